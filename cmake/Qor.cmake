@@ -1,0 +1,43 @@
+# Shared build helpers: every folder is one static library of the sources it holds,
+# every test folder one GoogleTest executable.
+
+# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
+# Builds the .cpp files of the current folder into a static library. Headers are
+# included by their path from the repository root ("platform/foundation/Value.h").
+function(qor_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QOR_LIBRARIES ${name})
+endfunction()
+
+# qor_test(NAME [DEPS lib...] [LABELS label...])
+# One GoogleTest executable of the .cpp files of the current test folder, its
+# tests registered with CTest one by one so that `ctest -j` spreads them.
+# Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer.
+function(qor_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing GTest::gmock GTest::gtest_main)
+  # Paths reach tests through the environment, not the compile line, so that
+  # objects stay identical between checkouts and ccache can share them.
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${name};${ARG_LABELS}"
+      ENVIRONMENT "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set_property(GLOBAL APPEND PROPERTY QOR_TEST_TARGETS ${name})
+  if("tsan" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY QOR_TSAN_TARGETS ${name})
+  endif()
+endfunction()
+
+# qor_benchmark(NAME SOURCE DEPS lib...)
+function(qor_benchmark name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark)
+endfunction()

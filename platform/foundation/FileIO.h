@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Whole-file reads and writes shared by every part of the platform layer.
+
+// Reads the whole file; false (and `out` untouched) when it cannot be opened or read.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Creates or truncates the file and writes the bytes (mode 0644 before umask).
+bool writeWholeFile(const std::string& path, const void* bytes, size_t length, int mode = 0644);
+// Writes to a unique temporary name beside the file, flushes it and renames it
+// over the file, so readers see the old or the new contents, never a mixture.
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode = 0644);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+
+// A fresh directory under the system temporary directory, removed with
+// everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Points APP_HOME at a fresh temporary directory for the life of the object and
+// restores the previous value afterwards.
+class ScopedAppHome {
+ public:
+  ScopedAppHome();
+  ~ScopedAppHome();
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::string previous_;
+  bool hadPrevious_ = false;
+};
+
+// The repository's root directory (the tests' fixtures are below it).
+std::string sourceDir();
+// A file under tests/fixtures.
+std::string fixturePath(const std::string& relative);
+// The qor executable built with the tests.
+std::string qorExecutable();
+
+// Writes text to a file, creating or replacing it; fails the current test on error.
+void writeTextFile(const std::string& path, const std::string& text);
+// The whole file as text ("" when unreadable).
+std::string readTextFile(const std::string& path);
+// Runs a shell command line; returns its exit status and fills `output` with its
+// standard output (and standard error when mergeStderr).
+int runCommand(const std::string& commandLine, std::string* output = nullptr, bool mergeStderr = false);

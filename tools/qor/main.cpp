@@ -1,0 +1,59 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "tools/qor/Command.h"
+
+namespace {
+
+std::vector<QorCommand>& registry() {
+  static std::vector<QorCommand> commands;
+  return commands;
+}
+
+void printHelp(FILE* out) {
+  std::fprintf(out, "usage: qor COMMAND [ARGS...]\n\nCommands:\n");
+  for (const QorCommand& c : qorCommands()) {
+    std::string synopsis = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
+    std::fprintf(out, "  %-40s %s\n", synopsis.c_str(), c.summary);
+  }
+}
+
+}  // namespace
+
+QorCommandRegistration::QorCommandRegistration(QorCommand command) {
+  auto& commands = registry();
+  auto at = std::lower_bound(commands.begin(), commands.end(), command,
+                             [](const QorCommand& a, const QorCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+  commands.insert(at, command);
+}
+
+const std::vector<QorCommand>& qorCommands() { return registry(); }
+
+int qorUsageError(const QorCommand& command) {
+  std::fprintf(stderr, "usage: qor %s %s\n", command.name, command.usage);
+  return 2;
+}
+
+int qorFailure(const char* commandName, const std::string& message) {
+  std::fprintf(stderr, "qor %s: %s\n", commandName, message.c_str());
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+    printHelp(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const QorCommand& c : qorCommands()) {
+    if (std::strcmp(c.name, argv[1]) != 0) continue;
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+      std::printf("usage: qor %s %s\n%s\n", c.name, c.usage, c.summary);
+      return 0;
+    }
+    return c.run(args);
+  }
+  std::fprintf(stderr, "qor: unknown command '%s' (see qor --help)\n", argv[1]);
+  return 2;
+}

@@ -1,0 +1,14 @@
+#include <cstdio>
+
+#include "tools/qor/Command.h"
+
+namespace {
+
+int run(const std::vector<std::string>&) {
+  std::printf("qor 0.1\n");
+  return 0;
+}
+
+QorCommandRegistration registration({"version", "", "Print the version of qor", run});
+
+}  // namespace
