@@ -11,14 +11,14 @@ Ref<NSError> NSError::create(std::string domain, int64_t code, Value userInfo, R
 
 Ref<NSError> NSError::withDescription(std::string domain, int64_t code, std::string description) {
   Value info;
-  info[NSLocalizedDescriptionKey] = std::move(description);
+  info.set(NSLocalizedDescriptionKey, std::move(description));
   return create(std::move(domain), code, std::move(info));
 }
 
 Ref<NSError> NSError::posix(int err, const std::string& path) {
   Value info;
-  info[NSLocalizedDescriptionKey] = std::string(std::strerror(err));
-  if (!path.empty()) info[NSFilePathErrorKey] = path;
+  info.set(NSLocalizedDescriptionKey, std::string(std::strerror(err)));
+  if (!path.empty()) info.set(NSFilePathErrorKey, path);
   return create(NSPOSIXErrorDomain, err, std::move(info));
 }
 

@@ -164,11 +164,12 @@ const Value& Value::operator[](std::string_view key) const {
   return v ? *v : nullValue();
 }
 
-Value& Value::operator[](std::string_view key) {
+Value& Value::set(std::string_view key, Value item) {
   if (isNull()) v_ = Dictionary();
   auto& dict = std::get<Dictionary>(v_);
   auto it = dict.find(key);
-  if (it == dict.end()) it = dict.emplace(std::string(key), Value()).first;
+  if (it == dict.end()) return dict.emplace(std::string(key), std::move(item)).first->second;
+  it->second = std::move(item);
   return it->second;
 }
 

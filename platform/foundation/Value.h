@@ -85,8 +85,9 @@ class Value {
   const Value* find(std::string_view key) const;
   // Dictionary lookup that yields null for a missing key or a non-dictionary.
   const Value& operator[](std::string_view key) const;
-  // Inserts (making this a dictionary if it is null).
-  Value& operator[](std::string_view key);
+  // Stores `item` under `key` (making this a dictionary if it is null) and returns
+  // the stored value. Lookups never insert: operator[] is read-only.
+  Value& set(std::string_view key, Value item);
   // Array element: null when out of range or not an array.
   const Value& at(size_t index) const;
   // Element count of an array or dictionary, else 0.

@@ -36,8 +36,8 @@ TEST(Value, ConversionsSaturateInsteadOfWrapping) {
 
 TEST(Value, DictionaryKeysAreSortedAndMissingKeysYieldNull) {
   Value d;
-  d["b"] = 2;
-  d["a"] = Value::array({1, "x", nullptr});
+  d.set("b", 2);
+  d.set("a", Value::array({1, "x", nullptr}));
   EXPECT_EQ(d.description(), R"({"a":[1,"x",null],"b":2})");
   EXPECT_TRUE(d["missing"].isNull());
   const Value number(3);
