@@ -1,0 +1,22 @@
+#pragma once
+
+#include <atomic>
+
+#include "platform/dispatch/Clock.h"
+
+// A clock that moves only when told to; tests install it so that a 60-second timer
+// fires the moment the test says 60 seconds have passed.
+class ManualClock : public Clock {
+ public:
+  // Starts at 2023-11-14 22:13:20 UTC unless told otherwise.
+  explicit ManualClock(double start = 1'700'000'000.0) : now_(start) {}
+
+  double now() const override { return now_.load(); }
+  // Moves the clock forward (a negative value moves it back) and wakes its waiters.
+  void advance(double seconds);
+  // Sets the clock to a time and wakes its waiters.
+  void set(double secondsSince1970);
+
+ private:
+  std::atomic<double> now_;
+};
