@@ -1,0 +1,61 @@
+#include "foundation/ZKTypedDictionaryReads.h"
+
+#include "foundation/ZKStringUtilities.h"
+
+bool zk_isKindOfClass(const Value& value, ZKValueClass valueClass) {
+  switch (valueClass) {
+    case ZKValueClass::Null: return value.isNull();
+    case ZKValueClass::Number: return value.isNumber();
+    case ZKValueClass::String: return value.isString();
+    case ZKValueClass::Data: return value.isData();
+    case ZKValueClass::Date: return value.isDate();
+    case ZKValueClass::Array: return value.isArray();
+    case ZKValueClass::Dictionary: return value.isDictionary();
+  }
+  return false;
+}
+
+const Value* zk_objectOfClass(const Value& dictionary, ZKValueClass valueClass, std::string_view key) {
+  const Value* value = dictionary.find(key);
+  return value && zk_isKindOfClass(*value, valueClass) ? value : nullptr;
+}
+
+const Value& zk_objectOfClass(const Value& dictionary, ZKValueClass valueClass, std::string_view key,
+                              const Value& defaultObject) {
+  const Value* value = zk_objectOfClass(dictionary, valueClass, key);
+  return value ? *value : defaultObject;
+}
+
+bool zk_scanIntegerValue(const Value& dictionary, int64_t* value, std::string_view key) {
+  const Value* item = dictionary.find(key);
+  if (!item) return false;
+  if (item->isNumber()) {
+    // A number answers its value in the asked type, as a number object would.
+    *value = item->isUInt() ? static_cast<int64_t>(item->asUInt64()) : item->asInt64();
+    return true;
+  }
+  if (const std::string* text = item->stringIf()) return zk_scanIntegerValue(*text, value);
+  return false;
+}
+
+bool zk_scanUnsignedIntegerValue(const Value& dictionary, uint64_t* value, std::string_view key) {
+  const Value* item = dictionary.find(key);
+  if (!item) return false;
+  if (item->isNumber()) {
+    *value = item->isInt() ? static_cast<uint64_t>(item->asInt64()) : item->asUInt64();
+    return true;
+  }
+  if (const std::string* text = item->stringIf()) return zk_scanUnsignedIntegerValue(*text, value);
+  return false;
+}
+
+bool zk_scanCGFloatValue(const Value& dictionary, double* value, std::string_view key) {
+  const Value* item = dictionary.find(key);
+  if (!item) return false;
+  if (item->isNumber()) {
+    *value = item->asDouble();
+    return true;
+  }
+  if (const std::string* text = item->stringIf()) return zk_scanCGFloatValue(*text, value);
+  return false;
+}
