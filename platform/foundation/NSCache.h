@@ -71,23 +71,13 @@ class NSCache : public NSObject {
     std::lock_guard lock(mutex_);
     return countLimit_;
   }
-  void setCountLimit(uint64_t limit) {
-    std::list<Entry> evicted;
-    std::lock_guard lock(mutex_);
-    countLimit_ = limit;
-    trim(evicted);
-  }
+  void setCountLimit(uint64_t limit) { setLimit(&NSCache::countLimit_, limit); }
 
   uint64_t totalCostLimit() const {
     std::lock_guard lock(mutex_);
     return totalCostLimit_;
   }
-  void setTotalCostLimit(uint64_t limit) {
-    std::list<Entry> evicted;
-    std::lock_guard lock(mutex_);
-    totalCostLimit_ = limit;
-    trim(evicted);
-  }
+  void setTotalCostLimit(uint64_t limit) { setLimit(&NSCache::totalCostLimit_, limit); }
 
   // Objects held now and the sum of their costs.
   size_t count() const {
@@ -113,6 +103,14 @@ class NSCache : public NSObject {
     totalCost_ -= position->cost;
     index_.erase(position->key);
     out.splice(out.end(), entries_, position);
+  }
+
+  // Lowering a limit evicts at once.
+  void setLimit(uint64_t NSCache::*which, uint64_t limit) {
+    std::list<Entry> evicted;
+    std::lock_guard lock(mutex_);
+    this->*which = limit;
+    trim(evicted);
   }
 
   void trim(std::list<Entry>& evicted) {

@@ -295,17 +295,19 @@ void NSProgress::setHandler(Handler NSProgress::*slot, Handler handler, const bo
   if (runNow && handler) handler();
 }
 
+void NSProgress::setHint(bool NSProgress::*hint, bool value, const char* key) {
+  changeValueForKey(key, [&] {
+    std::lock_guard lock(stateLock());
+    this->*hint = value;
+  });
+}
+
 bool NSProgress::isCancellable() const {
   std::lock_guard lock(stateLock());
   return cancellable_;
 }
 
-void NSProgress::setCancellable(bool cancellable) {
-  changeValueForKey("cancellable", [&] {
-    std::lock_guard lock(stateLock());
-    cancellable_ = cancellable;
-  });
-}
+void NSProgress::setCancellable(bool cancellable) { setHint(&NSProgress::cancellable_, cancellable, "cancellable"); }
 
 bool NSProgress::isCancelled() const {
   std::lock_guard lock(stateLock());
@@ -323,12 +325,7 @@ bool NSProgress::isPausable() const {
   return pausable_;
 }
 
-void NSProgress::setPausable(bool pausable) {
-  changeValueForKey("pausable", [&] {
-    std::lock_guard lock(stateLock());
-    pausable_ = pausable;
-  });
-}
+void NSProgress::setPausable(bool pausable) { setHint(&NSProgress::pausable_, pausable, "pausable"); }
 
 bool NSProgress::isPaused() const {
   std::lock_guard lock(stateLock());

@@ -108,6 +108,7 @@ class NSProgress : public NSObject {
 
   void setCounts(int64_t total, int64_t completed);
   void setTreeFlag(const TreeFlag& which, bool value);
+  void setHint(bool NSProgress::*hint, bool value, const char* key);
   void setHandler(Handler NSProgress::*slot, Handler handler, const bool NSProgress::*runNowIf);
   // The rest require the state lock.
   std::vector<Ancestor> ancestorsLocked(bool finishes) const;
