@@ -1,0 +1,53 @@
+#include "foundation/ZKFatal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "foundation/HVKLogger.h"
+
+namespace {
+
+std::mutex& hookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(const std::string&)>& fatalLogHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+}  // namespace
+
+void ZKSetFatalLogHook(std::function<void(const std::string& message)> hook) {
+  std::lock_guard lock(hookMutex());
+  fatalLogHook() = std::move(hook);
+}
+
+void ZKFatal(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  va_list copy;
+  va_copy(copy, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string message = "!!! ZKFatal: ";
+  if (length > 0) {
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<size_t>(length));
+    message += text;
+  }
+  va_end(arguments);
+
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard lock(hookMutex());
+    hook = fatalLogHook();
+  }
+  if (hook) hook(message);
+  HVKLogger::sharedLogger()->logWithLevel(2, "%s", message.c_str());
+  std::abort();
+}

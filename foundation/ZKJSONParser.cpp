@@ -1,0 +1,242 @@
+#include "foundation/ZKJSONParser.h"
+
+#include <rapidjson/reader.h>
+
+#include <cstdint>
+#include <iterator>
+#include <limits>
+
+#include "foundation/ZKFatal.h"
+#include "platform/foundation/Unicode.h"
+
+namespace {
+
+// Feeds the reader from the stream in chunks of 4,096 bytes. Once a read has
+// returned 0 or failed, the stream is not read again during this parse; a zero
+// byte looks like the end of input to the reader.
+class ZKJSONInputStreamAdapter {
+ public:
+  typedef char Ch;
+
+  explicit ZKJSONInputStreamAdapter(NSInputStream* stream) : stream_(stream) {}
+
+  Ch Peek() {
+    if (current_ == end_) return refill();
+    return static_cast<Ch>(*current_);
+  }
+  Ch Take() {
+    Ch c = Peek();
+    if (current_ != end_) {
+      ++current_;
+      ++consumed_;
+    }
+    return c;
+  }
+  size_t Tell() const { return consumed_; }
+  int64_t lastReadResult() const { return lastReadResult_; }
+
+  // The reader never writes to a stream it only parses from.
+  Ch* PutBegin() { return nullptr; }
+  void Put(Ch) {}
+  void Flush() {}
+  size_t PutEnd(Ch*) { return 0; }
+
+ private:
+  Ch refill() {
+    if (lastReadResult_ < 1) return '\0';
+    lastReadResult_ = stream_->read(buffer_, sizeof buffer_);
+    if (lastReadResult_ < 1) return '\0';
+    current_ = buffer_;
+    end_ = buffer_ + lastReadResult_;
+    return static_cast<Ch>(*current_);
+  }
+
+  NSInputStream* stream_;
+  uint8_t buffer_[4096];
+  int64_t lastReadResult_ = std::numeric_limits<int64_t>::max();
+  const uint8_t* current_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  size_t consumed_ = 0;
+};
+
+bool sameError(const Ref<NSError>& a, const Ref<NSError>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  return a->domain() == b->domain() && a->code() == b->code() && a->userInfo() == b->userInfo() &&
+         a->underlyingError() == b->underlyingError();
+}
+
+// The reader's English texts as callers have always seen them; later releases
+// of the reader reworded some, so they are kept here rather than taken from it.
+const char* const kParseErrorReasons[] = {
+    "No error.",
+    "The document is empty.",
+    "The document root must not follow by other values.",
+    "Invalid value.",
+    "Missing a name for object member.",
+    "Missing a colon after a name of object member.",
+    "Missing a comma or '}' after an object member.",
+    "Missing a comma or ']' after an array element.",
+    "Incorrect hex digit after \\u escape in string.",
+    "The surrogate pair in string is invalid.",
+    "Invalid escape character in string.",
+    "Missing a closing quotation mark in string.",
+    "Invalid encoding in string.",
+    "Number too big to be stored in double.",
+    "Miss fraction part in number.",
+    "Miss exponent in number.",
+    "Terminate parsing due to Handler error.",
+    "Unspecific syntax error.",
+};
+
+Ref<NSError> parsingError(rapidjson::ParseErrorCode code) {
+  Value info;
+  info.set(NSLocalizedDescriptionKey, "Parsing error.");
+  auto index = static_cast<size_t>(code);
+  const char* reason = index < std::size(kParseErrorReasons) ? kParseErrorReasons[index] : "Unknown error.";
+  info.set(NSLocalizedFailureReasonErrorKey, reason);
+  return NSError::create(ZKJSONParserErrorDomain, ZKJSONParserErrorParsing, std::move(info));
+}
+
+Ref<NSError> streamError(const Ref<NSError>& underlying) {
+  Value info;
+  info.set(NSLocalizedDescriptionKey, "Stream error.");
+  return NSError::create(ZKJSONParserErrorDomain, ZKJSONParserErrorStream, std::move(info), underlying);
+}
+
+}  // namespace
+
+// Turns the reader's callbacks into delegate messages. Each answers "go on"
+// exactly when no abort was asked for.
+class ZKJSONParserEventHandler {
+ public:
+  typedef char Ch;
+  typedef rapidjson::SizeType SizeType;
+
+  explicit ZKJSONParserEventHandler(ZKJSONParser* parser) : parser_(parser) {}
+
+  bool Null() {
+    send(ZKJSONParserDelegate::FoundNull, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNull(parser_); });
+    return goOn();
+  }
+  bool Bool(bool b) {
+    send(ZKJSONParserDelegate::FoundBool, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundBool(parser_, b); });
+    return goOn();
+  }
+  bool Int(int i) { return number(Value(i), ZKJSONNumberKind::Int); }
+  bool Uint(unsigned u) { return number(Value(u), ZKJSONNumberKind::UnsignedInt); }
+  bool Int64(int64_t i) { return number(Value(static_cast<long long>(i)), ZKJSONNumberKind::LongLong); }
+  bool Uint64(uint64_t u) {
+    return number(Value(static_cast<unsigned long long>(u)), ZKJSONNumberKind::UnsignedLongLong);
+  }
+  bool Double(double d) { return number(Value(d), ZKJSONNumberKind::Double); }
+  bool RawNumber(const Ch*, SizeType, bool) { return goOn(); }
+  bool String(const Ch* bytes, SizeType length, bool) {
+    send(ZKJSONParserDelegate::FoundString, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, length)); });
+    return goOn();
+  }
+  bool Key(const Ch* bytes, SizeType length, bool) {
+    send(ZKJSONParserDelegate::DidMapKey, [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, length)); });
+    return goOn();
+  }
+  bool StartObject() {
+    send(ZKJSONParserDelegate::DidStartDictionary, [&](ZKJSONParserDelegate& d) { d.JSONParserDidStartDictionary(parser_); });
+    return goOn();
+  }
+  bool EndObject(SizeType) {
+    send(ZKJSONParserDelegate::DidEndDictionary, [&](ZKJSONParserDelegate& d) { d.JSONParserDidEndDictionary(parser_); });
+    return goOn();
+  }
+  bool StartArray() {
+    send(ZKJSONParserDelegate::DidStartArray, [&](ZKJSONParserDelegate& d) { d.JSONParserDidStartArray(parser_); });
+    return goOn();
+  }
+  bool EndArray(SizeType) {
+    send(ZKJSONParserDelegate::DidEndArray, [&](ZKJSONParserDelegate& d) { d.JSONParserDidEndArray(parser_); });
+    return goOn();
+  }
+
+ private:
+  bool wants(uint32_t callback) const { return parser_->delegateCallbacks_ & callback; }
+  // The delegate may have gone since it was set; events then go nowhere.
+  template <class Send>
+  void send(uint32_t callback, Send&& message) const {
+    if (!wants(callback)) return;
+    if (Ref<ZKJSONParserDelegate> d = parser_->delegate_.lock()) message(*d);
+  }
+  bool goOn() const { return !parser_->flags_.aborting; }
+  bool number(const Value& value, ZKJSONNumberKind kind) {
+    send(ZKJSONParserDelegate::FoundNumber, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNumber(parser_, value, kind); });
+    return goOn();
+  }
+  std::optional<std::string_view> text(const Ch* bytes, SizeType length) const {
+    std::string_view view(bytes, length);
+    // A validating parse has already refused malformed bytes.
+    if (!parser_->flags_.shouldValidateUTF8 && !isValidUtf8(view)) return std::nullopt;
+    return view;
+  }
+
+  ZKJSONParser* parser_;
+};
+
+ZKJSONParser::ZKJSONParser(Ref<NSInputStream> stream) : stream_(std::move(stream)) {}
+
+Ref<ZKJSONParser> ZKJSONParser::initWithStream(Ref<NSInputStream> stream) {
+  return std::make_shared<ZKJSONParser>(std::move(stream));
+}
+
+void ZKJSONParser::setDelegate(const Ref<ZKJSONParserDelegate>& delegate) {
+  Ref<ZKJSONParserDelegate> current = delegate_.lock();
+  if (current && current == delegate) return;
+  delegate_ = delegate;
+  delegateCallbacks_ = delegate ? delegate->implementedJSONParserCallbacks() : 0;
+}
+
+void ZKJSONParser::setParserError(const Ref<NSError>& error) {
+  if (sameError(error, parserError_)) return;
+  parserError_ = error;
+  if (!error) return;
+  if (!(delegateCallbacks_ & ZKJSONParserDelegate::ErrorOccurred)) return;
+  if (auto d = delegate()) d->JSONParserErrorOccurred(this, parserError_);
+}
+
+bool ZKJSONParser::parse() {
+  NSStreamStatus status = stream_->streamStatus();
+  if (status != NSStreamStatusOpening && status != NSStreamStatusOpen) {
+    ZKFatal("Stream must be opened and configured prior to parsing.");
+  }
+  parserError_ = nullptr;
+  flags_.aborting = false;
+  ZKJSONInputStreamAdapter input(stream_.get());
+  if (flags_.allowsComments) ZKFatal("\"allowsComments\" is not yet supported.");
+
+  // The iterative reader keeps its nesting on the heap, so "[[[[…" cannot
+  // exhaust the stack; its events and error codes are the recursive reader's.
+  constexpr unsigned kBase = rapidjson::kParseIterativeFlag;
+  constexpr unsigned kStop = rapidjson::kParseStopWhenDoneFlag;
+  constexpr unsigned kValidate = rapidjson::kParseValidateEncodingFlag;
+  rapidjson::Reader reader;
+  ZKJSONParserEventHandler handler(this);
+  rapidjson::ParseResult result;
+  bool recover = flags_.allowsErrorRecovery;
+  bool validate = flags_.shouldValidateUTF8;
+  if (!recover && !validate) result = reader.Parse<kBase | kStop>(input, handler);
+  else if (!recover) result = reader.Parse<kBase | kStop | kValidate>(input, handler);
+  else if (!validate) result = reader.Parse<kBase>(input, handler);
+  else result = reader.Parse<kBase | kValidate>(input, handler);
+
+  // A failed read explains whatever the reader made of its input ending there.
+  if (input.lastReadResult() < 0) {
+    setParserError(streamError(stream_->streamError()));
+    return false;
+  }
+  if (result.Code() == rapidjson::kParseErrorTermination) {
+    setParserError(NSError::withDescription(ZKJSONParserErrorDomain, ZKJSONParserErrorCancelled, "Cancelled."));
+    return false;
+  }
+  if (result.IsError()) {
+    setParserError(parsingError(result.Code()));
+    return false;
+  }
+  return parserError_ == nullptr;
+}
