@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// The archives of tests/fixtures/zip/make_archives.py, written once per test
+// process into a temporary directory; the path of the one named `name`.
+std::string zipTestArchive(const std::string& name);
+
+// Collects what the shared logger writes while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // Everything logged since the capture began.
+  std::string text() const;
+  bool contains(const std::string& fragment) const { return text().find(fragment) != std::string::npos; }
+
+ private:
+  std::string path_;
+};
