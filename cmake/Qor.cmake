@@ -21,7 +21,8 @@ endfunction()
 # qor_test(NAME [DEPS lib...] [LABELS label...])
 # One GoogleTest executable of the .cpp files of the current test folder, its
 # tests registered with CTest one by one so that `ctest -j` spreads them.
-# Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer.
+# Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer
+# (each test carries its executable's name as its CTest label).
 function(qor_test name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -36,7 +37,7 @@ function(qor_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      LABELS "${name};${ARG_LABELS}"
+      LABELS ${name}
       ENVIRONMENT "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   set_property(GLOBAL APPEND PROPERTY QOR_TEST_TARGETS ${name})
   if("tsan" IN_LIST ARG_LABELS)
