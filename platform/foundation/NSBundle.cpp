@@ -1,7 +1,5 @@
 #include "platform/foundation/NSBundle.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,60 +7,36 @@
 #include <cstdlib>
 
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/Unicode.h"
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
+NSFileManager& files() { return *NSFileManager::defaultManager(); }
+
+bool exists(const std::string& path) { return files().fileExistsAtPath(path); }
 
 bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string parentDirectory(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Sorted names of the directory's entries, without "." and "..".
-std::vector<std::string> directoryEntries(const std::string& path) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return names;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  bool directory = false;
+  return files().fileExistsAtPath(path, &directory) && directory;
 }
 
 std::string executableDirectory() {
   char buffer[4096];
   ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (n <= 0) return ".";
-  return parentDirectory(std::string(buffer, static_cast<size_t>(n)));
+  return stringByDeletingLastPathComponent(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 std::string configuredMainBundlePath() {
   if (const char* path = std::getenv("QOR_MAIN_BUNDLE"); path && *path) return path;
   std::string start = executableDirectory();
-  for (std::string dir = start;; dir = parentDirectory(dir)) {
-    std::string candidate = (dir == "/" ? "" : dir) + "/resources/app.bundle";
+  for (std::string dir = start; !dir.empty(); dir = stringByDeletingLastPathComponent(dir)) {
+    std::string candidate = stringByAppendingPathComponent(dir, "resources/app.bundle");
     if (isDirectory(candidate)) return candidate;
-    if (dir == "/" || dir == ".") break;
+    if (dir == "/") break;
   }
   return start;
 }
@@ -295,7 +269,7 @@ bool parseStringsTable(std::string_view bytes, Value::Dictionary& out) {
 }
 
 Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
-  std::string key = withoutTrailingSlashes(path);
+  std::string key = stringByTrimmingTrailingSlashes(path);
   if (key.empty() || !isDirectory(key)) return nullptr;
   std::lock_guard lock(registryMutex());
   static std::map<std::string, Ref<NSBundle>> bundles;
@@ -310,7 +284,7 @@ Ref<NSBundle> NSBundle::mainBundle() {
     if (mainBundleOverride()) return mainBundleOverride();
   }
   static const Ref<NSBundle> configured = [] {
-    std::string path = withoutTrailingSlashes(configuredMainBundlePath());
+    std::string path = stringByTrimmingTrailingSlashes(configuredMainBundlePath());
     Ref<NSBundle> bundle = bundleWithPath(path);
     return bundle ? bundle : std::make_shared<NSBundle>(path);
   }();
@@ -323,7 +297,7 @@ Ref<NSBundle> NSBundle::overrideMainBundle(Ref<NSBundle> bundle) {
   return bundle;
 }
 
-NSBundle::NSBundle(std::string path) : path_(withoutTrailingSlashes(std::move(path))) {
+NSBundle::NSBundle(std::string path) : path_(stringByTrimmingTrailingSlashes(std::move(path))) {
   std::string infoPath = path_ + "/Info.plist";
   if (exists(infoPath)) {
     Ref<NSError> error;
@@ -376,7 +350,7 @@ std::string NSBundle::pathForResource(std::string_view name, std::string_view ty
   if (name.empty()) return {};
   if (type.starts_with('.')) type.remove_prefix(1);
   std::string relative;
-  if (!subdirectory.empty()) relative = withoutTrailingSlashes(std::string(subdirectory)) + "/";
+  if (!subdirectory.empty()) relative = stringByTrimmingTrailingSlashes(std::string(subdirectory)) + "/";
   relative += name;
   if (!type.empty()) relative += "." + std::string(type);
   return findResource(relative);
@@ -385,13 +359,13 @@ std::string NSBundle::pathForResource(std::string_view name, std::string_view ty
 std::vector<std::string> NSBundle::pathsForResourcesOfType(std::string_view type, std::string_view subdirectory) const {
   if (type.starts_with('.')) type.remove_prefix(1);
   std::string suffix = type.empty() ? std::string() : "." + std::string(type);
-  std::string sub = subdirectory.empty() ? std::string() : "/" + withoutTrailingSlashes(std::string(subdirectory));
+  std::string sub = subdirectory.empty() ? std::string() : "/" + stringByTrimmingTrailingSlashes(std::string(subdirectory));
   std::vector<std::string> places{path_ + sub};
   std::vector<std::string> preferred = preferredLocalizations();
   if (!preferred.empty()) places.push_back(path_ + "/" + preferred.front() + ".lproj" + sub);
   std::vector<std::string> paths;
   for (const std::string& place : places) {
-    for (const std::string& name : directoryEntries(place)) {
+    for (const std::string& name : files().contentsOfDirectoryAtPath(place)) {
       if (name.size() > suffix.size() && name.ends_with(suffix)) paths.push_back(place + "/" + name);
     }
   }
@@ -400,7 +374,7 @@ std::vector<std::string> NSBundle::pathsForResourcesOfType(std::string_view type
 
 std::vector<std::string> NSBundle::localizations() const {
   std::vector<std::string> found;
-  for (const std::string& name : directoryEntries(path_)) {
+  for (const std::string& name : files().contentsOfDirectoryAtPath(path_)) {
     if (name.size() > 6 && name.ends_with(".lproj") && isDirectory(path_ + "/" + name))
       found.push_back(name.substr(0, name.size() - 6));
   }

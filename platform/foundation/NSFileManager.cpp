@@ -16,6 +16,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
@@ -36,21 +37,9 @@ bool fail(Ref<NSError>* error, int err, const std::string& path) {
   return false;
 }
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
-std::string joinPath(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
-}
-
 std::string sidecarPath(const std::string& path) {
-  std::string item = withoutTrailingSlashes(path);
-  auto slash = item.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : item.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? item : item.substr(slash + 1);
-  return dir + "." + name + kSidecarSuffix;
+  return stringByAppendingPathComponent(stringByDeletingLastPathComponent(path),
+                                        "." + lastPathComponent(path) + kSidecarSuffix);
 }
 
 Date dateOf(const struct statx_timestamp& t) { return Date(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9); }
@@ -65,15 +54,16 @@ const char* fileTypeName(mode_t mode) {
   return NSFileTypeUnknown;
 }
 
-// Directory entries without "." and ".." (and without sidecars), sorted; false
-// with errno set when the directory cannot be read.
-bool listDirectory(const std::string& path, std::vector<std::string>& names) {
+// Directory entries without "." and ".." (and without sidecars unless asked),
+// sorted; false with errno set when the directory cannot be read.
+bool listDirectory(const std::string& path, std::vector<std::string>& names, bool withSidecars = false) {
   DIR* dir = ::opendir(path.c_str());
   if (!dir) return false;
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || NSFileManager::isExtendedAttributeSidecarName(name)) continue;
+    if (name == "." || name == "..") continue;
+    if (!withSidecars && NSFileManager::isExtendedAttributeSidecarName(name)) continue;
     names.push_back(std::move(name));
   }
   int err = errno;
@@ -89,16 +79,10 @@ bool removeTree(const std::string& path, Ref<NSError>* error) {
   if (!S_ISDIR(st.st_mode)) {
     return ::unlink(path.c_str()) == 0 || fail(error, errno, path);
   }
-  DIR* dir = ::opendir(path.c_str());
-  if (!dir) return fail(error, errno, path);
   std::vector<std::string> names;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(std::move(name));
-  }
-  ::closedir(dir);
+  if (!listDirectory(path, names, true)) return fail(error, errno, path);
   for (const std::string& name : names) {
-    if (!removeTree(joinPath(path, name), error)) return false;
+    if (!removeTree(stringByAppendingPathComponent(path, name), error)) return false;
   }
   return ::rmdir(path.c_str()) == 0 || fail(error, errno, path);
 }
@@ -203,10 +187,10 @@ bool copyTree(const std::string& from, const std::string& to, Ref<NSError>* erro
     std::vector<std::string> names;
     if (!listDirectory(from, names)) return fail(error, errno, from);
     for (const std::string& name : names) {
-      if (!copyTree(joinPath(from, name), joinPath(to, name), error)) return false;
+      if (!copyTree(stringByAppendingPathComponent(from, name), stringByAppendingPathComponent(to, name), error)) return false;
       // Sidecars are hidden from listings, so they travel with their item.
-      std::string sidecar = sidecarPath(joinPath(from, name));
-      if (::access(sidecar.c_str(), F_OK) == 0 && !copyFileContents(sidecar, sidecarPath(joinPath(to, name)), 0644, error))
+      std::string sidecar = sidecarPath(stringByAppendingPathComponent(from, name));
+      if (::access(sidecar.c_str(), F_OK) == 0 && !copyFileContents(sidecar, sidecarPath(stringByAppendingPathComponent(to, name)), 0644, error))
         return false;
     }
     ::chmod(to.c_str(), st.st_mode & 07777);
@@ -281,7 +265,7 @@ bool NSFileManager::isWritableFileAtPath(const std::string& path) const { return
 
 bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories,
                                           const Value& attributes, Ref<NSError>* error) const {
-  std::string target = withoutTrailingSlashes(path);
+  std::string target = stringByTrimmingTrailingSlashes(path);
   if (target.empty()) return fail(error, ENOENT, path);
   if (!withIntermediateDirectories) {
     if (::mkdir(target.c_str(), 0755) != 0) return fail(error, errno, target);
@@ -334,7 +318,7 @@ std::vector<std::string> NSFileManager::subpathsOfDirectoryAtPath(const std::str
   }
   for (const std::string& name : names) {
     result.push_back(name);
-    std::string child = joinPath(path, name);
+    std::string child = stringByAppendingPathComponent(path, name);
     struct stat st {};
     if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       for (const std::string& sub : subpathsOfDirectoryAtPath(child)) result.push_back(name + "/" + sub);
@@ -344,7 +328,7 @@ std::vector<std::string> NSFileManager::subpathsOfDirectoryAtPath(const std::str
 }
 
 bool NSFileManager::removeItemAtPath(const std::string& path, Ref<NSError>* error) const {
-  if (!removeTree(withoutTrailingSlashes(path), error)) return false;
+  if (!removeTree(stringByTrimmingTrailingSlashes(path), error)) return false;
   removeSidecar(path);
   return true;
 }
@@ -364,7 +348,7 @@ bool NSFileManager::moveItemAtPath(const std::string& source, const std::string&
 bool NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination,
                                    Ref<NSError>* error) const {
   if (exists(destination)) return fail(error, EEXIST, destination);
-  if (!copyTree(withoutTrailingSlashes(source), withoutTrailingSlashes(destination), error)) return false;
+  if (!copyTree(stringByTrimmingTrailingSlashes(source), stringByTrimmingTrailingSlashes(destination), error)) return false;
   std::string sidecar = sidecarPath(source);
   if (::access(sidecar.c_str(), F_OK) == 0) return copyFileContents(sidecar, sidecarPath(destination), 0644, error);
   return true;
@@ -383,8 +367,7 @@ bool NSFileManager::replaceItemAtPath(const std::string& original, const std::st
   }
   std::string backup;
   if (hadOriginal && !backupItemName.empty()) {
-    auto slash = original.rfind('/');
-    backup = (slash == std::string::npos ? std::string() : original.substr(0, slash + 1)) + backupItemName;
+    backup = stringByAppendingPathComponent(stringByDeletingLastPathComponent(original), backupItemName);
     if (::rename(original.c_str(), backup.c_str()) != 0) return fail(error, errno, backup);
   }
   bool swapped = false;

@@ -10,6 +10,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 
 namespace {
@@ -188,9 +189,8 @@ bool NSUserDefaults::synchronize() {
 }
 
 bool NSUserDefaults::writeLocked() {
-  auto slash = path_.rfind('/');
-  if (slash != std::string::npos && slash > 0)
-    NSFileManager::defaultManager()->createDirectoryAtPath(path_.substr(0, slash), true);
+  std::string folder = stringByDeletingLastPathComponent(path_);
+  if (!folder.empty()) NSFileManager::defaultManager()->createDirectoryAtPath(folder, true);
   Ref<NSError> error;
   dirty_ = !NSPropertyListSerialization::writePropertyListToFile(Value(values_), path_, NSPropertyListBinaryFormat_v1_0,
                                                                  &error);
