@@ -1,0 +1,148 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/base/FileSystem.h"
+#include "engine/base/IntrusivePtr.h"
+#include "engine/base/MappedFile.h"
+#include "engine/base/PageBuffer.h"
+#include "engine/base/TemporaryFileBuffer.h"
+#include "tests/support/TempDir.h"
+
+using namespace veltrix::utility;
+
+namespace {
+
+const size_t kPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+
+// Names in the temporary directory other than the engine's log folder.
+int scratch_files() {
+  int count = 0;
+  DIR* dir = ::opendir(temp_directory_path().c_str());
+  if (!dir) return 0;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != ".." && name != "VeltrixLogs") ++count;
+  }
+  ::closedir(dir);
+  return count;
+}
+
+}  // namespace
+
+TEST(MappedFileTest, MapsTheWholeFile) {
+  TempDir dir;
+  writeTextFile(dir.file("font"), "glyph bytes");
+  IntrusivePtr<MappedFile> file = make_intrusive<MappedFile>(dir.file("font").c_str(), false);
+  ASSERT_FALSE(file->empty());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file->bytes()), file->length()), "glyph bytes");
+}
+
+TEST(MappedFileTest, AWritableMappingWritesThrough) {
+  TempDir dir;
+  writeTextFile(dir.file("entity"), "abc");
+  {
+    MappedFile file(dir.file("entity").c_str(), true);
+    ASSERT_FALSE(file.empty());
+    static_cast<char*>(file.address())[1] = 'X';
+  }
+  EXPECT_EQ(readTextFile(dir.file("entity")), "aXc");
+}
+
+TEST(MappedFileTest, MissingEmptyOrNullGiveAnEmptyMapping) {
+  TempDir dir;
+  writeTextFile(dir.file("empty"), "");
+  for (const std::string& path : {dir.file("missing"), dir.file("empty")}) {
+    MappedFile file(path.c_str(), false);
+    EXPECT_TRUE(file.empty()) << path;
+    EXPECT_EQ(file.length(), 0u);
+  }
+  EXPECT_TRUE(MappedFile(nullptr, false).empty());
+}
+
+TEST(TemporaryFileBufferTest, SizesAreWholePagesAndAResizeWithinThePageChangesNothing) {
+  TemporaryFileBuffer buffer(1);
+  ASSERT_NE(buffer.address(), nullptr);
+  EXPECT_EQ(buffer.size(), kPage);
+  void* address = buffer.address();
+  static_cast<char*>(address)[0] = 'k';
+  EXPECT_TRUE(buffer.resize(100));
+  EXPECT_EQ(buffer.address(), address);
+  EXPECT_EQ(buffer.size(), kPage);
+}
+
+TEST(TemporaryFileBufferTest, GrowingKeepsTheContents) {
+  TemporaryFileBuffer buffer(kPage);
+  ASSERT_NE(buffer.address(), nullptr);
+  std::memset(buffer.address(), 'q', kPage);
+  ASSERT_TRUE(buffer.resize(3 * kPage));
+  EXPECT_EQ(buffer.size(), 3 * kPage);
+  const char* bytes = static_cast<const char*>(buffer.address());
+  EXPECT_EQ(bytes[0], 'q');
+  EXPECT_EQ(bytes[kPage - 1], 'q');
+  EXPECT_EQ(bytes[kPage], '\0');
+  ASSERT_TRUE(buffer.resize(kPage / 2));
+  EXPECT_EQ(static_cast<const char*>(buffer.address())[kPage - 1], 'q');
+}
+
+TEST(TemporaryFileBufferTest, ZeroMakesNoFileAndEmptiesTheBuffer) {
+  TemporaryFileBuffer buffer(0);
+  EXPECT_EQ(buffer.address(), nullptr);
+  EXPECT_EQ(buffer.file_descriptor(), -1);
+  EXPECT_TRUE(buffer.resize(0));
+  ASSERT_TRUE(buffer.resize(10));
+  EXPECT_GE(buffer.file_descriptor(), 0);
+  EXPECT_TRUE(buffer.resize(0));
+  EXPECT_EQ(buffer.file_descriptor(), -1);
+  EXPECT_EQ(buffer.size(), 0u);
+}
+
+TEST(TemporaryFileBufferTest, TheBackingFileHasNoNameOnDisk) {
+  int before = scratch_files();
+  TemporaryFileBuffer buffer(5 * kPage);
+  ASSERT_NE(buffer.address(), nullptr);
+  EXPECT_EQ(scratch_files(), before);
+}
+
+TEST(PageBufferTest, RoundsToWholePages) {
+  EXPECT_EQ(page_round(0), 0u);
+  EXPECT_EQ(page_round(1), kPage);
+  EXPECT_EQ(page_round(kPage), kPage);
+  EXPECT_EQ(page_round(kPage + 1), 2 * kPage);
+  PageBuffer buffer(kPage + 1);
+  ASSERT_NE(buffer.address(), nullptr);
+  EXPECT_EQ(buffer.rounded_size(), 2 * kPage);
+  std::memset(buffer.address(), 0xff, buffer.rounded_size());
+  EXPECT_FALSE(PageBuffer::is_worthwhile(4 * kPage - 1));
+  EXPECT_TRUE(PageBuffer::is_worthwhile(4 * kPage));
+}
+
+TEST(PurgeablePageBufferTest, ContentsSurviveAVolatileSpellTheKernelLeftAlone) {
+  PurgeablePageBuffer buffer(4 * kPage, 2);
+  ASSERT_NE(buffer.address(), nullptr);
+  std::memset(buffer.address(), 'p', buffer.rounded_size());
+  EXPECT_TRUE(buffer.set_volatile(true));
+  EXPECT_EQ(buffer.state(), PurgeablePageBuffer::volatile_);
+  EXPECT_TRUE(buffer.set_volatile(true));
+  EXPECT_TRUE(buffer.set_volatile(false));
+  EXPECT_EQ(buffer.state(), PurgeablePageBuffer::non_volatile);
+  EXPECT_EQ(static_cast<const char*>(buffer.address())[3 * kPage + 5], 'p');
+  EXPECT_TRUE(buffer.set_volatile(false));
+}
+
+TEST(PurgeablePageBufferTest, ReclaimedContentsAreReportedLostForGood) {
+  PurgeablePageBuffer buffer(4 * kPage, 1);
+  ASSERT_NE(buffer.address(), nullptr);
+  std::memset(buffer.address(), 'p', buffer.rounded_size());
+  ASSERT_TRUE(buffer.set_volatile(true));
+  // What memory pressure does to a volatile buffer: one page taken back.
+  ASSERT_EQ(::madvise(static_cast<char*>(buffer.address()) + 2 * kPage, kPage, MADV_DONTNEED), 0);
+  EXPECT_FALSE(buffer.set_volatile(false));
+  EXPECT_EQ(buffer.state(), PurgeablePageBuffer::emptied);
+  EXPECT_TRUE(buffer.set_volatile(true));
+  EXPECT_FALSE(buffer.set_volatile(false));
+}
