@@ -78,7 +78,8 @@ class NSFileManager : public NSObject {
   // say UsingNewMetadataOnly, the original's permissions and extended attributes
   // carry over. With a backup name the original is kept beside it under that name
   // while replacing, and afterwards only with WithoutDeletingBackupItem.
-  // *resultingPath receives the path of the item now in place.
+  // A missing original is simply created. *resultingPath receives the path of
+  // the item now in place.
   bool replaceItemAtPath(const std::string& original, const std::string& replacement,
                          const std::string& backupItemName = {}, uint64_t options = 0,
                          std::string* resultingPath = nullptr, Ref<NSError>* error = nullptr) const;
