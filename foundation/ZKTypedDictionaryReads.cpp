@@ -1,5 +1,6 @@
 #include "foundation/ZKTypedDictionaryReads.h"
 
+#include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
 
 bool zk_isKindOfClass(const Value& value, ZKValueClass valueClass) {
@@ -57,5 +58,19 @@ bool zk_scanCGFloatValue(const Value& dictionary, double* value, std::string_vie
     return true;
   }
   if (const std::string* text = item->stringIf()) return zk_scanCGFloatValue(*text, value);
+  return false;
+}
+
+bool zk_scanDate(const Value& dictionary, std::optional<Date>* date, std::string_view key) {
+  const Value* item = dictionary.find(key);
+  if (!item) return false;
+  if (item->isDate()) {
+    *date = item->date();
+    return true;
+  }
+  if (const std::string* text = item->stringIf()) {
+    *date = zk_dateByParsingISO8601Representation(*text);
+    return date->has_value();
+  }
   return false;
 }

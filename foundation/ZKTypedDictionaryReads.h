@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include <optional>
+
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
 
 // Reads of dictionaries of uncertain content (decoded server JSON, route
@@ -26,3 +29,7 @@ const Value& zk_objectOfClass(const Value& dictionary, ZKValueClass valueClass, 
 bool zk_scanIntegerValue(const Value& dictionary, int64_t* value, std::string_view key);
 bool zk_scanUnsignedIntegerValue(const Value& dictionary, uint64_t* value, std::string_view key);
 bool zk_scanCGFloatValue(const Value& dictionary, double* value, std::string_view key);
+
+// A date, or a string in the kit's ISO-8601 form. A string that does not parse
+// writes nullopt and gives false; anything else leaves `date` untouched.
+bool zk_scanDate(const Value& dictionary, std::optional<Date>* date, std::string_view key);
