@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/AppHome.h"
 
 namespace {
@@ -60,15 +61,12 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-// The label of the dispatch queue running on this thread, if any.
-std::string currentQueueLabel() { return {}; }
-
 }  // namespace
 
 HVKLoggerTSD::HVKLoggerTSD(HVKLogger* logger, std::string facility)
     : logger_(logger), facility_(std::move(facility)) {
   std::string name = threadName();
-  if (name.empty()) name = currentQueueLabel();
+  if (name.empty()) name = DispatchQueue::currentLabel();
   if (name.empty()) name = std::to_string(currentThreadId());
   char prefix[64];
   std::snprintf(prefix, sizeof prefix, "[%d:%lx(", ::getpid(), currentThreadId());

@@ -5,6 +5,8 @@
 
 #include <thread>
 
+#include "platform/dispatch/DispatchGroup.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -113,4 +115,18 @@ TEST(HVKLogger, ThreadsAreNamedInTheSenderField) {
   });
   worker.join();
   EXPECT_NE(readTextFile(file).find("(worker-7)] <Warning>: hello"), std::string::npos) << readTextFile(file);
+}
+
+TEST(HVKLogger, AnUnnamedThreadRunningAQueueIsNamedByTheQueueLabel) {
+  ScopedAppHome home;
+  HVKLogger logger;
+  logger.setEnabled(true);
+  std::string file = home.path() + "/q.log";
+  logger.addFileWithPath(file);
+  auto queue = DispatchQueue::createSerial("com.example.logging");
+  auto group = DispatchGroup::create();
+  group->async(queue, [&] { logger.logWithLevel(4, "from the queue"); });
+  group->wait();
+  EXPECT_NE(readTextFile(file).find("(com.example.logging)] <Warning>: from the queue"), std::string::npos)
+      << readTextFile(file);
 }
