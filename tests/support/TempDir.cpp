@@ -21,20 +21,24 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
-ScopedAppHome::ScopedAppHome() {
-  if (const char* old = std::getenv("APP_HOME")) {
-    previous_ = old;
-    hadPrevious_ = true;
-  }
-  ::setenv("APP_HOME", dir_.path().c_str(), 1);
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::string name, const char* value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) previous_ = old;
+  if (value)
+    ::setenv(name_.c_str(), value, 1);
+  else
+    ::unsetenv(name_.c_str());
 }
 
-ScopedAppHome::~ScopedAppHome() {
-  if (hadPrevious_)
-    ::setenv("APP_HOME", previous_.c_str(), 1);
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
+  if (previous_)
+    ::setenv(name_.c_str(), previous_->c_str(), 1);
   else
-    ::unsetenv("APP_HOME");
+    ::unsetenv(name_.c_str());
 }
+
+ScopedAppHome::ScopedAppHome() : variable_("APP_HOME", dir_.path().c_str()) {}
+
+ScopedAppHome::~ScopedAppHome() = default;
 
 void writeTextFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // A fresh directory under the system temporary directory, removed with
@@ -19,6 +20,20 @@ class TempDir {
   std::string path_;
 };
 
+// Sets (or, with nullptr, unsets) an environment variable for the life of the
+// object and restores the previous state afterwards.
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(std::string name, const char* value);
+  ~ScopedEnvironmentVariable();
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
 // Points APP_HOME at a fresh temporary directory for the life of the object and
 // restores the previous value afterwards.
 class ScopedAppHome {
@@ -29,8 +44,7 @@ class ScopedAppHome {
 
  private:
   TempDir dir_;
-  std::string previous_;
-  bool hadPrevious_ = false;
+  ScopedEnvironmentVariable variable_;
 };
 
 // The repository's root directory (the tests' fixtures are below it).

@@ -14,26 +14,11 @@ namespace {
 // Sets the locale variables a bundle reads for the life of the object.
 class ScopedLanguage {
  public:
-  explicit ScopedLanguage(const char* lang) {
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-      ::unsetenv(name);
-    }
-    if (lang) ::setenv("LANG", lang, 1);
-  }
-  ~ScopedLanguage() {
-    for (auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name, value->c_str(), 1);
-      } else {
-        ::unsetenv(name);
-      }
-    }
-  }
+  explicit ScopedLanguage(const char* lang)
+      : language_("LANGUAGE", nullptr), all_("LC_ALL", nullptr), messages_("LC_MESSAGES", nullptr), lang_("LANG", lang) {}
 
  private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+  ScopedEnvironmentVariable language_, all_, messages_, lang_;
 };
 
 // A bundle with an English text table, a Simplified Chinese table in property-list

@@ -5,29 +5,17 @@
 #include <cstdlib>
 #include <optional>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
 // Sets TZ for the life of the object.
 class ScopedTZ {
  public:
-  explicit ScopedTZ(const char* value) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    if (value) {
-      ::setenv("TZ", value, 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-  }
-  ~ScopedTZ() {
-    if (previous_) {
-      ::setenv("TZ", previous_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-  }
+  explicit ScopedTZ(const char* value) : tz_("TZ", value) {}
 
  private:
-  std::optional<std::string> previous_;
+  ScopedEnvironmentVariable tz_;
 };
 
 constexpr double kSummer2016 = 1467374400;  // 2016-07-01T12:00:00Z
