@@ -27,38 +27,37 @@ const Value& zk_objectOfClass(const Value& dictionary, ZKValueClass valueClass, 
   return value ? *value : defaultObject;
 }
 
-bool zk_scanIntegerValue(const Value& dictionary, int64_t* value, std::string_view key) {
+namespace {
+
+// A number answers its value in the asked type, as a number object would; a
+// string must be wholly that number.
+template <class T, class FromNumber>
+bool scanScalar(const Value& dictionary, T* value, std::string_view key, FromNumber fromNumber,
+                bool (*scanString)(std::string_view, T*)) {
   const Value* item = dictionary.find(key);
   if (!item) return false;
   if (item->isNumber()) {
-    // A number answers its value in the asked type, as a number object would.
-    *value = item->isUInt() ? static_cast<int64_t>(item->asUInt64()) : item->asInt64();
+    *value = fromNumber(*item);
     return true;
   }
-  if (const std::string* text = item->stringIf()) return zk_scanIntegerValue(*text, value);
+  if (const std::string* text = item->stringIf()) return scanString(*text, value);
   return false;
+}
+
+}  // namespace
+
+bool zk_scanIntegerValue(const Value& dictionary, int64_t* value, std::string_view key) {
+  auto fromNumber = [](const Value& n) { return n.isUInt() ? static_cast<int64_t>(n.asUInt64()) : n.asInt64(); };
+  return scanScalar<int64_t>(dictionary, value, key, fromNumber, zk_scanIntegerValue);
 }
 
 bool zk_scanUnsignedIntegerValue(const Value& dictionary, uint64_t* value, std::string_view key) {
-  const Value* item = dictionary.find(key);
-  if (!item) return false;
-  if (item->isNumber()) {
-    *value = item->isInt() ? static_cast<uint64_t>(item->asInt64()) : item->asUInt64();
-    return true;
-  }
-  if (const std::string* text = item->stringIf()) return zk_scanUnsignedIntegerValue(*text, value);
-  return false;
+  auto fromNumber = [](const Value& n) { return n.isInt() ? static_cast<uint64_t>(n.asInt64()) : n.asUInt64(); };
+  return scanScalar<uint64_t>(dictionary, value, key, fromNumber, zk_scanUnsignedIntegerValue);
 }
 
 bool zk_scanCGFloatValue(const Value& dictionary, double* value, std::string_view key) {
-  const Value* item = dictionary.find(key);
-  if (!item) return false;
-  if (item->isNumber()) {
-    *value = item->asDouble();
-    return true;
-  }
-  if (const std::string* text = item->stringIf()) return zk_scanCGFloatValue(*text, value);
-  return false;
+  return scanScalar<double>(dictionary, value, key, [](const Value& n) { return n.asDouble(); }, zk_scanCGFloatValue);
 }
 
 bool zk_scanDate(const Value& dictionary, std::optional<Date>* date, std::string_view key) {
