@@ -1,0 +1,29 @@
+#include "engine/base/FontFile.h"
+
+namespace veltrix::font {
+
+FontFile::FontFile(const char* path) {
+  if (path == nullptr) return;
+  mapping_ = utility::make_intrusive<utility::MappedFile>(path, false);
+  if (mapping_->empty()) return;
+  auto first = utility::make_intrusive<FontFace>(mapping_, true, 0);
+  if (!first->is_open()) return;
+  std::vector<utility::IntrusivePtr<FontFace>> faces{first};
+  const uint64_t count = first->face_count();
+  for (uint64_t index = 1; index < count; ++index) {
+    auto face = utility::make_intrusive<FontFace>(mapping_, true, index);
+    if (!face->is_open()) return;
+    faces.push_back(std::move(face));
+  }
+  std::vector<std::string> names;
+  for (auto& face : faces) {
+    // A face that cannot name itself cannot be found by name: the file is not used.
+    const char* name = face->postscript_name();
+    if (name == nullptr) return;
+    names.emplace_back(name);
+  }
+  faces_ = std::move(faces);
+  names_ = std::move(names);
+}
+
+}  // namespace veltrix::font

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/FontFace.h"
+#include "engine/base/FontMetrics.h"
+#include "engine/base/IntrusivePtr.h"
+#include "engine/base/LoaderCache.h"
+#include "engine/base/RefCountedObject.h"
+#include "engine/base/SpinLock.h"
+
+namespace veltrix::font {
+
+// A face at one point size, device resolution and backing scale, answering in
+// pixels. Immutable apart from its caches; thread-safe.
+class SizedFontFace : public utility::RefCountedObject {
+ public:
+  SizedFontFace(utility::IntrusivePtr<FontFace> face, uint64_t pointSize, uint64_t deviceResolution,
+                uint64_t backingScale);
+
+  // point size × resolution × scale / 72, rounded down.
+  static uint64_t pixel_size_for(uint64_t pointSize, uint64_t deviceResolution, uint64_t backingScale) {
+    return pointSize * deviceResolution * backingScale / 72;
+  }
+
+  FontFace& face() const { return *face_; }
+  const utility::IntrusivePtr<FontFace>& face_ref() const { return face_; }
+  uint64_t point_size() const { return pointSize_; }
+  uint64_t device_resolution() const { return deviceResolution_; }
+  uint64_t backing_scale() const { return backingScale_; }
+  uint64_t pixel_size() const { return pixelSize_; }
+  // The face's metrics in pixels (units per em and italic angle unchanged).
+  const FontMetrics& metrics() const { return metrics_; }
+
+  GlyphMetrics glyph_metrics(uint32_t glyph) { return glyphMetricsCache_.lookup(glyph); }
+  double advance(uint32_t glyph) { return advanceCache_.lookup(glyph); }
+  double kerning(uint32_t left, uint32_t right) { return kerningCache_.lookup({left, right}); }
+
+  // Serialises use of the face through this size; taken after any cache lock
+  // and before the face's own locks.
+  utility::SpinLock& lock() const { return lock_; }
+
+ private:
+  utility::IntrusivePtr<FontFace> face_;
+  uint64_t pointSize_;
+  uint64_t deviceResolution_;
+  uint64_t backingScale_;
+  uint64_t pixelSize_;
+  FontMetrics metrics_;
+  utility::LoaderCache<uint32_t, GlyphMetrics> glyphMetricsCache_;
+  utility::LoaderCache<uint32_t, double> advanceCache_;
+  utility::LoaderCache<utility::GlyphPair, double> kerningCache_;
+  mutable utility::SpinLock lock_;
+};
+
+}  // namespace veltrix::font

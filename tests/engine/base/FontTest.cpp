@@ -1,0 +1,109 @@
+#include "engine/base/Font.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/base/FontFile.h"
+#include "engine/base/FontRegistry.h"
+#include "tests/fixtures/fonts/TestFonts.h"
+
+using namespace veltrix::font;
+using veltrix::utility::CodePointSet;
+using veltrix::utility::IntrusivePtr;
+using veltrix::utility::make_intrusive;
+
+namespace {
+
+IntrusivePtr<SizedFontFace> sizedFace(const std::string& path, uint64_t pointSize = 12) {
+  auto file = make_intrusive<FontFile>(path.c_str());
+  EXPECT_GE(file->face_count(), 1u) << path;
+  if (file->face_count() == 0) return nullptr;
+  return make_intrusive<SizedFontFace>(file->face(0), pointSize, 72, 1);
+}
+
+FontChainEntry entry(IntrusivePtr<SizedFontFace> face, CodePointSet coverage = CodePointSet(true)) {
+  return FontChainEntry{std::move(coverage), std::move(face)};
+}
+
+TEST(FontTest, ChainOfLatinAndCjkPicksTheFaceThatHasTheGlyph) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(latinFontPath())));
+  chain.push_back(entry(sizedFace(cjkFontPath())));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  EXPECT_TRUE(chain.empty());
+  ASSERT_EQ(font->chain_size(), 2u);
+  EXPECT_EQ(font->chain_index(0x41), 0);
+  EXPECT_EQ(font->chain_index(0x4E2D), 1);
+  EXPECT_EQ(font->chain_index(0x10FFFD), -1);  // private use: no face has it
+  EXPECT_EQ(font->chain_index(0x10FFFD), -1);
+  EXPECT_EQ(Font::face_index_for_code_point(*font, 0x4E2D), 1);
+}
+
+TEST(FontTest, AnEntryIsNeverAskedForCodePointsOutsideItsCoverage) {
+  CodePointSet onlyOne(false);
+  onlyOne.insert(0x4E00);
+  FontChain chain;
+  chain.push_back(entry(sizedFace(cjkFontPath()), onlyOne));
+  chain.push_back(entry(sizedFace(latinFontPath())));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  EXPECT_EQ(font->chain_index(0x4E00), 0);
+  EXPECT_EQ(font->chain_index('A'), 1);
+  EXPECT_EQ(font->chain_index(0x4E2D), -1);  // the CJK face has it, but may not serve it
+}
+
+TEST(FontTest, MetricsOfASingleFaceChainInPixels) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(testFontPath("QorTest-Regular.ttf"), 10)));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  const FontMetrics& m = font->metrics();
+  EXPECT_EQ(m.units_per_em, 1000u);
+  EXPECT_DOUBLE_EQ(m.ascender, 8);
+  EXPECT_DOUBLE_EQ(m.descender, 2);
+  EXPECT_DOUBLE_EQ(m.cap_height, 7);
+  EXPECT_DOUBLE_EQ(m.x_height, 5);
+  EXPECT_DOUBLE_EQ(m.max_advance_width, 6);
+  EXPECT_DOUBLE_EQ(m.max_advance_height, 6);
+  EXPECT_LT(m.underline_position, 0);  // a negative position is kept
+  EXPECT_DOUBLE_EQ(m.underline_position, font->sized_face(0).metrics().underline_position);
+  EXPECT_DOUBLE_EQ(m.underline_thickness, 0.5);
+  // The box holds the origin and the face's box (0..6 by 0..7).
+  EXPECT_DOUBLE_EQ(m.bbox_x, 0);
+  EXPECT_DOUBLE_EQ(m.bbox_y, 0);
+  EXPECT_DOUBLE_EQ(m.bbox_width, 6);
+  EXPECT_DOUBLE_EQ(m.bbox_height, 7);
+}
+
+TEST(FontTest, ChainMetricsTakeTheLargestOverTheEntries) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(testFontPath("QorTest-Regular.ttf"), 10)));
+  chain.push_back(entry(sizedFace(latinFontPath(), 10)));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  const FontMetrics& latin = font->sized_face(1).metrics();
+  const FontMetrics& m = font->metrics();
+  EXPECT_EQ(m.units_per_em, 1000u);  // the first face's
+  EXPECT_DOUBLE_EQ(m.ascender, std::max(8.0, latin.ascender));
+  EXPECT_DOUBLE_EQ(m.line_height, std::max(10.9, latin.line_height));
+  EXPECT_DOUBLE_EQ(m.max_advance_width, std::max(6.0, latin.max_advance_width));
+  EXPECT_DOUBLE_EQ(m.underline_position, std::min(font->sized_face(0).metrics().underline_position,
+                                                  latin.underline_position));
+  EXPECT_LE(m.bbox_x, std::min(0.0, latin.bbox_x));
+  EXPECT_LE(m.bbox_y, latin.bbox_y);
+}
+
+TEST(FontTest, SystemFallbacksFollowTheRequestedFaces) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(testFontPath("QorTest-Regular.ttf"), 12)));
+  auto font = make_intrusive<Font>(std::move(chain), true);
+  ASSERT_GE(font->chain_size(), 3u);
+  // The system cascade: the Latin user-interface face, then a CJK face.
+  EXPECT_STREQ(font->sized_face(1).face().postscript_name(), "DejaVuSans");
+  EXPECT_NE(font->sized_face(2).face().has_glyph(0x4E2D), 0u);
+  for (size_t i = 1; i < font->chain_size(); ++i) {
+    EXPECT_EQ(font->sized_face(i).point_size(), 12u);
+    EXPECT_EQ(font->sized_face(i).pixel_size(), 12u);
+  }
+  EXPECT_EQ(font->chain_index('A'), 0);
+  EXPECT_EQ(font->chain_index(0x4E2D), 2);
+  EXPECT_EQ(font->chain_index(0x2192), 1);  // an arrow: DejaVu Sans has it, the test font does not
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "engine/base/LoaderCache.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+using veltrix::utility::GlyphPair;
+using veltrix::utility::LoaderCache;
+
+namespace {
+
+// A cache whose loader doubles the key and counts its calls.
+struct CountingCache {
+  int calls = 0;
+  LoaderCache<uint32_t, int64_t> cache{[this](uint32_t key) {
+    ++calls;
+    return int64_t(key) * 2;
+  }};
+};
+
+// `count` keys other than `key` whose first probe hits `slot`.
+std::vector<uint32_t> keysFirstProbing(size_t slot, size_t count, uint32_t besides) {
+  std::vector<uint32_t> keys;
+  for (uint32_t k = 1; keys.size() < count; ++k) {
+    if (k != besides && LoaderCache<uint32_t, int64_t>::probe_slot(k, 0) == slot) keys.push_back(k);
+  }
+  return keys;
+}
+
+TEST(LoaderCacheTest, HashAndProbeSequenceOfKeyZero) {
+  EXPECT_EQ((LoaderCache<uint32_t, int64_t>::hash(0)), 0xB2B24F688DC4164Dull);
+  EXPECT_EQ((LoaderCache<uint32_t, int64_t>::probe_slot(0, 0)), 77u);
+  EXPECT_EQ((LoaderCache<uint32_t, int64_t>::probe_slot(0, 1)), 161u);
+}
+
+TEST(LoaderCacheTest, PairKeysStepDifferentlyFromWordKeys) {
+  using PairCache = LoaderCache<GlyphPair, double>;
+  const uint64_t h = PairCache::hash({0, 0});
+  EXPECT_EQ(h, (LoaderCache<uint32_t, int64_t>::hash(0)));  // second word 0 hashes like a one-word key
+  EXPECT_EQ(PairCache::probe_slot({0, 0}, 1), size_t((h + h + 11) & 255));
+  EXPECT_NE(PairCache::hash({1, 2}), PairCache::hash({2, 1}));
+}
+
+TEST(LoaderCacheTest, FirstLookupLoadsAndKeepsSecondHits) {
+  CountingCache c;
+  EXPECT_EQ(c.cache.lookup(0), 0);
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_TRUE(c.cache.is_occupied(77));
+  EXPECT_EQ(c.cache.use_count(77), 0);
+  EXPECT_EQ(c.cache.lookup(0), 0);
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_EQ(c.cache.use_count(77), 1);
+}
+
+TEST(LoaderCacheTest, UseCountSaturatesAt255) {
+  CountingCache c;
+  for (int i = 0; i < 300; ++i) c.cache.lookup(0);
+  EXPECT_EQ(c.calls, 1);
+  EXPECT_EQ(c.cache.use_count(77), 255);
+}
+
+TEST(LoaderCacheTest, NegativeAnswersAreCachedToo) {
+  int calls = 0;
+  LoaderCache<uint32_t, int64_t> cache([&](uint32_t) {
+    ++calls;
+    return int64_t{-1};
+  });
+  EXPECT_EQ(cache.lookup(0x4E2D), -1);
+  EXPECT_EQ(cache.lookup(0x4E2D), -1);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(LoaderCacheTest, HotProbedSlotsRefuseAKeyUntilAgeingFreesOne) {
+  CountingCache c;
+  const uint32_t key = 0;
+  // Fill the four slots that key 0 probes with hot foreign keys.
+  std::vector<uint32_t> blockers;
+  for (unsigned probe = 0; probe < 4; ++probe) {
+    const size_t slot = LoaderCache<uint32_t, int64_t>::probe_slot(key, probe);
+    const uint32_t blocker = keysFirstProbing(slot, 1, key).front();
+    blockers.push_back(blocker);
+    for (int i = 0; i < 9; ++i) c.cache.lookup(blocker);  // stored, then counted up to 8
+    ASSERT_EQ(c.cache.key_at(slot), blocker);
+  }
+  c.calls = 0;
+  int misses = 0;
+  while (c.cache.key_at(LoaderCache<uint32_t, int64_t>::probe_slot(key, 0)) != key &&
+         c.cache.key_at(LoaderCache<uint32_t, int64_t>::probe_slot(key, 1)) != key &&
+         c.cache.key_at(LoaderCache<uint32_t, int64_t>::probe_slot(key, 2)) != key &&
+         c.cache.key_at(LoaderCache<uint32_t, int64_t>::probe_slot(key, 3)) != key) {
+    EXPECT_EQ(c.cache.lookup(key), 0);
+    ++misses;
+    ASSERT_LT(misses, 16) << "a probed slot never cooled down";
+  }
+  // Counters of 8 need four halvings before the first slot reaches 0 and is taken
+  // on the fifth lookup; random ageing can only make that sooner.
+  EXPECT_GE(misses, 1);
+  EXPECT_LE(misses, 5);
+  EXPECT_EQ(c.calls, misses);
+  const int before = c.calls;
+  c.cache.lookup(key);
+  EXPECT_EQ(c.calls, before);
+}
+
+TEST(LoaderCacheTest, AFreeSlotLaterInTheSequenceBeatsAColdOneEarlier) {
+  CountingCache c;
+  const uint32_t key = 0;
+  const size_t first = LoaderCache<uint32_t, int64_t>::probe_slot(key, 0);
+  const size_t second = LoaderCache<uint32_t, int64_t>::probe_slot(key, 1);
+  const uint32_t cold = keysFirstProbing(first, 1, key).front();
+  c.cache.lookup(cold);  // stored with a use count of 0
+  ASSERT_FALSE(c.cache.is_occupied(second));
+  c.cache.lookup(key);
+  EXPECT_EQ(c.cache.key_at(first), cold);
+  EXPECT_EQ(c.cache.key_at(second), key);
+}
+
+TEST(LoaderCacheTest, EntriesNeverExceedTheSlotCount) {
+  CountingCache c;
+  for (uint32_t k = 0; k < 5000; ++k) EXPECT_EQ(c.cache.lookup(k), int64_t(k) * 2);
+  std::set<uint32_t> kept;
+  for (size_t slot = 0; slot < 256; ++slot) {
+    if (c.cache.is_occupied(slot)) kept.insert(c.cache.key_at(slot));
+  }
+  EXPECT_LE(kept.size(), 256u);
+  EXPECT_GT(kept.size(), 200u);
+}
+
+}  // namespace
