@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/base/FontFile.h"
 #include "engine/base/FontRegistry.h"
 #include "tests/fixtures/fonts/TestFonts.h"
@@ -104,6 +107,43 @@ TEST(FontTest, SystemFallbacksFollowTheRequestedFaces) {
   EXPECT_EQ(font->chain_index('A'), 0);
   EXPECT_EQ(font->chain_index(0x4E2D), 2);
   EXPECT_EQ(font->chain_index(0x2192), 1);  // an arrow: DejaVu Sans has it, the test font does not
+}
+
+TEST(FontTest, EightThreadsLookUpGlyphsThroughOneChainAtOnce) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(testFontPath("QorTest-Regular.ttf"))));
+  chain.push_back(entry(sizedFace(latinFontPath())));
+  chain.push_back(entry(sizedFace(cjkFontPath())));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  // More code points than a cache has slots, so entries are replaced while read.
+  std::vector<uint32_t> text;
+  for (uint32_t c = 0x20; c < 0x17F; ++c) text.push_back(c);
+  for (uint32_t c = 0x4E00; c < 0x4F00; ++c) text.push_back(c);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (size_t k = 0; k < text.size(); ++k) {
+          const uint32_t c = text[(k * 7 + size_t(t) * 31) % text.size()];
+          const int64_t index = font->chain_index(c);
+          if (index != Font::face_index_for_code_point(*font, c)) ++wrong;
+          if (index < 0) continue;
+          SizedFontFace& face = font->sized_face(size_t(index));
+          const uint32_t glyph = face.face().has_glyph(c);
+          const double advance = face.advance(glyph);
+          if (advance != face.face().advance(glyph) * double(face.pixel_size())) ++wrong;
+          face.glyph_metrics(glyph);
+          face.kerning(glyph, face.face().has_glyph('V'));
+          if (k % 16 == 0) face.face().glyph_outline(glyph, 12 + uint64_t(t % 3) * 12);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(font->chain_index('A'), 0);
+  EXPECT_EQ(font->chain_index(0x4E2D), 2);
 }
 
 }  // namespace
