@@ -6,7 +6,7 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKDeviceSpecificAsset.h"
 #include "foundation/ZKFatal.h"
-#include "platform/foundation/NSCache.h"
+#include "platform/foundation/DeviceProfile.h"
 
 namespace {
 
@@ -36,6 +36,16 @@ NSCache<std::string, ZKResourceBundle>& bundleCache() {
     return c;
   }();
   return *cache;
+}
+
+struct ImageDecoderSlot {
+  std::mutex mutex;
+  ZKResourceBundle::ImageDecoder decoder;
+};
+
+ImageDecoderSlot& imageDecoderSlot() {
+  static auto* slot = new ImageDecoderSlot;
+  return *slot;
 }
 
 }  // namespace
@@ -96,4 +106,40 @@ std::optional<Data> ZKResourceBundle::dataWithContentsOfResourceNamed(std::strin
     return std::nullopt;
   }
   return data;
+}
+
+void ZKResourceBundle::setImageDecoder(ImageDecoder decoder) {
+  ImageDecoderSlot& slot = imageDecoderSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.decoder = std::move(decoder);
+}
+
+Ref<NSObject> ZKResourceBundle::imageNamed(std::string_view name, std::string_view type) const {
+  std::string key = type.empty() ? std::string(name) : std::string(name) + "$" + std::string(type);
+  std::call_once(imageCacheOnce_, [&] {
+    imageCache_ = std::make_unique<NSCache<std::string, NSObject>>();
+    imageCache_->setName("ZKResourceBundle$" + bundleName_ + "$" + containerBundleClass_ + "$UIImageCache");
+  });
+  if (Ref<NSObject> cached = imageCache_->objectForKey(key)) return cached;
+
+  ImageDecoder decoder;
+  {
+    ImageDecoderSlot& slot = imageDecoderSlot();
+    std::lock_guard lock(slot.mutex);
+    decoder = slot.decoder;
+  }
+  std::optional<Data> data = dataWithContentsOfResourceNamed(name, type);
+  Ref<NSObject> image = data && decoder ? decoder(*data, DeviceProfile::current().scale) : nullptr;
+  if (!image) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "Failed to load image named \"%.*s\".", int(name.size()), name.data());
+    return nullptr;
+  }
+  imageCache_->setObject(image, key);
+  return image;
+}
+
+Ref<NSObject> ZKResourceBundle::imageNamed(std::string_view name, std::string_view type, const std::string& bundleName,
+                                           const std::string& containerBundleClass) {
+  Ref<ZKResourceBundle> bundle = bundleNamed(bundleName, containerBundleClass);
+  return bundle ? bundle->imageNamed(name, type) : nullptr;
 }

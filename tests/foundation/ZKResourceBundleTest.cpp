@@ -76,3 +76,46 @@ TEST_F(ResourceBundleFixture, ResourceDataFollowsTheDeviceVariant) {
   EXPECT_EQ(kit->dataWithContentsOfResourceNamed("absent", "json"), std::nullopt);
   EXPECT_NE(readTextFile(log).find("Invalid resource name \"absent\"."), std::string::npos);
 }
+
+namespace {
+
+// Stands for the user-interface layer's image class.
+struct FakeImage : NSObject {
+  FakeImage(std::string bytes, double scale) : bytes(std::move(bytes)), scale(scale) {}
+  std::string bytes;
+  double scale;
+};
+
+}  // namespace
+
+TEST_F(ResourceBundleFixture, ImagesAreDecodedOncePerNameAndType) {
+  int decoded = 0;
+  ZKResourceBundle::setImageDecoder([&](const Data& data, double scale) -> Ref<NSObject> {
+    ++decoded;
+    if (data.toString() == "broken") return nullptr;
+    return std::make_shared<FakeImage>(data.toString(), scale);
+  });
+  writeTextFile(container.file("Kit.bundle/icon"), "untyped");
+  writeTextFile(container.file("Kit.bundle/broken.png"), "broken");
+  ScopedDeviceProfile retina("iphone-5.5");
+  Ref<ZKResourceBundle> kit = ZKResourceBundle::initWithBundleName("Kit", "KitOwner");
+  ASSERT_NE(kit, nullptr);
+
+  auto typed = std::dynamic_pointer_cast<FakeImage>(kit->imageNamed("icon", "png"));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->bytes, "plain");  // no @3x variant; the plain file
+  EXPECT_EQ(typed->scale, 3.0);
+  EXPECT_EQ(kit->imageNamed("icon", "png"), typed);
+  EXPECT_EQ(decoded, 1);
+  auto untyped = std::dynamic_pointer_cast<FakeImage>(kit->imageNamed("icon", ""));
+  ASSERT_NE(untyped, nullptr);  // a second cache entry under the bare name
+  EXPECT_EQ(untyped->bytes, "untyped");
+  EXPECT_EQ(decoded, 2);
+
+  EXPECT_EQ(kit->imageNamed("broken", "png"), nullptr);
+  EXPECT_EQ(kit->imageNamed("broken", "png"), nullptr);
+  EXPECT_EQ(decoded, 4);  // failures are not cached
+  EXPECT_NE(readTextFile(log).find("Failed to load image named \"broken\"."), std::string::npos);
+  EXPECT_EQ(ZKResourceBundle::imageNamed("icon", "png", "Nowhere", "KitOwner"), nullptr);
+  ZKResourceBundle::setImageDecoder(nullptr);
+}
