@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -132,6 +135,34 @@ TEST(GlyphOutlineTest, RecordKeepsTheMostRequestedSize) {
   Point p0, p1;
   adopted->segment(0, 1, &p0, &p1, nullptr, nullptr);
   EXPECT_NEAR(p1.x - p0.x, 4.8, 0.5);
+}
+
+TEST(GlyphOutlineTest, ThreadsAskingForOneGlyphAtTwoSizesLeaveOneConsistentRecord) {
+  auto file = make_intrusive<FontFile>(testFontPath("QorTest-Regular.ttf").c_str());
+  FontFace& face = *file->face(0);
+  const uint32_t g = face.has_glyph('o');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&face, g, t] {
+      for (int k = 0; k < 200; ++k) {
+        const uint64_t size = (t + k) % 2 ? 24 : 48;
+        auto outline = face.glyph_outline(g, size);
+        ASSERT_TRUE(outline);
+        Point end;
+        outline->segment(0, 0, nullptr, &end, nullptr, nullptr);
+        ASSERT_NEAR(end.x, 0.5 * double(size), 1.0);  // an outline of the size asked for
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  auto record = face.outline_record(g);
+  const uint16_t tag = record->size_tag();
+  ASSERT_TRUE(tag == 24 || tag == 48) << tag;
+  EXPECT_GE(record->hits(), 1);
+  // The kept outline is the one of the kept size.
+  Point end;
+  face.glyph_outline(g, tag)->segment(0, 0, nullptr, &end, nullptr, nullptr);
+  EXPECT_NEAR(end.x, 0.5 * tag, 1.0);
 }
 
 TEST(GlyphOutlineTest, GlyphsWithoutOutlinesGiveNothing) {

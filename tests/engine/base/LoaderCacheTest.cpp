@@ -1,5 +1,8 @@
 #include "engine/base/LoaderCache.h"
 
+#include "engine/base/IntrusivePtr.h"
+#include "engine/base/RefCountedObject.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -125,6 +128,29 @@ TEST(LoaderCacheTest, EntriesNeverExceedTheSlotCount) {
   }
   EXPECT_LE(kept.size(), 256u);
   EXPECT_GT(kept.size(), 200u);
+}
+
+// Counts the objects alive, to see the cache's references come and go.
+struct Counted : veltrix::utility::RefCountedObject {
+  explicit Counted(int* alive) : alive(alive) { ++*alive; }
+  ~Counted() override { --*alive; }
+  int* alive;
+};
+
+TEST(LoaderCacheTest, CountedValuesAreHeldWhileKeptAndReleasedWithTheCache) {
+  using veltrix::utility::IntrusivePtr;
+  int alive = 0;
+  {
+    LoaderCache<uint32_t, IntrusivePtr<Counted>> cache(
+        [&](uint32_t) { return veltrix::utility::make_intrusive<Counted>(&alive); });
+    IntrusivePtr<Counted> first = cache.lookup(0);
+    EXPECT_EQ(cache.lookup(0), first);  // the caller gets the kept object
+    first.reset();
+    EXPECT_EQ(alive, 1);  // held by the cache alone
+    for (uint32_t k = 1; k < 1000; ++k) cache.lookup(k);
+    EXPECT_LE(alive, 256);  // replaced entries were released
+  }
+  EXPECT_EQ(alive, 0);
 }
 
 }  // namespace

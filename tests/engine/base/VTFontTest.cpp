@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "tests/fixtures/fonts/TestFonts.h"
 
 namespace {
@@ -88,6 +91,27 @@ TEST_F(VTFontTest, RetainAndReleaseShareTheFont) {
   VTRelease(font);
   EXPECT_STREQ(VTFontGetName(font), "QorTest-Regular");
   VTRelease(font);
+}
+
+TEST_F(VTFontTest, ThreadsMakeMeasureAndDropFontsAtOnce) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([t] {
+      for (int k = 0; k < 4; ++k) {
+        FontRef ref(VTFontCreateWithName(t % 2 ? "QorTest-Bold" : "QorTest-Regular,QorTest-Italic",
+                                         uint64_t(10 + t), 72, 1));
+        ASSERT_NE(ref.font, nullptr);
+        veltrix::font::Font& font = ref.font->font();
+        for (uint32_t c : {uint32_t('A'), uint32_t('V'), uint32_t(0x4E2D), uint32_t(0x2192)}) {
+          const int64_t index = font.chain_index(c);
+          ASSERT_GE(index, 0);
+          font.sized_face(size_t(index)).advance(font.sized_face(size_t(index)).face().has_glyph(c));
+        }
+        EXPECT_EQ(VTFontGetPixelSize(ref.font), uint64_t(10 + t));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
 }
 
 class NotAFont : public VTObject {
