@@ -7,10 +7,11 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 
-// Tracks a set of blocks and tells when all of them are done.
+// Tracks a set of blocks and tells when all of them are done. Work in the group
+// shares its state, so the group object itself may go away before the work ends.
 class DispatchGroup {
  public:
-  DispatchGroup() = default;
+  DispatchGroup();
   DispatchGroup(const DispatchGroup&) = delete;
   DispatchGroup& operator=(const DispatchGroup&) = delete;
 
@@ -28,8 +29,12 @@ class DispatchGroup {
   void notify(const Ref<DispatchQueue>& queue, DispatchQueue::Block block);
 
  private:
-  std::mutex mutex_;
-  std::condition_variable emptied_;
-  long count_ = 0;
-  std::vector<std::pair<Ref<DispatchQueue>, DispatchQueue::Block>> notifications_;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable emptied;
+    long count = 0;
+    std::vector<std::pair<Ref<DispatchQueue>, DispatchQueue::Block>> notifications;
+    void leave();
+  };
+  const std::shared_ptr<State> state_;
 };

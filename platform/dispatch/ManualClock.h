@@ -20,3 +20,21 @@ class ManualClock : public Clock {
  private:
   std::atomic<double> now_;
 };
+
+// Installs a fresh ManualClock for the life of the object and puts the previous clock
+// back afterwards; the usual way for a test to take control of time.
+class ScopedManualClock {
+ public:
+  explicit ScopedManualClock(double start = 1'700'000'000.0);
+  ~ScopedManualClock();
+  ScopedManualClock(const ScopedManualClock&) = delete;
+  ScopedManualClock& operator=(const ScopedManualClock&) = delete;
+
+  ManualClock& clock() { return *clock_; }
+  void advance(double seconds) { clock_->advance(seconds); }
+  double now() const { return clock_->now(); }
+
+ private:
+  std::shared_ptr<ManualClock> clock_;
+  std::shared_ptr<Clock> previous_;
+};

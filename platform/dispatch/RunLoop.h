@@ -7,7 +7,6 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/foundation/Ref.h"
@@ -82,15 +81,14 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     RunLoopMode mode;
   };
 
-  RunLoop(std::thread::id owner, bool isMain);
-  bool inMode(const RunLoopMode& wanted, const RunLoopMode& scheduled) const;
-  bool hasReadyWork(const RunLoopMode& mode) const;
+  explicit RunLoop(bool isMain);
+  // Whether work scheduled in `scheduled` runs in a turn of `mode`. Call locked.
+  bool inModeLocked(const RunLoopMode& mode, const RunLoopMode& scheduled) const;
+  bool runTurn(const RunLoopMode& mode);
   bool runPerforms(const RunLoopMode& mode);
   bool runTimers(const RunLoopMode& mode);
   void removeTimer(const NSTimer* timer);
-  void signal();
 
-  const std::thread::id owner_;
   const bool isMain_;
   uint64_t clockListener_ = 0;
 

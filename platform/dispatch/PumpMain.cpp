@@ -1,0 +1,42 @@
+#include "platform/dispatch/PumpMain.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dispatch/MainThread.h"
+
+namespace {
+
+void requireMainThread(const char* caller) {
+  if (isMainThread()) return;
+  std::fprintf(stderr, "%s must be called on the main thread\n", caller);
+  std::abort();
+}
+
+// Turns that keep finding work forever (a block that performs itself) stop here.
+constexpr int kMaxIdleTurns = 100000;
+
+}  // namespace
+
+bool pumpMainUntil(const std::function<bool()>& condition, double wallSecondsCap, const RunLoopMode& mode) {
+  requireMainThread("pumpMainUntil");
+  using Steady = std::chrono::steady_clock;
+  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSecondsCap));
+  auto loop = RunLoop::main();
+  for (;;) {
+    if (condition()) return true;
+    auto now = Steady::now();
+    if (now >= deadline) return condition();
+    double left = std::chrono::duration<double>(deadline - now).count();
+    loop->runOnce(mode, std::min(left, 0.05));
+  }
+}
+
+int pumpMainUntilIdle(const RunLoopMode& mode) {
+  requireMainThread("pumpMainUntilIdle");
+  auto loop = RunLoop::main();
+  int turns = 0;
+  while (turns < kMaxIdleTurns && loop->runOnce(mode, 0)) ++turns;
+  return turns;
+}

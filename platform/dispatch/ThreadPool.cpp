@@ -1,0 +1,103 @@
+#include "platform/dispatch/ThreadPool.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace {
+thread_local bool tIsWorker = false;
+constexpr auto kIdleLifetime = std::chrono::seconds(5);
+}  // namespace
+
+ThreadPool& ThreadPool::shared() {
+  // Never destroyed: workers are detached and may still be waiting at exit.
+  static ThreadPool* pool = new ThreadPool;
+  return *pool;
+}
+
+ThreadPool::ThreadPool()
+    : softLimit_(std::max<size_t>(4, std::thread::hardware_concurrency())), hardLimit_(512) {}
+
+int ThreadPool::bandOf(QualityOfService qos) {
+  switch (qos) {
+    case QualityOfService::UserInteractive:
+      return 0;
+    case QualityOfService::UserInitiated:
+      return 1;
+    case QualityOfService::Utility:
+      return 3;
+    case QualityOfService::Background:
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+void ThreadPool::submit(QualityOfService qos, std::function<void()> job) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  jobs_[bandOf(qos)].push_back(std::move(job));
+  if (idle_ > 0) {
+    jobsAvailable_.notify_one();
+    return;
+  }
+  spawnIfNeededLocked();
+}
+
+bool ThreadPool::hasJobsLocked() const {
+  return std::any_of(std::begin(jobs_), std::end(jobs_), [](const auto& band) { return !band.empty(); });
+}
+
+void ThreadPool::spawnIfNeededLocked() {
+  size_t running = workers_ - idle_ - blocked_;
+  if (idle_ > 0 || running >= softLimit_ || workers_ >= hardLimit_ || !hasJobsLocked()) return;
+  ++workers_;
+  std::thread([this] { workerLoop(); }).detach();
+}
+
+void ThreadPool::workerLoop() {
+  tIsWorker = true;
+  // An empty name lets the log name the thread by the queue it runs.
+  pthread_setname_np(pthread_self(), "");
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    std::function<void()> job;
+    for (auto& band : jobs_) {
+      if (!band.empty()) {
+        job = std::move(band.front());
+        band.pop_front();
+        break;
+      }
+    }
+    if (job) {
+      lock.unlock();
+      job();
+      job = nullptr;  // captures go before the lock is taken again
+      lock.lock();
+      continue;
+    }
+    ++idle_;
+    bool woken = jobsAvailable_.wait_for(lock, kIdleLifetime, [this] { return hasJobsLocked(); });
+    --idle_;
+    if (!woken) {
+      --workers_;
+      return;
+    }
+  }
+}
+
+ThreadPool::BlockingScope::BlockingScope() : counted_(tIsWorker) {
+  if (!counted_) return;
+  ThreadPool& pool = shared();
+  std::lock_guard<std::mutex> lock(pool.mutex_);
+  ++pool.blocked_;
+  pool.spawnIfNeededLocked();
+}
+
+ThreadPool::BlockingScope::~BlockingScope() {
+  if (!counted_) return;
+  ThreadPool& pool = shared();
+  std::lock_guard<std::mutex> lock(pool.mutex_);
+  --pool.blocked_;
+}

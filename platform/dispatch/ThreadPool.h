@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "platform/dispatch/QualityOfService.h"
+
+// The worker threads behind every queue but the main one. Jobs of higher quality of
+// service start first. About as many workers run as there are processors; a worker
+// that blocks in a wait of ours (BlockingScope) does not count, so work that waits
+// for other work cannot starve the pool. Idle workers end after a while.
+class ThreadPool {
+ public:
+  static ThreadPool& shared();
+
+  void submit(QualityOfService qos, std::function<void()> job);
+
+  // Marks the calling thread as waiting for the life of the object.
+  class BlockingScope {
+   public:
+    BlockingScope();
+    ~BlockingScope();
+    BlockingScope(const BlockingScope&) = delete;
+    BlockingScope& operator=(const BlockingScope&) = delete;
+
+   private:
+    bool counted_;
+  };
+
+  // Workers that may run at once without counting blocked ones.
+  size_t width() const { return softLimit_; }
+
+ private:
+  static constexpr int kBands = 5;
+  ThreadPool();
+  static int bandOf(QualityOfService qos);
+  void workerLoop();
+  bool hasJobsLocked() const;
+  void spawnIfNeededLocked();
+
+  const size_t softLimit_;
+  const size_t hardLimit_;
+  std::mutex mutex_;
+  std::condition_variable jobsAvailable_;
+  std::deque<std::function<void()>> jobs_[kBands];  // band 0 is the most important
+  size_t workers_ = 0;
+  size_t idle_ = 0;
+  size_t blocked_ = 0;
+};
