@@ -119,6 +119,14 @@ TEST(FontFaceTest, NameFromTheChineseWindowsRecordWhenFreeTypeHasNone) {
   EXPECT_STREQ(file->face(0)->postscript_name(), "Qor Test Zh");
 }
 
+TEST(FontFaceTest, CapHeightIsZeroWithoutACapitalI) {
+  auto file = openFile(testFontPath("QorTestOdd.ttf"));
+  ASSERT_EQ(file->face_count(), 1u);
+  EXPECT_EQ(file->face(0)->has_glyph('I'), 0u);
+  EXPECT_DOUBLE_EQ(file->face(0)->metrics().cap_height, 0.0);
+  EXPECT_DOUBLE_EQ(file->face(0)->metrics().x_height, 0.5);
+}
+
 TEST(FontFaceTest, VerticalLayoutNeedsVerticalMetrics) {
   EXPECT_FALSE(openFace(testFontPath("QorTest-Regular.ttf"), false)->is_open());
   EXPECT_TRUE(openFace(testFontPath("QorTest-Regular.ttf"), true)->is_open());

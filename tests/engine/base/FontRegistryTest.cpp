@@ -142,6 +142,29 @@ TEST(SystemFontCacheTest, InstalledFontsAndCascadesFromFontconfigAndTheConfigura
   }
 }
 
+TEST(SystemFontCacheTest, AFontconfigWithoutFontsGivesAnEmptyList) {
+  TempDir dir;
+  writeTextFile(dir.file("fonts.conf"),
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n  <cachedir>" +
+                    dir.path() + "</cachedir>\n</fontconfig>\n");
+  const char* previous = std::getenv("FONTCONFIG_FILE");
+  const std::string saved = previous ? previous : "";
+  setenv("FONTCONFIG_FILE", dir.file("fonts.conf").c_str(), 1);
+  const SystemFontList system = SystemFontCache::read(sourceDir() + "/resources/veltrix/system-fonts.conf");
+  if (previous) {
+    setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+  } else {
+    unsetenv("FONTCONFIG_FILE");
+  }
+  EXPECT_TRUE(system.files.empty());
+  for (const auto& cascade : system.cascades) EXPECT_TRUE(cascade.empty());
+  // A registry of no system fonts still serves the app's own.
+  TestRegistry t(system);
+  t.registry.register_font_at_path(testFontPath("QorTest-Regular.ttf").c_str());
+  EXPECT_TRUE(t.registry.find_face("QorTest-Regular", true, 12, 72, 1));
+  EXPECT_TRUE(t.registry.system_fallback_names(false, false).empty());
+}
+
 TEST(SystemFontCacheTest, AMissingConfigurationLeavesFontconfigsOrder) {
   TempDir dir;
   const SystemFontList system = SystemFontCache::read(dir.file("none.conf"));

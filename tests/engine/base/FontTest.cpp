@@ -75,6 +75,15 @@ TEST(FontTest, MetricsOfASingleFaceChainInPixels) {
   EXPECT_DOUBLE_EQ(m.bbox_height, 7);
 }
 
+TEST(FontTest, AnUnderlineAboveTheBaselineIsClampedToIt) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(testFontPath("QorTestOdd.ttf"), 10)));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  EXPECT_GT(font->sized_face(0).metrics().underline_position, 0);
+  EXPECT_DOUBLE_EQ(font->metrics().underline_position, 0);
+  EXPECT_DOUBLE_EQ(font->metrics().cap_height, 0);
+}
+
 TEST(FontTest, ChainMetricsTakeTheLargestOverTheEntries) {
   FontChain chain;
   chain.push_back(entry(sizedFace(testFontPath("QorTest-Regular.ttf"), 10)));
