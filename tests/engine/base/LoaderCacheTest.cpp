@@ -106,6 +106,34 @@ TEST(LoaderCacheTest, HotProbedSlotsRefuseAKeyUntilAgeingFreesOne) {
   EXPECT_EQ(c.calls, before);
 }
 
+TEST(LoaderCacheTest, PassingAHotSlotHalvesItAndTwoSlotsPickedByTheShiftRegister) {
+  // From state 1 the shift register (taps 0x80200003) picks slots 3 and then 2.
+  CountingCache c;
+  auto heat = [&](uint32_t key) {
+    for (int i = 0; i < 9; ++i) c.cache.lookup(key);  // stored, then counted up to 8
+  };
+  const uint32_t inSlot3 = keysFirstProbing(3, 1, 0).front();
+  const uint32_t inSlot2 = keysFirstProbing(2, 1, 0).front();
+  heat(inSlot3);
+  heat(inSlot2);
+  uint32_t key = 1;
+  while (LoaderCache<uint32_t, int64_t>::probe_slot(key, 0) < 4 ||
+         c.cache.is_occupied(LoaderCache<uint32_t, int64_t>::probe_slot(key, 1))) {
+    ++key;
+  }
+  const size_t slot = LoaderCache<uint32_t, int64_t>::probe_slot(key, 0);
+  const uint32_t blocker = keysFirstProbing(slot, 1, key).front();
+  heat(blocker);
+  ASSERT_EQ(c.cache.use_count(slot), 8);
+  ASSERT_EQ(c.cache.use_count(3), 8);
+  ASSERT_EQ(c.cache.use_count(2), 8);
+  c.cache.lookup(key);
+  EXPECT_EQ(c.cache.use_count(slot), 4);
+  EXPECT_EQ(c.cache.use_count(3), 4);
+  EXPECT_EQ(c.cache.use_count(2), 4);
+  EXPECT_EQ(c.cache.key_at(LoaderCache<uint32_t, int64_t>::probe_slot(key, 1)), key);
+}
+
 TEST(LoaderCacheTest, AFreeSlotLaterInTheSequenceBeatsAColdOneEarlier) {
   CountingCache c;
   const uint32_t key = 0;
