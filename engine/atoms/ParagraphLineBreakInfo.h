@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+
+#include "engine/atoms/Atom.h"
+#include "engine/atoms/StyleRun.h"
+#include "engine/base/IntrusivePtr.h"
+#include "engine/base/SmallBuffer.h"
+#include "engine/model/EntityContentNode.h"
+
+namespace veltrix::atoms {
+
+// The lists one paragraph's atom building fills and line breaking reads: the
+// atoms, the inline object nodes the object boxes refer to (by 1-based
+// position) with the references that keep them alive, and the style runs.
+struct ParagraphLineBreakInfo {
+  utility::SmallBuffer<Atom, 128> atoms;
+  utility::SmallBuffer<model::EntityContentNode*, 16> nodes;
+  utility::SmallBuffer<utility::IntrusivePtr<model::EntityContentNode>, 16> owned_nodes;
+  utility::SmallBuffer<StyleRun, 16> style_runs;
+};
+
+// Appends to one of the lists, which grow one block of 16 elements at a time
+// (capacity = count + 16 rounded down to a multiple of 16).
+template <typename List, typename Value>
+void append_to(List& list, Value&& value) {
+  if (list.size() == list.capacity()) list.reserve((list.size() + 16) & ~size_t{15});
+  list.push_back(std::forward<Value>(value));
+}
+
+// Inserts at `index`, moving the elements behind it up by one.
+template <typename List, typename Value>
+void insert_into(List& list, size_t index, Value&& value) {
+  append_to(list, std::forward<Value>(value));
+  for (size_t i = list.size() - 1; i > index; --i) std::swap(list[i], list[i - 1]);
+}
+
+// Removes the element at `index`, moving the elements behind it down by one.
+template <typename List>
+void remove_from(List& list, size_t index) {
+  for (size_t i = index; i + 1 < list.size(); ++i) std::swap(list[i], list[i + 1]);
+  list.pop_back();
+}
+
+}  // namespace veltrix::atoms
