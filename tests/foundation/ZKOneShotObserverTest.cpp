@@ -1,5 +1,7 @@
 #include "foundation/ZKOneShotObserver.h"
 
+#include "platform/foundation/NSOperationQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,5 +43,16 @@ TEST(OneShotObserver, ConcurrentPostsRunTheBlockOnce) {
   std::vector<std::thread> posters;
   for (int i = 0; i < 4; ++i) posters.emplace_back([&] { center->postNotificationName("Go"); });
   for (auto& t : posters) t.join();
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST(OneShotObserver, RunsOnceWhenDeliveredThroughAQueue) {
+  auto center = std::make_shared<NSNotificationCenter>();
+  auto queue = NSOperationQueue::create();
+  std::atomic<int> calls{0};
+  zk_addOneShotObserverForName(center, "Queued", nullptr, queue, [&](const Ref<NSNotification>&) { ++calls; });
+  center->postNotificationName("Queued");
+  center->postNotificationName("Queued");
+  queue->waitUntilAllOperationsAreFinished();
   EXPECT_EQ(calls.load(), 1);
 }
