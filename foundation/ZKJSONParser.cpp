@@ -3,6 +3,7 @@
 #include <rapidjson/reader.h>
 
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 
@@ -11,29 +12,55 @@
 
 namespace {
 
-// Feeds the reader from the stream in chunks of 4,096 bytes. Once a read has
-// returned 0 or failed, the stream is not read again during this parse; a zero
-// byte looks like the end of input to the reader.
+// What the input adapter reads from: the stream, its 4,096-byte buffer and
+// the bookkeeping of the reads. Once a read has returned 0 or failed, the
+// stream is not read again during this parse.
+struct ZKJSONStreamSource {
+  explicit ZKJSONStreamSource(NSInputStream* stream) : stream(stream) {}
+  NSInputStream* stream;
+  uint8_t buffer[4096];
+  int64_t lastReadResult = std::numeric_limits<int64_t>::max();
+  size_t consumedBeforeBuffer = 0;
+};
+
+// The reader's input: a cursor over the source's buffer, refilled from the
+// stream when it runs dry; a zero byte looks like the end of input to the
+// reader. The cursor is two pointers so that the reader can keep a copy in
+// registers (see StreamTraits below): Peek and Take run once per byte.
 class ZKJSONInputStreamAdapter {
  public:
   typedef char Ch;
 
-  explicit ZKJSONInputStreamAdapter(NSInputStream* stream) : stream_(stream) {}
+  explicit ZKJSONInputStreamAdapter(ZKJSONStreamSource* source)
+      : source_(source),
+        current_(source->buffer),
+        end_(source->buffer),
+        origin_(reinterpret_cast<uintptr_t>(source->buffer)) {}
 
-  Ch Peek() {
-    if (current_ == end_) return refill();
+  RAPIDJSON_FORCEINLINE Ch Peek() {
+    if (current_ == end_ && !refill()) return '\0';
     return static_cast<Ch>(*current_);
   }
-  Ch Take() {
-    Ch c = Peek();
-    if (current_ != end_) {
-      ++current_;
-      ++consumed_;
-    }
-    return c;
+  RAPIDJSON_FORCEINLINE Ch Take() {
+    if (current_ == end_ && !refill()) return '\0';
+    return static_cast<Ch>(*current_++);
   }
-  size_t Tell() const { return consumed_; }
-  int64_t lastReadResult() const { return lastReadResult_; }
+  // The reader asks for the position before each character of a string, so
+  // it is one subtraction from where position 0 would lie in the buffer.
+  size_t Tell() const { return reinterpret_cast<uintptr_t>(current_) - origin_; }
+
+  // Moves the run of plain string bytes at the cursor (up to a quote, a
+  // backslash, a control byte or the end of the chunk) to the reader's
+  // string in one copy.
+  template <class Output>
+  RAPIDJSON_FORCEINLINE void copyPlainRun(Output& output) {
+    const uint8_t* p = current_;
+    while (p != end_ && *p != '"' && *p != '\\' && *p >= 0x20) ++p;
+    if (p == current_) return;
+    size_t length = static_cast<size_t>(p - current_);
+    std::memcpy(output.Push(static_cast<rapidjson::SizeType>(length)), current_, length);
+    current_ = p;
+  }
 
   // The reader never writes to a stream it only parses from.
   Ch* PutBegin() { return nullptr; }
@@ -42,22 +69,59 @@ class ZKJSONInputStreamAdapter {
   size_t PutEnd(Ch*) { return 0; }
 
  private:
-  Ch refill() {
-    if (lastReadResult_ < 1) return '\0';
-    lastReadResult_ = stream_->read(buffer_, sizeof buffer_);
-    if (lastReadResult_ < 1) return '\0';
-    current_ = buffer_;
-    end_ = buffer_ + lastReadResult_;
-    return static_cast<Ch>(*current_);
+  struct Chunk {
+    const uint8_t* begin;
+    const uint8_t* end;
+    uintptr_t origin;
+  };
+
+  // False at the end of input. The read stays out of line and hands the new
+  // bounds back by value, so the reader's copy of the cursor never has its
+  // address taken and can live in registers.
+  bool refill() {
+    Chunk chunk = readChunk(source_, end_);
+    if (chunk.begin == chunk.end) return false;
+    current_ = chunk.begin;
+    end_ = chunk.end;
+    origin_ = chunk.origin;
+    return true;
   }
 
-  NSInputStream* stream_;
-  uint8_t buffer_[4096];
-  int64_t lastReadResult_ = std::numeric_limits<int64_t>::max();
-  const uint8_t* current_ = nullptr;
-  const uint8_t* end_ = nullptr;
-  size_t consumed_ = 0;
+  __attribute__((noinline)) static Chunk readChunk(ZKJSONStreamSource* source, const uint8_t* previousEnd) {
+    if (source->lastReadResult < 1) return {previousEnd, previousEnd, 0};
+    source->lastReadResult = source->stream->read(source->buffer, sizeof source->buffer);
+    if (source->lastReadResult < 1) return {previousEnd, previousEnd, 0};
+    source->consumedBeforeBuffer += static_cast<size_t>(previousEnd - source->buffer);
+    return {source->buffer, source->buffer + source->lastReadResult,
+            reinterpret_cast<uintptr_t>(source->buffer) - source->consumedBeforeBuffer};
+  }
+
+  ZKJSONStreamSource* source_;
+  const uint8_t* current_;
+  const uint8_t* end_;
+  uintptr_t origin_;
 };
+
+}  // namespace
+
+namespace rapidjson {
+// Lets the reader work on a local copy of the cursor, which it copies back when done.
+template <>
+struct StreamTraits<ZKJSONInputStreamAdapter> {
+  enum { copyOptimization = 1 };
+};
+
+// Strings are most of a chapter's bytes: without validation the reader lets
+// its input copy runs of plain bytes at once instead of one byte at a time.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(
+    ZKJSONInputStreamAdapter& input, GenericReader<UTF8<>, UTF8<>, CrtAllocator>::StackStream<char>& output) {
+  input.copyPlainRun(output);
+}
+}  // namespace rapidjson
+
+namespace {
 
 bool sameError(const Ref<NSError>& a, const Ref<NSError>& b) {
   if (a == b) return true;
@@ -132,19 +196,23 @@ class ZKJSONParserEventHandler {
   bool Double(double d) { return number(Value(d), ZKJSONNumberKind::Double); }
   bool RawNumber(const Ch*, SizeType, bool) { return goOn(); }
   bool String(const Ch* bytes, SizeType length, bool) {
-    send(ZKJSONParserDelegate::FoundString, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, length)); });
+    send(ZKJSONParserDelegate::FoundString,
+         [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, length)); });
     return goOn();
   }
   bool Key(const Ch* bytes, SizeType length, bool) {
-    send(ZKJSONParserDelegate::DidMapKey, [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, length)); });
+    send(ZKJSONParserDelegate::DidMapKey,
+         [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, length)); });
     return goOn();
   }
   bool StartObject() {
-    send(ZKJSONParserDelegate::DidStartDictionary, [&](ZKJSONParserDelegate& d) { d.JSONParserDidStartDictionary(parser_); });
+    send(ZKJSONParserDelegate::DidStartDictionary,
+         [&](ZKJSONParserDelegate& d) { d.JSONParserDidStartDictionary(parser_); });
     return goOn();
   }
   bool EndObject(SizeType) {
-    send(ZKJSONParserDelegate::DidEndDictionary, [&](ZKJSONParserDelegate& d) { d.JSONParserDidEndDictionary(parser_); });
+    send(ZKJSONParserDelegate::DidEndDictionary,
+         [&](ZKJSONParserDelegate& d) { d.JSONParserDidEndDictionary(parser_); });
     return goOn();
   }
   bool StartArray() {
@@ -158,15 +226,22 @@ class ZKJSONParserEventHandler {
 
  private:
   bool wants(uint32_t callback) const { return parser_->delegateCallbacks_ & callback; }
-  // The delegate may have gone since it was set; events then go nowhere.
+  // The delegate is locked once and kept for the parse (an atomic count per
+  // event would cost more than the event), taken again only when it changes.
+  // One that has gone since it was set receives nothing.
   template <class Send>
-  void send(uint32_t callback, Send&& message) const {
+  void send(uint32_t callback, Send&& message) {
     if (!wants(callback)) return;
-    if (Ref<ZKJSONParserDelegate> d = parser_->delegate_.lock()) message(*d);
+    if (generation_ != parser_->delegateGeneration_) {
+      delegate_ = parser_->delegate_.lock();
+      generation_ = parser_->delegateGeneration_;
+    }
+    if (delegate_) message(*delegate_);
   }
   bool goOn() const { return !parser_->flags_.aborting; }
   bool number(const Value& value, ZKJSONNumberKind kind) {
-    send(ZKJSONParserDelegate::FoundNumber, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNumber(parser_, value, kind); });
+    send(ZKJSONParserDelegate::FoundNumber,
+         [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNumber(parser_, value, kind); });
     return goOn();
   }
   std::optional<std::string_view> text(const Ch* bytes, SizeType length) const {
@@ -177,6 +252,8 @@ class ZKJSONParserEventHandler {
   }
 
   ZKJSONParser* parser_;
+  Ref<ZKJSONParserDelegate> delegate_;
+  uint64_t generation_ = 0;
 };
 
 ZKJSONParser::ZKJSONParser(Ref<NSInputStream> stream) : stream_(std::move(stream)) {}
@@ -190,6 +267,7 @@ void ZKJSONParser::setDelegate(const Ref<ZKJSONParserDelegate>& delegate) {
   if (current && current == delegate) return;
   delegate_ = delegate;
   delegateCallbacks_ = delegate ? delegate->implementedJSONParserCallbacks() : 0;
+  ++delegateGeneration_;
 }
 
 void ZKJSONParser::setParserError(const Ref<NSError>& error) {
@@ -207,7 +285,8 @@ bool ZKJSONParser::parse() {
   }
   parserError_ = nullptr;
   flags_.aborting = false;
-  ZKJSONInputStreamAdapter input(stream_.get());
+  ZKJSONStreamSource source(stream_.get());
+  ZKJSONInputStreamAdapter input(&source);
   if (flags_.allowsComments) ZKFatal("\"allowsComments\" is not yet supported.");
 
   // The iterative reader keeps its nesting on the heap, so "[[[[…" cannot
@@ -220,13 +299,17 @@ bool ZKJSONParser::parse() {
   rapidjson::ParseResult result;
   bool recover = flags_.allowsErrorRecovery;
   bool validate = flags_.shouldValidateUTF8;
-  if (!recover && !validate) result = reader.Parse<kBase | kStop>(input, handler);
-  else if (!recover) result = reader.Parse<kBase | kStop | kValidate>(input, handler);
-  else if (!validate) result = reader.Parse<kBase>(input, handler);
-  else result = reader.Parse<kBase | kValidate>(input, handler);
+  if (!recover && !validate)
+    result = reader.Parse<kBase | kStop>(input, handler);
+  else if (!recover)
+    result = reader.Parse<kBase | kStop | kValidate>(input, handler);
+  else if (!validate)
+    result = reader.Parse<kBase>(input, handler);
+  else
+    result = reader.Parse<kBase | kValidate>(input, handler);
 
   // A failed read explains whatever the reader made of its input ending there.
-  if (input.lastReadResult() < 0) {
+  if (source.lastReadResult < 0) {
     setParserError(streamError(stream_->streamError()));
     return false;
   }

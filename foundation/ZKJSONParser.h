@@ -117,6 +117,8 @@ class ZKJSONParser : public NSObject {
   } flags_{};
   // The delegate's implementedJSONParserCallbacks, cached by setDelegate.
   uint32_t delegateCallbacks_ = 0;
+  // Counts setDelegate calls, so a running parse notices a new delegate.
+  uint64_t delegateGeneration_ = 1;
   Weak<ZKJSONParserDelegate> delegate_;
   Ref<NSError> parserError_;
 };

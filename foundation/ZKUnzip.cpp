@@ -218,8 +218,10 @@ class Extraction {
         // Parents made for files get the defaults; a directory entry's
         // own directories get its attributes once the walk is done, so
         // a mode without search bits cannot block the walk.
-        if (directoryEntry) created.emplace_back(::dup(fd));
-        else ::fchmod(fd, 0755);
+        if (directoryEntry)
+          created.emplace_back(::dup(fd));
+        else
+          ::fchmod(fd, 0755);
       }
       current.reset(fd);
     }
@@ -231,7 +233,8 @@ class Extraction {
   }
 
   void logCreateDirectoryFailure(const std::string& path, int error) {
-    logger().logWithLevel(3, "Failed to create directory at \"%s\", due to \"%s\".", path.c_str(), std::strerror(error));
+    logger().logWithLevel(3, "Failed to create directory at \"%s\", due to \"%s\".", path.c_str(),
+                          std::strerror(error));
   }
 
   bool extractFile(const ZKZipFileArchiveEntry& entry, int parent, const std::string& leaf, const std::string& path) {

@@ -118,9 +118,7 @@ uint64_t ZKZipFileArchiveEntry::crc32() const { return read32(centralHeader() + 
 
 uint64_t ZKZipFileArchiveEntry::compressedSize() const { return read32(centralHeader() + kCentralCompressedSize); }
 
-uint64_t ZKZipFileArchiveEntry::decompressedSize() const {
-  return read32(centralHeader() + kCentralUncompressedSize);
-}
+uint64_t ZKZipFileArchiveEntry::decompressedSize() const { return read32(centralHeader() + kCentralUncompressedSize); }
 
 uint16_t ZKZipFileArchiveEntry::fileMode() const {
   const uint8_t* header = centralHeader();
@@ -128,7 +126,7 @@ uint16_t ZKZipFileArchiveEntry::fileMode() const {
   switch (read16(header + kCentralVersionMadeBy) >> 8) {
     case 3:  // Unix
       return static_cast<uint16_t>(attributes >> 16);
-    case 0:    // MS-DOS
+    case 0:     // MS-DOS
     case 10: {  // Windows NTFS
       // Volume labels count as directories, as the archivers that write them do.
       uint16_t mode = (attributes & 0x18) ? 040755 : 0100644;

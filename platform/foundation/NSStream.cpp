@@ -56,9 +56,7 @@ class DataInputStream final : public NSInputStream {
     return true;
   }
 
-  bool hasBytesAvailable() const override {
-    return streamStatus() == NSStreamStatusOpen && position_ < data_.size();
-  }
+  bool hasBytesAvailable() const override { return streamStatus() == NSStreamStatusOpen && position_ < data_.size(); }
 
  private:
   Data data_;

@@ -1,8 +1,8 @@
-#include "foundation/ZKFatal.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#include "foundation/ZKFatal.h"
 
 TEST(ZKFatalDeathTest, LogsThePrefixedMessageAndAborts) {
   EXPECT_DEATH(ZKFatal("Stream %s prohibited, code %d.", "reopening", 7),

@@ -1,9 +1,9 @@
-#include "foundation/ZKJSONParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "foundation/ZKJSONParser.h"
 
 namespace {
 
@@ -44,11 +44,16 @@ class ChunkedInputStream : public NSInputStream {
 
 const char* kindName(ZKJSONNumberKind kind) {
   switch (kind) {
-    case ZKJSONNumberKind::UnsignedInt: return "u32";
-    case ZKJSONNumberKind::Int: return "i32";
-    case ZKJSONNumberKind::UnsignedLongLong: return "u64";
-    case ZKJSONNumberKind::LongLong: return "i64";
-    case ZKJSONNumberKind::Double: return "double";
+    case ZKJSONNumberKind::UnsignedInt:
+      return "u32";
+    case ZKJSONNumberKind::Int:
+      return "i32";
+    case ZKJSONNumberKind::UnsignedLongLong:
+      return "u64";
+    case ZKJSONNumberKind::LongLong:
+      return "i64";
+    case ZKJSONNumberKind::Double:
+      return "double";
   }
   return "?";
 }
@@ -148,8 +153,10 @@ const DocumentCase kDocuments[] = {
      "Missing a comma or '}' after an object member."},
     {"missing comma in array", "[1 2]", false, false, "[ num:u32:1 error:-2", -2,
      "Missing a comma or ']' after an array element."},
-    {"bad hex escape", R"(["\u12G4"])", false, false, "[ error:-2", -2, "Incorrect hex digit after \\u escape in string."},
-    {"lone surrogate escape", R"(["\ud800"])", false, false, "[ error:-2", -2, "The surrogate pair in string is invalid."},
+    {"bad hex escape", R"(["\u12G4"])", false, false, "[ error:-2", -2,
+     "Incorrect hex digit after \\u escape in string."},
+    {"lone surrogate escape", R"(["\ud800"])", false, false, "[ error:-2", -2,
+     "The surrogate pair in string is invalid."},
     {"bad escape", R"(["\q"])", false, false, "[ error:-2", -2, "Invalid escape character in string."},
     {"unterminated string", R"(["abc)", false, false, "[ error:-2", -2, "Missing a closing quotation mark in string."},
     {"number too big", "[1e400]", false, false, "[ error:-2", -2, "Number too big to be stored in double."},
@@ -225,8 +232,8 @@ TEST(ZKJSONParserTest, WithoutRecoveryNothingAfterTheRootValueIsRead) {
 TEST(ZKJSONParserTest, AbortFromACallbackCancelsRightAfterIt) {
   auto recorder = std::make_shared<Recorder>();
   recorder->abortAtArray = true;
-  Outcome outcome = parseWith(NSInputStream::inputStreamWithData(Data(std::string_view(R"({"a":[1,2],"b":3})"))),
-                              false, false, recorder);
+  Outcome outcome = parseWith(NSInputStream::inputStreamWithData(Data(std::string_view(R"({"a":[1,2],"b":3})"))), false,
+                              false, recorder);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.events, "{ key:a [ error:-1");
   ASSERT_NE(outcome.error, nullptr);
@@ -256,8 +263,8 @@ TEST(ZKJSONParserTest, StreamThatFailsAtOnceIsAStreamError) {
 
 TEST(ZKJSONParserTest, DeepNestingFailsOrPassesWithoutExhaustingTheStack) {
   const size_t depth = 1'000'000;
-  Outcome open = parseWith(std::make_shared<ChunkedInputStream>(std::string(depth, '['), 4096),
-                           false, false, std::make_shared<Recorder>());
+  Outcome open = parseWith(std::make_shared<ChunkedInputStream>(std::string(depth, '['), 4096), false, false,
+                           std::make_shared<Recorder>());
   EXPECT_FALSE(open.ok);
   ASSERT_NE(open.error, nullptr);
   EXPECT_EQ(open.error->code(), ZKJSONParserErrorParsing);

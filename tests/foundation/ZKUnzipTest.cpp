@@ -36,18 +36,6 @@ std::vector<std::string> listing(const std::string& root) {
   return paths;
 }
 
-time_t localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
-
 }  // namespace
 
 TEST(ZKUnzipTest, ExtractsFilesDirectoriesAndLinksWithTheirModesAndDates) {
@@ -64,7 +52,7 @@ TEST(ZKUnzipTest, ExtractsFilesDirectoriesAndLinksWithTheirModesAndDates) {
 
   struct stat file = lstatOf(out + "/stored.txt");
   EXPECT_EQ(file.st_mode, S_IFREG | 0644);
-  EXPECT_EQ(file.st_mtime, localTime(2021, 6, 15, 10, 30, 24));
+  EXPECT_EQ(file.st_mtime, kFixtureEntryTime);
   EXPECT_EQ(lstatOf(out + "/run.sh").st_mode, S_IFREG | 0755);
   struct stat directory = lstatOf(out + "/dir");
   EXPECT_EQ(directory.st_mode, S_IFDIR | 0750);
@@ -80,7 +68,8 @@ TEST(ZKUnzipTest, ExtractsArchivesOfTheZipCommand) {
   TempDir dir;
   std::string content(100000, 'x');
   writeTextFile(dir.file("big.txt"), content);
-  ASSERT_EQ(runCommand("cd " + dir.path() + " && chmod 600 big.txt && mkdir d && ln -s ../big.txt d/l"
+  ASSERT_EQ(runCommand("cd " + dir.path() +
+                       " && chmod 600 big.txt && mkdir d && ln -s ../big.txt d/l"
                        " && zip -qry a.zip big.txt d && zip -q - big.txt | cat > streamed.zip"),
             0);
   for (const char* name : {"a.zip", "streamed.zip"}) {

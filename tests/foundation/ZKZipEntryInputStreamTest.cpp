@@ -1,8 +1,7 @@
-#include "foundation/ZKZipEntryInputStream.h"
-
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "foundation/ZKZipEntryInputStream.h"
 #include "foundation/ZKZipFileArchive.h"
 #include "tests/foundation/ZipTestArchives.h"
 

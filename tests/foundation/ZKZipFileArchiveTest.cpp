@@ -1,10 +1,9 @@
-#include "foundation/ZKZipFileArchive.h"
-
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <thread>
 
+#include "foundation/ZKZipFileArchive.h"
 #include "tests/foundation/ZipTestArchives.h"
 #include "tests/support/TempDir.h"
 
@@ -32,18 +31,6 @@ std::string deflatedText() {
     text += line;
   }
   return text;
-}
-
-Date localDate(int year, int month, int day, int hour, int minute, int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  return Date(static_cast<double>(std::mktime(&tm)));
 }
 
 }  // namespace
@@ -79,7 +66,7 @@ TEST(ZKZipFileArchiveTest, ReadsEveryOrdinaryKindOfEntry) {
     EXPECT_EQ(entry.fileMode(), expected[i].mode);
     EXPECT_EQ(entry.isDirectory(), (expected[i].mode & 0xF000) == 040000);
     EXPECT_EQ(entry.decompressedSize(), expected[i].content.size());
-    EXPECT_EQ(entry.lastModifiedDate(), localDate(2021, 6, 15, 10, 30, 24));
+    EXPECT_EQ(entry.lastModifiedDate(), Date(static_cast<double>(kFixtureEntryTime)));
     EXPECT_EQ(contentOf(entry), expected[i].content);
     if (expected[i].method == 0) {
       EXPECT_EQ(entry.rawData().toString(), expected[i].content);
@@ -111,7 +98,8 @@ TEST(ZKZipFileArchiveTest, ArchivesOfTheZipCommandAreRead) {
   TempDir dir;
   writeTextFile(dir.file("a.txt"), "alpha\n");
   writeTextFile(dir.file("b.txt"), deflatedText());
-  ASSERT_EQ(runCommand("cd " + dir.path() + " && mkdir sub && ln -s ../a.txt sub/link && zip -qry files.zip a.txt b.txt sub"
+  ASSERT_EQ(runCommand("cd " + dir.path() +
+                       " && mkdir sub && ln -s ../a.txt sub/link && zip -qry files.zip a.txt b.txt sub"
                        " && zip -q - a.txt b.txt | cat > streamed.zip"),
             0);
   auto files = ZKZipFileArchive::archiveWithContentsOfFile(dir.file("files.zip"));
@@ -190,7 +178,8 @@ TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
       {zipTestArchive("truncated-directory.zip"), {located}},
       {zipTestArchive("descriptor-unsigned.zip"),
        {"<Error>: Invalid data descriptor signature.", "<Error>: Invalid or unsupported entry at 0."}},
-      {zipTestArchive("encrypted.zip"), {"<Error>: Encrypted entry is not supported.", "Invalid or unsupported entry at 0."}},
+      {zipTestArchive("encrypted.zip"),
+       {"<Error>: Encrypted entry is not supported.", "Invalid or unsupported entry at 0."}},
       {zipTestArchive("bzip2.zip"),
        {"<Warning>: Compression method 12 is not supported.", "Invalid or unsupported entry at 0."}},
       {zipTestArchive("headers-disagree.zip"), {"<Error>: Malformed entry.", "Invalid or unsupported entry at 0."}},

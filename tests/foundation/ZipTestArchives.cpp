@@ -20,6 +20,18 @@ std::string zipTestArchive(const std::string& name) {
   return directory->file(name);
 }
 
+const std::time_t kFixtureEntryTime = [] {
+  std::tm tm{};
+  tm.tm_year = 2021 - 1900;
+  tm.tm_mon = 6 - 1;
+  tm.tm_mday = 15;
+  tm.tm_hour = 10;
+  tm.tm_min = 30;
+  tm.tm_sec = 24;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}();
+
 LogCapture::LogCapture() {
   static TempDir directory;
   static std::atomic<int> counter{0};

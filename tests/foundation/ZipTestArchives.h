@@ -1,10 +1,14 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 
 // The archives of tests/fixtures/zip/make_archives.py, written once per test
 // process into a temporary directory; the path of the one named `name`.
 std::string zipTestArchive(const std::string& name);
+
+// The modification time of the script's entries: 2021-06-15 10:30:24 local time.
+extern const std::time_t kFixtureEntryTime;
 
 // Collects what the shared logger writes while it lives.
 class LogCapture {

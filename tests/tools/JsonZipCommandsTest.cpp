@@ -75,7 +75,8 @@ TEST_F(JsonZipCommands, JsonReadsAnEntryOfAnArchive) {
 
 TEST_F(JsonZipCommands, ZipListShowsEachEntry) {
   writeTextFile(dir.file("a.txt"), "alpha\n");
-  ASSERT_EQ(runCommand("cd " + dir.path() + " && chmod 640 a.txt && mkdir d && chmod 755 d"
+  ASSERT_EQ(runCommand("cd " + dir.path() +
+                       " && chmod 640 a.txt && mkdir d && chmod 755 d"
                        " && touch -d '2020-02-03 04:05:06' a.txt d && zip -q -0 list.zip a.txt d"),
             0);
   std::string out;

@@ -10,11 +10,16 @@ namespace {
 
 const char* kindName(ZKJSONNumberKind kind) {
   switch (kind) {
-    case ZKJSONNumberKind::UnsignedInt: return "unsigned-int";
-    case ZKJSONNumberKind::Int: return "int";
-    case ZKJSONNumberKind::UnsignedLongLong: return "unsigned-long-long";
-    case ZKJSONNumberKind::LongLong: return "long-long";
-    case ZKJSONNumberKind::Double: return "double";
+    case ZKJSONNumberKind::UnsignedInt:
+      return "unsigned-int";
+    case ZKJSONNumberKind::Int:
+      return "int";
+    case ZKJSONNumberKind::UnsignedLongLong:
+      return "unsigned-long-long";
+    case ZKJSONNumberKind::LongLong:
+      return "long-long";
+    case ZKJSONNumberKind::Double:
+      return "double";
   }
   return "?";
 }
@@ -48,9 +53,12 @@ class EventPrinter : public ZKJSONParserDelegate {
   void JSONParserFoundNull(ZKJSONParser*) override { std::puts("null"); }
   void JSONParserFoundBool(ZKJSONParser*, bool value) override { std::puts(value ? "bool true" : "bool false"); }
   void JSONParserFoundNumber(ZKJSONParser*, const Value& number, ZKJSONNumberKind kind) override {
-    if (number.isDouble()) std::printf("number %s %.17g\n", kindName(kind), number.asDouble());
-    else if (number.isUInt()) std::printf("number %s %" PRIu64 "\n", kindName(kind), number.asUInt64());
-    else std::printf("number %s %" PRId64 "\n", kindName(kind), number.asInt64());
+    if (number.isDouble())
+      std::printf("number %s %.17g\n", kindName(kind), number.asDouble());
+    else if (number.isUInt())
+      std::printf("number %s %" PRIu64 "\n", kindName(kind), number.asUInt64());
+    else
+      std::printf("number %s %" PRId64 "\n", kindName(kind), number.asInt64());
   }
   void JSONParserFoundString(ZKJSONParser*, std::optional<std::string_view> string) override {
     printText("string", string);

@@ -1,9 +1,8 @@
-#include "platform/foundation/NSStream.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/foundation/NSStream.h"
 #include "tests/support/TempDir.h"
 
 namespace {
