@@ -84,6 +84,25 @@ const Case kCases[] = {
      Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "G w0 +5 +0", "P 0", "P 1000",
            "B 1+1 w16 a6", "P 1000"} +
          paragraphEnd()},
+    {"a closing bracket before another loses its trailing half", u"\u300D\u300D", aligned(kTextAlignmentLeft),
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "B 0+1 w10 a1"} + ragged() +
+         Lines{"G w0 +5 +0", "P 0", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+    {"a narrow closing quote after an ideograph is doubled", u"\u4E2D\u201D", aligned(kTextAlignmentLeft),
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "G w0 +5 +0", "P 0", "P 1000",
+           "B 1+1 w16 a2", "P 1000"} +
+         paragraphEnd()},
+    {"a doubled quote halved by the bracket after it is back to its width", u"\u4E2D\u201D\u300D",
+     aligned(kTextAlignmentLeft),
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "G w0 +5 +0", "P 0", "P 1000", "B 1+1 w8",
+           "P 1000", "G w0 +5 +0", "P 0", "P 1000", "B 2+1 w20"} +
+         ragged() + paragraphEnd()},
+    {"a narrow closing quote before an ideograph is doubled", u"\u201D\u4E2D", aligned(kTextAlignmentLeft),
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "B 0+1 w16 a2", "P 1000", "G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0",
+           "B 1+1 w20"} +
+         paragraphEnd()},
+    {"a letter before an opening bracket changes nothing", u"a\u300C", aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+1 w10"} + ragged() + Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 1+1 w20"} +
+         Lines{"P 1000"} + paragraphEnd()},
     {"ideographs then letters with CJK-Latin spaces", u"\u4E2D\u6587ab", cjkLatin(true),
      ragged() + Lines{"B 0+1 w20"} + ragged() + Lines{"B 1+1 w20"} + Lines{"G w0 +5 +0", "P 0", "G w5 -5 +0"} +
          Lines{"B 2+2 w20"} + paragraphEnd()},

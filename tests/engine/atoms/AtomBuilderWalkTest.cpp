@@ -1,0 +1,256 @@
+// The content walk of the atom builder: styled containers, run styles and their
+// padding, style runs and links, inline images and formulas, malformed trees.
+#include <gtest/gtest.h>
+
+#include "engine/atoms/ImageObjectNode.h"
+#include "tests/engine/atoms/AtomTestSupport.h"
+#include "tests/engine/model/LogCapture.h"
+
+using namespace atoms_test;
+using veltrix::model::EdgeInsets;
+
+namespace {
+
+const Lines kZeroSpace = {"G w0 +0 +0", "P 0", "G w0 +0 +0"};
+const Lines kSpacing = {"G w0 +5 +0", "P 0", "G w5 -5 +0"};  // breakable U+2005 space (A, A)
+
+// A sheet whose style "pad" sets half an em of padding on both sides.
+Sheet paddedSheet() {
+  Sheet sheet;
+  *sheet.add("pad").padding = EdgeInsets{0, 0.5, 0, 0.5};
+  return sheet;
+}
+
+TEST(AtomBuilderWalkTest, OwnPaddingFramesAnInlineRun) {
+  Sheet sheet = paddedSheet();
+  Paragraph paragraph;
+  paragraph.addText(u"ab", names({"pad"}));
+  EXPECT_EQ(Build(paragraph, sheet).build(),
+            (Lines{"B 0+0 w10", "P 1000"} + ragged() + Lines{"B 0+2 w20", "P 1000", "B 0+0 w10"} + paragraphEnd()));
+}
+
+TEST(AtomBuilderWalkTest, PaddingOfContainersAndOfBlockTextAddsNothing) {
+  Sheet sheet = paddedSheet();
+  Paragraph inContainer;
+  inContainer.addText(u"ab", {}, veltrix::model::kTextKindByte, &inContainer.addContainer(names({"pad"})));
+  EXPECT_EQ(Build(inContainer, sheet).build(), (ragged() + Lines{"B 0+2 w20"} + paragraphEnd()));
+
+  Paragraph block;
+  block.addText(u"ab", names({"pad"}), 0x12);
+  EXPECT_EQ(Build(block, sheet).build(), (ragged() + Lines{"B 0+2 w20"} + paragraphEnd()));
+}
+
+TEST(AtomBuilderWalkTest, OwnClassesDecideWhereThePaddingComesFrom) {
+  Sheet sheet = paddedSheet();
+  sheet.add("plain");
+  {
+    LogCapture log;
+    Paragraph paragraph;
+    paragraph.addText(u"ab", names({"nope", "pad"}));
+    EXPECT_EQ(Build(paragraph, sheet).build().front(), "B 0+0 w10");
+    EXPECT_EQ(log.count("compute_style: cannot find style matching class \"nope\""), 1u);
+    EXPECT_EQ(log.count("atom_builder: cannot find style matching class \"nope\""), 1u);
+  }
+  {
+    // Every style has a padding, so the first found class's (zero) one wins.
+    Paragraph paragraph;
+    paragraph.addText(u"ab", names({"plain", "pad"}));
+    EXPECT_EQ(Build(paragraph, sheet).build(), (ragged() + Lines{"B 0+2 w20"} + paragraphEnd()));
+  }
+  {
+    LogCapture log;
+    Paragraph paragraph;
+    paragraph.addText(u"ab", names({"", "pad"}));
+    EXPECT_EQ(Build(paragraph, sheet).build().front(), "B 0+0 w10");
+    EXPECT_EQ(log.count("compute_style: encountered empty class name"), 1u);
+    EXPECT_EQ(log.count("atom_builder: encountered empty class name"), 1u);
+  }
+}
+
+TEST(AtomBuilderWalkTest, InsetsBecomeBreakableSpaces) {
+  Sheet sheet;
+  *sheet.add("inset").inset = EdgeInsets{0, 1.0, 0, 1.0};  // 20 px: k 4, X 80
+  Paragraph paragraph;
+  paragraph.addText(u"ab", names({"inset"}));
+  Lines inset = {"G w0 +80 +0", "P 0", "G w20 -80 +0"};
+  EXPECT_EQ(Build(paragraph, sheet).build(), (inset + ragged() + Lines{"B 0+2 w20"} + inset + paragraphEnd()));
+}
+
+TEST(AtomBuilderWalkTest, ContainersRestoreTheClassStack) {
+  Sheet sheet;
+  Paragraph paragraph;
+  veltrix::model::EntityContainerNode* parent = nullptr;
+  for (int i = 0; i < 20; ++i) parent = &paragraph.addContainer({}, parent);
+  paragraph.addText(u"ab", {}, veltrix::model::kTextKindByte, parent);
+  paragraph.addContainer();
+  Build build(paragraph, sheet);
+  EXPECT_EQ(build.build(), (ragged() + Lines{"B 0+2 w20"} + paragraphEnd()));
+  EXPECT_TRUE(build.stack.empty());
+}
+
+TEST(AtomBuilderWalkTest, EachTextNodeLeavesAStyleRun) {
+  Sheet sheet;
+  Paragraph paragraph;
+  paragraph.addText(u"ab ");
+  paragraph.addText(u"cd");
+  Build build(paragraph, sheet);
+  build.build();
+  ASSERT_EQ(build.info.style_runs.size(), 2u);
+  EXPECT_EQ(build.info.style_runs[0].start, 0u);
+  EXPECT_EQ(build.info.style_runs[0].length, 3u);
+  EXPECT_EQ(build.info.style_runs[1].start, 3u);
+  EXPECT_EQ(build.info.style_runs[1].length, 2u);
+  EXPECT_EQ(build.info.style_runs[1].style.font.get(), sheet.last_resort->font.get());
+}
+
+TEST(AtomBuilderWalkTest, AUrlBecomesARunOfItsOwnSetCharacterByCharacter) {
+  Sheet sheet;
+  veltrix::model::Style& url = sheet.add("$url");
+  url.foreground_color = std::make_unique<uint32_t>(0xFF0000FF);
+  Paragraph paragraph;
+  paragraph.addText(u"see www.example.com now");
+  Build build(paragraph, sheet);
+  Lines atoms = build.build();
+
+  const auto& runs = build.info.style_runs;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0].start, 0u);
+  EXPECT_EQ(runs[0].length, 4u);
+  EXPECT_EQ(runs[1].start, 4u);
+  EXPECT_EQ(runs[1].length, 15u);
+  EXPECT_EQ(runs[1].style.url_link, (veltrix::model::CharacterRange{4, 15}));
+  EXPECT_EQ(runs[1].style.foreground_color, url.foreground_color.get());
+  EXPECT_TRUE(runs[0].style.url_link.is_absent());
+  EXPECT_EQ(runs[2].start, 19u);
+  EXPECT_EQ(runs[2].length, 4u);
+
+  // "see", the space, then one box per character of the address with breaks
+  // between them, then the space and "now" segmented as usual.
+  Lines expected = ragged() + Lines{"B 0+3 w30"} + ragged() + space() + ragged();
+  for (uint32_t i = 4; i < 19; ++i) {
+    if (i > 4) expected = expected + ragged();
+    char box[32];
+    std::snprintf(box, sizeof box, "B %u+1 w", i);
+    expected.push_back(box);
+  }
+  ASSERT_EQ(atoms.size(), expected.size() + 3 + 3 + 3 + 1 + 2);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(atoms[i].substr(0, expected[i].size()), expected[i]) << i;
+  }
+  EXPECT_EQ(atoms[expected.size() + 3], "G w0 +4 +0");  // the space after the address
+}
+
+TEST(AtomBuilderWalkTest, LinksAtTheEndOfARunAndAddresses) {
+  Sheet sheet;
+  {
+    Paragraph paragraph;
+    paragraph.addText(u"see www.example.com");
+    Build build(paragraph, sheet);
+    build.build();
+    ASSERT_EQ(build.info.style_runs.size(), 2u);
+    EXPECT_EQ(build.info.style_runs[1].length, 15u);
+  }
+  {
+    Paragraph paragraph;
+    paragraph.addText(u"to a@b.com");
+    Build build(paragraph, sheet);
+    build.build();
+    ASSERT_EQ(build.info.style_runs.size(), 2u);
+    EXPECT_EQ(build.info.style_runs[1].style.email_link, (veltrix::model::CharacterRange{3, 7}));
+  }
+  {
+    Flags noEmail;
+    noEmail.email = false;
+    Paragraph paragraph;
+    paragraph.addText(u"to a@b.com");
+    Build build(paragraph, sheet, noEmail);
+    build.build();
+    EXPECT_EQ(build.info.style_runs.size(), 1u);
+  }
+}
+
+TEST(AtomBuilderWalkTest, CodeIsNotSearchedForLinks) {
+  Sheet sheet;
+  sheet.add("-qor-code");
+  Paragraph paragraph;
+  paragraph.addText(u"www.example.com", names({"-qor-code"}));
+  Build build(paragraph, sheet);
+  build.build();
+  EXPECT_EQ(build.info.style_runs.size(), 1u);
+}
+
+TEST(AtomBuilderWalkTest, AnInlineImageIsOneObjectBoxBetweenSpaces) {
+  Sheet sheet;
+  Paragraph paragraph;
+  veltrix::model::EntityImageNode& image = paragraph.addImage(120);
+  Build build(paragraph, sheet);
+  EXPECT_EQ(build.build(), (Lines{"P 1000"} + kZeroSpace + kSpacing + Lines{"B 1+0 w120"} + kSpacing + kZeroSpace +
+                            paragraphEnd()));
+  ASSERT_EQ(build.info.nodes.size(), 1u);
+  ASSERT_EQ(build.info.owned_nodes.size(), 1u);
+  EXPECT_EQ(build.info.nodes[0], build.info.owned_nodes[0].get());
+  auto* object = static_cast<veltrix::atoms::ImageObjectNode*>(build.info.nodes[0]);
+  EXPECT_EQ(object->kind_byte, veltrix::atoms::ImageObjectNode::kKindByte);
+  EXPECT_EQ(object->source.get(), &image);
+  EXPECT_EQ(object->owner, nullptr);
+  EXPECT_EQ(build.builder.previous_class, 0u);
+  EXPECT_TRUE(build.info.style_runs.empty());
+}
+
+TEST(AtomBuilderWalkTest, ImagesAfterTextAndWithPadding) {
+  Sheet sheet = paddedSheet();
+  Paragraph paragraph;
+  paragraph.addText(u"ab ");
+  paragraph.addImage(120, names({"pad"}));
+  paragraph.addImage(40000);  // held at the widest width a box can have
+  Lines atoms = Build(paragraph, sheet).build();
+  Lines expected = ragged() + Lines{"B 0+2 w20"} + ragged() + Lines{"G w0 +4 +0", "P 0", "P 1000"} + kZeroSpace +
+                   Lines{"B 0+0 w10"} + kSpacing + Lines{"B 1+0 w120"} + kSpacing + Lines{"B 0+0 w10"} +
+                   Lines{"G w0 +0 +0", "P 0", "P 1000"} + kZeroSpace + kSpacing + Lines{"B 2+0 w32767"} + kSpacing +
+                   kZeroSpace + paragraphEnd();
+  EXPECT_EQ(atoms, expected);
+}
+
+TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
+  LogCapture log;
+  Sheet sheet = paddedSheet();
+  Paragraph paragraph;
+  paragraph.addText(u"ab");
+  veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"\\frac{1}{2}");
+  formula.class_names = names({"pad"});
+  Build build(paragraph, sheet);
+  EXPECT_EQ(build.build(), (ragged() + Lines{"B 0+2 w20", "B 0+0 w10", "P 1000"} + paragraphEnd()));
+  EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\frac{1}{2}\"."), 1u);
+  EXPECT_EQ(build.builder.previous_class, 2u);  // still the word's
+  EXPECT_TRUE(build.info.nodes.empty());
+}
+
+using AtomBuilderWalkDeathTest = ::testing::Test;
+
+TEST(AtomBuilderWalkDeathTest, MalformedTreesStopTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Sheet sheet;
+  {
+    Paragraph paragraph;
+    paragraph.root->children.push_back(veltrix::model::make_node<veltrix::model::EntityConcatenationNode>());
+    EXPECT_DEATH(Build(paragraph, sheet).build(), "atom_builder: Nested concatenation was found.");
+  }
+  {
+    Paragraph paragraph;
+    paragraph.addText(u"ab", {}, 0x22);
+    EXPECT_DEATH(Build(paragraph, sheet).build(), "atom_builder: Non-\\{block,inline\\} text was found.");
+  }
+  {
+    Paragraph paragraph;
+    paragraph.addImage(10, {}, 0x13);
+    EXPECT_DEATH(Build(paragraph, sheet).build(), "atom_builder: Non-inline-block image was found.");
+  }
+  {
+    Sheet fontless(nullptr);
+    Paragraph paragraph;
+    paragraph.addText(u"ab");
+    EXPECT_DEATH(Build(paragraph, fontless).build(), "atom_builder: Font is missing.");
+  }
+}
+
+}  // namespace

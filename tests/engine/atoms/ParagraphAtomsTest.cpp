@@ -1,0 +1,92 @@
+#include "engine/atoms/ParagraphAtoms.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/atoms/AtomTestSupport.h"
+
+using namespace atoms_test;
+using namespace veltrix;
+
+namespace {
+
+struct Result {
+  bool built;
+  Lines atoms;
+};
+
+Result buildWith(Sheet& sheet, std::u16string_view text) {
+  Paragraph paragraph;
+  paragraph.addText(text);
+  atoms::ParagraphLineBreakInfo info;
+  atoms::ClassStackBuffer stack;
+  bool built = atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
+                                            paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info);
+  return {built, describe(info.atoms)};
+}
+
+TEST(ParagraphAtomsTest, TheParagraphStyleChoosesAlignmentAndIndent) {
+  struct Row {
+    uint32_t alignment;
+    float indent;
+    Lines expected;
+  };
+  const Lines words = ragged() + Lines{"B 0+2 w20"} + ragged() + space() + ragged() + Lines{"B 3+2 w20"} +
+                      paragraphEnd();
+  const Row rows[] = {
+      {model::kTextAlignmentLeft, 2.0f, Lines{"B 0+0 w40"} + words},
+      {model::kTextAlignmentRight, 2.0f, Lines{"B 0+0 w40"} + words},
+      {model::kTextAlignmentCenter, 2.0f, words},  // never indented
+      {model::kTextAlignmentCenter, -1.5f, words},
+      {model::kTextAlignmentLeft, 0.0f, words},
+      {model::kTextAlignmentLeft, -1.0f, words},  // a hanging indent has no box
+      {model::kTextAlignmentJustified, 0.5f,
+       Lines{"B 0+0 w10", "G w0 +1 +1", "B 0+2 w20", "G w0 +1 +1", "G w4 +1 +1", "G w0 +1 +1", "B 3+2 w20"} +
+           paragraphEnd()},
+  };
+  for (const Row& row : rows) {
+    Sheet sheet;
+    sheet.paragraph().text_alignment = row.alignment;
+    sheet.paragraph().first_line_head_indent = row.indent;
+    Result result = buildWith(sheet, u"ab cd");
+    EXPECT_TRUE(result.built);
+    EXPECT_EQ(result.atoms, row.expected) << "alignment " << row.alignment << ", indent " << row.indent;
+  }
+}
+
+TEST(ParagraphAtomsTest, TheParagraphFlagsReachTheBuilder) {
+  Sheet sheet;
+  sheet.paragraph().flags = model::kAllowsHyphenation;
+  EXPECT_EQ(buildWith(sheet, u"table").atoms,
+            (ragged() + Lines{"B 0+2 w20", "P 1000", "G w0 +4 +0", "P 500 f w5", "G w0 -4 +0", "B 2+3 w30"} +
+             paragraphEnd()));
+  sheet.paragraph().flags = model::kInsertSpacesBetweenCJKAndLatin;  // and ideographs kept whole
+  EXPECT_EQ(buildWith(sheet, u"\u4E2D\u6587ab").atoms,
+            (ragged() + Lines{"B 0+2 w40", "G w0 +5 +0", "P 0", "G w5 -5 +0", "B 2+2 w20"} + paragraphEnd()));
+}
+
+TEST(ParagraphAtomsTest, ACentredParagraphEndsOnItsNaturalWidth) {
+  Sheet sheet;
+  sheet.paragraph().text_alignment = model::kTextAlignmentCenter;
+  Result centred = buildWith(sheet, u"\u4E2D\u201D");
+  sheet.paragraph().text_alignment = model::kTextAlignmentLeft;
+  Result left = buildWith(sheet, u"\u4E2D\u201D");
+  ASSERT_EQ(centred.atoms.size(), left.atoms.size());
+  EXPECT_EQ(left.atoms[8], "B 1+1 w16 a2");
+  EXPECT_EQ(centred.atoms[8], "B 1+1 w16");  // the doubling mark goes, the width stays
+}
+
+TEST(ParagraphAtomsTest, ParagraphsWithoutSettingsOrFontAreRefused) {
+  Sheet noSettings;
+  noSettings.last_resort->paragraph_style.reset();
+  EXPECT_FALSE(buildWith(noSettings, u"ab").built);
+  Sheet noFont(nullptr);
+  EXPECT_FALSE(buildWith(noFont, u"ab").built);
+}
+
+TEST(ParagraphAtomsTest, FirstLineIndentRoundsUp) {
+  EXPECT_EQ(atoms::first_line_indent_for(1.01f, 20), 21u);
+  EXPECT_EQ(atoms::first_line_indent_for(1e-20f, 20), 0u);
+  EXPECT_EQ(atoms::first_line_indent_for(-2.0f, 20), 0u);
+}
+
+}  // namespace
