@@ -1,0 +1,49 @@
+#include "engine/model/EntityTextStorage.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "engine/base/Fatal.h"
+#include "engine/base/Logger.h"
+#include "engine/base/TemporaryFileBuffer.h"
+
+namespace veltrix::model {
+
+CharacterRange InMemoryTextStorage::append(const char16_t* units, uint64_t count) {
+  CharacterRange range{units_.size(), count};
+  if (count == 0) return range;
+  // The text grows to exactly the needed length rounded up to 16 units.
+  units_.reserve(units_.size() + count);
+  units_.append(units, count);
+  return range;
+}
+
+TemporaryFileTextStorage::TemporaryFileTextStorage() : buffer_(std::make_unique<utility::TemporaryFileBuffer>(0)) {}
+
+TemporaryFileTextStorage::~TemporaryFileTextStorage() = default;
+
+CharacterRange TemporaryFileTextStorage::append(const char16_t* units, uint64_t count) {
+  CharacterRange range{length_, count};
+  if (count == 0) return range;
+  uint64_t needed = length_ + count;
+  if (needed > buffer_->size() / 2) {
+    if (!buffer_->resize(needed * 2)) {
+      // Building has no failure result, and text written past the buffer would
+      // corrupt memory: stop here, as for any other broken precondition.
+      std::ostringstream message;
+      message << "TemporaryFileTextStorage: Failed to grow the text to " << needed << " units";
+      utility::Logger::default_logger()->log(2, "%s", message.str().c_str());
+      VELTRIX_FATAL();
+    }
+  }
+  std::memcpy(static_cast<char16_t*>(buffer_->address()) + length_, units, count * sizeof(char16_t));
+  length_ = needed;
+  return range;
+}
+
+EntityTextStorage::Contents TemporaryFileTextStorage::contents() const {
+  if (length_ == 0) return {};
+  return {static_cast<const char16_t*>(buffer_->address()), length_};
+}
+
+}  // namespace veltrix::model

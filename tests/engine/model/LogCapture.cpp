@@ -1,0 +1,47 @@
+#include "LogCapture.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/LogSink.h"
+#include "engine/base/Logger.h"
+
+LogCapture::LogCapture() {
+  auto* logger = veltrix::utility::Logger::default_logger();
+  for (const auto& sink : logger->sinks()) {
+    if (auto* file = dynamic_cast<veltrix::utility::FileLogSink*>(sink.get())) path_ = file->path();
+  }
+  std::ifstream in(path_, std::ios::binary | std::ios::ate);
+  if (in) offset_ = static_cast<long>(in.tellg());
+}
+
+std::vector<std::string> LogCapture::messages() const {
+  std::vector<std::string> result;
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) return result;
+  in.seekg(offset_);
+  std::string own = "[" + std::to_string(::getpid()) + ":";
+  std::string line;
+  while (std::getline(in, line)) {
+    size_t label = line.find(own);
+    if (label == std::string::npos) continue;
+    size_t end_of_label = line.find(")]  ", label);
+    if (end_of_label == std::string::npos) continue;
+    result.push_back(line.substr(end_of_label + 4));
+  }
+  return result;
+}
+
+size_t LogCapture::count(const std::string& text) const {
+  size_t n = 0;
+  for (const auto& message : messages()) n += message == text;
+  return n;
+}
+
+size_t LogCapture::count_prefix(const std::string& prefix) const {
+  size_t n = 0;
+  for (const auto& message : messages()) n += message.rfind(prefix, 0) == 0;
+  return n;
+}
