@@ -38,7 +38,7 @@ class FilePath {
   // Drops bytes from the end.
   void truncate(size_t length) {
     if (length >= size()) return;
-    bytes_.resize(length);
+    bytes_.truncate(length);
     bytes_.push_back('\0');
   }
 

@@ -105,6 +105,12 @@ class SmallBuffer {
     }
     size_ = count;
   }
+  // Drops elements from the end down to `count`; nothing when there are fewer.
+  void truncate(size_t count) {
+    if (count >= size_) return;
+    std::destroy(data_ + count, data_ + size_);
+    size_ = count;
+  }
   void clear() {
     std::destroy(data_, data_ + size_);
     size_ = 0;

@@ -43,8 +43,9 @@ VTTypeID VTGetTypeID(VTObject* object);
 namespace veltrix::utility {
 
 // The check before every typed interface function: stops the process unless the
-// object exists and is of the expected type.
-inline void check_object_type(const VTObject* object, VTTypeID expected) {
+// object exists and is of the expected type. Always inlined, so that the stack
+// logged on a stop starts at the interface function's caller.
+__attribute__((always_inline)) inline void check_object_type(const VTObject* object, VTTypeID expected) {
   VELTRIX_CHECK(object != nullptr);
   VELTRIX_CHECK(object->type_id() == expected);
 }
