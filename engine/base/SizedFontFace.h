@@ -24,7 +24,6 @@ class SizedFontFace : public utility::RefCountedObject {
   }
 
   FontFace& face() const { return *face_; }
-  const utility::IntrusivePtr<FontFace>& face_ref() const { return face_; }
   uint64_t point_size() const { return pointSize_; }
   uint64_t device_resolution() const { return deviceResolution_; }
   uint64_t backing_scale() const { return backingScale_; }

@@ -12,14 +12,6 @@ struct Point {
   bool operator==(const Point&) const = default;
 };
 
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const Rect&) const = default;
-};
-
 enum class PathSegmentKind : uint8_t { None = 0, Line = 1, Quadratic = 2, Cubic = 3 };
 
 enum class FillRule : uint32_t { NonZero = 0, EvenOdd = 1 };

@@ -8,13 +8,17 @@
 namespace {
 
 // A fontconfig configuration that adds the test fonts to the installed ones.
+// It and fontconfig's cache stay outside the font directory, which fontconfig
+// scans.
 const std::string& fontconfigFile() {
+  static TempDir configuration;
   static const std::string path = [] {
-    const std::string& fonts = testFontDirectory();
-    const std::string file = fonts + "/fonts.conf";
+    const std::string file = configuration.file("fonts.conf");
+    // Our cache directory first, so that fontconfig writes its cache of the
+    // test fonts there and not into the system's.
     writeTextFile(file, "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                        "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
-                        "  <dir>" + fonts + "</dir>\n  <cachedir>" + fonts + "/cache</cachedir>\n</fontconfig>\n");
+                        "  <cachedir>" + configuration.path() + "</cachedir>\n  <dir>" + testFontDirectory() +
+                        "</dir>\n  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n</fontconfig>\n");
     return file;
   }();
   return path;
