@@ -76,7 +76,11 @@ uint32_t east_asian_width(uint32_t code_point) {
 LineBreakClass line_break_class(uint32_t code_point) {
   if (code_point >= 0x2010 && code_point <= 0x2015) return IN;
   set_icu_data_directory();
-  int32_t value = u_getIntPropertyValue(static_cast<UChar32>(code_point), UCHAR_LINE_BREAK);
+  return line_break_class_from_icu(u_getIntPropertyValue(static_cast<UChar32>(code_point), UCHAR_LINE_BREAK),
+                                   code_point);
+}
+
+LineBreakClass line_break_class_from_icu(int32_t value, uint32_t code_point) {
   if (value >= 0 && value < 40) return kClassOfIcu[value];
   // Classes of Unicode after 8.0: an emoji base breaks like an ideograph, and an
   // emoji modifier or a zero-width joiner stays with what it follows.
@@ -86,6 +90,7 @@ LineBreakClass line_break_class(uint32_t code_point) {
     case U_LB_ZWJ: return CM;
     default: break;
   }
+  // A class newer still must not stop a reader over one character.
   static std::atomic<bool> warned{false};
   if (!warned.exchange(true)) {
     std::ostringstream message;

@@ -36,6 +36,8 @@ GeneralCategory general_category(uint32_t code_point);
 // are folded in: EB as ID, EM and ZWJ as CM, anything else unknown as AL (with
 // one warning per process).
 LineBreakClass line_break_class(uint32_t code_point);
+// The engine's class for an ICU line-break value (the folding above included).
+LineBreakClass line_break_class_from_icu(int32_t icu_value, uint32_t code_point);
 // Writes the behaviour before and after a character of the class. CM is logged
 // as not fully supported; SG (a lone surrogate) is logged and writes nothing.
 void line_break_behavior(LineBreakClass line_break_class, BreakBehavior* before, BreakBehavior* after);

@@ -3,11 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/base/FileSystem.h"
 #include "engine/base/IntrusivePtr.h"
+#include "engine/base/Logger.h"
 #include "engine/base/MappedFile.h"
 #include "engine/base/PageBuffer.h"
 #include "engine/base/TemporaryFileBuffer.h"
@@ -106,6 +108,37 @@ TEST(TemporaryFileBufferTest, TheBackingFileHasNoNameOnDisk) {
   TemporaryFileBuffer buffer(5 * kPage);
   ASSERT_NE(buffer.address(), nullptr);
   EXPECT_EQ(scratch_files(), before);
+}
+
+namespace {
+
+// The engine log file of this process, where warnings land.
+std::string engine_log_file() {
+  for (const auto& sink : Logger::default_logger()->sinks())
+    if (auto* file = dynamic_cast<FileLogSink*>(sink.get())) return file->path();
+  return "";
+}
+
+}  // namespace
+
+TEST(TemporaryFileBufferTest, ABufferThatGetsNoFileStaysEmptyAndSaysWhy) {
+  std::string log = engine_log_file();
+  ASSERT_FALSE(log.empty());
+  // The temporary directory's name taken by a plain file: no scratch file can be made.
+  TempDir home;
+  writeTextFile(home.file("tmp"), "");
+  std::string previous = std::getenv("APP_HOME");
+  ::setenv("APP_HOME", home.path().c_str(), 1);
+  TemporaryFileBuffer buffer(kPage);
+  ::setenv("APP_HOME", previous.c_str(), 1);
+  EXPECT_EQ(buffer.address(), nullptr);
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_EQ(buffer.file_descriptor(), -1);
+  std::string logged = readTextFile(log);
+  EXPECT_NE(logged.find("  WARNING  "), std::string::npos) << logged;
+  EXPECT_NE(logged.find("TemporaryFileBuffer: Failed to open file descriptor at " + home.path() + "/tmp/"),
+            std::string::npos)
+      << logged;
 }
 
 TEST(PageBufferTest, RoundsToWholePages) {

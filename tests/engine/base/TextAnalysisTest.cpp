@@ -173,3 +173,13 @@ TEST(TextConversionTest, Utf16ToUtf8) {
     EXPECT_EQ(appended, "<" + c.bytes);
   }
 }
+
+TEST(CharacterClassesTest, IcuClassesBeyondTheTableAreFoldedNeverFatal) {
+  struct Case {
+    int32_t icu_value;
+    LineBreakClass expected;
+  } cases[] = {
+      {0, XX}, {2, AL}, {6, BK}, {39, RI}, {40, ID}, {41, CM}, {42, CM}, {43, AL}, {47, AL}, {1000, AL}, {-1, AL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(line_break_class_from_icu(c.icu_value, 0x41), c.expected) << c.icu_value;
+}
