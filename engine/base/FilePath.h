@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 #include "engine/base/SmallBuffer.h"
 
@@ -17,6 +18,17 @@ class FilePath {
   FilePath() { bytes_.push_back('\0'); }
   FilePath(std::string_view text) : FilePath() { append(text); }
   FilePath(const char* text) : FilePath(std::string_view(text ? text : "")) {}
+  FilePath(const FilePath&) = default;
+  FilePath& operator=(const FilePath&) = default;
+  // A heap block is handed over; the source is left empty and inline.
+  FilePath(FilePath&& other) noexcept : bytes_(std::move(other.bytes_)) { other.bytes_.push_back('\0'); }
+  FilePath& operator=(FilePath&& other) noexcept {
+    if (this != &other) {
+      bytes_ = std::move(other.bytes_);
+      other.bytes_.push_back('\0');
+    }
+    return *this;
+  }
 
   const char* c_str() const { return bytes_.data(); }
   const char* data() const { return bytes_.data(); }

@@ -69,6 +69,21 @@ TEST(FileSystemTest, ShortPathsStayInlineAndLongOnesMoveToTheHeap) {
   EXPECT_EQ(long_path.c_str()[1025], '\0');
 }
 
+TEST(FileSystemTest, MovingALongPathHandsItsBlockOver) {
+  FilePath source(std::string(2000, 'p'));
+  const char* block = source.c_str();
+  FilePath target(std::move(source));
+  EXPECT_EQ(target.c_str(), block);
+  EXPECT_TRUE(source.empty());
+  EXPECT_TRUE(source.is_inline());
+  EXPECT_STREQ(source.c_str(), "");
+  source = FilePath("again");
+  EXPECT_EQ(source.view(), "again");
+  target = std::move(source);
+  EXPECT_EQ(target.view(), "again");
+  EXPECT_EQ(source.size(), 0u);
+}
+
 TEST(FileSystemTest, JoiningPutsOneSlashBetween) {
   struct Case {
     const char* base;
