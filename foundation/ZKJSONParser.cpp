@@ -62,6 +62,19 @@ class ZKJSONInputStreamAdapter {
     current_ = p;
   }
 
+  // Skips blanks within the chunk without copying the cursor in and out, as
+  // the reader's generic skip would before every token.
+  RAPIDJSON_FORCEINLINE void skipWhitespace() {
+    for (;;) {
+      while (current_ != end_) {
+        uint8_t c = *current_;
+        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
+        ++current_;
+      }
+      if (!refill()) return;
+    }
+  }
+
   // The reader never writes to a stream it only parses from.
   Ch* PutBegin() { return nullptr; }
   void Put(Ch) {}
@@ -101,6 +114,9 @@ class ZKJSONInputStreamAdapter {
   const uint8_t* end_;
   uintptr_t origin_;
 };
+
+// Found by argument-dependent lookup ahead of the reader's generic template.
+inline void SkipWhitespace(ZKJSONInputStreamAdapter& input) { input.skipWhitespace(); }
 
 }  // namespace
 
@@ -152,6 +168,20 @@ const char* const kParseErrorReasons[] = {
     "Terminate parsing due to Handler error.",
     "Unspecific syntax error.",
 };
+
+bool isAscii(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; p != end; ++p) {
+    if (static_cast<unsigned char>(*p) & 0x80) return false;
+  }
+  return true;
+}
 
 Ref<NSError> parsingError(rapidjson::ParseErrorCode code) {
   Value info;
@@ -246,8 +276,10 @@ class ZKJSONParserEventHandler {
   }
   std::optional<std::string_view> text(const Ch* bytes, SizeType length) const {
     std::string_view view(bytes, length);
-    // A validating parse has already refused malformed bytes.
-    if (!parser_->flags_.shouldValidateUTF8 && !isValidUtf8(view)) return std::nullopt;
+    // A validating parse has already refused malformed bytes; plain ASCII,
+    // most of a chapter's text, needs no decoding to be known good.
+    if (parser_->flags_.shouldValidateUTF8 || isAscii(view)) return view;
+    if (!isValidUtf8(view)) return std::nullopt;
     return view;
   }
 
