@@ -203,26 +203,35 @@ void ZKKVOController::observe(NSObject* object, Ref<ZKKVOControllerObservation> 
   ZKKVOControllerTrampoline::sharedTrampoline()->observeObject(object, observation);
 }
 
+namespace {
+
+Ref<ZKKVOControllerObservation> makeObservation(const Weak<ZKKVOController>& controller, const std::string& keyPath,
+                                                NSKeyValueObservingOptions options,
+                                                ZKKVOControllerObservation::Kind kind) {
+  auto observation = std::make_shared<ZKKVOControllerObservation>(controller, keyPath, options);
+  observation->kind = kind;
+  return observation;
+}
+
+}  // namespace
+
 void ZKKVOController::observeObject(NSObject* object, const std::string& keyPath, NSKeyValueObservingOptions options,
                                     ZKKVOBlock block) {
-  auto o = std::make_shared<ZKKVOControllerObservation>(weakSelfAs<ZKKVOController>(), keyPath, options);
-  o->kind = ZKKVOControllerObservation::Kind::Block;
+  auto o = makeObservation(weakSelfAs<ZKKVOController>(), keyPath, options, ZKKVOControllerObservation::Kind::Block);
   o->block = std::move(block);
   observe(object, std::move(o));
 }
 
 void ZKKVOController::observeObject(NSObject* object, const std::string& keyPath, NSKeyValueObservingOptions options,
                                     ZKKVOAction action) {
-  auto o = std::make_shared<ZKKVOControllerObservation>(weakSelfAs<ZKKVOController>(), keyPath, options);
-  o->kind = ZKKVOControllerObservation::Kind::Action;
+  auto o = makeObservation(weakSelfAs<ZKKVOController>(), keyPath, options, ZKKVOControllerObservation::Kind::Action);
   o->action = std::move(action);
   observe(object, std::move(o));
 }
 
 void ZKKVOController::observeObject(NSObject* object, const std::string& keyPath, NSKeyValueObservingOptions options,
                                     void* context) {
-  auto o = std::make_shared<ZKKVOControllerObservation>(weakSelfAs<ZKKVOController>(), keyPath, options);
-  o->kind = ZKKVOControllerObservation::Kind::Context;
+  auto o = makeObservation(weakSelfAs<ZKKVOController>(), keyPath, options, ZKKVOControllerObservation::Kind::Context);
   o->context = context;
   observe(object, std::move(o));
 }
