@@ -192,6 +192,18 @@ void DispatchQueue::apply(size_t iterations, const std::function<void(size_t)>& 
   });
 }
 
+bool DispatchQueue::setTargetQueue(const Ref<DispatchQueue>& globalQueue) {
+  if (!globalQueue || !globalQueue->isGlobal_ || isMain_ || isGlobal_) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  target_ = globalQueue;
+  return true;
+}
+
+Ref<DispatchQueue> DispatchQueue::targetQueue() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return target_;
+}
+
 void DispatchQueue::suspend() {
   std::lock_guard<std::mutex> lock(mutex_);
   ++suspendCount_;
@@ -243,7 +255,9 @@ void DispatchQueue::startRunnable() {
     if (item.waiter) {
       item.waiter->set(&SyncWaiter::granted);
     } else {
-      ThreadPool::shared().submit(attributes_.qualityOfService,
+      QualityOfService qos = attributes_.qualityOfService;
+      if (Ref<DispatchQueue> target = targetQueue()) qos = target->qualityOfService();
+      ThreadPool::shared().submit(qos,
                                   [queue = shared_from_this(), item = std::move(item)]() mutable {
                                     queue->runItem(item);
                                   });

@@ -73,6 +73,11 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // concurrent queue, and returns when all calls are done. The caller helps.
   void apply(size_t iterations, const std::function<void(size_t)>& work);
 
+  // Runs this queue's blocks at the priority of a global queue; other targets are
+  // refused (false). targetQueue() is nullptr until one is set.
+  bool setTargetQueue(const Ref<DispatchQueue>& globalQueue);
+  Ref<DispatchQueue> targetQueue() const;
+
   // Stops starting blocks until as many resume() calls as suspend() calls were made.
   void suspend();
   void resume();
@@ -106,8 +111,9 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   const bool isMain_;
   const bool isGlobal_;
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::deque<Item> items_;
+  Ref<DispatchQueue> target_;
   size_t running_ = 0;         // blocks running now
   bool barrierRunning_ = false;
   int suspendCount_ = 0;

@@ -176,7 +176,9 @@ bool RunLoop::runTurn(const RunLoopMode& mode) {
   return ran;
 }
 
-bool RunLoop::runOnce(const RunLoopMode& mode, double maxWaitSeconds) {
+bool RunLoop::runOnce(const RunLoopMode& requestedMode, double maxWaitSeconds) {
+  // The common modes are a set, not a mode a loop can run in; take the default one.
+  const RunLoopMode& mode = requestedMode == kRunLoopCommonModes ? kRunLoopDefaultMode : requestedMode;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     modeStack_.push_back(mode);
