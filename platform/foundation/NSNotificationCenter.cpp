@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "platform/foundation/NSOperationQueue.h"
+
 struct NSNotificationCenter::Registration {
   const void* observer;
   std::string name;
@@ -78,6 +80,15 @@ void NSNotificationCenter::postNotification(const Ref<NSNotification>& notificat
   }
   for (const Ref<Registration>& r : matching) {
     if (r->removed.load()) continue;
+    // On another queue the block runs later, unless removed by then; the post
+    // does not wait for it, so a poster holding what that queue needs cannot
+    // deadlock.
+    if (r->queue && r->queue != NSOperationQueue::currentQueue()) {
+      r->queue->addOperationWithBlock([r, notification] {
+        if (!r->removed.load()) r->handler(notification);
+      });
+      continue;
+    }
     r->handler(notification);
   }
 }

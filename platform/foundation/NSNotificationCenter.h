@@ -13,7 +13,7 @@ class NSOperationQueue;
 
 // Synchronous broadcasting within the process: a post calls every matching
 // observer on the posting thread, in registration order, before it returns
-// (block observers given a queue are run on that queue instead). Observers
+// (block observers given another queue are run there instead). Observers
 // filter by name and by sender; an empty name or a null sender means any.
 // Adding and removing observers is safe from any thread and from inside a
 // callback: an observer removed while a post is under way is not called by it
@@ -30,8 +30,9 @@ class NSNotificationCenter : public NSObject {
   void addObserver(const void* observer, Handler handler, std::string_view name = {}, const void* sender = nullptr);
 
   // Registers a block observer and returns its token, which the center keeps
-  // until removeObserver(token.get()). With a queue the block runs there,
-  // after the post has returned; without one on the posting thread.
+  // until removeObserver(token.get()). Without a queue, or when the post runs
+  // on that queue already, the block runs during the post; otherwise it is
+  // added to the queue and runs there later (and not at all when removed by then).
   Ref<NSObject> addObserverForName(std::string_view name, const void* sender, const Ref<NSOperationQueue>& queue,
                                    Handler block);
 

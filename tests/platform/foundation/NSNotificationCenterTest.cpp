@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/NSOperationQueue.h"
 
 namespace {
 
@@ -127,6 +131,43 @@ TEST(NSNotificationCenter, BlockObserverCanRemoveItselfFromItsBlock) {
   center->postNotificationName("OneShot");
   EXPECT_EQ(calls, 1);
   EXPECT_TRUE(slot->expired()) << "removal releases the token";
+}
+
+TEST(NSNotificationCenter, BlockObserverOnTheMainQueueRunsOnTheMainThread) {
+  auto center = std::make_shared<NSNotificationCenter>();
+  std::vector<bool> onMain;
+  auto token = center->addObserverForName("N", nullptr, NSOperationQueue::mainQueue(),
+                                          [&](auto&) { onMain.push_back(isMainThread()); });
+  std::thread([&] { center->postNotificationName("N"); }).join();
+  EXPECT_TRUE(onMain.empty()) << "queued, not run by the posting thread";
+  ASSERT_TRUE(pumpMainUntil([&] { return !onMain.empty(); }));
+  EXPECT_EQ(onMain, (std::vector<bool>{true}));
+
+  // Posted on the main thread, it runs during the post.
+  center->postNotificationName("N");
+  EXPECT_EQ(onMain.size(), 2u);
+
+  // Removed before the main queue came to it: never delivered.
+  std::thread([&] { center->postNotificationName("N"); }).join();
+  center->removeObserver(token.get());
+  pumpMainUntilIdle();
+  EXPECT_EQ(onMain.size(), 2u);
+}
+
+TEST(NSNotificationCenter, BlockObserverOnAnOperationQueueRunsThere) {
+  NSNotificationCenter center;
+  auto queue = NSOperationQueue::create();
+  std::mutex mutex;
+  std::vector<Ref<NSOperationQueue>> runOn;
+  center.addObserverForName("N", nullptr, queue, [&](auto&) {
+    std::lock_guard lock(mutex);
+    runOn.push_back(NSOperationQueue::currentQueue());
+  });
+  center.postNotificationName("N");
+  center.postNotificationName("N");
+  queue->waitUntilAllOperationsAreFinished();
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(runOn, (std::vector<Ref<NSOperationQueue>>{queue, queue}));
 }
 
 TEST(NSNotificationCenter, PostsAndRemovalsFromManyThreads) {
