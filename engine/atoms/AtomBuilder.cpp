@@ -48,6 +48,33 @@ bool is_high_surrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF;
 bool is_low_surrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 uint32_t combine(uint32_t high, uint32_t low) { return (high - 0xD800) * 0x400 + (low - 0xDC00) + 0x10000; }
 
+enum class Decoded { Character, Stray, End };
+
+// The character at i of [i, end): its code point and unit count. A malformed
+// surrogate is reported: a stray unit is skipped alone (what follows it is
+// text of its own), and a high surrogate that ends the range ends it.
+Decoded decode_character(const uint16_t* text, uint64_t i, uint64_t end, uint32_t* code_point, uint64_t* units) {
+  const uint32_t unit = text[i];
+  *code_point = unit;
+  *units = 1;
+  if (is_high_surrogate(unit)) {
+    if (i + 1 >= end) {
+      warn("atom_builder: An unpaired surrogate was encountered.");
+      return Decoded::End;
+    }
+    if (!is_low_surrogate(text[i + 1])) {
+      warn("atom_builder: Low surrogate expected.");
+      return Decoded::Stray;
+    }
+    *code_point = combine(unit, text[i + 1]);
+    *units = 2;
+  } else if (is_low_surrogate(unit)) {
+    warn("atom_builder: Unexpected low surrogate.");
+    return Decoded::Stray;
+  }
+  return Decoded::Character;
+}
+
 // Round half away from zero, as every length taken from a style is.
 int64_t round_half_away(double value) { return std::llround(value); }
 
@@ -475,24 +502,11 @@ void atom_builder::append_by_behavior(uint32_t behavior) {
 void atom_builder::append_text_run(uint64_t start, uint64_t end) {
   uint64_t i = start;
   while (i < end) {
-    const uint32_t unit = text[i];
-    uint32_t code_point = unit;
-    uint64_t units = 1;
-    if (is_high_surrogate(unit)) {
-      if (i + 1 >= end) {
-        warn("atom_builder: An unpaired surrogate was encountered.");
-        return;
-      }
-      if (!is_low_surrogate(text[i + 1])) {
-        // Only the stray unit goes: the character after it is real text.
-        warn("atom_builder: Low surrogate expected.");
-        ++i;
-        continue;
-      }
-      code_point = combine(unit, text[i + 1]);
-      units = 2;
-    } else if (is_low_surrogate(unit)) {
-      warn("atom_builder: Unexpected low surrogate.");
+    uint32_t code_point;
+    uint64_t units;
+    const Decoded decoded = decode_character(text, i, end, &code_point, &units);
+    if (decoded == Decoded::End) return;
+    if (decoded == Decoded::Stray) {
       ++i;
       continue;
     }
@@ -546,21 +560,11 @@ void atom_builder::append_text_box(uint64_t start, uint64_t end) {
 void atom_builder::append_character_boxes(uint64_t start, uint64_t end) {
   uint64_t i = start;
   while (i < end) {
-    const uint32_t unit = text[i];
-    uint64_t units = 1;
-    if (is_high_surrogate(unit)) {
-      if (i + 1 >= end) {
-        warn("atom_builder: An unpaired surrogate was encountered.");
-        return;
-      }
-      if (!is_low_surrogate(text[i + 1])) {
-        warn("atom_builder: Low surrogate expected.");
-        ++i;
-        continue;
-      }
-      units = 2;
-    } else if (is_low_surrogate(unit)) {
-      warn("atom_builder: Unexpected low surrogate.");
+    uint32_t code_point;
+    uint64_t units;
+    const Decoded decoded = decode_character(text, i, end, &code_point, &units);
+    if (decoded == Decoded::End) return;
+    if (decoded == Decoded::Stray) {
       ++i;
       continue;
     }
