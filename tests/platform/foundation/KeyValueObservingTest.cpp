@@ -66,6 +66,15 @@ class Holder : public NSObject {
     if (key == "_operation") return operation_;
     return NSObject::objectValueForKey(key);
   }
+  // "busy" is derived from the state of whichever operation is held.
+  Value valueForKey(const std::string& key) const override {
+    if (key == "busy") return operation_ && operation_->valueForKey("state") == Value(1);
+    return NSObject::valueForKey(key);
+  }
+  std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override {
+    if (key == "busy") return {"_operation.state"};
+    return NSObject::keyPathsForValuesAffectingValueForKey(key);
+  }
 
  private:
   Ref<Operation> operation_;
@@ -168,6 +177,21 @@ TEST(KeyValueObserving, KeyPathFollowsTheObjectHeldByAProperty) {
   holder->setOperation(second);
   EXPECT_EQ(holder->valueForKeyPath("_operation.state"), Value(9));
   EXPECT_EQ(holder->objectValueForKeyPath("_operation"), second);
+}
+
+TEST(KeyValueObserving, DependencyOnAKeyPathFollowsTheHeldObject) {
+  auto holder = std::make_shared<Holder>();
+  auto first = std::make_shared<Operation>();
+  auto second = std::make_shared<Operation>();
+  holder->setOperation(first);
+  auto recorder = std::make_shared<Recorder>();
+  holder->addObserver(recorder.get(), "busy", NSKeyValueObservingOptionNew, nullptr);
+
+  first->setState(1);
+  holder->setOperation(second);
+  first->setState(0);  // no longer held
+  second->setState(1);
+  EXPECT_EQ(recorder->lines, (Lines{"busy new=true", "busy new=false", "busy new=true"}));
 }
 
 TEST(KeyValueObserving, RemovalInsideACallbackIsSafe) {
