@@ -20,8 +20,9 @@ struct NSNotificationCenter::Registration {
 };
 
 Ref<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
-  static const Ref<NSNotificationCenter> center = std::make_shared<NSNotificationCenter>();
-  return center;
+  // Never destroyed: objects destroyed at exit still remove themselves from it.
+  static const auto* center = new Ref<NSNotificationCenter>(std::make_shared<NSNotificationCenter>());
+  return *center;
 }
 
 void NSNotificationCenter::addObserver(const void* observer, Handler handler, std::string_view name,
