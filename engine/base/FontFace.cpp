@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cmath>
 #include <mutex>
-#include <sstream>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -14,7 +13,6 @@
 #include FT_TYPE1_TABLES_H
 
 #include "engine/base/FreeTypeContext.h"
-#include "engine/base/Logger.h"
 
 namespace veltrix::font {
 
@@ -149,24 +147,12 @@ double FontFace::load_kerning(utility::GlyphPair pair) {
 
 const char* FontFace::postscript_name() {
   if (face_ == nullptr) return nullptr;
-  bool missing = false;
-  {
-    std::lock_guard guard(*freeTypeLock_);
-    if (!postscriptNameSearched_) {
-      postscriptNameSearched_ = true;
-      postscriptNameFound_ = find_postscript_name();
-      missing = !postscriptNameFound_;
-    }
-    if (postscriptNameFound_) return postscriptName_.c_str();
+  std::lock_guard guard(*freeTypeLock_);
+  if (!postscriptNameSearched_) {
+    postscriptNameSearched_ = true;
+    postscriptNameFound_ = find_postscript_name();
   }
-  if (missing) {
-    // Logged outside the FreeType lock: the logger may be slow.
-    std::ostringstream message;
-    message << "FontFace: Failed to retrieve postscript name. Face " << faceIndex_ << " of family \""
-            << (face_->family_name ? face_->family_name : "") << "\" is not used.";
-    utility::Logger::default_logger()->log(4, "%s", message.str().c_str());
-  }
-  return nullptr;
+  return postscriptNameFound_ ? postscriptName_.c_str() : nullptr;
 }
 
 bool FontFace::find_postscript_name() {

@@ -46,7 +46,7 @@ class FontFace : public utility::RefCountedObject {
   double kerning(uint32_t left, uint32_t right) { return kerningCache_.lookup({left, right}); }
 
   // The face's PostScript name, found on first request and kept; null for a
-  // face that cannot name itself (logged once), which is then unusable.
+  // face that cannot name itself, which cannot be found by name.
   const char* postscript_name();
   // FreeType's family and style names; null when there are none. Callers hold
   // the lock of a sized face of this face.

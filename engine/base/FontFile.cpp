@@ -1,6 +1,30 @@
 #include "engine/base/FontFile.h"
 
+#include <mutex>
+#include <set>
+#include <sstream>
+
+#include "engine/base/Logger.h"
+
 namespace veltrix::font {
+
+namespace {
+
+// A file is opened again on every registration, so its warning is given once.
+void warn_nameless_face_once(const char* path, uint64_t faceIndex) {
+  static std::mutex mutex;
+  static auto* const warned = new std::set<std::string>;
+  {
+    std::lock_guard guard(mutex);
+    if (!warned->insert(path).second) return;
+  }
+  std::ostringstream message;
+  message << "FontFile: Failed to retrieve postscript name of face " << faceIndex << " of \"" << path
+          << "\"; the file is not used.";
+  utility::Logger::default_logger()->log(4, "%s", message.str().c_str());
+}
+
+}  // namespace
 
 FontFile::FontFile(const char* path) {
   if (path == nullptr) return;
@@ -19,7 +43,10 @@ FontFile::FontFile(const char* path) {
   for (auto& face : faces) {
     // A face that cannot name itself cannot be found by name: the file is not used.
     const char* name = face->postscript_name();
-    if (name == nullptr) return;
+    if (name == nullptr) {
+      warn_nameless_face_once(path, face->face_index());
+      return;
+    }
     names.emplace_back(name);
   }
   faces_ = std::move(faces);
