@@ -246,6 +246,19 @@ TEST(AtomBuilderTest, MeasuringOneCodePointOrARun) {
   EXPECT_EQ(build.atoms(), (Lines{"B 0+0 w0"}));
 }
 
+TEST(AtomBuilderTest, ARunEndingInAHighSurrogateIsMeasuredWithIt) {
+  LogCapture log;
+  Sheet sheet;
+  Paragraph paragraph;
+  paragraph.addText(u"ab\xD83D");
+  Build build(paragraph, sheet);
+  build.useFont(sheet.last_resort->font);
+  EXPECT_EQ(build.builder.measure_text_run(0, 3), 20u);
+  EXPECT_EQ(log.count("convert_utf16_to_utf32: source was exhausted, an unpaired high surrogate was encountered, "
+                      "value = 0xd83d"),
+            1u);
+}
+
 TEST(AtomBuilderTest, IdeographicWordsSplitOnlyWhenTailorable) {
   Flags tailorable;
   EXPECT_EQ(atomsOf(u"\u65E5\u672C\u8A9E", tailorable), (ragged() + Lines{"B 0+1 w20"} + ragged() + Lines{"B 1+1 w20"} +

@@ -211,6 +211,19 @@ TEST(AtomBuilderWalkTest, ImagesAfterTextAndWithPadding) {
   EXPECT_EQ(atoms, expected);
 }
 
+TEST(AtomBuilderWalkTest, AJustifiedImageTakesTheSpacesBeforeIt) {
+  Sheet sheet;
+  Paragraph paragraph;
+  paragraph.addText(u"ab ");
+  paragraph.addImage(120);
+  Flags justified;
+  justified.alignment = veltrix::model::kTextAlignmentJustified;
+  EXPECT_EQ(Build(paragraph, sheet, justified).build(),
+            (Lines{"G w0 +1 +1", "B 0+2 w20", "P 1000", "G w0 +0 +0", "G w5 +1 +1", "B 1+0 w120", "G w5 +1 +1",
+                   "G w0 +0 +0"} +
+             paragraphEnd()));
+}
+
 TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
   LogCapture log;
   Sheet sheet = paddedSheet();
