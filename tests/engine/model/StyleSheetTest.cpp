@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "engine/base/VTFont.h"
+#include "engine/model/EntityParagraphBuilder.h"
+#include "engine/model/StyleResolution.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/VTEntity.h"
 #include "engine/model/VTStyleSheet.h"
@@ -212,6 +215,54 @@ TEST_F(StyleSheetDeathTest, ForeignObjectsStopTheProcess) {
         VTEntityGetNumberOfParagraphs(sheet);
       },
       HasSubstr(""));
+}
+
+}  // namespace
+
+namespace {
+
+// Fonts come from the system's DejaVu Sans (fonts-dejavu-core).
+TEST(StyleSheetFonts, AStyleHoldsTheFontItselfNotTheInterfaceObject) {
+  VTFont* font = VTFontCreateWithName("DejaVuSans", 16, 72, 1);
+  ASSERT_NE(font, nullptr);
+  veltrix::utility::IntrusivePtr<veltrix::font::Font> inner = font->font_ref();
+  uint64_t before = inner->reference_count();
+  SheetHandle sheet;
+  VTObject* value = font;
+  sheet.add("body", {setting(6, value)});
+  EXPECT_EQ(inner->reference_count(), before + 1);
+  EXPECT_EQ(font->reference_count(), 1u);
+  VTRelease(font);
+  EXPECT_EQ(sheet.find("body")->font.get(), inner.get());
+
+  // Resolving twice into one record leaves the count where one resolution put it.
+  ClassNames own;
+  own.emplace_back("body", 4);
+  ResolvedStyle result;
+  compute_style(&sheet->table(), {}, ClassList(own.data(), own.size()), sheet->last_resort(), result);
+  uint64_t resolved = inner->reference_count();
+  compute_style(&sheet->table(), {}, ClassList(own.data(), own.size()), sheet->last_resort(), result);
+  EXPECT_EQ(inner->reference_count(), resolved);
+  EXPECT_EQ(result.font.get(), inner.get());
+  result = ResolvedStyle();
+
+  LogCapture log;
+  VTObject* null_font = nullptr;
+  sheet.add("nofont", {setting(6, null_font)});
+  EXPECT_EQ(log.count("VTStyleSheetAddStyle: Font value cannot be NULL."), 1u);
+  EXPECT_FALSE(sheet.find("nofont")->font);
+}
+
+TEST_F(StyleSheetDeathTest, AFontSettingHoldingAnotherObjectStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        SheetHandle sheet;
+        SheetHandle other;
+        VTObject* value = other.get();
+        sheet.add("x", {setting(6, value)});
+      },
+      HasSubstr(">>> stack backtrace"));
 }
 
 }  // namespace
