@@ -53,9 +53,11 @@ class ScopedDescriptor {
 };
 
 // The name's components without empty and "." ones; false for an absolute
-// name or one with a ".." component.
+// name, one with a ".." component, or one with a zero byte (which the system
+// would read as the end of a shorter name).
 bool splitEntryName(const std::string& name, std::vector<std::string>& components) {
   if (!name.empty() && name[0] == '/') return false;
+  if (name.find('\0') != std::string::npos) return false;
   size_t start = 0;
   while (start <= name.size()) {
     size_t end = name.find('/', start);
@@ -162,7 +164,9 @@ class Extraction {
     }
     std::vector<std::string> components;
     if (!splitEntryName(*name, components)) {
-      logger().logWithLevel(3, "Refusing zip entry \"%s\", whose name leaves the destination.", name->c_str());
+      logger().logWithLevel(
+          3, "Refusing zip entry \"%s\", whose name is absolute, climbs out with \"..\" or holds a zero byte.",
+          name->c_str());
       return false;
     }
     bool directory = entry.isDirectory();

@@ -107,9 +107,13 @@ TEST(ZKUnzipTest, RefusedArchivesWriteNothingOutsideTheDestination) {
     const char* message;
   };
   const Case cases[] = {
-      {"traversal-dotdot.zip", "Refusing zip entry \"sub/../../evil.txt\", whose name leaves the destination."},
+      {"traversal-dotdot.zip",
+       "Refusing zip entry \"sub/../../evil.txt\", whose name is absolute, climbs out with \"..\" or holds a zero "
+       "byte."},
       {"traversal-absolute.zip",
-       "Refusing zip entry \"/tmp/qor-absolute-evil.txt\", whose name leaves the destination."},
+       "Refusing zip entry \"/tmp/qor-absolute-evil.txt\", whose name is absolute, climbs out with \"..\" or holds a "
+       "zero byte."},
+      {"zero-in-name.zip", "whose name is absolute, climbs out with \"..\" or holds a zero byte."},
       {"link-escape.zip", "to \"../../outside\", which leaves the destination."},
       {"link-absolute.zip", "to \"/etc\", which leaves the destination."},
       {"link-climb.zip", "to \"c/../../..\", which leaves the destination."},
