@@ -58,10 +58,10 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 
   // Runs the block later on this queue.
   void async(Block block);
-  // Runs the block on this queue and returns when it is done. Blocks run on the
-  // calling thread (as the queue's own) except on the main queue, whose blocks always
-  // run on the main thread; called on the main thread it runs the block at once, and
-  // called from a block of this serial queue it runs it in place instead of deadlocking.
+  // Runs the block on this queue and returns when it is done. The block runs on the
+  // calling thread, as the queue's own, except on the main queue, whose blocks run on
+  // the main thread (at once when the caller is the main thread). Called from a block
+  // of this same serial queue it runs the block in place instead of deadlocking.
   void sync(const Block& block);
   // On a concurrent queue: runs the block alone, after everything queued before it
   // and before everything queued after it. Elsewhere the same as async / sync.

@@ -8,7 +8,8 @@
 
 // A timer that runs its event handler on a queue. Like every timer it reads the
 // clock. It starts suspended: set it up, then resume(). Fires that come while a
-// handler is still waiting to run are merged into it (see pendingFires()).
+// handler is still waiting to run are merged into it (see pendingFires()). A resumed
+// timer stays alive, with its handlers, until it is cancelled.
 class DispatchSourceTimer : public std::enable_shared_from_this<DispatchSourceTimer> {
  public:
   static Ref<DispatchSourceTimer> create(Ref<DispatchQueue> queue);

@@ -16,6 +16,7 @@ void requireMainThread(const char* caller) {
 
 // Turns that keep finding work forever (a block that performs itself) stop here.
 constexpr int kMaxIdleTurns = 100000;
+constexpr double kConditionPollSeconds = 0.001;
 
 }  // namespace
 
@@ -29,7 +30,8 @@ bool pumpMainUntil(const std::function<bool()>& condition, double wallSecondsCap
     auto now = Steady::now();
     if (now >= deadline) return condition();
     double left = std::chrono::duration<double>(deadline - now).count();
-    loop->runOnce(mode, std::min(left, 0.05));
+    // Conditions set on other threads wake nobody, so the loop looks again soon.
+    loop->runOnce(mode, std::min(left, kConditionPollSeconds));
   }
 }
 

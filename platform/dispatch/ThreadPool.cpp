@@ -9,6 +9,10 @@
 namespace {
 thread_local bool tIsWorker = false;
 constexpr auto kIdleLifetime = std::chrono::seconds(5);
+// How long queued jobs may wait with no job starting before the watchdog adds a worker.
+constexpr auto kStallInterval = std::chrono::milliseconds(20);
+// Workers (not counting those blocked in our waits) the watchdog may add up to, per processor slot.
+constexpr size_t kOvercommitFactor = 4;
 }  // namespace
 
 ThreadPool& ThreadPool::shared() {
@@ -18,7 +22,9 @@ ThreadPool& ThreadPool::shared() {
 }
 
 ThreadPool::ThreadPool()
-    : softLimit_(std::max<size_t>(4, std::thread::hardware_concurrency())), hardLimit_(512) {}
+    : softLimit_(std::max<size_t>(4, std::thread::hardware_concurrency())), hardLimit_(512) {
+  std::thread([this] { watchdogLoop(); }).detach();
+}
 
 int ThreadPool::bandOf(QualityOfService qos) {
   switch (qos) {
@@ -38,6 +44,7 @@ int ThreadPool::bandOf(QualityOfService qos) {
 void ThreadPool::submit(QualityOfService qos, std::function<void()> job) {
   std::lock_guard<std::mutex> lock(mutex_);
   jobs_[bandOf(qos)].push_back(std::move(job));
+  jobsQueued_.notify_one();
   if (idle_ > 0) {
     jobsAvailable_.notify_one();
     return;
@@ -52,8 +59,26 @@ bool ThreadPool::hasJobsLocked() const {
 void ThreadPool::spawnIfNeededLocked() {
   size_t running = workers_ - idle_ - blocked_;
   if (idle_ > 0 || running >= softLimit_ || workers_ >= hardLimit_ || !hasJobsLocked()) return;
+  spawnLocked();
+}
+
+void ThreadPool::spawnLocked() {
   ++workers_;
   std::thread([this] { workerLoop(); }).detach();
+}
+
+void ThreadPool::watchdogLoop() {
+  pthread_setname_np(pthread_self(), "pool-watchdog");
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    jobsQueued_.wait(lock, [this] { return hasJobsLocked(); });
+    uint64_t startedBefore = jobsStarted_;
+    jobsQueued_.wait_for(lock, kStallInterval);
+    bool stalled = hasJobsLocked() && jobsStarted_ == startedBefore && idle_ == 0;
+    // Long jobs that compute look stalled too; they may crowd the processors a little, not without end.
+    bool roomLeft = workers_ - blocked_ < kOvercommitFactor * softLimit_ && workers_ < hardLimit_;
+    if (stalled && roomLeft) spawnLocked();
+  }
 }
 
 void ThreadPool::workerLoop() {
@@ -71,6 +96,7 @@ void ThreadPool::workerLoop() {
       }
     }
     if (job) {
+      ++jobsStarted_;
       lock.unlock();
       job();
       job = nullptr;  // captures go before the lock is taken again

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,7 +12,9 @@
 // The worker threads behind every queue but the main one. Jobs of higher quality of
 // service start first. About as many workers run as there are processors; a worker
 // that blocks in a wait of ours (BlockingScope) does not count, so work that waits
-// for other work cannot starve the pool. Idle workers end after a while.
+// for other work cannot starve the pool. Work that blocks in other ways (a plain
+// mutex or condition variable) is caught by a watchdog that adds a worker whenever
+// queued jobs wait while no job has started for a moment. Idle workers end after a while.
 class ThreadPool {
  public:
   static ThreadPool& shared();
@@ -40,11 +43,15 @@ class ThreadPool {
   void workerLoop();
   bool hasJobsLocked() const;
   void spawnIfNeededLocked();
+  void spawnLocked();
+  void watchdogLoop();
 
   const size_t softLimit_;
   const size_t hardLimit_;
   std::mutex mutex_;
   std::condition_variable jobsAvailable_;
+  std::condition_variable jobsQueued_;  // wakes the watchdog
+  uint64_t jobsStarted_ = 0;
   std::deque<std::function<void()>> jobs_[kBands];  // band 0 is the most important
   size_t workers_ = 0;
   size_t idle_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ThreadPool.h"
 
 namespace {
 
@@ -264,6 +266,20 @@ TEST(DispatchQueueTest, ManyBlockedWorkersDoNotStarveThePool) {
     for (int i = 0; i < waiting; ++i) release.signal();
   });
   for (int i = 0; i < waiting; ++i) ASSERT_TRUE(done.wait(kPatience));
+}
+
+TEST(DispatchQueueTest, BlocksWaitingOnForeignPrimitivesStillGetWorkers) {
+  // Every block waits on a plain latch for all the others; only extra workers help.
+  const size_t count = 2 * ThreadPool::shared().width() + 2;
+  std::latch allArrived(static_cast<std::ptrdiff_t>(count));
+  DispatchSemaphore done;
+  for (size_t i = 0; i < count; ++i) {
+    DispatchQueue::global(QualityOfService::Background)->async([&] {
+      allArrived.arrive_and_wait();
+      done.signal();
+    });
+  }
+  for (size_t i = 0; i < count; ++i) ASSERT_TRUE(done.wait(kPatience));
 }
 
 }  // namespace
