@@ -29,7 +29,7 @@ void FontRegistry::add_font(const std::string& path, const std::vector<std::stri
   paths_.push_back(path);
   for (const std::string& name : names) {
     VELTRIX_CHECK(!name.empty());
-    names_[name] = index;
+    names_[name].push_back(index);
   }
 }
 
@@ -57,9 +57,14 @@ utility::IntrusivePtr<SizedFontFace> FontRegistry::find_face(const char* name, b
     found = names_.find(faceName);
     VELTRIX_CHECK(found != names_.end());  // an alias of an unknown name
   }
-  utility::IntrusivePtr<FontFace> face = files_.open_face(paths_[found->second].c_str(), faceName.c_str(), horizontal);
-  if (!face) return nullptr;
-  return utility::make_intrusive<SizedFontFace>(std::move(face), pointSize, deviceResolution, backingScale);
+  const std::vector<size_t>& indexes = found->second;
+  for (auto index = indexes.rbegin(); index != indexes.rend(); ++index) {
+    utility::IntrusivePtr<FontFace> face = files_.open_face(paths_[*index].c_str(), faceName.c_str(), horizontal);
+    if (face) {
+      return utility::make_intrusive<SizedFontFace>(std::move(face), pointSize, deviceResolution, backingScale);
+    }
+  }
+  return nullptr;
 }
 
 std::vector<std::string>& FontRegistry::fallback_list(size_t style) {

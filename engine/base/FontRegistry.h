@@ -40,7 +40,9 @@ class FontRegistry {
   // Maps an alias to a registered name. An empty alias is a programming error.
   void add_alias(const std::string& alias, const std::string& name);
 
-  // The named face (or the face an alias names) at the size, or null.
+  // The named face (or the face an alias names) at the size, or null. When the
+  // file registered last for the name cannot give the face, earlier ones are
+  // tried: fontconfig may list a broken copy of an installed font.
   utility::IntrusivePtr<SizedFontFace> find_face(const char* name, bool horizontal, uint64_t pointSize,
                                                  uint64_t deviceResolution, uint64_t backingScale);
   bool is_registered(const std::string& name) const;
@@ -58,7 +60,8 @@ class FontRegistry {
   mutable std::recursive_mutex mutex_;
   FontFileCache& files_;
   std::vector<std::string> paths_;
-  std::unordered_map<std::string, size_t> names_;
+  // Every path index registered for a name, the latest last.
+  std::unordered_map<std::string, std::vector<size_t>> names_;
   std::unordered_map<std::string, std::string> aliases_;
   std::array<std::vector<std::string>, 4> cascades_;
   std::array<std::optional<std::vector<std::string>>, 4> fallbackNames_;

@@ -46,6 +46,15 @@ TEST(FontRegistryTest, AnAppFontRegisteredLaterReplacesTheSystemFontOfTheSameNam
   EXPECT_EQ(t.registry.find_face("QorTest-Regular", true, 12, 72, 1)->face().face_count(), 1u);
 }
 
+TEST(FontRegistryTest, AnUnusableFileRegisteredLaterDoesNotHideAnEarlierOne) {
+  SystemFontList system = testSystemFonts();
+  system.files.push_back({testFontPath("QorTestColor.ttf"), {"QorTest-Bold"}});
+  TestRegistry t(system);
+  auto bold = t.registry.find_face("QorTest-Bold", true, 12, 72, 1);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ(bold->face().face_count(), 3u);  // from the collection
+}
+
 TEST(FontRegistryTest, RegisteringAFileWithoutUsableFacesChangesNothing) {
   TestRegistry t;
   t.registry.register_font_at_path(testFontPath("QorTestNameless.ttf").c_str());
