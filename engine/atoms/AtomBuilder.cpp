@@ -81,6 +81,12 @@ int64_t round_half_away(double value) { return std::llround(value); }
 // k of a breakable space of measure w: a fifth of w, rounded.
 int16_t stretch_step(uint64_t measure) { return clamp16(round_half_away(kStretchFactor * double(measure))); }
 
+// A length in pixels rounded up to a whole width; nothing below 0.
+uint64_t rounded_up(double pixels) {
+  const double width = std::ceil(pixels);
+  return width > 0 ? (width < 1e18 ? uint64_t(width) : uint64_t(1e18)) : 0;
+}
+
 // A style length in em as a width; negative products give 0.
 uint64_t inset_width(double value, double em) {
   int64_t width = round_half_away(value * em);
@@ -612,9 +618,9 @@ uint64_t atom_builder::find_hyphen_width() {
       warn("atom_builder: no glyph found for U+" + hex(candidate));
       continue;
     }
-    const double advance = std::ceil(glyph.face->advance(glyph.glyph));
-    if (advance <= 0) continue;
-    hyphen_width = uint64_t(advance);
+    const uint64_t width = rounded_up(glyph.face->advance(glyph.glyph));
+    if (width == 0) continue;
+    hyphen_width = width;
     return hyphen_width;
   }
   // A reader must not stop on a font: the points keep no hyphen width.
@@ -632,8 +638,7 @@ uint64_t atom_builder::glyph_width(uint32_t code_point) {
     warn("atom_builder: no glyph found for U+" + hex(code_point));
     return 0;
   }
-  const double advance = std::ceil(glyph.face->advance(glyph.glyph));
-  return advance > 0 ? uint64_t(advance) : 0;
+  return rounded_up(glyph.face->advance(glyph.glyph));
 }
 
 uint64_t atom_builder::measure_code_point(uint64_t start, uint64_t end) {
@@ -675,8 +680,7 @@ uint64_t atom_builder::measure_text_run(uint64_t start, uint64_t end) {
     if (previous.face == glyph.face) width += glyph.face->kerning(previous.glyph, glyph.glyph);
     previous = glyph;
   }
-  width = std::ceil(width);
-  return width > 0 ? uint64_t(width) : 0;
+  return rounded_up(width);
 }
 
 // ---------------------------------------------------------------------------
@@ -712,6 +716,35 @@ void atom_builder::build_image(const EntityContentNode& node) {
   const uint64_t trailing = inset_width(inset.right, size);
   append_breakable_space(trailing, trailing);
   previous_class = unicode::word_none;
+}
+
+void atom_builder::append_formula_pieces(const EntityContentNode& node, const model::ResolvedStyle& resolved,
+                                         const std::vector<utility::IntrusivePtr<latex::FormulaPiece>>& pieces) {
+  // No space in front of a formula that opens the paragraph (after the indent at most).
+  const auto& list = atoms();
+  const bool opens_paragraph =
+      list.empty() || (list.size() == 1 && list[0].is_box() && list[0].start() == 0 && list[0].length() == 0);
+  if (!opens_paragraph) {
+    const uint64_t unit = spacing_unit();
+    append_breakable_space(unit, unit);
+  }
+  auto source_node = utility::IntrusivePtr<EntityContentNode>(const_cast<EntityContentNode*>(&node));
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const latex::FormulaPiece& piece = *pieces[i];
+    uint8_t flags = (i == 0 ? FormulaPieceNode::kFirstPiece : 0) |
+                    (i + 1 == pieces.size() ? FormulaPieceNode::kLastPiece : 0);
+    auto object = utility::IntrusivePtr<EntityContentNode>::adopt(
+        new FormulaPieceNode(source_node, resolved, pieces[i], flags));
+    append_to(line_break_info->nodes, object.get());
+    append_to(line_break_info->owned_nodes, object);
+    const uint64_t position = line_break_info->nodes.size();
+    const uint64_t leading = rounded_up(piece.leading_spacing()), trailing = rounded_up(piece.trailing_spacing());
+    append_breakable_space(leading, leading);
+    append(Atom::box(position, 0, int64_t(std::min<uint64_t>(rounded_up(piece.width()), INT64_MAX))));
+    append_breakable_space(trailing, trailing);
+  }
+  const uint64_t unit = spacing_unit();
+  append_breakable_space(unit, unit);
 }
 
 void atom_builder::build_formula(const EntityContentNode& node) {
@@ -758,31 +791,7 @@ void atom_builder::build_formula(const EntityContentNode& node) {
     return;
   }
 
-  // No space in front of a formula that opens the paragraph (after the indent at most).
-  const auto& list = atoms();
-  const bool opens_paragraph =
-      list.empty() || (list.size() == 1 && list[0].is_box() && list[0].start() == 0 && list[0].length() == 0);
-  if (!opens_paragraph) {
-    const uint64_t unit = spacing_unit();
-    append_breakable_space(unit, unit);
-  }
-  auto source_node = utility::IntrusivePtr<EntityContentNode>(const_cast<EntityContentNode*>(&node));
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const latex::FormulaPiece& piece = *pieces[i];
-    uint8_t flags = (i == 0 ? FormulaPieceNode::kFirstPiece : 0) |
-                    (i + 1 == pieces.size() ? FormulaPieceNode::kLastPiece : 0);
-    auto object = utility::IntrusivePtr<EntityContentNode>::adopt(
-        new FormulaPieceNode(source_node, resolved, pieces[i], flags));
-    append_to(line_break_info->nodes, object.get());
-    append_to(line_break_info->owned_nodes, object);
-    const uint64_t position = line_break_info->nodes.size();
-    const double leading = std::ceil(piece.leading_spacing()), trailing = std::ceil(piece.trailing_spacing());
-    append_breakable_space(leading > 0 ? uint64_t(leading) : 0, leading > 0 ? uint64_t(leading) : 0);
-    append(Atom::box(position, 0, int64_t(std::ceil(piece.width()))));
-    append_breakable_space(trailing > 0 ? uint64_t(trailing) : 0, trailing > 0 ? uint64_t(trailing) : 0);
-  }
-  const uint64_t unit = spacing_unit();
-  append_breakable_space(unit, unit);
+  append_formula_pieces(node, resolved, pieces);
 
   if (is_inline) {
     if (padding.right > 0) {

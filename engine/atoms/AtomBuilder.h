@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/atoms/ParagraphLineBreakInfo.h"
 #include "engine/base/Font.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/SmallBuffer.h"
+#include "engine/math/LaTeXNode.h"
 #include "engine/model/EntityContentNode.h"
 #include "engine/model/Style.h"
 #include "engine/model/StyleResolution.h"
@@ -67,6 +69,11 @@ class atom_builder {
   // Widths in device pixels, rounded up.
   uint64_t measure_code_point(uint64_t start, uint64_t end);
   uint64_t measure_text_run(uint64_t start, uint64_t end);
+
+  // The object boxes of a laid-out formula's top-level elements (in reading
+  // order), between U+2005 spaces, with their object nodes.
+  void append_formula_pieces(const model::EntityContentNode& node, const model::ResolvedStyle& resolved,
+                             const std::vector<utility::IntrusivePtr<latex::FormulaPiece>>& pieces);
 
   // The break opportunity in front of a segment of `kind`.
   void append_boundary_group(uint32_t kind);

@@ -2,6 +2,7 @@
 // padding, style runs and links, inline images and formulas, malformed trees.
 #include <gtest/gtest.h>
 
+#include "engine/atoms/FormulaPieceNode.h"
 #include "engine/atoms/ImageObjectNode.h"
 #include "tests/engine/atoms/AtomTestSupport.h"
 #include "tests/engine/model/LogCapture.h"
@@ -236,6 +237,71 @@ TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
   EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\frac{1}{2}\"."), 1u);
   EXPECT_EQ(build.builder.previous_class, 2u);  // still the word's
   EXPECT_TRUE(build.info.nodes.empty());
+}
+
+// A laid-out top-level element of a formula, with the sizes a test gives it.
+class Piece : public veltrix::latex::FormulaPiece {
+ public:
+  Piece(double width, double leading, double trailing) : width_(width), leading_(leading), trailing_(trailing) {}
+  double width() const override { return width_; }
+  double leading_spacing() const override { return leading_; }
+  double trailing_spacing() const override { return trailing_; }
+
+ private:
+  double width_, leading_, trailing_;
+};
+
+std::vector<veltrix::utility::IntrusivePtr<veltrix::latex::FormulaPiece>> threePieces() {
+  using veltrix::utility::make_intrusive;
+  return {make_intrusive<Piece>(9.5, 0, 2.2), make_intrusive<Piece>(12, 4, 4), make_intrusive<Piece>(7.1, 2.2, 0)};
+}
+
+TEST(AtomBuilderWalkTest, FormulaPiecesAreObjectBoxesBetweenTheirSpacings) {
+  Sheet sheet;
+  Paragraph paragraph;
+  veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"x+y");
+  Build build(paragraph, sheet);
+  build.useFont(sheet.last_resort->font);
+  veltrix::model::ResolvedStyle style;
+  style.font = sheet.last_resort->font;
+  build.builder.append_formula_pieces(formula, style, threePieces());
+
+  // Spacing 2.2 is a breakable space of 3 (k 1, X 3), spacing 4 one of 4.
+  const Lines three = {"G w0 +3 +0", "P 0", "G w3 -3 +0"};
+  const Lines four = {"G w0 +4 +0", "P 0", "G w4 -4 +0"};
+  EXPECT_EQ(build.atoms(), (kZeroSpace + Lines{"B 1+0 w10"} + three + four + Lines{"B 2+0 w12"} + four + three +
+                            Lines{"B 3+0 w8"} + kZeroSpace + kSpacing));
+  ASSERT_EQ(build.info.nodes.size(), 3u);
+  const uint8_t expectedFlags[] = {veltrix::atoms::FormulaPieceNode::kFirstPiece, 0,
+                                   veltrix::atoms::FormulaPieceNode::kLastPiece};
+  for (size_t i = 0; i < 3; ++i) {
+    auto* piece = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[i]);
+    EXPECT_EQ(piece->kind_byte, veltrix::atoms::FormulaPieceNode::kKindByte);
+    EXPECT_EQ(piece->piece_flags, expectedFlags[i]) << i;
+    EXPECT_EQ(piece->source.get(), &formula);
+    EXPECT_EQ(piece->style.font.get(), sheet.last_resort->font.get());
+  }
+}
+
+TEST(AtomBuilderWalkTest, AFormulaAfterOtherAtomsGetsALeadingSpace) {
+  Sheet sheet;
+  Paragraph paragraph;
+  veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"x");
+  veltrix::model::ResolvedStyle style;
+  for (const Lines& before : {Lines{}, Lines{"B 0+0 w24"}, Lines{"B 0+2 w20"}}) {
+    Build build(paragraph, sheet);
+    build.useFont(sheet.last_resort->font);
+    for (const std::string& atom : before) {
+      build.info.atoms.push_back(atom == "B 0+0 w24" ? veltrix::atoms::Atom::box(0, 0, 24)
+                                                     : veltrix::atoms::Atom::box(0, 2, 20));
+    }
+    build.builder.append_formula_pieces(formula, style, {veltrix::utility::make_intrusive<Piece>(6, 0, 0)});
+    Lines leading = before.empty() || before[0] == "B 0+0 w24" ? Lines{} : kSpacing;
+    EXPECT_EQ(build.atoms(), before + leading + kZeroSpace + Lines{"B 1+0 w6"} + kZeroSpace + kSpacing);
+    auto* piece = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[0]);
+    EXPECT_EQ(piece->piece_flags, veltrix::atoms::FormulaPieceNode::kFirstPiece |
+                                      veltrix::atoms::FormulaPieceNode::kLastPiece);
+  }
 }
 
 using AtomBuilderWalkDeathTest = ::testing::Test;
