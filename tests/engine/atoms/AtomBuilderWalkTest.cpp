@@ -30,6 +30,22 @@ TEST(AtomBuilderWalkTest, OwnPaddingFramesAnInlineRun) {
             (Lines{"B 0+0 w10", "P 1000"} + ragged() + Lines{"B 0+2 w20", "P 1000", "B 0+0 w10"} + paragraphEnd()));
 }
 
+TEST(AtomBuilderWalkTest, PaddingWidthsRoundToTheNearestPixel) {
+  struct Row {
+    double em;
+    const char* box;
+  };
+  // At 20 px: 10.2 -> 10, 10.5 -> 11 (halves away from zero), 0.4 -> 0.
+  const Row rows[] = {{0.51, "B 0+0 w10"}, {0.525, "B 0+0 w11"}, {0.02, "B 0+0 w0"}};
+  for (const Row& row : rows) {
+    Sheet sheet;
+    *sheet.add("pad").padding = EdgeInsets{0, 0, 0, row.em};
+    Paragraph paragraph;
+    paragraph.addText(u"ab", names({"pad"}));
+    EXPECT_EQ(Build(paragraph, sheet).build().front(), row.box) << row.em;
+  }
+}
+
 TEST(AtomBuilderWalkTest, PaddingOfContainersAndOfBlockTextAddsNothing) {
   Sheet sheet = paddedSheet();
   Paragraph inContainer;
