@@ -22,7 +22,8 @@ class ManualClock : public Clock {
 };
 
 // Installs a fresh ManualClock for the life of the object and puts the previous clock
-// back afterwards; the usual way for a test to take control of time.
+// back afterwards; the usual way for a test to take control of time. Timers take their
+// fire dates from the clock in use when they are made, so make them afterwards.
 class ScopedManualClock {
  public:
   explicit ScopedManualClock(double start = 1'700'000'000.0);

@@ -16,8 +16,8 @@ class NSTimer;
 // A run loop mode. A timer or block scheduled in kRunLoopCommonModes runs in
 // every mode of the common set (default, plus what addCommonMode adds).
 using RunLoopMode = std::string;
-inline const RunLoopMode kRunLoopDefaultMode = "NSDefaultRunLoopMode";
-inline const RunLoopMode kRunLoopCommonModes = "NSRunLoopCommonModes";
+inline const RunLoopMode kRunLoopDefaultMode = "default";
+inline const RunLoopMode kRunLoopCommonModes = "common";
 
 // The event loop of one thread: it runs blocks performed on it, timers that are
 // due on the clock and, on the main thread, the main queue. Every thread has one on
