@@ -184,6 +184,12 @@ TEST(DispatchQueueTest, AfterWaitsForTheClock) {
   EXPECT_TRUE(fired.wait(kPatience));
 }
 
+TEST(DispatchQueueTest, AfterOnTheSystemClockRunsOnItsOwn) {
+  DispatchSemaphore fired;
+  DispatchQueue::global()->after(0.01, [&] { fired.signal(); });
+  EXPECT_TRUE(fired.wait(kPatience));
+}
+
 TEST(DispatchQueueTest, AfterOnTheMainQueueRunsWhenThePumpedClockIsDue) {
   ScopedManualClock time;
   bool fired = false;

@@ -72,6 +72,29 @@ TEST(DispatchSourceTimerTest, OneShotTimerFiresOnce) {
   timer->cancel();
 }
 
+TEST(DispatchSourceTimerTest, SuspendedTimerHoldsItsFiresUntilResumed) {
+  ScopedManualClock time;
+  auto queue = DispatchQueue::createSerial("test.source-suspend");
+  auto timer = DispatchSourceTimer::create(queue);
+  DispatchSemaphore fired;
+  std::atomic<uint64_t> lastFires{0};
+  timer->setTimer(1, 1);
+  timer->setEventHandler([&] {
+    lastFires = timer->pendingFires();
+    fired.signal();
+  });
+  timer->resume();
+  time.advance(1);
+  ASSERT_TRUE(fired.wait(kPatience));
+  timer->suspend();
+  time.advance(2);
+  EXPECT_FALSE(fired.wait(0.05));
+  timer->resume();
+  ASSERT_TRUE(fired.wait(kPatience));
+  EXPECT_EQ(lastFires.load(), 2u) << "the fires missed while suspended arrive as one";
+  timer->cancel();
+}
+
 TEST(DispatchSourceTimerTest, CancelReleasesTheHandlers) {
   auto held = std::make_shared<int>(7);
   std::weak_ptr<int> watch = held;
