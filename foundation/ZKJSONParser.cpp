@@ -25,8 +25,8 @@ struct ZKJSONStreamSource {
 
 // The reader's input: a cursor over the source's buffer, refilled from the
 // stream when it runs dry; a zero byte looks like the end of input to the
-// reader. The cursor is two pointers so that the reader can keep a copy in
-// registers (see StreamTraits below): Peek and Take run once per byte.
+// reader. The cursor is a few words that the reader keeps a copy of in
+// registers (see StreamTraits below), since Peek and Take run once per byte.
 class ZKJSONInputStreamAdapter {
  public:
   typedef char Ch;
