@@ -77,7 +77,7 @@ void put_node(ParagraphBytes& out, const EntityContentNode& node) {
 // The smallest encodings, used to refuse counts that the remaining bytes cannot
 // hold before any memory is reserved for them.
 constexpr size_t kNameHeaderSize = 8;
-constexpr size_t kSmallestNodeSize = 2 + 8 + 8 + 16;  // a text node without classes
+constexpr size_t kSmallestNodeSize = 2 + 8 + 8 + 8;  // an empty container without classes
 
 class Decoder {
  public:

@@ -96,6 +96,18 @@ TEST(EntityFiles, TheWorkedExampleEncodesAndDecodesByteForByte) {
   EXPECT_EQ(Bytes(again.begin(), again.end()), expected);
 }
 
+TEST(EntityFiles, EmptyContainersDecodeWhenTheyFillTheirSliceExactly) {
+  // A container without classes or children is the smallest node (26 bytes).
+  Bytes bytes = hex(
+      "01 01  00 00 00 00 00 00 00 00  ff ff ff ff ff ff ff ff  01 00 00 00 00 00 00 00"
+      "  00 01  00 00 00 00 00 00 00 00  ff ff ff ff ff ff ff ff  00 00 00 00 00 00 00 00");
+  DecodedParagraph decoded = deserialize_paragraph(bytes.data(), bytes.size());
+  ASSERT_TRUE(decoded.paragraph);
+  EXPECT_EQ(decoded.consumed, bytes.size());
+  EXPECT_EQ(children_of(*decoded.paragraph)->size(), 1u);
+  EXPECT_EQ((*children_of(*decoded.paragraph))[0]->kind_byte, 0x10);
+}
+
 TEST(EntityFiles, ASmallEntityIsSavedAsTheGoldenBytes) {
   TempDir dir;
   EntityHandle entity = make_small_entity();
