@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/engine/atoms/AtomTestSupport.h"
 
 using namespace atoms_test;
@@ -81,6 +83,22 @@ TEST(ParagraphAtomsTest, ParagraphsWithoutSettingsOrFontAreRefused) {
   EXPECT_FALSE(buildWith(noSettings, u"ab").built);
   Sheet noFont(nullptr);
   EXPECT_FALSE(buildWith(noFont, u"ab").built);
+}
+
+TEST(ParagraphAtomsTest, ParagraphsSharingAFontBuildOnSeveralThreads) {
+  Sheet sheet;
+  sheet.paragraph().flags |= model::kAllowsHyphenation | model::kInsertSpacesBetweenCJKAndLatin;
+  const std::u16string text = u"The table of \u4E2D\u6587 www.example.com \u300D\u300C present-day words. ";
+  const Lines expected = buildWith(sheet, text).atoms;
+  std::vector<Lines> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 20; ++i) result = buildWith(sheet, text).atoms;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
 TEST(ParagraphAtomsTest, FirstLineIndentRoundsUp) {
