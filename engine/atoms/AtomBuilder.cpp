@@ -75,6 +75,24 @@ Decoded decode_character(const uint16_t* text, uint64_t i, uint64_t end, uint32_
   return Decoded::Character;
 }
 
+// Calls visit(position, code point, units) for each character of [start, end),
+// passing over malformed surrogates as decode_character reports them.
+template <typename Visit>
+void for_each_character(const uint16_t* text, uint64_t start, uint64_t end, Visit visit) {
+  for (uint64_t i = start; i < end;) {
+    uint32_t code_point;
+    uint64_t units;
+    const Decoded decoded = decode_character(text, i, end, &code_point, &units);
+    if (decoded == Decoded::End) return;
+    if (decoded == Decoded::Stray) {
+      ++i;
+      continue;
+    }
+    visit(i, code_point, units);
+    i += units;
+  }
+}
+
 // Round half away from zero, as every length taken from a style is.
 int64_t round_half_away(double value) { return std::llround(value); }
 
@@ -506,23 +524,12 @@ void atom_builder::append_by_behavior(uint32_t behavior) {
 // Text operations
 
 void atom_builder::append_text_run(uint64_t start, uint64_t end) {
-  uint64_t i = start;
-  while (i < end) {
-    uint32_t code_point;
-    uint64_t units;
-    const Decoded decoded = decode_character(text, i, end, &code_point, &units);
-    if (decoded == Decoded::End) return;
-    if (decoded == Decoded::Stray) {
-      ++i;
-      continue;
-    }
-
+  for_each_character(text, start, end, [&](uint64_t i, uint32_t code_point, uint64_t units) {
     unicode::BreakBehavior before = unicode::Allowed, after = unicode::Allowed;
     const unicode::LineBreakClass line_class = unicode::line_break_behavior_of(code_point, &before, &after);
     if (line_class == unicode::ZW) {
       append_breakable_space(spacing_unit(), 0);
-      i += units;
-      continue;
+      return;
     }
     if (line_class == unicode::IN) {
       // Two equal leaders or dashes in a row stay together; the neighbours may
@@ -536,15 +543,13 @@ void atom_builder::append_text_run(uint64_t start, uint64_t end) {
     if (line_class == unicode::SP && whole_word_boxes) {
       const uint64_t width = glyph_width(code_point);
       append_breakable_space(width, width);
-      i += units;
-      continue;
+      return;
     }
     append_by_behavior(before);
     append(Atom::box(i, units, int64_t(std::min<uint64_t>(glyph_width(code_point), INT64_MAX))));
     append_by_behavior(after);
     if (line_class == unicode::HY) append(Atom::penalty(50, true));
-    i += units;
-  }
+  });
 }
 
 void atom_builder::append_text_box(uint64_t start, uint64_t end) {
@@ -564,21 +569,11 @@ void atom_builder::append_text_box(uint64_t start, uint64_t end) {
 }
 
 void atom_builder::append_character_boxes(uint64_t start, uint64_t end) {
-  uint64_t i = start;
-  while (i < end) {
-    uint32_t code_point;
-    uint64_t units;
-    const Decoded decoded = decode_character(text, i, end, &code_point, &units);
-    if (decoded == Decoded::End) return;
-    if (decoded == Decoded::Stray) {
-      ++i;
-      continue;
-    }
+  for_each_character(text, start, end, [&](uint64_t i, uint32_t, uint64_t units) {
     append_text_box(i, i + units);
-    i += units;
-    if (i >= end) return;
-    append_breakable_space(spacing_unit(), 0);
-  }
+    // A break between characters; units skipped at the end keep the one before them.
+    if (i + units < end) append_breakable_space(spacing_unit(), 0);
+  });
 }
 
 void atom_builder::append_hyphenated_word(uint64_t start, uint64_t end) {
