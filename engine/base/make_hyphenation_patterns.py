@@ -5,8 +5,8 @@ hyphenation table.
 Source: hyphen.tex, the Plain TeX hyphenation patterns and exceptions by
 Frank M. Liang and Donald E. Knuth, as Debian ships it in the package
 texlive-base (texmf-dist/tex/generic/hyphen/hyphen.tex). The script fetches that
-package with `apt-get download` into a temporary directory, unpacks only that
-file, and appends the engine's own further patterns below, in their order:
+package with `apt-get download` into a temporary directory, unpacks it there,
+reads that one file, and appends the engine's own further patterns below, in their order:
 where a further pattern has the letters of an earlier one it replaces it when
 the tries are built, so the order matters.
 
