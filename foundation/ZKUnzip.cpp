@@ -17,6 +17,7 @@
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKZipFileArchive.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
 
 namespace {
@@ -137,19 +138,6 @@ bool openEntryStream(const ZKZipFileArchiveEntry& entry, Ref<NSInputStream>& str
   }
   logger().logWithLevel(3, "Failed to open input stream for zip entry \"%s\".", entry.description().c_str());
   return false;
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 class Extraction {

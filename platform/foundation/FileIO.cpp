@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
 bool writeAll(int fd, const void* bytes, size_t length) {
   auto p = static_cast<const char*>(bytes);
   while (length > 0) {
@@ -23,6 +21,8 @@ bool writeAll(int fd, const void* bytes, size_t length) {
   }
   return true;
 }
+
+namespace {
 
 // Read from /proc rather than by setting and restoring umask, which would race
 // with files other threads create meanwhile.

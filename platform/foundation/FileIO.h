@@ -7,6 +7,9 @@
 
 // Whole-file reads and writes shared by every part of the platform layer.
 
+// Writes all the bytes to the descriptor, repeating writes that a signal
+// interrupted or that wrote only part; false (errno set) on failure.
+bool writeAll(int fd, const void* bytes, size_t length);
 // Reads the whole file; false (and `out` untouched) when it cannot be opened or read.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Creates or truncates the file and writes the bytes (mode 0644 before umask).
