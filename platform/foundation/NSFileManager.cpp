@@ -39,7 +39,7 @@ bool fail(Ref<NSError>* error, int err, const std::string& path) {
 
 std::string sidecarPath(const std::string& path) {
   return stringByAppendingPathComponent(stringByDeletingLastPathComponent(path),
-                                        "." + lastPathComponent(path) + kSidecarSuffix);
+                                        std::string(".").append(lastPathComponent(path)).append(kSidecarSuffix));
 }
 
 Date dateOf(const struct statx_timestamp& t) { return Date(static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9); }

@@ -57,7 +57,12 @@ void appendUtf16(std::u16string& out, char32_t cp) {
 }  // namespace
 
 std::string NSStringFromRange(NSRange range) {
-  return "{" + std::to_string(range.location) + ", " + std::to_string(range.length) + "}";
+  std::string text = "{";
+  text += std::to_string(range.location);
+  text += ", ";
+  text += std::to_string(range.length);
+  text += "}";
+  return text;
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -58,7 +58,11 @@ void describe(const Value& v, std::string& out) {
       return;
     }
     case Value::Type::String: appendQuoted(out, v.string()); return;
-    case Value::Type::Data: out += "<" + v.data().hexString() + ">"; return;
+    case Value::Type::Data:
+      out += '<';
+      out += v.data().hexString();
+      out += '>';
+      return;
     case Value::Type::Date: {
       std::time_t t = static_cast<std::time_t>(std::floor(v.date().timeIntervalSince1970()));
       std::tm tm{};

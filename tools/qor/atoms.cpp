@@ -101,7 +101,10 @@ std::string boxText(const std::u16string& text, const atoms::Atom& atom) {
 
 std::string adjustFlags(uint32_t adjust) {
   std::string flags;
-  auto add = [&](const char* name) { flags += (flags.empty() ? "" : ",") + std::string(name); };
+  auto add = [&](const char* name) {
+    if (!flags.empty()) flags += ',';
+    flags += name;
+  };
   if (adjust & atoms::kAdjustHalfWidth) add("half");
   if (adjust & atoms::kAdjustDoubleWidth) add("double");
   if (adjust & atoms::kAdjustLeading) add("leading");
