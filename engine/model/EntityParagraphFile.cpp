@@ -97,10 +97,19 @@ std::unique_ptr<EntityParagraphFileReader> EntityParagraphFileReader::open(const
   utility::FilePath path(directory);
   utility::append_path(path, utility::FilePath(kEntityParagraphFileName));
   utility::IntrusivePtr<utility::MappedFile> file(new utility::MappedFile(path.c_str(), false));
-  if (file->empty() || file->length() < 8) return nullptr;
+  if (file->empty()) return nullptr;
+  // A file too short for its count or its offset table was cut or damaged in
+  // the cache; say so, since the caller only sees that nothing opened.
+  if (file->length() < 8) {
+    warn("EntityParagraphFileReader: Encountered malformed data");
+    return nullptr;
+  }
   uint64_t count = read_u64(file->bytes());
   // Written as a division so that a huge count cannot overflow the comparison.
-  if (count > (file->length() - 8) / 8) return nullptr;
+  if (count > (file->length() - 8) / 8) {
+    warn("EntityParagraphFileReader: Encountered malformed data");
+    return nullptr;
+  }
   return std::unique_ptr<EntityParagraphFileReader>(new EntityParagraphFileReader(std::move(file), count, text_length));
 }
 
@@ -121,7 +130,10 @@ EntityParagraph EntityParagraphFileReader::read_paragraph(uint64_t index) const 
     return nullptr;
   }
   DecodedParagraph decoded = deserialize_paragraph(file_->bytes() + start, end - start, text_length_);
-  if (!decoded.paragraph) return nullptr;
+  if (!decoded.paragraph) {
+    warn("EntityParagraphFileReader: Encountered malformed data");
+    return nullptr;
+  }
   if (decoded.consumed < end - start) {
     warn("EntityParagraphFileReader: Encountered unconsumed data");
     return nullptr;

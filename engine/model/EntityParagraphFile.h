@@ -36,8 +36,8 @@ class EntityParagraphFileWriter {
 // every paragraph is checked as it is decoded.
 class EntityParagraphFileReader {
  public:
-  // Null for a null or empty directory, a missing or unmappable file, a file
-  // shorter than 8 bytes or one too short for its offset table. Text and formula
+  // Null for a null or empty directory, a missing or unmappable file, and (with
+  // a warning) a file shorter than 8 bytes or too short for its offset table. Text and formula
   // ranges of decoded paragraphs must lie within the first `text_length` units.
   static std::unique_ptr<EntityParagraphFileReader> open(const char* directory, uint64_t text_length);
 
@@ -45,8 +45,7 @@ class EntityParagraphFileReader {
 
   // Decodes paragraph `index` afresh. An index at or beyond the count stops the
   // process; a slice outside the file, bytes that do not decode, bytes left over
-  // and overlapping text ranges give null (with a warning for the first, third
-  // and fourth).
+  // and overlapping text ranges give null and a warning.
   EntityParagraph read_paragraph(uint64_t index) const;
 
  private:

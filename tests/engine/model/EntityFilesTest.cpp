@@ -98,9 +98,9 @@ TEST(EntityFiles, TheWorkedExampleEncodesAndDecodesByteForByte) {
 
 TEST(EntityFiles, EmptyContainersDecodeWhenTheyFillTheirSliceExactly) {
   // A container without classes or children is the smallest node (26 bytes).
-  Bytes bytes = hex(
-      "01 01  00 00 00 00 00 00 00 00  ff ff ff ff ff ff ff ff  01 00 00 00 00 00 00 00"
-      "  00 01  00 00 00 00 00 00 00 00  ff ff ff ff ff ff ff ff  00 00 00 00 00 00 00 00");
+  Bytes bytes =
+      hex("01 01  00 00 00 00 00 00 00 00  ff ff ff ff ff ff ff ff  01 00 00 00 00 00 00 00"
+          "  00 01  00 00 00 00 00 00 00 00  ff ff ff ff ff ff ff ff  00 00 00 00 00 00 00 00");
   DecodedParagraph decoded = deserialize_paragraph(bytes.data(), bytes.size());
   ASSERT_TRUE(decoded.paragraph);
   EXPECT_EQ(decoded.consumed, bytes.size());
@@ -324,8 +324,10 @@ TEST(EntityFiles, DamagedFilesNeverCrash) {
     for (int i = 0; i < 8; ++i) paragraph[field + i] = 0xFF;
     exercise_damaged(paragraph_file_of({paragraph}), "huge count at " + std::to_string(field));
   }
-  // A paragraph count that overflows the table size.
+  // A paragraph count that overflows the table size does not open, with a warning.
+  LogCapture log;
   exercise_damaged(hex("ff ff ff ff ff ff ff 1f 00 00 00 00 00 00 00 00"), "overflowing count");
+  EXPECT_EQ(log.count("EntityParagraphFileReader: Encountered malformed data"), 1u);
 }
 
 TEST(EntityFiles, DamagedParagraphsReadAsNullWithAWarning) {
@@ -354,16 +356,18 @@ TEST(EntityFiles, DamagedParagraphsReadAsNullWithAWarning) {
   struct Case {
     const char* name;
     Bytes paragraph_file;
-    const char* warning;  // null: none expected
+    const char* warning;
   } cases[] = {
       {"overlapping ranges", paragraph_file_of({container_of({text_node(0, 4), text_node(2, 3)})}),
        "EntityParagraphFileReader: Encountered malformed data"},
-      {"range past the text", paragraph_file_of({container_of({text_node(4, 5)})}), nullptr},
-      {"range that overflows", paragraph_file_of({container_of({text_node(~uint64_t{0}, 2)})}), nullptr},
-      {"nesting beyond the limit", paragraph_file_of({deep}), nullptr},
+      {"range past the text", paragraph_file_of({container_of({text_node(4, 5)})}),
+       "EntityParagraphFileReader: Encountered malformed data"},
+      {"range that overflows", paragraph_file_of({container_of({text_node(~uint64_t{0}, 2)})}),
+       "EntityParagraphFileReader: Encountered malformed data"},
+      {"nesting beyond the limit", paragraph_file_of({deep}), "EntityParagraphFileReader: Encountered malformed data"},
       {"one extra byte", paragraph_file_of({extra}), "EntityParagraphFileReader: Encountered unconsumed data"},
-      {"kind 5", paragraph_file_of({bad_kind}), nullptr},
-      {"caption layout 7", paragraph_file_of({bad_layout}), nullptr},
+      {"kind 5", paragraph_file_of({bad_kind}), "EntityParagraphFileReader: Encountered malformed data"},
+      {"caption layout 7", paragraph_file_of({bad_layout}), "EntityParagraphFileReader: Encountered malformed data"},
       {"offset past the end", hex("01 00 00 00 00 00 00 00  ff 00 00 00 00 00 00 00"),
        "EntityParagraphFileReader: Encountered malformed data"},
   };
@@ -376,9 +380,7 @@ TEST(EntityFiles, DamagedParagraphsReadAsNullWithAWarning) {
     ASSERT_EQ(entity->paragraph_count(), 1u) << c.name;
     LogCapture log;
     EXPECT_FALSE(entity->paragraph(0)) << c.name;
-    if (c.warning) {
-      EXPECT_EQ(log.count(c.warning), 1u) << c.name;
-    }
+    EXPECT_EQ(log.count(c.warning), 1u) << c.name;
     EXPECT_EQ(entity->character_range_for_paragraph(0), CharacterRange::absent()) << c.name;
     EXPECT_EQ(entity->paragraph_index_for_character_index(0), kNone) << c.name;
     TempDir copy;
