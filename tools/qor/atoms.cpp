@@ -22,7 +22,7 @@ const char* const kName = "atoms";
 int run(const std::vector<std::string>& args);
 
 QorCommandRegistration registration({kName, "[--align left|right|center|justify] [--sheet SHEET.json] TEXT",
-                                     "print the atoms (boxes, glue, penalties) of one paragraph", run});
+                                     "Print the atoms (boxes, glue, penalties) of one paragraph", run});
 
 bool alignmentNamed(const std::string& name, uint32_t* alignment) {
   static const char* const kNames[] = {"left", "right", "center", "justify"};

@@ -15,7 +15,11 @@ void printHelp(FILE* out) {
   std::fprintf(out, "usage: qor COMMAND [ARGS...]\n\nCommands:\n");
   for (const QorCommand& c : qorCommands()) {
     std::string synopsis = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
-    std::fprintf(out, "  %-40s %s\n", synopsis.c_str(), c.summary);
+    // Long synopses take a line of their own, so summaries stay in one column.
+    if (synopsis.size() > 38)
+      std::fprintf(out, "  %s\n  %-38s %s\n", synopsis.c_str(), "", c.summary);
+    else
+      std::fprintf(out, "  %-38s %s\n", synopsis.c_str(), c.summary);
   }
 }
 
