@@ -50,6 +50,19 @@ TEST_F(EntityCommands, BuildSavesAndDumpPrintsEveryParagraph) {
   EXPECT_EQ(out, kDump);
 }
 
+TEST_F(EntityCommands, AnEntityWithoutTextIsSavedWithOneBlank) {
+  writeTextFile(dir.file("empty.json"), R"({"paragraphs": [{"classes": "p"}]})");
+  std::string out;
+  ASSERT_EQ(runCommand(qor + " entity build " + dir.file("empty.json") + " " + dir.file("entity"), &out), 0);
+  ASSERT_EQ(runCommand(qor + " entity dump " + dir.file("entity"), &out), 0);
+  EXPECT_EQ(out,
+            "text 1 units \" \"\nparagraphs 1\nparagraph 0 block none range none spans none\n  styled display 1 [p]\n");
+  // Without paragraphs there is nothing to save.
+  writeTextFile(dir.file("none.json"), R"({"paragraphs": []})");
+  EXPECT_EQ(runCommand(qor + " entity build " + dir.file("none.json") + " " + dir.file("none"), &out, true), 1);
+  EXPECT_NE(out.find("cannot save the entity in"), std::string::npos) << out;
+}
+
 TEST_F(EntityCommands, BadDescriptionsAreRefusedWithAMessage) {
   struct Case {
     const char* description;

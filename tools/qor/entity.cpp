@@ -258,6 +258,14 @@ int build(const std::string& description_path, const std::string& directory) {
   if (!held.entity->write_to_directory(directory.c_str())) {
     return qorFailure(kName, "cannot save the entity in " + directory);
   }
+  // What was saved must open again as the same document (an empty text is saved as one blank).
+  EntityReference reopened{Entity::create_from_directory(directory.c_str())};
+  Entity::Text built = held.entity->text();
+  std::u16string_view expected = built.length ? std::u16string_view(built.units, built.length) : u" ";
+  if (!reopened.entity || reopened.entity->paragraph_count() != held.entity->paragraph_count() ||
+      std::u16string_view(reopened.entity->text().units, reopened.entity->text().length) != expected) {
+    return qorFailure(kName, "the entity saved in " + directory + " does not open as it was built");
+  }
   std::printf("%" PRIu64 " paragraphs, %" PRIu64 " text units saved in %s\n", held.entity->paragraph_count(),
               held.entity->text().length, directory.c_str());
   return 0;
