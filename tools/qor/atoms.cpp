@@ -81,22 +81,7 @@ void setFlag(const rapidjson::Value& sheet, const char* key, model::ParagraphSty
 
 std::string boxText(const std::u16string& text, const atoms::Atom& atom) {
   if (atom.length() == 0) return atom.start() == 0 ? "" : "[object " + std::to_string(atom.start()) + "]";
-  std::string utf8 = utf16ToUtf8(std::u16string_view(text).substr(atom.start(), atom.length()));
-  std::string quoted = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\r') {
-      quoted += "\\r";
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      quoted += escape;
-    } else {
-      quoted += char(c);
-    }
-  }
-  return quoted + "\"";
+  return qorQuoted(utf16ToUtf8(std::u16string_view(text).substr(atom.start(), atom.length())));
 }
 
 std::string adjustFlags(uint32_t adjust) {

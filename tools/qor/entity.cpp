@@ -273,23 +273,7 @@ int build(const std::string& description_path, const std::string& directory) {
 
 // Dumping -----------------------------------------------------------------------
 
-std::string quoted(std::u16string_view units) {
-  std::string utf8 = utf16ToUtf8(units);
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      out += escape;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
+std::string quoted(std::u16string_view units) { return qorQuoted(utf16ToUtf8(units)); }
 
 std::string names(const ClassNames& class_names) {
   std::string out = "[";
@@ -346,7 +330,8 @@ int dump(const std::string& directory) {
     }
     std::string spans;
     for (const ParagraphSpan& span : entity.paragraph_segments(i)) {
-      spans += " " + std::to_string(span.location) + "+" + std::to_string(span.length) + (span.divisible ? "" : "!");
+      spans.append(" ").append(std::to_string(span.location)).append("+").append(std::to_string(span.length));
+      if (!span.divisible) spans += '!';
     }
     std::printf("paragraph %" PRIu64 " block %s range %s spans%s\n", i,
                 block_text(entity.block_id_for_paragraph(i)).c_str(),
