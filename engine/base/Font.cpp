@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "engine/base/Fatal.h"
 #include "engine/base/FontRegistry.h"
@@ -12,6 +13,7 @@ Font::Font(FontChain&& entries, bool addSystemFallbacks)
     : chain_(std::move(entries)),
       chainIndexCache_([this](uint32_t codePoint) { return face_index_for_code_point(*this, codePoint); }) {
   entries.clear();
+  glyphRecords_.push_back(GlyphRunRecord{});
   if (addSystemFallbacks) append_system_fallbacks();
   finalize_metrics();
 }
@@ -89,6 +91,101 @@ void Font::finalize_metrics() {
   m.bbox_y = bottom;
   m.bbox_width = right - left;
   m.bbox_height = top - bottom;
+}
+
+// ---------------------------------------------------------------------------
+// Glyph measurement
+
+size_t GlyphRunMap::probe(uint32_t codePoint) const {
+  const size_t mask = slots_.size() - 1;
+  size_t slot = size_t(utility::LoaderCache<uint32_t, uint32_t>::hash(codePoint)) & mask;
+  // Triangular steps visit every slot of a power-of-two array, and the array
+  // always keeps empty slots, so the walk ends.
+  for (size_t step = 1; slots_[slot].used && slots_[slot].code_point != codePoint; ++step) {
+    slot = (slot + step) & mask;
+  }
+  return slot;
+}
+
+bool GlyphRunMap::find(uint32_t codePoint, uint32_t* recordIndex) const {
+  if (size_ == 0) return false;
+  const Slot& slot = slots_[probe(codePoint)];
+  if (!slot.used) return false;
+  *recordIndex = slot.record_index;
+  return true;
+}
+
+void GlyphRunMap::insert(uint32_t codePoint, uint32_t recordIndex) {
+  grow_before_insert();
+  Slot& slot = slots_[probe(codePoint)];
+  if (!slot.used) ++size_;
+  slot = Slot{codePoint, recordIndex, true};
+}
+
+void GlyphRunMap::grow_before_insert() {
+  size_t capacity = slots_.empty() ? kInitialCapacity : slots_.size();
+  // Keeps the load below three quarters, counting the entry about to come.
+  while (3 * capacity <= 4 * (size_ + 1)) capacity *= 2;
+  if (capacity == slots_.size()) return;
+  const std::vector<Slot> previous = std::exchange(slots_, std::vector<Slot>(capacity));
+  for (const Slot& slot : previous) {
+    if (slot.used) slots_[probe(slot.code_point)] = slot;
+  }
+}
+
+GlyphRunRecord Font::glyph_record(uint32_t recordIndex) const {
+  std::lock_guard guard(lock_);
+  VELTRIX_CHECK(recordIndex < glyphRecords_.size());
+  return glyphRecords_[recordIndex];
+}
+
+size_t Font::glyph_record_count() const {
+  std::lock_guard guard(lock_);
+  return glyphRecords_.size();
+}
+
+size_t Font::glyph_map_size() const {
+  std::lock_guard guard(lock_);
+  return glyphMap_.size();
+}
+
+size_t Font::glyph_map_capacity() const {
+  std::lock_guard guard(lock_);
+  return glyphMap_.capacity();
+}
+
+uint32_t glyph_record_index(Font& font, uint32_t codePoint) {
+  // The lock covers the chain walk as well, so that two threads meeting a new
+  // code point make one record for it between them.
+  std::lock_guard guard(font.lock_);
+  uint32_t recordIndex;
+  if (font.glyphMap_.find(codePoint, &recordIndex)) return recordIndex;
+  const int64_t chainIndex = font.chain_index(codePoint);
+  // Not remembered: the chain-index cache already keeps this answer.
+  if (chainIndex < 0) return 0;
+  SizedFontFace& face = font.sized_face(size_t(chainIndex));
+  uint32_t glyph;
+  {
+    std::lock_guard faceGuard(face.lock());
+    glyph = face.face().has_glyph(codePoint);
+  }
+  recordIndex = 0;
+  if (glyph != 0) {
+    recordIndex = uint32_t(font.glyphRecords_.size());
+    font.glyphRecords_.push_back(GlyphRunRecord{uint64_t(chainIndex), glyph});
+  }
+  font.glyphMap_.insert(codePoint, recordIndex);
+  return recordIndex;
+}
+
+double glyph_record_advance(const Font& font, uint32_t recordIndex) {
+  // Record 0 names no chain entry.
+  VELTRIX_CHECK(recordIndex != 0);
+  const GlyphRunRecord record = font.glyph_record(recordIndex);
+  SizedFontFace* face = font.entry(size_t(record.chain_index)).face.get();
+  VELTRIX_CHECK(face != nullptr);
+  // Outside the font's lock: the advance cache takes a lock of its own.
+  return face->advance(record.glyph);
 }
 
 }  // namespace veltrix::font

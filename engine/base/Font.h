@@ -10,6 +10,7 @@
 #include "engine/base/LoaderCache.h"
 #include "engine/base/RefCountedObject.h"
 #include "engine/base/SizedFontFace.h"
+#include "engine/base/SmallBuffer.h"
 #include "engine/base/SpinLock.h"
 
 namespace veltrix::font {
@@ -21,6 +22,45 @@ struct FontChainEntry {
 };
 
 using FontChain = std::vector<FontChainEntry>;
+
+// One measured glyph of a Font: the chain entry that draws it and its glyph
+// index in that entry's face. Record 0 of every Font stands for "no glyph".
+struct GlyphRunRecord {
+  uint64_t chain_index = ~uint64_t{0};
+  uint32_t glyph = 0;
+};
+static_assert(sizeof(GlyphRunRecord) == 16);
+
+// Code point to glyph-run record index: open addressing over a power-of-two
+// slot array, triangular probing (the k-th probe steps k slots on) from the
+// loader caches' hash. Holds nothing, and no storage, until the first add.
+// Entries are never removed. Not thread-safe; the Font's lock guards it.
+class GlyphRunMap {
+ public:
+  static constexpr size_t kInitialCapacity = 16;
+
+  // The record index of the code point, or false when it has no entry.
+  bool find(uint32_t codePoint, uint32_t* recordIndex) const;
+  // Adds the code point, or replaces the record index of one already present.
+  void insert(uint32_t codePoint, uint32_t recordIndex);
+
+  size_t size() const { return size_; }
+  size_t capacity() const { return slots_.size(); }
+
+ private:
+  struct Slot {
+    uint32_t code_point = 0;
+    uint32_t record_index = 0;
+    bool used = false;
+  };
+
+  // The slot holding the code point, or the empty slot where it belongs.
+  size_t probe(uint32_t codePoint) const;
+  void grow_before_insert();
+
+  std::vector<Slot> slots_;
+  size_t size_ = 0;
+};
 
 // What a style names: an ordered fallback chain of faces at one size. A code
 // point is drawn by the first entry whose coverage holds it and whose face has
@@ -50,17 +90,39 @@ class Font : public utility::RefCountedObject {
   // along each entry's layout direction.
   const FontMetrics& metrics() const { return metrics_; }
 
-  // Guards the glyph-run records that glyph measurement keeps in the font.
+  // Guards the glyph-run records and their map.
   utility::SpinLock& lock() const { return lock_; }
 
+  // A glyph-run record by index (see glyph_record_index); the index must exist.
+  GlyphRunRecord glyph_record(uint32_t recordIndex) const;
+  // Inspection, for diagnostics and tests: records made so far (record 0
+  // included), code points mapped, and slots of the map (0 before its first entry).
+  size_t glyph_record_count() const;
+  size_t glyph_map_size() const;
+  size_t glyph_map_capacity() const;
+
  private:
+  friend uint32_t glyph_record_index(Font& font, uint32_t codePoint);
+
   void append_system_fallbacks();
   void finalize_metrics();
 
   FontChain chain_;
   FontMetrics metrics_;
   utility::LoaderCache<uint32_t, int64_t> chainIndexCache_;
+
+  // Glyph measurement, shared by every thread that measures with the font;
+  // records are only ever appended, so an index stays valid for the font's life.
+  utility::SmallBuffer<GlyphRunRecord, 128> glyphRecords_;
+  GlyphRunMap glyphMap_;
   mutable utility::SpinLock lock_;
 };
+
+// The glyph-run record of a code point, made on its first use: 0 when no entry
+// of the chain draws it. Each code point an entry serves costs at most one walk
+// of the chain per font, and two threads never make two records for it.
+uint32_t glyph_record_index(Font& font, uint32_t codePoint);
+// The advance, in pixels of its sized face, of the glyph of a record other than 0.
+double glyph_record_advance(const Font& font, uint32_t recordIndex);
 
 }  // namespace veltrix::font

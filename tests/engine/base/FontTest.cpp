@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/base/FontFile.h"
 #include "engine/base/FontRegistry.h"
 #include "tests/fixtures/fonts/TestFonts.h"
+#include "tests/support/TempDir.h"
 
 using namespace veltrix::font;
 using veltrix::utility::CodePointSet;
@@ -153,6 +156,154 @@ TEST(FontTest, EightThreadsLookUpGlyphsThroughOneChainAtOnce) {
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(font->chain_index('A'), 0);
   EXPECT_EQ(font->chain_index(0x4E2D), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Glyph-run records
+
+// QorTest-Regular.ttf with U+0391 drawn by the glyph of A and U+2005 by the
+// space (make_glyph_record_fonts.py); 1000 units per em.
+const std::string& recordFontPath() {
+  static TempDir directory;
+  static const std::string path = [] {
+    const std::string made = directory.path() + "/QorRecords.ttf";
+    std::string output;
+    const int status = runCommand("/usr/bin/python3 " + sourceDir() + "/tests/engine/base/make_glyph_record_fonts.py " +
+                                      testFontPath("QorTest-Regular.ttf") + " " + made,
+                                  &output, true);
+    EXPECT_EQ(status, 0) << output;
+    return made;
+  }();
+  return path;
+}
+
+// The record font alone at 20 pixels per em, so 1000 units are 20 pixels.
+IntrusivePtr<Font> recordFont() {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(recordFontPath(), 20)));
+  return make_intrusive<Font>(std::move(chain), false);
+}
+
+TEST(GlyphRecordTest, ACodePointNoEntryServesGetsRecordZeroAndNoMapEntry) {
+  auto font = recordFont();
+  EXPECT_EQ(font->glyph_record_count(), 1u);  // record 0 comes with the font
+  EXPECT_EQ(font->glyph_map_capacity(), 0u);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(glyph_record_index(*font, 0x4E2D), 0u);
+    EXPECT_EQ(font->glyph_map_size(), 0u);
+  }
+  EXPECT_EQ(font->glyph_record_count(), 1u);
+  const GlyphRunRecord none = font->glyph_record(0);
+  EXPECT_EQ(none.chain_index, ~uint64_t{0});
+  EXPECT_EQ(none.glyph, 0u);
+
+  EXPECT_EQ(glyph_record_index(*font, 'o'), 1u);
+  EXPECT_EQ(font->glyph_map_size(), 1u);
+  EXPECT_EQ(font->glyph_map_capacity(), 16u);
+  EXPECT_EQ(glyph_record_index(*font, 0x4E2D), 0u);
+  EXPECT_EQ(font->glyph_map_size(), 1u);
+}
+
+TEST(GlyphRecordTest, CodePointsDrawnByOneGlyphGetARecordEach) {
+  auto font = recordFont();
+  const uint32_t latin = glyph_record_index(*font, 'A');
+  const uint32_t greek = glyph_record_index(*font, 0x391);
+  EXPECT_EQ(latin, 1u);
+  EXPECT_EQ(greek, 2u);
+  EXPECT_EQ(glyph_record_index(*font, 'A'), latin);
+  EXPECT_EQ(font->glyph_record(latin).glyph, font->glyph_record(greek).glyph);
+  EXPECT_EQ(font->glyph_record(latin).chain_index, 0u);
+  EXPECT_EQ(font->glyph_record(greek).chain_index, 0u);
+  EXPECT_DOUBLE_EQ(glyph_record_advance(*font, latin), 12);
+  EXPECT_DOUBLE_EQ(glyph_record_advance(*font, greek), 12);
+  EXPECT_EQ(font->glyph_record_count(), 3u);
+}
+
+TEST(GlyphRecordTest, TheMapDoublesWhenItsTwelfthEntryComes) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(latinFontPath())));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  for (uint32_t n = 1; n <= 20; ++n) {
+    EXPECT_EQ(glyph_record_index(*font, 'a' + n - 1), n);
+    EXPECT_EQ(font->glyph_map_capacity(), n < 12 ? 16u : 32u) << n << " entries";
+  }
+  // Every entry survives the move into the larger array.
+  for (uint32_t n = 1; n <= 20; ++n) EXPECT_EQ(glyph_record_index(*font, 'a' + n - 1), n);
+  EXPECT_EQ(font->glyph_record_count(), 21u);
+  EXPECT_EQ(font->glyph_map_size(), 20u);
+}
+
+TEST(GlyphRecordTest, MeasuringOnlyTheFourPerEmSpaceMakesOneRecordBesidesRecordZero) {
+  auto font = recordFont();
+  for (int round = 0; round < 3; ++round) {
+    const uint32_t record = glyph_record_index(*font, 0x2005);
+    ASSERT_EQ(record, 1u);
+    EXPECT_DOUBLE_EQ(glyph_record_advance(*font, record), 5);
+  }
+  EXPECT_EQ(font->glyph_record_count(), 2u);
+}
+
+TEST(GlyphRecordTest, RecordsPointIntoTheChainEntryThatDrawsTheCodePoint) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(recordFontPath(), 20)));
+  chain.push_back(entry(sizedFace(latinFontPath(), 20)));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  const uint32_t arrow = glyph_record_index(*font, 0x2192);  // only DejaVu Sans has it
+  ASSERT_NE(arrow, 0u);
+  const GlyphRunRecord record = font->glyph_record(arrow);
+  EXPECT_EQ(record.chain_index, 1u);
+  EXPECT_EQ(record.glyph, font->sized_face(1).face().has_glyph(0x2192));
+  EXPECT_DOUBLE_EQ(glyph_record_advance(*font, arrow), font->sized_face(1).advance(record.glyph));
+}
+
+TEST(GlyphRecordTest, EightThreadsMeetingNewCodePointsMakeOneRecordEach) {
+  FontChain chain;
+  chain.push_back(entry(sizedFace(recordFontPath())));
+  chain.push_back(entry(sizedFace(latinFontPath())));
+  chain.push_back(entry(sizedFace(cjkFontPath())));
+  auto font = make_intrusive<Font>(std::move(chain), false);
+  // More code points than the chain-index cache has slots, a shared glyph, and
+  // code points no face has.
+  std::vector<uint32_t> text = {0x391, 0x10FFFD, 0xE000};
+  for (uint32_t c = 0x20; c < 0x17F; ++c) text.push_back(c);
+  for (uint32_t c = 0x4E00; c < 0x4F00; ++c) text.push_back(c);
+  std::vector<std::vector<uint32_t>> answers(8, std::vector<uint32_t>(text.size()));
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t k = 0; k < text.size(); ++k) {
+        // Each thread walks the text in its own order.
+        const size_t i = (k * 7 + t * 31) % text.size();
+        const uint32_t record = glyph_record_index(*font, text[i]);
+        answers[t][i] = record;
+        if (record != 0) glyph_record_advance(*font, record);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  std::set<uint32_t> records;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint32_t record = answers[0][i];
+    for (size_t t = 1; t < 8; ++t) EXPECT_EQ(answers[t][i], record) << std::hex << text[i];
+    const int64_t chainIndex = font->chain_index(text[i]);
+    if (chainIndex < 0) {
+      EXPECT_EQ(record, 0u) << std::hex << text[i];
+      continue;
+    }
+    EXPECT_TRUE(records.insert(record).second) << "record " << record << " made twice";
+    EXPECT_EQ(font->glyph_record(record).chain_index, uint64_t(chainIndex));
+    EXPECT_EQ(font->glyph_record(record).glyph, font->sized_face(size_t(chainIndex)).face().has_glyph(text[i]));
+  }
+  EXPECT_EQ(records.count(0), 0u);
+  EXPECT_EQ(font->glyph_record_count(), records.size() + 1);
+}
+
+TEST(GlyphRecordDeathTest, AskingForARecordThatDoesNotExistStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto font = recordFont();
+  EXPECT_DEATH(glyph_record_advance(*font, 0), ">>> stack backtrace");
+  EXPECT_DEATH(glyph_record_advance(*font, 1), ">>> stack backtrace");
 }
 
 }  // namespace
