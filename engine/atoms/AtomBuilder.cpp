@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <mutex>
 #include <string>
 
 #include "engine/atoms/FormulaPieceNode.h"
@@ -116,47 +115,6 @@ uint64_t inset_width(double value, double em) {
 const model::EdgeInsets& zero_edges() {
   static const model::EdgeInsets zero;
   return zero;
-}
-
-// The face and glyph that draw a code point in the Font, face null when none does.
-struct GlyphRef {
-  font::SizedFontFace* face = nullptr;
-  uint32_t glyph = 0;
-};
-
-GlyphRef find_glyph(font::Font& font, uint32_t code_point) {
-  int64_t index = font.chain_index(code_point);
-  if (index < 0) return {};
-  const font::FontChainEntry& entry = font.entry(size_t(index));
-  VELTRIX_CHECK(entry.face);
-  uint32_t glyph;
-  {
-    std::lock_guard guard(entry.face->lock());
-    glyph = entry.face->face().has_glyph(code_point);
-  }
-  if (glyph == 0) return {};
-  return {entry.face.get(), glyph};
-}
-
-// UTF-16 to code points for run measuring; a lone surrogate is reported and
-// kept as a code point of its own.
-void convert_utf16_to_utf32(const uint16_t* units, size_t count, utility::SmallBuffer<uint32_t, 16>& output) {
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t unit = units[i];
-    if (is_high_surrogate(unit) && i + 1 < count && is_low_surrogate(units[i + 1])) {
-      output.push_back(combine(unit, units[i + 1]));
-      ++i;
-      continue;
-    }
-    if (is_high_surrogate(unit)) {
-      const char* reason = i + 1 < count ? "" : "source was exhausted, ";
-      warn(std::string("convert_utf16_to_utf32: ") + reason + "an unpaired high surrogate was encountered, value = 0x" +
-           hex(unit));
-    } else if (is_low_surrogate(unit)) {
-      warn("convert_utf16_to_utf32: UTF-16 surrogate values are illegal in UTF-32, value = 0x" + hex(unit));
-    }
-    output.push_back(unit);
-  }
 }
 
 }  // namespace
@@ -608,12 +566,7 @@ void atom_builder::append_hyphenation_point() {
 uint64_t atom_builder::find_hyphen_width() {
   if (hyphen_width != 0 || hyphen_search_failed_) return hyphen_width;
   for (uint32_t candidate : {0xADu, 0x2010u, 0x2Du}) {
-    GlyphRef glyph = find_glyph(*font, candidate);
-    if (!glyph.face) {
-      warn("atom_builder: no glyph found for U+" + hex(candidate));
-      continue;
-    }
-    const uint64_t width = rounded_up(glyph.face->advance(glyph.glyph));
+    const uint64_t width = glyph_width(candidate);
     if (width == 0) continue;
     hyphen_width = width;
     return hyphen_width;
@@ -628,12 +581,12 @@ uint64_t atom_builder::find_hyphen_width() {
 // Measuring
 
 uint64_t atom_builder::glyph_width(uint32_t code_point) {
-  GlyphRef glyph = find_glyph(*font, code_point);
-  if (!glyph.face) {
+  const uint32_t record = font::glyph_record_index(*font, code_point);
+  if (record == 0) {
     warn("atom_builder: no glyph found for U+" + hex(code_point));
     return 0;
   }
-  return rounded_up(glyph.face->advance(glyph.glyph));
+  return rounded_up(font::glyph_record_advance(*font, record));
 }
 
 uint64_t atom_builder::measure_code_point(uint64_t start, uint64_t end) {
@@ -660,20 +613,24 @@ uint64_t atom_builder::measure_code_point(uint64_t start, uint64_t end) {
 
 uint64_t atom_builder::measure_text_run(uint64_t start, uint64_t end) {
   utility::SmallBuffer<uint32_t, 16> code_points;
-  convert_utf16_to_utf32(text + start, size_t(end - start), code_points);
+  unicode::convert_utf16_to_utf32(text + start, size_t(end - start), code_points);
   // Advances of the drawing faces, kerned where two neighbours share a face,
   // rounded up once for the whole run.
   double width = 0;
-  GlyphRef previous;
+  const font::SizedFontFace* previous_face = nullptr;
+  uint32_t previous_glyph = 0;
   for (uint32_t code_point : code_points) {
-    GlyphRef glyph = find_glyph(*font, code_point);
-    if (!glyph.face) {
-      previous = {};
+    const uint32_t index = font::glyph_record_index(*font, code_point);
+    if (index == 0) {
+      previous_face = nullptr;
       continue;
     }
-    width += glyph.face->advance(glyph.glyph);
-    if (previous.face == glyph.face) width += glyph.face->kerning(previous.glyph, glyph.glyph);
-    previous = glyph;
+    const font::GlyphRunRecord record = font->glyph_record(index);
+    font::SizedFontFace& face = font->sized_face(size_t(record.chain_index));
+    width += font::glyph_record_advance(*font, index);
+    if (previous_face == &face) width += face.kerning(previous_glyph, record.glyph);
+    previous_face = &face;
+    previous_glyph = record.glyph;
   }
   return rounded_up(width);
 }

@@ -30,10 +30,10 @@ size_t encode_utf8(uint32_t code_point, char bytes[4]) {
   return 4;
 }
 
-uint32_t report_lone_surrogate(const uint16_t* units, size_t count, size_t index) {
+uint32_t report_lone_surrogate(const char* conversion, const uint16_t* units, size_t count, size_t index) {
   uint16_t unit = units[index];
   std::ostringstream message;
-  message << "convert_utf16_to_utf8: ";
+  message << conversion << ": ";
   if (unit >= 0xdc00)
     message << "UTF-16 surrogate values are illegal in UTF-32, ";
   else if (index + 1 == count)

@@ -1,4 +1,4 @@
-// Break iterators, character classes and UTF-16 to UTF-8 conversion.
+// Break iterators, character classes and the UTF-16 conversions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -152,17 +152,18 @@ TEST(CharacterClassesTest, CjkPunctuationKinds) {
   for (const Case& c : cases) EXPECT_EQ(cjk_punctuation_kind(c.code_point), c.kind) << std::hex << c.code_point;
 }
 
-TEST(TextConversionTest, Utf16ToUtf8) {
+TEST(TextConversionTest, Utf16ToUtf8AndUtf32) {
   struct Case {
     std::vector<uint16_t> units;
     std::string bytes;
+    std::vector<uint32_t> code_points;
   } cases[] = {
-      {{'a', 0x00e9, 0x4e2d}, "a\xc3\xa9\xe4\xb8\xad"},
-      {{0xd83d, 0xde00}, "\xf0\x9f\x98\x80"},
-      {{0xdc00}, "\xed\xb0\x80"},                    // lone low surrogate
-      {{0xd83d, 'x'}, "\xed\xa0\xbdx"},              // high surrogate before something else
-      {{'x', 0xd83d}, "x\xed\xa0\xbd"},              // high surrogate at the end
-      {{}, ""},
+      {{'a', 0x00e9, 0x4e2d}, "a\xc3\xa9\xe4\xb8\xad", {'a', 0xe9, 0x4e2d}},
+      {{0xd83d, 0xde00}, "\xf0\x9f\x98\x80", {0x1f600}},
+      {{0xdc00}, "\xed\xb0\x80", {0xdc00}},             // lone low surrogate
+      {{0xd83d, 'x'}, "\xed\xa0\xbdx", {0xd83d, 'x'}},  // high surrogate before something else
+      {{'x', 0xd83d}, "x\xed\xa0\xbd", {'x', 0xd83d}},  // high surrogate at the end
+      {{}, "", {}},
   };
   for (const Case& c : cases) {
     veltrix::utility::SmallBuffer<char, 16> output;
@@ -171,6 +172,9 @@ TEST(TextConversionTest, Utf16ToUtf8) {
     std::string appended = "<";
     convert_utf16_to_utf8(c.units.data(), c.units.size(), appended);
     EXPECT_EQ(appended, "<" + c.bytes);
+    std::vector<uint32_t> code_points = {'<'};
+    convert_utf16_to_utf32(c.units.data(), c.units.size(), code_points);
+    EXPECT_EQ(std::vector<uint32_t>(code_points.begin() + 1, code_points.end()), c.code_points);
   }
 }
 
