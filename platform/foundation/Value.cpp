@@ -23,7 +23,7 @@ To saturate(From v) {
   }
 }
 
-void appendQuoted(std::string& out, const std::string& s) {
+void appendQuoted(std::string& out, std::string_view s) {
   out.push_back('"');
   for (unsigned char c : s) {
     switch (c) {
@@ -100,6 +100,12 @@ void describe(const Value& v, std::string& out) {
 }
 
 }  // namespace
+
+std::string quotedString(std::string_view text) {
+  std::string out;
+  appendQuoted(out, text);
+  return out;
+}
 
 const Value& nullValue() {
   static const Value kNull;

@@ -107,5 +107,9 @@ class Value {
   std::variant<std::monostate, bool, int64_t, uint64_t, double, std::string, ::Data, ::Date, Array, Dictionary> v_;
 };
 
+// Text in double quotes with JSON escapes (quotes, backslashes, \n, \r, \t and
+// \u00XX for other control bytes), for one-line logs and tool output.
+std::string quotedString(std::string_view text);
+
 // The shared null value returned by failed lookups.
 const Value& nullValue();

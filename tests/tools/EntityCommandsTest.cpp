@@ -16,7 +16,7 @@ const char* const kDescription = R"({"paragraphs": [
   {"classes": "p", "block_id": 5, "runs": [{"latex": "\\sqrt{2}"}]}
 ]})";
 
-const char* const kDump = R"(text 35 units "Hello x^2 world. \x0cA figure.\\sqrt{2}"
+const char* const kDump = R"(text 35 units "Hello x^2 world. \u000cA figure.\\sqrt{2}"
 paragraphs 3
 paragraph 0 block 5 range 0+18 spans 0+6 6+3! 9+9
   styled display 1 [p,intro] block 5
@@ -24,7 +24,7 @@ paragraph 0 block 5 range 0+18 spans 0+6 6+3! 9+9
     latex display 0 [em] 6+3 "x^2"
     text display 0 [em] 9+8 " world. "
     image display 2 [] key "icon.png" 11x1 multiple 0,0 layout 3 caption []
-    text display 0 [] 17+1 "\x0c"
+    text display 0 [] 17+1 "\u000c"
 paragraph 1 block 9 range 18+9 spans 18+9!
   image display 1 [] block 9 key "fig.png" 300x200 multiple 1,0.5 layout 2 caption [caption]
     styled display 1 [c]

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 // One subcommand of `qor`. `run` receives the arguments after the subcommand's
@@ -20,10 +19,6 @@ struct QorCommandRegistration {
 };
 
 const std::vector<QorCommand>& qorCommands();
-
-// Text in double quotes for one-line output: quotes and backslashes escaped, line
-// ends as \n and \r, tabs as \t, other control bytes as \xNN.
-std::string qorQuoted(std::string_view utf8);
 
 // Prints "usage: qor NAME USAGE" to stderr and returns 2, the exit status of a misuse.
 int qorUsageError(const QorCommand& command);

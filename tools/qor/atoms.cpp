@@ -11,6 +11,7 @@
 #include "engine/base/VTFont.h"
 #include "engine/model/Entity.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
 
 namespace {
@@ -81,7 +82,7 @@ void setFlag(const rapidjson::Value& sheet, const char* key, model::ParagraphSty
 
 std::string boxText(const std::u16string& text, const atoms::Atom& atom) {
   if (atom.length() == 0) return atom.start() == 0 ? "" : "[object " + std::to_string(atom.start()) + "]";
-  return qorQuoted(utf16ToUtf8(std::u16string_view(text).substr(atom.start(), atom.length())));
+  return quotedString(utf16ToUtf8(std::u16string_view(text).substr(atom.start(), atom.length())));
 }
 
 std::string adjustFlags(uint32_t adjust) {

@@ -24,6 +24,7 @@
 #include "engine/model/EntityContentNode.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
 
 namespace {
@@ -273,7 +274,7 @@ int build(const std::string& description_path, const std::string& directory) {
 
 // Dumping -----------------------------------------------------------------------
 
-std::string quoted(std::u16string_view units) { return qorQuoted(utf16ToUtf8(units)); }
+std::string quoted(std::u16string_view units) { return quotedString(utf16ToUtf8(units)); }
 
 std::string names(const ClassNames& class_names) {
   std::string out = "[";

@@ -34,29 +34,6 @@ QorCommandRegistration::QorCommandRegistration(QorCommand command) {
 
 const std::vector<QorCommand>& qorCommands() { return registry(); }
 
-std::string qorQuoted(std::string_view utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\x%02x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 int qorUsageError(const QorCommand& command) {
   std::fprintf(stderr, "usage: qor %s %s\n", command.name, command.usage);
   return 2;
