@@ -25,29 +25,6 @@ struct RecordingSink : LogSink {
   std::vector<std::string> lines;
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old, had_ = true;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnvironment() {
-    if (had_)
-      ::setenv(name_, previous_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string previous_;
-  bool had_ = false;
-};
-
 const std::regex kLine(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d  WARNING  [^ ]*\[\d+:[0-9a-f]+\([^)]*\)\]  (.*))");
 
 }  // namespace
@@ -85,7 +62,7 @@ TEST(LoggerTest, AFileLineHasTimeLevelThreadLabelAndTextWithoutColour) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
   {
-    ScopedEnvironment term("TERM", "xterm-256color");
+    ScopedEnvironmentVariable term("TERM", "xterm-256color");
     auto sink = make_intrusive<FileDescriptorLogSink>(fd);
     ::close(fd);
     EXPECT_FALSE(sink->uses_colour());
@@ -118,7 +95,7 @@ TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNames) {
     ASSERT_GE(terminal, 0);
     std::string output;
     {
-      ScopedEnvironment term("TERM", c.term);
+      ScopedEnvironmentVariable term("TERM", c.term);
       auto sink = make_intrusive<FileDescriptorLogSink>(terminal);
       EXPECT_EQ(sink->uses_colour(), c.coloured) << (c.term ? c.term : "(unset)");
       sink->write(4, "atom_builder: test");
@@ -189,7 +166,7 @@ TEST(LoggerDeathTest, ALinkPlantedAtTheLogDirectoryGetsNoFile) {
   TempDir elsewhere;
   ::mkdir((home.path() + "/tmp").c_str(), 0700);
   ASSERT_EQ(::symlink(elsewhere.path().c_str(), (home.path() + "/tmp/VeltrixLogs").c_str()), 0);
-  ScopedEnvironment app_home("APP_HOME", home.path().c_str());
+  ScopedEnvironmentVariable app_home("APP_HOME", home.path().c_str());
   // A fresh process, so that the log directory is looked for again.
   EXPECT_EXIT(std::_Exit(FileLogSink::create() || log_directory_path() ? 1 : 0), testing::ExitedWithCode(0), "");
 }
