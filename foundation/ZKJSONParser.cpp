@@ -2,6 +2,7 @@
 
 #include <rapidjson/reader.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -12,16 +13,86 @@
 
 namespace {
 
+constexpr size_t kChunkSize = 4096;
+
 // What the input adapter reads from: the stream, its 4,096-byte buffer and
 // the bookkeeping of the reads. Once a read has returned 0 or failed, the
 // stream is not read again during this parse.
 struct ZKJSONStreamSource {
   explicit ZKJSONStreamSource(NSInputStream* stream) : stream(stream) {}
   NSInputStream* stream;
-  uint8_t buffer[4096];
+  // A zero byte follows the buffered bytes, and string scans read whole words
+  // up to it, hence a word of room past a full chunk.
+  uint8_t buffer[kChunkSize + 8] = {};
   int64_t lastReadResult = std::numeric_limits<int64_t>::max();
   size_t consumedBeforeBuffer = 0;
 };
+
+struct PlainRun {
+  const uint8_t* end;
+  bool ascii;
+};
+
+// Finds the end of the run of plain string bytes at `p`: the first quote,
+// backslash or byte below 0x20, which the zero after the buffered bytes is,
+// so the scan needs no bound. Eight bytes a step.
+inline RAPIDJSON_FORCEINLINE PlainRun scanPlainRun(const uint8_t* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  uint64_t highBits = 0;
+  for (;; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    uint64_t quote = word ^ (kOnes * '"');
+    uint64_t backslash = word ^ (kOnes * '\\');
+    // A byte's top bit flags it; a borrow may flag bytes above a true hit but
+    // never below one, so the lowest flag is exact.
+    uint64_t stops = ((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
+    stops &= kHigh;
+    if (stops) {
+      highBits |= word & kHigh & ((stops & (~stops + 1)) - 1);
+      return {p + std::countr_zero(stops) / 8, highBits == 0};
+    }
+    highBits |= word & kHigh;
+  }
+}
+
+// Where the bytes end when a multi-byte sequence at their end is cut short.
+inline const uint8_t* withoutCutSequence(const uint8_t* begin, const uint8_t* end) {
+  for (const uint8_t* p = end; p != begin && end - p < 4;) {
+    uint8_t c = *--p;
+    if ((c & 0xC0) == 0x80) continue;
+    ptrdiff_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    return end - p < length ? p : end;
+  }
+  return end;
+}
+
+// Where the reader decodes the strings that cannot be sent in place: its
+// scratch stack, as in the reader's own string parsing, but through a type
+// of ours so that the bulk moves of the adapter can be fitted to it.
+class ZKJSONStringOutput {
+ public:
+  typedef char Ch;
+  explicit ZKJSONStringOutput(rapidjson::internal::Stack<rapidjson::CrtAllocator>& stack) : stack_(stack) {}
+  RAPIDJSON_FORCEINLINE void Put(Ch c) {
+    *stack_.Push<Ch>() = c;
+    ++length_;
+  }
+  RAPIDJSON_FORCEINLINE Ch* Push(size_t count) {
+    length_ += count;
+    return stack_.Push<Ch>(count);
+  }
+  // Takes the string back off the stack; valid until the stack grows again.
+  std::string_view pop() { return {stack_.Pop<Ch>(length_), length_}; }
+
+ private:
+  rapidjson::internal::Stack<rapidjson::CrtAllocator>& stack_;
+  size_t length_ = 0;
+};
+
+enum class InPlaceString { NotPlain, Sent, Stopped };
 
 // The reader's input: a cursor over the source's buffer, refilled from the
 // stream when it runs dry; a zero byte looks like the end of input to the
@@ -49,17 +120,44 @@ class ZKJSONInputStreamAdapter {
   // it is one subtraction from where position 0 would lie in the buffer.
   size_t Tell() const { return reinterpret_cast<uintptr_t>(current_) - origin_; }
 
-  // Moves the run of plain string bytes at the cursor (up to a quote, a
-  // backslash, a control byte or the end of the chunk) to the reader's
-  // string in one copy.
-  template <class Output>
-  RAPIDJSON_FORCEINLINE void copyPlainRun(Output& output) {
-    const uint8_t* p = current_;
-    while (p != end_ && *p != '"' && *p != '\\' && *p >= 0x20) ++p;
-    if (p == current_) return;
-    size_t length = static_cast<size_t>(p - current_);
-    std::memcpy(output.Push(static_cast<rapidjson::SizeType>(length)), current_, length);
-    current_ = p;
+  // With the cursor on a string's opening quote: a string that ends within
+  // the buffer and has nothing to decode (no escape, and well-formed UTF-8
+  // when validating) goes to the handler where it lies, without the reader's
+  // copy. Anything else is left to the reader, with the cursor unmoved.
+  template <bool validate, class Handler>
+  RAPIDJSON_FORCEINLINE InPlaceString sendStringInPlace(Handler& handler, bool isKey) {
+    const uint8_t* begin = current_ + 1;
+    PlainRun run = scanPlainRun(begin);
+    if (*run.end != '"') return InPlaceString::NotPlain;
+    std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<size_t>(run.end - begin));
+    if (validate && !run.ascii && !isValidUtf8(bytes)) return InPlaceString::NotPlain;
+    current_ = run.end + 1;
+    return handler.string(bytes, isKey, run.ascii) ? InPlaceString::Sent : InPlaceString::Stopped;
+  }
+
+  // Moves the run of plain string bytes at the cursor to the reader's string
+  // in one copy.
+  RAPIDJSON_FORCEINLINE void copyPlainRun(ZKJSONStringOutput& output) {
+    const uint8_t* end = scanPlainRun(current_).end;
+    if (end == current_) return;
+    size_t length = static_cast<size_t>(end - current_);
+    std::memcpy(output.Push(length), current_, length);
+    current_ = end;
+  }
+
+  // With validation the reader checks a string one character at a time from
+  // a character that is neither a quote, a backslash nor a control byte. The
+  // run of plain bytes from there, less a sequence the chunk cuts short, is
+  // moved at once when it is well-formed UTF-8; false leaves the character to
+  // the reader.
+  RAPIDJSON_FORCEINLINE bool copyValidRun(ZKJSONStringOutput& output) {
+    PlainRun run = scanPlainRun(current_);
+    const uint8_t* end = run.ascii ? run.end : withoutCutSequence(current_, run.end);
+    std::string_view bytes(reinterpret_cast<const char*>(current_), static_cast<size_t>(end - current_));
+    if (bytes.empty() || (!run.ascii && !isValidUtf8(bytes))) return false;
+    std::memcpy(output.Push(bytes.size()), current_, bytes.size());
+    current_ = end;
+    return true;
   }
 
   // Skips blanks within the chunk without copying the cursor in and out, as
@@ -102,11 +200,12 @@ class ZKJSONInputStreamAdapter {
 
   __attribute__((noinline)) static Chunk readChunk(ZKJSONStreamSource* source, const uint8_t* previousEnd) {
     if (source->lastReadResult < 1) return {previousEnd, previousEnd, 0};
-    source->lastReadResult = source->stream->read(source->buffer, sizeof source->buffer);
+    source->lastReadResult = source->stream->read(source->buffer, kChunkSize);
     if (source->lastReadResult < 1) return {previousEnd, previousEnd, 0};
     source->consumedBeforeBuffer += static_cast<size_t>(previousEnd - source->buffer);
-    return {source->buffer, source->buffer + source->lastReadResult,
-            reinterpret_cast<uintptr_t>(source->buffer) - source->consumedBeforeBuffer};
+    uint8_t* end = source->buffer + source->lastReadResult;
+    *end = 0;
+    return {source->buffer, end, reinterpret_cast<uintptr_t>(source->buffer) - source->consumedBeforeBuffer};
   }
 
   ZKJSONStreamSource* source_;
@@ -117,27 +216,6 @@ class ZKJSONInputStreamAdapter {
 
 // Found by argument-dependent lookup ahead of the reader's generic template.
 inline void SkipWhitespace(ZKJSONInputStreamAdapter& input) { input.skipWhitespace(); }
-
-}  // namespace
-
-namespace rapidjson {
-// Lets the reader work on a local copy of the cursor, which it copies back when done.
-template <>
-struct StreamTraits<ZKJSONInputStreamAdapter> {
-  enum { copyOptimization = 1 };
-};
-
-// Strings are most of a chapter's bytes: without validation the reader lets
-// its input copy runs of plain bytes at once instead of one byte at a time.
-template <>
-template <>
-inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(
-    ZKJSONInputStreamAdapter& input, GenericReader<UTF8<>, UTF8<>, CrtAllocator>::StackStream<char>& output) {
-  input.copyPlainRun(output);
-}
-}  // namespace rapidjson
-
-namespace {
 
 bool sameError(const Ref<NSError>& a, const Ref<NSError>& b) {
   if (a == b) return true;
@@ -198,6 +276,13 @@ Ref<NSError> streamError(const Ref<NSError>& underlying) {
   return NSError::create(ZKJSONParserErrorDomain, ZKJSONParserErrorStream, std::move(info), underlying);
 }
 
+// The iterative reader keeps its nesting on the heap, so "[[[[…" cannot
+// exhaust the stack; its events and error codes are the recursive reader's.
+constexpr unsigned parseFlags(bool recover, bool validate) {
+  return rapidjson::kParseIterativeFlag | (recover ? 0 : rapidjson::kParseStopWhenDoneFlag) |
+         (validate ? rapidjson::kParseValidateEncodingFlag : 0);
+}
+
 }  // namespace
 
 // Turns the reader's callbacks into delegate messages. Each answers "go on"
@@ -217,24 +302,12 @@ class ZKJSONParserEventHandler {
     send(ZKJSONParserDelegate::FoundBool, [&](ZKJSONParserDelegate& d) { d.JSONParserFoundBool(parser_, b); });
     return goOn();
   }
-  bool Int(int i) { return number(Value(i), ZKJSONNumberKind::Int); }
-  bool Uint(unsigned u) { return number(Value(u), ZKJSONNumberKind::UnsignedInt); }
-  bool Int64(int64_t i) { return number(Value(static_cast<long long>(i)), ZKJSONNumberKind::LongLong); }
-  bool Uint64(uint64_t u) {
-    return number(Value(static_cast<unsigned long long>(u)), ZKJSONNumberKind::UnsignedLongLong);
-  }
-  bool Double(double d) { return number(Value(d), ZKJSONNumberKind::Double); }
+  bool Int(int i) { return number(i, ZKJSONNumberKind::Int); }
+  bool Uint(unsigned u) { return number(u, ZKJSONNumberKind::UnsignedInt); }
+  bool Int64(int64_t i) { return number(static_cast<long long>(i), ZKJSONNumberKind::LongLong); }
+  bool Uint64(uint64_t u) { return number(static_cast<unsigned long long>(u), ZKJSONNumberKind::UnsignedLongLong); }
+  bool Double(double d) { return number(d, ZKJSONNumberKind::Double); }
   bool RawNumber(const Ch*, SizeType, bool) { return goOn(); }
-  bool String(const Ch* bytes, SizeType length, bool) {
-    send(ZKJSONParserDelegate::FoundString,
-         [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, length)); });
-    return goOn();
-  }
-  bool Key(const Ch* bytes, SizeType length, bool) {
-    send(ZKJSONParserDelegate::DidMapKey,
-         [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, length)); });
-    return goOn();
-  }
   bool StartObject() {
     send(ZKJSONParserDelegate::DidStartDictionary,
          [&](ZKJSONParserDelegate& d) { d.JSONParserDidStartDictionary(parser_); });
@@ -254,6 +327,28 @@ class ZKJSONParserEventHandler {
     return goOn();
   }
 
+  // A string or key; `ascii` when the caller already knows its bytes are.
+  // The optional argument is built in each call rather than returned from a
+  // helper: copying one that was just stored stalls the store forwarding.
+  bool string(std::string_view bytes, bool isKey, bool ascii) {
+    if (isKey) {
+      send(ZKJSONParserDelegate::DidMapKey, [&](ZKJSONParserDelegate& d) {
+        if (isText(bytes, ascii))
+          d.JSONParserDidMapKey(parser_, bytes);
+        else
+          d.JSONParserDidMapKey(parser_, std::nullopt);
+      });
+    } else {
+      send(ZKJSONParserDelegate::FoundString, [&](ZKJSONParserDelegate& d) {
+        if (isText(bytes, ascii))
+          d.JSONParserFoundString(parser_, bytes);
+        else
+          d.JSONParserFoundString(parser_, std::nullopt);
+      });
+    }
+    return goOn();
+  }
+
  private:
   bool wants(uint32_t callback) const { return parser_->delegateCallbacks_ & callback; }
   // The delegate is locked once and kept for the parse (an atomic count per
@@ -269,24 +364,96 @@ class ZKJSONParserEventHandler {
     if (delegate_) message(*delegate_);
   }
   bool goOn() const { return !parser_->flags_.aborting; }
-  bool number(const Value& value, ZKJSONNumberKind kind) {
+  // The number is boxed only for a delegate that takes it.
+  template <class Number>
+  bool number(Number n, ZKJSONNumberKind kind) {
     send(ZKJSONParserDelegate::FoundNumber,
-         [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNumber(parser_, value, kind); });
+         [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNumber(parser_, Value(n), kind); });
     return goOn();
   }
-  std::optional<std::string_view> text(const Ch* bytes, SizeType length) const {
-    std::string_view view(bytes, length);
+  // Whether the bytes make a string; malformed UTF-8 makes none.
+  bool isText(std::string_view bytes, bool ascii) const {
     // A validating parse has already refused malformed bytes; plain ASCII,
     // most of a chapter's text, needs no decoding to be known good.
-    if (parser_->flags_.shouldValidateUTF8 || isAscii(view)) return view;
-    if (!isValidUtf8(view)) return std::nullopt;
-    return view;
+    return ascii || parser_->flags_.shouldValidateUTF8 || isAscii(bytes) || isValidUtf8(bytes);
   }
 
   ZKJSONParser* parser_;
   Ref<ZKJSONParserDelegate> delegate_;
   uint64_t generation_ = 0;
 };
+
+namespace {
+
+// A character the adapter could not take in bulk, for the encoding's own check.
+struct ZKJSONOneCharacter {
+  typedef char Ch;
+  ZKJSONInputStreamAdapter& input;
+  Ch Take() { return input.Take(); }
+};
+
+}  // namespace
+
+namespace rapidjson {
+// Lets the reader work on a local copy of the cursor, which it copies back when done.
+template <>
+struct StreamTraits<ZKJSONInputStreamAdapter> {
+  enum { copyOptimization = 1 };
+};
+
+// Without validation the reader lets its input move runs of plain bytes at
+// once instead of one byte at a time.
+template <>
+template <>
+inline void GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ScanCopyUnescapedString(ZKJSONInputStreamAdapter& input,
+                                                                                 ZKJSONStringOutput& output) {
+  input.copyPlainRun(output);
+}
+
+// With validation it checks one character at a time unless the input can
+// move a well-formed run at once.
+template <>
+template <>
+inline bool UTF8<char>::Validate(ZKJSONInputStreamAdapter& input, ZKJSONStringOutput& output) {
+  if (input.copyValidRun(output)) return true;
+  ZKJSONOneCharacter one{input};
+  return Validate(one, output);
+}
+
+// Most strings are sent where they lie in the buffer. The others (escapes, a
+// chunk boundary, malformed bytes) the reader decodes into its stack, as its
+// own string parsing does.
+#define ZK_JSON_STRINGS_IN_PLACE(flags)                                                                                \
+  template <>                                                                                                          \
+  template <>                                                                                                          \
+  inline void                                                                                                          \
+  GenericReader<UTF8<>, UTF8<>, CrtAllocator>::ParseString<flags, ZKJSONInputStreamAdapter, ZKJSONParserEventHandler>( \
+      ZKJSONInputStreamAdapter & input, ZKJSONParserEventHandler & handler, bool isKey) {                              \
+    bool goOn;                                                                                                         \
+    switch (input.sendStringInPlace<((flags)&kParseValidateEncodingFlag) != 0>(handler, isKey)) {                      \
+      case InPlaceString::Sent:                                                                                        \
+        return;                                                                                                        \
+      case InPlaceString::Stopped:                                                                                     \
+        goOn = false;                                                                                                  \
+        break;                                                                                                         \
+      case InPlaceString::NotPlain: {                                                                                  \
+        input.Take();                                                                                                  \
+        ZKJSONStringOutput output(stack_);                                                                             \
+        ParseStringToStream<flags, UTF8<>, UTF8<>>(input, output);                                                     \
+        if (HasParseError()) return;                                                                                   \
+        std::string_view bytes = output.pop();                                                                         \
+        goOn = handler.string(bytes.substr(0, bytes.size() - 1), isKey, false);                                        \
+        break;                                                                                                         \
+      }                                                                                                                \
+    }                                                                                                                  \
+    if (!goOn) SetParseError(kParseErrorTermination, input.Tell());                                                    \
+  }
+ZK_JSON_STRINGS_IN_PLACE(parseFlags(false, false))
+ZK_JSON_STRINGS_IN_PLACE(parseFlags(false, true))
+ZK_JSON_STRINGS_IN_PLACE(parseFlags(true, false))
+ZK_JSON_STRINGS_IN_PLACE(parseFlags(true, true))
+#undef ZK_JSON_STRINGS_IN_PLACE
+}  // namespace rapidjson
 
 ZKJSONParser::ZKJSONParser(Ref<NSInputStream> stream) : stream_(std::move(stream)) {}
 
@@ -321,24 +488,19 @@ bool ZKJSONParser::parse() {
   ZKJSONInputStreamAdapter input(&source);
   if (flags_.allowsComments) ZKFatal("\"allowsComments\" is not yet supported.");
 
-  // The iterative reader keeps its nesting on the heap, so "[[[[…" cannot
-  // exhaust the stack; its events and error codes are the recursive reader's.
-  constexpr unsigned kBase = rapidjson::kParseIterativeFlag;
-  constexpr unsigned kStop = rapidjson::kParseStopWhenDoneFlag;
-  constexpr unsigned kValidate = rapidjson::kParseValidateEncodingFlag;
   rapidjson::Reader reader;
   ZKJSONParserEventHandler handler(this);
   rapidjson::ParseResult result;
   bool recover = flags_.allowsErrorRecovery;
   bool validate = flags_.shouldValidateUTF8;
   if (!recover && !validate)
-    result = reader.Parse<kBase | kStop>(input, handler);
+    result = reader.Parse<parseFlags(false, false)>(input, handler);
   else if (!recover)
-    result = reader.Parse<kBase | kStop | kValidate>(input, handler);
+    result = reader.Parse<parseFlags(false, true)>(input, handler);
   else if (!validate)
-    result = reader.Parse<kBase>(input, handler);
+    result = reader.Parse<parseFlags(true, false)>(input, handler);
   else
-    result = reader.Parse<kBase | kValidate>(input, handler);
+    result = reader.Parse<parseFlags(true, true)>(input, handler);
 
   // A failed read explains whatever the reader made of its input ending there.
   if (source.lastReadResult < 0) {

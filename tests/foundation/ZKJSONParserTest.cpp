@@ -59,32 +59,36 @@ const char* kindName(ZKJSONNumberKind kind) {
 }
 
 // Writes each event as a short word: { } [ ] key:… str:… num:kind:value …
+// and aborts the parse from the callback of the event `abortAt`.
 class Recorder : public ZKJSONParserDelegate {
  public:
-  void JSONParserFoundNull(ZKJSONParser*) override { events.push_back("null"); }
-  void JSONParserFoundBool(ZKJSONParser*, bool b) override { events.push_back(b ? "true" : "false"); }
-  void JSONParserFoundNumber(ZKJSONParser*, const Value& number, ZKJSONNumberKind kind) override {
-    events.push_back(std::string("num:") + kindName(kind) + ":" + number.description());
+  void JSONParserFoundNull(ZKJSONParser* parser) override { record(parser, "null"); }
+  void JSONParserFoundBool(ZKJSONParser* parser, bool b) override { record(parser, b ? "true" : "false"); }
+  void JSONParserFoundNumber(ZKJSONParser* parser, const Value& number, ZKJSONNumberKind kind) override {
+    record(parser, std::string("num:") + kindName(kind) + ":" + number.description());
   }
-  void JSONParserFoundString(ZKJSONParser*, std::optional<std::string_view> s) override {
-    events.push_back(s ? "str:" + std::string(*s) : "str:nil");
+  void JSONParserFoundString(ZKJSONParser* parser, std::optional<std::string_view> s) override {
+    record(parser, s ? "str:" + std::string(*s) : "str:nil");
   }
-  void JSONParserDidMapKey(ZKJSONParser*, std::optional<std::string_view> k) override {
-    events.push_back(k ? "key:" + std::string(*k) : "key:nil");
+  void JSONParserDidMapKey(ZKJSONParser* parser, std::optional<std::string_view> k) override {
+    record(parser, k ? "key:" + std::string(*k) : "key:nil");
   }
-  void JSONParserDidStartDictionary(ZKJSONParser*) override { events.push_back("{"); }
-  void JSONParserDidEndDictionary(ZKJSONParser*) override { events.push_back("}"); }
-  void JSONParserDidStartArray(ZKJSONParser* parser) override {
-    events.push_back("[");
-    if (abortAtArray) parser->abortParsing();
-  }
-  void JSONParserDidEndArray(ZKJSONParser*) override { events.push_back("]"); }
-  void JSONParserErrorOccurred(ZKJSONParser*, const Ref<NSError>& error) override {
-    events.push_back("error:" + std::to_string(error->code()));
+  void JSONParserDidStartDictionary(ZKJSONParser* parser) override { record(parser, "{"); }
+  void JSONParserDidEndDictionary(ZKJSONParser* parser) override { record(parser, "}"); }
+  void JSONParserDidStartArray(ZKJSONParser* parser) override { record(parser, "["); }
+  void JSONParserDidEndArray(ZKJSONParser* parser) override { record(parser, "]"); }
+  void JSONParserErrorOccurred(ZKJSONParser* parser, const Ref<NSError>& error) override {
+    record(parser, "error:" + std::to_string(error->code()));
   }
 
   std::vector<std::string> events;
-  bool abortAtArray = false;
+  std::string abortAt;
+
+ private:
+  void record(ZKJSONParser* parser, std::string event) {
+    if (event == abortAt) parser->abortParsing();
+    events.push_back(std::move(event));
+  }
 };
 
 std::string joined(const std::vector<std::string>& events) {
@@ -170,6 +174,23 @@ const DocumentCase kDocuments[] = {
     {"a zero byte ends the input", std::string("[1]\0[2]", 7), false, true, "[ num:u32:1 ]", 0, nullptr},
     {"a zero byte first leaves the document empty", std::string("\0[1]", 4), false, false, "error:-2", -2,
      "The document is empty."},
+    {"a zero byte inside a string ends the input", std::string("[\"ab\0c\"]", 8), false, false, "[ error:-2", -2,
+     "Missing a closing quotation mark in string."},
+    {"a control byte inside a string", "[\"abcdefghij\x01\"]", false, false, "[ error:-2", -2,
+     "Invalid escape character in string."},
+    {"long strings with and without escapes",
+     R"({"plain text of some length":"and an \"escaped\" one","k\u00e9y":"x"})", false, false,
+     "{ key:plain text of some length str:and an \"escaped\" one key:k\xC3\xA9y str:x }", 0, nullptr},
+    {"multi-byte text without validation", "[\"caf\xC3\xA9 \xE6\xB5\xB7\xE6\xB8\xAF \xF0\x9F\x98\x80 end\"]", false,
+     false, "[ str:caf\xC3\xA9 \xE6\xB5\xB7\xE6\xB8\xAF \xF0\x9F\x98\x80 end ]", 0, nullptr},
+    {"multi-byte text with validation", "[\"caf\xC3\xA9 \xE6\xB5\xB7\xE6\xB8\xAF \xF0\x9F\x98\x80 end\"]", true, false,
+     "[ str:caf\xC3\xA9 \xE6\xB5\xB7\xE6\xB8\xAF \xF0\x9F\x98\x80 end ]", 0, nullptr},
+    {"a surrogate encoded as UTF-8 fails validation", "[\"long enough text \xED\xA0\x80\"]", true, false, "[ error:-2",
+     -2, "Invalid encoding in string."},
+    {"a sequence cut short by the quote fails validation", "[\"long enough text \xE6\xB5\"]", true, false, "[ error:-2",
+     -2, "Invalid encoding in string."},
+    {"an overlong sequence after an escape fails validation", "[\"\\n then \xC0\xAF\"]", true, false, "[ error:-2", -2,
+     "Invalid encoding in string."},
 };
 
 }  // namespace
@@ -204,19 +225,50 @@ TEST(ZKJSONParserTest, DocumentsSplitAtEveryChunkBoundaryParseTheSame) {
   }
 }
 
-TEST(ZKJSONParserTest, LongDocumentCrossesTheAdaptersBufferIntact) {
-  std::string json = "[";
-  std::string expected = "[";
-  for (int i = 0; i < 3000; ++i) {
-    json += (i ? "," : "") + std::string("\"item ") + std::to_string(i) + "\"";
-    expected += " str:item " + std::to_string(i);
+// Strings are scanned a word at a time: whatever ends a string's plain run
+// (its quote, an escape, a multi-byte character, a bad byte) at each offset
+// within a word, the string parses as the reader alone parses it, a byte a read.
+TEST(ZKJSONParserTest, StringsParseAlikeWhereverTheirRunEnds) {
+  const std::string stops[] = {"", "\\n", "\\u00e9", "\xC3\xA9", "\xE6\xB5\xB7", "\xC3", "\xFF", "\x01", "\x7F"};
+  for (bool validate : {false, true}) {
+    for (const std::string& stop : stops) {
+      for (size_t n = 0; n <= 17; ++n) {
+        std::string plain(n, 'a');
+        std::string json = "{\"" + plain + stop + "\":[\"" + stop + plain + "\",\"" + plain + stop + plain + "\"]}";
+        SCOPED_TRACE(json + (validate ? " validated" : ""));
+        Outcome whole = parseText(json, validate);
+        Outcome byteByByte = parseWith(std::make_shared<ChunkedInputStream>(json, 1), validate);
+        EXPECT_EQ(whole.ok, byteByByte.ok);
+        EXPECT_EQ(whole.events, byteByByte.events);
+        EXPECT_EQ(whole.error ? whole.error->localizedFailureReason() : "",
+                  byteByByte.error ? byteByByte.error->localizedFailureReason() : "");
+      }
+    }
   }
-  json += "]";
-  expected += " ]";
-  for (size_t chunk : {size_t{1}, size_t{4095}, size_t{4097}, json.size()}) {
-    Outcome outcome = parseWith(std::make_shared<ChunkedInputStream>(json, chunk));
-    EXPECT_TRUE(outcome.ok) << "chunk " << chunk;
-    EXPECT_EQ(outcome.events, expected) << "chunk " << chunk;
+}
+
+TEST(ZKJSONParserTest, LongDocumentCrossesTheAdaptersBufferIntact) {
+  struct Items {
+    const char* text;
+    bool validate;
+  };
+  // Multi-byte characters land across the buffer's 4,096-byte boundaries at every offset.
+  for (Items items : {Items{"item ", false}, Items{"\xE6\xB5\xB7 caf\xC3\xA9 ", false},
+                      Items{"\xE6\xB5\xB7 caf\xC3\xA9 ", true}, Items{"\xF0\x9F\x98\x80", true}}) {
+    std::string json = "[";
+    std::string expected = "[";
+    for (int i = 0; i < 3000; ++i) {
+      json += (i ? ",\"" : "\"") + std::string(items.text) + std::to_string(i) + "\"";
+      expected += " str:" + std::string(items.text) + std::to_string(i);
+    }
+    json += "]";
+    expected += " ]";
+    for (size_t chunk : {size_t{1}, size_t{4095}, size_t{4097}, json.size()}) {
+      SCOPED_TRACE(std::string(items.text) + " chunk " + std::to_string(chunk));
+      Outcome outcome = parseWith(std::make_shared<ChunkedInputStream>(json, chunk), items.validate);
+      EXPECT_TRUE(outcome.ok);
+      EXPECT_EQ(outcome.events, expected);
+    }
   }
 }
 
@@ -230,15 +282,31 @@ TEST(ZKJSONParserTest, WithoutRecoveryNothingAfterTheRootValueIsRead) {
 }
 
 TEST(ZKJSONParserTest, AbortFromACallbackCancelsRightAfterIt) {
-  auto recorder = std::make_shared<Recorder>();
-  recorder->abortAtArray = true;
-  Outcome outcome = parseWith(NSInputStream::inputStreamWithData(Data(std::string_view(R"({"a":[1,2],"b":3})"))), false,
-                              false, recorder);
-  EXPECT_FALSE(outcome.ok);
-  EXPECT_EQ(outcome.events, "{ key:a [ error:-1");
-  ASSERT_NE(outcome.error, nullptr);
-  EXPECT_EQ(outcome.error->code(), ZKJSONParserErrorCancelled);
-  EXPECT_EQ(outcome.error->localizedDescription(), "Cancelled.");
+  struct AbortCase {
+    const char* json;
+    const char* abortAt;
+    const char* events;
+  };
+  const AbortCase cases[] = {
+      {R"({"a":[1,2],"b":3})", "[", "{ key:a [ error:-1"},
+      {R"({"a":[1,2],"b":3})", "key:a", "{ key:a error:-1"},
+      {R"(["plain","x"])", "str:plain", "[ str:plain error:-1"},
+      {R"(["esc\"aped","x"])", "str:esc\"aped", "[ str:esc\"aped error:-1"},
+  };
+  for (const AbortCase& c : cases) {
+    // Whole, strings are sent where they lie in the buffer; a byte a read, the reader decodes them.
+    for (size_t chunk : {std::string_view(c.json).size(), size_t{1}}) {
+      SCOPED_TRACE(std::string(c.json) + " aborted at " + c.abortAt + ", chunk " + std::to_string(chunk));
+      auto recorder = std::make_shared<Recorder>();
+      recorder->abortAt = c.abortAt;
+      Outcome outcome = parseWith(std::make_shared<ChunkedInputStream>(c.json, chunk), false, false, recorder);
+      EXPECT_FALSE(outcome.ok);
+      EXPECT_EQ(outcome.events, c.events);
+      ASSERT_NE(outcome.error, nullptr);
+      EXPECT_EQ(outcome.error->code(), ZKJSONParserErrorCancelled);
+      EXPECT_EQ(outcome.error->localizedDescription(), "Cancelled.");
+    }
+  }
 }
 
 TEST(ZKJSONParserTest, StreamErrorTakesPrecedenceOverTheParseErrorItCaused) {
