@@ -11,6 +11,10 @@
 #include "foundation/ZKFatal.h"
 #include "platform/foundation/Unicode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kChunkSize = 4096;
@@ -21,40 +25,66 @@ constexpr size_t kChunkSize = 4096;
 struct ZKJSONStreamSource {
   explicit ZKJSONStreamSource(NSInputStream* stream) : stream(stream) {}
   NSInputStream* stream;
-  // A zero byte follows the buffered bytes, and string scans read whole words
-  // up to it, hence a word of room past a full chunk.
-  uint8_t buffer[kChunkSize + 8] = {};
+  // A zero byte follows the buffered bytes, and string scans read sixteen
+  // bytes at a time up to it, hence the room past a full chunk.
+  uint8_t buffer[kChunkSize + 16] = {};
   int64_t lastReadResult = std::numeric_limits<int64_t>::max();
   size_t consumedBeforeBuffer = 0;
 };
+
+#if !defined(__SSE2__)
+// Gathers the top bits of sixteen bytes, byte i's into bit i.
+inline RAPIDJSON_FORCEINLINE uint32_t topBits(const void* sixteenBytes) {
+  uint64_t halves[2];
+  std::memcpy(halves, sixteenBytes, sizeof halves);
+  uint32_t bits = 0;
+  for (int half = 0; half < 2; ++half) {
+    uint64_t word = halves[half];
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    bits |= static_cast<uint32_t>(((word & 0x8080808080808080ULL) * 0x0002040810204081ULL) >> 56) << (8 * half);
+  }
+  return bits;
+}
+#endif
+
+// Of the sixteen bytes at `p`: bit i of the result is set when byte i ends a
+// run of plain string bytes (a quote, a backslash or a byte below 0x20), bit
+// i of `high` when byte i is not ASCII.
+inline RAPIDJSON_FORCEINLINE uint32_t plainRunStops(const uint8_t* p, uint32_t& high) {
+#if defined(__SSE2__)
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i quotes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+  __m128i backslashes = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+  __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+  high = static_cast<uint32_t>(_mm_movemask_epi8(bytes));
+  return static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(quotes, backslashes), controls)));
+#else
+  typedef uint8_t Bytes __attribute__((vector_size(16)));
+  Bytes bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  auto stops = (bytes == '"') | (bytes == '\\') | (bytes < 0x20);
+  high = topBits(&bytes);
+  return topBits(&stops);
+#endif
+}
 
 struct PlainRun {
   const uint8_t* end;
   bool ascii;
 };
 
-// Finds the end of the run of plain string bytes at `p`: the first quote,
-// backslash or byte below 0x20, which the zero after the buffered bytes is,
-// so the scan needs no bound. Eight bytes a step.
+// Finds the end of the run of plain string bytes at `p`. The zero after the
+// buffered bytes ends every run, so the scan needs no bound.
 inline RAPIDJSON_FORCEINLINE PlainRun scanPlainRun(const uint8_t* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHigh = 0x8080808080808080ULL;
-  uint64_t highBits = 0;
-  for (;; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    uint64_t quote = word ^ (kOnes * '"');
-    uint64_t backslash = word ^ (kOnes * '\\');
-    // A byte's top bit flags it; a borrow may flag bytes above a true hit but
-    // never below one, so the lowest flag is exact.
-    uint64_t stops = ((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash);
-    stops &= kHigh;
+  uint32_t highBits = 0;
+  for (;; p += 16) {
+    uint32_t high;
+    uint32_t stops = plainRunStops(p, high);
     if (stops) {
-      highBits |= word & kHigh & ((stops & (~stops + 1)) - 1);
-      return {p + std::countr_zero(stops) / 8, highBits == 0};
+      highBits |= high & ((stops & (~stops + 1)) - 1);
+      return {p + std::countr_zero(stops), highBits == 0};
     }
-    highBits |= word & kHigh;
+    highBits |= high;
   }
 }
 
@@ -247,18 +277,17 @@ const char* const kParseErrorReasons[] = {
     "Unspecific syntax error.",
 };
 
-bool isAscii(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
-  for (; end - p >= 8; p += 8) {
+// The length of the text's leading run of ASCII bytes, found a word at a time.
+size_t asciiPrefixLength(std::string_view text) {
+  size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
     uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (word & 0x8080808080808080ULL) return false;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    if (uint64_t high = word & 0x8080808080808080ULL) return i + std::countr_zero(high) / 8;
   }
-  for (; p != end; ++p) {
-    if (static_cast<unsigned char>(*p) & 0x80) return false;
-  }
-  return true;
+  while (i != text.size() && !(static_cast<unsigned char>(text[i]) & 0x80)) ++i;
+  return i;
 }
 
 Ref<NSError> parsingError(rapidjson::ParseErrorCode code) {
@@ -328,23 +357,13 @@ class ZKJSONParserEventHandler {
   }
 
   // A string or key; `ascii` when the caller already knows its bytes are.
-  // The optional argument is built in each call rather than returned from a
-  // helper: copying one that was just stored stalls the store forwarding.
   bool string(std::string_view bytes, bool isKey, bool ascii) {
     if (isKey) {
-      send(ZKJSONParserDelegate::DidMapKey, [&](ZKJSONParserDelegate& d) {
-        if (isText(bytes, ascii))
-          d.JSONParserDidMapKey(parser_, bytes);
-        else
-          d.JSONParserDidMapKey(parser_, std::nullopt);
-      });
+      send(ZKJSONParserDelegate::DidMapKey,
+           [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, ascii)); });
     } else {
-      send(ZKJSONParserDelegate::FoundString, [&](ZKJSONParserDelegate& d) {
-        if (isText(bytes, ascii))
-          d.JSONParserFoundString(parser_, bytes);
-        else
-          d.JSONParserFoundString(parser_, std::nullopt);
-      });
+      send(ZKJSONParserDelegate::FoundString,
+           [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, ascii)); });
     }
     return goOn();
   }
@@ -371,11 +390,14 @@ class ZKJSONParserEventHandler {
          [&](ZKJSONParserDelegate& d) { d.JSONParserFoundNumber(parser_, Value(n), kind); });
     return goOn();
   }
-  // Whether the bytes make a string; malformed UTF-8 makes none.
-  bool isText(std::string_view bytes, bool ascii) const {
+  // Malformed UTF-8 makes no string.
+  std::optional<std::string_view> text(std::string_view bytes, bool ascii) const {
     // A validating parse has already refused malformed bytes; plain ASCII,
     // most of a chapter's text, needs no decoding to be known good.
-    return ascii || parser_->flags_.shouldValidateUTF8 || isAscii(bytes) || isValidUtf8(bytes);
+    if (ascii || parser_->flags_.shouldValidateUTF8) return bytes;
+    size_t asciiLength = asciiPrefixLength(bytes);
+    if (asciiLength == bytes.size() || isValidUtf8(bytes.substr(asciiLength))) return bytes;
+    return std::nullopt;
   }
 
   ZKJSONParser* parser_;

@@ -225,14 +225,15 @@ TEST(ZKJSONParserTest, DocumentsSplitAtEveryChunkBoundaryParseTheSame) {
   }
 }
 
-// Strings are scanned a word at a time: whatever ends a string's plain run
-// (its quote, an escape, a multi-byte character, a bad byte) at each offset
-// within a word, the string parses as the reader alone parses it, a byte a read.
+// Strings are scanned sixteen bytes at a time: whatever ends a string's plain
+// run (its quote, an escape, a multi-byte character, a bad byte), at any
+// offset of the first or second step, the string parses as the reader alone
+// parses it, a byte a read.
 TEST(ZKJSONParserTest, StringsParseAlikeWhereverTheirRunEnds) {
   const std::string stops[] = {"", "\\n", "\\u00e9", "\xC3\xA9", "\xE6\xB5\xB7", "\xC3", "\xFF", "\x01", "\x7F"};
   for (bool validate : {false, true}) {
     for (const std::string& stop : stops) {
-      for (size_t n = 0; n <= 17; ++n) {
+      for (size_t n = 0; n <= 33; ++n) {
         std::string plain(n, 'a');
         std::string json = "{\"" + plain + stop + "\":[\"" + stop + plain + "\",\"" + plain + stop + plain + "\"]}";
         SCOPED_TRACE(json + (validate ? " validated" : ""));
