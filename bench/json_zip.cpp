@@ -16,22 +16,27 @@
 
 namespace {
 
-// About 24 MB of chapter-like blocks.
-const std::string& largeDocument() {
-  static const std::string document = [] {
-    std::string json = "[";
-    for (int i = 0; i < 60000; ++i) {
-      if (i) json += ",";
-      json += R"({"id":"b)" + std::to_string(i) + R"(","type":"paragraph","data":{"level":)" + std::to_string(i % 7) +
-              R"(,"width":)" + std::to_string(i * 3.25) +
-              R"(,"runs":[{"type":"plaintext","text":"The boats came in )"
-              R"(before dawn, heavy with the night\u2019s catch, and the gulls followed them home."},)"
-              R"({"type":"emphasize","text":"\u6d77\u6e2f at first light"},{"type":"footnote","id":null,"open":true,)"
-              R"("text":"The harbour was rebuilt in 1921 after the storm that took the old pier away."}]}})";
-    }
-    return json + "]";
-  }();
-  return document;
+// About 24 MB of chapter-like blocks. Text beyond ASCII comes as \u escapes
+// or, as in most chapters, as raw UTF-8.
+std::string chapterDocument(bool rawUtf8) {
+  const char* apostrophe = rawUtf8 ? "\u2019" : R"(\u2019)";
+  const char* harbour = rawUtf8 ? "\u6d77\u6e2f" : R"(\u6d77\u6e2f)";
+  std::string json = "[";
+  for (int i = 0; i < 60000; ++i) {
+    if (i) json += ",";
+    json += R"({"id":"b)" + std::to_string(i) + R"(","type":"paragraph","data":{"level":)" + std::to_string(i % 7) +
+            R"(,"width":)" + std::to_string(i * 3.25) +
+            R"(,"runs":[{"type":"plaintext","text":"The boats came in before dawn, heavy with the night)" + apostrophe +
+            R"(s catch, and the gulls followed them home."},{"type":"emphasize","text":")" + harbour +
+            R"( at first light"},{"type":"footnote","id":null,"open":true,)"
+            R"("text":"The harbour was rebuilt in 1921 after the storm that took the old pier away."}]}})";
+  }
+  return json + "]";
+}
+
+const std::string& largeDocument(bool rawUtf8) {
+  static const std::string documents[] = {chapterDocument(false), chapterDocument(true)};
+  return documents[rawUtf8];
 }
 
 // Counts events the way a delegate that builds something would see them.
@@ -74,7 +79,7 @@ class DeafDelegate : public ZKJSONParserDelegate {
 };
 
 void BM_ZKJSONParser(benchmark::State& state) {
-  const std::string& json = largeDocument();
+  const std::string& json = largeDocument(state.range(2) != 0);
   Data data(std::string_view{json});
   auto counting = std::make_shared<CountingDelegate>();
   Ref<ZKJSONParserDelegate> delegate = counting;
@@ -92,8 +97,8 @@ void BM_ZKJSONParser(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
 }
 BENCHMARK(BM_ZKJSONParser)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"validate", "events"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"validate", "events", "utf8"})
     ->Unit(benchmark::kMillisecond);
 
 template <unsigned flags>
@@ -107,7 +112,7 @@ bool parseBare(const std::string& json, CountingHandler& handler) {
 // runs it, so that deep nesting cannot exhaust the stack).
 void BM_RapidJSONReader(benchmark::State& state) {
   using namespace rapidjson;
-  const std::string& json = largeDocument();
+  const std::string& json = largeDocument(state.range(2) != 0);
   CountingHandler handler;
   bool validate = state.range(0) != 0;
   bool iterative = state.range(1) != 0;
@@ -127,8 +132,8 @@ void BM_RapidJSONReader(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
 }
 BENCHMARK(BM_RapidJSONReader)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"validate", "iterative"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"validate", "iterative", "utf8"})
     ->Unit(benchmark::kMillisecond);
 
 struct DeflatedEntry {
