@@ -162,7 +162,8 @@ class ZKJSONInputStreamAdapter {
     std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<size_t>(run.end - begin));
     if (validate && !run.ascii && !isValidUtf8(bytes)) return InPlaceString::NotPlain;
     current_ = run.end + 1;
-    return handler.string(bytes, isKey, run.ascii) ? InPlaceString::Sent : InPlaceString::Stopped;
+    // The bytes are known good: ASCII, or checked just above.
+    return handler.string(bytes, isKey, run.ascii || validate) ? InPlaceString::Sent : InPlaceString::Stopped;
   }
 
   // Moves the run of plain string bytes at the cursor to the reader's string
@@ -356,14 +357,15 @@ class ZKJSONParserEventHandler {
     return goOn();
   }
 
-  // A string or key; `ascii` when the caller already knows its bytes are.
-  bool string(std::string_view bytes, bool isKey, bool ascii) {
+  // A string or key; `knownGood` when the caller already knows its bytes are
+  // well-formed UTF-8.
+  bool string(std::string_view bytes, bool isKey, bool knownGood) {
     if (isKey) {
       send(ZKJSONParserDelegate::DidMapKey,
-           [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, ascii)); });
+           [&](ZKJSONParserDelegate& d) { d.JSONParserDidMapKey(parser_, text(bytes, knownGood)); });
     } else {
       send(ZKJSONParserDelegate::FoundString,
-           [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, ascii)); });
+           [&](ZKJSONParserDelegate& d) { d.JSONParserFoundString(parser_, text(bytes, knownGood)); });
     }
     return goOn();
   }
@@ -391,10 +393,11 @@ class ZKJSONParserEventHandler {
     return goOn();
   }
   // Malformed UTF-8 makes no string.
-  std::optional<std::string_view> text(std::string_view bytes, bool ascii) const {
-    // A validating parse has already refused malformed bytes; plain ASCII,
-    // most of a chapter's text, needs no decoding to be known good.
-    if (ascii || parser_->flags_.shouldValidateUTF8) return bytes;
+  // Even a validating reader lets a lone second half of a surrogate pair
+  // ("\udc00") through its escape decoding, so only bytes the caller has
+  // vouched for skip the check.
+  std::optional<std::string_view> text(std::string_view bytes, bool knownGood) const {
+    if (knownGood) return bytes;
     size_t asciiLength = asciiPrefixLength(bytes);
     if (asciiLength == bytes.size() || isValidUtf8(bytes.substr(asciiLength))) return bytes;
     return std::nullopt;
