@@ -4,7 +4,7 @@
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-JOBS="$(nproc)"
+JOBS="${JOBS:-$(nproc)}"
 
 ensure_packages() {
   local missing=()
