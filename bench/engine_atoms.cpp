@@ -1,7 +1,8 @@
 // Atom building of whole chapters: atoms per second for a long English chapter
 // (hyphenated, left-aligned) and a long Chinese chapter (justified, ideographs
 // one box each, CJK punctuation and CJK-Latin spacing), each paragraph built
-// as line breaking builds it.
+// as line breaking builds it; and the same texts as one paragraph of 1 MB of
+// UTF-8, which must cost no more per atom than the chapters do.
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +40,10 @@ struct Chapter {
   std::unique_ptr<model::StyleTable> table = std::make_unique<model::StyleTable>();
 };
 
-// 400 paragraphs of 8 sentences each, in one entity.
-Chapter makeChapter(const char* const* sentences, size_t count, uint32_t alignment, uint8_t flags) {
+// 400 paragraphs of 8 sentences each, in one entity; or, with `one_megabyte`,
+// one paragraph of the sentences repeated up to 1 MB of UTF-8.
+Chapter makeChapter(const char* const* sentences, size_t count, uint32_t alignment, uint8_t flags,
+                    bool one_megabyte = false) {
   Chapter chapter;
   chapter.last_resort = model::create_last_resort_style();
   VTFont* font = VTFontCreateWithName("DejaVuSans", 16, 72, 2);
@@ -51,9 +54,14 @@ Chapter makeChapter(const char* const* sentences, size_t count, uint32_t alignme
   chapter.last_resort->paragraph_style->text_alignment = alignment;
   chapter.last_resort->paragraph_style->flags = flags;
   chapter.entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
-  for (int p = 0; p < 400; ++p) {
+  const int paragraphs = one_megabyte ? 1 : 400;
+  for (int p = 0; p < paragraphs; ++p) {
     std::string paragraph;
-    for (int s = 0; s < 8; ++s) paragraph += sentences[(p + s) % count];
+    if (one_megabyte) {
+      for (size_t s = 0; paragraph.size() < (size_t{1} << 20); ++s) paragraph += sentences[s % count];
+    } else {
+      for (int s = 0; s < 8; ++s) paragraph += sentences[(p + s) % count];
+    }
     std::u16string units = utf8ToUtf16Lossy(paragraph);
     chapter.entity->begin_paragraph(nullptr, uint64_t(p));
     chapter.entity->append_inline_text(nullptr, false, units.data(), units.size());
@@ -103,6 +111,23 @@ void BM_ChineseChapter(benchmark::State& state) {
   buildChapter(state, chapter);
 }
 BENCHMARK(BM_ChineseChapter)->Unit(benchmark::kMillisecond);
+
+void BM_EnglishParagraphOf1MB(benchmark::State& state) {
+  static const Chapter chapter = makeChapter(kEnglish, std::size(kEnglish), model::kTextAlignmentLeft,
+                                             model::kAllowsHyphenation | model::kShouldDetectURL |
+                                                 model::kShouldDetectEmail,
+                                             true);
+  buildChapter(state, chapter);
+}
+BENCHMARK(BM_EnglishParagraphOf1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ChineseParagraphOf1MB(benchmark::State& state) {
+  static const Chapter chapter =
+      makeChapter(kChinese, std::size(kChinese), model::kTextAlignmentJustified,
+                  model::kTailorableIdeographicWords | model::kInsertSpacesBetweenCJKAndLatin, true);
+  buildChapter(state, chapter);
+}
+BENCHMARK(BM_ChineseParagraphOf1MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -355,7 +355,9 @@ uint64_t atom_builder::append_link(const EntityContentNode& node, uint64_t start
 
 void atom_builder::split_style_run(uint64_t start, uint64_t length, const model::ResolvedStyle& link_style) {
   auto& runs = line_break_info->style_runs;
-  for (size_t i = 0; i < runs.size(); ++i) {
+  // Links are found as the walk goes, so the run holding one is among the last:
+  // searching from the end keeps a paragraph of many links linear.
+  for (size_t i = runs.size(); i-- > 0;) {
     const StyleRun run = runs[i];
     if (run.start > start || start + length > run.start + run.length) continue;
     remove_from(runs, i);
@@ -381,8 +383,14 @@ void atom_builder::append_boundary_group(uint32_t kind) {
 void atom_builder::adjust_cjk_punctuation(uint64_t position) {
   auto& list = atoms();
   size_t later = list.size();
+  // Text boxes are appended in text order: past a box that starts before the
+  // position none can start at it, and a space (glue, no box) costs no scan of
+  // the whole paragraph.
   while (later-- > 0) {
-    if (list[later].is_box() && list[later].length() != 0 && list[later].start() == position) break;
+    const Atom& atom = list[later];
+    if (!atom.is_box() || atom.length() == 0) continue;
+    if (atom.start() == position) break;
+    if (atom.start() < position) return;
   }
   if (later == size_t(-1)) return;
   size_t earlier = later;

@@ -21,11 +21,11 @@ struct ParagraphLineBreakInfo {
   utility::SmallBuffer<StyleRun, 16> style_runs;
 };
 
-// Appends to one of the lists, which grow one block of 16 elements at a time
-// (capacity = count + 16 rounded down to a multiple of 16).
+// Appends to one of the lists. A full list grows by half its capacity (a
+// multiple of 16), not by one block of 16: a paragraph of a million
+// characters would otherwise copy its atoms once per sixteen appended.
 template <typename List, typename Value>
 void append_to(List& list, Value&& value) {
-  if (list.size() == list.capacity()) list.reserve((list.size() + 16) & ~size_t{15});
   list.push_back(std::forward<Value>(value));
 }
 

@@ -12,8 +12,8 @@ namespace veltrix::model {
 CharacterRange InMemoryTextStorage::append(const char16_t* units, uint64_t count) {
   CharacterRange range{units_.size(), count};
   if (count == 0) return range;
-  // The text grows to exactly the needed length rounded up to 16 units.
-  units_.reserve(units_.size() + count);
+  // Growing by half the capacity at least keeps a long text from being copied
+  // once per appended run.
   units_.append(units, count);
   return range;
 }

@@ -181,7 +181,7 @@ TEST(AtomBuilderTest, BuildingTwiceAddsNothing) {
   EXPECT_EQ(build.atoms(), first);
 }
 
-TEST(AtomBuilderTest, AtomListsMoveToTheHeapInBlocksOf16) {
+TEST(AtomBuilderTest, AtomListsMoveToTheHeapAndGrowByHalf) {
   Sheet sheet;
   Paragraph paragraph;
   Build build(paragraph, sheet);
@@ -191,9 +191,18 @@ TEST(AtomBuilderTest, AtomListsMoveToTheHeapInBlocksOf16) {
   EXPECT_TRUE(atoms.is_inline());
   build.builder.append_text_box(0, 0);
   EXPECT_FALSE(atoms.is_inline());
-  EXPECT_EQ(atoms.capacity(), 144u);
-  for (int i = 0; i < 16; ++i) build.builder.append_text_box(0, 0);
-  EXPECT_EQ(atoms.capacity(), 160u);
+  EXPECT_EQ(atoms.capacity(), 192u);
+  // A long paragraph moves its atoms a logarithmic number of times, not once
+  // per sixteen appends.
+  size_t growths = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const size_t before = atoms.capacity();
+    build.builder.append_text_box(0, 0);
+    growths += atoms.capacity() != before;
+    ASSERT_EQ(atoms.capacity() % 16, 0u);
+  }
+  EXPECT_LT(growths, 20u);
+  EXPECT_EQ(atoms.size(), 100129u);
 }
 
 TEST(AtomBuilderTest, TwoEmDashesInOneRun) {

@@ -101,6 +101,47 @@ TEST(ParagraphAtomsTest, ParagraphsSharingAFontBuildOnSeveralThreads) {
   for (const auto& result : results) EXPECT_EQ(result, expected);
 }
 
+// A long paragraph of words, punctuation, CJK text and links builds the same
+// atoms per repeated piece as a short one: nothing is lost or doubled on the
+// way through list growth, the CJK punctuation scan and the run splitting.
+TEST(ParagraphAtomsTest, ALongParagraphRepeatsTheAtomsOfItsPieces) {
+  Sheet sheet;
+  sheet.paragraph().flags |= model::kShouldDetectURL | model::kInsertSpacesBetweenCJKAndLatin;
+  const std::u16string piece = u"ab, www.example.com \u4E2D\u300D\u300C ";
+  struct Built {
+    std::vector<atoms::Atom> atoms;
+    size_t runs;
+  };
+  auto build = [&](size_t count) {
+    std::u16string text;
+    for (size_t i = 0; i < count; ++i) text += piece;
+    Paragraph paragraph;
+    paragraph.addText(text);
+    atoms::ParagraphLineBreakInfo info;
+    atoms::ClassStackBuffer stack;
+    EXPECT_TRUE(atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
+                                             paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info));
+    return Built{std::vector<atoms::Atom>(info.atoms.begin(), info.atoms.end()), info.style_runs.size()};
+  };
+  const Built one = build(1), two = build(2);
+  const size_t perPiece = two.atoms.size() - one.atoms.size();
+  ASSERT_EQ(two.runs - one.runs, 2u);  // the link and the text after it
+  const size_t count = 10000;
+  const Built many = build(count);
+  ASSERT_EQ(many.atoms.size(), one.atoms.size() + (count - 1) * perPiece);
+  EXPECT_EQ(many.runs, one.runs + (count - 1) * 2);
+  // The last two pieces match the two-piece paragraph, boxes moved by the text before them.
+  const uint32_t shift = uint32_t((count - 2) * piece.size());
+  for (size_t i = 0; i < two.atoms.size(); ++i) {
+    atoms::Atom expected = two.atoms[i];
+    if (expected.is_box() && expected.length() != 0) {
+      expected = atoms::Atom::box(expected.start() + shift, expected.length(), expected.width);
+      expected.set_adjust(two.atoms[i].adjust());
+    }
+    EXPECT_EQ(describe(many.atoms[many.atoms.size() - two.atoms.size() + i]), describe(expected)) << i;
+  }
+}
+
 TEST(ParagraphAtomsTest, FirstLineIndentRoundsUp) {
   EXPECT_EQ(atoms::first_line_indent_for(1.01f, 20), 21u);
   EXPECT_EQ(atoms::first_line_indent_for(1e-20f, 20), 0u);

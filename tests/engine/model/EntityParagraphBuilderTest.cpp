@@ -157,18 +157,31 @@ TEST(EntityBuilding, InlineFormulasAreSplitOutWithoutTheirDelimiters) {
   }
 }
 
-TEST(EntityTextStorage, InMemoryTextGrowsToTheNeededLengthRoundedToSixteen) {
+TEST(EntityTextStorage, InMemoryTextGrowsByHalfItsCapacityAtLeast) {
   InMemoryTextStorage storage;
-  std::u16string units(64, u'x');
+  std::u16string units(200, u'x');
   EXPECT_EQ(storage.append(units.data(), 0), (CharacterRange{0, 0}));
   EXPECT_EQ(storage.append(units.data(), 32), (CharacterRange{0, 32}));
   EXPECT_EQ(storage.capacity(), 32u);
   EXPECT_EQ(storage.append(units.data(), 1), (CharacterRange{32, 1}));
   EXPECT_EQ(storage.capacity(), 48u);
   storage.append(units.data(), 16);
-  EXPECT_EQ(storage.capacity(), 64u);
+  EXPECT_EQ(storage.capacity(), 80u);
   EXPECT_EQ(storage.contents().length, 49u);
   EXPECT_EQ(storage.append(units.data(), 0), (CharacterRange{49, 0}));
+  // A run longer than half the capacity takes its own length, rounded up to 16.
+  storage.append(units.data(), 200);
+  EXPECT_EQ(storage.capacity(), 256u);
+  // Many short runs move the text a logarithmic number of times.
+  size_t growths = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const size_t before = storage.capacity();
+    storage.append(units.data(), 3);
+    growths += storage.capacity() != before;
+  }
+  EXPECT_LT(growths, 30u);
+  EXPECT_EQ(storage.contents().length, 300249u);
+  EXPECT_EQ(storage.contents().units[300248], u'x');
 }
 
 TEST(EntityTextStorage, TemporaryFileTextKeepsEveryUnit) {
