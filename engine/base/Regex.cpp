@@ -148,4 +148,65 @@ const Regex* inline_latex_regex() {
                                                sizeof kPattern / 2 - 1, "iC", size_t{2});
 }
 
+// The body of a formula is read as the expression reads it: pieces that are
+// one character other than a backslash, or backslashes followed by a character
+// other than a backslash or ")"; backslashes followed by ")" close it. A
+// character is one UTF-16 unit, or two for a leading surrogate (whatever
+// follows it, as the expression's UTF-16 encoding counts). The reading from a
+// given position never depends on where the formula began, so a position once
+// read to the end of the text without a close is closed to every later opening.
+size_t InlineLatexScanner::close_from(size_t body) {
+  auto is_lead = [](uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  if (open_to_end_.empty()) open_to_end_.assign(count_, false);
+  visited_.clear();
+  size_t end = 0;
+  size_t i = body;
+  while (i < count_ && !open_to_end_[i]) {
+    visited_.push_back(i);
+    size_t character = i;
+    if (text_[i] == u'\\') {
+      size_t k = i + 1;
+      while (k < count_ && text_[k] == u'\\') {
+        // Every backslash of a run ends the same way as its first.
+        visited_.push_back(k);
+        ++k;
+      }
+      if (k == count_) break;
+      if (text_[k] == u')') {
+        end = k + 1;
+        break;
+      }
+      character = k;
+    }
+    const size_t width = is_lead(text_[character]) ? 2 : 1;
+    if (character + width > count_) break;
+    i = character + width;
+  }
+  if (end == 0) {
+    for (size_t position : visited_) open_to_end_[position] = true;
+  }
+  return end;
+}
+
+bool InlineLatexScanner::next(size_t* begin, size_t* length) {
+  while (from_ + 1 < count_) {
+    const size_t opening = from_;
+    if (text_[opening] != u'\\' || text_[opening + 1] != u'(') {
+      ++from_;
+      continue;
+    }
+    const size_t end = close_from(opening + 2);
+    if (end == 0) {
+      ++from_;
+      continue;
+    }
+    *begin = opening;
+    *length = end - opening;
+    from_ = end;
+    return true;
+  }
+  from_ = count_;
+  return false;
+}
+
 }  // namespace veltrix::unicode

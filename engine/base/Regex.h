@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/SmallBuffer.h"
@@ -65,5 +66,33 @@ class Regex {
 // This thread's expression for inline formulas: from a backslash and "(" to the
 // first backslash(es) and ")", both delimiters included.
 const Regex* inline_latex_regex();
+
+// The inline formulas of a text, one after another: the matches that searching
+// with inline_latex_regex() from the end of each previous match would give, in
+// linear time. Repeated searches rescan the rest of the text from every "\("
+// that has no closing "\)", which is quadratic in a text full of them; here each
+// opening is looked at once, and a position from which the body of a formula
+// was once followed to the end of the text without a close is remembered.
+class InlineLatexScanner {
+ public:
+  InlineLatexScanner(const uint16_t* text, size_t count) : text_(text), count_(text ? count : 0) {}
+
+  // The next formula at or after the end of the last one, delimiters included;
+  // false when there is none.
+  bool next(size_t* begin, size_t* length);
+
+ private:
+  // Where the formula whose body starts at `body` ends (one past its ")"), or
+  // 0 when its body runs to the end of the text.
+  size_t close_from(size_t body);
+
+  const uint16_t* text_;
+  size_t count_;
+  size_t from_ = 0;
+  // Per unit, whether the body of a formula read from there reaches the end of
+  // the text; made on the first opening.
+  std::vector<bool> open_to_end_;
+  std::vector<size_t> visited_;
+};
 
 }  // namespace veltrix::unicode

@@ -37,18 +37,15 @@ std::string pointer_text(const void* pointer) {
 // formula, the formula's source without its delimiters, and the text after the last.
 template <typename Piece>
 void for_each_inline_formula_piece(const char16_t* units, uint64_t count, Piece piece) {
-  const unicode::Regex* expression = unicode::inline_latex_regex();
-  while (count > 0) {
-    auto match = expression->search(reinterpret_cast<const uint16_t*>(units), count);
-    if (!match) break;
-    auto [begin, length] = match->ranges()[0];
-    piece(units, static_cast<uint64_t>(begin), false);
+  unicode::InlineLatexScanner formulas(reinterpret_cast<const uint16_t*>(units), count);
+  uint64_t done = 0;
+  for (size_t begin, length; formulas.next(&begin, &length);) {
+    piece(units + done, begin - done, false);
     // The match runs from the opening "\(" to the closing "\)", both two units.
-    piece(units + begin + 2, static_cast<uint64_t>(length - 4), true);
-    units += begin + length;
-    count -= static_cast<uint64_t>(begin + length);
+    piece(units + begin + 2, length - 4, true);
+    done = begin + length;
   }
-  piece(units, count, false);
+  piece(units + done, count - done, false);
 }
 
 // The sentence around `relative` in a paragraph's text: from the last boundary

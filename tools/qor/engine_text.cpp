@@ -85,15 +85,9 @@ int run_detect(const std::vector<std::string>& args) {
   std::optional<std::u16string> text = utf8ToUtf16(args[0]);
   if (!text) return qorFailure("detect", "the text is not UTF-8");
 
-  const Regex* formulas = inline_latex_regex();
-  for (size_t from = 0; from < text->size();) {
-    auto match = formulas->search(units(*text) + from, text->size() - from);
-    if (!match) break;
-    size_t begin = from + static_cast<size_t>(match->ranges()[0].first);
-    size_t length = static_cast<size_t>(match->ranges()[0].second);
+  InlineLatexScanner formulas(units(*text), text->size());
+  for (size_t begin, length; formulas.next(&begin, &length);)
     std::printf("formula %zu %zu %s\n", begin, length, utf8(*text, begin, length).c_str());
-    from = begin + std::max<size_t>(length, 1);
-  }
 
   // Links may start where a word starts, as the atom builder asks.
   for (size_t at = 0; at < text->size();) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,29 @@ using namespace veltrix::unicode;
 namespace {
 
 const uint16_t* units(const std::u16string& text) { return reinterpret_cast<const uint16_t*>(text.data()); }
+
+using Spans = std::vector<std::pair<size_t, size_t>>;
+
+// The formulas as repeated searches with the expression find them, each from
+// the end of the one before.
+Spans searched(const std::u16string& text) {
+  Spans spans;
+  for (size_t from = 0; from < text.size();) {
+    auto match = inline_latex_regex()->search(units(text) + from, text.size() - from);
+    if (!match) break;
+    const size_t begin = from + size_t(match->ranges()[0].first), length = size_t(match->ranges()[0].second);
+    spans.emplace_back(begin, length);
+    from = begin + length;
+  }
+  return spans;
+}
+
+Spans scanned(const std::u16string& text) {
+  Spans spans;
+  InlineLatexScanner scanner(units(text), text.size());
+  for (size_t begin, length; scanner.next(&begin, &length);) spans.emplace_back(begin, length);
+  return spans;
+}
 
 }  // namespace
 
@@ -45,6 +69,47 @@ TEST(InlineLatexTest, FindsTheFirstDelimitedFormula) {
     EXPECT_EQ(match->ranges()[0].second, c.length);
   }
   EXPECT_FALSE(regex->search(nullptr, 0));
+}
+
+TEST(InlineLatexTest, TheScannerFindsWhatTheExpressionFinds) {
+  // Short texts of delimiters, backslashes, letters and lone or paired
+  // surrogates, where stray openings, doubled backslashes and swallowed units meet.
+  const std::u16string pieces[] = {u"\\(", u"\\)", u"\\", u"(", u")", u"a", u"\n", u"\xD800", u"\xDC00"};
+  std::mt19937 random(24);
+  size_t found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::u16string text;
+    for (size_t n = random() % 9; n > 0; --n) text += pieces[random() % std::size(pieces)];
+    const Spans spans = searched(text);
+    ASSERT_EQ(scanned(text), spans) << round;
+    found += spans.size();
+  }
+  EXPECT_GT(found, 1000u);  // the texts do hold formulas
+  const std::u16string fixed[] = {u"a \\(x\\) b \\(y\\\\) c", u"\\(\\(\\(x\\)", u"\\(\U0001F600\\)\\(",
+                                  u"\\(x\\)\\)"};
+  for (const std::u16string& text : fixed) EXPECT_EQ(scanned(text), searched(text));
+  EXPECT_EQ(scanned(u"\\(\\(\\(x\\)"), (Spans{{0, 9}}));
+  InlineLatexScanner empty(nullptr, 5);
+  size_t begin = 0, length = 0;
+  EXPECT_FALSE(empty.next(&begin, &length));
+}
+
+// Stray openings cost one look each: a text made of nothing else, and one with
+// a close at its very end, keep their answers at a size where rescanning
+// from every opening would take minutes.
+TEST(InlineLatexTest, StrayOpeningsInALongText) {
+  std::u16string stray;
+  for (int i = 0; i < 200000; ++i) stray += u"\\(";
+  EXPECT_TRUE(scanned(stray).empty());
+  std::u16string closed = stray + u"x\\)";
+  EXPECT_EQ(scanned(closed), (Spans{{0, closed.size()}}));
+  std::u16string mixed;
+  for (int i = 0; i < 50000; ++i) mixed += u"\\(a\\\\b\\) ";
+  mixed += u"\\(";
+  const Spans spans = scanned(mixed);
+  ASSERT_EQ(spans.size(), 50000u);
+  EXPECT_EQ(spans.back(), (std::pair<size_t, size_t>{49999 * 9, 8}));
+  EXPECT_EQ(spans, searched(mixed));
 }
 
 TEST(InlineLatexTest, EachThreadCompilesItsOwn) {

@@ -132,6 +132,25 @@ TEST(EntityBuilding, ABadCaptionLayoutFromContentIsReplacedWithAWarning) {
   EXPECT_EQ(log.count("EntityParagraphBuilder: Unrecognized caption layout"), 1u);
 }
 
+// A run of 400,000 units made of stray openings, with one formula at its end.
+TEST(EntityBuilding, AParagraphOfStrayFormulaOpeningsKeepsThemAsText) {
+  std::u16string input;
+  for (int i = 0; i < 200000; ++i) input += u"\\(";
+  const std::u16string stray = input;
+  input += u"\\)\\(";
+  EntityHandle entity(Entity::create_mutable(1));
+  entity->begin_paragraph(nullptr, kNone);
+  append_text(*entity, "k", input, true);
+  entity->end_paragraph();
+  // The first opening reads to the first close: one formula, then the last opening as text.
+  const NodeList& children = container(entity->paragraph(0)).children;
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children[0]->kind_byte, 0x04);
+  EXPECT_EQ(*range_of(*children[0]), (CharacterRange{0, stray.size() - 2}));
+  EXPECT_EQ(children[1]->kind_byte, 0x02);
+  EXPECT_EQ(text_of(*entity), stray.substr(2) + u"\\(");
+}
+
 TEST(EntityBuilding, InlineFormulasAreSplitOutWithoutTheirDelimiters) {
   struct Case {
     std::u16string input;
@@ -141,6 +160,10 @@ TEST(EntityBuilding, InlineFormulasAreSplitOutWithoutTheirDelimiters) {
       {u"x \\(a^2\\) y", u"x a^2 y", {0x02, 0x04, 0x02}}, {u"\\(\\)", u"", {}},
       {u"no formula here", u"no formula here", {0x02}},   {u"\\(x\\)\\(y\\)", u"xy", {0x04, 0x04}},
       {u"open \\( only", u"open \\( only", {0x02}},
+      // An opening reads to the first close, other openings on the way included;
+      // one without a close stays text.
+      {u"\\( a \\(b\\) \\(", u" a \\(b \\(", {0x04, 0x02}},
+      {u"\\(\\(x\\)y", u"\\(xy", {0x04, 0x02}},
   };
   for (const Case& c : cases) {
     EntityHandle entity(Entity::create_mutable(1));
