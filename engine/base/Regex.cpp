@@ -153,39 +153,29 @@ const Regex* inline_latex_regex() {
 // other than a backslash or ")"; backslashes followed by ")" close it. A
 // character is one UTF-16 unit, or two for a leading surrogate (whatever
 // follows it, as the expression's UTF-16 encoding counts). The reading from a
-// given position never depends on where the formula began, so a position once
-// read to the end of the text without a close is closed to every later opening.
+// given position never depends on where the formula began. A reading that
+// closes is never met again (the next opening lies past its close), so a
+// position already read belongs to a body that ran to the end of the text.
 size_t InlineLatexScanner::close_from(size_t body) {
   auto is_lead = [](uint16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-  if (open_to_end_.empty()) open_to_end_.assign(count_, false);
-  visited_.clear();
-  size_t end = 0;
+  if (read_.empty()) read_.assign(count_, false);
   size_t i = body;
-  while (i < count_ && !open_to_end_[i]) {
-    visited_.push_back(i);
+  while (i < count_ && !read_[i]) {
+    read_[i] = true;
     size_t character = i;
     if (text_[i] == u'\\') {
       size_t k = i + 1;
-      while (k < count_ && text_[k] == u'\\') {
-        // Every backslash of a run ends the same way as its first.
-        visited_.push_back(k);
-        ++k;
-      }
-      if (k == count_) break;
-      if (text_[k] == u')') {
-        end = k + 1;
-        break;
-      }
+      // Every backslash of a run ends the same way as its first.
+      while (k < count_ && text_[k] == u'\\') read_[k++] = true;
+      if (k == count_) return 0;
+      if (text_[k] == u')') return k + 1;
       character = k;
     }
     const size_t width = is_lead(text_[character]) ? 2 : 1;
-    if (character + width > count_) break;
+    if (character + width > count_) return 0;
     i = character + width;
   }
-  if (end == 0) {
-    for (size_t position : visited_) open_to_end_[position] = true;
-  }
-  return end;
+  return 0;
 }
 
 bool InlineLatexScanner::next(size_t* begin, size_t* length) {

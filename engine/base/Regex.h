@@ -89,10 +89,9 @@ class InlineLatexScanner {
   const uint16_t* text_;
   size_t count_;
   size_t from_ = 0;
-  // Per unit, whether the body of a formula read from there reaches the end of
-  // the text; made on the first opening.
-  std::vector<bool> open_to_end_;
-  std::vector<size_t> visited_;
+  // Per unit, whether the body of a formula was read through it; made on the
+  // first opening.
+  std::vector<bool> read_;
 };
 
 }  // namespace veltrix::unicode
