@@ -45,10 +45,15 @@ class BreakIterator {
 
  protected:
   explicit BreakIterator(int type);
+  // The boundary before the current one, found without moving the iterator.
+  int32_t previous_boundary() const;
+
   UBreakIterator* iterator_ = nullptr;
 
  private:
   TextRef text_;
+  // The boundary before the current one when next() reached the current one, else -1.
+  int32_t previous_ = -1;
 };
 
 class WordBreakIterator : public BreakIterator {
@@ -57,7 +62,8 @@ class WordBreakIterator : public BreakIterator {
   // This thread's iterator, made on first use and deleted when the thread ends.
   static WordBreakIterator* current_thread_instance();
   // The kind of the word before the current boundary; a status outside ICU's
-  // documented ranges is fatal.
+  // documented ranges is fatal. A word of kana only is kana even where ICU's
+  // dictionary reports it as ideographic, as ICU 72 does.
   WordKind word_kind() const;
 };
 

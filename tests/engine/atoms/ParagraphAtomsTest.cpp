@@ -66,6 +66,27 @@ TEST(ParagraphAtomsTest, TheParagraphFlagsReachTheBuilder) {
             (ragged() + Lines{"B 0+2 w40", "G w0 +5 +0", "P 0", "G w5 -5 +0", "B 2+2 w20"} + paragraphEnd()));
 }
 
+// The CJK-Latin space goes between ideographs and Latin words only: kana next
+// to a Latin word, in either order, gets a ragged break whatever the flag.
+TEST(ParagraphAtomsTest, KanaNextToLatinGetsNoScriptBoundarySpace) {
+  Sheet sheet;
+  sheet.paragraph().flags = model::kInsertSpacesBetweenCJKAndLatin;
+  const Lines scriptSpace = {"G w0 +5 +0", "P 0", "G w5 -5 +0"};
+  const struct {
+    std::u16string text;
+    Lines expected;
+  } cases[] = {
+      {u"\u4E2D\u6587ab", ragged() + Lines{"B 0+2 w40"} + scriptSpace + Lines{"B 2+2 w20"} + paragraphEnd()},
+      {u"ab\u4E2D\u6587", ragged() + Lines{"B 0+2 w20"} + scriptSpace + Lines{"B 2+2 w40"} + paragraphEnd()},
+      // The test font has no kana: their boxes are empty.
+      {u"\u304B\u306Aab", ragged() + Lines{"B 0+2 w0"} + ragged() + Lines{"B 2+2 w20"} + paragraphEnd()},
+      {u"ab\u30AB\u30FC", ragged() + Lines{"B 0+2 w20"} + ragged() + Lines{"B 2+2 w0"} + paragraphEnd()},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(buildWith(sheet, c.text).atoms, c.expected) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
 TEST(ParagraphAtomsTest, ACentredParagraphEndsOnItsNaturalWidth) {
   Sheet sheet;
   sheet.paragraph().text_alignment = model::kTextAlignmentCenter;

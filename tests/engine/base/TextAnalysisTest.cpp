@@ -45,9 +45,46 @@ TEST(BreakIteratorTest, IdeographsAndUtf8Offsets) {
   for (int32_t at = words->next(); at != -1; at = words->next()) found.emplace_back(at, words->word_kind());
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found.back().first, static_cast<int32_t>(text.size()));  // offsets in bytes
-  // ICU's dictionary segmentation of Japanese reports kana words as ideographic too.
   EXPECT_EQ(found.front(), (std::pair<int32_t, WordKind>{6, word_ideographs}));
   EXPECT_EQ(found.back().second, word_letters);
+}
+
+// ICU 72's dictionary reports kana words with the ideographic status; a word of
+// kana alone (either script, the prolonged sound mark, voicing marks) is kana,
+// whichever way the iterator reached the boundary.
+TEST(BreakIteratorTest, KanaWordsAreKana) {
+  const struct {
+    std::u16string text;
+    WordKind first;
+  } cases[] = {
+      {u"かなEnglish", word_kana},
+      {u"カタカナ", word_kana},
+      {u"コーヒー", word_kana},
+      {u"ｶﾀｶﾅ", word_kana},
+      {u"漢字", word_ideographs},
+      {u"食べる", word_ideographs},  // kanji with kana endings stays ideographic
+  };
+  WordBreakIterator* words = WordBreakIterator::current_thread_instance();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(words->set_text(utf16(c.text)));
+    words->first();
+    const int32_t end = words->next();
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(words->word_kind(), c.first) << end;
+    // Asked again after a jump, the kind is the same and the iterator stays put.
+    EXPECT_EQ(words->following(0), end);
+    EXPECT_EQ(words->word_kind(), c.first);
+    EXPECT_EQ(words->word_kind(), c.first);
+    const int32_t after = words->next();
+    if (after != -1) EXPECT_GT(after, end);
+  }
+  std::string text = "かなEnglish";
+  ASSERT_TRUE(words->set_text(TextRef::utf8(text.data(), static_cast<int64_t>(text.size()))));
+  words->first();
+  EXPECT_EQ(words->next(), 6);
+  EXPECT_EQ(words->word_kind(), word_kana);
+  EXPECT_EQ(words->next(), static_cast<int32_t>(text.size()));
+  EXPECT_EQ(words->word_kind(), word_letters);
 }
 
 TEST(BreakIteratorTest, NoTextKeepsThePreviousText) {
