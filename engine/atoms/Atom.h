@@ -20,6 +20,10 @@ inline constexpr int16_t kNoBreakPenalty = 1000;
 
 // A computed length as a 16-bit atom field. Oversized values are held at the
 // field's limits: wrapped, a wide image would turn into a negative width.
+// The largest length, in pixels, a style may give before it is clamped to the
+// 16-bit fields: converting a larger double to an integer would overflow.
+inline constexpr double kLengthLimit = 1e18;
+
 inline int16_t clamp16(int64_t value) { return static_cast<int16_t>(std::clamp<int64_t>(value, -32768, 32767)); }
 
 // One line-breaking item, twelve bytes. The first eight bytes depend on the

@@ -1,5 +1,6 @@
 #include "engine/atoms/AtomBuilder.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -92,8 +93,13 @@ void for_each_character(const uint16_t* text, uint64_t start, uint64_t end, Visi
   }
 }
 
-// Round half away from zero, as every length taken from a style is.
-int64_t round_half_away(double value) { return std::llround(value); }
+// Round half away from zero, as every length taken from a style is. Huge
+// lengths saturate before the conversion, which would overflow (1e300 em of
+// padding); NaN is no length.
+int64_t round_half_away(double value) {
+  if (std::isnan(value)) return 0;
+  return std::llround(std::clamp(value, -kLengthLimit, kLengthLimit));
+}
 
 // k of a breakable space of measure w: a fifth of w, rounded.
 int16_t stretch_step(uint64_t measure) { return clamp16(round_half_away(kStretchFactor * double(measure))); }
@@ -101,7 +107,7 @@ int16_t stretch_step(uint64_t measure) { return clamp16(round_half_away(kStretch
 // A length in pixels rounded up to a whole width; nothing below 0.
 uint64_t rounded_up(double pixels) {
   const double width = std::ceil(pixels);
-  return width > 0 ? (width < 1e18 ? uint64_t(width) : uint64_t(1e18)) : 0;
+  return width > 0 ? uint64_t(std::min(width, kLengthLimit)) : 0;
 }
 
 // A style length in em as a width; negative products give 0.

@@ -1,5 +1,6 @@
 #include "engine/atoms/ParagraphAtoms.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/model/StyleResolution.h"
@@ -10,7 +11,8 @@ uint64_t first_line_indent_for(float indent, uint64_t pixel_size) {
   // Anything below the double epsilon counts as no indent; a hanging indent
   // has no box to stand for it.
   if (!(indent >= 2.220446e-16)) return 0;
-  return uint64_t(std::ceil(double(indent) * double(pixel_size)));
+  // Saturated before the conversion: an indent of 1e30 em does not fit any integer.
+  return uint64_t(std::min(std::ceil(double(indent) * double(pixel_size)), kLengthLimit));
 }
 
 bool build_paragraph_atoms(const model::EntityContentNode& root, const uint16_t* text, uint64_t text_length,

@@ -2,6 +2,8 @@
 // padding, style runs and links, inline images and formulas, malformed trees.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/atoms/FormulaPieceNode.h"
 #include "engine/atoms/ImageObjectNode.h"
 #include "tests/engine/atoms/AtomTestSupport.h"
@@ -35,8 +37,10 @@ TEST(AtomBuilderWalkTest, PaddingWidthsRoundToTheNearestPixel) {
     double em;
     const char* box;
   };
-  // At 20 px: 10.2 -> 10, 10.5 -> 11 (halves away from zero), 0.4 -> 0.
-  const Row rows[] = {{0.51, "B 0+0 w10"}, {0.525, "B 0+0 w11"}, {0.02, "B 0+0 w0"}};
+  // At 20 px: 10.2 -> 10, 10.5 -> 11 (halves away from zero), 0.4 -> 0; huge
+  // widths saturate at the largest box instead of overflowing to a negative one.
+  const Row rows[] = {{0.51, "B 0+0 w10"},    {0.525, "B 0+0 w11"},   {0.02, "B 0+0 w0"},
+                      {1e300, "B 0+0 w32767"}, {1e17, "B 0+0 w32767"}, {HUGE_VAL, "B 0+0 w32767"}};
   for (const Row& row : rows) {
     Sheet sheet;
     *sheet.add("pad").padding = EdgeInsets{0, 0, 0, row.em};

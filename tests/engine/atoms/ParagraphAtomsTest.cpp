@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <thread>
 
 #include "tests/engine/atoms/AtomTestSupport.h"
@@ -167,6 +169,13 @@ TEST(ParagraphAtomsTest, FirstLineIndentRoundsUp) {
   EXPECT_EQ(atoms::first_line_indent_for(1.01f, 20), 21u);
   EXPECT_EQ(atoms::first_line_indent_for(1e-20f, 20), 0u);
   EXPECT_EQ(atoms::first_line_indent_for(-2.0f, 20), 0u);
+  // Indents no integer holds saturate; no length is no indent.
+  EXPECT_EQ(atoms::first_line_indent_for(1e30f, 20), uint64_t(atoms::kLengthLimit));
+  EXPECT_EQ(atoms::first_line_indent_for(HUGE_VALF, 20), uint64_t(atoms::kLengthLimit));
+  EXPECT_EQ(atoms::first_line_indent_for(NAN, 20), 0u);
+  Sheet sheet;
+  sheet.paragraph().first_line_head_indent = 1e30f;
+  EXPECT_EQ(buildWith(sheet, u"ab").atoms.front(), "B 0+0 w32767");
 }
 
 }  // namespace
