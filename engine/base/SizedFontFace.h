@@ -22,6 +22,16 @@ class SizedFontFace : public utility::RefCountedObject {
   static uint64_t pixel_size_for(uint64_t pointSize, uint64_t deviceResolution, uint64_t backingScale) {
     return pointSize * deviceResolution * backingScale / 72;
   }
+  // The largest pixel size a face is made at: FreeType takes pixel sizes up to
+  // 0xFFFF, and atom widths are 16-bit anyway.
+  static constexpr uint64_t kMaximumPixelSize = 0xFFFF;
+  // Whether the sizes give a usable pixel size: the product does not overflow
+  // and the result is at most kMaximumPixelSize.
+  static bool pixel_size_fits(uint64_t pointSize, uint64_t deviceResolution, uint64_t backingScale) {
+    uint64_t product = 0;
+    return !__builtin_mul_overflow(pointSize, deviceResolution, &product) &&
+           !__builtin_mul_overflow(product, backingScale, &product) && product / 72 <= kMaximumPixelSize;
+  }
 
   FontFace& face() const { return *face_; }
   uint64_t point_size() const { return pointSize_; }

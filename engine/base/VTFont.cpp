@@ -36,6 +36,13 @@ VTTypeID VTFontGetTypeID() { return kFontTypeID; }
 
 VTFont* VTFontCreateWithName(const char* name, uint64_t pointSize, uint64_t deviceResolution, uint64_t backingScale) {
   if (name == nullptr || pointSize == 0 || deviceResolution == 0 || backingScale == 0) return nullptr;
+  // Unchecked, the product wraps around and the font measures nonsense.
+  if (!SizedFontFace::pixel_size_fits(pointSize, deviceResolution, backingScale)) {
+    warn("VTFontCreateWithName: The pixel size of point size " + std::to_string(pointSize) + ", resolution " +
+         std::to_string(deviceResolution) + " and backing scale " + std::to_string(backingScale) +
+         " does not fit.");
+    return nullptr;
+  }
   const std::string whole = name;
   if (whole.empty()) {
     warn("VTFontCreateWithName: Empty font name.");

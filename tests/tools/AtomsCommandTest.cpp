@@ -99,3 +99,12 @@ TEST(AtomsCommand, RefusesBadArguments) {
   writeTextFile(dir.file("bad.json"), "[1, 2");
   EXPECT_EQ(atoms("--sheet " + dir.file("bad.json") + " ab 2>/dev/null", &out), 1);
 }
+
+TEST(AtomsCommand, RefusesFontSizesWhosePixelSizeDoesNotFit) {
+  TempDir dir;
+  const std::string path = dir.file("big.json");
+  writeTextFile(path, "{\"font_file\": \"" + fontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 100000}");
+  std::string out;
+  EXPECT_EQ(runCommand(qorExecutable() + " atoms --sheet " + path + " ab", &out, true), 1);
+  EXPECT_NE(out.find("the size 100000 is too large for a font"), std::string::npos) << out;
+}

@@ -62,6 +62,9 @@ TEST(FontCommandTest, ReportsBadNamesAndArguments) {
       {"DejaVuSans 0", 2, "usage: qor font NAMES SIZE"},
       {"DejaVuSans", 2, "usage: qor font NAMES SIZE"},
       {"DejaVuSans 12 zz", 1, "qor font: not a code point: zz"},
+      {"DejaVuSans 18446744073709551615 41", 1,
+       "VTFontCreateWithName: The pixel size of point size 18446744073709551615, resolution 72 and backing scale 1 "
+       "does not fit."},
   };
   for (const auto& c : cases) {
     std::string output;

@@ -42,6 +42,10 @@ bool alignmentNamed(const std::string& name, uint32_t* alignment) {
 utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, std::string* error) {
   uint64_t size = settings.HasMember("size") && settings["size"].IsUint() ? settings["size"].GetUint() : 16;
   if (settings.HasMember("font_file") && settings["font_file"].IsString()) {
+    if (!font::SizedFontFace::pixel_size_fits(size, 72, 1)) {
+      *error = "the size " + std::to_string(size) + " is too large for a font";
+      return nullptr;
+    }
     auto file = utility::make_intrusive<font::FontFile>(settings["font_file"].GetString());
     if (file->face_count() == 0) {
       *error = std::string("cannot open font file ") + settings["font_file"].GetString();

@@ -83,6 +83,31 @@ TEST_F(VTFontTest, BadArgumentsGiveNull) {
   }
 }
 
+// The warning is checked through qor font.
+TEST_F(VTFontTest, SizesWhosePixelSizeDoesNotFitAreRefused) {
+  const struct {
+    uint64_t point, resolution, scale;
+    bool fits;
+  } cases[] = {
+      {UINT64_MAX, 72, 1, false},             // the product wraps around
+      {UINT64_MAX / 72 + 1, 72, 1, false},    // just past 64 bits
+      {1ull << 32, 1ull << 32, 1, false},     // wraps to 0
+      {65535, 72, 1, true},                   // the largest pixel size
+      {65536, 72, 1, false},
+      {12, 72, 1ull << 60, false},
+      {36, 326, 3, true},                     // a large phone size: 489 px
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(veltrix::font::SizedFontFace::pixel_size_fits(c.point, c.resolution, c.scale), c.fits) << c.point;
+    VTFont* font = VTFontCreateWithName("QorTest-Regular", c.point, c.resolution, c.scale);
+    EXPECT_EQ(font != nullptr, c.fits) << c.point;
+    if (font) {
+      EXPECT_EQ(VTFontGetPixelSize(font), c.point * c.resolution * c.scale / 72);
+      VTRelease(font);
+    }
+  }
+}
+
 TEST_F(VTFontTest, RetainAndReleaseShareTheFont) {
   VTFont* font = VTFontCreateWithName("QorTest-Regular", 12, 72, 1);
   ASSERT_NE(font, nullptr);
