@@ -42,7 +42,9 @@ class FontRegistry {
 
   // The named face (or the face an alias names) at the size, or null. When the
   // file registered last for the name cannot give the face, earlier ones are
-  // tried: fontconfig may list a broken copy of an installed font.
+  // tried: fontconfig lists the sound faces of a collection the engine refuses
+  // whole for a damaged one, and which of two copies it lists last follows
+  // their paths.
   utility::IntrusivePtr<SizedFontFace> find_face(const char* name, bool horizontal, uint64_t pointSize,
                                                  uint64_t deviceResolution, uint64_t backingScale);
   bool is_registered(const std::string& name) const;

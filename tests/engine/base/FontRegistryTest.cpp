@@ -55,6 +55,45 @@ TEST(FontRegistryTest, AnUnusableFileRegisteredLaterDoesNotHideAnEarlierOne) {
   EXPECT_EQ(bold->face().face_count(), 3u);  // from the collection
 }
 
+// Fontconfig lists the sound faces of a collection whose other face is
+// damaged, while the engine refuses such a file whole. When fontconfig lists a
+// good copy of a name and such a damaged one, its order (which follows the
+// directories' paths) decides which one is registered last. Either order must
+// find the face: a registry that answered from the last registration alone
+// failed in one of them, and a test font directory once made a test fail
+// now and then that way.
+TEST(FontRegistryTest, ADamagedCopyListedByFontconfigDoesNotHideAGoodOne) {
+  TempDir good, damaged, cache;
+  ASSERT_EQ(runCommand("cp '" + testFontPath("QorTest.ttc") + "' '" + good.path() + "/'"), 0);
+  std::string bytes = readTextFile(testFontPath("QorTest.ttc"));
+  ASSERT_GT(bytes.size(), 20u);
+  // The second face's offset points past the end of the file.
+  const uint32_t past = uint32_t(bytes.size() + 4096);
+  for (int i = 0; i < 4; ++i) bytes[16 + i] = char(past >> (24 - 8 * i));
+  writeTextFile(damaged.file("QorTestDamaged.ttc"), bytes);
+  writeTextFile(cache.file("fonts.conf"),
+                "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n  <cachedir>" +
+                    cache.path() + "</cachedir>\n  <dir>" + good.path() + "</dir>\n  <dir>" + damaged.path() +
+                    "</dir>\n</fontconfig>\n");
+  SystemFontList system;
+  {
+    ScopedEnvironmentVariable config("FONTCONFIG_FILE", cache.file("fonts.conf").c_str());
+    system = SystemFontCache::read(sourceDir() + "/resources/veltrix/system-fonts.conf");
+  }
+  size_t listings = 0;
+  for (const auto& [path, names] : system.files) {
+    listings += std::count(names.begin(), names.end(), "QorTest-Regular");
+  }
+  ASSERT_EQ(listings, 2u);  // the good copy and the damaged one
+  for (bool reversed : {false, true}) {
+    if (reversed) std::reverse(system.files.begin(), system.files.end());
+    TestRegistry t(system);
+    auto regular = t.registry.find_face("QorTest-Regular", true, 12, 72, 1);
+    ASSERT_TRUE(regular) << (reversed ? "reversed" : "fontconfig's order");
+    EXPECT_EQ(regular->face().face_count(), 3u);
+  }
+}
+
 TEST(FontRegistryTest, RegisteringAFileWithoutUsableFacesChangesNothing) {
   TestRegistry t;
   t.registry.register_font_at_path(testFontPath("QorTestNameless.ttf").c_str());
