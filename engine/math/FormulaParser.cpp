@@ -322,6 +322,9 @@ FormulaNodeRef FormulaParser::parse() {
     parse_list();
     if (refused_) return nullptr;
     while (token_.kind == TokenKind::CloseBracket) {
+      // Read the bracket again from where it stands: a failed construct may
+      // have consumed it already, and the token after it may be the end.
+      position_ = token_.offset;
       if (!append_text(read())) return nullptr;
       TokenKind next = peek().kind;
       if ((next == TokenKind::Underscore || next == TokenKind::Caret) && !parse_scripts()) return nullptr;

@@ -262,6 +262,13 @@ const Case kCases[] = {
 }
 )"},
     {"{[0,1] + c}", nullptr},
+    // A bracket that a failed construct consumed is still the bracket, not the end after it.
+    {"[E\\frac]", R"(Concatenation {
+  Text: [
+  Text: E
+  Text: ]
+}
+)"},
     // Environments other than \binom's grid leave nothing in the tree.
     {"\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix}", "Concatenation {\n}\n"},
     {"\\substack{a\\\\b}", "Concatenation {\n}\n"},

@@ -27,6 +27,7 @@ SEEDS = [
     b"\xce\xb1\xce\xb2^\xff\xfe", b"f\xe2\x80\xb2", b"x\0}", rb"\bordermatrix{a&b\\c&d}",
     rb"\int\limits_0^1", rb"\bigcup_{i}^{n} A_i", rb"\overrightarrow{AB}\underline{x}\vec{v}",
     rb"\mathcal{L}\mathfrak{g}\mathscr{F}\mathtt{0}", rb"\left\lfloor x \right\rceil \left\{ \right\|",
+    rb"[EE\frac]",
     b"{a" * (DEPTH - 1) + b"}" * (DEPTH - 1), b"{a" * DEPTH + b"}" * DEPTH,
     b"x" + b"^2" * (DEPTH - 2), b"x" + b"^2" * (DEPTH - 1),
 ]
