@@ -50,3 +50,19 @@ function(qor_benchmark name source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark)
 endfunction()
+
+# qor_fuzzer(NAME SOURCE [DEPS lib...])
+# A libFuzzer target of SOURCE (from the repository root) and the current
+# folder's sources, compiled in so that the fuzzer sees their coverage. Built
+# only with -DQOR_FUZZ=ON and clang (-DCMAKE_CXX_COMPILER=clang++); never run by the tests.
+function(qor_fuzzer name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT QOR_FUZZ OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${PROJECT_SOURCE_DIR}/${source} ${sources})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()

@@ -1,12 +1,16 @@
 #include "engine/math/Formula.h"
 
+#include "engine/math/FormulaParser.h"
+
 namespace veltrix::latex {
 
-utility::IntrusivePtr<Formula> create_formula(SourceBuffer& source, uint64_t /*flag*/) {
-  // The buffer is handed over whatever the outcome, so callers can reuse it.
-  SourceBuffer taken(std::move(source));
+bool FormulaData::ensure_parsed() { return root || parse_latex(*this); }
+
+utility::IntrusivePtr<Formula> create_formula(SourceBuffer& source, uint64_t delimited) {
+  auto data = utility::make_intrusive<FormulaData>(std::move(source), delimited);
   source.clear();
-  return nullptr;
+  if (!data->ensure_parsed()) return nullptr;
+  return utility::make_intrusive<Formula>(std::move(data));
 }
 
 }  // namespace veltrix::latex

@@ -250,11 +250,11 @@ TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
   Sheet sheet = paddedSheet();
   Paragraph paragraph;
   paragraph.addText(u"ab");
-  veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"\\frac{1}{2}");
+  veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"\\frac12");
   formula.class_names = names({"pad"});
   Build build(paragraph, sheet);
   EXPECT_EQ(build.build(), (ragged() + Lines{"B 0+2 w20", "B 0+0 w10", "P 1000"} + paragraphEnd()));
-  EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\frac{1}{2}\"."), 1u);
+  EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\frac12\"."), 1u);
   EXPECT_EQ(build.builder.previous_class, 2u);  // still the word's
   EXPECT_TRUE(build.info.nodes.empty());
 }
