@@ -5,7 +5,7 @@
 
 namespace {
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kCommand{"plist", "FILE | convert xml|binary IN OUT",
                           "Print a property list as a value, or convert it to XML or binary", run};
@@ -37,7 +37,7 @@ int convert(const std::string& formatName, const std::string& in, const std::str
   return 0;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   if (args.size() == 1) return print(args[0]);
   if (args.size() == 4 && args[0] == "convert") return convert(args[1], args[2], args[3]);
   return qorUsageError(kCommand);
