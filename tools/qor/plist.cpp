@@ -13,7 +13,10 @@ const QorCommand kCommand{"plist", "FILE | convert xml|binary IN OUT",
 int print(const std::string& path) {
   Ref<NSError> error;
   Value plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path, nullptr, &error);
-  if (plist.isNull()) return qorFailure(kCommand.name, path + ": " + error->localizedDescription());
+  if (plist.isNull()) {
+    std::string reason = error->localizedFailureReason();
+    return qorFailure(kCommand.name, path + ": " + error->localizedDescription() + (reason.empty() ? "" : " " + reason));
+  }
   std::printf("%s\n", plist.description().c_str());
   return 0;
 }
