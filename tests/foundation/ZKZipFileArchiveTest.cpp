@@ -176,6 +176,7 @@ TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
       {zipTestArchive("comment-mismatch.zip"), {located}},
       {zipTestArchive("cut-short.zip"), {located}},
       {zipTestArchive("truncated-directory.zip"), {located}},
+      {zipTestArchive("zip64-huge-count.zip"), {located}},
       {zipTestArchive("descriptor-unsigned.zip"),
        {"<Error>: Invalid data descriptor signature.", "<Error>: Invalid or unsupported entry at 0."}},
       {zipTestArchive("encrypted.zip"),
@@ -190,6 +191,32 @@ TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
     LogCapture log;
     EXPECT_EQ(ZKZipFileArchive::archiveWithContentsOfFile(c.path), nullptr);
     for (const std::string& line : c.log) EXPECT_TRUE(log.contains(line)) << line << "\nin\n" << log.text();
+  }
+}
+
+TEST(ZKZipFileArchiveTest, Zip64EndRecordsCountEveryEntry) {
+  auto archive = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchiveWithManyEntries("many-entries.zip"));
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archive->entries().size(), 70000u);
+  EXPECT_EQ(archive->dictionaryOfEntries().size(), 70000u);
+  EXPECT_EQ(archive->entries().front()->filename(), "entry-00000.txt");
+  EXPECT_EQ(contentOf(*archive->dictionaryOfEntries().at("entry-69999.txt")), "69999\n");
+
+  // Archivers that always write the ZIP64 records leave placeholders in the
+  // plain end record.
+  auto small = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchive("zip64-small.zip"));
+  ASSERT_NE(small, nullptr);
+  ASSERT_EQ(small->entries().size(), 2u);
+  EXPECT_EQ(contentOf(*small->dictionaryOfEntries().at("b.txt")), "b");
+}
+
+TEST(ZKZipFileArchiveTest, AnEndRecordThatCountsTooFewEntriesIsRefused) {
+  for (const char* name : {"many-wrapped-count.zip", "many-saturated-count.zip"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    EXPECT_EQ(ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchiveWithManyEntries(name)), nullptr);
+    EXPECT_TRUE(log.contains("<Error>: The central directory holds more entries than its end record counts."))
+        << log.text();
   }
 }
 
