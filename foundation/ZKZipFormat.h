@@ -52,6 +52,11 @@ inline constexpr uint32_t kDescriptorSignature = 0x08074b50;
 inline constexpr uint64_t kDescriptorSize = 16;
 inline constexpr int kDescriptorCrc32 = 4, kDescriptorCompressedSize = 8, kDescriptorUncompressedSize = 12;
 
+// Info-ZIP Unicode Path extra field: version 1, the CRC-32 of the stored name,
+// then the name in UTF-8.
+inline constexpr uint16_t kExtraUnicodePath = 0x7075;
+inline constexpr uint64_t kExtraHeaderSize = 4, kUnicodePathHeaderSize = 5;
+
 inline constexpr uint16_t kFlagEncrypted = 1 << 0, kFlagDataDescriptor = 1 << 3, kFlagUtf8 = 1 << 11;
 
 }  // namespace ZKZipFormat

@@ -159,6 +159,29 @@ TEST(ZKZipFileArchiveTest, UndecodableNamesAreLeftOutOfTheDictionary) {
   EXPECT_EQ(archive->dictionaryOfEntries().count("plain.txt"), 1u);
 }
 
+TEST(ZKZipFileArchiveTest, UnflaggedNamesBeyondAsciiDecodeAsUtf8OrThroughTheirUnicodePath) {
+  struct Case {
+    const char* archive;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"unflagged-utf8.zip", "\u7ae0\u8282.txt"},  // raw UTF-8, as Info-ZIP stores it on Unix
+      {"unicode-path.zip", "caf\u00e9.txt"},        // code page 437 bytes, the field's UTF-8 name
+      {"unicode-path-stale.zip", std::nullopt},     // the field was written for another name
+      {"unicode-path-ascii.zip", "plain.txt"},      // an ASCII name stands as stored
+      {"undecodable-name.zip", std::nullopt},       // code page 437 bytes and no field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    auto archive = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchive(c.archive));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->entries()[0]->filename(), c.name);
+    if (c.name) {
+      EXPECT_EQ(contentOf(*archive->dictionaryOfEntries().at(*c.name)), "x");
+    }
+  }
+}
+
 TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
   TempDir dir;
   writeTextFile(dir.file("short.zip"), "PK\x05\x06 too short");
