@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// A subcommand's arguments: the operands in order, with the options given
+// A subcommand's arguments: the operands in order (the vector), with the options given
 // before them (or between them) kept apart. "--" ends the options, so text that
 // starts with "-" can follow it.
 struct QorArguments : std::vector<std::string> {
