@@ -101,7 +101,7 @@ void HVKLogger::logWithLevel(unsigned level, const char* format, ...) {
 
 void HVKLogger::logWithLevelArguments(unsigned level, const char* format, va_list* arguments) {
   // A dropped message costs two tests: nothing is formatted before them.
-  if (!enabled_ || !(loggingMask_ & (uint64_t{1} << (level % 32)))) return;
+  if (!isEnabled() || !(loggingMask() & (uint64_t{1} << (level % 32)))) return;
   HVKLoggerTSD* client = tsd();
   std::lock_guard lock(mutex_);
   write(level, formatMessage(format, arguments), client);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <map>
@@ -27,11 +28,13 @@ class HVKLogger : public NSObject {
   HVKLogger();
   ~HVKLogger() override;
 
-  bool isEnabled() const { return enabled_; }
-  void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Both switches may be turned while other threads log; a message logged at
+  // the same time sees the old or the new setting.
+  bool isEnabled() const { return enabled_.load(std::memory_order_relaxed); }
+  void setEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
   // Bit L lets level L through (L taken modulo 32).
-  uint64_t loggingMask() const { return loggingMask_; }
-  void setLoggingMask(uint64_t mask) { loggingMask_ = mask; }
+  uint64_t loggingMask() const { return loggingMask_.load(std::memory_order_relaxed); }
+  void setLoggingMask(uint64_t mask) { loggingMask_.store(mask, std::memory_order_relaxed); }
 
   void logWithLevel(unsigned level, const char* format, ...) __attribute__((format(printf, 3, 4)));
   // With no argument list the format is written as it stands, percent signs included.
@@ -56,8 +59,8 @@ class HVKLogger : public NSObject {
   static void destroyThreadClient(void* client);
   void write(unsigned level, const std::string& message, HVKLoggerTSD* client);
 
-  bool enabled_ = false;
-  uint64_t loggingMask_ = 255;
+  std::atomic<bool> enabled_{false};
+  std::atomic<uint64_t> loggingMask_{255};
   std::string facility_;
   pthread_key_t threadKey_;
   // Guards the file table, the clients and every write.

@@ -11,8 +11,10 @@
 
 // A zip file opened read-only through a memory mapping. The central directory
 // is checked and indexed once when the archive opens; entry data is read only
-// when asked for. Single-disk archives without ZIP64, stored and deflated
-// entries, no encryption, data descriptors only with their signature.
+// when asked for. Single-disk archives, with the ZIP64 end records where more
+// than 65,535 entries need them (entries themselves stay below 4 GiB), stored
+// and deflated entries, no encryption, data descriptors only with their
+// signature. An archive is read whole or refused.
 // Immutable once open, so its entries can be read from several threads.
 class ZKZipFileArchive : public NSObject {
   struct PrivateTag {
@@ -58,9 +60,19 @@ class ZKZipFileArchive : public NSObject {
  private:
   friend class ZKZipFileArchiveEntry;
 
+  // Where the central directory lies, as the end records tell (always on the
+  // one disk).
+  struct CentralDirectory {
+    uint64_t offset = 0;
+    uint64_t entries = 0;
+    uint64_t end = 0;  // where the end records begin
+  };
+
   bool mapContentsOfFile(const std::string& path);
-  // The end of central directory record, or nullptr.
-  const uint8_t* endOfCentralDirectoryRecord() const;
+  // Finds the end of central directory record (and the ZIP64 one it points
+  // to); false when none describes a directory inside the file.
+  bool locateCentralDirectory(CentralDirectory& directory) const;
+  bool zip64CentralDirectory(uint64_t endPosition, CentralDirectory& directory) const;
   bool loadEntries();
 
   // Shared with every Data and stream made from the mapping, so they outlive

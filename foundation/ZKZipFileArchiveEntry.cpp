@@ -1,7 +1,11 @@
 #include "foundation/ZKZipFileArchiveEntry.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
@@ -15,6 +19,31 @@ using namespace ZKZipFormat;
 namespace {
 
 void logError(unsigned level, const char* message) { HVKLogger::sharedLogger()->logWithLevel(level, "%s", message); }
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x7F; });
+}
+
+// The name in the central header's Unicode Path extra field, when the field
+// was written for the stored name (its CRC matches) rather than for a name an
+// archiver changed later.
+std::optional<std::string> unicodePath(const uint8_t* header, std::string_view storedName) {
+  const uint8_t* extra = header + kCentralSize + read16(header + kCentralNameLength);
+  uint64_t extraLength = read16(header + kCentralExtraLength);
+  for (uint64_t at = 0; at + kExtraHeaderSize <= extraLength;) {
+    uint16_t id = read16(extra + at);
+    uint64_t size = read16(extra + at + 2);
+    const uint8_t* body = extra + at + kExtraHeaderSize;
+    at += kExtraHeaderSize + size;
+    if (at > extraLength) break;
+    if (id != kExtraUnicodePath || size < kUnicodePathHeaderSize || body[0] != 1) continue;
+    uint32_t storedCrc = static_cast<uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(storedName.data()), static_cast<uInt>(storedName.size())));
+    if (read32(body + 1) != storedCrc) continue;
+    return std::string(reinterpret_cast<const char*>(body + kUnicodePathHeaderSize), size - kUnicodePathHeaderSize);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -89,12 +118,14 @@ std::optional<std::string> ZKZipFileArchiveEntry::filename() const {
   std::string name(reinterpret_cast<const char*>(header + kCentralSize), read16(header + kCentralNameLength));
   if (read16(header + kCentralFlags) & kFlagUtf8) {
     if (!isValidUtf8(name)) return std::nullopt;
-  } else {
-    for (unsigned char c : name) {
-      if (c > 0x7F) return std::nullopt;
-    }
+    return name;
   }
-  return name;
+  if (isAscii(name)) return name;
+  // Info-ZIP on Unix stores UTF-8 names unflagged, with the name again in a
+  // Unicode Path field; other archivers leave the field out.
+  if (std::optional<std::string> unicode = unicodePath(header, name); unicode && isValidUtf8(*unicode)) return unicode;
+  if (isValidUtf8(name)) return name;
+  return std::nullopt;
 }
 
 Date ZKZipFileArchiveEntry::lastModifiedDate() const {

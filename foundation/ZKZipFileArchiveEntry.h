@@ -30,8 +30,10 @@ class ZKZipFileArchiveEntry : public NSObject {
   ZKZipFileArchiveEntry(PrivateTag, const Ref<ZKZipFileArchive>& archive, const uint8_t* centralDirectoryHeader,
                         const uint8_t* localFileHeader);
 
-  // The name, UTF-8 when flagged so, else 7-bit ASCII; nullopt when its bytes
-  // do not decode.
+  // The name in UTF-8; nullopt when its bytes do not decode. A flagged name
+  // must be UTF-8. An unflagged one is taken as it stands when it is ASCII,
+  // else from a Unicode Path extra field written for it, else as it stands
+  // when it is UTF-8.
   std::optional<std::string> filename() const;
   // The DOS date and time, in the current time zone.
   Date lastModifiedDate() const;

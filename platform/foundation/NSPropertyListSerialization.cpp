@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -9,6 +10,9 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/FileIO.h"
 
@@ -55,7 +59,9 @@ bool isNegativeInteger(plist_t node) {
   return negative;
 }
 
-Value toValue(plist_t node) {
+// `depth` counts the containers around the node. The input was measured
+// before it reached libplist, so the bound only backs that measurement up.
+Value toValue(plist_t node, size_t depth, bool& tooDeep) {
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
       uint8_t b = 0;
@@ -97,13 +103,21 @@ Value toValue(plist_t node) {
       return Value::dictionary({{"CF$UID", Value(uid)}});
     }
     case PLIST_ARRAY: {
+      if (depth >= kPropertyListMaximumDepth) {
+        tooDeep = true;
+        return {};
+      }
       Value::Array items;
       uint32_t n = plist_array_get_size(node);
       items.reserve(n);
-      for (uint32_t i = 0; i < n; ++i) items.push_back(toValue(plist_array_get_item(node, i)));
+      for (uint32_t i = 0; i < n; ++i) items.push_back(toValue(plist_array_get_item(node, i), depth + 1, tooDeep));
       return Value(std::move(items));
     }
     case PLIST_DICT: {
+      if (depth >= kPropertyListMaximumDepth) {
+        tooDeep = true;
+        return {};
+      }
       Value::Dictionary items;
       plist_dict_iter iter = nullptr;
       plist_dict_new_iter(node, &iter);
@@ -115,7 +129,7 @@ Value toValue(plist_t node) {
           std::free(key);
           break;
         }
-        items.insert_or_assign(std::string(key ? key : ""), toValue(item));
+        items.insert_or_assign(std::string(key ? key : ""), toValue(item, depth + 1, tooDeep));
         std::free(key);
       }
       std::free(iter);
@@ -178,8 +192,14 @@ plist_t toNode(const Value& v) {
 
 bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
-// The reason the value cannot be written, or empty when it can.
-std::string invalidReason(const Value& v) {
+std::string tooDeepReason() {
+  return "The property list nests deeper than " + std::to_string(kPropertyListMaximumDepth) + " levels.";
+}
+
+// The reason the value cannot be written, or empty when it can. `depth` counts
+// the containers around it.
+std::string invalidReason(const Value& v, size_t depth) {
+  if ((v.isArray() || v.isDictionary()) && depth >= kPropertyListMaximumDepth) return tooDeepReason();
   switch (v.type()) {
     case Value::Type::Null: return "Property lists cannot hold null.";
     case Value::Type::String:
@@ -190,13 +210,13 @@ std::string invalidReason(const Value& v) {
     }
     case Value::Type::Array:
       for (const Value& item : v.arrayItems()) {
-        if (auto reason = invalidReason(item); !reason.empty()) return reason;
+        if (auto reason = invalidReason(item, depth + 1); !reason.empty()) return reason;
       }
       return {};
     case Value::Type::Dictionary:
       for (const auto& [key, item] : v.dictionaryItems()) {
         if (hasNul(key)) return "Property-list keys cannot hold NUL characters.";
-        if (auto reason = invalidReason(item); !reason.empty()) return reason;
+        if (auto reason = invalidReason(item, depth + 1); !reason.empty()) return reason;
       }
       return {};
     default: return {};
@@ -209,13 +229,194 @@ std::string invalidReason(const Value& plist, NSPropertyListFormat format) {
     return "Unknown property-list format.";
   if (format == NSPropertyListBinaryFormat_v1_0 && !plist.isArray() && !plist.isDictionary())
     return "A binary property list needs an array or a dictionary at its root.";
-  return invalidReason(plist);
+  return invalidReason(plist, 0);
 }
 
 bool looksLikeXml(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty() && (text[0] == ' ' || text[0] == '\t' || text[0] == '\r' || text[0] == '\n')) text.remove_prefix(1);
   return text.starts_with("<?xml") || text.starts_with("<!DOCTYPE") || text.starts_with("<plist");
+}
+
+bool startsWith(std::string_view text, size_t at, std::string_view prefix) {
+  return text.substr(at, prefix.size()) == prefix;
+}
+
+// How deep <array> and <dict> elements nest in XML text, counted up to one
+// past the limit. A cheap pass over the tags, so libplist never sees a
+// document that is too deep to walk.
+size_t xmlNestingDepth(std::string_view text) {
+  static constexpr std::pair<std::string_view, std::string_view> kSkipped[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}, {"<!", ">"}};
+  auto isContainer = [&](size_t nameAt) {
+    for (std::string_view name : {std::string_view("array"), std::string_view("dict")}) {
+      if (!startsWith(text, nameAt, name)) continue;
+      size_t after = nameAt + name.size();
+      if (after == text.size() || std::strchr(" \t\r\n/>", text[after])) return true;
+    }
+    return false;
+  };
+  size_t depth = 0, deepest = 0;
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at)) {
+    bool skipped = false;
+    for (const auto& [open, close] : kSkipped) {
+      if (!startsWith(text, at, open)) continue;
+      size_t end = text.find(close, at + open.size());
+      if (end == std::string_view::npos) return deepest;
+      at = end + close.size();
+      skipped = true;
+      break;
+    }
+    if (skipped) continue;
+    size_t end = text.find('>', at);
+    if (end == std::string_view::npos) return deepest;
+    if (text[at + 1] == '/') {
+      if (isContainer(at + 2) && depth > 0) --depth;
+    } else if (text[end - 1] != '/' && isContainer(at + 1)) {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kPropertyListMaximumDepth) return deepest;
+    }
+    at = end + 1;
+  }
+  return deepest;
+}
+
+uint64_t readBigEndian(std::string_view bytes, size_t at, size_t width) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < width; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// A binary list as an object graph: its trailer, object offsets and the
+// references of its containers, checked against the file's bounds.
+class BinaryObjectGraph {
+ public:
+  explicit BinaryObjectGraph(std::string_view bytes) : bytes_(bytes) {}
+
+  // Reads the trailer; false when it does not describe a list inside the file.
+  bool open() {
+    constexpr size_t kHeader = 8, kTrailer = 32;
+    if (bytes_.size() < kHeader + kTrailer) return false;
+    size_t trailer = bytes_.size() - kTrailer;
+    offsetSize_ = static_cast<unsigned char>(bytes_[trailer + 6]);
+    referenceSize_ = static_cast<unsigned char>(bytes_[trailer + 7]);
+    uint64_t count = readBigEndian(bytes_, trailer + 8, 8);
+    root_ = readBigEndian(bytes_, trailer + 16, 8);
+    uint64_t table = readBigEndian(bytes_, trailer + 24, 8);
+    if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8) return false;
+    if (table < kHeader || table > trailer || count == 0 || count > (trailer - table) / offsetSize_) return false;
+    if (root_ >= count) return false;
+    count_ = count;
+    table_ = table;
+    return true;
+  }
+  uint64_t count() const { return count_; }
+  uint64_t root() const { return root_; }
+
+  // The references the object holds (keys, then values, for a dictionary) and
+  // whether it is a container; false when they lie outside the file or name no
+  // object.
+  bool references(uint64_t object, std::vector<uint64_t>& out, bool& container) const {
+    out.clear();
+    container = false;
+    uint64_t offset = readBigEndian(bytes_, table_ + object * offsetSize_, offsetSize_);
+    if (offset < 8 || offset >= table_) return false;
+    auto marker = static_cast<unsigned char>(bytes_[offset]);
+    unsigned kind = marker >> 4;
+    // Arrays, ordered sets, sets and dictionaries refer to other objects.
+    if (kind < 0xA || kind > 0xD) return true;
+    container = true;
+    uint64_t items = marker & 0x0F;
+    uint64_t at = offset + 1;
+    if (items == 0x0F) {
+      if (at >= table_) return false;
+      auto lengthMarker = static_cast<unsigned char>(bytes_[at]);
+      uint64_t width = uint64_t{1} << (lengthMarker & 0x0F);
+      if ((lengthMarker >> 4) != 0x1 || width > 8 || at + 1 + width > table_) return false;
+      items = readBigEndian(bytes_, at + 1, width);
+      at += 1 + width;
+    }
+    uint64_t count = kind == 0xD ? 2 * items : items;
+    if (items > table_ || count > (table_ - at) / referenceSize_) return false;
+    out.reserve(count);
+    for (uint64_t i = 0; i < count; ++i) {
+      uint64_t reference = readBigEndian(bytes_, at + i * referenceSize_, referenceSize_);
+      if (reference >= count_) return false;
+      out.push_back(reference);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t offsetSize_ = 0, referenceSize_ = 0;
+  uint64_t count_ = 0, root_ = 0, table_ = 0;
+};
+
+// Why libplist must not be given this binary list, or empty when it may. It
+// walks the object graph recursively and copies an object once for every
+// reference to it, so the graph is measured first: its depth, and the size
+// of the tree it expands to. A few hundred bytes of containers that refer
+// twice to the next would otherwise expand to billions of values.
+std::string binaryShapeProblem(std::string_view bytes) {
+  const std::string damaged = "The binary property list is damaged.";
+  BinaryObjectGraph graph(bytes);
+  if (!graph.open()) return damaged;
+
+  enum : uint8_t { kUnseen, kOnPath, kDone };
+  std::vector<uint8_t> state(graph.count(), kUnseen);
+  std::vector<uint64_t> expanded(graph.count(), 0);  // values in the object's expanded tree, saturating
+  std::vector<uint32_t> height(graph.count(), 0);    // containers on the longest way down
+  struct Frame {
+    uint64_t object = 0;
+    bool container = false;
+    std::vector<uint64_t> references;
+    size_t next = 0;
+  };
+  std::vector<Frame> path;
+  uint64_t referencesWalked = 0;
+  auto enter = [&](uint64_t object) {
+    Frame frame;
+    frame.object = object;
+    if (!graph.references(object, frame.references, frame.container)) return false;
+    state[object] = kOnPath;
+    referencesWalked += frame.references.size();
+    path.push_back(std::move(frame));
+    return true;
+  };
+  auto saturatingAdd = [](uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; };
+
+  if (!enter(graph.root())) return damaged;
+  while (!path.empty()) {
+    Frame& frame = path.back();
+    if (frame.next < frame.references.size()) {
+      uint64_t child = frame.references[frame.next++];
+      if (state[child] == kOnPath) return damaged;  // a cycle
+      if (state[child] == kDone) continue;
+      if (!enter(child)) return damaged;
+      // Leaves leave the path at once, so it holds containers only.
+      if (path.back().container && path.size() > kPropertyListMaximumDepth) return tooDeepReason();
+      continue;
+    }
+    uint64_t object = frame.object;
+    uint64_t size = 1;
+    uint32_t deepest = 0;
+    for (uint64_t child : frame.references) {
+      size = saturatingAdd(size, expanded[child]);
+      deepest = std::max(deepest, height[child]);
+    }
+    expanded[object] = size;
+    height[object] = frame.container ? deepest + 1 : 0;
+    state[object] = kDone;
+    path.pop_back();
+  }
+  if (height[graph.root()] > kPropertyListMaximumDepth) return tooDeepReason();
+  // A list written as a tree expands to one value per reference and the root;
+  // far more means containers referred to over and over.
+  constexpr uint64_t kSharing = 8;
+  if (expanded[graph.root()] / kSharing > referencesWalked + 1)
+    return "The binary property list refers to its containers too often to be expanded.";
+  return {};
 }
 
 Value readPropertyList(const Data& data, NSPropertyListFormat* format, Ref<NSError>* error) {
@@ -234,6 +435,16 @@ Value readPropertyList(const Data& data, NSPropertyListFormat* format, Ref<NSErr
     fail(error, corruptError("The data is neither an XML nor a binary property list."));
     return {};
   }
+  std::string shapeProblem;
+  if (binary) {
+    shapeProblem = binaryShapeProblem(data.view());
+  } else if (xmlNestingDepth(data.view()) > kPropertyListMaximumDepth) {
+    shapeProblem = tooDeepReason();
+  }
+  if (!shapeProblem.empty()) {
+    fail(error, corruptError(shapeProblem));
+    return {};
+  }
   plist_t root = nullptr;
   if (binary) {
     plist_from_bin(bytes, length, &root);
@@ -245,7 +456,12 @@ Value readPropertyList(const Data& data, NSPropertyListFormat* format, Ref<NSErr
     fail(error, corruptError(binary ? "The binary property list is damaged." : "The XML property list is malformed."));
     return {};
   }
-  Value result = toValue(root);
+  bool tooDeep = false;
+  Value result = toValue(root, 0, tooDeep);
+  if (tooDeep) {
+    fail(error, corruptError(tooDeepReason()));
+    return {};
+  }
   if (result.isNull()) {
     fail(error, corruptError("The property list holds no value."));
     return {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,11 @@ enum NSPropertyListMutabilityOptions : uint64_t {
 inline constexpr int64_t NSPropertyListReadCorruptError = 3840;
 inline constexpr int64_t NSPropertyListReadUnknownVersionError = 3841;
 inline constexpr int64_t NSPropertyListWriteInvalidError = 3851;
+
+// Arrays and dictionaries nested deeper than this are refused when reading and
+// writing; no stored list comes near it, and a deeper one would only serve to
+// exhaust the stack of whoever walks it.
+inline constexpr size_t kPropertyListMaximumDepth = 512;
 
 // Property lists in XML and binary form, read into and written from Value.
 // Integers come back signed unless the file marks them unsigned (values above

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "platform/dispatch/DispatchGroup.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -129,4 +131,36 @@ TEST(HVKLogger, AnUnnamedThreadRunningAQueueIsNamedByTheQueueLabel) {
   group->wait();
   EXPECT_NE(readTextFile(file).find("(com.example.logging)] <Warning>: from the queue"), std::string::npos)
       << readTextFile(file);
+}
+
+// Run under ThreadSanitizer too: the switches are read by every logging thread
+// without the logger's lock while another thread turns them.
+TEST_F(LoggerFixture, SwitchesMayBeTurnedWhileOtherThreadsLog) {
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) logger.logWithLevel(4, "writer %d message %d", t, i);
+    });
+  }
+  for (int i = 0; i < 200; ++i) {
+    logger.setEnabled(i % 2 == 0);
+    logger.setLoggingMask(i % 3 == 0 ? 0 : 255);
+  }
+  for (std::thread& writer : writers) writer.join();
+  logger.setEnabled(true);
+  logger.setLoggingMask(255);
+  logger.logWithLevel(4, "settled");
+
+  std::string text = readTextFile(file);
+  EXPECT_NE(text.find("<Warning>: settled\n"), std::string::npos);
+  // Whatever got through was written whole, one message a line.
+  size_t lines = 0;
+  for (size_t at = 0; (at = text.find("<Warning>: ", at)) != std::string::npos; ++at) {
+    size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    std::string message = text.substr(at + 11, end - at - 11);
+    EXPECT_TRUE(message == "settled" || message.starts_with("writer ")) << message;
+    ++lines;
+  }
+  EXPECT_EQ(lines, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
 }

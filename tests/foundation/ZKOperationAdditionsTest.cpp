@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -34,8 +35,13 @@ TEST(OperationAdditions, ChainsAfterAnExistingBlockAndFromManyThreads) {
         });
     });
   for (auto& thread : adders) thread.join();
+  // Waiting for the operation does not wait for its completion blocks, which
+  // run after it is marked finished; the last one says when they are done.
+  std::promise<void> chainDone;
+  zk_addCompletionBlock(*operation, [&] { chainDone.set_value(); });
   auto queue = NSOperationQueue::create();
   queue->addOperations({operation}, true);
+  chainDone.get_future().wait();
   std::lock_guard lock(mutex);
   ASSERT_EQ(ran.size(), 101u);  // no addition was lost
   EXPECT_EQ(ran.front(), -1);   // the block set before comes first

@@ -66,6 +66,18 @@ TEST(PropertyListSerialization, GarbageFileGivesNullWithTheReadersError) {
   EXPECT_NE(error, nullptr);
 }
 
+TEST(PropertyListSerialization, DeeplyNestedFileGivesNullWithTheReadersError) {
+  TempDir dir;
+  std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+  for (int i = 0; i < 30000; ++i) text += "<key>k</key><dict>";
+  for (int i = 0; i < 30000; ++i) text += "</dict>";
+  writeTextFile(dir.file("deep.plist"), text + "</dict></plist>");
+  Ref<NSError> error;
+  EXPECT_TRUE(zk_dictionaryWithPropertyListAtPath(dir.file("deep.plist"), 0, nullptr, &error).isNull());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), NSPropertyListReadCorruptError);
+}
+
 TEST(PropertyListSerialization, FailedAtomicWriteKeepsThePreviousFileAndLeavesNoTemporary) {
   TempDir dir;
   std::string path = dir.file("settings.plist");

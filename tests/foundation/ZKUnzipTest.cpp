@@ -82,6 +82,17 @@ TEST(ZKUnzipTest, ExtractsArchivesOfTheZipCommand) {
   EXPECT_EQ(linkTarget(dir.file("out-a.zip/d/l")), "../big.txt");
 }
 
+TEST(ZKUnzipTest, ExtractsNonAsciiNamesOfTheZipCommand) {
+  TempDir dir;
+  const std::string name = "\u7ae0\u8282";
+  ASSERT_EQ(::mkdir(dir.file("in").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(dir.file("in/" + name).c_str(), 0755), 0);
+  writeTextFile(dir.file("in/" + name + "/" + name + ".txt"), "chapter\n");
+  ASSERT_EQ(runCommand("cd " + dir.file("in") + " && zip -qr ../n.zip ."), 0);
+  ASSERT_TRUE(ZKZipFileArchive::unzipContentsOfFile(dir.file("n.zip"), dir.file("out")));
+  EXPECT_EQ(readTextFile(dir.file("out/" + name + "/" + name + ".txt")), "chapter\n");
+}
+
 TEST(ZKUnzipTest, ExistingFilesAreOverwritten) {
   TempDir dir;
   writeTextFile(dir.file("stored.txt"), "a much longer text that was there before");
@@ -121,6 +132,8 @@ TEST(ZKUnzipTest, RefusedArchivesWriteNothingOutsideTheDestination) {
       {"overwrite-link.zip", "Failed to open file to write at"},
       {"other-host.zip", "Unsupported file \"macfile\" with type 0."},
       {"undecodable-name.zip", "has a name that does not decode."},
+      {"unicode-path-escape.zip",
+       "Refusing zip entry \"../evil.txt\", whose name is absolute, climbs out with \"..\" or holds a zero byte."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.archive);

@@ -159,6 +159,29 @@ TEST(ZKZipFileArchiveTest, UndecodableNamesAreLeftOutOfTheDictionary) {
   EXPECT_EQ(archive->dictionaryOfEntries().count("plain.txt"), 1u);
 }
 
+TEST(ZKZipFileArchiveTest, UnflaggedNamesBeyondAsciiDecodeAsUtf8OrThroughTheirUnicodePath) {
+  struct Case {
+    const char* archive;
+    std::optional<std::string> name;
+  };
+  const Case cases[] = {
+      {"unflagged-utf8.zip", "\u7ae0\u8282.txt"},  // raw UTF-8, as Info-ZIP stores it on Unix
+      {"unicode-path.zip", "caf\u00e9.txt"},        // code page 437 bytes, the field's UTF-8 name
+      {"unicode-path-stale.zip", std::nullopt},     // the field was written for another name
+      {"unicode-path-ascii.zip", "plain.txt"},      // an ASCII name stands as stored
+      {"undecodable-name.zip", std::nullopt},       // code page 437 bytes and no field
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    auto archive = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchive(c.archive));
+    ASSERT_NE(archive, nullptr);
+    EXPECT_EQ(archive->entries()[0]->filename(), c.name);
+    if (c.name) {
+      EXPECT_EQ(contentOf(*archive->dictionaryOfEntries().at(*c.name)), "x");
+    }
+  }
+}
+
 TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
   TempDir dir;
   writeTextFile(dir.file("short.zip"), "PK\x05\x06 too short");
@@ -176,6 +199,7 @@ TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
       {zipTestArchive("comment-mismatch.zip"), {located}},
       {zipTestArchive("cut-short.zip"), {located}},
       {zipTestArchive("truncated-directory.zip"), {located}},
+      {zipTestArchive("zip64-huge-count.zip"), {located}},
       {zipTestArchive("descriptor-unsigned.zip"),
        {"<Error>: Invalid data descriptor signature.", "<Error>: Invalid or unsupported entry at 0."}},
       {zipTestArchive("encrypted.zip"),
@@ -190,6 +214,32 @@ TEST(ZKZipFileArchiveTest, UnreadableArchivesAreRefusedWithTheirReason) {
     LogCapture log;
     EXPECT_EQ(ZKZipFileArchive::archiveWithContentsOfFile(c.path), nullptr);
     for (const std::string& line : c.log) EXPECT_TRUE(log.contains(line)) << line << "\nin\n" << log.text();
+  }
+}
+
+TEST(ZKZipFileArchiveTest, Zip64EndRecordsCountEveryEntry) {
+  auto archive = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchiveWithManyEntries("many-entries.zip"));
+  ASSERT_NE(archive, nullptr);
+  ASSERT_EQ(archive->entries().size(), 70000u);
+  EXPECT_EQ(archive->dictionaryOfEntries().size(), 70000u);
+  EXPECT_EQ(archive->entries().front()->filename(), "entry-00000.txt");
+  EXPECT_EQ(contentOf(*archive->dictionaryOfEntries().at("entry-69999.txt")), "69999\n");
+
+  // Archivers that always write the ZIP64 records leave placeholders in the
+  // plain end record.
+  auto small = ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchive("zip64-small.zip"));
+  ASSERT_NE(small, nullptr);
+  ASSERT_EQ(small->entries().size(), 2u);
+  EXPECT_EQ(contentOf(*small->dictionaryOfEntries().at("b.txt")), "b");
+}
+
+TEST(ZKZipFileArchiveTest, AnEndRecordThatCountsTooFewEntriesIsRefused) {
+  for (const char* name : {"many-wrapped-count.zip", "many-saturated-count.zip"}) {
+    SCOPED_TRACE(name);
+    LogCapture log;
+    EXPECT_EQ(ZKZipFileArchive::archiveWithContentsOfFile(zipTestArchiveWithManyEntries(name)), nullptr);
+    EXPECT_TRUE(log.contains("<Error>: The central directory holds more entries than its end record counts."))
+        << log.text();
   }
 }
 

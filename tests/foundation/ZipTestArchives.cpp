@@ -8,15 +8,27 @@
 #include "foundation/HVKLogger.h"
 #include "tests/support/TempDir.h"
 
+namespace {
+
+// A temporary directory filled by make_archives.py with these options.
+std::unique_ptr<TempDir> makeArchives(const std::string& options) {
+  auto dir = std::make_unique<TempDir>();
+  std::string output;
+  std::string command = "/usr/bin/python3 " + fixturePath("zip/make_archives.py") + " " + options + dir->path();
+  int status = runCommand(command, &output, true);
+  if (status != 0) ADD_FAILURE() << command << " failed: " << output;
+  return dir;
+}
+
+}  // namespace
+
 std::string zipTestArchive(const std::string& name) {
-  static const std::unique_ptr<TempDir> directory = [] {
-    auto dir = std::make_unique<TempDir>();
-    std::string output;
-    std::string command = "/usr/bin/python3 " + fixturePath("zip/make_archives.py") + " " + dir->path();
-    int status = runCommand(command, &output, true);
-    if (status != 0) ADD_FAILURE() << command << " failed: " << output;
-    return dir;
-  }();
+  static const std::unique_ptr<TempDir> directory = makeArchives("");
+  return directory->file(name);
+}
+
+std::string zipTestArchiveWithManyEntries(const std::string& name) {
+  static const std::unique_ptr<TempDir> directory = makeArchives("--many ");
   return directory->file(name);
 }
 

@@ -6,6 +6,9 @@
 // The archives of tests/fixtures/zip/make_archives.py, written once per test
 // process into a temporary directory; the path of the one named `name`.
 std::string zipTestArchive(const std::string& name);
+// The same for the archives of 70,000 entries (make_archives.py --many),
+// written only where a test asks for one.
+std::string zipTestArchiveWithManyEntries(const std::string& name);
 
 // The modification time of the script's entries: 2021-06-15 10:30:24 local time.
 extern const std::time_t kFixtureEntryTime;

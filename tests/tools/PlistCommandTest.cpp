@@ -36,6 +36,10 @@ TEST(PlistCommand, ConvertsBetweenFormatsAsPlistutilReadsThem) {
 TEST(PlistCommand, ReportsMisuseAndUnreadableFiles) {
   TempDir dir;
   writeTextFile(dir.file("junk"), "not a property list");
+  std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
+  for (int i = 0; i < 30000; ++i) deep += "<array>";
+  for (int i = 0; i < 30000; ++i) deep += "</array>";
+  writeTextFile(dir.file("deep.plist"), deep + "</plist>");
   struct Case {
     std::string args;
     int status;
@@ -45,6 +49,7 @@ TEST(PlistCommand, ReportsMisuseAndUnreadableFiles) {
       {"convert json a b", 2, "usage: qor plist"},
       {dir.file("missing.plist"), 1, "No such file or directory"},
       {dir.file("junk"), 1, "isn\u2019t in the correct format"},
+      {dir.file("deep.plist"), 1, "The property list nests deeper than 512 levels."},
       {"convert xml " + dir.file("junk") + " " + dir.file("out"), 1, "qor plist: "},
   };
   for (const Case& c : cases) {

@@ -1,16 +1,26 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
+// A subcommand's arguments: the operands in order (the vector), with the options given
+// before them (or between them) kept apart. "--" ends the options, so text that
+// starts with "-" can follow it.
+struct QorArguments : std::vector<std::string> {
+  std::map<std::string, std::string> options;  // option name -> its value (the last one given)
+};
+
 // One subcommand of `qor`. `run` receives the arguments after the subcommand's
 // name and returns the process exit status; it writes results to stdout and
-// errors to stderr.
+// errors to stderr. An argument starting with "-" that is not one of `options`
+// makes a misuse before `run` is called.
 struct QorCommand {
   const char* name;
   const char* usage;    // argument synopsis, e.g. "ARCHIVE DIR"
   const char* summary;  // one line for `qor --help`
-  int (*run)(const std::vector<std::string>& args);
+  int (*run)(const QorArguments& args);
+  const char* options = "";  // the options it takes, each with a value, e.g. "--align --sheet"
 };
 
 // Adds a subcommand; used through a file-level `static QorCommandRegistration`.
@@ -19,6 +29,10 @@ struct QorCommandRegistration {
 };
 
 const std::vector<QorCommand>& qorCommands();
+
+// Splits a subcommand's arguments into options and operands; false when an
+// option is unknown to the command or lacks its value.
+bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out);
 
 // Prints "usage: qor NAME USAGE" to stderr and returns 2, the exit status of a misuse.
 int qorUsageError(const QorCommand& command);

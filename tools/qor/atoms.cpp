@@ -2,8 +2,6 @@
 #include <rapidjson/document.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/atoms/ParagraphAtoms.h"
@@ -13,6 +11,7 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/JsonFile.h"
 
 namespace {
 
@@ -20,10 +19,11 @@ using namespace veltrix;
 
 const char* const kName = "atoms";
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
-QorCommandRegistration registration({kName, "[--align left|right|center|justify] [--sheet SHEET.json] TEXT",
-                                     "Print the atoms (boxes, glue, penalties) of one paragraph", run});
+const QorCommand kCommand{kName, "[--align left|right|center|justify] [--sheet SHEET.json] [--] TEXT",
+                          "Print the atoms (boxes, glue, penalties) of one paragraph", run, "--align --sheet"};
+QorCommandRegistration registration(kCommand);
 
 bool alignmentNamed(const std::string& name, uint32_t* alignment) {
   static const char* const kNames[] = {"left", "right", "center", "justify"};
@@ -101,37 +101,22 @@ std::string adjustFlags(uint32_t adjust) {
   return flags.empty() ? "-" : flags;
 }
 
-int run(const std::vector<std::string>& args) {
-  const QorCommand command{kName, "[--align left|right|center|justify] [--sheet SHEET.json] TEXT", "", run};
-  std::string sheetPath, text;
+int run(const QorArguments& args) {
+  if (args.size() != 1) return qorUsageError(kCommand);
+  const std::string& text = args[0];
   uint32_t alignment = 0;
-  bool alignmentGiven = false, textGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--align" && i + 1 < args.size()) {
-      if (!alignmentNamed(args[++i], &alignment)) return qorUsageError(command);
-      alignmentGiven = true;
-    } else if (args[i] == "--sheet" && i + 1 < args.size()) {
-      sheetPath = args[++i];
-    } else if (!textGiven && (args[i].empty() || args[i][0] != '-' || args[i] == "-")) {
-      text = args[i];
-      textGiven = true;
-    } else {
-      return qorUsageError(command);
-    }
-  }
-  if (!textGiven) return qorUsageError(command);
+  auto align = args.options.find("--align");
+  if (align != args.options.end() && !alignmentNamed(align->second, &alignment)) return qorUsageError(kCommand);
+  bool alignmentGiven = align != args.options.end();
+  auto sheetOption = args.options.find("--sheet");
+  std::string sheetPath = sheetOption != args.options.end() ? sheetOption->second : "";
   std::optional<std::u16string> units = utf8ToUtf16(text);
   if (!units) return qorFailure(kName, "TEXT is not UTF-8");
 
   rapidjson::Document sheet;
   sheet.SetObject();
   if (!sheetPath.empty()) {
-    std::ifstream in(sheetPath, std::ios::binary);
-    if (!in) return qorFailure(kName, "cannot read " + sheetPath);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    sheet.Parse(bytes.str().c_str());
-    if (sheet.HasParseError() || !sheet.IsObject()) return qorFailure(kName, sheetPath + " is not a JSON object");
+    if (std::string failure = qorReadJsonObject(sheetPath, sheet); !failure.empty()) return qorFailure(kName, failure);
   }
 
   std::string error;

@@ -19,7 +19,7 @@ std::string knownProfiles() {
 
 // Prints how a per-device table is resolved on a profile: the suffixes tried,
 // most specific first, and the entry chosen among the given ones.
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   if (args.size() < 2) return qorUsageError(command());
   const DeviceProfile* profile = DeviceProfile::named(args[0]);
   if (!profile) return qorFailure("device-value", "unknown device profile '" + args[0] + "' (known: " + knownProfiles() + ")");

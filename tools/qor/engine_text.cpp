@@ -17,9 +17,9 @@ using namespace veltrix::unicode;
 
 namespace {
 
-int run_hyphenate(const std::vector<std::string>& args);
-int run_breaks(const std::vector<std::string>& args);
-int run_detect(const std::vector<std::string>& args);
+int run_hyphenate(const QorArguments& args);
+int run_breaks(const QorArguments& args);
+int run_detect(const QorArguments& args);
 
 const QorCommand kHyphenate{"hyphenate", "WORD...", "Print each word with its hyphenation points marked by '-'",
                             run_hyphenate};
@@ -45,7 +45,7 @@ std::string hyphenated(const std::u16string& word) {
   return result + utf8(word, from, word.size() - from);
 }
 
-int run_hyphenate(const std::vector<std::string>& args) {
+int run_hyphenate(const QorArguments& args) {
   if (args.empty()) return qorUsageError(kHyphenate);
   for (const std::string& word : args) {
     std::optional<std::u16string> text = utf8ToUtf16(word);
@@ -55,7 +55,7 @@ int run_hyphenate(const std::vector<std::string>& args) {
   return 0;
 }
 
-int run_breaks(const std::vector<std::string>& args) {
+int run_breaks(const QorArguments& args) {
   if (args.size() != 1) return qorUsageError(kBreaks);
   std::optional<std::u16string> text = utf8ToUtf16(args[0]);
   if (!text) return qorFailure("breaks", "the text is not UTF-8");
@@ -80,7 +80,7 @@ int run_breaks(const std::vector<std::string>& args) {
   return 0;
 }
 
-int run_detect(const std::vector<std::string>& args) {
+int run_detect(const QorArguments& args) {
   if (args.size() != 1) return qorUsageError(kDetect);
   std::optional<std::u16string> text = utf8ToUtf16(args[0]);
   if (!text) return qorFailure("detect", "the text is not UTF-8");

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "engine/model/EntityContentNode.h"
-#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/JsonFile.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ using namespace veltrix::model;
 
 const char* const kName = "entity";
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kCommand{kName, "build DESCRIPTION.json DIR | dump DIR",
                           "Build an entity from a JSON description and save it, or print a saved entity", run};
@@ -227,12 +227,9 @@ struct EntityReference {
 };
 
 int build(const std::string& description_path, const std::string& directory) {
-  std::vector<uint8_t> bytes;
-  if (!readWholeFile(description_path, bytes)) return qorFailure(kName, "cannot read " + description_path);
   rapidjson::Document description;
-  description.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (description.HasParseError() || !description.IsObject()) {
-    return qorFailure(kName, description_path + " is not a JSON object");
+  if (std::string failure = qorReadJsonObject(description_path, description); !failure.empty()) {
+    return qorFailure(kName, failure);
   }
   if (!description.HasMember("paragraphs") || !description["paragraphs"].IsArray()) {
     return qorFailure(kName, description_path + ": \"paragraphs\" must be an array");
@@ -342,7 +339,7 @@ int dump(const std::string& directory) {
   return 0;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
   if (args.size() == 2 && args[0] == "dump") return dump(args[1]);
   return qorUsageError(kCommand);

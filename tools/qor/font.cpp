@@ -30,12 +30,12 @@ const char* nameOf(veltrix::font::SizedFontFace& face) {
   return name ? name : "?";
 }
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kFont{"font", "NAMES SIZE [CODEPOINT...]",
                        "Print the fallback chain of a font and the face and advance of each code point", run};
 
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   uint64_t size = 0;
   if (args.size() < 2 || !parseSize(args[1], &size)) return qorUsageError(kFont);
   std::vector<uint32_t> codePoints;

@@ -78,12 +78,12 @@ std::string describe(const NSError& error) {
   return text;
 }
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kJson{"json", "FILE | ARCHIVE ENTRY",
                        "Print the events of a JSON document, read from a file or a zip entry", run};
 
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   if (args.size() != 1 && args.size() != 2) return qorUsageError(kJson);
   Ref<NSInputStream> stream;
   Ref<ZKZipFileArchive> archive;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "tools/qor/Command.h"
 
@@ -34,6 +35,28 @@ QorCommandRegistration::QorCommandRegistration(QorCommand command) {
 
 const std::vector<QorCommand>& qorCommands() { return registry(); }
 
+bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
+  std::vector<std::string> known;
+  std::istringstream names(command.options);
+  for (std::string name; names >> name;) known.push_back(name);
+  out = QorArguments();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      return true;
+    }
+    // A lone "-" is an operand, by custom the standard input or output.
+    if (arg.size() < 2 || arg[0] != '-') {
+      out.push_back(arg);
+      continue;
+    }
+    if (std::find(known.begin(), known.end(), arg) == known.end() || i + 1 == args.size()) return false;
+    out.options[arg] = args[++i];
+  }
+  return true;
+}
+
 int qorUsageError(const QorCommand& command) {
   std::fprintf(stderr, "usage: qor %s %s\n", command.name, command.usage);
   return 2;
@@ -51,11 +74,13 @@ int main(int argc, char** argv) {
   }
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
-    std::vector<std::string> args(argv + 2, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::vector<std::string> given(argv + 2, argv + argc);
+    if (!given.empty() && (given[0] == "--help" || given[0] == "-h")) {
       std::printf("usage: qor %s %s\n%s\n", c.name, c.usage, c.summary);
       return 0;
     }
+    QorArguments args;
+    if (!qorSplitArguments(c, given, args)) return qorUsageError(c);
     return c.run(args);
   }
   std::fprintf(stderr, "qor: unknown command '%s' (see qor --help)\n", argv[1]);

@@ -5,7 +5,7 @@
 
 namespace {
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kCommand{"plist", "FILE | convert xml|binary IN OUT",
                           "Print a property list as a value, or convert it to XML or binary", run};
@@ -13,7 +13,10 @@ const QorCommand kCommand{"plist", "FILE | convert xml|binary IN OUT",
 int print(const std::string& path) {
   Ref<NSError> error;
   Value plist = NSPropertyListSerialization::propertyListWithContentsOfFile(path, nullptr, &error);
-  if (plist.isNull()) return qorFailure(kCommand.name, path + ": " + error->localizedDescription());
+  if (plist.isNull()) {
+    std::string reason = error->localizedFailureReason();
+    return qorFailure(kCommand.name, path + ": " + error->localizedDescription() + (reason.empty() ? "" : " " + reason));
+  }
   std::printf("%s\n", plist.description().c_str());
   return 0;
 }
@@ -37,7 +40,7 @@ int convert(const std::string& formatName, const std::string& in, const std::str
   return 0;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   if (args.size() == 1) return print(args[0]);
   if (args.size() == 4 && args[0] == "convert") return convert(args[1], args[2], args[3]);
   return qorUsageError(kCommand);

@@ -26,8 +26,8 @@
 #include "engine/model/EntityParagraphBuilder.h"
 #include "engine/model/StyleResolution.h"
 #include "engine/model/VTStyleSheet.h"
-#include "platform/foundation/FileIO.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/JsonFile.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ using namespace veltrix::model;
 
 const char* const kName = "style";
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kCommand{kName, "SHEET.json CLASSES",
                           "Print the style a run with these classes (containers first, \">\" between) resolves to",
@@ -278,13 +278,10 @@ void print(const ResolvedStyle& style, const std::map<const veltrix::font::Font*
   std::printf("flags:%s\n", flags.empty() ? " none" : flags.c_str());
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kCommand);
-  std::vector<uint8_t> bytes;
-  if (!readWholeFile(args[0], bytes)) return qorFailure(kName, "cannot read " + args[0]);
   rapidjson::Document sheet_json;
-  sheet_json.Parse(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (sheet_json.HasParseError() || !sheet_json.IsObject()) return qorFailure(kName, args[0] + " is not a JSON object");
+  if (std::string failure = qorReadJsonObject(args[0], sheet_json); !failure.empty()) return qorFailure(kName, failure);
 
   SheetReader reader;
   SettingsList last_resort;

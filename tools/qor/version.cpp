@@ -4,7 +4,7 @@
 
 namespace {
 
-int run(const std::vector<std::string>&) {
+int run(const QorArguments&) {
   std::printf("qor 0.1\n");
   return 0;
 }

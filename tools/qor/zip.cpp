@@ -8,8 +8,8 @@
 
 namespace {
 
-int list(const std::vector<std::string>& args);
-int unzip(const std::vector<std::string>& args);
+int list(const QorArguments& args);
+int unzip(const QorArguments& args);
 
 const QorCommand kZipList{"zip-list", "ARCHIVE",
                           "List a zip archive's entries: mode, method, size, compressed size, date, name", list};
@@ -24,7 +24,7 @@ std::string localTime(Date date) {
   return text;
 }
 
-int list(const std::vector<std::string>& args) {
+int list(const QorArguments& args) {
   if (args.size() != 1) return qorUsageError(kZipList);
   Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(args[0]);
   if (!archive) return qorFailure(kZipList.name, "cannot open the archive " + args[0]);
@@ -38,7 +38,7 @@ int list(const std::vector<std::string>& args) {
   return 0;
 }
 
-int unzip(const std::vector<std::string>& args) {
+int unzip(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kUnzip);
   Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(args[0]);
   if (!archive) return qorFailure(kUnzip.name, "cannot open the archive " + args[0]);

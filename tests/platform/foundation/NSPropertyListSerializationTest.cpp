@@ -176,3 +176,121 @@ TEST(NSPropertyListSerialization, MissingFileGivesThePosixError) {
   EXPECT_EQ(error->domain(), NSPOSIXErrorDomain);
   EXPECT_EQ(error->code(), ENOENT);
 }
+
+namespace {
+
+std::string repeat(std::string_view text, size_t times) {
+  std::string out;
+  out.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Arrays nested `depth` deep around one integer, in XML.
+Data nestedXml(size_t depth) {
+  return Data("<?xml version=\"1.0\"?><plist version=\"1.0\">" + repeat("<array>", depth) + "<integer>1</integer>" +
+              repeat("</array>", depth) + "</plist>");
+}
+
+// A binary list written by hand: the arrays (lists of object indexes, the
+// first is the root), then the integers 1, 2, ... as one-byte objects.
+Data binaryList(const std::vector<std::vector<uint32_t>>& arrays, size_t integers) {
+  std::string out = "bplist00";
+  std::vector<uint32_t> offsets;
+  auto bigEndian = [&](uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  for (const auto& references : arrays) {
+    offsets.push_back(static_cast<uint32_t>(out.size()));
+    if (references.size() < 15) {
+      out += static_cast<char>(0xA0 | references.size());
+    } else {
+      out += '\xAF';
+      out += '\x12';
+      bigEndian(references.size(), 4);
+    }
+    for (uint32_t reference : references) bigEndian(reference, 4);
+  }
+  for (size_t i = 0; i < integers; ++i) {
+    offsets.push_back(static_cast<uint32_t>(out.size()));
+    out += '\x10';
+    out += static_cast<char>(i + 1);
+  }
+  uint64_t table = out.size();
+  for (uint32_t offset : offsets) bigEndian(offset, 4);
+  out += std::string(6, '\0');
+  out += '\x04';  // offset size
+  out += '\x04';  // reference size
+  bigEndian(offsets.size(), 8);
+  bigEndian(0, 8);
+  bigEndian(table, 8);
+  return Data(out);
+}
+
+// Arrays nested `depth` deep around one integer, in binary.
+Data nestedBinary(size_t depth) {
+  std::vector<std::vector<uint32_t>> arrays;
+  for (uint32_t i = 0; i < depth; ++i) arrays.push_back({i + 1});
+  return binaryList(arrays, 1);
+}
+
+}  // namespace
+
+TEST(NSPropertyListSerialization, DeepListsAreRefusedBeforeTheyAreWalked) {
+  std::vector<std::vector<uint32_t>> doubling;  // each array refers twice to the next
+  for (uint32_t i = 0; i < 40; ++i) doubling.push_back({i + 1, i + 1});
+  struct Case {
+    const char* what;
+    Data data;
+    const char* reason;
+  } cases[] = {
+      {"XML 513 deep", nestedXml(kPropertyListMaximumDepth + 1), "nests deeper than 512 levels"},
+      {"XML 100,000 deep", nestedXml(100000), "nests deeper than 512 levels"},
+      {"binary 513 deep", nestedBinary(kPropertyListMaximumDepth + 1), "nests deeper than 512 levels"},
+      {"binary 100,000 deep", nestedBinary(100000), "nests deeper than 512 levels"},
+      {"binary doubling 40 times", binaryList(doubling, 1), "refers to its containers too often"},
+      {"binary cycle", binaryList({{1}, {0}}, 0), "damaged"},
+      {"binary reference past the objects", binaryList({{7}}, 1), "damaged"},
+  };
+  for (const Case& c : cases) {
+    Ref<NSError> error;
+    Value v = NSPropertyListSerialization::propertyListWithData(c.data, 0, nullptr, &error);
+    EXPECT_TRUE(v.isNull()) << c.what;
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->code(), NSPropertyListReadCorruptError) << c.what;
+    EXPECT_NE(error->localizedFailureReason().find(c.reason), std::string::npos)
+        << c.what << ": " << error->localizedFailureReason();
+  }
+}
+
+TEST(NSPropertyListSerialization, ListsUpToTheDepthLimitAndSharedValuesRead) {
+  Value innermost = Value::array({1});
+  Value expected = innermost;
+  for (size_t i = 1; i < kPropertyListMaximumDepth; ++i) expected = Value::array({expected});
+
+  for (const Data& data : {nestedXml(kPropertyListMaximumDepth), nestedBinary(kPropertyListMaximumDepth)}) {
+    Ref<NSError> error;
+    EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(data, 0, nullptr, &error), expected)
+        << (error ? error->localizedFailureReason() : "");
+  }
+  // Comments and text that look like tags do not count.
+  Data commented("<?xml version=\"1.0\"?><!-- " + repeat("<array>", 600) +
+                 " --><plist version=\"1.0\"><array><string>&lt;array&gt;</string><array/></array></plist>");
+  EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(commented),
+            Value::array({"<array>", Value(Value::Array{})}));
+  // One integer referred to from many places, as writers that share equal
+  // values make it.
+  std::vector<uint32_t> many(1000, 1);
+  EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(binaryList({many}, 1)),
+            Value(Value::Array(1000, Value(1))));
+
+  // What is read can be written, in both formats, and one level more cannot.
+  for (NSPropertyListFormat format : {NSPropertyListXMLFormat_v1_0, NSPropertyListBinaryFormat_v1_0}) {
+    Data written = NSPropertyListSerialization::dataWithPropertyList(expected, format);
+    EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(written), expected);
+    Ref<NSError> error;
+    EXPECT_TRUE(NSPropertyListSerialization::dataWithPropertyList(Value::array({expected}), format, 0, &error).empty());
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), NSPropertyListWriteInvalidError);
+  }
+}
