@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,9 @@
 // starts with "-" can follow it.
 struct QorArguments : std::vector<std::string> {
   std::map<std::string, std::string> options;  // option name -> its value (the last one given)
+  std::set<std::string> flags;                  // the options without a value that were given
+
+  bool hasFlag(const std::string& name) const { return flags.count(name) != 0; }
 };
 
 // One subcommand of `qor`. `run` receives the arguments after the subcommand's
@@ -21,6 +25,7 @@ struct QorCommand {
   const char* summary;  // one line for `qor --help`
   int (*run)(const QorArguments& args);
   const char* options = "";  // the options it takes, each with a value, e.g. "--align --sheet"
+  const char* flags = "";    // the options it takes without a value, e.g. "--tree"
 };
 
 // Adds a subcommand; used through a file-level `static QorCommandRegistration`.

@@ -9,30 +9,19 @@ namespace {
 
 using namespace veltrix;
 
-int run(const std::vector<std::string>& args);
+int run(const QorArguments& args);
 
 const QorCommand kFormula = {"formula", "--dump [--delimited] LATEX",
-                             "Print the tree of a LaTeX formula (--delimited: \\( ... \\) segments)", run};
+                             "Print the tree of a LaTeX formula (--delimited: \\( ... \\) segments)", run, "",
+                             "--dump --delimited"};
 QorCommandRegistration registration(kFormula);
 
-int run(const std::vector<std::string>& args) {
-  bool dump = false, delimited = false;
-  const std::string* source = nullptr;
-  for (const std::string& arg : args) {
-    if (arg == "--dump") {
-      dump = true;
-    } else if (arg == "--delimited") {
-      delimited = true;
-    } else if (!source) {
-      source = &arg;
-    } else {
-      return qorUsageError(kFormula);
-    }
-  }
-  if (!dump || !source) return qorUsageError(kFormula);
+int run(const QorArguments& args) {
+  if (!args.hasFlag("--dump") || args.size() != 1) return qorUsageError(kFormula);
+  const bool delimited = args.hasFlag("--delimited");
 
   latex::SourceBuffer buffer;
-  buffer.append(*source);
+  buffer.append(args[0]);
   utility::IntrusivePtr<latex::Formula> formula = latex::create_formula(buffer, delimited ? 1 : 0);
   if (!formula) return qorFailure(kFormula.name, "the source does not parse");
   std::string text = latex::dump_formula(formula->root(), formula->source());

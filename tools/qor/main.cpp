@@ -36,9 +36,14 @@ QorCommandRegistration::QorCommandRegistration(QorCommand command) {
 const std::vector<QorCommand>& qorCommands() { return registry(); }
 
 bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
-  std::vector<std::string> known;
-  std::istringstream names(command.options);
-  for (std::string name; names >> name;) known.push_back(name);
+  auto namesIn = [](const char* list) {
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    for (std::string name; in >> name;) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> known = namesIn(command.options);
+  const std::vector<std::string> flags = namesIn(command.flags);
   out = QorArguments();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -49,6 +54,10 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
     // A lone "-" is an operand, by custom the standard input or output.
     if (arg.size() < 2 || arg[0] != '-') {
       out.push_back(arg);
+      continue;
+    }
+    if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+      out.flags.insert(arg);
       continue;
     }
     if (std::find(known.begin(), known.end(), arg) == known.end() || i + 1 == args.size()) return false;
