@@ -342,6 +342,56 @@ TEST(SolverTest, EditsWeighLexicographicallyToo) {
   EXPECT_NEAR(9, solver.valueOf(t), kTolerance);
 }
 
+// Numbers at the edges of what doubles hold, as coefficients, constants,
+// weights and suggestions: every call answers with a status, nothing crashes or
+// hangs, and once they are gone the solver answers ordinary questions right.
+TEST(SolverTest, DegenerateNumbersNeverBreakTheSolver) {
+  const double kNumbers[] = {0, 1e-300, -1e-300, 5e-324, 1e-9, 1, -1, 1e300, -1e300,
+                             std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+  const Relation kRelations[] = {Relation::Equal, Relation::LessOrEqual, Relation::GreaterOrEqual};
+  const Strength kStrengths[] = {kRequired, weighted(1), weighted(1e300, 1e-300), weighted(-1e300, 1e300)};
+  std::mt19937 random(7);
+  auto number = [&] { return kNumbers[random() % std::size(kNumbers)]; };
+  Variable x("x"), y("y"), z("z");
+  Solver solver;
+  std::vector<Constraint> in;
+  for (int step = 0; step < 3000; ++step) {
+    switch (random() % 4) {
+      case 0:
+      case 1: {
+        Constraint constraint(number() * Expression(x) + number() * Expression(y) - number() * Expression(z) + number(),
+                              kRelations[random() % 3], kStrengths[random() % 4]);
+        Status status = solver.addConstraint(constraint);
+        ASSERT_TRUE(status == Status::Ok || status == Status::UnsatisfiableConstraint) << solver::statusName(status);
+        if (status == Status::Ok) in.push_back(constraint);
+        break;
+      }
+      case 2:
+        if (!in.empty()) {
+          ASSERT_EQ(Status::Ok, solver.removeConstraint(in.front()));
+          in.erase(in.begin());
+        }
+        break;
+      default: {
+        const Variable& variable = random() % 2 ? x : y;
+        if (!solver.hasEditVariable(variable)) solver.addEditVariable(variable, kStrengths[1 + random() % 3]);
+        ASSERT_EQ(Status::Ok, solver.suggestValue(variable, number()));
+      }
+    }
+  }
+  for (const Constraint& constraint : in) ASSERT_EQ(Status::Ok, solver.removeConstraint(constraint));
+  for (const Variable& variable : {x, y}) {
+    if (solver.hasEditVariable(variable)) {
+      ASSERT_EQ(Status::Ok, solver.removeEditVariable(variable));
+    }
+  }
+  ASSERT_EQ(0u, solver.constraintCount());
+  ASSERT_EQ(Status::Ok, solver.addConstraint(x == 3));
+  ASSERT_EQ(Status::Ok, solver.addConstraint(y == x * 2 + 1));
+  EXPECT_NEAR(3, solver.valueOf(x), kTolerance);
+  EXPECT_NEAR(7, solver.valueOf(y), kTolerance);
+}
+
 // Random small systems changed step by step answer as a fresh solver given the
 // constraints that are in at the end. Every variable carries a stay at a
 // priority of its own below all others, which makes each answer unique.
