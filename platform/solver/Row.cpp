@@ -6,6 +6,7 @@ namespace solver::detail {
 
 Row::Row(std::vector<Cell> cells, double constant) : constant(constant) {
   std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.symbol < b.symbol; });
+  cells_.reserve(cells.size());
   for (const Cell& cell : cells) {
     if (!cells_.empty() && cells_.back().symbol == cell.symbol) {
       cells_.back().coefficient += cell.coefficient;
@@ -21,6 +22,11 @@ size_t Row::position(Symbol symbol) const {
   auto it = std::lower_bound(cells_.begin(), cells_.end(), symbol,
                              [](const Cell& cell, Symbol wanted) { return cell.symbol < wanted; });
   return static_cast<size_t>(it - cells_.begin());
+}
+
+Cell* Row::find(Symbol symbol) {
+  size_t at = position(symbol);
+  return at < cells_.size() && cells_[at].symbol == symbol ? &cells_[at] : nullptr;
 }
 
 double Row::coefficientFor(Symbol symbol) const {

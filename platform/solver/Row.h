@@ -29,6 +29,9 @@ inline bool nearZero(double value) { return std::fabs(value) < kEpsilon; }
 struct Cell {
   Symbol symbol;
   double coefficient;
+  // Where the row stands in the symbol's column while the row is in a
+  // tableau, so leaving the column costs no search.
+  uint32_t slot = 0;
 };
 
 // constant + sum of coefficient * symbol, cells sorted by symbol. As a tableau
@@ -43,6 +46,9 @@ class Row {
   Row(std::vector<Cell> cells, double constant);
 
   const std::vector<Cell>& cells() const { return cells_; }
+  std::vector<Cell>& cells() { return cells_; }
+  // The cell of `symbol`, or nullptr.
+  Cell* find(Symbol symbol);
   bool empty() const { return cells_.empty(); }
   double coefficientFor(Symbol symbol) const;
 
@@ -50,8 +56,8 @@ class Row {
   void add(Symbol symbol, double coefficient);
   // Drops the cell of `symbol` and returns its coefficient (0 if none).
   double remove(Symbol symbol);
-  // this += factor * other (its constant too). `changed(symbol, present)` hears
-  // of every symbol that enters (true) or leaves (false) the row.
+  // this += factor * other (its constant too). `changed(cell, present)` hears
+  // of every cell that enters (true; the cell may be written) or leaves (false).
   template <class Changed>
   void addScaled(const Row& other, double factor, Changed&& changed);
   void scale(double factor);
@@ -80,15 +86,15 @@ void Row::addScaled(const Row& other, double factor, Changed&& changed) {
       double coefficient = factor * theirs->coefficient;
       if (!nearZero(coefficient)) {
         merged.push_back(Cell{theirs->symbol, coefficient});
-        changed(theirs->symbol, true);
+        changed(merged.back(), true);
       }
       ++theirs;
     } else {
       double coefficient = mine->coefficient + factor * theirs->coefficient;
       if (nearZero(coefficient)) {
-        changed(mine->symbol, false);
+        changed(*mine, false);
       } else {
-        merged.push_back(Cell{mine->symbol, coefficient});
+        merged.push_back(Cell{mine->symbol, coefficient, mine->slot});
       }
       ++mine;
       ++theirs;

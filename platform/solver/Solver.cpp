@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +85,9 @@ class Solver::Tableau {
   Symbol chooseSubject(const Row& row, const Tag& tag) const;
   bool addWithArtificialVariable(Row row);
 
+  void joinColumn(Symbol basic, Cell& cell);
+  void leaveColumn(const Cell& cell);
+  std::vector<Symbol> holders(Symbol symbol) const;
   void insertRow(Symbol basic, Row row);
   Row takeRow(Symbol basic);
   void forgetSymbol(Symbol symbol);
@@ -107,7 +111,9 @@ class Solver::Tableau {
   std::unordered_map<const void*, EditEntry> edits_;
 
   std::unordered_map<Symbol, Row> rows_;
-  std::unordered_map<Symbol, std::set<Symbol>> columns_;
+  // For each symbol the basics of the rows holding it, in no order; each cell
+  // of a row in the tableau knows its slot in its symbol's column.
+  std::unordered_map<Symbol, std::vector<Symbol>> columns_;
   // Reduced costs of the non-basic symbols; `improving_` holds, in symbol
   // order, those whose cost is lexicographically negative.
   std::unordered_map<Symbol, LexValue> objective_;
@@ -365,8 +371,8 @@ Status Solver::Tableau::suggestValue(const Variable& variable, double value) {
   } else if (auto minus = rows_.find(tag.other); minus != rows_.end()) {
     minus->second.constant += delta;
     markInfeasible(tag.other, minus->second);
-  } else if (auto column = columns_.find(tag.marker); column != columns_.end()) {
-    for (Symbol basic : column->second) {
+  } else {
+    for (Symbol basic : holders(tag.marker)) {
       Row& row = rows_.at(basic);
       row.constant += delta * row.coefficientFor(tag.marker);
       markInfeasible(basic, row);
@@ -391,53 +397,72 @@ void Solver::Tableau::updateVariables() {
 
 // --- Tableau bookkeeping -------------------------------------------------------
 
+void Solver::Tableau::joinColumn(Symbol basic, Cell& cell) {
+  std::vector<Symbol>& column = columns_[cell.symbol];
+  cell.slot = static_cast<uint32_t>(column.size());
+  column.push_back(basic);
+}
+
+// Takes the cell's row out of the cell's column: the last entry moves into its slot.
+void Solver::Tableau::leaveColumn(const Cell& cell) {
+  auto found = columns_.find(cell.symbol);
+  std::vector<Symbol>& column = found->second;
+  Symbol moved = column.back();
+  column.pop_back();
+  if (cell.slot < column.size()) {
+    column[cell.slot] = moved;
+    rows_.at(moved).find(cell.symbol)->slot = cell.slot;
+  }
+  if (column.empty()) columns_.erase(found);
+}
+
+// The rows holding `symbol`, oldest first.
+std::vector<Symbol> Solver::Tableau::holders(Symbol symbol) const {
+  auto found = columns_.find(symbol);
+  if (found == columns_.end()) return {};
+  std::vector<Symbol> basics = found->second;
+  std::sort(basics.begin(), basics.end());
+  return basics;
+}
+
 void Solver::Tableau::insertRow(Symbol basic, Row row) {
-  for (const Cell& cell : row.cells()) columns_[cell.symbol].insert(basic);
-  rows_.emplace(basic, std::move(row));
+  Row& inserted = rows_.emplace(basic, std::move(row)).first->second;
+  for (Cell& cell : inserted.cells()) joinColumn(basic, cell);
 }
 
 Row Solver::Tableau::takeRow(Symbol basic) {
   auto found = rows_.find(basic);
   Row row = std::move(found->second);
   rows_.erase(found);
-  for (const Cell& cell : row.cells()) {
-    auto column = columns_.find(cell.symbol);
-    column->second.erase(basic);
-    if (column->second.empty()) columns_.erase(column);
-  }
+  for (const Cell& cell : row.cells()) leaveColumn(cell);
   return row;
 }
 
 // Drops every trace of a symbol nothing depends on any more.
 void Solver::Tableau::forgetSymbol(Symbol symbol) {
   if (rows_.count(symbol)) takeRow(symbol);
-  if (auto column = columns_.find(symbol); column != columns_.end()) {
-    for (Symbol basic : column->second) rows_.at(basic).remove(symbol);
-    columns_.erase(column);
-  }
+  for (Symbol basic : holders(symbol)) rows_.at(basic).remove(symbol);
+  columns_.erase(symbol);
   objective_.erase(symbol);
   improving_.erase(symbol);
 }
 
 // Replaces `symbol` by its definition in every row and in the objectives.
 void Solver::Tableau::substitute(Symbol symbol, const Row& definition) {
-  if (auto column = columns_.find(symbol); column != columns_.end()) {
-    std::set<Symbol> holders = std::move(column->second);
-    columns_.erase(column);
-    for (Symbol basic : holders) {
-      Row& row = rows_.at(basic);
-      double coefficient = row.remove(symbol);
-      row.addScaled(definition, coefficient, [this, basic](Symbol changed, bool present) {
-        if (present) {
-          columns_[changed].insert(basic);
-          return;
-        }
-        auto other = columns_.find(changed);
-        other->second.erase(basic);
-        if (other->second.empty()) columns_.erase(other);
-      });
-      if (isRestricted(basic) && row.constant < -kEpsilon) infeasible_.push_back(basic);
-    }
+  // Every row holding the symbol loses it, so its column goes as a whole.
+  std::vector<Symbol> rows = holders(symbol);
+  columns_.erase(symbol);
+  for (Symbol basic : rows) {
+    Row& row = rows_.at(basic);
+    double coefficient = row.remove(symbol);
+    row.addScaled(definition, coefficient, [this, basic](Cell& cell, bool present) {
+      if (present) {
+        joinColumn(basic, cell);
+      } else {
+        leaveColumn(cell);
+      }
+    });
+    if (isRestricted(basic) && row.constant < -kEpsilon) infeasible_.push_back(basic);
   }
   if (auto cost = objective_.find(symbol); cost != objective_.end()) {
     LexValue value = std::move(cost->second);
@@ -447,7 +472,7 @@ void Solver::Tableau::substitute(Symbol symbol, const Row& definition) {
   }
   if (artificial_) {
     double coefficient = artificial_->remove(symbol);
-    if (coefficient != 0.0) artificial_->addScaled(definition, coefficient, [](Symbol, bool) {});
+    if (coefficient != 0.0) artificial_->addScaled(definition, coefficient, [](Cell&, bool) {});
   }
 }
 
@@ -538,7 +563,7 @@ Symbol Solver::Tableau::leavingRowFor(Symbol entering) const {
     double coefficient = row.coefficientFor(entering);
     if (coefficient >= 0) continue;
     double ratio = -row.constant / coefficient;
-    if (ratio < best) {
+    if (ratio < best || (ratio == best && basic < found)) {
       best = ratio;
       found = basic;
     }
@@ -575,16 +600,16 @@ Symbol Solver::Tableau::markerLeavingRow(Symbol marker) const {
     const Row& row = rows_.at(basic);
     double coefficient = row.coefficientFor(marker);
     if (!isRestricted(basic)) {
-      if (!third) third = basic;
+      if (!third || basic < third) third = basic;
     } else if (coefficient < 0) {
       double ratio = -row.constant / coefficient;
-      if (ratio < firstRatio) {
+      if (ratio < firstRatio || (ratio == firstRatio && basic < first)) {
         firstRatio = ratio;
         first = basic;
       }
     } else {
       double ratio = row.constant / coefficient;
-      if (ratio < secondRatio) {
+      if (ratio < secondRatio || (ratio == secondRatio && basic < second)) {
         secondRatio = ratio;
         second = basic;
       }
