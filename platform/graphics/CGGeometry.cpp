@@ -13,12 +13,16 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kHuge = std::numeric_limits<double>::max() / 2;
 
-std::string formatNumber(double value) {
+}  // namespace
+
+std::string CGFloatDescription(double value) {
   if (value == 0) return "0";  // also for -0
   char buffer[32];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
+
+namespace {
 
 // The numbers of a string form in order of appearance.
 std::vector<double> numbersIn(const std::string& text) {
@@ -196,16 +200,16 @@ CGRect CGRectApplyAffineTransform(CGRect rect, CGAffineTransform t) {
   return {{x0, y0}, {x1 - x0, y1 - y0}};
 }
 
-std::string NSStringFromCGPoint(CGPoint p) { return "{" + formatNumber(p.x) + ", " + formatNumber(p.y) + "}"; }
+std::string NSStringFromCGPoint(CGPoint p) { return "{" + CGFloatDescription(p.x) + ", " + CGFloatDescription(p.y) + "}"; }
 std::string NSStringFromCGSize(CGSize s) {
-  return "{" + formatNumber(s.width) + ", " + formatNumber(s.height) + "}";
+  return "{" + CGFloatDescription(s.width) + ", " + CGFloatDescription(s.height) + "}";
 }
 std::string NSStringFromCGRect(CGRect r) {
   return "{" + NSStringFromCGPoint(r.origin) + ", " + NSStringFromCGSize(r.size) + "}";
 }
 std::string NSStringFromCGAffineTransform(CGAffineTransform t) {
-  return "[" + formatNumber(t.a) + ", " + formatNumber(t.b) + ", " + formatNumber(t.c) + ", " + formatNumber(t.d) +
-         ", " + formatNumber(t.tx) + ", " + formatNumber(t.ty) + "]";
+  return "[" + CGFloatDescription(t.a) + ", " + CGFloatDescription(t.b) + ", " + CGFloatDescription(t.c) + ", " + CGFloatDescription(t.d) +
+         ", " + CGFloatDescription(t.tx) + ", " + CGFloatDescription(t.ty) + "]";
 }
 
 CGPoint CGPointFromString(const std::string& text) {

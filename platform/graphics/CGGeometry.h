@@ -108,6 +108,8 @@ CGRect CGRectApplyAffineTransform(CGRect rect, CGAffineTransform t);
 // "{x, y}", "{w, h}", "{{x, y}, {w, h}}", "[a, b, c, d, tx, ty]", numbers in
 // their shortest exact form.
 std::string NSStringFromCGPoint(CGPoint point);
+// A number alone in the same form.
+std::string CGFloatDescription(double value);
 std::string NSStringFromCGSize(CGSize size);
 std::string NSStringFromCGRect(CGRect rect);
 std::string NSStringFromCGAffineTransform(CGAffineTransform t);
