@@ -246,6 +246,19 @@ void UIView::didMoveTreeToWindow() {
     layer_->removeAllAnimations();
   }
   didMoveToWindow();
+  // A child controller's view put in or taken out of a shown parent's window by
+  // hand appears or disappears with it; containers drive their own transitions.
+  if (viewController_ && viewController_->parentViewController() && !viewController_->isInAppearanceTransition()) {
+    Ref<UIViewController> controller = viewController_->selfAs<UIViewController>();
+    bool shown = controller->isAppeared();
+    if (w && !shown && controller->parentViewController()->isAppeared()) {
+      controller->beginAppearanceTransition(true, false);
+      controller->endAppearanceTransition();
+    } else if (!w && shown) {
+      controller->beginAppearanceTransition(false, false);
+      controller->endAppearanceTransition();
+    }
+  }
   for (const Ref<UIView>& child : subviews_) child->didMoveTreeToWindow();
 }
 

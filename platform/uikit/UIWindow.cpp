@@ -22,6 +22,10 @@ void UIWindow::setHidden(bool hidden) {
   UIView::setHidden(hidden);
   if (hidden) UIApplication::sharedApplication()->windowDidBecomeHidden(this);
   else UIApplication::sharedApplication()->windowDidBecomeVisible(this);
+  if (rootViewController_) {
+    rootViewController_->beginAppearanceTransition(!hidden, false);
+    rootViewController_->endAppearanceTransition();
+  }
 }
 
 void UIWindow::makeKeyAndVisible() {
@@ -35,16 +39,21 @@ bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication()->
 
 void UIWindow::setRootViewController(Ref<UIViewController> controller) {
   if (rootViewController_ == controller) return;
-  if (rootViewController_ && rootViewController_->isViewLoaded() &&
-      rootViewController_->view()->superview().get() == this) {
-    rootViewController_->view()->removeFromSuperview();
+  if (rootViewController_) {
+    if (!isHidden()) rootViewController_->beginAppearanceTransition(false, false);
+    if (rootViewController_->isViewLoaded() && rootViewController_->view()->superview().get() == this) {
+      rootViewController_->view()->removeFromSuperview();
+    }
+    rootViewController_->endAppearanceTransition();
   }
   rootViewController_ = std::move(controller);
   if (!rootViewController_) return;
   const Ref<UIView>& view = rootViewController_->view();
   view->setFrame(bounds());
   view->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  if (!isHidden()) rootViewController_->beginAppearanceTransition(true, false);
   addSubview(view);
+  rootViewController_->endAppearanceTransition();
 }
 
 void UIWindow::layoutSubviews() {
