@@ -86,11 +86,14 @@ void boxBlurLine(uint8_t* data, size_t count, size_t stride, int r, std::vector<
 // Blurs an A8 surface in place with three box passes each way, close to a
 // Gaussian of standard deviation `sigma` pixels.
 void blurAlpha(cairo_surface_t* a8, double sigma) {
-  if (sigma < 0.5) return;
+  if (!(sigma >= 0.5)) return;
   cairo_surface_flush(a8);
   uint8_t* data = cairo_image_surface_get_data(a8);
   int width = cairo_image_surface_get_width(a8), height = cairo_image_surface_get_height(a8);
   int stride = cairo_image_surface_get_stride(a8);
+  // A radius past the bitmap only spreads the same sum thinner; capping it keeps
+  // each pass linear in the bitmap's size.
+  sigma = std::min(sigma, double(std::max(width, height)));
   int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
   std::vector<uint8_t> scratch;
   for (int pass = 0; pass < 3; ++pass) {

@@ -6,6 +6,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/CATransaction.h"
+#include "platform/uikit/UIGraphics.h"
 
 namespace {
 
@@ -138,9 +139,9 @@ thread_local bool delegateDrew = false;
 
 void CALayer::display() {
   if (CALayerDelegate* d = delegate(); d && d->displayLayer(*this)) return;
-  size_t width = size_t(std::ceil(bounds_.size.width * contentsScale_ - 1e-9));
-  size_t height = size_t(std::ceil(bounds_.size.height * contentsScale_ - 1e-9));
-  Ref<CGContext> context = CGContext::createBitmap(width, height, contentsScale_);
+  Ref<CGContext> context = CGContext::createBitmap(UIGraphicsPixelsForPoints(bounds_.size.width, contentsScale_),
+                                                   UIGraphicsPixelsForPoints(bounds_.size.height, contentsScale_),
+                                                   contentsScale_);
   if (!context) return;
   context->translateCTM(-bounds_.origin.x, -bounds_.origin.y);
   bool outerReached = baseDrawReached, outerDrew = delegateDrew;
@@ -695,7 +696,7 @@ void CALayer::renderLayer(CGContext& context) {
   if (p.mask_) {
     double s = std::hypot(context.getCTM().a, context.getCTM().b);
     s = s > 0 ? s : 1;
-    size_t w = size_t(std::ceil(p.bounds_.size.width * s - 1e-9)), h = size_t(std::ceil(p.bounds_.size.height * s - 1e-9));
+    size_t w = UIGraphicsPixelsForPoints(p.bounds_.size.width, s), h = UIGraphicsPixelsForPoints(p.bounds_.size.height, s);
     if (Ref<CGContext> maskContext = CGContext::createBitmap(w, h, s)) {
       maskContext->translateCTM(-p.bounds_.origin.x, -p.bounds_.origin.y);
       p.mask_->renderLayer(*maskContext);

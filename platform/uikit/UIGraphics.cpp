@@ -23,7 +23,9 @@ std::vector<Entry>& stack() {
 
 size_t UIGraphicsPixelsForPoints(double points, double scale) {
   double pixels = points * scale;
-  if (!(pixels > 0) || !std::isfinite(pixels)) return 0;
+  if (!(pixels > 0)) return 0;
+  // Anything past the image caps is refused later; keep the conversion defined.
+  if (pixels > double(kCGImageMaxSide)) return kCGImageMaxSide + 1;
   return static_cast<size_t>(std::ceil(pixels - 1e-9));
 }
 

@@ -124,6 +124,12 @@ TEST(CGContextTest, ShadowsAreBlurredAndOffset) {
   EXPECT_LT(edge.alpha, deep.alpha);
   EXPECT_EQ(beyond.alpha, 0);
   EXPECT_EQ(image->colorAt(15, 40).alpha, 0);  // nothing above or left of it
+
+  // An absurd blur spreads the shadow thin instead of taking forever.
+  Ref<CGContext> wide = CGContext::createBitmap(50, 50);
+  wide->setShadowWithColor({0, 0}, 1e12, {0, 0, 0, 1});
+  wide->fillRect(CGRectMake(10, 10, 10, 10));
+  EXPECT_EQ(wide->makeImage()->colorAt(15, 15), (CGColor{0, 0, 0, 1}));
 }
 
 TEST(CGContextTest, TransparencyLayersComposeAsOne) {

@@ -177,6 +177,11 @@ TEST(CALayerTest, DrawInContextMakesContentsAtTheScale) {
   plain->setNeedsDisplay();
   plain->displayIfNeeded();
   EXPECT_EQ(plain->contents(), layer->contents());
+  // Bitmaps past the caps are not made; the old contents stay.
+  layer->setContentsScale(1e300);
+  layer->setNeedsDisplay();
+  layer->displayIfNeeded();
+  EXPECT_EQ(layer->contents()->width(), 20u);
 }
 
 TEST(CALayerTest, TreeOperations) {
