@@ -9,26 +9,15 @@ namespace {
 
 double lerp(double a, double b, double f) { return a + (b - a) * f; }
 
-struct Decomposed {
-  double sx, sy, angle, tx, ty;
-};
-
-Decomposed decompose(const CGAffineTransform& t) {
-  double sx = std::hypot(t.a, t.b);
-  double angle = std::atan2(t.b, t.a);
-  double sy = sx != 0 ? (t.a * t.d - t.b * t.c) / sx : std::hypot(t.c, t.d);
-  return {sx, sy, angle, t.tx, t.ty};
-}
-
 CATransform3D interpolateTransforms(const CATransform3D& a, const CATransform3D& b, double f) {
   if (CATransform3DIsAffine(a) && CATransform3DIsAffine(b)) {
-    Decomposed da = decompose(CATransform3DGetAffineTransform(a)), db = decompose(CATransform3DGetAffineTransform(b));
+    CAAffineDecomposition da = CAAffineDecompose(CATransform3DGetAffineTransform(a));
+    CAAffineDecomposition db = CAAffineDecompose(CATransform3DGetAffineTransform(b));
     // Turn the short way round.
-    double delta = std::remainder(db.angle - da.angle, 2 * M_PI);
-    CGAffineTransform t = CGAffineTransformMakeScale(lerp(da.sx, db.sx, f), lerp(da.sy, db.sy, f));
-    t = CGAffineTransformConcat(t, CGAffineTransformMakeRotation(da.angle + delta * f));
-    t = CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(lerp(da.tx, db.tx, f), lerp(da.ty, db.ty, f)));
-    return CATransform3DMakeAffineTransform(t);
+    double delta = std::remainder(db.rotation - da.rotation, 2 * M_PI);
+    return CATransform3DMakeAffineTransform(CAAffineCompose(
+        {lerp(da.scaleX, db.scaleX, f), lerp(da.scaleY, db.scaleY, f), da.rotation + delta * f,
+         lerp(da.translationX, db.translationX, f), lerp(da.translationY, db.translationY, f)}));
   }
   CATransform3D r;
   const double* pa = &a.m11;

@@ -508,28 +508,6 @@ Ref<CALayer> CALayer::presentationLayer() {
   return copy;
 }
 
-namespace {
-
-// Rotation angle, scales and translation of an affine transform.
-struct Decomposed {
-  double sx, sy, angle, tx, ty;
-};
-
-Decomposed decompose(const CGAffineTransform& t) {
-  double sx = std::hypot(t.a, t.b);
-  double angle = std::atan2(t.b, t.a);
-  double sy = sx != 0 ? (t.a * t.d - t.b * t.c) / sx : std::hypot(t.c, t.d);
-  return {sx, sy, angle, t.tx, t.ty};
-}
-
-CGAffineTransform compose(const Decomposed& d) {
-  CGAffineTransform t = CGAffineTransformMakeScale(d.sx, d.sy);
-  t = CGAffineTransformConcat(t, CGAffineTransformMakeRotation(d.angle));
-  return CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(d.tx, d.ty));
-}
-
-}  // namespace
-
 CAAnimationValue CALayer::valueForAnimationKeyPath(const std::string& k) const {
   if (k == "bounds") return bounds_;
   if (k == "bounds.size") return bounds_.size;
@@ -551,13 +529,13 @@ CAAnimationValue CALayer::valueForAnimationKeyPath(const std::string& k) const {
   if (k == "shadowOffset") return shadowOffset_;
   if (k == "shadowRadius") return shadowRadius_;
   if (k.rfind("transform.", 0) == 0) {
-    Decomposed d = decompose(affineTransform());
-    if (k == "transform.rotation" || k == "transform.rotation.z") return d.angle;
-    if (k == "transform.scale") return (d.sx + d.sy) / 2;
-    if (k == "transform.scale.x") return d.sx;
-    if (k == "transform.scale.y") return d.sy;
-    if (k == "transform.translation.x") return d.tx;
-    if (k == "transform.translation.y") return d.ty;
+    CAAffineDecomposition d = CAAffineDecompose(affineTransform());
+    if (k == "transform.rotation" || k == "transform.rotation.z") return d.rotation;
+    if (k == "transform.scale") return (d.scaleX + d.scaleY) / 2;
+    if (k == "transform.scale.x") return d.scaleX;
+    if (k == "transform.scale.y") return d.scaleY;
+    if (k == "transform.translation.x") return d.translationX;
+    if (k == "transform.translation.y") return d.translationY;
   }
   return std::monostate{};
 }
@@ -586,24 +564,15 @@ bool CALayer::setValueForAnimationKeyPath(const std::string& k, const CAAnimatio
   else if (k == "shadowOffset" && std::holds_alternative<CGSize>(v)) shadowOffset_ = std::get<CGSize>(v);
   else if (k == "shadowRadius" && number) setShadowRadius(*number);
   else if (k.rfind("transform.", 0) == 0 && number) {
-    Decomposed d = decompose(affineTransform());
-    if (k == "transform.rotation" || k == "transform.rotation.z") d.angle = *number;
-    else if (k == "transform.scale") d.sx = d.sy = *number;
-    else if (k == "transform.scale.x") d.sx = *number;
-    else if (k == "transform.scale.y") d.sy = *number;
-    else if (k == "transform.translation.x") d.tx = *number;
-    else if (k == "transform.translation.y") d.ty = *number;
+    CAAffineDecomposition d = CAAffineDecompose(affineTransform());
+    if (k == "transform.rotation" || k == "transform.rotation.z") d.rotation = *number;
+    else if (k == "transform.scale") d.scaleX = d.scaleY = *number;
+    else if (k == "transform.scale.x") d.scaleX = *number;
+    else if (k == "transform.scale.y") d.scaleY = *number;
+    else if (k == "transform.translation.x") d.translationX = *number;
+    else if (k == "transform.translation.y") d.translationY = *number;
     else return false;
-    // Perspective and depth terms of the model transform survive.
-    CATransform3D t = transform_;
-    CGAffineTransform a = compose(d);
-    t.m11 = a.a;
-    t.m12 = a.b;
-    t.m21 = a.c;
-    t.m22 = a.d;
-    t.m41 = a.tx;
-    t.m42 = a.ty;
-    transform_ = t;
+    transform_ = CATransform3DWithAffinePart(transform_, CAAffineCompose(d));
   } else {
     return false;
   }

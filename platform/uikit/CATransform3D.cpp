@@ -115,7 +115,11 @@ CATransform3D CATransform3DInvert(const CATransform3D& t) {
 }
 
 CATransform3D CATransform3DMakeAffineTransform(const CGAffineTransform& a) {
-  CATransform3D t;
+  return CATransform3DWithAffinePart(CATransform3DIdentity, a);
+}
+
+CATransform3D CATransform3DWithAffinePart(const CATransform3D& original, const CGAffineTransform& a) {
+  CATransform3D t = original;
   t.m11 = a.a;
   t.m12 = a.b;
   t.m21 = a.c;
@@ -123,6 +127,19 @@ CATransform3D CATransform3DMakeAffineTransform(const CGAffineTransform& a) {
   t.m41 = a.tx;
   t.m42 = a.ty;
   return t;
+}
+
+CAAffineDecomposition CAAffineDecompose(const CGAffineTransform& t) {
+  double sx = std::hypot(t.a, t.b);
+  double angle = std::atan2(t.b, t.a);
+  double sy = sx != 0 ? (t.a * t.d - t.b * t.c) / sx : std::hypot(t.c, t.d);
+  return {sx, sy, angle, t.tx, t.ty};
+}
+
+CGAffineTransform CAAffineCompose(const CAAffineDecomposition& d) {
+  CGAffineTransform t = CGAffineTransformMakeScale(d.scaleX, d.scaleY);
+  t = CGAffineTransformConcat(t, CGAffineTransformMakeRotation(d.rotation));
+  return CGAffineTransformConcat(t, CGAffineTransformMakeTranslation(d.translationX, d.translationY));
 }
 
 bool CATransform3DIsAffine(const CATransform3D& t) {

@@ -32,3 +32,13 @@ CATransform3D CATransform3DMakeAffineTransform(const CGAffineTransform& t);
 bool CATransform3DIsAffine(const CATransform3D& t);
 // The affine part, whatever else the transform holds.
 CGAffineTransform CATransform3DGetAffineTransform(const CATransform3D& t);
+// `t` with its affine part replaced; its depth and perspective terms are kept.
+CATransform3D CATransform3DWithAffinePart(const CATransform3D& t, const CGAffineTransform& affine);
+
+// An affine transform as scales, then a rotation (radians), then a translation:
+// the terms animations move separately.
+struct CAAffineDecomposition {
+  double scaleX = 1, scaleY = 1, rotation = 0, translationX = 0, translationY = 0;
+};
+CAAffineDecomposition CAAffineDecompose(const CGAffineTransform& t);
+CGAffineTransform CAAffineCompose(const CAAffineDecomposition& d);

@@ -128,14 +128,10 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
     context.setFrames(content, fromFinal, toView->frame(), content);
   };
   t.defaultAnimation = [=](UIViewControllerContextTransitioning& context) {
-    Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
-    UIView::animateWithDuration(
-        kTransitionDuration, 0, UIViewAnimationOptionCurveEaseInOut,
-        [&] {
-          to->view()->setFrame(content);
-          if (from) from->view()->setFrame(CGRectOffset(content, push ? -width * 0.3 : width, 0));
-        },
-        [keep](bool) { keep->completeTransition(true); });
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseInOut, [&] {
+      to->view()->setFrame(content);
+      if (from) from->view()->setFrame(CGRectOffset(content, push ? -width * 0.3 : width, 0));
+    });
   };
   t.finish = [=](bool didComplete) {
     if (didComplete) {

@@ -129,10 +129,9 @@ void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>&
     context.setViews(nullptr, panel);
   };
   t.defaultAnimation = [panel](UIViewControllerContextTransitioning& context) {
-    Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
     panel->setAlpha(0);
-    UIView::animateWithDuration(UIViewController::kTransitionDuration, [&] { panel->setAlpha(1); },
-                                [keep](bool) { keep->completeTransition(true); });
+    UIViewControllerTransition::animateAndComplete(context, UIViewController::kTransitionDuration, 0,
+                                                   [&] { panel->setAlpha(1); });
   };
   t.run();
 }
@@ -148,9 +147,8 @@ void UIPopoverController::dismissPopoverAnimated(bool animated) {
   t.going = {content_};
   t.animated = animated;
   t.defaultAnimation = [panel](UIViewControllerContextTransitioning& context) {
-    Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
-    UIView::animateWithDuration(UIViewController::kTransitionDuration, [&] { panel->setAlpha(0); },
-                                [keep](bool) { keep->completeTransition(true); });
+    UIViewControllerTransition::animateAndComplete(context, UIViewController::kTransitionDuration, 0,
+                                                   [&] { panel->setAlpha(0); });
   };
   Ref<UIViewController> content = content_;
   t.finish = [panel, content](bool) {

@@ -174,11 +174,8 @@ void UIViewController::transitionFromViewController(const Ref<UIViewController>&
     context.setViews(from->view(), to->view());
   };
   t.defaultAnimation = [duration, options, animations, finished](UIViewControllerContextTransitioning& context) {
-    Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
-    UIView::animateWithDuration(duration, 0, options, animations, [keep, finished](bool done) {
-      *finished = done;
-      keep->completeTransition(true);
-    });
+    UIViewControllerTransition::animateAndComplete(context, duration, options, animations,
+                                                   [finished](bool done) { *finished = done; });
   };
   t.finish = [from](bool didComplete) {
     if (didComplete) from->view()->removeFromSuperview();
@@ -265,10 +262,8 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
     context.setFrames(presenterRef->view()->frame(), presenterRef->view()->frame(), slides ? offscreen : final, final);
   };
   t.defaultAnimation = [controller, final](UIViewControllerContextTransitioning& context) {
-    Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
-    UIView::animateWithDuration(kTransitionDuration, 0, UIViewAnimationOptionCurveEaseOut,
-                                [&] { controller->view()->setFrame(final); },
-                                [keep](bool) { keep->completeTransition(true); });
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseOut,
+                                                   [&] { controller->view()->setFrame(final); });
   };
   t.finish = [controller, presenterRef](bool didComplete) {
     if (!didComplete) {
@@ -333,10 +328,8 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     context.setFrames(start, offscreen, presenter->view()->frame(), presenter->view()->frame());
   };
   t.defaultAnimation = [top, offscreen](UIViewControllerContextTransitioning& context) {
-    Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
-    UIView::animateWithDuration(kTransitionDuration, 0, UIViewAnimationOptionCurveEaseIn,
-                                [&] { top->view()->setFrame(offscreen); },
-                                [keep](bool) { keep->completeTransition(true); });
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseIn,
+                                                   [&] { top->view()->setFrame(offscreen); });
   };
   t.finish = [chain, top, presenter, start](bool didComplete) {
     if (!didComplete) {
@@ -387,6 +380,16 @@ void UIViewController::setNeedsStatusBarAppearanceUpdate() {
 }
 
 // --- Transitions --------------------------------------------------------------------
+
+void UIViewControllerTransition::animateAndComplete(UIViewControllerContextTransitioning& context, double duration,
+                                                    uint64_t options, const std::function<void()>& animations,
+                                                    std::function<void(bool)> finished) {
+  Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
+  UIView::animateWithDuration(duration, 0, options, animations, [keep, finished = std::move(finished)](bool done) {
+    if (finished) finished(done);
+    keep->completeTransition(true);
+  });
+}
 
 void UIViewControllerTransition::run() {
   auto t = std::make_shared<UIViewControllerTransition>(std::move(*this));

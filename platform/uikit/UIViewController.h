@@ -198,4 +198,9 @@ struct UIViewControllerTransition {
   std::function<void()> completion;
 
   void run();
+  // For default animations: runs `animations` as a view animation and then
+  // completes the context, after handing the animation's finished flag to
+  // `finished` when given.
+  static void animateAndComplete(UIViewControllerContextTransitioning& context, double duration, uint64_t options,
+                                 const std::function<void()>& animations, std::function<void(bool)> finished = nullptr);
 };
