@@ -1,0 +1,276 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/NSTimer.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/graphics/CGPath.h"
+#include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/CATransform3D.h"
+
+class CALayer;
+
+inline constexpr const char* kCAGravityCenter = "center";
+inline constexpr const char* kCAGravityTop = "top";
+inline constexpr const char* kCAGravityBottom = "bottom";
+inline constexpr const char* kCAGravityLeft = "left";
+inline constexpr const char* kCAGravityRight = "right";
+inline constexpr const char* kCAGravityTopLeft = "topLeft";
+inline constexpr const char* kCAGravityTopRight = "topRight";
+inline constexpr const char* kCAGravityBottomLeft = "bottomLeft";
+inline constexpr const char* kCAGravityBottomRight = "bottomRight";
+inline constexpr const char* kCAGravityResize = "resize";
+inline constexpr const char* kCAGravityResizeAspect = "resizeAspect";
+inline constexpr const char* kCAGravityResizeAspectFill = "resizeAspectFill";
+
+// Seconds on the clock every animation reads (the replaceable one).
+double CACurrentMediaTime();
+
+// What a layer asks of the object that owns it (a view). Not implemented means:
+// draw nothing, lay out nothing.
+class CALayerDelegate {
+ public:
+  virtual ~CALayerDelegate() = default;
+  // Sets the layer's contents itself; false lets the layer draw.
+  virtual bool displayLayer(CALayer& /*layer*/) { return false; }
+  // Draws the layer's contents; false when it draws nothing at all.
+  virtual bool drawLayer(CALayer& /*layer*/, CGContext& /*context*/) { return false; }
+  virtual void layoutSublayersOfLayer(CALayer& /*layer*/) {}
+};
+
+// A rectangle in a tree of layers with a background, border, corner radius,
+// shadow, contents image, mask, transform and opacity. Animations added to a
+// layer move its presentation (what is drawn) on the clock; the model values
+// change only when set. Main thread, except that contents may be set from any
+// thread while the transaction lock is held.
+class CALayer : public NSObject {
+ public:
+  static Ref<CALayer> layer();
+  CALayer();
+  ~CALayer() override;
+
+  // --- Geometry -------------------------------------------------------------
+  CGRect bounds() const { return bounds_; }
+  void setBounds(CGRect bounds);
+  CGPoint position() const { return position_; }
+  void setPosition(CGPoint position);
+  CGPoint anchorPoint() const { return anchorPoint_; }
+  void setAnchorPoint(CGPoint anchor);
+  double zPosition() const { return zPosition_; }
+  void setZPosition(double z) { zPosition_ = z; }
+  const CATransform3D& transform() const { return transform_; }
+  void setTransform(const CATransform3D& transform) { transform_ = transform; }
+  CGAffineTransform affineTransform() const { return CATransform3DGetAffineTransform(transform_); }
+  void setAffineTransform(const CGAffineTransform& t) { transform_ = CATransform3DMakeAffineTransform(t); }
+  // Applied to the sublayers about this layer's anchor point.
+  const CATransform3D& sublayerTransform() const { return sublayerTransform_; }
+  void setSublayerTransform(const CATransform3D& t) { sublayerTransform_ = t; }
+  // The bounds as the superlayer sees them (the bounding box under a transform).
+  CGRect frame() const;
+  // Sets position and bounds size (through the transform's inverse when there is one).
+  void setFrame(CGRect frame);
+
+  // --- Appearance -----------------------------------------------------------
+  bool isHidden() const { return hidden_; }
+  void setHidden(bool hidden) { hidden_ = hidden; }
+  double opacity() const { return opacity_; }
+  void setOpacity(double opacity);
+  bool masksToBounds() const { return masksToBounds_; }
+  void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+  double cornerRadius() const { return cornerRadius_; }
+  void setCornerRadius(double radius) { cornerRadius_ = std::max(0.0, radius); }
+  double borderWidth() const { return borderWidth_; }
+  void setBorderWidth(double width) { borderWidth_ = std::max(0.0, width); }
+  CGColor borderColor() const { return borderColor_; }
+  void setBorderColor(const CGColor& color) { borderColor_ = color; }
+  std::optional<CGColor> backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(std::optional<CGColor> color) { backgroundColor_ = color; }
+  CGColor shadowColor() const { return shadowColor_; }
+  void setShadowColor(const CGColor& color) { shadowColor_ = color; }
+  double shadowOpacity() const { return shadowOpacity_; }
+  void setShadowOpacity(double opacity) { shadowOpacity_ = std::clamp(opacity, 0.0, 1.0); }
+  CGSize shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
+  double shadowRadius() const { return shadowRadius_; }
+  void setShadowRadius(double radius) { shadowRadius_ = std::max(0.0, radius); }
+  const std::optional<CGPath>& shadowPath() const { return shadowPath_; }
+  void setShadowPath(std::optional<CGPath> path) { shadowPath_ = std::move(path); }
+  // A layer whose alpha limits this one's drawing, in this layer's coordinates.
+  const Ref<CALayer>& mask() const { return mask_; }
+  void setMask(Ref<CALayer> mask);
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+
+  // --- Contents ------------------------------------------------------------
+  Ref<CGImage> contents() const;
+  // Any thread, with the transaction lock held when the layer is on screen.
+  void setContents(Ref<CGImage> contents);
+  double contentsScale() const { return contentsScale_; }
+  void setContentsScale(double scale) { contentsScale_ = scale > 0 ? scale : 1; }
+  const std::string& contentsGravity() const { return contentsGravity_; }
+  void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
+  // Where the contents image is drawn inside the bounds under the gravity.
+  CGRect contentsFrame() const;
+
+  // Marks the contents for redrawing at the next display pass.
+  void setNeedsDisplay() { needsDisplay_ = true; }
+  bool needsDisplay() const { return needsDisplay_; }
+  void displayIfNeeded();
+  // Makes new contents: the delegate's displayLayer, else a bitmap of the
+  // bounds at contentsScale drawn by drawInContext (kept only when something drew).
+  virtual void display();
+  // Draws the contents; the base asks the delegate.
+  virtual void drawInContext(CGContext& context);
+
+  // --- Layout --------------------------------------------------------------
+  void setNeedsLayout() { needsLayout_ = true; }
+  bool needsLayout() const { return needsLayout_; }
+  // Lays out this layer and, below it, every layer that needs it.
+  void layoutIfNeeded();
+  // The base asks the delegate.
+  virtual void layoutSublayers();
+
+  // --- The tree --------------------------------------------------------------
+  CALayer* superlayer() const { return superlayer_; }
+  const std::vector<Ref<CALayer>>& sublayers() const { return sublayers_; }
+  void addSublayer(const Ref<CALayer>& layer);
+  void insertSublayerAtIndex(const Ref<CALayer>& layer, size_t index);
+  void insertSublayerAbove(const Ref<CALayer>& layer, const CALayer* sibling);
+  void insertSublayerBelow(const Ref<CALayer>& layer, const CALayer* sibling);
+  void replaceSublayer(const CALayer* old, const Ref<CALayer>& replacement);
+  void removeFromSuperlayer();
+  bool isDescendantOf(const CALayer* ancestor) const;
+
+  CALayerDelegate* delegate() const;
+  void setDelegate(const Ref<CALayerDelegate>& delegate);
+  // For the owning view: a delegate that outlives its use of the layer.
+  void setOwningDelegate(CALayerDelegate* delegate) { owningDelegate_ = delegate; }
+
+  // --- Coordinates and hit testing -------------------------------------------
+  // From this layer's coordinates to its superlayer's (affine parts only).
+  CGAffineTransform transformToSuperlayer() const;
+  // From this layer to `other` (or to the root of the tree when nullptr).
+  CGPoint convertPointToLayer(CGPoint point, const CALayer* other) const;
+  CGPoint convertPointFromLayer(CGPoint point, const CALayer* other) const;
+  CGRect convertRectToLayer(CGRect rect, const CALayer* other) const;
+  CGRect convertRectFromLayer(CGRect rect, const CALayer* other) const;
+  // Whether the point (in this layer's coordinates) is inside the bounds.
+  virtual bool containsPoint(CGPoint point) const;
+  // The deepest visible layer at the point (in the superlayer's coordinates).
+  CALayer* hitTest(CGPoint point);
+
+  // --- Time and animation ----------------------------------------------------
+  double speed() const { return speed_; }
+  void setSpeed(double speed);
+  double timeOffset() const { return timeOffset_; }
+  void setTimeOffset(double offset);
+  double beginTime() const { return beginTime_; }
+  void setBeginTime(double time);
+  // Converts a time of `other` (the clock when nullptr) to this layer's time.
+  double convertTimeFromLayer(double time, const CALayer* other) const;
+  // This layer's time now.
+  double localTime() const { return convertTimeFromLayer(CACurrentMediaTime(), nullptr); }
+
+  // Adds a copy under `key` (an empty key gets a unique one); an animation
+  // already under the key ends with finished false. The copy starts now when
+  // its beginTime is 0.
+  void addAnimation(const Ref<CAAnimation>& animation, const std::string& key);
+  Ref<CAAnimation> animationForKey(const std::string& key) const;
+  std::vector<std::string> animationKeys() const;
+  void removeAnimationForKey(const std::string& key);
+  // Every animation ends with finished false (reported at the next main turn).
+  void removeAllAnimations();
+  // The same for this layer and every layer below it.
+  void removeAllAnimationsInTree();
+
+  // A copy of the layer's own properties as drawn now, animations applied
+  // (the layer itself when nothing animates it); it has no sublayers.
+  Ref<CALayer> presentationLayer();
+  // The layer a presentation copy was made from; this layer for a model layer.
+  CALayer* modelLayer() { return model_ ? model_ : this; }
+
+  // Property access by key path for animations: the value now, or monostate
+  // for a key path the layer does not animate.
+  virtual CAAnimationValue valueForAnimationKeyPath(const std::string& keyPath) const;
+  virtual bool setValueForAnimationKeyPath(const std::string& keyPath, const CAAnimationValue& value);
+
+  // --- Drawing ---------------------------------------------------------------
+  // Draws the layer and its sublayers into the context at the context's
+  // current transformation, as they are presented now. Lays out and displays
+  // what needs it first.
+  void renderInContext(CGContext& context);
+
+ protected:
+  // A new layer of the same class with this layer's properties, for presentation copies.
+  virtual Ref<CALayer> makePresentationCopy() const;
+  // Copies the base properties; subclasses add theirs in makePresentationCopy.
+  void copyPropertiesTo(CALayer& other) const;
+  // Draws what lies between the contents and the sublayers (shape layers' paths).
+  virtual void drawOwnContent(CGContext& /*context*/) {}
+  // Whether the layer draws its own background, border, contents and shadow
+  // (transform layers draw only their sublayers).
+  virtual bool drawsOwnAppearance() const { return true; }
+
+ private:
+  struct RunningAnimation {
+    std::string key;
+    Ref<CAAnimation> animation;
+    bool started = false;
+    Ref<NSTimer> timer;
+  };
+  friend class CALayerRenderer;
+
+  void adopt(const Ref<CALayer>& layer, size_t index);
+  void detachFromParent();
+  void scheduleEnd(RunningAnimation& running);
+  void checkAnimations();
+  void rescheduleAnimationsInTree();
+  void endAnimation(RunningAnimation running, bool finished);
+  double effectiveSpeed() const;
+  void renderLayer(CGContext& context);
+  void drawAppearance(CGContext& context);
+  CGPath boundsPath() const;
+
+  CGRect bounds_;
+  CGPoint position_;
+  CGPoint anchorPoint_{0.5, 0.5};
+  double zPosition_ = 0;
+  CATransform3D transform_;
+  CATransform3D sublayerTransform_;
+  bool hidden_ = false;
+  double opacity_ = 1;
+  bool masksToBounds_ = false;
+  double cornerRadius_ = 0;
+  double borderWidth_ = 0;
+  CGColor borderColor_{0, 0, 0, 1};
+  std::optional<CGColor> backgroundColor_;
+  CGColor shadowColor_{0, 0, 0, 1};
+  double shadowOpacity_ = 0;
+  CGSize shadowOffset_{0, -3};
+  double shadowRadius_ = 3;
+  std::optional<CGPath> shadowPath_;
+  Ref<CALayer> mask_;
+  std::string name_;
+
+  Ref<CGImage> contents_;  // guarded by the transaction lock across threads
+  double contentsScale_ = 1;
+  std::string contentsGravity_ = kCAGravityResize;
+  bool needsDisplay_ = false;
+  bool needsLayout_ = false;
+
+  double speed_ = 1;
+  double timeOffset_ = 0;
+  double beginTime_ = 0;
+  std::vector<RunningAnimation> animations_;
+  uint64_t nextAnimationKey_ = 0;
+
+  CALayer* superlayer_ = nullptr;
+  std::vector<Ref<CALayer>> sublayers_;
+  Weak<CALayerDelegate> delegate_;
+  CALayerDelegate* owningDelegate_ = nullptr;
+  CALayer* model_ = nullptr;  // set on presentation copies
+};

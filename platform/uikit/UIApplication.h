@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/UIResponder.h"
+
+class UIWindow;
+
+enum UIStatusBarStyle : int { UIStatusBarStyleDefault = 0, UIStatusBarStyleLightContent = 1 };
+
+inline constexpr double kUIStatusBarHeight = 20;
+
+// The running application: its windows, the key window, the status bar and
+// the delivery of actions along the responder chain.
+class UIApplication : public UIResponder {
+ public:
+  static Ref<UIApplication> sharedApplication();
+
+  // Visible windows, front to back: higher levels first, then the most recently shown.
+  std::vector<Ref<UIWindow>> windows() const;
+  Ref<UIWindow> keyWindow() const;
+
+  // The status bar across the top of the screen; zero when hidden.
+  CGRect statusBarFrame() const;
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+  UIStatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(UIStatusBarStyle style) { statusBarStyle_ = style; }
+
+  // Calls `action` with the target, or with no target with the first
+  // responder; false when there is no one to receive it.
+  using Action = std::function<void(UIResponder& receiver, NSObject* sender, UIEvent* event)>;
+  bool sendAction(const Action& action, UIResponder* target, NSObject* sender, UIEvent* event);
+
+  // For windows: shown or hidden, made key.
+  void windowDidBecomeVisible(UIWindow* window);
+  void windowDidBecomeHidden(UIWindow* window);
+  void makeKey(UIWindow* window);
+
+ private:
+  struct Entry {
+    Weak<UIWindow> window;
+    const UIWindow* identity;
+    uint64_t shownAt;
+  };
+  std::vector<Entry> windows_;
+  Weak<UIWindow> keyWindow_;
+  uint64_t showCount_ = 0;
+  bool statusBarHidden_ = false;
+  UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
+};

@@ -1,0 +1,256 @@
+#include "platform/uikit/UINavigationController.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+void warn(const char* message) { std::fprintf(stderr, "UINavigationController: %s\n", message); }
+
+}  // namespace
+
+UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
+  setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
+  Ref<UIView> hairline = UIView::create(CGRectMake(0, frame.size.height - 0.5, frame.size.width, 0.5));
+  hairline->setBackgroundColor(UIColor::colorWithWhite(0.7, 1));
+  hairline->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+  addSubview(hairline);
+}
+
+Ref<UINavigationController> UINavigationController::createWithRootViewController(const Ref<UIViewController>& root) {
+  auto navigation = std::make_shared<UINavigationController>();
+  if (root) {
+    navigation->addChildViewController(root);
+    root->didMoveToParentViewController(navigation.get());
+  }
+  return navigation;
+}
+
+Ref<UIViewController> UINavigationController::topViewController() const {
+  return childViewControllers().empty() ? nullptr : childViewControllers().back();
+}
+
+Ref<UIViewController> UINavigationController::visibleViewController() const {
+  Ref<UIViewController> top = topViewController();
+  if (presentedViewController()) return presentedViewController();
+  return top;
+}
+
+const Ref<UINavigationBar>& UINavigationController::navigationBar() {
+  if (!bar_) bar_ = std::make_shared<UINavigationBar>(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kUINavigationBarHeight));
+  return bar_;
+}
+
+void UINavigationController::setNavigationBarHidden(bool hidden) {
+  barHidden_ = hidden;
+  navigationBar()->setHidden(hidden);
+  if (isViewLoaded()) view()->setNeedsLayout();
+}
+
+void UINavigationController::loadView() {
+  Ref<UIView> root = UIView::create(UIScreen::mainScreen()->bounds());
+  root->setBackgroundColor(UIColor::whiteColor());
+  root->setClipsToBounds(true);
+  setView(root);
+  root->addSubview(navigationBar());
+  if (Ref<UIViewController> top = topViewController()) {
+    top->view()->setFrame(contentFrame());
+    root->insertSubviewBelowSubview(top->view(), bar_.get());
+  }
+}
+
+CGRect UINavigationController::contentFrame() {
+  const Ref<UIView>& root = view();
+  CGRect bounds = root->bounds();
+  if (barHidden_) return bounds;
+  return CGRectMake(0, CGRectGetMaxY(bar_->frame()), bounds.size.width, bounds.size.height - CGRectGetMaxY(bar_->frame()));
+}
+
+void UINavigationController::viewDidLayoutSubviews() {
+  const Ref<UIView>& root = view();
+  // The bar sits below the status bar when the view reaches the top of the screen.
+  double top = 0;
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  if (root->window() && !app->isStatusBarHidden() && root->convertPointToView({0, 0}, nullptr).y < kUIStatusBarHeight) {
+    top = kUIStatusBarHeight;
+  }
+  bar_->setFrame(CGRectMake(0, top, root->bounds().size.width, kUINavigationBarHeight));
+  if (Ref<UIViewController> shown = topViewController(); shown && !transitioning_) shown->view()->setFrame(contentFrame());
+}
+
+std::vector<Ref<UIViewController>> UINavigationController::childrenForAppearance() const {
+  Ref<UIViewController> top = topViewController();
+  if (!top) return {};
+  return {top};
+}
+
+void UINavigationController::transition(const Ref<UIViewController>& from, const Ref<UIViewController>& to,
+                                        UINavigationControllerOperation operation, bool animated,
+                                        std::function<void(bool)> finish) {
+  Ref<UINavigationController> self = selfAs<UINavigationController>();
+  Ref<UINavigationControllerDelegate> delegate = delegate_.lock();
+  if (delegate) delegate->willShowViewController(*self, *to, animated);
+  if (!isViewLoaded()) {
+    // Nothing is on screen: the stack changes, the views come with the view.
+    if (finish) finish(true);
+    if (delegate) delegate->didShowViewController(*self, *to, animated);
+    return;
+  }
+  transitioning_ = true;
+  UIViewControllerTransition t;
+  t.container = view();
+  t.from = from;
+  t.to = to;
+  if (isAppeared()) {
+    t.going = {from};
+    t.coming = {to};
+  }
+  t.goingDidFirst = true;
+  t.animated = animated;
+  if (delegate && from && to) {
+    t.animator = delegate->animationControllerForOperation(*self, operation, *from, *to);
+    if (t.animator) t.interaction = delegate->interactionControllerForAnimationController(*self, *t.animator);
+  }
+  CGRect content = contentFrame();
+  double width = content.size.width;
+  bool push = operation == UINavigationControllerOperationPush;
+  bool slides = animated && !t.animator;
+  t.prepare = [=](UIViewControllerContextTransitioning& context) {
+    const Ref<UIView>& toView = to->view();
+    toView->setFrame(slides ? CGRectOffset(content, push ? width : -width * 0.3, 0) : content);
+    if (push || !from) self->view()->insertSubviewBelowSubview(toView, self->bar_.get());
+    else self->view()->insertSubviewBelowSubview(toView, from->view().get());
+    context.setViews(from ? from->view() : nullptr, toView);
+    CGRect fromFinal = CGRectOffset(content, push ? -width * 0.3 : width, 0);
+    context.setFrames(content, fromFinal, toView->frame(), content);
+  };
+  t.defaultAnimation = [=](UIViewControllerContextTransitioning& context) {
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseInOut, [&] {
+      to->view()->setFrame(content);
+      if (from) from->view()->setFrame(CGRectOffset(content, push ? -width * 0.3 : width, 0));
+    });
+  };
+  t.finish = [=](bool didComplete) {
+    if (didComplete) {
+      if (from) {
+        from->view()->removeFromSuperview();
+        from->view()->setFrame(content);
+      }
+      to->view()->setFrame(content);
+    } else {
+      to->view()->removeFromSuperview();
+      if (from) from->view()->setFrame(content);
+    }
+  };
+  t.after = [=](bool didComplete) {
+    self->transitioning_ = false;
+    if (finish) finish(didComplete);
+    if (didComplete && delegate) delegate->didShowViewController(*self, *to, animated);
+    self->setNeedsStatusBarAppearanceUpdate();
+  };
+  t.run();
+}
+
+void UINavigationController::pushViewController(const Ref<UIViewController>& controller, bool animated) {
+  if (!controller || controller->parentViewController() || controller->presentingViewController()) {
+    warn("cannot push a controller that is already shown");
+    return;
+  }
+  if (transitioning_) {
+    warn("cannot push while a transition is under way");
+    return;
+  }
+  Ref<UIViewController> from = topViewController();
+  addChildViewController(controller);
+  controller->setMovingToParent(true);
+  Ref<UINavigationController> self = selfAs<UINavigationController>();
+  transition(from, controller, UINavigationControllerOperationPush, animated, [controller, self, from](bool done) {
+    controller->setMovingToParent(false);
+    if (done) {
+      controller->didMoveToParentViewController(self.get());
+      return;
+    }
+    controller->willMoveToParentViewController(nullptr);
+    controller->removeFromParentViewController();
+  });
+}
+
+Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool animated) {
+  if (childViewControllers().size() < 2) return nullptr;
+  if (transitioning_) {
+    warn("cannot pop while a transition is under way");
+    return nullptr;
+  }
+  Ref<UIViewController> from = topViewController();
+  Ref<UIViewController> to = childViewControllers()[childViewControllers().size() - 2];
+  from->willMoveToParentViewController(nullptr);
+  from->setMovingFromParent(true);
+  transition(from, to, UINavigationControllerOperationPop, animated, [from](bool done) {
+    from->setMovingFromParent(false);
+    if (done) from->removeFromParentViewController();
+  });
+  return from;
+}
+
+std::vector<Ref<UIViewController>> UINavigationController::popToViewController(const UIViewController* target,
+                                                                                bool animated) {
+  const auto& stack = childViewControllers();
+  auto it = std::find_if(stack.begin(), stack.end(), [&](const Ref<UIViewController>& c) { return c.get() == target; });
+  if (it == stack.end() || it + 1 == stack.end() || transitioning_) return {};
+  std::vector<Ref<UIViewController>> popped(it + 1, stack.end());
+  // The controllers between leave without being shown; the top one is popped.
+  for (size_t i = 0; i + 1 < popped.size(); ++i) {
+    popped[i]->willMoveToParentViewController(nullptr);
+    if (popped[i]->isViewLoaded()) popped[i]->view()->removeFromSuperview();
+    popped[i]->removeFromParentViewController();
+  }
+  popViewControllerAnimated(animated);
+  return popped;
+}
+
+std::vector<Ref<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+  if (childViewControllers().empty()) return {};
+  return popToViewController(childViewControllers().front().get(), animated);
+}
+
+void UINavigationController::setViewControllers(const std::vector<Ref<UIViewController>>& controllers, bool animated) {
+  if (transitioning_ || controllers.empty()) return;
+  Ref<UIViewController> from = topViewController();
+  std::vector<Ref<UIViewController>> old = childViewControllers();
+  for (const Ref<UIViewController>& c : old) {
+    if (std::find(controllers.begin(), controllers.end(), c) != controllers.end()) continue;
+    if (c == from) continue;  // leaves through the transition
+    c->willMoveToParentViewController(nullptr);
+    if (c->isViewLoaded()) c->view()->removeFromSuperview();
+    c->removeFromParentViewController();
+  }
+  // Keep `from` in the stack until the transition ends, then reorder.
+  for (const Ref<UIViewController>& c : controllers) {
+    if (c->parentViewController() != this) {
+      addChildViewController(c);
+      c->didMoveToParentViewController(this);
+    }
+  }
+  Ref<UIViewController> to = controllers.back();
+  Ref<UINavigationController> self = selfAs<UINavigationController>();
+  auto reorder = [self, controllers, from](bool) {
+    // Children become exactly the given list, in its order.
+    for (const Ref<UIViewController>& c : std::vector<Ref<UIViewController>>(self->childViewControllers())) {
+      if (std::find(controllers.begin(), controllers.end(), c) == controllers.end()) {
+        c->willMoveToParentViewController(nullptr);
+        c->removeFromParentViewController();
+      }
+    }
+    for (const Ref<UIViewController>& c : controllers) {
+      c->willMoveToParentViewController(nullptr);
+      c->removeFromParentViewController();
+      self->addChildViewController(c);
+      c->didMoveToParentViewController(self.get());
+    }
+  };
+  if (from == to) return reorder(true);
+  transition(from, to, UINavigationControllerOperationPush, animated, reorder);
+}

@@ -1,0 +1,159 @@
+#include "platform/uikit/UIPopoverController.h"
+
+#include <algorithm>
+
+#include "platform/uikit/UIWindow.h"
+
+Ref<UIPopoverController> UIPopoverController::createWithContentViewController(const Ref<UIViewController>& content) {
+  auto popover = std::make_shared<UIPopoverController>();
+  popover->content_ = content;
+  return popover;
+}
+
+CGSize UIPopoverController::popoverContentSize() const {
+  if (contentSize_.width > 0 && contentSize_.height > 0) return contentSize_;
+  if (content_) {
+    CGSize preferred = content_->preferredContentSize();
+    if (preferred.width > 0 && preferred.height > 0) return preferred;
+  }
+  return {320, 480};
+}
+
+void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>& view, uint64_t arrowDirections,
+                                                 bool animated) {
+  if (!content_ || !view || visible_) return;
+  UIWindow* window = view->window();
+  if (!window) return;
+  CGRect target = view->convertRectToView(rect, nullptr);
+  CGRect bounds = CGRectInset(window->bounds(), kMargin, kMargin);
+  CGSize size = popoverContentSize();
+
+  // Space on each side of the target, in the order the sides are tried.
+  struct Side {
+    UIPopoverArrowDirection arrow;
+    double room;
+    double need;
+  } sides[] = {
+      {UIPopoverArrowDirectionUp, CGRectGetMaxY(bounds) - CGRectGetMaxY(target), size.height + kArrowHeight},
+      {UIPopoverArrowDirectionDown, CGRectGetMinY(target) - CGRectGetMinY(bounds), size.height + kArrowHeight},
+      {UIPopoverArrowDirectionLeft, CGRectGetMaxX(bounds) - CGRectGetMaxX(target), size.width + kArrowHeight},
+      {UIPopoverArrowDirectionRight, CGRectGetMinX(target) - CGRectGetMinX(bounds), size.width + kArrowHeight},
+  };
+  const Side* chosen = nullptr;
+  for (const Side& side : sides) {
+    if ((arrowDirections & side.arrow) && side.room >= side.need) {
+      chosen = &side;
+      break;
+    }
+  }
+  if (!chosen) {
+    // No side has room: the allowed side with the most, the panel shrunk to fit.
+    for (const Side& side : sides) {
+      if ((arrowDirections & side.arrow) && (!chosen || side.room > chosen->room)) chosen = &side;
+    }
+    if (!chosen) chosen = &sides[0];
+  }
+  direction_ = chosen->arrow;
+  bool vertical = direction_ == UIPopoverArrowDirectionUp || direction_ == UIPopoverArrowDirectionDown;
+  if (vertical) size.height = std::min(size.height, std::max(0.0, chosen->room - kArrowHeight));
+  else size.width = std::min(size.width, std::max(0.0, chosen->room - kArrowHeight));
+  size.width = std::min(size.width, bounds.size.width);
+  size.height = std::min(size.height, bounds.size.height);
+
+  // The panel with its arrow, centred on the target along the free axis.
+  CGRect panelFrame;
+  if (vertical) {
+    double x = std::clamp(CGRectGetMidX(target) - size.width / 2, CGRectGetMinX(bounds), CGRectGetMaxX(bounds) - size.width);
+    double y = direction_ == UIPopoverArrowDirectionUp ? CGRectGetMaxY(target) : CGRectGetMinY(target) - size.height - kArrowHeight;
+    panelFrame = CGRectMake(x, y, size.width, size.height + kArrowHeight);
+  } else {
+    double y = std::clamp(CGRectGetMidY(target) - size.height / 2, CGRectGetMinY(bounds), CGRectGetMaxY(bounds) - size.height);
+    double x = direction_ == UIPopoverArrowDirectionLeft ? CGRectGetMaxX(target) : CGRectGetMinX(target) - size.width - kArrowHeight;
+    panelFrame = CGRectMake(x, y, size.width + kArrowHeight, size.height);
+  }
+  CGRect contentFrame{{0, 0}, size};
+  if (direction_ == UIPopoverArrowDirectionUp) contentFrame.origin.y = kArrowHeight;
+  if (direction_ == UIPopoverArrowDirectionLeft) contentFrame.origin.x = kArrowHeight;
+
+  panel_ = UIView::create(panelFrame);
+  Ref<CAShapeLayer> outline = CAShapeLayer::layer();
+  outline->setFrame({CGPointZero, panelFrame.size});
+  CGPath path;
+  path.addRoundedRect(contentFrame, 8, 8);
+  CGPoint tip = CGPointApplyAffineTransform({CGRectGetMidX(target), CGRectGetMidY(target)},
+                                            CGAffineTransformMakeTranslation(-panelFrame.origin.x, -panelFrame.origin.y));
+  double half = kArrowHeight;
+  switch (direction_) {
+    case UIPopoverArrowDirectionUp:
+      tip = {std::clamp(tip.x, 16.0, size.width - 16), 0};
+      path.moveToPoint({tip.x - half, kArrowHeight}); path.addLineToPoint(tip); path.addLineToPoint({tip.x + half, kArrowHeight});
+      break;
+    case UIPopoverArrowDirectionDown:
+      tip = {std::clamp(tip.x, 16.0, size.width - 16), size.height + kArrowHeight};
+      path.moveToPoint({tip.x - half, size.height}); path.addLineToPoint(tip); path.addLineToPoint({tip.x + half, size.height});
+      break;
+    case UIPopoverArrowDirectionLeft:
+      tip = {0, std::clamp(tip.y, 16.0, size.height - 16)};
+      path.moveToPoint({kArrowHeight, tip.y - half}); path.addLineToPoint(tip); path.addLineToPoint({kArrowHeight, tip.y + half});
+      break;
+    default:
+      tip = {size.width + kArrowHeight, std::clamp(tip.y, 16.0, size.height - 16)};
+      path.moveToPoint({size.width, tip.y - half}); path.addLineToPoint(tip); path.addLineToPoint({size.width, tip.y + half});
+      break;
+  }
+  path.closeSubpath();
+  outline->setPath(path);
+  outline->setFillColor(CGColor{1, 1, 1, 1});
+  outline->setShadowOpacity(0.3);
+  outline->setShadowRadius(8);
+  outline->setShadowOffset({0, 2});
+  outline->setShadowPath(path);
+  panel_->layer()->addSublayer(outline);
+
+  Ref<UIView> contentView = content_->view();
+  contentView->setFrame(contentFrame);
+  contentView->setClipsToBounds(true);
+  contentView->layer()->setCornerRadius(8);
+
+  visible_ = true;
+  Ref<UIView> panel = panel_;
+  Ref<UIViewController> content = content_;
+  UIViewControllerTransition t;
+  t.container = window->selfAs<UIView>();
+  t.to = content;
+  t.coming = {content};
+  t.animated = animated;
+  t.prepare = [panel, contentView, window](UIViewControllerContextTransitioning& context) {
+    panel->addSubview(contentView);
+    window->addSubview(panel);
+    context.setViews(nullptr, panel);
+  };
+  t.defaultAnimation = [panel](UIViewControllerContextTransitioning& context) {
+    panel->setAlpha(0);
+    UIViewControllerTransition::animateAndComplete(context, UIViewController::kTransitionDuration, 0,
+                                                   [&] { panel->setAlpha(1); });
+  };
+  t.run();
+}
+
+void UIPopoverController::dismissPopoverAnimated(bool animated) {
+  if (!visible_ || !panel_) return;
+  visible_ = false;
+  Ref<UIView> panel = std::move(panel_);
+  panel_ = nullptr;
+  UIViewControllerTransition t;
+  t.container = panel->superview();
+  t.from = content_;
+  t.going = {content_};
+  t.animated = animated;
+  t.defaultAnimation = [panel](UIViewControllerContextTransitioning& context) {
+    UIViewControllerTransition::animateAndComplete(context, UIViewController::kTransitionDuration, 0,
+                                                   [&] { panel->setAlpha(0); });
+  };
+  Ref<UIViewController> content = content_;
+  t.finish = [panel, content](bool) {
+    content->view()->removeFromSuperview();
+    panel->removeFromSuperview();
+  };
+  t.run();
+}

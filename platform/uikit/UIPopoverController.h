@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/uikit/CAShapeLayer.h"
+#include "platform/uikit/UIViewController.h"
+
+enum UIPopoverArrowDirection : uint64_t {
+  UIPopoverArrowDirectionUp = 1 << 0,
+  UIPopoverArrowDirectionDown = 1 << 1,
+  UIPopoverArrowDirectionLeft = 1 << 2,
+  UIPopoverArrowDirectionRight = 1 << 3,
+  UIPopoverArrowDirectionAny = 0xf,
+  UIPopoverArrowDirectionUnknown = ~0ull,
+};
+
+// A floating panel showing a controller's view next to a rectangle, with an
+// arrow pointing at it. The panel lives in the window of the view it is shown from.
+class UIPopoverController : public NSObject {
+ public:
+  static constexpr double kArrowHeight = 13;
+  static constexpr double kMargin = 10;
+
+  static Ref<UIPopoverController> createWithContentViewController(const Ref<UIViewController>& content);
+
+  const Ref<UIViewController>& contentViewController() const { return content_; }
+  // The content's size: set, else the content's preferred size, else 320 by 480.
+  CGSize popoverContentSize() const;
+  void setPopoverContentSize(CGSize size) { contentSize_ = size; }
+
+  // Shows the panel pointing at `rect` of `view`, on the first side among the
+  // allowed ones (below, above, right, left) with room, else where it fits best.
+  void presentPopoverFromRect(CGRect rect, const Ref<UIView>& view, uint64_t arrowDirections, bool animated);
+  void dismissPopoverAnimated(bool animated);
+  bool isPopoverVisible() const { return visible_; }
+  // Where the arrow points from the panel: Up when the panel is below the rectangle.
+  UIPopoverArrowDirection popoverArrowDirection() const { return direction_; }
+  // The panel (nullptr while hidden).
+  const Ref<UIView>& popoverView() const { return panel_; }
+
+ private:
+  Ref<UIViewController> content_;
+  CGSize contentSize_ = CGSizeZero;
+  Ref<UIView> panel_;
+  bool visible_ = false;
+  UIPopoverArrowDirection direction_ = UIPopoverArrowDirectionUnknown;
+};

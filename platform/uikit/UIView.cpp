@@ -1,0 +1,461 @@
+#include "platform/uikit/UIView.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+UIViewHooks& hooks() {
+  static UIViewHooks installed;
+  return installed;
+}
+
+bool& hooksInstalled() {
+  static bool installed = false;
+  return installed;
+}
+
+const char* gravityFor(UIViewContentMode mode) {
+  switch (mode) {
+    case UIViewContentModeScaleAspectFit: return kCAGravityResizeAspect;
+    case UIViewContentModeScaleAspectFill: return kCAGravityResizeAspectFill;
+    case UIViewContentModeCenter: return kCAGravityCenter;
+    case UIViewContentModeTop: return kCAGravityTop;
+    case UIViewContentModeBottom: return kCAGravityBottom;
+    case UIViewContentModeLeft: return kCAGravityLeft;
+    case UIViewContentModeRight: return kCAGravityRight;
+    case UIViewContentModeTopLeft: return kCAGravityTopLeft;
+    case UIViewContentModeTopRight: return kCAGravityTopRight;
+    case UIViewContentModeBottomLeft: return kCAGravityBottomLeft;
+    case UIViewContentModeBottomRight: return kCAGravityBottomRight;
+    default: return kCAGravityResize;
+  }
+}
+
+// Spreads `delta` over the flexible parts of one axis in proportion to their
+// sizes (evenly when they are all zero).
+void distribute(double delta, bool flexLead, bool flexSize, bool flexTrail, double lead, double size, double trail,
+                double& newLead, double& newSize) {
+  newLead = lead;
+  newSize = size;
+  double total = (flexLead ? lead : 0) + (flexSize ? size : 0) + (flexTrail ? trail : 0);
+  int count = int(flexLead) + int(flexSize) + int(flexTrail);
+  if (count == 0) return;
+  auto share = [&](bool flexible, double part) {
+    if (!flexible) return 0.0;
+    return total > 0 ? delta * part / total : delta / count;
+  };
+  newLead = lead + share(flexLead, lead);
+  newSize = std::max(0.0, size + share(flexSize, size));
+}
+
+thread_local bool drawRectBaseReached = false;
+
+}  // namespace
+
+Ref<UIView> UIView::create(CGRect frame) { return std::make_shared<UIView>(frame); }
+
+UIView::UIView(CGRect frame, Ref<CALayer> layer) : layer_(layer ? std::move(layer) : CALayer::layer()) {
+  layer_->setOwningDelegate(this);
+  layer_->setContentsScale(UIScreen::mainScreen()->scale());
+  layer_->setFrame(frame);
+  layer_->setNeedsDisplay();
+}
+
+UIView::~UIView() {
+  layer_->setOwningDelegate(nullptr);
+  for (const Ref<UIView>& child : subviews_) child->superview_ = nullptr;
+}
+
+bool UIView::installHooks(UIViewHooks installed) {
+  if (hooksInstalled()) return false;
+  hooksInstalled() = true;
+  hooks() = std::move(installed);
+  return true;
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+void UIView::setFrame(CGRect frame) {
+  CGSize old = bounds().size;
+  CGRect standard = CGRectStandardize(frame);
+  if (CGRectIsNull(standard)) return;
+  CGRect b = bounds();
+  b.size = standard.size;
+  if (CGAffineTransformIsIdentity(transform())) {
+    CGPoint anchor = layer_->anchorPoint();
+    CGPoint position{standard.origin.x + anchor.x * standard.size.width, standard.origin.y + anchor.y * standard.size.height};
+    animateLayerChange("position", [&] { layer_->setPosition(position); });
+    animateLayerChange("bounds", [&] { layer_->setBounds(b); });
+  } else {
+    layer_->setFrame(standard);
+  }
+  boundsSizeChanged(old);
+}
+
+void UIView::setBounds(CGRect bounds) {
+  CGSize old = this->bounds().size;
+  animateLayerChange("bounds", [&] { layer_->setBounds(bounds); });
+  boundsSizeChanged(old);
+}
+
+void UIView::boundsSizeChanged(CGSize oldSize) {
+  CGSize size = bounds().size;
+  if (size == oldSize) return;
+  setNeedsLayout();
+  if (draws_ != Draws::No) layer_->setNeedsDisplay();
+  resizeSubviews(oldSize);
+}
+
+void UIView::resizeSubviews(CGSize oldSize) {
+  if (!autoresizesSubviews_) return;
+  CGSize size = bounds().size;
+  double dw = size.width - oldSize.width, dh = size.height - oldSize.height;
+  for (const Ref<UIView>& child : subviews_) {
+    uint64_t m = child->autoresizingMask_;
+    if (m == UIViewAutoresizingNone) continue;
+    CGRect f = child->frame();
+    double x, w, y, h;
+    distribute(dw, m & UIViewAutoresizingFlexibleLeftMargin, m & UIViewAutoresizingFlexibleWidth,
+               m & UIViewAutoresizingFlexibleRightMargin, f.origin.x, f.size.width,
+               oldSize.width - CGRectGetMaxX(f), x, w);
+    distribute(dh, m & UIViewAutoresizingFlexibleTopMargin, m & UIViewAutoresizingFlexibleHeight,
+               m & UIViewAutoresizingFlexibleBottomMargin, f.origin.y, f.size.height,
+               oldSize.height - CGRectGetMaxY(f), y, h);
+    child->setFrame(CGRectMake(x, y, w, h));
+  }
+}
+
+void UIView::setCenter(CGPoint center) {
+  animateLayerChange("position", [&] { layer_->setPosition(center); });
+}
+
+void UIView::setTransform(const CGAffineTransform& transform) {
+  animateLayerChange("transform", [&] { layer_->setAffineTransform(transform); });
+}
+
+void UIView::setContentScaleFactor(double scale) {
+  if (scale == layer_->contentsScale()) return;
+  layer_->setContentsScale(scale);
+  if (draws_ != Draws::No) layer_->setNeedsDisplay();
+}
+
+// --- Appearance ---------------------------------------------------------------
+
+void UIView::setAlpha(double alpha) {
+  animateLayerChange("opacity", [&] { layer_->setOpacity(alpha); });
+}
+
+void UIView::setHidden(bool hidden) { layer_->setHidden(hidden); }
+
+void UIView::setBackgroundColor(Ref<UIColor> color) {
+  backgroundColor_ = std::move(color);
+  std::optional<CGColor> value;
+  if (backgroundColor_) value = backgroundColor_->CGColor();
+  animateLayerChange("backgroundColor", [&] { layer_->setBackgroundColor(value); });
+}
+
+Ref<UIColor> UIView::tintColor() const {
+  for (const UIView* v = this; v; v = v->superview_) {
+    if (v->tintColor_) return v->tintColor_;
+  }
+  static Ref<UIColor> systemBlue = UIColor::colorWithRed(0, 122.0 / 255, 1, 1);
+  return systemBlue;
+}
+
+void UIView::setTintColor(Ref<UIColor> color) {
+  Ref<UIColor> before = tintColor();
+  tintColor_ = std::move(color);
+  if (!UIColorsEqual(before, tintColor())) notifyTintChanged();
+}
+
+void UIView::notifyTintChanged() {
+  tintColorDidChange();
+  for (const Ref<UIView>& child : subviews_) {
+    if (!child->tintColor_) child->notifyTintChanged();
+  }
+}
+
+void UIView::setContentMode(UIViewContentMode mode) {
+  contentMode_ = mode;
+  layer_->setContentsGravity(gravityFor(mode));
+}
+
+// --- The view tree -------------------------------------------------------------
+
+Ref<UIView> UIView::superview() const { return superview_ ? superview_->selfAs<UIView>() : nullptr; }
+
+UIWindow* UIView::window() const {
+  const UIView* top = this;
+  while (top->superview_) top = top->superview_;
+  return dynamic_cast<UIWindow*>(const_cast<UIView*>(top));
+}
+
+bool UIView::isDescendantOfView(const UIView* view) const {
+  for (const UIView* v = this; v; v = v->superview_) {
+    if (v == view) return true;
+  }
+  return false;
+}
+
+UIView* UIView::viewWithTag(int64_t tag) {
+  if (tag_ == tag) return this;
+  for (const Ref<UIView>& child : subviews_) {
+    if (UIView* found = child->viewWithTag(tag)) return found;
+  }
+  return nullptr;
+}
+
+void UIView::placeLayerOf(const UIView& view) {
+  // The layer goes just below the next subview's layer, so views and their
+  // layers keep one order.
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == &view; });
+  for (auto next = it + 1; next != subviews_.end(); ++next) {
+    if ((*next)->layer_->superlayer() == layer_.get()) {
+      layer_->insertSublayerBelow(view.layer_, (*next)->layer_.get());
+      return;
+    }
+  }
+  layer_->addSublayer(view.layer_);
+}
+
+void UIView::willMoveTreeToWindow(UIWindow* window) {
+  willMoveToWindow(window);
+  for (const Ref<UIView>& child : subviews_) child->willMoveTreeToWindow(window);
+}
+
+void UIView::didMoveTreeToWindow() {
+  UIWindow* w = window();
+  if (w) {
+    if (!appearanceApplied_ && hooks().willEnterWindow) {
+      appearanceApplied_ = true;
+      hooks().willEnterWindow(*this);
+    }
+    setContentScaleFactor(UIScreen::mainScreen()->scale());
+  } else {
+    // Leaving the window ends whatever was animating, unfinished.
+    layer_->removeAllAnimations();
+  }
+  didMoveToWindow();
+  // A child controller's view put in or taken out of a shown parent's window by
+  // hand appears or disappears with it; containers drive their own transitions.
+  if (viewController_ && viewController_->parentViewController() && !viewController_->isInAppearanceTransition()) {
+    Ref<UIViewController> controller = viewController_->selfAs<UIViewController>();
+    bool shown = controller->isAppeared();
+    if (w && !shown && controller->parentViewController()->isAppeared()) {
+      controller->beginAppearanceTransition(true, false);
+      controller->endAppearanceTransition();
+    } else if (!w && shown) {
+      controller->beginAppearanceTransition(false, false);
+      controller->endAppearanceTransition();
+    }
+  }
+  for (const Ref<UIView>& child : subviews_) child->didMoveTreeToWindow();
+}
+
+void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
+  if (!view || view.get() == this || isDescendantOfView(view.get())) return;
+  Ref<UIView> keep = view;
+  UIView* oldSuperview = keep->superview_;
+  UIWindow* oldWindow = keep->window();
+  UIWindow* newWindow = window();
+  if (oldSuperview == this) {
+    // A move among siblings: no superview or window change to announce.
+    auto it = std::find(subviews_.begin(), subviews_.end(), keep);
+    size_t from = size_t(it - subviews_.begin());
+    subviews_.erase(it);
+    if (index > from) --index;
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + long(index), keep);
+    placeLayerOf(*keep);
+    return;
+  }
+  keep->willMoveToSuperview(this);
+  if (oldWindow != newWindow) keep->willMoveTreeToWindow(newWindow);
+  if (oldSuperview) {
+    oldSuperview->willRemoveSubview(keep.get());
+    auto& siblings = oldSuperview->subviews_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
+  }
+  index = std::min(index, subviews_.size());
+  subviews_.insert(subviews_.begin() + long(index), keep);
+  keep->superview_ = this;
+  placeLayerOf(*keep);
+  if (!keep->tintColor_) keep->notifyTintChanged();
+  if (oldWindow != newWindow) keep->didMoveTreeToWindow();
+  if (hooks().didMoveToSuperview) hooks().didMoveToSuperview(*keep, [&] { keep->didMoveToSuperview(); });
+  else keep->didMoveToSuperview();
+  didAddSubview(keep.get());
+}
+
+void UIView::addSubview(const Ref<UIView>& view) {
+  insertSubview(view, subviews_.size() + (view && view->superview_ == this ? 1 : 0));
+}
+
+void UIView::insertSubviewAtIndex(const Ref<UIView>& view, size_t index) {
+  // An index counts the subviews without the moved view.
+  if (view && view->superview_ == this) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (index >= size_t(it - subviews_.begin())) ++index;
+  }
+  insertSubview(view, index);
+}
+
+void UIView::insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == sibling; });
+  if (it == subviews_.end()) return addSubview(view);
+  insertSubview(view, size_t(it - subviews_.begin()) + 1);
+}
+
+void UIView::insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == sibling; });
+  if (it == subviews_.end()) return addSubview(view);
+  insertSubview(view, size_t(it - subviews_.begin()));
+}
+
+void UIView::bringSubviewToFront(const UIView* view) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == view; });
+  if (it != subviews_.end()) insertSubview(*it, subviews_.size());
+}
+
+void UIView::sendSubviewToBack(const UIView* view) {
+  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == view; });
+  if (it != subviews_.end()) insertSubview(*it, 0);
+}
+
+void UIView::exchangeSubviewAtIndex(size_t a, size_t b) {
+  if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
+  std::swap(subviews_[a], subviews_[b]);
+  placeLayerOf(*subviews_[a]);
+  placeLayerOf(*subviews_[b]);
+}
+
+void UIView::removeFromSuperview() {
+  if (!superview_) return;
+  Ref<UIView> keep = selfAs<UIView>();
+  UIView* parent = superview_;
+  UIWindow* oldWindow = window();
+  parent->willRemoveSubview(this);
+  willMoveToSuperview(nullptr);
+  if (oldWindow) willMoveTreeToWindow(nullptr);
+  auto& siblings = parent->subviews_;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
+  superview_ = nullptr;
+  layer_->removeFromSuperlayer();
+  if (!tintColor_) notifyTintChanged();
+  if (oldWindow) didMoveTreeToWindow();
+  if (hooks().didMoveToSuperview) hooks().didMoveToSuperview(*this, [&] { didMoveToSuperview(); });
+  else didMoveToSuperview();
+}
+
+// --- Layout -----------------------------------------------------------------------
+
+void UIView::setNeedsLayout() { layer_->setNeedsLayout(); }
+
+void UIView::layoutIfNeeded() { layer_->layoutIfNeeded(); }
+
+void UIView::layoutSublayersOfLayer(CALayer&) {
+  Ref<UIView> keep = selfAs<UIView>();
+  if (viewController_) viewController_->viewWillLayoutSubviews();
+  layoutSubviews();
+  if (viewController_) viewController_->viewDidLayoutSubviews();
+}
+
+void UIView::sizeToFit() {
+  CGSize size = sizeThatFits(bounds().size);
+  CGRect f = frame();
+  f.size = size;
+  setFrame(f);
+}
+
+// --- Drawing --------------------------------------------------------------------------
+
+void UIView::setNeedsDisplay() {
+  if (draws_ == Draws::No) draws_ = Draws::Unknown;
+  layer_->setNeedsDisplay();
+}
+
+void UIView::drawRect(CGRect) { drawRectBaseReached = true; }
+
+bool UIView::drawLayer(CALayer&, CGContext& context) {
+  if (draws_ == Draws::No) return false;
+  bool outer = drawRectBaseReached;
+  drawRectBaseReached = false;
+  UIGraphicsPushContext(context);
+  drawRect(bounds());
+  UIGraphicsPopContext();
+  bool reached = drawRectBaseReached;
+  drawRectBaseReached = outer;
+  draws_ = reached ? Draws::No : Draws::Yes;
+  return !reached;
+}
+
+// --- Hit testing and coordinates ---------------------------------------------------------
+
+bool UIView::pointInside(CGPoint point, UIEvent*) const { return CGRectContainsPoint(bounds(), point); }
+
+UIView* UIView::hitTest(CGPoint point, UIEvent* event) {
+  if (isHidden() || !userInteractionEnabled_ || alpha() < 0.01) return nullptr;
+  if (!pointInside(point, event)) return nullptr;
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    CGPoint local = (*it)->convertPointFromView(point, this);
+    if (UIView* hit = (*it)->hitTest(local, event)) return hit;
+  }
+  return this;
+}
+
+CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const {
+  return layer_->convertPointToLayer(point, view ? view->layer_.get() : nullptr);
+}
+CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
+  return layer_->convertPointFromLayer(point, view ? view->layer_.get() : nullptr);
+}
+CGRect UIView::convertRectToView(CGRect rect, const UIView* view) const {
+  return layer_->convertRectToLayer(rect, view ? view->layer_.get() : nullptr);
+}
+CGRect UIView::convertRectFromView(CGRect rect, const UIView* view) const {
+  return layer_->convertRectFromLayer(rect, view ? view->layer_.get() : nullptr);
+}
+
+UIResponder* UIView::nextResponder() const {
+  if (viewController_) return viewController_;
+  return superview_;
+}
+
+std::string UIView::className() const {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  std::string result = status == 0 && name ? name : "UIView";
+  std::free(name);
+  return result;
+}
+
+std::string UIView::description() const {
+  std::string text = "<" + className() + " frame=" + NSStringFromCGRect(frame());
+  if (!CGAffineTransformIsIdentity(transform())) text += " transform=" + NSStringFromCGAffineTransform(transform());
+  if (alpha() < 1) text += " alpha=" + CGFloatDescription(alpha());
+  if (isHidden()) text += " hidden";
+  if (tag_ != 0) text += " tag=" + std::to_string(tag_);
+  return text + ">";
+}
+
+std::string UIView::recursiveDescription() const {
+  std::string text;
+  std::vector<std::pair<const UIView*, int>> pending{{this, 0}};
+  while (!pending.empty()) {
+    auto [view, depth] = pending.back();
+    pending.pop_back();
+    text += std::string(size_t(depth) * 3, ' ') + view->description() + "\n";
+    for (auto it = view->subviews_.rbegin(); it != view->subviews_.rend(); ++it) pending.push_back({it->get(), depth + 1});
+  }
+  return text;
+}

@@ -1,0 +1,257 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CGContext.h"
+#include "platform/uikit/CALayer.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIGeometry.h"
+#include "platform/uikit/UIResponder.h"
+
+class UIView;
+class UIViewController;
+class UIWindow;
+
+enum UIViewContentMode : int {
+  UIViewContentModeScaleToFill = 0,
+  UIViewContentModeScaleAspectFit = 1,
+  UIViewContentModeScaleAspectFill = 2,
+  UIViewContentModeRedraw = 3,
+  UIViewContentModeCenter = 4,
+  UIViewContentModeTop = 5,
+  UIViewContentModeBottom = 6,
+  UIViewContentModeLeft = 7,
+  UIViewContentModeRight = 8,
+  UIViewContentModeTopLeft = 9,
+  UIViewContentModeTopRight = 10,
+  UIViewContentModeBottomLeft = 11,
+  UIViewContentModeBottomRight = 12,
+};
+
+enum UIViewAutoresizing : uint64_t {
+  UIViewAutoresizingNone = 0,
+  UIViewAutoresizingFlexibleLeftMargin = 1 << 0,
+  UIViewAutoresizingFlexibleWidth = 1 << 1,
+  UIViewAutoresizingFlexibleRightMargin = 1 << 2,
+  UIViewAutoresizingFlexibleTopMargin = 1 << 3,
+  UIViewAutoresizingFlexibleHeight = 1 << 4,
+  UIViewAutoresizingFlexibleBottomMargin = 1 << 5,
+};
+
+enum UIViewAnimationOptions : uint64_t {
+  UIViewAnimationOptionLayoutSubviews = 1 << 0,
+  UIViewAnimationOptionAllowUserInteraction = 1 << 1,
+  UIViewAnimationOptionBeginFromCurrentState = 1 << 2,
+  UIViewAnimationOptionRepeat = 1 << 3,
+  UIViewAnimationOptionAutoreverse = 1 << 4,
+  UIViewAnimationOptionOverrideInheritedDuration = 1 << 5,
+  UIViewAnimationOptionOverrideInheritedCurve = 1 << 6,
+  UIViewAnimationOptionCurveEaseInOut = 0 << 16,
+  UIViewAnimationOptionCurveEaseIn = 1 << 16,
+  UIViewAnimationOptionCurveEaseOut = 2 << 16,
+  UIViewAnimationOptionCurveLinear = 3 << 16,
+};
+
+enum UIViewAnimationCurve : int {
+  UIViewAnimationCurveEaseInOut = 0,
+  UIViewAnimationCurveEaseIn = 1,
+  UIViewAnimationCurveEaseOut = 2,
+  UIViewAnimationCurveLinear = 3,
+};
+
+enum UIViewKeyframeAnimationOptions : uint64_t {
+  UIViewKeyframeAnimationOptionBeginFromCurrentState = UIViewAnimationOptionBeginFromCurrentState,
+  UIViewKeyframeAnimationOptionCalculationModeLinear = 0 << 10,
+  UIViewKeyframeAnimationOptionCalculationModeDiscrete = 1 << 10,
+};
+
+inline constexpr double UIViewNoIntrinsicMetric = -1;
+
+// The kit's replacements for method exchanges on views, installed once at start-up.
+struct UIViewHooks {
+  // Runs around every didMoveToSuperview; must call `original` exactly once.
+  std::function<void(UIView& view, const std::function<void()>& original)> didMoveToSuperview;
+  // Called when a view enters a window, before its didMoveToWindow: where
+  // class-wide appearance defaults are applied.
+  std::function<void(UIView& view)> willEnterWindow;
+};
+
+// A rectangle on screen over its layer: geometry, colour, subviews in order,
+// layout, drawing, hit testing and coordinate conversion. Main thread only.
+class UIView : public UIResponder, public CALayerDelegate {
+ public:
+  static Ref<UIView> create(CGRect frame = CGRectZero);
+  // A view over `layer` (a plain CALayer when nullptr).
+  explicit UIView(CGRect frame = CGRectZero, Ref<CALayer> layer = nullptr);
+  ~UIView() override;
+
+  // Installs the hooks; only the first call counts. Returns whether it did.
+  static bool installHooks(UIViewHooks hooks);
+
+  const Ref<CALayer>& layer() const { return layer_; }
+
+  // --- Geometry ---------------------------------------------------------------
+  CGRect frame() const { return layer_->frame(); }
+  virtual void setFrame(CGRect frame);
+  CGRect bounds() const { return layer_->bounds(); }
+  virtual void setBounds(CGRect bounds);
+  CGPoint center() const { return layer_->position(); }
+  void setCenter(CGPoint center);
+  CGAffineTransform transform() const { return layer_->affineTransform(); }
+  void setTransform(const CGAffineTransform& transform);
+  double contentScaleFactor() const { return layer_->contentsScale(); }
+  void setContentScaleFactor(double scale);
+
+  // --- Appearance -------------------------------------------------------------
+  double alpha() const { return layer_->opacity(); }
+  void setAlpha(double alpha);
+  bool isHidden() const { return layer_->isHidden(); }
+  virtual void setHidden(bool hidden);
+  bool clipsToBounds() const { return layer_->masksToBounds(); }
+  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+  bool isOpaque() const { return opaque_; }
+  void setOpaque(bool opaque) { opaque_ = opaque; }
+  const Ref<UIColor>& backgroundColor() const { return backgroundColor_; }
+  virtual void setBackgroundColor(Ref<UIColor> color);
+  // The own tint colour, else the superview's, else the system blue.
+  Ref<UIColor> tintColor() const;
+  void setTintColor(Ref<UIColor> color);
+  // Called on the view and below it whenever the tint they show changes.
+  virtual void tintColorDidChange() {}
+  UIViewContentMode contentMode() const { return contentMode_; }
+  void setContentMode(UIViewContentMode mode);
+  uint64_t autoresizingMask() const { return autoresizingMask_; }
+  void setAutoresizingMask(uint64_t mask) { autoresizingMask_ = mask; }
+  bool autoresizesSubviews() const { return autoresizesSubviews_; }
+  void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
+  int64_t tag() const { return tag_; }
+  void setTag(int64_t tag) { tag_ = tag; }
+  bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+
+  // --- The view tree -------------------------------------------------------------
+  Ref<UIView> superview() const;
+  const std::vector<Ref<UIView>>& subviews() const { return subviews_; }
+  // The window the view is in, or nullptr.
+  UIWindow* window() const;
+  void addSubview(const Ref<UIView>& view);
+  void insertSubviewAtIndex(const Ref<UIView>& view, size_t index);
+  void insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling);
+  void insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling);
+  void bringSubviewToFront(const UIView* view);
+  void sendSubviewToBack(const UIView* view);
+  void exchangeSubviewAtIndex(size_t a, size_t b);
+  void removeFromSuperview();
+  bool isDescendantOfView(const UIView* view) const;
+  // This view or the first view below it (depth first) with the tag.
+  UIView* viewWithTag(int64_t tag);
+
+  // Move hooks, called around every change of superview or window.
+  virtual void willMoveToSuperview(UIView* /*newSuperview*/) {}
+  virtual void didMoveToSuperview() {}
+  virtual void willMoveToWindow(UIWindow* /*newWindow*/) {}
+  virtual void didMoveToWindow() {}
+  virtual void didAddSubview(UIView* /*subview*/) {}
+  virtual void willRemoveSubview(UIView* /*subview*/) {}
+
+  // --- Layout -------------------------------------------------------------------
+  void setNeedsLayout();
+  // Lays out this view and every view below it that needs it, now.
+  void layoutIfNeeded();
+  // Overridden to place subviews; the base does nothing.
+  virtual void layoutSubviews() {}
+  // The size that suits the view within `size`; the base keeps the current size.
+  virtual CGSize sizeThatFits(CGSize /*size*/) const { return bounds().size; }
+  void sizeToFit();
+  // UIViewNoIntrinsicMetric in both sides unless overridden.
+  virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+
+  // --- Drawing -------------------------------------------------------------------
+  void setNeedsDisplay();
+  void setNeedsDisplayInRect(CGRect) { setNeedsDisplay(); }
+  // Overridden to draw the view's contents into the current context in bounds
+  // coordinates; a view that does not override it has no contents of its own.
+  virtual void drawRect(CGRect rect);
+
+  // --- Hit testing and coordinates --------------------------------------------------
+  // The deepest visible, interactive view containing the point (in this view's
+  // coordinates), or nullptr.
+  virtual UIView* hitTest(CGPoint point, UIEvent* event);
+  virtual bool pointInside(CGPoint point, UIEvent* event) const;
+  // To and from another view's coordinates; nullptr means the window's.
+  CGPoint convertPointToView(CGPoint point, const UIView* view) const;
+  CGPoint convertPointFromView(CGPoint point, const UIView* view) const;
+  CGRect convertRectToView(CGRect rect, const UIView* view) const;
+  CGRect convertRectFromView(CGRect rect, const UIView* view) const;
+
+  UIResponder* nextResponder() const override;
+  // The controller whose view this is, or nullptr.
+  UIViewController* viewController() const { return viewController_; }
+  void setViewController(UIViewController* controller) { viewController_ = controller; }
+
+  // The class name for descriptions ("UIView" for views of unnamed classes).
+  virtual std::string className() const;
+  // "<ClassName frame={{x, y}, {w, h}}>" plus alpha, hidden and tag when set.
+  std::string description() const;
+  // The description of this view and, indented, of every view below it.
+  std::string recursiveDescription() const;
+
+  // --- Animation ------------------------------------------------------------------
+  // Changes of frame, bounds, center, transform, alpha and background colour
+  // made by `animations` move there over `duration`; the models change at once.
+  // `completion` gets whether every animation ran to its end; it runs at the
+  // next main turn at the earliest, also when nothing animated.
+  static void animateWithDuration(double duration, double delay, uint64_t options, const std::function<void()>& animations,
+                                  std::function<void(bool)> completion = nullptr);
+  static void animateWithDuration(double duration, const std::function<void()>& animations,
+                                  std::function<void(bool)> completion = nullptr);
+  // The same on a damped spring: `dampingRatio` 1 settles without overshoot;
+  // `velocity` is in whole changes per second.
+  static void animateWithDurationUsingSpring(double duration, double delay, double dampingRatio, double velocity,
+                                             uint64_t options, const std::function<void()>& animations,
+                                             std::function<void(bool)> completion = nullptr);
+  // Keyframes: `animations` calls addKeyframeWithRelativeStartTime for each stage.
+  static void animateKeyframesWithDuration(double duration, double delay, uint64_t options,
+                                           const std::function<void()>& animations,
+                                           std::function<void(bool)> completion = nullptr);
+  static void addKeyframeWithRelativeStartTime(double start, double relativeDuration, const std::function<void()>& animations);
+  // Runs the block with animations off.
+  static void performWithoutAnimation(const std::function<void()>& block);
+  static bool areAnimationsEnabled();
+  static void setAnimationsEnabled(bool enabled);
+
+  // CALayerDelegate
+  bool drawLayer(CALayer& layer, CGContext& context) override;
+  void layoutSublayersOfLayer(CALayer& layer) override;
+
+ protected:
+  // Records a change of an animatable layer key path inside an animation block.
+  void animateLayerChange(const std::string& keyPath, const std::function<void()>& change);
+
+ private:
+  void insertSubview(const Ref<UIView>& view, size_t index);
+  void placeLayerOf(const UIView& view);
+  void willMoveTreeToWindow(UIWindow* window);
+  void didMoveTreeToWindow();
+  void notifyTintChanged();
+  void resizeSubviews(CGSize oldSize);
+  void boundsSizeChanged(CGSize oldSize);
+
+  Ref<CALayer> layer_;
+  UIView* superview_ = nullptr;
+  std::vector<Ref<UIView>> subviews_;
+  UIViewController* viewController_ = nullptr;
+  Ref<UIColor> backgroundColor_;
+  Ref<UIColor> tintColor_;
+  UIViewContentMode contentMode_ = UIViewContentModeScaleToFill;
+  uint64_t autoresizingMask_ = UIViewAutoresizingNone;
+  bool autoresizesSubviews_ = true;
+  bool opaque_ = true;
+  bool userInteractionEnabled_ = true;
+  int64_t tag_ = 0;
+  // Whether drawRect is overridden: unknown until the first display finds out.
+  enum class Draws { Unknown, Yes, No } draws_ = Draws::Unknown;
+  bool appearanceApplied_ = false;
+};

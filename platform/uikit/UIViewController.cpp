@@ -1,0 +1,423 @@
+#include "platform/uikit/UIViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+UIViewControllerHooks& hooks() {
+  static UIViewControllerHooks installed;
+  return installed;
+}
+
+bool& hooksInstalled() {
+  static bool installed = false;
+  return installed;
+}
+
+void warn(const char* message) { std::fprintf(stderr, "UIViewController: %s\n", message); }
+
+// The size of a sheet on a tablet when the controller asks for none.
+constexpr CGSize kFormSheetSize{540, 620};
+
+// The controller that a presentation from `controller` is made by: the top of
+// its chain of parents.
+UIViewController* presentationRoot(UIViewController* controller) {
+  while (controller->parentViewController()) controller = controller->parentViewController();
+  return controller;
+}
+
+bool covers(UIModalPresentationStyle style) {
+  return style == UIModalPresentationFullScreen || style == UIModalPresentationCurrentContext;
+}
+
+void runHook(const UIViewControllerHooks::Appearance& hook, UIViewController& controller, bool animated,
+             const std::function<void()>& original) {
+  if (hook) hook(controller, animated, original);
+  else original();
+}
+
+}  // namespace
+
+UIViewController::~UIViewController() {
+  if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
+  for (const Ref<UIViewController>& child : children_) child->parent_ = nullptr;
+}
+
+bool UIViewController::installHooks(UIViewControllerHooks installed) {
+  if (hooksInstalled()) return false;
+  hooksInstalled() = true;
+  hooks() = std::move(installed);
+  return true;
+}
+
+// --- The view ------------------------------------------------------------------
+
+const Ref<UIView>& UIViewController::view() {
+  if (!view_) {
+    loadView();
+    if (!view_) setView(UIView::create(UIScreen::mainScreen()->bounds()));
+    viewDidLoad();
+  }
+  return view_;
+}
+
+void UIViewController::setView(Ref<UIView> view) {
+  if (view_ && view_->viewController() == this) view_->setViewController(nullptr);
+  view_ = std::move(view);
+  if (view_) view_->setViewController(this);
+}
+
+void UIViewController::loadView() { setView(UIView::create(UIScreen::mainScreen()->bounds())); }
+
+UIResponder* UIViewController::nextResponder() const {
+  if (view_ && view_->superview()) return view_->superview().get();
+  return nullptr;
+}
+
+// --- Appearance --------------------------------------------------------------------
+
+std::vector<Ref<UIViewController>> UIViewController::childrenForAppearance() const {
+  std::vector<Ref<UIViewController>> shown;
+  for (const Ref<UIViewController>& child : children_) {
+    if (view_ && child->isViewLoaded() && child->view_->isDescendantOfView(view_.get())) shown.push_back(child);
+  }
+  return shown;
+}
+
+void UIViewController::beginAppearanceTransition(bool appearing, bool animated) {
+  Ref<UIViewController> keep = selfAs<UIViewController>();
+  if (appearing) {
+    if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) return;
+    appearance_ = Appearance::Appearing;
+    lastAppearanceAnimated_ = animated;
+    runHook(hooks().viewWillAppear, *this, animated, [&] { viewWillAppear(animated); });
+  } else {
+    if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) return;
+    appearance_ = Appearance::Disappearing;
+    lastAppearanceAnimated_ = animated;
+    runHook(hooks().viewWillDisappear, *this, animated, [&] { viewWillDisappear(animated); });
+  }
+  for (const Ref<UIViewController>& child : childrenForAppearance()) child->beginAppearanceTransition(appearing, animated);
+}
+
+void UIViewController::endAppearanceTransition() {
+  Ref<UIViewController> keep = selfAs<UIViewController>();
+  bool animated = lastAppearanceAnimated_;
+  if (appearance_ == Appearance::Appearing) {
+    appearance_ = Appearance::Appeared;
+    runHook(hooks().viewDidAppear, *this, animated, [&] { viewDidAppear(animated); });
+  } else if (appearance_ == Appearance::Disappearing) {
+    appearance_ = Appearance::Disappeared;
+    runHook(hooks().viewDidDisappear, *this, animated, [&] { viewDidDisappear(animated); });
+  } else {
+    return;
+  }
+  for (const Ref<UIViewController>& child : childrenForAppearance()) child->endAppearanceTransition();
+}
+
+// --- Children ------------------------------------------------------------------------
+
+void UIViewController::addChildViewController(const Ref<UIViewController>& child) {
+  if (!child || child.get() == this || child->parent_ == this) return;
+  for (UIViewController* a = this; a; a = a->parent_) {
+    if (a == child.get()) return;  // an ancestor cannot become a child
+  }
+  if (child->parent_) {
+    child->willMoveToParentViewController(nullptr);
+    child->removeFromParentViewController();
+  }
+  child->willMoveToParentViewController(this);
+  children_.push_back(child);
+  child->parent_ = this;
+}
+
+void UIViewController::removeFromParentViewController() {
+  if (!parent_) return;
+  Ref<UIViewController> keep = selfAs<UIViewController>();
+  auto& siblings = parent_->children_;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
+  parent_ = nullptr;
+  didMoveToParentViewController(nullptr);
+}
+
+void UIViewController::transitionFromViewController(const Ref<UIViewController>& from, const Ref<UIViewController>& to,
+                                                    double duration, uint64_t options,
+                                                    const std::function<void()>& animations,
+                                                    std::function<void(bool)> completion) {
+  if (!from || !to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
+    warn("transitionFromViewController needs two children of the receiver");
+    return;
+  }
+  Ref<UIView> container = from->view_->superview();
+  if (!container) return;
+  UIViewControllerTransition t;
+  t.container = container;
+  t.from = from;
+  t.to = to;
+  if (isAppeared()) {
+    t.going = {from};
+    t.coming = {to};
+  }
+  t.goingDidFirst = true;
+  t.animated = true;
+  auto finished = std::make_shared<bool>(true);
+  t.prepare = [from, to, container](UIViewControllerContextTransitioning& context) {
+    container->insertSubviewAboveSubview(to->view(), from->view().get());
+    context.setViews(from->view(), to->view());
+  };
+  t.defaultAnimation = [duration, options, animations, finished](UIViewControllerContextTransitioning& context) {
+    UIViewControllerTransition::animateAndComplete(context, duration, options, animations,
+                                                   [finished](bool done) { *finished = done; });
+  };
+  t.finish = [from](bool didComplete) {
+    if (didComplete) from->view()->removeFromSuperview();
+  };
+  if (completion) t.completion = [completion = std::move(completion), finished] { completion(*finished); };
+  t.run();
+}
+
+// --- Presentation ------------------------------------------------------------------
+
+UIModalPresentationStyle UIViewController::effectivePresentationStyle() const {
+  bool sheet = presentationStyle_ == UIModalPresentationFormSheet || presentationStyle_ == UIModalPresentationPageSheet;
+  if (sheet && UIDevice::currentDevice()->userInterfaceIdiom() != UIUserInterfaceIdiomPad) return UIModalPresentationFullScreen;
+  return presentationStyle_;
+}
+
+Ref<UIViewController> UIViewController::presentingViewController() const { return presenting_.lock(); }
+
+UINavigationController* UIViewController::navigationController() const {
+  for (UIViewController* p = parent_; p; p = p->parent_) {
+    if (auto* nav = dynamic_cast<UINavigationController*>(p)) return nav;
+  }
+  return nullptr;
+}
+
+void UIViewController::presentViewController(const Ref<UIViewController>& controller, bool animated,
+                                             std::function<void()> completion) {
+  UIViewController* presenter = presentationRoot(this);
+  if (!controller || controller.get() == presenter || controller->parent_ || controller->presenting_.lock()) {
+    warn("cannot present a controller that is already shown");
+    return;
+  }
+  if (presenter->presented_) {
+    warn("cannot present while already presenting");
+    return;
+  }
+  UIWindow* window = presenter->isViewLoaded() ? presenter->view_->window() : nullptr;
+  if (!window) {
+    warn("cannot present from a controller whose view is not in a window");
+    return;
+  }
+  Ref<UIViewController> presenterRef = presenter->selfAs<UIViewController>();
+  Ref<UIView> container = window->selfAs<UIView>();
+  UIModalPresentationStyle style = controller->effectivePresentationStyle();
+  presenter->presented_ = controller;
+  controller->presenting_ = presenterRef;
+  controller->beingPresented_ = true;
+
+  UIViewControllerTransition t;
+  t.container = container;
+  t.from = presenterRef;
+  t.to = controller;
+  t.coming = {controller};
+  if (covers(style)) t.going = {presenterRef};
+  t.animated = animated;
+  if (Ref<UIViewControllerTransitioningDelegate> delegate = controller->transitioningDelegate()) {
+    t.animator = delegate->animationControllerForPresentedController(*controller, *presenterRef, *this);
+    if (t.animator) t.interaction = delegate->interactionControllerForPresentation(*t.animator);
+  }
+  CGRect bounds = container->bounds();
+  CGRect final = bounds;
+  if (style == UIModalPresentationFormSheet || style == UIModalPresentationPageSheet) {
+    CGSize size = controller->preferredContentSize_;
+    if (size.width <= 0 || size.height <= 0) size = kFormSheetSize;
+    if (style == UIModalPresentationPageSheet) size = {std::min(768.0, bounds.size.width), bounds.size.height};
+    final = CGRectMake(std::round((bounds.size.width - size.width) / 2), std::round((bounds.size.height - size.height) / 2),
+                       size.width, size.height);
+  }
+  CGRect offscreen = CGRectOffset(final, 0, bounds.size.height - final.origin.y);
+  bool sheet = style == UIModalPresentationFormSheet || style == UIModalPresentationPageSheet;
+  bool slides = animated && !t.animator;
+  t.prepare = [=](UIViewControllerContextTransitioning& context) {
+    if (sheet) {
+      Ref<UIView> dimming = UIView::create(bounds);
+      dimming->setBackgroundColor(UIColor::colorWithWhite(0, 0.4));
+      dimming->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+      container->addSubview(dimming);
+      controller->dimmingView_ = dimming;
+    }
+    const Ref<UIView>& view = controller->view();
+    view->setFrame(slides ? offscreen : final);
+    container->addSubview(view);
+    context.setViews(covers(style) ? presenterRef->view() : nullptr, view);
+    context.setFrames(presenterRef->view()->frame(), presenterRef->view()->frame(), slides ? offscreen : final, final);
+  };
+  t.defaultAnimation = [controller, final](UIViewControllerContextTransitioning& context) {
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseOut,
+                                                   [&] { controller->view()->setFrame(final); });
+  };
+  t.finish = [controller, presenterRef](bool didComplete) {
+    if (!didComplete) {
+      controller->view()->removeFromSuperview();
+      if (controller->dimmingView_) controller->dimmingView_->removeFromSuperview();
+      controller->dimmingView_ = nullptr;
+      presenterRef->presented_ = nullptr;
+      controller->presenting_.reset();
+    }
+  };
+  t.after = [controller, presenterRef](bool) {
+    controller->beingPresented_ = false;
+    presenterRef->setNeedsStatusBarAppearanceUpdate();
+  };
+  t.completion = std::move(completion);
+  t.run();
+}
+
+void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  Ref<UIViewController> keep = selfAs<UIViewController>();
+  auto original = [keep](bool animatedFlag, std::function<void()> done) {
+    UIViewController* root = presentationRoot(keep.get());
+    if (root->presented_) return root->dismissPresented(animatedFlag, std::move(done));
+    if (Ref<UIViewController> presenter = root->presenting_.lock()) return presenter->dismissPresented(animatedFlag, std::move(done));
+    if (done) DispatchQueue::main()->async(std::move(done));
+  };
+  if (hooks().dismiss) hooks().dismiss(*this, animated, std::move(completion), original);
+  else original(animated, std::move(completion));
+}
+
+void UIViewController::dismissPresented(bool animated, std::function<void()> completion) {
+  Ref<UIViewController> presenter = selfAs<UIViewController>();
+  std::vector<Ref<UIViewController>> chain;  // bottom to top
+  for (Ref<UIViewController> c = presented_; c; c = c->presented_) chain.push_back(c);
+  if (chain.empty()) return;
+  Ref<UIViewController> top = chain.back();
+  Ref<UIViewController> bottom = chain.front();
+  top->beingDismissed_ = true;
+
+  UIViewControllerTransition t;
+  t.container = top->view()->superview();
+  if (!t.container) t.container = bottom->view()->superview();
+  t.from = top;
+  t.to = presenter;
+  t.going.assign(chain.rbegin(), chain.rend());
+  if (covers(bottom->effectivePresentationStyle())) t.coming = {presenter};
+  t.animated = animated;
+  if (Ref<UIViewControllerTransitioningDelegate> delegate = top->transitioningDelegate()) {
+    t.animator = delegate->animationControllerForDismissedController(*top);
+    if (t.animator) t.interaction = delegate->interactionControllerForDismissal(*t.animator);
+  }
+  CGRect bounds = t.container ? t.container->bounds() : CGRectZero;
+  CGRect start = top->view()->frame();
+  CGRect offscreen = CGRectOffset(start, 0, bounds.size.height - start.origin.y);
+  t.prepare = [=](UIViewControllerContextTransitioning& context) {
+    // The controllers between the presenter and the top one leave at once, unseen.
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+      chain[i]->view()->setHidden(true);
+      if (chain[i]->dimmingView_) chain[i]->dimmingView_->setHidden(true);
+    }
+    context.setViews(top->view(), covers(bottom->effectivePresentationStyle()) ? presenter->view() : nullptr);
+    context.setFrames(start, offscreen, presenter->view()->frame(), presenter->view()->frame());
+  };
+  t.defaultAnimation = [top, offscreen](UIViewControllerContextTransitioning& context) {
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseIn,
+                                                   [&] { top->view()->setFrame(offscreen); });
+  };
+  t.finish = [chain, top, presenter, start](bool didComplete) {
+    if (!didComplete) {
+      for (const Ref<UIViewController>& c : chain) {
+        c->view()->setHidden(false);
+        if (c->dimmingView_) c->dimmingView_->setHidden(false);
+      }
+      top->view()->setFrame(start);
+      return;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const Ref<UIViewController>& c = *it;
+      c->view()->removeFromSuperview();
+      c->view()->setHidden(false);
+      if (c->dimmingView_) c->dimmingView_->removeFromSuperview();
+      c->dimmingView_ = nullptr;
+      c->presented_ = nullptr;
+      c->presenting_.reset();
+    }
+    presenter->presented_ = nullptr;
+  };
+  t.after = [top, presenter](bool) {
+    top->beingDismissed_ = false;
+    presenter->setNeedsStatusBarAppearanceUpdate();
+  };
+  t.completion = std::move(completion);
+  t.run();
+}
+
+// --- Status bar --------------------------------------------------------------------
+
+void UIViewController::setNeedsStatusBarAppearanceUpdate() {
+  Ref<UIWindow> window = UIApplication::sharedApplication()->keyWindow();
+  UIViewController* decider = window ? window->rootViewController().get() : nullptr;
+  if (!decider) return;
+  for (;;) {
+    if (decider->presented_ && covers(decider->presented_->effectivePresentationStyle()) &&
+        !decider->presented_->beingPresented_) {
+      decider = decider->presented_.get();
+    } else if (UIViewController* child = decider->childViewControllerForStatusBarStyle()) {
+      decider = child;
+    } else {
+      break;
+    }
+  }
+  UIApplication::sharedApplication()->setStatusBarStyle(decider->preferredStatusBarStyle());
+  UIApplication::sharedApplication()->setStatusBarHidden(decider->prefersStatusBarHidden());
+}
+
+// --- Transitions --------------------------------------------------------------------
+
+void UIViewControllerTransition::animateAndComplete(UIViewControllerContextTransitioning& context, double duration,
+                                                    uint64_t options, const std::function<void()>& animations,
+                                                    std::function<void(bool)> finished) {
+  Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
+  UIView::animateWithDuration(duration, 0, options, animations, [keep, finished = std::move(finished)](bool done) {
+    if (finished) finished(done);
+    keep->completeTransition(true);
+  });
+}
+
+void UIViewControllerTransition::run() {
+  auto t = std::make_shared<UIViewControllerTransition>(std::move(*this));
+  for (const Ref<UIViewController>& g : t->going) g->beginAppearanceTransition(false, t->animated);
+  for (const Ref<UIViewController>& c : t->coming) c->beginAppearanceTransition(true, t->animated);
+  auto context = std::make_shared<UIViewControllerContextTransitioning>(t->container, t->from, t->to, t->animated,
+                                                                        t->interaction != nullptr);
+  if (t->prepare) t->prepare(*context);
+  context->setCompletionHandler([t](bool didComplete) {
+    if (t->finish) t->finish(didComplete);
+    if (didComplete) {
+      auto& first = t->goingDidFirst ? t->going : t->coming;
+      auto& second = t->goingDidFirst ? t->coming : t->going;
+      for (const Ref<UIViewController>& c : first) c->endAppearanceTransition();
+      for (const Ref<UIViewController>& c : second) c->endAppearanceTransition();
+    } else {
+      // Cancelled: the coming controllers go away again, the going ones return.
+      for (const Ref<UIViewController>& c : t->coming) c->beginAppearanceTransition(false, t->animated);
+      for (const Ref<UIViewController>& c : t->coming) c->endAppearanceTransition();
+      for (const Ref<UIViewController>& g : t->going) g->beginAppearanceTransition(true, t->animated);
+      for (const Ref<UIViewController>& g : t->going) g->endAppearanceTransition();
+    }
+    if (t->after) t->after(didComplete);
+    if (t->animator) t->animator->animationEnded(didComplete);
+    if (t->completion) t->completion();
+  });
+  if (t->interaction) t->interaction->startInteractiveTransition(*context);
+  else if (t->animator) t->animator->animateTransition(*context);
+  else if (t->animated && t->defaultAnimation) t->defaultAnimation(*context);
+  else context->completeTransition(true);
+}

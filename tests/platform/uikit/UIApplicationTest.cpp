@@ -1,0 +1,118 @@
+#include "platform/uikit/UIApplication.h"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/CATransaction.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+TEST(UIApplicationTest, WindowsFrontToBackAndTheKeyWindow) {
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  Ref<UIWindow> main = UIWindow::create();
+  Ref<UIWindow> alert = UIWindow::create();
+  alert->setWindowLevel(UIWindowLevelAlert);
+  Ref<UIWindow> overlay = UIWindow::create();
+  EXPECT_TRUE(app->windows().empty());  // hidden until shown
+  alert->setHidden(false);
+  main->makeKeyAndVisible();
+  overlay->setHidden(false);
+  EXPECT_EQ(app->windows(), (std::vector<Ref<UIWindow>>{alert, overlay, main}));
+  EXPECT_EQ(app->keyWindow(), main);
+  EXPECT_TRUE(main->isKeyWindow());
+  main->setHidden(true);
+  EXPECT_EQ(app->keyWindow(), nullptr);
+  overlay.reset();
+  EXPECT_EQ(app->windows(), (std::vector<Ref<UIWindow>>{alert}));
+}
+
+TEST(UIApplicationTest, ActionsGoToTheTargetOrTheFirstResponder) {
+  class Field : public UIView {
+   public:
+    bool canBecomeFirstResponder() const override { return true; }
+  };
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  UIResponder* received = nullptr;
+  UIApplication::Action record = [&](UIResponder& r, NSObject*, UIEvent*) { received = &r; };
+  EXPECT_FALSE(app->sendAction(record, nullptr, nullptr, nullptr));
+  auto field = std::make_shared<Field>();
+  Ref<UIView> plain = UIView::create();
+  EXPECT_FALSE(plain->becomeFirstResponder());
+  EXPECT_TRUE(field->becomeFirstResponder());
+  EXPECT_TRUE(app->sendAction(record, nullptr, nullptr, nullptr));
+  EXPECT_EQ(received, field.get());
+  EXPECT_TRUE(app->sendAction(record, plain.get(), nullptr, nullptr));
+  EXPECT_EQ(received, plain.get());
+  field->resignFirstResponder();
+  EXPECT_EQ(UIResponder::currentFirstResponder(), nullptr);
+}
+
+TEST(UIApplicationTest, ScreenDeviceAndStatusBarFollowTheProfile) {
+  ScopedDeviceProfile pad("ipad-retina");
+  EXPECT_EQ(UIScreen::mainScreen()->bounds(), CGRectMake(0, 0, 768, 1024));
+  EXPECT_EQ(UIScreen::mainScreen()->scale(), 2);
+  EXPECT_EQ(UIDevice::currentDevice()->userInterfaceIdiom(), UIUserInterfaceIdiomPad);
+  EXPECT_EQ(UIDevice::currentDevice()->model(), "iPad");
+  EXPECT_EQ(UIApplication::sharedApplication()->statusBarFrame(), CGRectMake(0, 0, 768, 20));
+  UIApplication::sharedApplication()->setStatusBarHidden(true);
+  EXPECT_EQ(UIApplication::sharedApplication()->statusBarFrame(), CGRectZero);
+  UIApplication::sharedApplication()->setStatusBarHidden(false);
+  ScopedDeviceProfile phone("iphone-4.7");
+  EXPECT_EQ(UIWindow::create()->bounds(), CGRectMake(0, 0, 375, 667));
+}
+
+TEST(UIApplicationTest, BrightnessChangesAreAnnounced) {
+  int posts = 0;
+  int token = 0;
+  NSNotificationCenter::defaultCenter()->addObserver(&token, [&](const Ref<NSNotification>&) { ++posts; },
+                                                     UIScreenBrightnessDidChangeNotification);
+  Ref<UIScreen> screen = UIScreen::mainScreen();
+  screen->setBrightness(0.8);
+  screen->setBrightness(0.8);
+  screen->setBrightness(5);
+  EXPECT_EQ(screen->brightness(), 1);
+  EXPECT_EQ(posts, 2);
+  NSNotificationCenter::defaultCenter()->removeObserver(&token);
+  screen->setBrightness(0.5);
+}
+
+TEST(UIApplicationTest, BackgroundContentsUnderTheLockWhileMainRenders) {
+  Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 40, 40));
+  Ref<UIView> view = UIView::create(CGRectMake(0, 0, 40, 40));
+  window->addSubview(view);
+  Ref<CGContext> red = CGContext::createBitmap(4, 4);
+  red->setFillColor({1, 0, 0, 1});
+  red->fillRect(CGRectMake(0, 0, 4, 4));
+  Ref<CGContext> blue = CGContext::createBitmap(4, 4);
+  blue->setFillColor({0, 0, 1, 1});
+  blue->fillRect(CGRectMake(0, 0, 4, 4));
+  Ref<CGImage> images[2] = {red->makeImage(), blue->makeImage()};
+  std::atomic<bool> stop{false};
+  Ref<DispatchSemaphore> done = DispatchSemaphore::create(0);
+  Ref<CALayer> layer = view->layer();
+  DispatchQueue::global()->async([&, layer] {
+    for (int i = 0; !stop.load(); ++i) {
+      CATransactionLock lock;
+      layer->setContents(images[i % 2]);
+    }
+    done->signal();
+  });
+  for (int frame = 0; frame < 50; ++frame) {
+    Ref<CGImage> shot = window->snapshotImage();
+    CGColor c = shot->colorAt(20, 20);
+    EXPECT_TRUE(c.alpha == 0 || c.red == 1 || c.blue == 1);  // never a torn mix
+  }
+  stop = true;
+  done->wait();
+}
+
+}  // namespace

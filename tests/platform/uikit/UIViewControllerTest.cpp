@@ -1,0 +1,418 @@
+#include "platform/uikit/UIViewController.h"
+
+#include <functional>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPopoverController.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// Every call and hook of a scenario, in order.
+std::vector<std::string>* journal = nullptr;
+// Controllers the dismissal hook marked as leaving with a controller beneath them.
+std::set<const UIViewController*> implicitlyDismissed;
+
+void note(const std::string& line) {
+  if (journal) journal->push_back(line);
+}
+
+class Screen : public UIViewController {
+ public:
+  explicit Screen(std::string name) : name(std::move(name)) {}
+  void viewWillAppear(bool) override { note(name + " viewWillAppear"); }
+  void viewDidAppear(bool) override { note(name + " viewDidAppear"); }
+  void viewWillDisappear(bool) override { note(name + " viewWillDisappear"); }
+  void viewDidDisappear(bool) override { note(name + " viewDidDisappear"); }
+  std::string name;
+};
+
+std::string nameOf(UIViewController& c) {
+  auto* s = dynamic_cast<Screen*>(&c);
+  return s ? s->name : "container";
+}
+
+bool coming(UIViewController& c) { return c.isBeingPresented() || c.isMovingToParentViewController(); }
+bool going(UIViewController& c) {
+  return c.isBeingDismissed() || c.isMovingFromParentViewController() || implicitlyDismissed.count(&c);
+}
+
+// The kit's presentation tracking, installed the way the app installs it.
+void installTrackingHooks() {
+  UIViewControllerHooks hooks;
+  hooks.viewWillAppear = [](UIViewController& c, bool, const std::function<void()>& original) {
+    if (coming(c)) note(nameOf(c) + " will-be-presented");
+    original();
+  };
+  hooks.viewDidAppear = [](UIViewController& c, bool, const std::function<void()>& original) {
+    if (coming(c)) note(nameOf(c) + " was-presented");
+    original();
+  };
+  hooks.viewWillDisappear = [](UIViewController& c, bool, const std::function<void()>& original) {
+    original();
+    if (going(c)) note(nameOf(c) + " will-be-dismissed");
+  };
+  hooks.viewDidDisappear = [](UIViewController& c, bool, const std::function<void()>& original) {
+    original();
+    if (going(c)) note(nameOf(c) + " was-dismissed");
+  };
+  hooks.dismiss = [](UIViewController& c, bool animated, std::function<void()> completion,
+                     const std::function<void(bool, std::function<void()>)>& original) {
+    std::vector<UIViewController*> chain;
+    for (UIViewController* p = c.presentedViewController().get(); p; p = p->presentedViewController().get()) chain.push_back(p);
+    if (chain.size() < 2) return original(animated, std::move(completion));
+    chain.pop_back();  // the front-most is reported as being dismissed by the platform
+    for (UIViewController* p : chain) implicitlyDismissed.insert(p);
+    original(animated, [chain, completion = std::move(completion)] {
+      for (UIViewController* p : chain) implicitlyDismissed.erase(p);
+      note("marks cleared");
+      if (completion) completion();
+    });
+  };
+  UIViewController::installHooks(std::move(hooks));
+}
+
+class UIViewControllerTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    installTrackingHooks();
+    journal = &lines;
+  }
+  void TearDown() override {
+    settle();
+    journal = nullptr;
+  }
+  // Lets every transition run to its end on the clock.
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      clock.advance(UIViewController::kTransitionDuration);
+      pumpMainUntilIdle();
+    }
+  }
+  std::vector<std::string> take() {
+    std::vector<std::string> out = std::move(lines);
+    lines.clear();
+    return out;
+  }
+  // A window showing `root`.
+  Ref<UIWindow> show(const Ref<UIViewController>& root) {
+    Ref<UIWindow> window = UIWindow::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    settle();
+    take();
+    return window;
+  }
+  std::function<void()> completion = [] { note("completion"); };
+
+  ScopedManualClock clock;
+  std::vector<std::string> lines;
+};
+
+TEST_F(UIViewControllerTest, AppearanceOrderOfEveryTransition) {
+  ScopedDeviceProfile pad("ipad-retina");
+  struct Row {
+    const char* sentence;
+    std::function<void(UIViewControllerTest&)> act;
+    std::vector<std::string> expected;
+  };
+  auto A = std::make_shared<Screen>("A");
+  auto B = std::make_shared<Screen>("B");
+  auto C = std::make_shared<Screen>("C");
+  auto nav = UINavigationController::createWithRootViewController(A);
+  Ref<UIWindow> window = show(nav);
+  auto P = std::make_shared<Screen>("P");
+  auto Q = std::make_shared<Screen>("Q");
+  auto R = std::make_shared<Screen>("R");
+  R->setModalPresentationStyle(UIModalPresentationFormSheet);
+  auto S = std::make_shared<Screen>("S");
+  S->setModalPresentationStyle(UIModalPresentationFormSheet);
+  Ref<UIWindow> second;
+
+  std::vector<Row> rows = {
+      {"push: old will-disappear, new will-appear, old did-disappear, new did-appear",
+       [&](UIViewControllerTest&) { nav->pushViewController(B, true); },
+       {"A viewWillDisappear", "B will-be-presented", "B viewWillAppear", "A viewDidDisappear", "B was-presented",
+        "B viewDidAppear"}},
+      {"pop mirrors the push",
+       [&](UIViewControllerTest&) { nav->popViewControllerAnimated(true); },
+       {"B viewWillDisappear", "B will-be-dismissed", "A viewWillAppear", "B viewDidDisappear", "B was-dismissed",
+        "A viewDidAppear"}},
+      {"full-screen present: the presenter goes last",
+       [&](UIViewControllerTest& t) { A->presentViewController(C, true, t.completion); },
+       {"A viewWillDisappear", "C will-be-presented", "C viewWillAppear", "C was-presented", "C viewDidAppear",
+        "A viewDidDisappear", "completion"}},
+      {"dismissal mirrors the presentation",
+       [&](UIViewControllerTest& t) { C->dismissViewControllerAnimated(true, t.completion); },
+       {"C viewWillDisappear", "C will-be-dismissed", "A viewWillAppear", "A viewDidAppear", "C viewDidDisappear",
+        "C was-dismissed", "completion"}},
+      {"a form sheet leaves the presenter alone",
+       [&](UIViewControllerTest& t) { nav->presentViewController(S, true, t.completion); },
+       {"S will-be-presented", "S viewWillAppear", "S was-presented", "S viewDidAppear", "completion"}},
+      {"and so does its dismissal",
+       [&](UIViewControllerTest& t) { nav->dismissViewControllerAnimated(false, t.completion); },
+       {"S viewWillDisappear", "S will-be-dismissed", "S viewDidDisappear", "S was-dismissed", "completion"}},
+      {"set up P presenting Q presenting the sheet R",
+       [&](UIViewControllerTest&) {
+         second = UIWindow::create();
+         second->setRootViewController(P);
+         second->makeKeyAndVisible();
+         P->presentViewController(Q, false);
+       },
+       {"P viewWillAppear", "P viewDidAppear", "P viewWillDisappear", "Q will-be-presented", "Q viewWillAppear",
+        "Q was-presented", "Q viewDidAppear", "P viewDidDisappear"}},
+      {"", [&](UIViewControllerTest&) { Q->presentViewController(R, false); },
+       {"R will-be-presented", "R viewWillAppear", "R was-presented", "R viewDidAppear"}},
+      {"dismissing from the bottom closes all above; the middle one leaves implicitly",
+       [&](UIViewControllerTest& t) { P->dismissViewControllerAnimated(true, t.completion); },
+       {"R viewWillDisappear", "R will-be-dismissed", "Q viewWillDisappear", "Q will-be-dismissed",
+        "P viewWillAppear", "P viewDidAppear", "R viewDidDisappear", "R was-dismissed", "Q viewDidDisappear",
+        "Q was-dismissed", "marks cleared", "completion"}},
+  };
+  for (const Row& row : rows) {
+    row.act(*this);
+    settle();
+    EXPECT_EQ(take(), row.expected) << row.sentence;
+  }
+  EXPECT_EQ(P->presentedViewController(), nullptr);
+  EXPECT_EQ(Q->presentingViewController(), nullptr);
+  EXPECT_EQ(R->view()->superview(), nullptr);
+  EXPECT_TRUE(implicitlyDismissed.empty());
+  EXPECT_EQ(nav->viewControllers(), std::vector<Ref<UIViewController>>{A});
+}
+
+TEST_F(UIViewControllerTest, CompletionsNeverRunInsideTheCall) {
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto shown = std::make_shared<Screen>("shown");
+  bool done = false;
+  root->presentViewController(shown, false, [&] { done = true; });
+  EXPECT_FALSE(done);
+  EXPECT_TRUE(shown->isBeingPresented());
+  pumpMainUntilIdle();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(shown->isBeingPresented());
+  EXPECT_EQ(shown->view()->frame(), window->bounds());
+  done = false;
+  // Dismissing with nothing presented still answers, at the next turn.
+  shown->dismissViewControllerAnimated(false, [&] { done = true; });
+  pumpMainUntilIdle();
+  EXPECT_TRUE(done);
+  done = false;
+  root->dismissViewControllerAnimated(false, [&] { done = true; });
+  EXPECT_FALSE(done);
+  pumpMainUntilIdle();
+  EXPECT_TRUE(done);
+  // Presenting twice, or from outside any window, is refused.
+  auto stray = std::make_shared<Screen>("stray");
+  stray->presentViewController(std::make_shared<Screen>("never"), false, [&] { note("never"); });
+  pumpMainUntilIdle();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "never"), 0);
+}
+
+class HeldAnimator : public UIViewControllerAnimatedTransitioning {
+ public:
+  double transitionDuration(UIViewControllerContextTransitioning&) override { return 1; }
+  void animateTransition(UIViewControllerContextTransitioning& context) override {
+    held = context.selfAs<UIViewControllerContextTransitioning>();
+  }
+  void animationEnded(bool completed) override { note(std::string("animationEnded ") + (completed ? "YES" : "NO")); }
+  Ref<UIViewControllerContextTransitioning> held;
+};
+
+class Cancelling : public UIViewControllerInteractiveTransitioning {
+ public:
+  void startInteractiveTransition(UIViewControllerContextTransitioning& context) override {
+    held = context.selfAs<UIViewControllerContextTransitioning>();
+    context.updateInteractiveTransition(0.4);
+  }
+  Ref<UIViewControllerContextTransitioning> held;
+};
+
+class Delegate : public UIViewControllerTransitioningDelegate {
+ public:
+  Ref<UIViewControllerAnimatedTransitioning> animationControllerForPresentedController(UIViewController&,
+                                                                                        UIViewController&,
+                                                                                        UIViewController&) override {
+    return animator;
+  }
+  Ref<UIViewControllerInteractiveTransitioning> interactionControllerForPresentation(
+      UIViewControllerAnimatedTransitioning&) override {
+    return interaction;
+  }
+  Ref<HeldAnimator> animator = std::make_shared<HeldAnimator>();
+  Ref<Cancelling> interaction;
+};
+
+TEST_F(UIViewControllerTest, CustomAnimatorEndsOnlyAtCompleteTransition) {
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto custom = std::make_shared<Screen>("custom");
+  custom->setModalPresentationStyle(UIModalPresentationCustom);
+  auto delegate = std::make_shared<Delegate>();
+  custom->setTransitioningDelegate(delegate);
+  root->presentViewController(custom, true, completion);
+  settle();
+  settle();
+  ASSERT_TRUE(delegate->animator->held);
+  EXPECT_EQ(take(), (std::vector<std::string>{"custom will-be-presented", "custom viewWillAppear"}));
+  UIViewControllerContextTransitioning& context = *delegate->animator->held;
+  EXPECT_EQ(context.viewControllerForKey(UITransitionContextToViewControllerKey), custom);
+  EXPECT_EQ(context.viewControllerForKey(UITransitionContextFromViewControllerKey), root);
+  EXPECT_EQ(context.viewForKey(UITransitionContextFromViewKey), nullptr);  // custom keeps the presenter
+  EXPECT_EQ(context.containerView().get(), window.get());
+  context.completeTransition(true);
+  EXPECT_TRUE(take().empty());
+  pumpMainUntilIdle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"custom was-presented", "custom viewDidAppear", "animationEnded YES",
+                                              "completion"}));
+  context.completeTransition(true);  // a second call changes nothing
+  pumpMainUntilIdle();
+  EXPECT_TRUE(take().empty());
+}
+
+TEST_F(UIViewControllerTest, CancelledInteractivePresentationRestoresBoth) {
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto sheet = std::make_shared<Screen>("sheet");
+  auto delegate = std::make_shared<Delegate>();
+  delegate->interaction = std::make_shared<Cancelling>();
+  sheet->setTransitioningDelegate(delegate);
+  root->presentViewController(sheet, true, completion);
+  ASSERT_TRUE(delegate->interaction->held);
+  UIViewControllerContextTransitioning& context = *delegate->interaction->held;
+  EXPECT_TRUE(context.isInteractive());
+  EXPECT_DOUBLE_EQ(context.percentComplete(), 0.4);
+  context.cancelInteractiveTransition();
+  context.completeTransition(false);
+  pumpMainUntilIdle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"root viewWillDisappear", "sheet will-be-presented",
+                                              "sheet viewWillAppear", "sheet viewWillDisappear",
+                                              "sheet viewDidDisappear", "root viewWillAppear", "root viewDidAppear",
+                                              "animationEnded NO", "completion"}));
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(sheet->view()->superview(), nullptr);
+  EXPECT_TRUE(root->isAppeared());
+}
+
+TEST_F(UIViewControllerTest, ChildrenSwapWithTransitionFromViewController) {
+  auto parent = std::make_shared<Screen>("parent");
+  Ref<UIWindow> window = show(parent);
+  auto first = std::make_shared<Screen>("first");
+  auto second = std::make_shared<Screen>("second");
+  parent->addChildViewController(first);
+  parent->view()->addSubview(first->view());  // appears with its shown parent
+  first->didMoveToParentViewController(parent.get());
+  parent->addChildViewController(second);
+  EXPECT_EQ(take(), (std::vector<std::string>{"first viewWillAppear", "first viewDidAppear"}));
+  std::optional<bool> finished;
+  parent->transitionFromViewController(first, second, 0.3, 0, [&] { second->view()->setAlpha(0.5); },
+                                       [&](bool f) { finished = f; });
+  EXPECT_EQ(second->view()->superview(), parent->view());
+  settle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"first viewWillDisappear", "second viewWillAppear",
+                                              "first viewDidDisappear", "second viewDidAppear"}));
+  EXPECT_TRUE(finished.value_or(false));
+  EXPECT_EQ(first->view()->superview(), nullptr);
+}
+
+TEST_F(UIViewControllerTest, NavigationStackAndDelegateAnimators) {
+  class Counting : public UINavigationControllerDelegate {
+   public:
+    void didShowViewController(UINavigationController&, UIViewController& c, bool) override { note("didShow " + nameOf(c)); }
+    Ref<UIViewControllerAnimatedTransitioning> animationControllerForOperation(UINavigationController&,
+                                                                               UINavigationControllerOperation op,
+                                                                               UIViewController&, UIViewController&) override {
+      return op == UINavigationControllerOperationPop ? animator : nullptr;
+    }
+    Ref<HeldAnimator> animator = std::make_shared<HeldAnimator>();
+  };
+  auto a = std::make_shared<Screen>("a");
+  auto b = std::make_shared<Screen>("b");
+  auto c = std::make_shared<Screen>("c");
+  auto nav = UINavigationController::createWithRootViewController(a);
+  auto delegate = std::make_shared<Counting>();
+  nav->setDelegate(delegate);
+  Ref<UIWindow> window = show(nav);
+  window->layoutIfNeeded();
+  EXPECT_EQ(a->view()->frame(), CGRectMake(0, 64, 375, 603));  // below the status and navigation bars
+  nav->pushViewController(b, false);
+  nav->pushViewController(c, false);  // refused: the first push is under way
+  settle();
+  nav->pushViewController(c, true);
+  EXPECT_EQ(c->parentViewController(), nav.get());
+  EXPECT_TRUE(c->isMovingToParentViewController());
+  settle();
+  EXPECT_FALSE(c->isMovingToParentViewController());
+  EXPECT_EQ(nav->viewControllers(), (std::vector<Ref<UIViewController>>{a, b, c}));
+  EXPECT_EQ(c->navigationController(), nav.get());
+  take();
+  std::vector<Ref<UIViewController>> popped = nav->popToRootViewControllerAnimated(true);
+  EXPECT_EQ(popped, (std::vector<Ref<UIViewController>>{b, c}));
+  settle();
+  ASSERT_TRUE(delegate->animator->held);
+  EXPECT_EQ(take(), (std::vector<std::string>{"c viewWillDisappear", "c will-be-dismissed", "a viewWillAppear"}));
+  delegate->animator->held->completeTransition(true);
+  pumpMainUntilIdle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"c viewDidDisappear", "c was-dismissed", "a viewDidAppear", "didShow a",
+                                              "animationEnded YES"}));
+  EXPECT_EQ(nav->viewControllers(), std::vector<Ref<UIViewController>>{a});
+  EXPECT_EQ(nav->popViewControllerAnimated(true), nullptr);
+}
+
+TEST_F(UIViewControllerTest, StatusBarFollowsTheShownController) {
+  class Dark : public Screen {
+   public:
+    using Screen::Screen;
+    UIStatusBarStyle preferredStatusBarStyle() const override { return UIStatusBarStyleLightContent; }
+    bool prefersStatusBarHidden() const override { return hide; }
+    bool hide = false;
+  };
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto dark = std::make_shared<Dark>("dark");
+  root->presentViewController(dark, false);
+  settle();
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  EXPECT_EQ(app->statusBarStyle(), UIStatusBarStyleLightContent);
+  dark->hide = true;
+  dark->setNeedsStatusBarAppearanceUpdate();
+  EXPECT_TRUE(app->isStatusBarHidden());
+  root->dismissViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(app->statusBarStyle(), UIStatusBarStyleDefault);
+  EXPECT_FALSE(app->isStatusBarHidden());
+}
+
+TEST_F(UIViewControllerTest, PopoverPointsAtItsRectangle) {
+  ScopedDeviceProfile pad("ipad");
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto content = std::make_shared<Screen>("content");
+  content->setPreferredContentSize({300, 200});
+  auto popover = UIPopoverController::createWithContentViewController(content);
+  popover->presentPopoverFromRect(CGRectMake(100, 100, 40, 30), root->view(), UIPopoverArrowDirectionAny, true);
+  EXPECT_TRUE(popover->isPopoverVisible());
+  settle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"content viewWillAppear", "content viewDidAppear"}));
+  EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionUp);
+  EXPECT_EQ(popover->popoverView()->frame(), CGRectMake(10, 130, 300, 200 + UIPopoverController::kArrowHeight));
+  // Near the bottom edge it opens upwards.
+  popover->dismissPopoverAnimated(false);
+  settle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"content viewWillDisappear", "content viewDidDisappear"}));
+  popover->presentPopoverFromRect(CGRectMake(300, 950, 40, 30), root->view(), UIPopoverArrowDirectionAny, false);
+  EXPECT_EQ(popover->popoverArrowDirection(), UIPopoverArrowDirectionDown);
+  EXPECT_EQ(CGRectGetMaxY(popover->popoverView()->frame()), 950);
+  popover->dismissPopoverAnimated(false);
+  settle();
+  EXPECT_FALSE(popover->isPopoverVisible());
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <cstdlib>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Data.h"
+#include "platform/graphics/CGImage.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Goldens are reviewed by eye; QOR_UPDATE_GOLDENS=1 writes the new renderings over them.
+bool updatingGoldens() {
+  const char* flag = std::getenv("QOR_UPDATE_GOLDENS");
+  return flag && std::string(flag) == "1";
+}
+
+// The largest difference of any channel of any pixel; -1 when the sizes differ.
+int largestDifference(const CGImage& a, const CGImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int largest = 0;
+  for (size_t i = 0; i < a.pixels().size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      int d = std::abs(int((a.pixels()[i] >> shift) & 0xff) - int((b.pixels()[i] >> shift) & 0xff));
+      largest = std::max(largest, d);
+    }
+  }
+  return largest;
+}
+
+TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
+  TempDir dir;
+  for (const char* demo : {"layers", "navigation"}) {
+    for (const char* profile : {"iphone-4.7", "ipad"}) {
+      std::string name = std::string(demo) + "-" + profile + ".png";
+      std::string output;
+      int status = runCommand(qorExecutable() + " ui-render " + demo + " " + dir.file(name) + " --device " + profile,
+                              &output, true);
+      ASSERT_EQ(status, 0) << output;
+      Data rendered = Data::contentsOfFile(dir.file(name));
+      if (updatingGoldens()) {
+        ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+      }
+      Ref<CGImage> image = CGImage::createWithData(rendered);
+      Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
+      ASSERT_TRUE(image) << name;
+      ASSERT_TRUE(golden) << name;
+      int difference = largestDifference(*image, *golden);
+      EXPECT_GE(difference, 0) << name << ": size " << image->width() << "x" << image->height();
+      EXPECT_LE(difference, 8) << name;
+    }
+  }
+}
+
+TEST(UiRenderCommand, TreeListsTheViewsWithFrames) {
+  TempDir dir;
+  std::string output;
+  int status = runCommand(qorExecutable() + " ui-render navigation " + dir.file("n.png") + " --device ipad --tree", &output);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("<UIWindow frame={{0, 0}, {768, 1024}}>\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("   <UIView frame={{144, 312}, {480, 400}}>\n"), std::string::npos) << output;  // the sheet
+  EXPECT_NE(output.find("      <UINavigationBar frame={{0, 20}, {768, 44}}>\n"), std::string::npos) << output;
+}
+
+TEST(UiRenderCommand, RefusesUnknownDemosAndProfiles) {
+  TempDir dir;
+  std::string output;
+  EXPECT_EQ(runCommand(qorExecutable() + " ui-render teapot " + dir.file("t.png"), &output, true), 1) << output;
+  EXPECT_NE(output.find("unknown demo 'teapot'"), std::string::npos) << output;
+  EXPECT_EQ(runCommand(qorExecutable() + " ui-render layers " + dir.file("t.png") + " --device toaster", &output, true), 1);
+  EXPECT_EQ(runCommand(qorExecutable() + " ui-render layers", &output, true), 2);
+  EXPECT_NE(runCommand(qorExecutable() + " ui-render layers /nonexistent/dir/out.png", &output, true), 0);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/CAShapeLayer.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+#include "tools/qor/Command.h"
+
+namespace {
+
+const QorCommand& command();
+
+Ref<UIColor> rgb(int r, int g, int b, double a = 1) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a); }
+
+// A band drawn in drawRect: a two-stop gradient under a tiled check pattern.
+class GradientBand : public UIView {
+ public:
+  using UIView::UIView;
+  void drawRect(CGRect rect) override {
+    CGContext* context = UIGraphicsGetCurrentContext();
+    Ref<CGGradient> gradient = CGGradient::create({{0.16, 0.38, 0.85, 1}, {0.55, 0.22, 0.75, 1}});
+    context->drawLinearGradient(*gradient, {0, 0}, {rect.size.width, 0},
+                                kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);
+    Ref<CGContext> tile = CGContext::createBitmap(2, 2);
+    tile->setFillColor({1, 1, 1, 0.18});
+    tile->fillRect(CGRectMake(0, 0, 1, 1));
+    tile->fillRect(CGRectMake(1, 1, 1, 1));
+    context->clipToRect(CGRectMake(0, rect.size.height - 16, rect.size.width, 16));
+    context->drawTiledImage(CGRectMake(0, 0, 8, 8), *tile->makeImage());
+  }
+};
+
+Ref<UIView> box(CGRect frame, const Ref<UIColor>& color) {
+  Ref<UIView> view = UIView::create(frame);
+  view->setBackgroundColor(color);
+  return view;
+}
+
+// The layer features: corners, borders, shadows, masks, shapes under both fill
+// rules, an image chosen by scale, a tinted template, rotation, fading and perspective.
+Ref<UIWindow> layersDemo() {
+  Ref<UIWindow> window = UIWindow::create();
+  window->setBackgroundColor(rgb(244, 242, 238));
+  double width = window->bounds().size.width;
+  double column = std::floor((width - 60) / 2);
+
+  auto band = std::make_shared<GradientBand>(CGRectMake(0, 20, width, 80));
+  window->addSubview(band);
+
+  Ref<UIView> card = box(CGRectMake(20, 120, column, 120), UIColor::whiteColor());
+  card->layer()->setCornerRadius(14);
+  card->layer()->setBorderWidth(2);
+  card->layer()->setBorderColor({0.85, 0.55, 0.2, 1});
+  card->layer()->setShadowOpacity(0.35);
+  card->layer()->setShadowRadius(6);
+  card->layer()->setShadowOffset({0, 4});
+  window->addSubview(card);
+  Ref<UIImageView> badge = UIImageView::create(UIImage::imageNamed("DemoBadge"));
+  badge->setCenter({column / 2, 60});
+  card->addSubview(badge);
+
+  Ref<UIView> clipped = box(CGRectMake(40 + column, 120, column, 120), rgb(40, 160, 120));
+  clipped->setClipsToBounds(true);
+  clipped->layer()->setCornerRadius(30);
+  clipped->addSubview(box(CGRectMake(column / 2, 60, column, 120), rgb(250, 210, 60)));
+  window->addSubview(clipped);
+
+  // Two rings, even-odd and non-zero, side by side.
+  for (int i = 0; i < 2; ++i) {
+    Ref<CAShapeLayer> ring = CAShapeLayer::layer();
+    ring->setFrame(CGRectMake(20 + i * (column + 20), 260, column, 110));
+    CGPath path;
+    double d = std::min(column, 110.0);
+    path.addEllipseInRect(CGRectMake((column - d) / 2, 0, d, d));
+    path.addEllipseInRect(CGRectMake((column - d) / 2 + d / 4, d / 4, d / 2, d / 2));
+    ring->setPath(path);
+    ring->setFillRule(i == 0 ? kCAFillRuleEvenOdd : kCAFillRuleNonZero);
+    ring->setFillColor(CGColor{0.85, 0.25, 0.3, 1});
+    ring->setStrokeColor(CGColor{0.3, 0.1, 0.1, 1});
+    ring->setLineWidth(2);
+    window->layer()->addSublayer(ring);
+  }
+
+  // A square masked by a disc.
+  Ref<UIView> masked = box(CGRectMake(20, 390, 100, 100), rgb(60, 90, 200));
+  Ref<CAShapeLayer> disc = CAShapeLayer::layer();
+  disc->setFrame(masked->bounds());
+  CGPath discPath;
+  discPath.addEllipseInRect(CGRectMake(0, 0, 100, 100));
+  disc->setPath(discPath);
+  masked->layer()->setMask(disc);
+  masked->addSubview(box(CGRectMake(0, 0, 50, 50), rgb(250, 250, 250)));
+  window->addSubview(masked);
+
+  Ref<UIImageView> tinted =
+      UIImageView::create(UIImage::imageNamed("DemoBadge")->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate));
+  tinted->setTintColor(rgb(130, 60, 170));
+  tinted->setCenter({170, 440});
+  window->addSubview(tinted);
+
+  // Rotated, faded and in perspective.
+  Ref<UIView> under = box(CGRectMake(width - 150, 400, 110, 70), rgb(30, 30, 30));
+  window->addSubview(under);
+  Ref<UIView> rotated = box(CGRectMake(width - 140, 390, 90, 50), rgb(240, 120, 40));
+  rotated->setTransform(CGAffineTransformMakeRotation(M_PI / 12));
+  window->addSubview(rotated);
+  Ref<UIView> faded = box(CGRectMake(width - 120, 430, 90, 60), rgb(40, 170, 230));
+  faded->setAlpha(0.5);
+  window->addSubview(faded);
+  Ref<UIView> tilted = box(CGRectMake(20, 510, width - 40, 50), rgb(110, 180, 90));
+  CATransform3D perspective = CATransform3DIdentity;
+  perspective.m34 = -1.0 / 400;
+  // Turned about the vertical axis: drawn by its affine part, a narrower bar.
+  tilted->layer()->setTransform(CATransform3DRotate(perspective, 0.9, 0, 1, 0));
+  window->addSubview(tilted);
+
+  window->makeKeyAndVisible();
+  return window;
+}
+
+class ColorScreen : public UIViewController {
+ public:
+  ColorScreen(Ref<UIColor> color, std::string title) : color_(std::move(color)) { setTitle(std::move(title)); }
+  void viewDidLoad() override {
+    view()->setBackgroundColor(color_);
+    Ref<UIView> stripe = box(CGRectMake(20, 20, 200, 40), UIColor::colorWithWhite(0.5, 0.25));
+    stripe->layer()->setCornerRadius(8);
+    view()->addSubview(stripe);
+  }
+
+ private:
+  Ref<UIColor> color_;
+};
+
+// A navigation stack two deep with a form sheet over it (full screen on phones).
+Ref<UIWindow> navigationDemo() {
+  Ref<UIWindow> window = UIWindow::create();
+  auto root = std::make_shared<ColorScreen>(rgb(230, 236, 245), "Library");
+  auto navigation = UINavigationController::createWithRootViewController(root);
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  pumpMainUntilIdle();
+  navigation->pushViewController(std::make_shared<ColorScreen>(rgb(250, 240, 225), "Book"), false);
+  pumpMainUntilIdle();
+  // Presented inside a navigation controller of its own, so the sheet wears a bar.
+  auto sheet = UINavigationController::createWithRootViewController(std::make_shared<ColorScreen>(rgb(255, 255, 255), "Sheet"));
+  sheet->setModalPresentationStyle(UIModalPresentationFormSheet);
+  sheet->setPreferredContentSize({480, 400});
+  navigation->presentViewController(sheet, false);
+  pumpMainUntilIdle();
+  return window;
+}
+
+int run(const QorArguments& args) {
+  if (args.size() != 2) return qorUsageError(command());
+  auto deviceOption = args.options.find("--device");
+  const std::string device = deviceOption == args.options.end() ? "" : deviceOption->second;
+  const bool tree = args.hasFlag("--tree");
+  std::optional<ScopedDeviceProfile> profile;
+  if (!device.empty()) {
+    if (!DeviceProfile::named(device)) return qorFailure("ui-render", "unknown device profile '" + device + "'");
+    profile.emplace(device);
+  }
+  Ref<UIWindow> window;
+  if (args[0] == "layers") window = layersDemo();
+  else if (args[0] == "navigation") window = navigationDemo();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation)");
+  window->layoutIfNeeded();
+  Ref<CGImage> image = window->snapshotImage();
+  if (!image || !image->pngData().writeToFile(args[1])) {
+    return qorFailure("ui-render", "cannot write " + args[1]);
+  }
+  if (tree) std::fputs(window->recursiveDescription().c_str(), stdout);
+  return 0;
+}
+
+const QorCommand& command() {
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
+                            "Render a demo window (layers, navigation) to a PNG at the screen's scale; --tree prints its views",
+                            run, "--device", "--tree"};
+  return c;
+}
+
+QorCommandRegistration registration(command());
+
+}  // namespace
