@@ -363,6 +363,12 @@ void UIView::setNeedsLayout() { layer_->setNeedsLayout(); }
 
 void UIView::layoutIfNeeded() { layer_->layoutIfNeeded(); }
 
+void UIView::invalidateIntrinsicContentSize() {
+  // The superview places this view, so it is the one to lay out again.
+  if (Ref<UIView> parent = superview()) parent->setNeedsLayout();
+  setNeedsLayout();
+}
+
 void UIView::layoutSublayersOfLayer(CALayer&) {
   Ref<UIView> keep = selfAs<UIView>();
   if (viewController_) viewController_->viewWillLayoutSubviews();

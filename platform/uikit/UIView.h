@@ -167,6 +167,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   void sizeToFit();
   // UIViewNoIntrinsicMetric in both sides unless overridden.
   virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
+  // Called by a view whose intrinsic size changed (a label given new text).
+  virtual void invalidateIntrinsicContentSize();
 
   // --- Drawing -------------------------------------------------------------------
   void setNeedsDisplay();
