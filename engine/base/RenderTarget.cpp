@@ -167,6 +167,8 @@ void BitmapRenderTarget::draw(Bitmap& source, const Rect& rect) {
     VELTRIX_FATAL();
   }
   if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h)) return;
+  // A bitmap drawn into itself would read pixels it has already blended.
+  if (&source == &destination) return;
   const double limit = 1e15;  // far past any bitmap, still exact in int64
   const int64_t x0 = int64_t(std::clamp(std::floor(rect.x), -limit, limit));
   const int64_t y0 = int64_t(std::clamp(std::floor(rect.y), -limit, limit));

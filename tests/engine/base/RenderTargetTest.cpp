@@ -185,6 +185,14 @@ TEST(BitmapRenderTargetTest, GreyAndColourBitmapsDrawAsCoverageAndOver) {
   EXPECT_EQ(std::vector<uint8_t>(p + 4, p + 8), (std::vector<uint8_t>{126, 126, 254, 254}));
 }
 
+TEST(BitmapRenderTargetTest, ABitmapIsNotDrawnIntoItself) {
+  auto destination = bitmap(2, 2, VTBitmapFormatAlpha);
+  std::memset(destination->data(), 100, 4);
+  BitmapRenderTarget target = target_over(destination);
+  target.draw_bitmap(*destination, {0, 0, 2, 2});
+  EXPECT_EQ(static_cast<uint8_t*>(destination->data())[3], 100);
+}
+
 TEST(BitmapRenderTargetDeathTest, DestinationsWithoutCoverageRulesStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto destination = bitmap(2, 2, VTBitmapFormatBGR);
