@@ -102,6 +102,9 @@ void blit_mask(uint32_t format, uint8_t* d, const uint8_t* coverage, size_t coun
     case VTBitmapFormatBGRA: {
       const uint32_t k0 = colour & 255, k1 = (colour >> 8) & 255, k2 = (colour >> 16) & 255, k3 = colour >> 24;
       for (size_t i = 0; i < count; ++i, d += 4) {
+        // Uncovered pixels stay as they are: the weights would scale them by
+        // 255/256 and leave every mask's box visible on the page.
+        if (coverage[i] == 0) continue;
         const uint32_t a = coverage[i], inverse = 255 - a;
         d[0] = uint8_t(((k0 * (a + 1)) >> 8) + ((d[0] * inverse) >> 8));
         d[1] = uint8_t(((k1 * (a + 1)) >> 8) + ((d[1] * inverse) >> 8));
@@ -114,6 +117,7 @@ void blit_mask(uint32_t format, uint8_t* d, const uint8_t* coverage, size_t coun
       const uint32_t k = colour & 255;
       for (size_t i = 0; i < count; ++i) {
         const uint32_t a = coverage[i];
+        if (a == 0) continue;
         d[i] = uint8_t(((k * (a + 1)) >> 8) + ((d[i] * (255 - a)) >> 8));
       }
       return;

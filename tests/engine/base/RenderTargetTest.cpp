@@ -86,12 +86,12 @@ TEST(BitmapRenderTargetTest, BlendBytesTable) {
   };
   const Case cases[] = {
       {"full coverage replaces the pixel by the colour", VTBitmapFormatBGRAPremultiplied, 17, 255, 0xC8C8C8C8, 200},
-      {"no coverage still scales the destination by 255/256", VTBitmapFormatBGRAPremultiplied, 255, 0, 0xFFFFFFFF,
-       254},
+      {"no coverage leaves the destination alone", VTBitmapFormatBGRAPremultiplied, 255, 0, 0xFFFFFFFF, 255},
+      {"the least coverage already weighs the colour in", VTBitmapFormatBGRAPremultiplied, 255, 1, 0, 253},
       {"half coverage of opaque white over black", VTBitmapFormatBGRA, 0, 128, 0xFFFFFFFF, 128},
       {"a transparent colour at full coverage clears", VTBitmapFormatBGRA, 90, 255, 0, 0},
       {"grey takes the colour's lowest byte", VTBitmapFormatGrey, 10, 255, 0x000000FF, 255},
-      {"grey at no coverage", VTBitmapFormatGrey, 255, 0, 0x00000000, 254},
+      {"grey at no coverage", VTBitmapFormatGrey, 255, 0, 0x00000000, 255},
       {"alpha adds coverage", VTBitmapFormatAlpha, 200, 200, 0, 255},
       {"alpha ignores the colour", VTBitmapFormatAlpha, 10, 5, 0xFFFFFFFF, 15},
   };
