@@ -7,7 +7,7 @@
 
 namespace veltrix::graphics {
 
-RasterizedPath rasterize_path(const Path& path, const Rect* clip) {
+Rect coverage_box(const Path& path, const Rect* clip) {
   if (path.contour_count() == 0) return {};
   Rect box = path.bounds();
   if (clip != nullptr) {
@@ -17,17 +17,22 @@ RasterizedPath rasterize_path(const Path& path, const Rect* clip) {
     box = {left, bottom, std::max(0.0, right - left), std::max(0.0, top - bottom)};
   }
   // NaN or infinite bounds: nothing sensible to cover.
-  if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.w) || !std::isfinite(box.h)) {
-    box = {0, 0, 0, 0};
+  if (!std::isfinite(box.x) || !std::isfinite(box.y) || !std::isfinite(box.w) || !std::isfinite(box.h)) return {};
+  const double bytesPerRow = std::ceil(box.w / 16) * 16;
+  if (box.w > kMaxRasterSide || box.h > kMaxRasterSide || bytesPerRow * box.h > double(kMaxMaskBytes)) {
+    return {box.x, box.y, 0, 0};
   }
-  uint64_t width = uint64_t(box.w), height = uint64_t(box.h);
+  return box;
+}
+
+RasterizedPath rasterize_path(const Path& path, const Rect* clip) {
+  if (path.contour_count() == 0) return {};
+  const Rect box = coverage_box(path, clip);
+  const uint64_t width = uint64_t(box.w), height = uint64_t(box.h);
   const uint64_t bytesPerRow = (width + 15) & ~uint64_t{15};
-  if (width > kMaxRasterSide || height > kMaxRasterSide || bytesPerRow * height > kMaxMaskBytes) {
-    width = height = 0;
-  }
   RasterizedPath result;
   result.offset = {-box.x, -box.y};
-  result.mask = utility::make_intrusive<MemoryBitmap>(width, height, width == 0 ? 0 : bytesPerRow,
+  result.mask = utility::make_intrusive<MemoryBitmap>(width, height, width == 0 || height == 0 ? 0 : bytesPerRow,
                                                       VTBitmapFormatAlpha, false, true);
   auto* data = static_cast<uint8_t*>(result.mask->data());
   if (data == nullptr) return result;

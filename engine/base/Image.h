@@ -18,6 +18,11 @@ struct RasterizedPath {
 // empty mask. Callers that draw clip first, so only absurd paths reach it.
 inline constexpr uint64_t kMaxMaskBytes = uint64_t{256} << 20;
 
+// The whole-pixel box (path coordinates) that a path's coverage takes: its
+// bounds, cut to `clip` when one is given; of size 0 when that is empty or
+// larger than a mask may be.
+Rect coverage_box(const Path& path, const Rect* clip = nullptr);
+
 // The path's coverage over its bounds, or over the part of them inside
 // `clip` (whole pixels, path coordinates) when one is given. No mask for a
 // path without contours; an empty one (no pixels) for an empty box.

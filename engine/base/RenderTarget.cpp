@@ -7,6 +7,7 @@
 
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
+#include "engine/render/ScanlineRasterizer.h"
 
 namespace veltrix::graphics {
 
@@ -84,49 +85,118 @@ std::unique_ptr<RenderTarget> BitmapRenderTarget::clone() {
   return std::make_unique<BitmapRenderTarget>(surface_, state().colour());
 }
 
+namespace {
+
+bool takes_coverage(uint32_t format) {
+  return format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA || format == VTBitmapFormatGrey ||
+         format == VTBitmapFormatAlpha;
+}
+
+// One pixel under coverage a (not 0) of colour word m.
+inline void blend_pixel(uint32_t format, uint8_t* d, uint32_t a, uint32_t m) {
+  const uint32_t inverse = 255 - a;
+  switch (format) {
+    case VTBitmapFormatBGRAPremultiplied:
+    case VTBitmapFormatBGRA:
+      for (int b = 0; b < 4; ++b) d[b] = uint8_t(((((m >> (8 * b)) & 255) * (a + 1)) >> 8) + ((d[b] * inverse) >> 8));
+      return;
+    case VTBitmapFormatGrey:
+      d[0] = uint8_t((((m & 255) * (a + 1)) >> 8) + ((d[0] * inverse) >> 8));
+      return;
+    default:
+      d[0] = uint8_t(std::min(255u, d[0] + a));
+      return;
+  }
+}
+
+// A run of pixels under one coverage: full coverage replaces colour pixels
+// outright (the formula gives the colour's bytes exactly).
+void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m) {
+  if (a == 255 && (format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA)) {
+    for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
+    return;
+  }
+  if (a == 255 && format == VTBitmapFormatGrey) {
+    std::memset(d, int(m & 255), count);
+    return;
+  }
+  if (a == 255 && format == VTBitmapFormatAlpha) {
+    std::memset(d, 255, count);
+    return;
+  }
+  switch (format) {
+    case VTBitmapFormatBGRAPremultiplied:
+    case VTBitmapFormatBGRA:
+      for (size_t i = 0; i < count; ++i, d += 4) blend_pixel(VTBitmapFormatBGRA, d, a, m);
+      return;
+    case VTBitmapFormatGrey:
+      for (size_t i = 0; i < count; ++i) blend_pixel(VTBitmapFormatGrey, d + i, a, m);
+      return;
+    default:
+      for (size_t i = 0; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
+      return;
+  }
+}
+
+// Spans of a rasterization blended straight into the destination's rows.
+class DestinationBlender final : public SpanSink {
+ public:
+  DestinationBlender(Bitmap& destination, uint8_t* data, int64_t left, int64_t bottom, uint32_t colour)
+      : format_(destination.format()),
+        data_(data),
+        bytesPerRow_(destination.bytes_per_row()),
+        step_(bytes_per_pixel(destination.format())),
+        height_(int64_t(destination.height())),
+        left_(left),
+        bottom_(bottom),
+        colour_(colour) {}
+
+  void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) override {
+    const int64_t memoryRow = height_ - 1 - (bottom_ + row);
+    blend_run(format_, data_ + size_t(memoryRow) * bytesPerRow_ + size_t(left_ + column) * step_, length, coverage,
+              colour_);
+  }
+
+ private:
+  uint32_t format_;
+  uint8_t* data_;
+  uint64_t bytesPerRow_;
+  size_t step_;
+  int64_t height_;
+  int64_t left_;
+  int64_t bottom_;
+  uint32_t colour_;
+};
+
+}  // namespace
+
 void BitmapRenderTarget::fill(const Path& path, Point origin) {
   if (path.contour_count() == 0) return;
   Bitmap& destination = surface_->bitmap();
-  // Only the part that lands on the destination is rasterized: a page-tall
-  // background costs the page, not its own height.
+  // Only these formats take coverage; a target over any other is a caller's bug.
+  if (!takes_coverage(destination.format())) VELTRIX_FATAL();
   const double ox = std::floor(origin.x), oy = std::floor(origin.y);
-  if (!std::isfinite(ox) || !std::isfinite(oy)) return;
+  if (!std::isfinite(ox) || !std::isfinite(oy) || std::fabs(ox) > 1e15 || std::fabs(oy) > 1e15) return;
+  // Only the part that lands on the destination is rasterized, and its spans
+  // go straight into the destination: a page-tall background costs the page,
+  // not its own height, and no mask is made.
   const Rect clip{-ox, -oy, double(destination.width()), double(destination.height())};
-  PathImage image(path, &clip);
-  draw_image(image, origin);
+  const Rect box = coverage_box(path, &clip);
+  if (box.w == 0 || box.h == 0) return;
+  auto* data = static_cast<uint8_t*>(destination.data());
+  if (data == nullptr) return;
+  DestinationBlender blender(destination, data, int64_t(box.x + ox), int64_t(box.y + oy), state().colour());
+  rasterize_path_into(path, int64_t(-box.x), int64_t(-box.y), uint32_t(box.w), uint32_t(box.h), blender);
 }
 
 void blit_mask(uint32_t format, uint8_t* d, const uint8_t* coverage, size_t count, uint32_t colour) {
-  switch (format) {
-    case VTBitmapFormatBGRAPremultiplied:
-    case VTBitmapFormatBGRA: {
-      const uint32_t k0 = colour & 255, k1 = (colour >> 8) & 255, k2 = (colour >> 16) & 255, k3 = colour >> 24;
-      for (size_t i = 0; i < count; ++i, d += 4) {
-        // Uncovered pixels stay as they are: the weights would scale them by
-        // 255/256 and leave every mask's box visible on the page.
-        if (coverage[i] == 0) continue;
-        const uint32_t a = coverage[i], inverse = 255 - a;
-        d[0] = uint8_t(((k0 * (a + 1)) >> 8) + ((d[0] * inverse) >> 8));
-        d[1] = uint8_t(((k1 * (a + 1)) >> 8) + ((d[1] * inverse) >> 8));
-        d[2] = uint8_t(((k2 * (a + 1)) >> 8) + ((d[2] * inverse) >> 8));
-        d[3] = uint8_t(((k3 * (a + 1)) >> 8) + ((d[3] * inverse) >> 8));
-      }
-      return;
-    }
-    case VTBitmapFormatGrey: {
-      const uint32_t k = colour & 255;
-      for (size_t i = 0; i < count; ++i) {
-        const uint32_t a = coverage[i];
-        if (a == 0) continue;
-        d[i] = uint8_t(((k * (a + 1)) >> 8) + ((d[i] * (255 - a)) >> 8));
-      }
-      return;
-    }
-    case VTBitmapFormatAlpha:
-      for (size_t i = 0; i < count; ++i) d[i] = uint8_t(std::min(255u, uint32_t(d[i]) + coverage[i]));
-      return;
+  if (!takes_coverage(format)) VELTRIX_FATAL();
+  const size_t step = bytes_per_pixel(format);
+  // Uncovered pixels stay as they are: the weights would scale them by
+  // 255/256 and leave every mask's box visible on the page.
+  for (size_t i = 0; i < count; ++i, d += step) {
+    if (coverage[i] != 0) blend_pixel(format, d, coverage[i], colour);
   }
-  VELTRIX_FATAL();
 }
 
 namespace {
@@ -166,10 +236,7 @@ void BitmapRenderTarget::draw(Bitmap& source, const Rect& rect) {
   Bitmap& destination = surface_->bitmap();
   const uint32_t destinationFormat = destination.format();
   // Only these formats take coverage; a target over any other is a caller's bug.
-  if (destinationFormat != VTBitmapFormatBGRAPremultiplied && destinationFormat != VTBitmapFormatBGRA &&
-      destinationFormat != VTBitmapFormatGrey && destinationFormat != VTBitmapFormatAlpha) {
-    VELTRIX_FATAL();
-  }
+  if (!takes_coverage(destinationFormat)) VELTRIX_FATAL();
   if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h)) return;
   // A bitmap drawn into itself would read pixels it has already blended.
   if (&source == &destination) return;

@@ -48,7 +48,8 @@ int64_t floor_div(__int128 a, __int128 b) {
 // mask and the band being drawn, and the curve subdivision stack.
 class RasterizerWorker {
  public:
-  void rasterize(const Path& path, int64_t tx, int64_t ty, const CoverageMask& mask, uint32_t bandHeight);
+  void rasterize(const Path& path, int64_t tx, int64_t ty, uint32_t width, uint32_t height, SpanSink& sink,
+                 uint32_t bandHeight);
 
  private:
   Vec to_fixed(const Point& p) const;
@@ -63,8 +64,8 @@ class RasterizerWorker {
   void sweep();
   void write_span(int32_t row, int32_t column, int32_t length, int64_t area);
 
-  // Mask and box.
-  const CoverageMask* mask_ = nullptr;
+  // Sink and box.
+  SpanSink* sink_ = nullptr;
   int32_t countEx_ = 0;
   int32_t minEy_ = 0;
   int32_t maxEy_ = 0;
@@ -86,6 +87,8 @@ class RasterizerWorker {
   Vec pen_{0, 0};
 
   std::vector<Cell> cells_;
+  std::vector<Cell> sorted_;
+  std::vector<uint32_t> rowStarts_;
   Vec stack_[3 * kCubicStackLevels + 1];
   int levels_[kMaxQuadLevels + 1];
 };
@@ -206,20 +209,34 @@ void RasterizerWorker::walk(int32_t x2, int32_t y2) {
   } else if (dy == 0) {
     set_cell(ex2, ey1);
   } else if (dx == 0) {
+    // Rows outside the band only feed cells that are dropped, so a vertical
+    // edge jumps over them: a page-tall edge costs each band its own rows.
     if (dy > 0) {
+      if (ey1 < minEy_ - 1) {
+        ey1 = std::min(ey2, minEy_) - 1;
+        fy1 = 0;
+        set_cell(ex1, ey1);
+      }
       do {
         cover_ += 256 - fy1;
         area_ += 2 * fx1 * (256 - fy1);
         fy1 = 0;
         ++ey1;
+        if (ey1 > maxEy_) ey1 = ey2;
         set_cell(ex1, ey1);
       } while (ey1 != ey2);
     } else {
+      if (ey1 > maxEy_) {
+        ey1 = std::max(ey2, maxEy_);
+        fy1 = 0;
+        set_cell(ex1, ey1);
+      }
       do {
         cover_ -= fy1;
         area_ -= 2 * fx1 * fy1;
         fy1 = 256;
         --ey1;
+        if (ey1 < minEy_ - 1) ey1 = ey2;
         set_cell(ex1, ey1);
       } while (ey1 != ey2);
     }
@@ -374,25 +391,35 @@ void RasterizerWorker::write_span(int32_t row, int32_t column, int32_t length, i
     k = std::min<int64_t>(coverage, 255);
   }
   if (k < 1 || length <= 0) return;
-  const uint32_t absoluteRow = uint32_t(minEy_ + row);
-  uint8_t* line = mask_->data + size_t(mask_->height - 1 - absoluteRow) * mask_->bytes_per_row;
-  std::memset(line + column, int(k), size_t(length));
+  sink_->span(uint32_t(minEy_ + row), uint32_t(column), uint32_t(length), uint8_t(k));
 }
 
 void RasterizerWorker::sweep() {
-  std::sort(cells_.begin(), cells_.end(),
-            [](const Cell& a, const Cell& b) { return a.row != b.row ? a.row < b.row : a.column < b.column; });
+  // Cells by row (a counting pass), then each row's few cells by column.
+  rowStarts_.assign(size_t(countEy_) + 1, 0);
+  for (const Cell& cell : cells_) ++rowStarts_[size_t(cell.row) + 1];
+  for (size_t r = 1; r < rowStarts_.size(); ++r) rowStarts_[r] += rowStarts_[r - 1];
+  sorted_.resize(cells_.size());
+  for (const Cell& cell : cells_) sorted_[rowStarts_[size_t(cell.row)]++] = cell;
+  const std::vector<Cell>& cells = sorted_;
+  size_t begin = 0;
+  for (int32_t r = 0; r < countEy_; ++r) {
+    const size_t end = rowStarts_[size_t(r)];
+    std::sort(sorted_.begin() + std::ptrdiff_t(begin), sorted_.begin() + std::ptrdiff_t(end),
+              [](const Cell& a, const Cell& b) { return a.column < b.column; });
+    begin = end;
+  }
   size_t i = 0;
-  while (i < cells_.size()) {
-    const int32_t row = cells_[i].row;
+  while (i < cells.size()) {
+    const int32_t row = cells[i].row;
     int64_t cover = 0;
     int32_t x = 0;
-    while (i < cells_.size() && cells_[i].row == row) {
-      const int32_t column = cells_[i].column;
+    while (i < cells.size() && cells[i].row == row) {
+      const int32_t column = cells[i].column;
       int64_t cellArea = 0, cellCover = 0;
-      for (; i < cells_.size() && cells_[i].row == row && cells_[i].column == column; ++i) {
-        cellArea += cells_[i].area;
-        cellCover += cells_[i].cover;
+      for (; i < cells.size() && cells[i].row == row && cells[i].column == column; ++i) {
+        cellArea += cells[i].area;
+        cellCover += cells[i].cover;
       }
       if (cover != 0 && column > x) write_span(row, x, column - x, cover * 512);
       cover += cellCover;
@@ -404,22 +431,21 @@ void RasterizerWorker::sweep() {
   }
 }
 
-void RasterizerWorker::rasterize(const Path& path, int64_t tx, int64_t ty, const CoverageMask& mask,
-                                 uint32_t bandHeight) {
-  if (mask.data == nullptr || mask.width == 0 || mask.height == 0) return;
-  if (mask.width > kMaxRasterSide || mask.height > kMaxRasterSide) return;
+void RasterizerWorker::rasterize(const Path& path, int64_t tx, int64_t ty, uint32_t width, uint32_t height,
+                                 SpanSink& sink, uint32_t bandHeight) {
+  if (width == 0 || height == 0 || width > kMaxRasterSide || height > kMaxRasterSide) return;
   if (bandHeight == 0) bandHeight = kRasterBandHeight;
-  mask_ = &mask;
-  countEx_ = int32_t(mask.width);
-  boxHeight_ = int32_t(mask.height);
+  sink_ = &sink;
+  countEx_ = int32_t(width);
+  boxHeight_ = int32_t(height);
   evenOdd_ = path.fill_rule == FillRule::EvenOdd;
   // Any shift beyond this puts the whole path far outside the mask anyway.
   constexpr int64_t kShiftLimit = int64_t{1} << 40;
   tx_ = std::clamp(tx, -kShiftLimit, kShiftLimit);
   ty_ = std::clamp(ty, -kShiftLimit, kShiftLimit);
-  for (uint32_t band = 0; band < mask.height; band += bandHeight) {
+  for (uint32_t band = 0; band < height; band += bandHeight) {
     minEy_ = int32_t(band);
-    maxEy_ = int32_t(std::min(mask.height, band + bandHeight));
+    maxEy_ = int32_t(std::min(height, band + bandHeight));
     countEy_ = maxEy_ - minEy_;
     cells_.clear();
     invalid_ = true;
@@ -453,16 +479,34 @@ void RasterizerWorker::rasterize(const Path& path, int64_t tx, int64_t ty, const
     invalid_ = true;
     sweep();
   }
-  mask_ = nullptr;
+  sink_ = nullptr;
 }
+
+class MaskWriter final : public SpanSink {
+ public:
+  explicit MaskWriter(const CoverageMask& mask) : mask_(mask) {}
+  void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) override {
+    std::memset(mask_.data + size_t(mask_.height - 1 - row) * mask_.bytes_per_row + column, coverage, length);
+  }
+
+ private:
+  const CoverageMask& mask_;
+};
 
 }  // namespace
 
-void rasterize_path_into(const Path& path, int64_t translate_x, int64_t translate_y, const CoverageMask& mask,
-                         uint32_t band_height) {
+void rasterize_path_into(const Path& path, int64_t translate_x, int64_t translate_y, uint32_t width, uint32_t height,
+                         SpanSink& sink, uint32_t band_height) {
   static thread_local std::unique_ptr<RasterizerWorker> worker;
   if (!worker) worker = std::make_unique<RasterizerWorker>();
-  worker->rasterize(path, translate_x, translate_y, mask, band_height);
+  worker->rasterize(path, translate_x, translate_y, width, height, sink, band_height);
+}
+
+void rasterize_path_into(const Path& path, int64_t translate_x, int64_t translate_y, const CoverageMask& mask,
+                         uint32_t band_height) {
+  if (mask.data == nullptr) return;
+  MaskWriter writer(mask);
+  rasterize_path_into(path, translate_x, translate_y, mask.width, mask.height, writer, band_height);
 }
 
 }  // namespace veltrix::graphics

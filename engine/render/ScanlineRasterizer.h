@@ -15,6 +15,14 @@ struct CoverageMask {
   size_t bytes_per_row = 0;
 };
 
+// Receives the coverage of a rasterization as runs of equal bytes, each pixel
+// at most once; rows count from the bottom of the box.
+class SpanSink {
+ public:
+  virtual ~SpanSink() = default;
+  virtual void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) = 0;
+};
+
 // Rows rasterized at once; bounds the cells alive at a time.
 inline constexpr uint32_t kRasterBandHeight = 128;
 // Largest mask side the rasterizer takes: keeps 24.8 arithmetic inside 32 bits.
@@ -29,5 +37,9 @@ inline constexpr uint32_t kMaxRasterSide = 1u << 22;
 // number of threads may rasterize at once.
 void rasterize_path_into(const Path& path, int64_t translate_x, int64_t translate_y, const CoverageMask& mask,
                          uint32_t band_height = kRasterBandHeight);
+// The same coverage handed to a sink instead, over a box of width by height
+// pixels: drawing blends it straight into its destination.
+void rasterize_path_into(const Path& path, int64_t translate_x, int64_t translate_y, uint32_t width, uint32_t height,
+                         SpanSink& sink, uint32_t band_height = kRasterBandHeight);
 
 }  // namespace veltrix::graphics

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/FontFile.h"
@@ -244,6 +247,51 @@ TEST(GlyphImageTest, OutlineGlyphsAreCachedMasksDrawnAtThePen) {
   EXPECT_EQ(at(*destination, uint64_t(frame.x) + 1, 6), 255);
   EXPECT_EQ(at(*destination, 5, 6), 0);
   EXPECT_EQ(at(*destination, uint64_t(frame.x) + 1, 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// One page: a background, then lines of glyphs and a rounded border per line,
+// each line drawn by `draw_line` (on whatever thread).
+void draw_page_lines(veltrix::font::SizedFontFace& face, veltrix::graphics::RenderTarget& target, int line) {
+  target.state().save();
+  target.state().colour() = 0xFF000000u | uint32_t(line * 40);
+  target.fill_rounded_rect({0, 0}, {2, 4 + line * 40.0, 296, 36}, 8, 8, 8, 8);
+  target.state().colour() = 0xFFFFFFFF;
+  double pen = 8;
+  for (char c : std::string("Threads draw lines")) {
+    const uint32_t glyph = face.face().has_glyph(uint32_t(c));
+    face.glyph_image(glyph, target, {pen, 14 + line * 40.0});
+    pen += face.advance(glyph);
+  }
+  target.state().restore();
+}
+
+TEST(BitmapRenderTargetTest, PagesDrawnOnSeveralThreadsMatchOneThread) {
+  auto file = make_intrusive<veltrix::font::FontFile>(latinFontPath().c_str());
+  constexpr int kLines = 8;
+  auto serial = bitmap(300, 40 * kLines + 8, VTBitmapFormatBGRAPremultiplied);
+  {
+    auto face = make_intrusive<veltrix::font::SizedFontFace>(file->face(0), 20, 72, 1);
+    BitmapRenderTarget target = target_over(serial);
+    for (int line = 0; line < kLines; ++line) draw_page_lines(*face, target, line);
+  }
+  for (int round = 0; round < 3; ++round) {
+    // A fresh face each round, so that the threads race to fill its glyph cache.
+    auto face = make_intrusive<veltrix::font::SizedFontFace>(file->face(0), 20, 72, 1);
+    auto parallel = bitmap(300, 40 * kLines + 8, VTBitmapFormatBGRAPremultiplied);
+    BitmapRenderTarget target = target_over(parallel);
+    std::vector<std::thread> threads;
+    for (int line = 0; line < kLines; ++line) {
+      threads.emplace_back([&, line, clone = std::shared_ptr<veltrix::graphics::RenderTarget>(target.clone())] {
+        draw_page_lines(*face, *clone, line);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_EQ(std::memcmp(parallel->data(), serial->data(), serial->bytes_per_row() * serial->height()), 0) << round;
+  }
 }
 
 }  // namespace
