@@ -12,6 +12,7 @@
 
 #include "engine/base/RenderTarget.h"
 #include "engine/base/VTFont.h"
+#include "engine/bitmap/CoreGraphicsRenderTarget.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ enum Shape { kGlyphs = 0, kPageRoundedRect = 1, kBorder = 2 };
 constexpr int kPageWidth = 1242, kPageHeight = 2208;
 
 struct Scene {
-  std::vector<std::unique_ptr<Path>> paths;
+  std::vector<veltrix::utility::IntrusivePtr<veltrix::font::GlyphOutline>> outlines;  // kept alive for `paths`
+  std::vector<std::unique_ptr<Path>> shapes;
+  std::vector<const Path*> paths;
   std::vector<veltrix::graphics::Point> origins;
   int width = 0, height = 0;
 };
@@ -45,21 +48,8 @@ Scene make_scene(Shape shape) {
     veltrix::font::SizedFontFace& face = benchFont()->font().sized_face(0);
     for (char c : std::string("Typesetting@gQ")) {
       auto outline = face.face().load_outline(face.face().has_glyph(uint32_t(c)), face.pixel_size());
-      auto path = std::make_unique<Path>();
-      for (size_t i = 0; i < outline->contour_count(); ++i) {
-        veltrix::graphics::Point p[4];
-        for (size_t j = 0; j < outline->segment_count(i); ++j) {
-          const auto kind = outline->segment(i, j, &p[0], &p[1], &p[2], &p[3]);
-          if (j == 0) path->move_to(p[0].x, p[0].y);
-          if (kind == veltrix::graphics::PathSegmentKind::Line) path->line_to(p[1].x, p[1].y);
-          if (kind == veltrix::graphics::PathSegmentKind::Quadratic) path->quad_to(p[1].x, p[1].y, p[2].x, p[2].y);
-          if (kind == veltrix::graphics::PathSegmentKind::Cubic)
-            path->cubic_to(p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
-        }
-        if (outline->is_contour_closed(i)) path->close();
-      }
-      path->fill_rule = outline->fill_rule;
-      scene.paths.push_back(std::move(path));
+      scene.paths.push_back(outline.get());
+      scene.outlines.push_back(std::move(outline));
       scene.origins.push_back({6.25, 12});
     }
     return scene;
@@ -74,7 +64,8 @@ Scene make_scene(Shape shape) {
     path->add_rounded_rect({23.75, 23.75, kPageWidth - 47.5, kPageHeight - 47.5}, 27, 27, 27, 27);
     path->fill_rule = veltrix::graphics::FillRule::EvenOdd;
   }
-  scene.paths.push_back(std::move(path));
+  scene.paths.push_back(path.get());
+  scene.shapes.push_back(std::move(path));
   scene.origins.push_back({0, 0});
   return scene;
 }
@@ -110,20 +101,7 @@ void BM_Cairo(benchmark::State& state) {
     cairo_new_path(cr);
     const Path& path = *scene.paths[i];
     cairo_translate(cr, scene.origins[i].x, scene.origins[i].y);
-    for (size_t c = 0; c < path.contour_count(); ++c) {
-      veltrix::graphics::Point p[4];
-      for (size_t s = 0; s < path.segment_count(c); ++s) {
-        const auto kind = path.segment(c, s, &p[0], &p[1], &p[2], &p[3]);
-        if (s == 0) cairo_move_to(cr, p[0].x, p[0].y);
-        if (kind == veltrix::graphics::PathSegmentKind::Line) cairo_line_to(cr, p[1].x, p[1].y);
-        if (kind == veltrix::graphics::PathSegmentKind::Quadratic)
-          cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[2].x - p[0].x), p[0].y + 2.0 / 3 * (p[2].y - p[0].y),
-                         p[1].x + 2.0 / 3 * (p[2].x - p[1].x), p[1].y + 2.0 / 3 * (p[2].y - p[1].y), p[1].x, p[1].y);
-        if (kind == veltrix::graphics::PathSegmentKind::Cubic)
-          cairo_curve_to(cr, p[2].x, p[2].y, p[3].x, p[3].y, p[1].x, p[1].y);
-      }
-      if (path.is_contour_closed(c)) cairo_close_path(cr);
-    }
+    veltrix::graphics::append_cairo_path(cr, path);
     cairo_identity_matrix(cr);
     paths.push_back(cairo_copy_path(cr));
     rules.push_back(path.fill_rule == veltrix::graphics::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD

@@ -18,11 +18,7 @@ CoreGraphicsRenderTarget::CoreGraphicsRenderTarget(utility::IntrusivePtr<CoreGra
 
 std::unique_ptr<RenderTarget> CoreGraphicsRenderTarget::clone() { VELTRIX_FATAL(); }
 
-void CoreGraphicsRenderTarget::fill(const Path& path, Point origin) {
-  cairo_t* cr = surface_->context();
-  cairo_save(cr);
-  cairo_translate(cr, origin.x, origin.y);
-  cairo_new_path(cr);
+void append_cairo_path(cairo_t* cr, const Path& path) {
   for (size_t c = 0; c < path.contour_count(); ++c) {
     Point p[4];
     for (size_t s = 0; s < path.segment_count(c); ++s) {
@@ -33,7 +29,6 @@ void CoreGraphicsRenderTarget::fill(const Path& path, Point origin) {
           cairo_line_to(cr, p[1].x, p[1].y);
           break;
         case PathSegmentKind::Quadratic:
-          // The cubic that traces the same parabola.
           cairo_curve_to(cr, p[0].x + 2.0 / 3 * (p[2].x - p[0].x), p[0].y + 2.0 / 3 * (p[2].y - p[0].y),
                          p[1].x + 2.0 / 3 * (p[2].x - p[1].x), p[1].y + 2.0 / 3 * (p[2].y - p[1].y), p[1].x, p[1].y);
           break;
@@ -46,6 +41,14 @@ void CoreGraphicsRenderTarget::fill(const Path& path, Point origin) {
     }
     if (path.is_contour_closed(c)) cairo_close_path(cr);
   }
+}
+
+void CoreGraphicsRenderTarget::fill(const Path& path, Point origin) {
+  cairo_t* cr = surface_->context();
+  cairo_save(cr);
+  cairo_translate(cr, origin.x, origin.y);
+  cairo_new_path(cr);
+  append_cairo_path(cr, path);
   cairo_set_fill_rule(cr, path.fill_rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr);
   cairo_restore(cr);

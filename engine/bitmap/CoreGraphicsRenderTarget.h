@@ -44,6 +44,10 @@ class CoreGraphicsRenderTarget final : public PathFiller, public BitmapDrawer {
   utility::IntrusivePtr<CoreGraphicsRenderSurface> surface_;
 };
 
+// Adds the path's contours to the context's current path, quadratics as the
+// cubics that trace them.
+void append_cairo_path(cairo_t* context, const Path& path);
+
 // The target for a surface: a BitmapRenderTarget for kind 1, a
 // CoreGraphicsRenderTarget for kind 0; any other kind is fatal.
 std::unique_ptr<RenderTarget> make_render_target(const utility::IntrusivePtr<RenderSurface>& surface);
