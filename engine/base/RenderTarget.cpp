@@ -113,7 +113,12 @@ inline void blend_pixel(uint32_t format, uint8_t* d, uint32_t a, uint32_t m) {
 // outright (the formula gives the colour's bytes exactly).
 void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m) {
   if (a == 255 && (format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA)) {
-    for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
+    if (reinterpret_cast<uintptr_t>(d) % alignof(uint32_t) == 0) {
+      // Rows of 4-byte pixels are word-aligned in every bitmap we allocate: fill whole words.
+      std::fill_n(reinterpret_cast<uint32_t*>(d), count, m);
+    } else {
+      for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
+    }
     return;
   }
   if (a == 255 && format == VTBitmapFormatGrey) {
