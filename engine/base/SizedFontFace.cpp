@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "engine/base/RenderTarget.h"
+
 namespace veltrix::font {
 
 namespace {
@@ -40,6 +42,22 @@ SizedFontFace::SizedFontFace(utility::IntrusivePtr<FontFace> face, uint64_t poin
       kerningCache_([this](utility::GlyphPair pair) {
         std::lock_guard guard(lock_);
         return face_->kerning(pair.left, pair.right) * double(pixelSize_);
+      }),
+      glyphImageCache_([this](uint32_t glyph) -> utility::IntrusivePtr<graphics::Image> {
+        if (glyph == 0) return nullptr;
+        utility::IntrusivePtr<GlyphOutline> outline;
+        {
+          std::lock_guard guard(lock_);
+          outline = face_->glyph_outline(glyph, pixelSize_);
+        }
+        // Spaces have an outline without contours: no image either.
+        if (!outline || outline->contour_count() == 0) return nullptr;
+        return utility::make_intrusive<graphics::PathImage>(*outline);
       }) {}
+
+void SizedFontFace::glyph_image(uint32_t glyph, graphics::RenderTarget& target, graphics::Point pen) {
+  utility::IntrusivePtr<graphics::Image> image = cached_glyph_image(glyph);
+  if (image) target.draw_image(*image, pen);
+}
 
 }  // namespace veltrix::font

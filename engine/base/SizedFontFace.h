@@ -4,10 +4,16 @@
 
 #include "engine/base/FontFace.h"
 #include "engine/base/FontMetrics.h"
+#include "engine/base/Image.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/LoaderCache.h"
 #include "engine/base/RefCountedObject.h"
 #include "engine/base/SpinLock.h"
+#include "engine/render/Path.h"
+
+namespace veltrix::graphics {
+class RenderTarget;
+}
 
 namespace veltrix::font {
 
@@ -45,6 +51,14 @@ class SizedFontFace : public utility::RefCountedObject {
   double advance(uint32_t glyph) { return advanceCache_.lookup(glyph); }
   double kerning(uint32_t left, uint32_t right) { return kerningCache_.lookup({left, right}); }
 
+  // Draws the glyph so that its origin (the left end of its baseline) lies at
+  // the pen, composited with the target's current state. Nothing for glyph 0
+  // or a glyph without an image.
+  void glyph_image(uint32_t glyph, graphics::RenderTarget& target, graphics::Point pen);
+  // The glyph's image: its outline's coverage mask, made once and cached;
+  // null for glyph 0 or a glyph without an outline.
+  utility::IntrusivePtr<graphics::Image> cached_glyph_image(uint32_t glyph) { return glyphImageCache_.lookup(glyph); }
+
   // Serialises use of the face through this size; taken after any cache lock
   // and before the face's own locks.
   utility::SpinLock& lock() const { return lock_; }
@@ -59,6 +73,7 @@ class SizedFontFace : public utility::RefCountedObject {
   utility::LoaderCache<uint32_t, GlyphMetrics> glyphMetricsCache_;
   utility::LoaderCache<uint32_t, double> advanceCache_;
   utility::LoaderCache<utility::GlyphPair, double> kerningCache_;
+  utility::LoaderCache<uint32_t, utility::IntrusivePtr<graphics::Image>> glyphImageCache_;
   mutable utility::SpinLock lock_;
 };
 

@@ -1,0 +1,289 @@
+#include "engine/base/RenderTarget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/Fatal.h"
+#include "engine/base/Logger.h"
+#include "engine/render/ScanlineRasterizer.h"
+
+namespace veltrix::graphics {
+
+RasterizerState::~RasterizerState() {
+  if (entries_ != inline_) std::free(entries_);
+}
+
+void RasterizerState::save() {
+  if (count_ + 1 > capacity_) {
+    const size_t capacity = (count_ + 16) & ~size_t{15};
+    auto* entries = static_cast<uint32_t*>(std::malloc(capacity * sizeof(uint32_t)));
+    if (entries == nullptr) throw std::bad_alloc();
+    std::memcpy(entries, entries_, count_ * sizeof(uint32_t));
+    if (entries_ != inline_) std::free(entries_);
+    entries_ = entries;
+    capacity_ = capacity;
+  }
+  entries_[count_] = entries_[count_ - 1];
+  ++count_;
+}
+
+void RasterizerState::restore() {
+  if (count_ < 2) {
+    utility::Logger::default_logger()->log(2, "%s", "RasterizerState: empty state stack");
+    VELTRIX_FATAL();
+  }
+  --count_;
+}
+
+void RenderTarget::fill_path(const Path& path, Point origin) {
+  if (can_fill_path(path, origin)) path_filler().fill(path, origin);
+}
+
+void RenderTarget::draw_bitmap(Bitmap& bitmap, const Rect& rect) {
+  if (can_draw_bitmap(bitmap, rect)) bitmap_drawer().draw(bitmap, rect);
+}
+
+namespace {
+
+// The snapped box of a rectangle drawn at origin; false when it is empty.
+bool snap(Point origin, const Rect& rect, Rect* snapped) {
+  const double x0 = std::floor(origin.x + rect.x), y0 = std::floor(origin.y + rect.y);
+  const double x1 = x0 + std::round(rect.w), y1 = y0 + std::round(rect.h);
+  if (x0 == x1 || y0 == y1 || !std::isfinite(x1 - x0) || !std::isfinite(y1 - y0)) return false;
+  *snapped = {x0, y0, x1 - x0, y1 - y0};
+  return true;
+}
+
+}  // namespace
+
+void RenderTarget::fill_rect(Point origin, const Rect& rect) {
+  Rect snapped;
+  if (!snap(origin, rect, &snapped)) return;
+  Path path;
+  path.add_rect(snapped);
+  fill_path(path, {0, 0});
+}
+
+void RenderTarget::fill_rounded_rect(Point origin, const Rect& rect, double r1, double r2, double r3, double r4) {
+  Rect snapped;
+  if (!snap(origin, rect, &snapped)) return;
+  Path path;
+  path.add_rounded_rect(snapped, r1, r2, r3, r4);
+  fill_path(path, {0, 0});
+}
+
+void RenderTarget::draw_image(const Image& image, Point point) {
+  if (image.bitmap() != nullptr) draw_bitmap(*image.bitmap(), image.frame(point));
+}
+
+BitmapRenderTarget::BitmapRenderTarget(utility::IntrusivePtr<BitmapRenderSurface> surface, uint32_t colour)
+    : RenderTarget(colour), surface_(std::move(surface)) {}
+
+std::unique_ptr<RenderTarget> BitmapRenderTarget::clone() {
+  return std::make_unique<BitmapRenderTarget>(surface_, state().colour());
+}
+
+namespace {
+
+bool takes_coverage(uint32_t format) {
+  return format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA || format == VTBitmapFormatGrey ||
+         format == VTBitmapFormatAlpha;
+}
+
+// One pixel under coverage a (not 0) of colour word m.
+inline void blend_pixel(uint32_t format, uint8_t* d, uint32_t a, uint32_t m) {
+  const uint32_t inverse = 255 - a;
+  switch (format) {
+    case VTBitmapFormatBGRAPremultiplied:
+    case VTBitmapFormatBGRA:
+      for (int b = 0; b < 4; ++b) d[b] = uint8_t(((((m >> (8 * b)) & 255) * (a + 1)) >> 8) + ((d[b] * inverse) >> 8));
+      return;
+    case VTBitmapFormatGrey:
+      d[0] = uint8_t((((m & 255) * (a + 1)) >> 8) + ((d[0] * inverse) >> 8));
+      return;
+    default:
+      d[0] = uint8_t(std::min(255u, d[0] + a));
+      return;
+  }
+}
+
+// A run of pixels under one coverage: full coverage replaces colour pixels
+// outright (the formula gives the colour's bytes exactly).
+void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m) {
+  if (a == 255 && (format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA)) {
+    if (reinterpret_cast<uintptr_t>(d) % alignof(uint32_t) == 0) {
+      // Rows of 4-byte pixels are word-aligned in every bitmap we allocate: fill whole words.
+      std::fill_n(reinterpret_cast<uint32_t*>(d), count, m);
+    } else {
+      for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
+    }
+    return;
+  }
+  if (a == 255 && format == VTBitmapFormatGrey) {
+    std::memset(d, int(m & 255), count);
+    return;
+  }
+  if (a == 255 && format == VTBitmapFormatAlpha) {
+    std::memset(d, 255, count);
+    return;
+  }
+  switch (format) {
+    case VTBitmapFormatBGRAPremultiplied:
+    case VTBitmapFormatBGRA:
+      for (size_t i = 0; i < count; ++i, d += 4) blend_pixel(VTBitmapFormatBGRA, d, a, m);
+      return;
+    case VTBitmapFormatGrey:
+      for (size_t i = 0; i < count; ++i) blend_pixel(VTBitmapFormatGrey, d + i, a, m);
+      return;
+    default:
+      for (size_t i = 0; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
+      return;
+  }
+}
+
+// Spans of a rasterization blended straight into the destination's rows.
+class DestinationBlender final : public SpanSink {
+ public:
+  DestinationBlender(Bitmap& destination, uint8_t* data, int64_t left, int64_t bottom, uint32_t colour)
+      : format_(destination.format()),
+        data_(data),
+        bytesPerRow_(destination.bytes_per_row()),
+        step_(bytes_per_pixel(destination.format())),
+        height_(int64_t(destination.height())),
+        left_(left),
+        bottom_(bottom),
+        colour_(colour) {}
+
+  void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) override {
+    const int64_t memoryRow = height_ - 1 - (bottom_ + row);
+    blend_run(format_, data_ + size_t(memoryRow) * bytesPerRow_ + size_t(left_ + column) * step_, length, coverage,
+              colour_);
+  }
+
+ private:
+  uint32_t format_;
+  uint8_t* data_;
+  uint64_t bytesPerRow_;
+  size_t step_;
+  int64_t height_;
+  int64_t left_;
+  int64_t bottom_;
+  uint32_t colour_;
+};
+
+}  // namespace
+
+void BitmapRenderTarget::fill(const Path& path, Point origin) {
+  if (path.contour_count() == 0) return;
+  Bitmap& destination = surface_->bitmap();
+  // Only these formats take coverage; a target over any other is a caller's bug.
+  if (!takes_coverage(destination.format())) VELTRIX_FATAL();
+  const double ox = std::floor(origin.x), oy = std::floor(origin.y);
+  if (!std::isfinite(ox) || !std::isfinite(oy) || std::fabs(ox) > 1e15 || std::fabs(oy) > 1e15) return;
+  // Only the part that lands on the destination is rasterized, and its spans
+  // go straight into the destination: a page-tall background costs the page,
+  // not its own height, and no mask is made.
+  const Rect clip{-ox, -oy, double(destination.width()), double(destination.height())};
+  const Rect box = coverage_box(path, &clip);
+  if (box.w == 0 || box.h == 0) return;
+  auto* data = static_cast<uint8_t*>(destination.data());
+  if (data == nullptr) return;
+  DestinationBlender blender(destination, data, int64_t(box.x + ox), int64_t(box.y + oy), state().colour());
+  rasterize_path_into(path, int64_t(-box.x), int64_t(-box.y), uint32_t(box.w), uint32_t(box.h), blender);
+}
+
+void blit_mask(uint32_t format, uint8_t* d, const uint8_t* coverage, size_t count, uint32_t colour) {
+  if (!takes_coverage(format)) VELTRIX_FATAL();
+  const size_t step = bytes_per_pixel(format);
+  // Uncovered pixels stay as they are: the weights would scale them by
+  // 255/256 and leave every mask's box visible on the page.
+  for (size_t i = 0; i < count; ++i, d += step) {
+    if (coverage[i] != 0) blend_pixel(format, d, coverage[i], colour);
+  }
+}
+
+namespace {
+
+// A colour pixel (blue, green, red, alpha; straight alpha premultiplied on
+// the way) composited over one destination pixel.
+void composite_pixel(uint32_t destinationFormat, uint8_t* d, const uint8_t* s, bool straight) {
+  const uint32_t sa = s[3];
+  uint32_t b = s[0], g = s[1], r = s[2];
+  if (straight) {
+    b = b * sa / 255;
+    g = g * sa / 255;
+    r = r * sa / 255;
+  }
+  const uint32_t inverse = 255 - sa;
+  switch (destinationFormat) {
+    case VTBitmapFormatBGRAPremultiplied:
+    case VTBitmapFormatBGRA:
+      // Clamped: a premultiplied source may carry channels above its alpha.
+      d[0] = uint8_t(std::min(255u, b + ((d[0] * inverse) >> 8)));
+      d[1] = uint8_t(std::min(255u, g + ((d[1] * inverse) >> 8)));
+      d[2] = uint8_t(std::min(255u, r + ((d[2] * inverse) >> 8)));
+      d[3] = uint8_t(sa + ((d[3] * inverse) >> 8));
+      return;
+    case VTBitmapFormatGrey:
+      d[0] = uint8_t(std::min(255u, (r * 77 + g * 150 + b * 29) / 256 + ((d[0] * inverse) >> 8)));
+      return;
+    case VTBitmapFormatAlpha:
+      d[0] = uint8_t(std::min(255u, d[0] + sa));
+      return;
+  }
+}
+
+}  // namespace
+
+void BitmapRenderTarget::draw(Bitmap& source, const Rect& rect) {
+  Bitmap& destination = surface_->bitmap();
+  const uint32_t destinationFormat = destination.format();
+  // Only these formats take coverage; a target over any other is a caller's bug.
+  if (!takes_coverage(destinationFormat)) VELTRIX_FATAL();
+  if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h)) return;
+  // A bitmap drawn into itself would read pixels it has already blended.
+  if (&source == &destination) return;
+  const double limit = 1e15;  // far past any bitmap, still exact in int64
+  const int64_t x0 = int64_t(std::clamp(std::floor(rect.x), -limit, limit));
+  const int64_t y0 = int64_t(std::clamp(std::floor(rect.y), -limit, limit));
+  // A bitmap of another size than its rectangle is drawn at its own size, cut
+  // to the rectangle's.
+  const int64_t width = std::min(int64_t(std::clamp(std::ceil(rect.w), 0.0, limit)), int64_t(source.width()));
+  const int64_t height = int64_t(std::clamp(std::ceil(rect.h), 0.0, limit));
+  const int64_t W = int64_t(destination.width()), H = int64_t(destination.height());
+  if (width <= 0 || height <= 0 || x0 >= W || y0 >= H || x0 + width <= 0 || y0 + height <= 0) return;
+
+  const uint32_t sourceFormat = source.format();
+  const bool coverage = sourceFormat == VTBitmapFormatAlpha || sourceFormat == VTBitmapFormatGrey;
+  const bool colourPixels = sourceFormat == VTBitmapFormatBGRAPremultiplied || sourceFormat == VTBitmapFormatBGRA;
+  if (!coverage && !colourPixels) return;  // nothing sensible to draw from grey-alpha or alpha-less colour
+  auto* sourceData = static_cast<const uint8_t*>(source.data());
+  auto* destinationData = static_cast<uint8_t*>(destination.data());
+  if (sourceData == nullptr || destinationData == nullptr) return;
+
+  // Images reaching past any edge are clipped there; each visible pixel stays in its place.
+  const int64_t firstColumn = std::max<int64_t>(0, -x0);
+  const int64_t lastColumn = std::min(width, W - x0);  // exclusive
+  const size_t destinationStep = bytes_per_pixel(destinationFormat);
+  const size_t sourceStep = bytes_per_pixel(sourceFormat);
+  const uint32_t colour = state().colour();
+  const int64_t sourceRows = std::min(height, int64_t(source.height()));
+  for (int64_t r = 0; r < sourceRows; ++r) {
+    const int64_t row = H - y0 - height + r;  // destination memory row
+    if (row < 0) continue;
+    if (row >= H) break;
+    const uint8_t* s = sourceData + size_t(r) * source.bytes_per_row() + size_t(firstColumn) * sourceStep;
+    uint8_t* d = destinationData + size_t(row) * destination.bytes_per_row() + size_t(x0 + firstColumn) * destinationStep;
+    const size_t count = size_t(lastColumn - firstColumn);
+    if (coverage) {
+      blit_mask(destinationFormat, d, s, count, colour);
+    } else {
+      for (size_t i = 0; i < count; ++i, s += 4, d += destinationStep)
+        composite_pixel(destinationFormat, d, s, sourceFormat == VTBitmapFormatBGRA);
+    }
+  }
+}
+
+}  // namespace veltrix::graphics

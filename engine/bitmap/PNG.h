@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/base/Bitmap.h"
+#include "engine/base/IntrusivePtr.h"
+
+namespace veltrix::graphics {
+
+// What a PNG may ask of us: a file is refused before any pixel memory is
+// taken when its header claims more.
+inline constexpr uint32_t kMaxPNGSide = 16384;
+inline constexpr uint64_t kMaxPNGBytes = uint64_t{256} << 20;
+
+// The file as an 8-bit bitmap, colour blue first: grey gives format 5, grey
+// with alpha 4, RGB 2, RGBA (and anything with transparency) 1; rows of the
+// minimum size, top row first. None for a missing, damaged, truncated or
+// oversized file.
+utility::IntrusivePtr<MemoryBitmap> read_png(const char* path);
+// The same from bytes in memory.
+utility::IntrusivePtr<MemoryBitmap> read_png_bytes(const uint8_t* bytes, size_t size);
+
+// Writes an 8-bit PNG of the bitmap's bytes as they are (premultiplied
+// formats are not converted); reports nothing. Formats 0 and 1 become RGBA, 2
+// RGB, 3 and 4 grey with alpha, 5 grey; format 6 is a fatal precondition
+// failure. The caller locks bitmaps that need it.
+void write_png(Bitmap& bitmap, const char* path);
+
+}  // namespace veltrix::graphics
