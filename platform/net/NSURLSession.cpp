@@ -181,8 +181,13 @@ void NSURLSessionTaskLoad::start() {
   for (NSURLProtocolClass protocolClass : session_->effectiveProtocolClasses()) {
     if (!protocolClass->canInitWithRequest(request_)) continue;
     NSURLRequest canonical = protocolClass->canonicalRequestForRequest(request_);
-    protocol_ = protocolClass->make(canonical, cached, shared_from_this());
-    protocolQueue()->async([protocol = protocol_] { protocol->startLoading(); });
+    auto protocol = protocolClass->make(canonical, cached, shared_from_this());
+    {
+      std::lock_guard<std::mutex> lock(transferMutex_);
+      if (stopped_) return;
+      protocol_ = protocol;
+    }
+    protocolQueue()->async([protocol] { protocol->startLoading(); });
     return;
   }
 
@@ -211,13 +216,16 @@ void NSURLSessionTaskLoad::start() {
 
 void NSURLSessionTaskLoad::stop() {
   Ref<CurlTransfer> transfer;
+  Ref<NSURLProtocol> protocol;
   {
     std::lock_guard<std::mutex> lock(transferMutex_);
     if (stopped_.exchange(true)) return;
     transfer = transfer_;
+    // The protocol holds this load as its client: letting it go ends the cycle.
+    protocol = std::move(protocol_);
   }
   if (transfer) CurlEngine::shared().remove(transfer);
-  if (protocol_) protocolQueue()->async([protocol = protocol_] { protocol->stopLoading(); });
+  if (protocol) protocolQueue()->async([protocol] { protocol->stopLoading(); });
 }
 
 void NSURLSessionTaskLoad::cancelWithError() {
@@ -486,8 +494,7 @@ void NSURLSessionTaskLoad::deliverCompletion(const Ref<NSError>& error) {
   completed_ = true;
   auto task = task_.lock();
   auto taskRef = task->selfAs<NSURLSessionDataTask>();
-  if (protocol_ && !stopped_.exchange(true))
-    protocolQueue()->async([protocol = protocol_] { protocol->stopLoading(); });
+  stop();
   auto finish = [self = shared_from_this(), taskRef, error] {
     {
       std::lock_guard<std::mutex> lock(taskRef->mutex_);
