@@ -75,3 +75,7 @@ void LoopbackServer::handle(const httplib::Request& request, httplib::Response& 
   }
   handler(request, response);
 }
+
+// Debian's server library is built without ThreadSanitizer, which then cannot
+// see its threads' own synchronisation; what happens inside it is not ours to judge.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so.0.11\n"; }
