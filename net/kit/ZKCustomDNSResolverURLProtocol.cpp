@@ -208,7 +208,8 @@ void ZKCustomDNSResolverURLProtocol::URLSession(const Ref<NSURLSession>&, const 
     zk_setCustomDNSResolver(next, DNSResolverForHost(newHost));
   }
   client()->URLProtocolWasRedirectedToRequest(this, next, response);
-  completionHandler(next);
+  // The client loads the redirect afresh; following it here too would send it twice.
+  completionHandler(std::nullopt);
 }
 
 void ZKCustomDNSResolverURLProtocol::URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionTask>& task,

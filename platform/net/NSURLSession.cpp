@@ -117,6 +117,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   Ref<CurlTransfer> transfer_;
   Ref<NSCachedURLResponse> revalidating_;
   bool retried_ = false;  // engine thread
+  std::atomic<bool> redirected_{false};
   std::atomic<bool> stopped_{false};
   // Delegate-queue state.
   Ref<NSURLResponse> response_;
@@ -367,27 +368,28 @@ bool NSURLSessionTaskLoad::curlShouldTrust(std::vector<Ref<SecCertificate>> chai
 
 void NSURLSessionTaskLoad::URLProtocolWasRedirectedToRequest(NSURLProtocol*, const NSURLRequest& request,
                                                              const Ref<NSURLResponse>& redirectResponse) {
-  if (stopped_) return;
+  // What the protocol reports after its redirect belongs to the request left behind.
+  if (stopped_ || redirected_.exchange(true)) return;
   redirect(request, std::dynamic_pointer_cast<NSHTTPURLResponse>(redirectResponse));
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidReceiveResponse(NSURLProtocol*, const Ref<NSURLResponse>& response,
                                                          NSURLCacheStoragePolicy policy) {
-  if (stopped_) return;
+  if (stopped_ || redirected_) return;
   post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); });
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidLoadData(NSURLProtocol*, const Data& data) {
-  if (stopped_) return;
+  if (stopped_ || redirected_) return;
   post([self = shared_from_this(), data](NSURLSessionTask&) { self->deliverData(data); });
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidFinishLoading(NSURLProtocol*) {
-  if (!stopped_) complete(nullptr);
+  if (!stopped_ && !redirected_) complete(nullptr);
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidFailWithError(NSURLProtocol*, const Ref<NSError>& error) {
-  if (stopped_) return;
+  if (stopped_ || redirected_) return;
   complete(error ? error : NSURLErrorMake(NSURLErrorUnknown, "unknown error"));
 }
 

@@ -140,8 +140,8 @@ class NetworkFixture {
   // A reachability change of the shared instance: caches and learnt state go.
   static void simulateNetworkChange() {
     static uint32_t next = 0;
-    // Flags that differ each time and keep the status at reachable via Wi-Fi.
-    ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(0x2 | ((++next % 2) ? 0x8 : 0));
+    // Flags never seen before (high bits the status ignores), reachable via Wi-Fi.
+    ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(0x2 | ((++next % 1000 + 1) << 20));
   }
   std::string log() const { return readTextFile(logPath_); }
 

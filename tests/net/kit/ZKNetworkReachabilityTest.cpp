@@ -76,13 +76,20 @@ TEST(ZKNetworkReachability, MonitoringReadsAtOnceAndFollowsChanges) {
 
 TEST(ZKNetworkReachability, SharedInstanceFollowsTheApplication) {
   NetworkFixture network;
+  network.environment->flags = 0x2;
   auto shared = ZKNetworkReachability::sharedReachability();
   EXPECT_EQ(shared, ZKNetworkReachability::sharedReachability());
+  int posts = 0;
+  NSNotificationCenter::defaultCenter()->addObserver(&posts, [&](const Ref<NSNotification>&) { ++posts; },
+                                                     ZKNetworkReachabilityStatusDidChangeNotification, shared.get());
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidBecomeActiveNotification);
   EXPECT_TRUE(shared->isMonitoring());
+  // Becoming active reads the flags at once.
+  EXPECT_TRUE(pumpMainUntil([&] { return posts == 1; }));
+  EXPECT_EQ(shared->reachabilityStatus(), 2u);
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillResignActiveNotification);
   EXPECT_FALSE(shared->isMonitoring());
-  pumpMainUntilIdle();
+  NSNotificationCenter::defaultCenter()->removeObserver(&posts);
 }
 
 }  // namespace
