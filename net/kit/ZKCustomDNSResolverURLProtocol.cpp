@@ -30,13 +30,6 @@ Registry& registry() {
   return shared;
 }
 
-bool isCacheableStatus(int64_t status) {
-  switch (status) {
-    case 200: case 203: case 206: case 301: case 304: case 404: case 410: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 Ref<ZKDNSResolver> zk_customDNSResolver(const NSURLRequest& request) {
@@ -243,7 +236,7 @@ void ZKCustomDNSResolverURLProtocol::URLSession(const Ref<NSURLSession>&, const 
   }
   auto policy = NSURLCacheStoragePolicy::NotAllowed;
   auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-  if (http && isCacheableStatus(http->statusCode())) {
+  if (http && NSURLCacheIsCacheableStatusCode(http->statusCode())) {
     std::string requestControl = task->originalRequest().valueForHTTPHeaderField("Cache-Control");
     bool refused = NSStringContainsCaseInsensitive(http->valueForHTTPHeaderField("Cache-Control"), "no-store") ||
                    (NSStringContainsCaseInsensitive(requestControl, "no-store") &&

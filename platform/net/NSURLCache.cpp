@@ -83,6 +83,13 @@ Ref<NSCachedURLResponse> decode(const std::string& key, const Data& file) {
 
 }  // namespace
 
+bool NSURLCacheIsCacheableStatusCode(int64_t statusCode) {
+  switch (statusCode) {
+    case 200: case 203: case 206: case 301: case 304: case 404: case 410: return true;
+    default: return false;
+  }
+}
+
 NSURLCache::NSURLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::string diskPath)
     : memoryCapacity_(memoryCapacity), diskCapacity_(diskPath.empty() ? 0 : diskCapacity), diskPath_(std::move(diskPath)) {}
 

@@ -10,6 +10,10 @@
 #include "platform/net/NSURLRequest.h"
 #include "platform/net/NSURLResponse.h"
 
+// Whether a response of this status may be kept at all (200, 203, 206, 301,
+// 304, 404 and 410).
+bool NSURLCacheIsCacheableStatusCode(int64_t statusCode);
+
 // Responses kept for GET requests, keyed by URL: in memory up to memoryCapacity
 // bytes and in files below diskPath up to diskCapacity bytes, least recently
 // used first out. An entry larger than a twentieth of a capacity is not kept

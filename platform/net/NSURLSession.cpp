@@ -14,16 +14,9 @@ bool isRedirectStatus(int64_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool isCacheableStatus(int64_t status) {
-  switch (status) {
-    case 200: case 203: case 206: case 301: case 304: case 404: case 410: return true;
-    default: return false;
-  }
-}
-
 // The cache storage policy of a response loaded by curl.
 NSURLCacheStoragePolicy defaultStoragePolicy(const NSHTTPURLResponse& response) {
-  if (!isCacheableStatus(response.statusCode())) return NSURLCacheStoragePolicy::NotAllowed;
+  if (!NSURLCacheIsCacheableStatusCode(response.statusCode())) return NSURLCacheStoragePolicy::NotAllowed;
   if (NSStringContainsCaseInsensitive(response.valueForHTTPHeaderField("Cache-Control"), "no-store"))
     return NSURLCacheStoragePolicy::NotAllowed;
   return NSURLCacheStoragePolicy::Allowed;
