@@ -111,6 +111,8 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   Ref<NSCachedURLResponse> revalidating_;
   bool retried_ = false;  // engine thread
   std::atomic<bool> redirected_{false};
+  std::mutex pendingMutex_;  // curl's pieces not yet handed to the delegate queue
+  MutableData pendingData_;
   std::atomic<bool> stopped_{false};
   // Delegate-queue state.
   Ref<NSURLResponse> response_;
@@ -258,8 +260,24 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
 
 void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
   if (redirectResponse_ || (revalidating_ && transfer_->status == 304)) return;
-  Data data(bytes, length);
-  post([self = shared_from_this(), data](NSURLSessionTask&) { self->deliverData(data); });
+  // Pieces that arrive while a delivery is queued ride along with it, so a large
+  // body costs a few hops to the delegate queue rather than one per piece.
+  bool schedule;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    schedule = pendingData_.size() == 0;
+    pendingData_.append(bytes, length);
+  }
+  if (!schedule) return;
+  post([self = shared_from_this()](NSURLSessionTask&) {
+    Data data;
+    {
+      std::lock_guard<std::mutex> lock(self->pendingMutex_);
+      data = self->pendingData_.freeze();
+      self->pendingData_.clear();
+    }
+    self->deliverData(data);
+  });
 }
 
 void NSURLSessionTaskLoad::curlDidFinish(CURLcode code, const std::string& message) {
