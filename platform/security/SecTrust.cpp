@@ -23,6 +23,33 @@ std::vector<Ref<SecCertificate>>& processAnchors() {
   return anchors;
 }
 
+// The store of the system's anchors and the process's, built once and again
+// only when the process's anchors change: reading the system's takes milliseconds.
+X509_STORE*& cachedStore() {
+  static X509_STORE* store = nullptr;
+  return store;
+}
+
+// A reference to the current store; the caller frees it. Takes the anchor lock.
+X509_STORE* currentStore() {
+  std::lock_guard<std::mutex> lock(anchorMutex());
+  X509_STORE*& store = cachedStore();
+  if (!store) {
+    store = X509_STORE_new();
+    X509_STORE_set_default_paths(store);
+    for (const auto& anchor : processAnchors()) X509_STORE_add_cert(store, anchor->x509());
+    ERR_clear_error();
+  }
+  X509_STORE_up_ref(store);
+  return store;
+}
+
+// Called with the anchor lock held.
+void dropCachedStore() {
+  X509_STORE_free(cachedStore());
+  cachedStore() = nullptr;
+}
+
 bool isAddressLiteral(const std::string& host) {
   unsigned char buffer[16];
   return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
@@ -31,12 +58,7 @@ bool isAddressLiteral(const std::string& host) {
 // One policy against the chain; "" when it holds, else the reason.
 std::string verifyChain(const std::vector<Ref<SecCertificate>>& chain, const SecPolicy& policy) {
   if (policy.isSSL() && policy.hostname().empty()) return "no host name to match";
-  X509_STORE* store = X509_STORE_new();
-  X509_STORE_set_default_paths(store);
-  {
-    std::lock_guard<std::mutex> lock(anchorMutex());
-    for (const auto& anchor : processAnchors()) X509_STORE_add_cert(store, anchor->x509());
-  }
+  X509_STORE* store = currentStore();
   STACK_OF(X509)* untrusted = sk_X509_new_null();
   for (size_t i = 1; i < chain.size(); ++i) sk_X509_push(untrusted, chain[i]->x509());
   X509_STORE_CTX* context = X509_STORE_CTX_new();
@@ -135,6 +157,7 @@ void SecTrustAddProcessAnchorCertificate(const Ref<SecCertificate>& certificate)
   if (!certificate) return;
   std::lock_guard<std::mutex> lock(anchorMutex());
   processAnchors().push_back(certificate);
+  dropCachedStore();
 }
 
 bool SecTrustAddProcessAnchorCertificatesFromPEMFile(const std::string& path) {
@@ -149,4 +172,5 @@ bool SecTrustAddProcessAnchorCertificatesFromPEMFile(const std::string& path) {
 void SecTrustRemoveProcessAnchorCertificates() {
   std::lock_guard<std::mutex> lock(anchorMutex());
   processAnchors().clear();
+  dropCachedStore();
 }

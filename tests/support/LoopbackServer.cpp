@@ -26,6 +26,7 @@ void LoopbackServer::start() {
   server_->set_keep_alive_timeout(1);
   // Headers and body go out in separate writes; without this a small answer waits for a delayed ACK.
   server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(1000);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
