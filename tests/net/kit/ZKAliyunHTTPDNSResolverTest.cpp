@@ -101,6 +101,20 @@ TEST_F(ZKAliyunHTTPDNSResolverTest, BadAnswersGiveNothingAndSayWhy) {
   }
 }
 
+TEST_F(ZKAliyunHTTPDNSResolverTest, HugeAndDeepAnswersAreHandled) {
+  network.environment->makeIPv4Network();
+  std::string ips;
+  for (int i = 0; i < 100000; ++i) ips += (i ? ",\"10." : "\"10.") + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\"";
+  answer(200, "{\"ips\":[" + ips + "],\"ttl\":60}");
+  auto addresses = resolve("static.test");
+  ASSERT_TRUE(addresses);
+  EXPECT_EQ(addresses->size(), 100000u);
+  EXPECT_EQ(addresses->back(), "10.1.134.159");
+  NetworkFixture::simulateNetworkChange();
+  answer(200, "{\"ips\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"ttl\":60}");
+  EXPECT_EQ(resolve("static.test"), std::nullopt);
+}
+
 TEST_F(ZKAliyunHTTPDNSResolverTest, IPv6OnlyNetworksReachTheServiceThroughItsSynthesisedAddress) {
   network.environment->makeIPv6OnlyNetwork();
   answer(200, R"({"ips":["127.0.0.1","10.0.0.1"],"ttl":60})");
