@@ -1,5 +1,6 @@
 #include "platform/net/NSURLSession.h"
 
+#include <deque>
 #include <future>
 
 #include "platform/dispatch/Clock.h"
@@ -92,6 +93,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
  private:
   // Runs `work` on the delegate queue while this load is the task's current one.
   void post(std::function<void(NSURLSessionTask&)> work);
+  void drainReports();
   bool isCurrent() const;
   void deliverResponse(const Ref<NSURLResponse>& response, NSURLCacheStoragePolicy policy);
   void deliverData(const Data& data);
@@ -111,6 +113,9 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   Ref<NSCachedURLResponse> revalidating_;
   bool retried_ = false;  // engine thread
   std::atomic<bool> redirected_{false};
+  std::mutex reportsMutex_;  // guards reports_ and drainScheduled_
+  std::deque<std::function<void(NSURLSessionTask&)>> reports_;
+  bool drainScheduled_ = false;
   std::mutex pendingMutex_;  // curl's pieces not yet handed to the delegate queue
   MutableData pendingData_;
   std::atomic<bool> stopped_{false};
@@ -135,12 +140,34 @@ bool NSURLSessionTaskLoad::isCurrent() const {
 }
 
 void NSURLSessionTaskLoad::post(std::function<void(NSURLSessionTask&)> work) {
-  auto self = shared_from_this();
-  session_->delegateQueue_->addOperationWithBlock([self, work = std::move(work)] {
-    auto task = self->task_.lock();
-    if (!task || !self->isCurrent()) return;
-    work(*task);
-  });
+  // Reports wait in order for one operation of the delegate queue, which runs
+  // every report queued by then: a small response costs one hop, not three.
+  bool schedule;
+  {
+    std::lock_guard<std::mutex> lock(reportsMutex_);
+    reports_.push_back(std::move(work));
+    schedule = !drainScheduled_;
+    drainScheduled_ = true;
+  }
+  if (!schedule) return;
+  session_->delegateQueue_->addOperationWithBlock([self = shared_from_this()] { self->drainReports(); });
+}
+
+void NSURLSessionTaskLoad::drainReports() {
+  for (;;) {
+    std::function<void(NSURLSessionTask&)> work;
+    {
+      std::lock_guard<std::mutex> lock(reportsMutex_);
+      if (reports_.empty()) {
+        drainScheduled_ = false;
+        return;
+      }
+      work = std::move(reports_.front());
+      reports_.pop_front();
+    }
+    auto task = task_.lock();
+    if (task && isCurrent()) work(*task);
+  }
 }
 
 void NSURLSessionTaskLoad::start() {
