@@ -1,0 +1,95 @@
+#include "net/kit/ZKNetworkReachability.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "tests/net/kit/FakeNetworkEnvironment.h"
+
+namespace {
+
+TEST(ZKNetworkReachability, StatusFromFlags) {
+  struct Case {
+    uint32_t flags;
+    uint64_t status;
+  } cases[] = {
+      {0x2, 2}, {0x2 | 0x4, 1}, {0x2 | 0x4 | 0x8, 2}, {0x2 | 0x4 | 0x8 | 0x10, 1},
+      {0x2 | 0x40000, 3}, {0x2 | 0x4 | 0x40000, 3}, {0x40000, 1}, {0x2 | 0x4 | 0x20, 2}, {0, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ZKNetworkReachability::_reachabilityStatusFromReachabilityFlags(c.flags), c.status) << std::hex << c.flags;
+}
+
+class Observer : public NSObject {
+ public:
+  void observeValueForKeyPath(const std::string& keyPath, NSObject*, const NSKeyValueChangeRecord&, void*) override {
+    changes.push_back(keyPath);
+  }
+  std::vector<std::string> changes;
+};
+
+TEST(ZKNetworkReachability, EveryFlagChangeNotifiesEvenWithTheSameStatus) {
+  NetworkFixture network;
+  auto reachability = ZKNetworkReachability::initWithHost("static.test");
+  EXPECT_EQ(reachability->reachabilityStatus(), 0u);
+  EXPECT_FALSE(reachability->isReachable());
+  EXPECT_FALSE(reachability->isMonitoring());
+  EXPECT_EQ(ZKNetworkReachability::initWithHost(""), nullptr);
+
+  std::vector<uint64_t> posted;
+  int token;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      &token, [&](const Ref<NSNotification>& n) { posted.push_back(n->userInfo()[ZKNetworkReachabilityStatusUserInfoKey].asUInt64()); },
+      ZKNetworkReachabilityStatusDidChangeNotification, reachability.get());
+  auto observer = std::make_shared<Observer>();
+  reachability->addObserver(observer.get(), "reachable", NSKeyValueObservingOptionNew, nullptr);
+
+  reachability->_updateReachabilityFlags(0);       // the first reading of 0 changes nothing
+  reachability->_updateReachabilityFlags(0x2);     // Wi-Fi
+  reachability->_updateReachabilityFlags(0x2 | 0x8);  // still Wi-Fi, other flags
+  reachability->_updateReachabilityFlags(0x2 | 0x8);  // the same flags
+  reachability->_updateReachabilityFlags(0x2 | 0x40000);  // cellular
+  EXPECT_EQ(posted, (std::vector<uint64_t>{2, 2, 3}));
+  EXPECT_EQ(observer->changes.size(), 3u);
+  EXPECT_TRUE(reachability->isReachableViaWWAN());
+  reachability->removeObserver(observer.get(), "reachable");
+  NSNotificationCenter::defaultCenter()->removeObserver(&token);
+}
+
+TEST(ZKNetworkReachability, MonitoringReadsAtOnceAndFollowsChanges) {
+  NetworkFixture network;
+  network.environment->flags = 0x2;
+  auto reachability = ZKNetworkReachability::initWithHost("static.test");
+  reachability->setMonitoring(false);
+  EXPECT_EQ(network.environment->observations, 0);
+  reachability->setMonitoring(true);
+  reachability->setMonitoring(true);
+  EXPECT_EQ(network.environment->observations, 1);
+  EXPECT_TRUE(reachability->isMonitoring());
+  ASSERT_TRUE(pumpMainUntil([&] { return reachability->reachabilityStatus() == 2; }));
+  network.environment->changeFlags(0x2 | 0x40000);
+  ASSERT_TRUE(pumpMainUntil([&] { return reachability->reachabilityStatus() == 3; }));
+  reachability->setMonitoring(false);
+  EXPECT_FALSE(reachability->isMonitoring());
+  EXPECT_EQ(reachability->reachabilityStatus(), 3u);
+}
+
+TEST(ZKNetworkReachability, SharedInstanceFollowsTheApplication) {
+  NetworkFixture network;
+  network.environment->flags = 0x2;
+  auto shared = ZKNetworkReachability::sharedReachability();
+  EXPECT_EQ(shared, ZKNetworkReachability::sharedReachability());
+  int posts = 0;
+  NSNotificationCenter::defaultCenter()->addObserver(&posts, [&](const Ref<NSNotification>&) { ++posts; },
+                                                     ZKNetworkReachabilityStatusDidChangeNotification, shared.get());
+  NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidBecomeActiveNotification);
+  EXPECT_TRUE(shared->isMonitoring());
+  // Becoming active reads the flags at once.
+  EXPECT_TRUE(pumpMainUntil([&] { return posts == 1; }));
+  EXPECT_EQ(shared->reachabilityStatus(), 2u);
+  NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillResignActiveNotification);
+  EXPECT_FALSE(shared->isMonitoring());
+  NSNotificationCenter::defaultCenter()->removeObserver(&posts);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "platform/net/NSURLCache.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/ManualClock.h"
+#include "platform/net/NSURLSession.h"
+#include "tests/platform/net/NetTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+Ref<NSCachedURLResponse> cachedBody(const std::string& url, const std::string& body,
+                                    NSURLCacheStoragePolicy policy = NSURLCacheStoragePolicy::Allowed) {
+  auto response = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(url), 200, NSHTTPHeaderFields{{"ETag", "\"v1\""}});
+  return std::make_shared<NSCachedURLResponse>(response, Data(body), policy);
+}
+
+TEST(NSURLCache, StoresByPolicyAndSurvivesOnDisk) {
+  TempDir dir;
+  const std::string url = "http://a.test/x";
+  {
+    NSURLCache cache(100000, 100000, dir.file("cache"));
+    cache.storeCachedResponse(cachedBody(url, "disk"), requestFor(url));
+    cache.storeCachedResponse(cachedBody(url + "m", "memory", NSURLCacheStoragePolicy::AllowedInMemoryOnly),
+                              requestFor(url + "m"));
+    cache.storeCachedResponse(cachedBody(url + "n", "never", NSURLCacheStoragePolicy::NotAllowed), requestFor(url + "n"));
+    NSURLRequest post = requestFor(url + "p");
+    post.setHTTPMethod("POST");
+    cache.storeCachedResponse(cachedBody(url + "p", "post"), post);
+    EXPECT_EQ(cache.cachedResponseForRequest(requestFor(url))->data().toString(), "disk");
+    EXPECT_EQ(cache.cachedResponseForRequest(requestFor(url + "m"))->data().toString(), "memory");
+    EXPECT_EQ(cache.cachedResponseForRequest(requestFor(url + "n")), nullptr);
+    EXPECT_EQ(cache.cachedResponseForRequest(post), nullptr);
+    EXPECT_GT(cache.currentDiskUsage(), 4u);
+  }
+  NSURLCache reopened(100000, 100000, dir.file("cache"));
+  auto cached = reopened.cachedResponseForRequest(requestFor(url));
+  ASSERT_NE(cached, nullptr);
+  EXPECT_EQ(cached->data().toString(), "disk");
+  EXPECT_EQ(std::static_pointer_cast<NSHTTPURLResponse>(cached->response())->valueForHTTPHeaderField("etag"), "\"v1\"");
+  EXPECT_EQ(reopened.cachedResponseForRequest(requestFor(url + "m")), nullptr);
+  reopened.removeAllCachedResponses();
+  EXPECT_EQ(reopened.currentDiskUsage(), 0u);
+  EXPECT_EQ(reopened.cachedResponseForRequest(requestFor(url)), nullptr);
+}
+
+TEST(NSURLCache, CapacitiesEvictTheLeastRecentlyUsed) {
+  TempDir dir;
+  NSURLCache cache(20 * 2000, 20 * 2200, dir.file("cache"));
+  for (int i = 0; i < 100; ++i) {
+    std::string url = "http://a.test/" + std::to_string(i);
+    cache.storeCachedResponse(cachedBody(url, std::string(1400, 'x')), requestFor(url));
+  }
+  EXPECT_LE(cache.currentMemoryUsage(), cache.memoryCapacity());
+  EXPECT_LE(cache.currentDiskUsage(), cache.diskCapacity());
+  EXPECT_NE(cache.cachedResponseForRequest(requestFor("http://a.test/99")), nullptr);
+  EXPECT_EQ(cache.cachedResponseForRequest(requestFor("http://a.test/0")), nullptr);
+  std::string huge = "http://a.test/huge";
+  cache.storeCachedResponse(cachedBody(huge, std::string(100000, 'x')), requestFor(huge));
+  EXPECT_EQ(cache.cachedResponseForRequest(requestFor(huge)), nullptr);
+}
+
+TEST(NSURLCache, SessionsServeFreshEntriesAndRevalidateStaleOnes) {
+  ScopedAppHome home;
+  ScopedManualClock clock;
+  LoopbackServer server;
+  int hits = 0;
+  server.route("/doc", [&hits](const httplib::Request& request, httplib::Response& response) {
+    ++hits;
+    if (request.get_header_value("If-None-Match") == "\"v1\"") {
+      response.status = 304;
+      return;
+    }
+    response.set_header("Cache-Control", "max-age=60");
+    response.set_header("ETag", "\"v1\"");
+    response.set_content("document", "text/plain");
+  });
+  server.route("/private", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "max-age=60, NO-STORE");
+    response.set_content("private", "text/plain");
+  });
+  auto configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  auto session = NSURLSession::sessionWithConfiguration(configuration);
+  auto doc = requestFor(server.baseURL() + "/doc");
+  EXPECT_EQ(fetch(session, doc).body, "document");
+  EXPECT_EQ(fetch(session, doc).body, "document");
+  EXPECT_EQ(server.requestCount(), 1u);
+  clock.advance(61);
+  auto revalidated = fetch(session, doc);
+  EXPECT_EQ(revalidated.body, "document");
+  EXPECT_EQ(revalidated.response->statusCode(), 200);
+  EXPECT_EQ(server.requestCount(), 2u);
+  NSURLRequest reload = doc;
+  reload.setCachePolicy(NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+  fetch(session, reload);
+  EXPECT_EQ(server.requestCount(), 3u);
+
+  auto privateRequest = requestFor(server.baseURL() + "/private");
+  fetch(session, privateRequest);
+  EXPECT_EQ(configuration->URLCache()->cachedResponseForRequest(privateRequest), nullptr);
+  NSURLRequest offline = requestFor(server.baseURL() + "/never");
+  offline.setCachePolicy(NSURLRequestCachePolicy::ReturnCacheDataDontLoad);
+  auto missing = fetch(session, offline);
+  ASSERT_NE(missing.error, nullptr);
+  EXPECT_EQ(missing.error->code(), NSURLErrorResourceUnavailable);
+}
+
+}  // namespace

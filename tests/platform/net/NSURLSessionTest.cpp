@@ -1,0 +1,187 @@
+#include "platform/net/NSURLSession.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/net/NetTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+class NSURLSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.respond("/hello", 200, "hello");
+    server.route("/redirect", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "/hello");
+    });
+    server.route("/echo", [](const httplib::Request& request, httplib::Response& response) {
+      response.set_content(request.method + " " + request.body, "text/plain");
+    });
+  }
+
+  Ref<NSURLSession> delegateSession(const Ref<RecordingDelegate>& delegate,
+                                    Ref<NSURLSessionConfiguration> configuration = nullptr) {
+    return NSURLSession::sessionWithConfiguration(
+        configuration ? configuration : NSURLSessionConfiguration::ephemeralSessionConfiguration(), delegate,
+        NSOperationQueue::mainQueue());
+  }
+
+  ScopedAppHome home;
+  LoopbackServer server;
+};
+
+TEST_F(NSURLSessionTest, CompletionHandlerGetsBodyResponseAndHeaders) {
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  auto request = requestFor(server.baseURL() + "/hello");
+  request.setValueForHTTPHeaderField("yes", "X-Test");
+  auto result = fetch(session, request);
+  ASSERT_TRUE(result.done);
+  EXPECT_EQ(result.error, nullptr);
+  EXPECT_EQ(result.body, "hello");
+  ASSERT_NE(result.response, nullptr);
+  EXPECT_EQ(result.response->statusCode(), 200);
+  EXPECT_EQ(result.response->MIMEType(), "text/plain");
+  EXPECT_EQ(result.response->valueForHTTPHeaderField("content-length"), "5");
+  EXPECT_EQ(server.requests().back().header("x-test"), "yes");
+}
+
+TEST_F(NSURLSessionTest, MethodsBodiesAndAdditionalHeaders) {
+  auto configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  configuration->setHTTPAdditionalHeaders({{"X-Extra", "1"}, {"X-Mine", "session"}});
+  auto session = NSURLSession::sessionWithConfiguration(configuration);
+  auto request = requestFor(server.baseURL() + "/echo");
+  request.setHTTPMethod("PUT");
+  request.setHTTPBody(Data(std::string_view("payload")));
+  request.setValueForHTTPHeaderField("request", "x-mine");
+  auto result = fetch(session, request);
+  EXPECT_EQ(result.body, "PUT payload");
+  auto logged = server.requests().back();
+  EXPECT_EQ(logged.header("X-Extra"), "1");
+  EXPECT_EQ(logged.header("X-Mine"), "request");
+}
+
+TEST_F(NSURLSessionTest, HeaderValuesCannotSmuggleLines) {
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  auto request = requestFor(server.baseURL() + "/hello");
+  request.setValueForHTTPHeaderField("a\r\nX-Injected: 1", "X-Value");
+  auto result = fetch(session, request);
+  EXPECT_EQ(result.body, "hello");
+  EXPECT_EQ(server.requests().back().header("X-Injected"), "");
+}
+
+TEST_F(NSURLSessionTest, DelegateHearsResponseDataAndCompletionInOrder) {
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = delegateSession(delegate);
+  session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"))->resume();
+  ASSERT_TRUE(delegate->waitForCompletion());
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"response 200", "will cache", "complete"}));
+  EXPECT_EQ(delegate->body(), "hello");
+}
+
+TEST_F(NSURLSessionTest, RedirectsFollowedOrDeliveredAsTheyAre) {
+  for (bool follow : {true, false}) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->followRedirects = follow;
+    auto session = delegateSession(delegate);
+    auto task = session->dataTaskWithRequest(requestFor(server.baseURL() + "/redirect"));
+    task->resume();
+    ASSERT_TRUE(delegate->waitForCompletion());
+    auto events = delegate->events();
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[0], "redirect 302 /hello");
+    EXPECT_EQ(events[1], follow ? "response 200" : "response 302");
+    EXPECT_EQ(events.back(), "complete");
+    EXPECT_EQ(delegate->body(), follow ? "hello" : "");
+    EXPECT_EQ(task->currentRequest().URL()->path(), follow ? "/hello" : "/redirect");
+  }
+}
+
+TEST_F(NSURLSessionTest, EndlessRedirectsFail) {
+  server.route("/loop", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 307;
+    response.set_header("Location", "/loop");
+  });
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  auto result = fetch(session, requestFor(server.baseURL() + "/loop"));
+  ASSERT_NE(result.error, nullptr);
+  EXPECT_EQ(result.error->code(), NSURLErrorHTTPTooManyRedirects);
+}
+
+TEST_F(NSURLSessionTest, FailuresCarryURLErrors) {
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  int closedPort;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  struct Case {
+    std::string url;
+    int64_t code;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(closedPort) + "/", NSURLErrorCannotConnectToHost},
+      {"ftp://127.0.0.1/file", NSURLErrorUnsupportedURL},
+      {"file:///etc/passwd", NSURLErrorBadURL},
+  };
+  for (const auto& c : cases) {
+    auto result = fetch(session, requestFor(c.url));
+    ASSERT_TRUE(result.done) << c.url;
+    ASSERT_NE(result.error, nullptr) << c.url;
+    EXPECT_EQ(result.error->code(), c.code) << c.url;
+  }
+}
+
+TEST_F(NSURLSessionTest, CancelledTasksCompleteOnceAsCancelled) {
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto session = delegateSession(delegate);
+  auto task = session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"));
+  task->cancel();
+  ASSERT_TRUE(delegate->waitForCompletion());
+  EXPECT_EQ(delegate->events(), std::vector<std::string>{"complete -999"});
+  EXPECT_EQ(task->state(), NSURLSessionTaskState::Completed);
+  task->resume();
+  pumpMainUntilIdle();
+  EXPECT_EQ(delegate->events().size(), 1u);
+}
+
+TEST_F(NSURLSessionTest, ResponseCancelledByTheDelegateStopsTheTask) {
+  auto delegate = std::make_shared<RecordingDelegate>();
+  delegate->cancelResponse = true;
+  auto session = delegateSession(delegate);
+  session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"))->resume();
+  ASSERT_TRUE(delegate->waitForCompletion());
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"response 200", "complete -999"}));
+  EXPECT_EQ(delegate->body(), "");
+}
+
+TEST_F(NSURLSessionTest, InvalidatedSessionLetsItsDelegateGo) {
+  auto delegate = std::make_shared<RecordingDelegate>();
+  Weak<RecordingDelegate> weak = delegate;
+  auto session = delegateSession(delegate);
+  session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"))->resume();
+  session->finishTasksAndInvalidate();
+  ASSERT_TRUE(pumpMainUntil([&] { return session->isInvalidated(); }));
+  pumpMainUntil([&] { return delegate->events().back() == "invalid"; });
+  EXPECT_EQ(delegate->events().front(), "response 200");
+  EXPECT_EQ(delegate->events().back(), "invalid");
+  delegate.reset();
+  pumpMainUntilIdle();
+  EXPECT_TRUE(weak.expired());
+  auto late = fetch(session, requestFor(server.baseURL() + "/hello"));
+  EXPECT_EQ(late.response, nullptr);
+}
+
+TEST_F(NSURLSessionTest, ManyConcurrentTasksAllComplete) {
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  auto count = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 50; ++i)
+    session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"),
+                                 [count](const Data& data, const Ref<NSURLResponse>&, const Ref<NSError>& error) {
+                                   if (!error && data.toString() == "hello") ++*count;
+                                 })
+        ->resume();
+  EXPECT_TRUE(pumpMainUntil([&] { return count->load() == 50; })) << count->load();
+}
+
+}  // namespace
