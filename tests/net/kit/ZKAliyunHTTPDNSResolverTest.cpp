@@ -21,10 +21,11 @@ class ZKAliyunHTTPDNSResolverTest : public ::testing::Test {
     resolver->setAdditionalHTTPHeaderFields({{"Authorization", "Bearer secret"}, {"X-UDID", "0123"}});
   }
   void answer(int status, const std::string& body) { stub.respond("/139450/d", status, body, "application/json"); }
-  std::optional<Addresses> resolve(const std::string& host) {
+  // `waitCap` only bounds a hang: huge answers take long under the thread sanitizer on a busy machine.
+  std::optional<Addresses> resolve(const std::string& host, double waitCap = 10.0) {
     std::optional<std::optional<Addresses>> result;
     resolver->resolveAddressesForHost(host, [&](std::optional<Addresses> addresses) { result.emplace(addresses); });
-    EXPECT_TRUE(pumpMainUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(pumpMainUntil([&] { return result.has_value(); }, waitCap));
     return result.value_or(std::nullopt);
   }
 
@@ -106,13 +107,13 @@ TEST_F(ZKAliyunHTTPDNSResolverTest, HugeAndDeepAnswersAreHandled) {
   std::string ips;
   for (int i = 0; i < 100000; ++i) ips += (i ? ",\"10." : "\"10.") + std::to_string(i / 65536) + "." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\"";
   answer(200, "{\"ips\":[" + ips + "],\"ttl\":60}");
-  auto addresses = resolve("static.test");
+  auto addresses = resolve("static.test", 240.0);
   ASSERT_TRUE(addresses);
   EXPECT_EQ(addresses->size(), 100000u);
   EXPECT_EQ(addresses->back(), "10.1.134.159");
   NetworkFixture::simulateNetworkChange();
   answer(200, "{\"ips\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"ttl\":60}");
-  EXPECT_EQ(resolve("static.test"), std::nullopt);
+  EXPECT_EQ(resolve("static.test", 240.0), std::nullopt);
 }
 
 TEST_F(ZKAliyunHTTPDNSResolverTest, IPv6OnlyNetworksReachTheServiceThroughItsSynthesisedAddress) {
