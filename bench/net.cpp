@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "net/kit/ZKCustomDNSResolverURLProtocol.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NSURLSession.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -115,12 +116,24 @@ void BM_ResolvingProtocolTLS(benchmark::State& state) {
             "https://static.test:" + std::to_string(fixture.secure.port()) + pathFor(state), "");
 }
 
+// The floor under a small data task beyond curl's own time: the caller wakes the
+// engine's thread, which wakes a delegate-queue worker, which wakes the caller.
+// One round trip through a global queue is two of those three wake-ups.
+void BM_QueueRoundTrip(benchmark::State& state) {
+  for (auto _ : state) {
+    std::promise<void> done;
+    DispatchQueue::global()->async([&done] { done.set_value(); });
+    done.get_future().get();
+  }
+}
+
 // 0: 1 KB, 1: 1 MiB.
 BENCHMARK(BM_BareCurlHTTP)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DataTaskHTTP)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_BareCurlTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DataTaskTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_ResolvingProtocolTLS)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_QueueRoundTrip)->UseRealTime();
 
 }  // namespace
 

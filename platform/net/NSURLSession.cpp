@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kMaximumRedirects = 16;
+// The most a body buffer is sized ahead for on the word of Content-Length.
+constexpr int64_t kLargestReservation = 16 << 20;
 
 bool isRedirectStatus(int64_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -66,7 +68,11 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
                              public std::enable_shared_from_this<NSURLSessionTaskLoad> {
  public:
   NSURLSessionTaskLoad(const Ref<NSURLSessionTask>& task, NSURLRequest request, int redirects)
-      : task_(task), session_(task->session_), request_(std::move(request)), redirects_(redirects) {}
+      : task_(task),
+        session_(task->session_),
+        request_(std::move(request)),
+        redirects_(redirects),
+        wholeBodyAtEnd_(static_cast<NSURLSessionDataTask*>(task.get())->completionHandler_ != nullptr) {}
 
   void start();
   // Stops the transfer or the protocol; nothing more is reported from below.
@@ -94,6 +100,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   // Runs `work` on the delegate queue while this load is the task's current one.
   void post(std::function<void(NSURLSessionTask&)> work);
   void drainReports();
+  void postPendingData();
   bool isCurrent() const;
   void deliverResponse(const Ref<NSURLResponse>& response, NSURLCacheStoragePolicy policy);
   void deliverData(const Data& data);
@@ -102,11 +109,15 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   void redirect(NSURLRequest newRequest, const Ref<NSHTTPURLResponse>& response);
   void complete(const Ref<NSError>& error);
   void serveFromCache(const Ref<NSCachedURLResponse>& cached);
+  Data body() const;
 
   Weak<NSURLSessionTask> task_;
   Ref<NSURLSession> session_;
   NSURLRequest request_;
   const int redirects_;
+  // A completion handler sees the body only at the end, so pieces need not
+  // cross to the delegate queue one by one: the body goes with the completion.
+  const bool wholeBodyAtEnd_;
   Ref<NSURLProtocol> protocol_;
   std::mutex transferMutex_;  // guards transfer_ against stop(); the engine thread replaces it
   Ref<CurlTransfer> transfer_;
@@ -118,11 +129,13 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   bool drainScheduled_ = false;
   std::mutex pendingMutex_;  // curl's pieces not yet handed to the delegate queue
   MutableData pendingData_;
+  std::vector<Data> pendingPieces_;  // a protocol's, held for the end
   std::atomic<bool> stopped_{false};
   // Delegate-queue state.
   Ref<NSURLResponse> response_;
   NSURLCacheStoragePolicy policy_ = NSURLCacheStoragePolicy::NotAllowed;
-  MutableData body_;
+  // The pieces as delivered: shared, not copied, and joined once at the end.
+  std::vector<Data> bodyPieces_;
   bool awaitingDisposition_ = false;
   std::vector<Data> heldData_;
   bool heldCompletion_ = false;
@@ -282,6 +295,11 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
     return;
   }
   auto policy = defaultStoragePolicy(*response);
+  if (wholeBodyAtEnd_ && response->expectedContentLength() > 0) {
+    // One buffer of the announced size rather than a chain of doublings, each copied.
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingData_.reserve(static_cast<size_t>(std::min(response->expectedContentLength(), kLargestReservation)));
+  }
   post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); });
 }
 
@@ -292,18 +310,24 @@ void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) 
   bool schedule;
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    schedule = pendingData_.size() == 0;
+    schedule = pendingData_.size() == 0 && !wholeBodyAtEnd_;
     pendingData_.append(bytes, length);
   }
-  if (!schedule) return;
+  if (schedule) postPendingData();
+}
+
+void NSURLSessionTaskLoad::postPendingData() {
   post([self = shared_from_this()](NSURLSessionTask&) {
     Data data;
+    std::vector<Data> pieces;
     {
       std::lock_guard<std::mutex> lock(self->pendingMutex_);
       data = self->pendingData_.freeze();
       self->pendingData_.clear();
+      pieces.swap(self->pendingPieces_);
     }
-    self->deliverData(data);
+    for (const auto& piece : pieces) self->deliverData(piece);
+    if (!data.empty()) self->deliverData(data);
   });
 }
 
@@ -330,6 +354,7 @@ void NSURLSessionTaskLoad::curlDidFinish(CURLcode code, const std::string& messa
       self->deliverResponse(response, NSURLCacheStoragePolicy::NotAllowed);
     });
   }
+  if (wholeBodyAtEnd_ && code == CURLE_OK) postPendingData();
   Ref<NSError> error;
   if (code != CURLE_OK)
     error = NSURLErrorMake(errorCodeForCurl(code, transfer_->trustRejected), message, request_.URL()->absoluteString());
@@ -419,11 +444,18 @@ void NSURLSessionTaskLoad::URLProtocolDidReceiveResponse(NSURLProtocol*, const R
 
 void NSURLSessionTaskLoad::URLProtocolDidLoadData(NSURLProtocol*, const Data& data) {
   if (stopped_ || redirected_) return;
+  if (wholeBodyAtEnd_) {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    pendingPieces_.push_back(data);
+    return;
+  }
   post([self = shared_from_this(), data](NSURLSessionTask&) { self->deliverData(data); });
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidFinishLoading(NSURLProtocol*) {
-  if (!stopped_ && !redirected_) complete(nullptr);
+  if (stopped_ || redirected_) return;
+  if (wholeBodyAtEnd_) postPendingData();
+  complete(nullptr);
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidFailWithError(NSURLProtocol*, const Ref<NSError>& error) {
@@ -519,7 +551,7 @@ void NSURLSessionTaskLoad::deliverData(const Data& data) {
   auto* dataTask = static_cast<NSURLSessionDataTask*>(task.get());
   bool keep = dataTask->completionHandler_ ||
               (policy_ != NSURLCacheStoragePolicy::NotAllowed && session_->configuration_->URLCache());
-  if (keep) body_.append(data);
+  if (keep && !data.empty()) bodyPieces_.push_back(data);
   auto delegate = session_->delegate();
   if (delegate && !dataTask->completionHandler_) delegate->URLSession(session_, task->selfAs<NSURLSessionDataTask>(), data);
 }
@@ -535,16 +567,16 @@ void NSURLSessionTaskLoad::deliverCompletion(const Ref<NSError>& error) {
   auto task = task_.lock();
   auto taskRef = task->selfAs<NSURLSessionDataTask>();
   stop();
-  auto finish = [self = shared_from_this(), taskRef, error] {
+  Data body = error ? Data() : this->body();
+  auto finish = [self = shared_from_this(), taskRef, error, body] {
     {
       std::lock_guard<std::mutex> lock(taskRef->mutex_);
       taskRef->error_ = error;
     }
     taskRef->state_ = NSURLSessionTaskState::Completed;
-    Data body = self->body_.freeze();
     if (taskRef->completionHandler_) {
       auto handler = std::move(taskRef->completionHandler_);
-      handler(error ? Data() : body, error ? nullptr : self->response_, error);
+      handler(body, error ? nullptr : self->response_, error);
     } else if (auto delegate = self->session_->delegate()) {
       delegate->URLSession(self->session_, taskRef, error);
     }
@@ -556,7 +588,7 @@ void NSURLSessionTaskLoad::deliverCompletion(const Ref<NSError>& error) {
     finish();
     return;
   }
-  auto proposed = std::make_shared<NSCachedURLResponse>(response_, body_.copy(), policy_, Clock::currentTime());
+  auto proposed = std::make_shared<NSCachedURLResponse>(response_, body, policy_, Clock::currentTime());
   auto store = [cache, request = request_, finish](Ref<NSCachedURLResponse> chosen) {
     if (chosen) cache->storeCachedResponse(chosen, request);
     finish();
@@ -566,6 +598,16 @@ void NSURLSessionTaskLoad::deliverCompletion(const Ref<NSError>& error) {
     delegate->URLSession(session_, taskRef, proposed, store);
   else
     store(proposed);
+}
+
+Data NSURLSessionTaskLoad::body() const {
+  if (bodyPieces_.size() == 1) return bodyPieces_.front();
+  size_t size = 0;
+  for (const auto& piece : bodyPieces_) size += piece.size();
+  MutableData joined;
+  joined.reserve(size);
+  for (const auto& piece : bodyPieces_) joined.append(piece);
+  return joined.freeze();
 }
 
 // --- tasks --------------------------------------------------------------------

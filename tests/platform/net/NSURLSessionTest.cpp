@@ -80,6 +80,36 @@ TEST_F(NSURLSessionTest, DelegateHearsResponseDataAndCompletionInOrder) {
   EXPECT_EQ(delegate->body(), "hello");
 }
 
+TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
+  // Many of curl's pieces, announced by Content-Length or sent in chunks of no announced size.
+  std::string large;
+  for (int i = 0; large.size() < (1u << 20) + 7; ++i) large += std::to_string(i) + ",";
+  server.respond("/announced", 200, large);
+  server.route("/chunked", [large](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [large](size_t offset, httplib::DataSink& sink) {
+      if (offset < large.size()) {
+        sink.write(large.data() + offset, std::min<size_t>(50000, large.size() - offset));
+      } else {
+        sink.done();
+      }
+      return true;
+    });
+  });
+  for (const char* path : {"/announced", "/chunked"}) {
+    SCOPED_TRACE(path);
+    auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+    auto result = fetch(session, requestFor(server.baseURL() + path));
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(result.error, nullptr);
+    EXPECT_TRUE(result.body == large);
+
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegateSession(delegate)->dataTaskWithRequest(requestFor(server.baseURL() + path))->resume();
+    ASSERT_TRUE(delegate->waitForCompletion());
+    EXPECT_TRUE(delegate->body() == large);
+  }
+}
+
 TEST_F(NSURLSessionTest, RedirectsFollowedOrDeliveredAsTheyAre) {
   for (bool follow : {true, false}) {
     auto delegate = std::make_shared<RecordingDelegate>();
