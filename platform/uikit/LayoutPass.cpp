@@ -67,6 +67,9 @@ class System {
       for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
     }
     for (UIView* view : order) {
+      if (UIViewController* controller = view->viewController()) controller->updateLayoutGuideLengths();
+    }
+    for (UIView* view : order) {
       for (const Ref<NSLayoutConstraint>& c : view->constraints()) {
         if (reaches(c->firstItem()) && (!c->secondItem().isSet() || reaches(c->secondItem()))) explicit_.push_back(c);
       }
