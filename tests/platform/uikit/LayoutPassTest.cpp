@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ViewRow.h"
 
 namespace {
 
@@ -419,26 +420,12 @@ TEST_F(LayoutPassTest, SubviewsUseTheirSuperviewsCoordinates) {
 }
 
 TEST_F(LayoutPassTest, LaysOutAChainOf500Views) {
-  auto row = UIView::create(CGRectMake(0, 0, 100000, 100));
-  std::vector<Ref<UIView>> views;
-  std::string format = "H:|";
-  NSLayoutConstraint::Views names;
-  for (int i = 0; i < 500; ++i) {
-    auto v = constrained();
-    row->addSubview(v);
-    views.push_back(v);
-    std::string name = "v" + std::to_string(i);
-    names[name] = v;
-    format += "-2-[" + name + "(>=10)]";
-    size(v, NSLayoutAttributeWidth, 20 + i % 7, 500);
-    visual("V:|[" + name + "(10)]", {{name, v}});
-  }
-  visual(format, names);
-  row->layoutIfNeeded();
+  ViewRow chain(500);
+  chain.row->layoutIfNeeded();
   double x = 0;
   for (int i = 0; i < 500; ++i) {
     x += 2;
-    EXPECT_EQ(views[i]->frame(), CGRectMake(x, 0, 20 + i % 7, 10)) << i;
+    EXPECT_EQ(chain.views[i]->frame(), CGRectMake(x, 0, 20 + i % 7, 10)) << i;
     x += 20 + i % 7;
   }
 }
