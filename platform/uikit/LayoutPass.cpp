@@ -40,6 +40,10 @@ struct Item {
   UILayoutGuide* guide = nullptr;
   size_t parent = SIZE_MAX;  // the item of the view that places it
   CGRect snapped = CGRectZero;
+  // Whether the solve cannot move it (the laid-out root, or a view held by its
+  // mask inside such a view), and where it is then, in root space.
+  bool fixed = false;
+  CGRect fixedRect = CGRectZero;
 };
 
 // Where a constraint in the solve came from, for the log when it breaks.
@@ -87,7 +91,9 @@ class System {
   void solve(CGSize rootSize, UILayoutPriority horizontal, UILayoutPriority vertical) {
     solver_.reset();
     std::vector<Pending> pending;
-    const Item& root = items_[0];
+    Item& root = items_[0];
+    root.fixed = !fitting_;
+    root.fixedRect = CGRectMake(0, 0, rootSize.width, rootSize.height);
     pending.push_back({root.left == 0.0, nullptr, "root", &root_});
     pending.push_back({root.top == 0.0, nullptr, "root", &root_});
     if (fitting_) {
@@ -158,13 +164,27 @@ class System {
     return owner && inTree_.count(owner.get());
   }
 
+  // Adds the view after every ancestor below the root that is not in yet,
+  // so parents always come before their children.
   size_t addView(UIView* view) {
     if (auto it = index_.find(view); it != index_.end()) return it->second;
-    size_t parent = view == &root_ ? SIZE_MAX : addView(view->superview().get());
-    Item item;
-    item.view = view;
-    item.parent = parent;
-    return push(view, std::move(item));
+    std::vector<UIView*> missing{view};
+    size_t parent = SIZE_MAX;
+    while (missing.back() != &root_) {
+      UIView* up = missing.back()->superview().get();
+      if (auto it = index_.find(up); it != index_.end()) {
+        parent = it->second;
+        break;
+      }
+      missing.push_back(up);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      Item item;
+      item.view = *it;
+      item.parent = parent;
+      parent = push(*it, std::move(item));
+    }
+    return parent;
   }
 
   size_t addItem(const LayoutItem& layoutItem) {
@@ -236,13 +256,25 @@ class System {
 
   // Holds a view where its frame and autoresizing mask put it as its
   // superview changes size, the way resizing the superview would move it.
-  void translate(size_t index, std::vector<Pending>& pending) const {
-    const Item& item = items_[index];
+  void translate(size_t index, std::vector<Pending>& pending) {
+    Item& item = items_[index];
     const Item& parent = items_[item.parent];
     UIView& view = *item.view;
     UIView& superview = *parent.view;
     CGRect f = view.frame();
     CGRect b = superview.bounds();
+    if (parent.fixed) {
+      // Constants instead of ties to the parent: a deep tree of such views
+      // then costs the solver one short row each, not a chain.
+      item.fixed = true;
+      item.fixedRect = CGRectMake(parent.fixedRect.origin.x - b.origin.x + f.origin.x,
+                                  parent.fixedRect.origin.y - b.origin.y + f.origin.y, f.size.width, f.size.height);
+      pending.push_back({item.left == item.fixedRect.origin.x, nullptr, "autoresizing", &view});
+      pending.push_back({item.width == item.fixedRect.size.width, nullptr, "autoresizing", &view});
+      pending.push_back({item.top == item.fixedRect.origin.y, nullptr, "autoresizing", &view});
+      pending.push_back({item.height == item.fixedRect.size.height, nullptr, "autoresizing", &view});
+      return;
+    }
     uint64_t mask = superview.autoresizesSubviews() ? view.autoresizingMask() : 0;
     auto axis = [&](bool flexLead, bool flexSize, bool flexTrail, double lead, double size, double superSize,
                     const solver::Variable& position, const solver::Variable& length, const solver::Variable& parentPosition,

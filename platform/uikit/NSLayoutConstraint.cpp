@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <unordered_map>
 
 #include "platform/uikit/UILayoutGuide.h"
 #include "platform/uikit/UIView.h"
@@ -152,9 +153,16 @@ void NSLayoutConstraint::activateConstraints(const std::vector<Ref<NSLayoutConst
 }
 
 void NSLayoutConstraint::deactivateConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  // Grouped by holder, so each holder removes its share in one pass.
+  std::vector<UIView*> holders;
+  std::unordered_map<UIView*, std::vector<Ref<NSLayoutConstraint>>> byHolder;
   for (const Ref<NSLayoutConstraint>& c : constraints) {
-    if (c) c->setActive(false);
+    if (!c || !c->installedView_) continue;
+    auto [it, added] = byHolder.try_emplace(c->installedView_);
+    if (added) holders.push_back(c->installedView_);
+    it->second.push_back(c);
   }
+  for (UIView* holder : holders) holder->removeConstraints(byHolder[holder]);
 }
 
 std::string NSLayoutConstraint::description() const {

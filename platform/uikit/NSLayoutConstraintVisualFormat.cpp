@@ -96,6 +96,12 @@ class VisualFormatParser {
     while (pos_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[pos_]))) ++pos_;
   }
 
+  // A name as errors quote it: long ones cut, so a hostile format cannot flood the log.
+  static std::string quoted(const std::string& name) {
+    constexpr size_t kLongest = 40;
+    return "'" + (name.size() > kLongest ? name.substr(0, kLongest) + "..." : name) + "'";
+  }
+
   bool fail(const std::string& why) {
     error_ = why + " at offset " + std::to_string(pos_);
     return false;
@@ -132,9 +138,9 @@ class VisualFormatParser {
     auto it = metrics_.find(*name);
     if (it == metrics_.end()) {
       pos_ = start;
-      return fail("unknown metric '" + *name + "'");
+      return fail("unknown metric " + quoted(*name));
     }
-    if (!std::isfinite(it->second)) return fail("metric '" + *name + "' is not finite");
+    if (!std::isfinite(it->second)) return fail("metric " + quoted(*name) + " is not finite");
     value = it->second;
     return true;
   }
@@ -151,7 +157,7 @@ class VisualFormatParser {
       auto it = views_.find(*name);
       if (it == views_.end() || !viewsAllowed) {
         pos_ = start;
-        return fail(viewsAllowed ? "unknown metric or view '" + *name + "'" : "unknown metric '" + *name + "'");
+        return fail(viewsAllowed ? "unknown metric or view " + quoted(*name) : "unknown metric " + quoted(*name));
       }
       p.view = it->second;
     } else {
@@ -220,7 +226,7 @@ class VisualFormatParser {
     auto it = views_.find(*name);
     if (it == views_.end() || !it->second.identity()) {
       pos_ = start;
-      return fail("unknown view '" + *name + "'");
+      return fail("unknown view " + quoted(*name));
     }
     view = it->second;
     skipSpaces();

@@ -526,10 +526,15 @@ UILayoutPriority UIView::contentHuggingPriorityForAxis(UILayoutConstraintAxis ax
   return hugging_[axis == UILayoutConstraintAxisVertical];
 }
 
+// Stores a per-axis priority clamped to 1..1000; false for NaN.
+static bool storeAxisPriority(UILayoutPriority (&slots)[2], UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  if (std::isnan(priority)) return false;
+  slots[axis == UILayoutConstraintAxisVertical] = std::clamp(priority, 1.0, UILayoutPriorityRequired);
+  return true;
+}
+
 void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
-  if (std::isnan(priority)) return;
-  hugging_[axis == UILayoutConstraintAxisVertical] = std::clamp(priority, 1.0, UILayoutPriorityRequired);
-  setNeedsConstraintSolve();
+  if (storeAxisPriority(hugging_, priority, axis)) setNeedsConstraintSolve();
 }
 
 UILayoutPriority UIView::contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const {
@@ -537,9 +542,7 @@ UILayoutPriority UIView::contentCompressionResistancePriorityForAxis(UILayoutCon
 }
 
 void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
-  if (std::isnan(priority)) return;
-  compressionResistance_[axis == UILayoutConstraintAxisVertical] = std::clamp(priority, 1.0, UILayoutPriorityRequired);
-  setNeedsConstraintSolve();
+  if (storeAxisPriority(compressionResistance_, priority, axis)) setNeedsConstraintSolve();
 }
 
 void UIView::setNeedsUpdateConstraints() {

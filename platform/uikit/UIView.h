@@ -179,8 +179,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   // Hooks the kit extends; a constraint held by another view moves here.
   virtual void addConstraint(const Ref<NSLayoutConstraint>& constraint);
   virtual void removeConstraint(const Ref<NSLayoutConstraint>& constraint);
-  void addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
-  void removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
+  // In bulk: removing many constraints at once stays linear.
+  virtual void addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
+  virtual void removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
   // When true (the default) a view named by constraints is held where its
   // frame and autoresizing mask put it relative to its superview.
   bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }

@@ -466,8 +466,26 @@ TEST_F(LayoutPassTest, HostileInputsNeitherCrashNorStall) {
   big->addConstraints(all);
   big->layoutIfNeeded();
   EXPECT_EQ(big->subviews().back()->frame(), CGRectMake(99, 99, 5, 10));
-  big->removeConstraints(all);
+  NSLayoutConstraint::deactivateConstraints(all);
   EXPECT_TRUE(big->constraints().empty());
+}
+
+TEST_F(LayoutPassTest, DeepTreesNeitherRecurseNorStall) {
+  // A tree 5,000 deep, its deepest view constrained to the root.
+  auto deep = UIView::create(CGRectMake(0, 0, 100, 100));
+  Ref<UIView> parent = deep;
+  for (int i = 0; i < 5000; ++i) {
+    auto child = UIView::create(CGRectMake(0, 0, 100, 100));
+    parent->addSubview(child);
+    parent = child;
+  }
+  parent->setTranslatesAutoresizingMaskIntoConstraints(false);
+  make(parent, NSLayoutAttributeLeft, NSLayoutRelationEqual, deep, NSLayoutAttributeCenterX);
+  size(parent, NSLayoutAttributeWidth, 10);
+  make(parent, NSLayoutAttributeTop, NSLayoutRelationEqual, deep, NSLayoutAttributeTop);
+  size(parent, NSLayoutAttributeHeight, 10);
+  parent->layoutIfNeeded();
+  EXPECT_EQ(parent->frame(), CGRectMake(50, 0, 10, 10));
 }
 
 }  // namespace
