@@ -73,7 +73,11 @@ class System {
     for (UIView* view : order) {
       if (UIViewController* controller = view->viewController()) controller->updateLayoutGuideLengths();
     }
-    for (UIView* view : order) {
+    // Subviews' constraints (mostly their own sizes) before the superview's
+    // ties between them: the solver then meets sizes before chains and keeps
+    // its rows short.
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      UIView* view = *it;
       for (const Ref<NSLayoutConstraint>& c : view->constraints()) {
         if (reaches(c->firstItem()) && (!c->secondItem().isSet() || reaches(c->secondItem()))) explicit_.push_back(c);
       }
