@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <typeinfo>
+#include <unordered_set>
 
+#include "platform/uikit/LayoutPass.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -73,6 +75,7 @@ UIView::UIView(CGRect frame, Ref<CALayer> layer) : layer_(layer ? std::move(laye
 
 UIView::~UIView() {
   layer_->setOwningDelegate(nullptr);
+  for (const Ref<NSLayoutConstraint>& c : constraints_) c->setInstalledView(nullptr);
   for (const Ref<UIView>& child : subviews_) child->superview_ = nullptr;
 }
 
@@ -289,6 +292,7 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + long(index), keep);
   keep->superview_ = this;
+  LayoutPass::noteChange();
   placeLayerOf(*keep);
   if (!keep->tintColor_) keep->notifyTintChanged();
   if (oldWindow != newWindow) keep->didMoveTreeToWindow();
@@ -350,6 +354,7 @@ void UIView::removeFromSuperview() {
   auto& siblings = parent->subviews_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
   superview_ = nullptr;
+  LayoutPass::noteChange();
   layer_->removeFromSuperlayer();
   if (!tintColor_) notifyTintChanged();
   if (oldWindow) didMoveTreeToWindow();
@@ -361,16 +366,21 @@ void UIView::removeFromSuperview() {
 
 void UIView::setNeedsLayout() { layer_->setNeedsLayout(); }
 
-void UIView::layoutIfNeeded() { layer_->layoutIfNeeded(); }
+void UIView::layoutIfNeeded() {
+  LayoutPass::layOutTreeIfNeeded(*this);
+  layer_->layoutIfNeeded();
+}
 
 void UIView::invalidateIntrinsicContentSize() {
   // The superview places this view, so it is the one to lay out again.
   if (Ref<UIView> parent = superview()) parent->setNeedsLayout();
   setNeedsLayout();
+  setNeedsConstraintSolve();
 }
 
 void UIView::layoutSublayersOfLayer(CALayer&) {
   Ref<UIView> keep = selfAs<UIView>();
+  LayoutPass::layOutTreeIfNeeded(*this);
   if (viewController_) viewController_->viewWillLayoutSubviews();
   layoutSubviews();
   if (viewController_) viewController_->viewDidLayoutSubviews();
@@ -464,4 +474,133 @@ std::string UIView::recursiveDescription() const {
     for (auto it = view->subviews_.rbegin(); it != view->subviews_.rend(); ++it) pending.push_back({it->get(), depth + 1});
   }
   return text;
+}
+
+// --- Constraints ---------------------------------------------------------------
+
+void UIView::addConstraint(const Ref<NSLayoutConstraint>& constraint) {
+  if (!constraint) return;
+  if (UIView* holder = constraint->installedView()) {
+    if (holder == this) return;
+    holder->removeConstraint(constraint);
+  }
+  constraints_.push_back(constraint);
+  constraint->setInstalledView(this);
+  setNeedsConstraintSolve();
+}
+
+void UIView::removeConstraint(const Ref<NSLayoutConstraint>& constraint) {
+  auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
+  if (it == constraints_.end()) return;
+  constraints_.erase(it);
+  constraint->setInstalledView(nullptr);
+  setNeedsConstraintSolve();
+}
+
+void UIView::addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  for (const Ref<NSLayoutConstraint>& c : constraints) addConstraint(c);
+}
+
+void UIView::removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  // One pass, so removing many constraints stays linear.
+  std::unordered_set<const NSLayoutConstraint*> gone;
+  for (const Ref<NSLayoutConstraint>& c : constraints) {
+    if (c && c->installedView() == this) gone.insert(c.get());
+  }
+  if (gone.empty()) return;
+  std::erase_if(constraints_, [&](const Ref<NSLayoutConstraint>& c) {
+    if (!gone.count(c.get())) return false;
+    c->setInstalledView(nullptr);
+    return true;
+  });
+  setNeedsConstraintSolve();
+}
+
+void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+  if (translates == translatesAutoresizingMask_) return;
+  translatesAutoresizingMask_ = translates;
+  setNeedsConstraintSolve();
+}
+
+UILayoutPriority UIView::contentHuggingPriorityForAxis(UILayoutConstraintAxis axis) const {
+  return hugging_[axis == UILayoutConstraintAxisVertical];
+}
+
+// Stores a per-axis priority clamped to 1..1000; false for NaN.
+static bool storeAxisPriority(UILayoutPriority (&slots)[2], UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  if (std::isnan(priority)) return false;
+  slots[axis == UILayoutConstraintAxisVertical] = std::clamp(priority, 1.0, UILayoutPriorityRequired);
+  return true;
+}
+
+void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  if (storeAxisPriority(hugging_, priority, axis)) setNeedsConstraintSolve();
+}
+
+UILayoutPriority UIView::contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const {
+  return compressionResistance_[axis == UILayoutConstraintAxisVertical];
+}
+
+void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  if (storeAxisPriority(compressionResistance_, priority, axis)) setNeedsConstraintSolve();
+}
+
+void UIView::setNeedsUpdateConstraints() {
+  needsUpdateConstraints_ = true;
+  setNeedsConstraintSolve();
+}
+
+void UIView::updateConstraintsIfNeeded() {
+  // Subviews first, without recursion: trees may be deep.
+  std::vector<std::pair<UIView*, size_t>> stack{{this, 0}};
+  std::vector<Ref<UIView>> keep{selfAs<UIView>()};
+  while (!stack.empty()) {
+    auto& [view, next] = stack.back();
+    if (next < view->subviews_.size()) {
+      UIView* child = view->subviews_[next++].get();
+      stack.push_back({child, 0});
+      continue;
+    }
+    if (view->needsUpdateConstraints_) view->updateConstraints();
+    stack.pop_back();
+  }
+}
+
+CGSize UIView::systemLayoutSizeFittingSize(CGSize target) const {
+  return systemLayoutSizeFittingSize(target, UILayoutPriorityFittingSizeLevel, UILayoutPriorityFittingSizeLevel);
+}
+
+CGSize UIView::systemLayoutSizeFittingSize(CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical) const {
+  return LayoutPass::fittingSize(*this, target, horizontal, vertical);
+}
+
+void UIView::setLayoutMargins(UIEdgeInsets margins) {
+  if (margins == layoutMargins_) return;
+  layoutMargins_ = margins;
+  setNeedsConstraintSolve();
+}
+
+void UIView::addLayoutGuide(const Ref<UILayoutGuide>& guide) {
+  if (!guide) return;
+  Ref<UIView> owner = guide->owningView();
+  if (owner.get() == this) return;
+  if (owner) owner->removeLayoutGuide(guide);
+  layoutGuides_.push_back(guide);
+  guide->setOwningView(selfAs<UIView>());
+  setNeedsConstraintSolve();
+}
+
+void UIView::removeLayoutGuide(const Ref<UILayoutGuide>& guide) {
+  auto it = std::find(layoutGuides_.begin(), layoutGuides_.end(), guide);
+  if (it == layoutGuides_.end()) return;
+  layoutGuides_.erase(it);
+  guide->setOwningView(nullptr);
+  setNeedsConstraintSolve();
+}
+
+void UIView::setNeedsConstraintSolve() {
+  LayoutPass::noteChange();
+  UIView* root = this;
+  while (root->superview_) root = root->superview_;
+  root->setNeedsLayout();
 }

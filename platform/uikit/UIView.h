@@ -6,6 +6,8 @@
 
 #include "platform/graphics/CGContext.h"
 #include "platform/uikit/CALayer.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UILayoutGuide.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
@@ -170,6 +172,55 @@ class UIView : public UIResponder, public CALayerDelegate {
   // Called by a view whose intrinsic size changed (a label given new text).
   virtual void invalidateIntrinsicContentSize();
 
+  // --- Constraints ---------------------------------------------------------------
+  // Constraints held by this view; a layout pass solves every active constraint
+  // of a tree at once, then sets the frames of the views they name.
+  const std::vector<Ref<NSLayoutConstraint>>& constraints() const { return constraints_; }
+  // Hooks the kit extends; a constraint held by another view moves here.
+  virtual void addConstraint(const Ref<NSLayoutConstraint>& constraint);
+  virtual void removeConstraint(const Ref<NSLayoutConstraint>& constraint);
+  // In bulk: removing many constraints at once stays linear.
+  virtual void addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
+  virtual void removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints);
+  // When true (the default) a view named by constraints is held where its
+  // frame and autoresizing mask put it relative to its superview.
+  bool translatesAutoresizingMaskIntoConstraints() const { return translatesAutoresizingMask_; }
+  void setTranslatesAutoresizingMaskIntoConstraints(bool translates);
+  // How strongly the view keeps to its intrinsic size: not growing (hugging,
+  // 250 by default) and not shrinking (compression resistance, 750).
+  UILayoutPriority contentHuggingPriorityForAxis(UILayoutConstraintAxis axis) const;
+  void setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+  UILayoutPriority contentCompressionResistancePriorityForAxis(UILayoutConstraintAxis axis) const;
+  void setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis);
+  // Called before a solve on views that asked for it, subviews first; an
+  // override adds or changes constraints and calls the base.
+  virtual void updateConstraints() { needsUpdateConstraints_ = false; }
+  void setNeedsUpdateConstraints();
+  bool needsUpdateConstraints() const { return needsUpdateConstraints_; }
+  // Runs updateConstraints on this view and below wherever it is needed.
+  void updateConstraintsIfNeeded();
+  // The smallest (compressed) or largest (expanded) size the view's own
+  // constraints allow near `target`; the frame is left alone.
+  CGSize systemLayoutSizeFittingSize(CGSize target) const;
+  CGSize systemLayoutSizeFittingSize(CGSize target, UILayoutPriority horizontalPriority,
+                                     UILayoutPriority verticalPriority) const;
+  // Baselines: the first one's offset from the top (UIViewNoIntrinsicMetric:
+  // at the bottom) and the last one's from the bottom. Text views override.
+  virtual double firstBaselineOffsetFromTop() const { return UIViewNoIntrinsicMetric; }
+  virtual double lastBaselineOffsetFromBottom() const { return 0; }
+  // Called after a solve with the width the view was given; a view whose
+  // height follows its width (wrapping text) measures itself at that width and
+  // answers whether its intrinsic size changed, and the tree is solved again.
+  virtual bool remeasureAtSolvedWidth(double /*width*/) { return false; }
+  // Insets of the margin attributes; 8 on every side.
+  UIEdgeInsets layoutMargins() const { return layoutMargins_; }
+  void setLayoutMargins(UIEdgeInsets margins);
+  const std::vector<Ref<UILayoutGuide>>& layoutGuides() const { return layoutGuides_; }
+  void addLayoutGuide(const Ref<UILayoutGuide>& guide);
+  void removeLayoutGuide(const Ref<UILayoutGuide>& guide);
+  // Marks the constraints of this view's tree for solving at the next layout.
+  void setNeedsConstraintSolve();
+
   // --- Drawing -------------------------------------------------------------------
   void setNeedsDisplay();
   void setNeedsDisplayInRect(CGRect) { setNeedsDisplay(); }
@@ -256,4 +307,16 @@ class UIView : public UIResponder, public CALayerDelegate {
   // Whether drawRect is overridden: unknown until the first display finds out.
   enum class Draws { Unknown, Yes, No } draws_ = Draws::Unknown;
   bool appearanceApplied_ = false;
+  // --- Constraints ---
+  friend class LayoutPass;
+  std::vector<Ref<NSLayoutConstraint>> constraints_;
+  std::vector<Ref<UILayoutGuide>> layoutGuides_;
+  UILayoutPriority hugging_[2] = {UILayoutPriorityDefaultLow, UILayoutPriorityDefaultLow};
+  UILayoutPriority compressionResistance_[2] = {UILayoutPriorityDefaultHigh, UILayoutPriorityDefaultHigh};
+  UIEdgeInsets layoutMargins_{8, 8, 8, 8};
+  bool translatesAutoresizingMask_ = true;
+  bool needsUpdateConstraints_ = true;
+  // The change count and size this view last solved its tree at, as a root.
+  uint64_t solvedGeneration_ = 0;
+  CGSize solvedSize_{-1, -1};
 };

@@ -151,6 +151,15 @@ class UIViewController : public UIResponder {
   void setMovingToParent(bool moving) { movingToParent_ = moving; }
   void setMovingFromParent(bool moving) { movingFromParent_ = moving; }
 
+  // --- Layout guides ---
+  // Guides spanning the view's width: the top one as high as the part of the
+  // view under the status and navigation bars, the bottom one as high as the
+  // part over bottom bars (there are none yet: 0). Made on first use.
+  const Ref<UILayoutGuide>& topLayoutGuide();
+  const Ref<UILayoutGuide>& bottomLayoutGuide();
+  // Brings the guides' lengths up to where the bars are; each solve calls it.
+  void updateLayoutGuideLengths();
+
  private:
   enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
   void dismissPresented(bool animated, std::function<void()> completion);
@@ -172,6 +181,9 @@ class UIViewController : public UIResponder {
   Weak<UIViewController> presenting_;
   // The dimming view behind a sheet this controller presents.
   Ref<UIView> dimmingView_;
+  // --- Layout guides ---
+  Ref<UILayoutGuide> topLayoutGuide_, bottomLayoutGuide_;
+  Ref<NSLayoutConstraint> topGuideLength_, bottomGuideLength_;
 };
 
 // One transition between controllers: appearance calls in the documented

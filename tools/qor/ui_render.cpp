@@ -158,6 +158,92 @@ Ref<UIWindow> navigationDemo() {
   return window;
 }
 
+// A view with a fixed intrinsic size, for the layout demo.
+class IntrinsicBox : public UIView {
+ public:
+  IntrinsicBox(CGSize size, const Ref<UIColor>& color) : size_(size) {
+    setTranslatesAutoresizingMaskIntoConstraints(false);
+    setBackgroundColor(color);
+  }
+  CGSize intrinsicContentSize() const override { return size_; }
+
+ private:
+  CGSize size_;
+};
+
+Ref<UIView> constrainedBox(const Ref<UIColor>& color) {
+  Ref<UIView> view = UIView::create();
+  view->setTranslatesAutoresizingMaskIntoConstraints(false);
+  view->setBackgroundColor(color);
+  return view;
+}
+
+// A screen placed only by constraints and visual formats: a bar under the top
+// layout guide, three equal tiles, a centred cover of intrinsic size, a row
+// where hugging and compression resistance share the width, and a tab bar.
+Ref<UIWindow> layoutDemo() {
+  Ref<UIWindow> window = UIWindow::create();
+  auto screen = std::make_shared<UIViewController>();
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  const Ref<UIView>& root = screen->view();
+  root->setBackgroundColor(rgb(244, 242, 238));
+  bool pad = window->bounds().size.width >= 700;
+
+  Ref<UIView> bar = constrainedBox(rgb(40, 90, 170));
+  Ref<UIView> a = constrainedBox(rgb(230, 120, 60)), b = constrainedBox(rgb(240, 170, 50)), c = constrainedBox(rgb(200, 80, 90));
+  auto cover = std::make_shared<IntrinsicBox>(CGSize{120, 160}, rgb(60, 150, 120));
+  // Too wide for a phone, where the wider one gives way; on a tablet the
+  // narrower one hugs its content and the wider one takes the rest.
+  auto wide = std::make_shared<IntrinsicBox>(CGSize{220, 30}, rgb(110, 90, 180));
+  auto narrow = std::make_shared<IntrinsicBox>(CGSize{160, 30}, rgb(150, 130, 210));
+  wide->setContentCompressionResistancePriority(749, UILayoutConstraintAxisHorizontal);
+  narrow->setContentHuggingPriority(251, UILayoutConstraintAxisHorizontal);
+  Ref<UIView> tabBar = constrainedBox(rgb(250, 250, 250));
+  Ref<UIView> hairline = constrainedBox(rgb(200, 200, 200));
+  std::vector<Ref<UIView>> tabs;
+  for (int i = 0; i < 4; ++i) {
+    tabs.push_back(constrainedBox(i == 3 ? rgb(230, 120, 60) : rgb(170, 180, 200 - 30 * i)));
+  }
+  for (const Ref<UIView>& v : std::vector<Ref<UIView>>{bar, a, b, c, cover, wide, narrow, tabBar, hairline}) root->addSubview(v);
+  for (const Ref<UIView>& tab : tabs) tabBar->addSubview(tab);
+
+  NSLayoutConstraint::Views views{{"top", screen->topLayoutGuide()}, {"bar", bar}, {"a", a}, {"b", b}, {"c", c},
+                                  {"cover", cover}, {"wide", wide}, {"narrow", narrow}, {"tabBar", tabBar},
+                                  {"hairline", hairline}, {"t0", tabs[0]}, {"t1", tabs[1]}, {"t2", tabs[2]},
+                                  {"cart", tabs[3]}};
+  NSLayoutConstraint::Metrics metrics{{"margin", pad ? 40 : 16}, {"gap", 12}, {"tab", pad ? 69 : 59},
+                                      {"tabBarHeight", pad ? 85 : 75}};
+  const char* formats[] = {
+      "H:|[bar]|",
+      "V:[top][bar(44)]-margin-[a]-(>=20)-[cover]",
+      "H:|-margin-[a]-gap-[b(==a)]-gap-[c(==a)]-margin-|",
+      "H:|-margin-[wide]-gap-[narrow]-margin-|",
+      "V:[cover]-24-[wide]",
+      "H:|[tabBar]|",
+      "V:[tabBar(tabBarHeight)]|",
+      "H:|[hairline]|",
+      "V:[hairline(1)][tabBar]",
+      "H:|[t0(tab)][t1(tab)][t2(tab)]-(>=0)-[cart(tab)]|",
+      "V:|[t0]|",
+  };
+  for (const char* format : formats) {
+    uint64_t options = format[0] == 'H' && std::string(format).find("[a]") != std::string::npos ? NSLayoutFormatAlignAllTop
+                       : std::string(format).find("[t0(") != std::string::npos ? NSLayoutFormatAlignAllTop | NSLayoutFormatAlignAllBottom
+                                                                            : 0;
+    NSLayoutConstraint::activateConstraints(NSLayoutConstraint::constraintsWithVisualFormat(format, options, metrics, views));
+  }
+  auto make = [](LayoutItem x, NSLayoutAttribute a1, LayoutItem y, NSLayoutAttribute a2, double m, double k) {
+    NSLayoutConstraint::constraintWithItem(x, a1, NSLayoutRelationEqual, y, a2, m, k)->setActive(true);
+  };
+  for (const Ref<UIView>& tile : {a, b, c}) make(tile, NSLayoutAttributeHeight, tile, NSLayoutAttributeWidth, 0.75, 0);
+  make(b, NSLayoutAttributeHeight, a, NSLayoutAttributeHeight, 1, 0);
+  make(c, NSLayoutAttributeHeight, a, NSLayoutAttributeHeight, 1, 0);
+  make(cover, NSLayoutAttributeCenterX, root, NSLayoutAttributeCenterX, 1, 0);
+  make(wide, NSLayoutAttributeCenterY, narrow, NSLayoutAttributeCenterY, 1, 0);
+  return window;
+}
+
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
   auto deviceOption = args.options.find("--device");
@@ -171,7 +257,8 @@ int run(const QorArguments& args) {
   Ref<UIWindow> window;
   if (args[0] == "layers") window = layersDemo();
   else if (args[0] == "navigation") window = navigationDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation)");
+  else if (args[0] == "layout") window = layoutDemo();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -183,7 +270,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }

@@ -415,4 +415,35 @@ TEST_F(UIViewControllerTest, PopoverPointsAtItsRectangle) {
   EXPECT_FALSE(popover->isPopoverVisible());
 }
 
+TEST_F(UIViewControllerTest, TopLayoutGuideCoversTheStatusAndNavigationBars) {
+  auto plain = std::make_shared<Screen>("plain");
+  Ref<UIWindow> window = show(plain);
+  auto header = UIView::create();
+  header->setTranslatesAutoresizingMaskIntoConstraints(false);
+  plain->view()->addSubview(header);
+  NSLayoutConstraint::Views views{{"top", plain->topLayoutGuide()}, {"bottom", plain->bottomLayoutGuide()},
+                                  {"header", header}};
+  for (const char* format : {"V:[top]-5-[header(10)]", "H:|[header]|"}) {
+    NSLayoutConstraint::activateConstraints(NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
+  }
+  window->layoutIfNeeded();
+  EXPECT_EQ(plain->topLayoutGuide()->length(), 20) << "the status bar";
+  EXPECT_EQ(header->frame().origin.y, 25);
+  EXPECT_EQ(plain->bottomLayoutGuide()->length(), 0);
+  EXPECT_EQ(plain->bottomLayoutGuide()->layoutFrame().origin.y, plain->view()->bounds().size.height);
+  EXPECT_EQ(plain->topLayoutGuide(), plain->topLayoutGuide()) << "made once";
+
+  auto inside = std::make_shared<Screen>("inside");
+  auto nav = UINavigationController::createWithRootViewController(inside);
+  Ref<UIWindow> navWindow = show(nav);
+  navWindow->layoutIfNeeded();
+  const Ref<UINavigationBar>& bar = nav->navigationBar();
+  double barBottom = CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr));
+  double viewTop = inside->view()->convertPointToView(CGPointZero, nullptr).y;
+  inside->topLayoutGuide();
+  navWindow->layoutIfNeeded();
+  EXPECT_GT(barBottom, 20);
+  EXPECT_EQ(inside->topLayoutGuide()->length(), std::max(0.0, barBottom - viewTop));
+}
+
 }  // namespace
