@@ -201,6 +201,10 @@ void UIGestureRecognizer::tryToRecognize(UIGestureRecognizerState state) {
     }
   }
   pendingState_ = UIGestureRecognizerStatePossible;
+  if (Ref<UIView> view = view_.lock(); view && !view->gestureRecognizerShouldBegin(*this)) {
+    apply(UIGestureRecognizerStateFailed);
+    return;
+  }
   if (UIGestureRecognizerDelegate* d = delegate(); d && !d->gestureRecognizerShouldBegin(*this)) {
     apply(UIGestureRecognizerStateFailed);
     return;

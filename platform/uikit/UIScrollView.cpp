@@ -98,6 +98,7 @@ void UIScrollView::setBounds(CGRect bounds) {
   }
   changeValueForKey("contentOffset", [&] { UIView::setBounds(bounds); });
   Ref<UIScrollView> keep = selfAs<UIScrollView>();
+  contentOffsetDidChange();
   if (UIScrollViewDelegate* d = delegate()) d->scrollViewDidScroll(*this);
 }
 

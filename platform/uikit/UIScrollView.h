@@ -116,6 +116,8 @@ class UIScrollView : public UIView {
 
  protected:
   void willMoveToWindow(UIWindow* newWindow) override;
+  // Called when the offset moved, before the delegate hears of it: where lists tile.
+  virtual void contentOffsetDidChange() {}
 
  private:
   enum class Motion { None, Deceleration, SpringBack, PageSnap, Animation, ScrollToTop, ZoomAnimation };

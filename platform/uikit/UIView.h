@@ -194,6 +194,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   void addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
   void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
   const std::vector<Ref<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  // Asked when one of the view's recognizers would begin; NO makes it fail.
+  virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& /*recognizer*/) { return true; }
 
  private:
   std::vector<Ref<UIGestureRecognizer>> gestureRecognizers_;
