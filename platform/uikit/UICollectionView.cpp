@@ -1,8 +1,6 @@
 #include "platform/uikit/UICollectionView.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/dispatch/RunLoop.h"
 
@@ -47,12 +45,7 @@ void UICollectionView::registerClass(std::function<Ref<UICollectionViewCell>()> 
 
 Ref<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                                     NSIndexPath) {
-  Ref<UICollectionViewCell> cell = cellPool_.dequeue(identifier);
-  if (!cell) {
-    std::fprintf(stderr, "UICollectionView: no cell registered for identifier \"%s\"\n", identifier.c_str());
-    std::abort();
-  }
-  return cell;
+  return cellPool_.dequeueRegistered(identifier, "UICollectionView");
 }
 
 int64_t UICollectionView::numberOfItemsInSection(int64_t section) const {

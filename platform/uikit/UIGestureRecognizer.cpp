@@ -178,6 +178,14 @@ void UIGestureRecognizer::setState(UIGestureRecognizerState state) {
   // Ended, cancelled and failed hold until the reset.
 }
 
+void UIGestureRecognizer::endContinuousGesture(bool cancelled) {
+  if (state_ == UIGestureRecognizerStatePossible) {
+    setState(UIGestureRecognizerStateFailed);
+  } else {
+    setState(cancelled ? UIGestureRecognizerStateCancelled : UIGestureRecognizerStateEnded);
+  }
+}
+
 bool UIGestureRecognizer::mayRecognizeWith(UIGestureRecognizer& other) {
   if (UIGestureRecognizerDelegate* d = delegate(); d && d->shouldRecognizeSimultaneouslyWithGestureRecognizer(*this, other))
     return true;

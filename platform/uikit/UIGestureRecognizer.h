@@ -101,6 +101,9 @@ class UIGestureRecognizer : public NSObject {
   // Back to possible after a gesture ended, failed or was cancelled; subclasses
   // clear their own state here.
   virtual void reset();
+  // Ends a continuous gesture as the touches go: failed if it never began, else
+  // ended (or cancelled when `cancelled`).
+  void endContinuousGesture(bool cancelled);
   // Whether this recognizer may keep `preventing` from recognizing; the base says yes.
   virtual bool canPreventGestureRecognizer(const UIGestureRecognizer& /*preventing*/) const { return true; }
   virtual bool canBePreventedByGestureRecognizer(const UIGestureRecognizer& /*preventing*/) const { return true; }

@@ -41,14 +41,12 @@ void UILongPressGestureRecognizer::touchesMoved(const std::vector<Ref<UITouch>>&
 
 void UILongPressGestureRecognizer::touchesEnded(const std::vector<Ref<UITouch>>&, UIEvent*) {
   stopTimer();
-  setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                       : UIGestureRecognizerStateEnded);
+  endContinuousGesture(false);
 }
 
 void UILongPressGestureRecognizer::touchesCancelled(const std::vector<Ref<UITouch>>&, UIEvent*) {
   stopTimer();
-  setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                       : UIGestureRecognizerStateCancelled);
+  endContinuousGesture(true);
 }
 
 void UILongPressGestureRecognizer::reset() { stopTimer(); }

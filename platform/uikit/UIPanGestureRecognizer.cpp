@@ -50,8 +50,7 @@ void UIPanGestureRecognizer::record(double time) {
 
 void UIPanGestureRecognizer::touchesBegan(const std::vector<Ref<UITouch>>&, UIEvent* event) {
   if (numberOfTouches() > maximumTouches_) {
-    setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                         : UIGestureRecognizerStateEnded);
+    endContinuousGesture(false);
     return;
   }
   // A finger added or lifted moves the centroid; keep the translation where it was.
@@ -75,13 +74,11 @@ void UIPanGestureRecognizer::touchesMoved(const std::vector<Ref<UITouch>>&, UIEv
 
 void UIPanGestureRecognizer::touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent*) {
   if (touches.size() < numberOfTouches() && numberOfTouches() - touches.size() >= minimumTouches_) return;
-  setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                       : UIGestureRecognizerStateEnded);
+  endContinuousGesture(false);
 }
 
 void UIPanGestureRecognizer::touchesCancelled(const std::vector<Ref<UITouch>>&, UIEvent*) {
-  setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                       : UIGestureRecognizerStateCancelled);
+  endContinuousGesture(true);
 }
 
 void UIPanGestureRecognizer::reset() {

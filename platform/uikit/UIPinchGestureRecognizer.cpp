@@ -44,13 +44,11 @@ void UIPinchGestureRecognizer::touchesMoved(const std::vector<Ref<UITouch>>&, UI
 }
 
 void UIPinchGestureRecognizer::touchesEnded(const std::vector<Ref<UITouch>>&, UIEvent*) {
-  setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                       : UIGestureRecognizerStateEnded);
+  endContinuousGesture(false);
 }
 
 void UIPinchGestureRecognizer::touchesCancelled(const std::vector<Ref<UITouch>>&, UIEvent*) {
-  setState(state() == UIGestureRecognizerStatePossible ? UIGestureRecognizerStateFailed
-                                                       : UIGestureRecognizerStateCancelled);
+  endContinuousGesture(true);
 }
 
 void UIPinchGestureRecognizer::reset() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -33,6 +35,16 @@ class UIReusePool {
     if (!it->second.factory) return nullptr;
     Ref<View> view = it->second.factory();
     if (view) view->setReuseIdentifier(identifier);
+    return view;
+  }
+  // The same, for an identifier that must be registered: a missing registration
+  // is a programming error of the list's owner, so it stops.
+  Ref<View> dequeueRegistered(const std::string& identifier, const char* owner) {
+    Ref<View> view = dequeue(identifier);
+    if (!view) {
+      std::fprintf(stderr, "%s: no view registered for identifier \"%s\"\n", owner, identifier.c_str());
+      std::abort();
+    }
     return view;
   }
   void enqueue(const Ref<View>& view) {

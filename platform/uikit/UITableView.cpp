@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/uikit/UIControl.h"
 
@@ -73,12 +71,7 @@ Ref<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::s
 }
 
 Ref<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier, NSIndexPath) {
-  Ref<UITableViewCell> cell = pool_.dequeue(identifier);
-  if (!cell) {
-    std::fprintf(stderr, "UITableView: no cell registered for identifier \"%s\"\n", identifier.c_str());
-    std::abort();
-  }
-  return cell;
+  return pool_.dequeueRegistered(identifier, "UITableView");
 }
 
 // --- Geometry ---
