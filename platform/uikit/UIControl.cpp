@@ -24,8 +24,11 @@ void UIControl::setHighlighted(bool highlighted) {
 }
 
 uint64_t UIControl::state() const {
-  return (highlighted_ ? UIControlStateHighlighted : 0) | (enabled_ ? 0 : UIControlStateDisabled) |
-         (selected_ ? UIControlStateSelected : 0);
+  uint64_t state = UIControlStateNormal;
+  if (highlighted_) state |= UIControlStateHighlighted;
+  if (!enabled_) state |= UIControlStateDisabled;
+  if (selected_) state |= UIControlStateSelected;
+  return state;
 }
 
 void UIControl::addTarget(const Ref<UIResponder>& target, const std::string& action, uint64_t events,
@@ -78,7 +81,9 @@ void UIControl::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* 
   touchInside_ = true;
   tracking_ = beginTrackingWithTouch(touch, event);
   setHighlighted(true);
-  sendActions(UIControlEventTouchDown | (touch.tapCount() > 1 ? UIControlEventTouchDownRepeat : 0), event);
+  uint64_t events = UIControlEventTouchDown;
+  if (touch.tapCount() > 1) events |= UIControlEventTouchDownRepeat;
+  sendActions(events, event);
 }
 
 void UIControl::touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
