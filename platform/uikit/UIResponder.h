@@ -1,9 +1,7 @@
 #pragma once
 
 #include "platform/foundation/NSObject.h"
-
-// What a touch or action was part of; screens only pass it along.
-class UIEvent : public NSObject {};
+#include "platform/uikit/UIEvent.h"
 
 // An object in the chain that actions travel along to find a handler. One
 // responder of the application is first: the one editing or focused.
@@ -21,4 +19,12 @@ class UIResponder : public NSObject {
 
   // The current first responder, or nullptr.
   static Ref<UIResponder> currentFirstResponder();
+
+  // --- Touches ---
+  // The touches of `event` that changed to the phase, those of this responder's
+  // view; the base passes them to the next responder.
+  virtual void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+  virtual void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+  virtual void touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
+  virtual void touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent* event);
 };

@@ -12,6 +12,7 @@
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
 
+class UIGestureRecognizer;
 class UIView;
 class UIViewController;
 class UIWindow;
@@ -239,6 +240,18 @@ class UIView : public UIResponder, public CALayerDelegate {
   CGRect convertRectToView(CGRect rect, const UIView* view) const;
   CGRect convertRectFromView(CGRect rect, const UIView* view) const;
 
+  // --- Touches ---
+  // Recognizers see the view's touches (and those of views below it) before the view does.
+  void addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
+  const std::vector<Ref<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  // Asked when one of the view's recognizers would begin; NO makes it fail.
+  virtual bool gestureRecognizerShouldBegin(UIGestureRecognizer& /*recognizer*/) { return true; }
+
+ private:
+  std::vector<Ref<UIGestureRecognizer>> gestureRecognizers_;
+
+ public:
   UIResponder* nextResponder() const override;
   // The controller whose view this is, or nullptr.
   UIViewController* viewController() const { return viewController_; }

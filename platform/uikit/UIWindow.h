@@ -36,6 +36,11 @@ class UIWindow : public UIView {
   // Lays out, then draws the window's layer tree at the screen's scale.
   Ref<CGImage> snapshotImage();
 
+  // --- Touches ---
+  // Delivers the event's touches: new touches go to the view hit and to the
+  // recognizers of it and its superviews; recognizers see each change first.
+  virtual void sendEvent(UIEvent* event);
+
   void layoutSubviews() override;
   UIResponder* nextResponder() const override;
   std::string className() const override { return "UIWindow"; }

@@ -6,10 +6,12 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/CAShapeLayer.h"
+#include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 
@@ -241,6 +243,120 @@ Ref<UIWindow> layoutDemo() {
   make(c, NSLayoutAttributeHeight, a, NSLayoutAttributeHeight, 1, 0);
   make(cover, NSLayoutAttributeCenterX, root, NSLayoutAttributeCenterX, 1, 0);
   make(wide, NSLayoutAttributeCenterY, narrow, NSLayoutAttributeCenterY, 1, 0);
+// A table row without text: a colour swatch and two grey bars where the labels will go.
+class SwatchCell : public UITableViewCell {
+ public:
+  SwatchCell() {
+    swatch_ = box(CGRectMake(12, 8, 28, 28), UIColor::whiteColor());
+    swatch_->layer()->setCornerRadius(6);
+    contentView()->addSubview(swatch_);
+    contentView()->addSubview(box(CGRectMake(52, 11, 150, 9), rgb(70, 70, 78)));
+    contentView()->addSubview(box(CGRectMake(52, 26, 96, 7), rgb(170, 170, 178)));
+  }
+  void setRow(int64_t row) { swatch_->setBackgroundColor(UIColor::colorWithHue(double(row % 24) / 24, 0.6, 0.9, 1)); }
+
+ private:
+  Ref<UIView> swatch_;
+};
+
+class SwatchList : public UITableViewDataSource, public UITableViewDelegate {
+ public:
+  int64_t numberOfRowsInSection(UITableView&, int64_t) override { return 200; }
+  Ref<UITableViewCell> cellForRowAtIndexPath(UITableView& table, NSIndexPath path) override {
+    auto cell = std::static_pointer_cast<SwatchCell>(table.dequeueReusableCellWithIdentifier("swatch", path));
+    cell->setRow(path.row());
+    cell->setBackgroundColor(path.row() % 2 ? rgb(248, 248, 250) : UIColor::whiteColor());
+    return cell;
+  }
+};
+
+// Square tiles in three columns, a hairline decoration under each row.
+class TileLayout : public UICollectionViewLayout {
+ public:
+  TileLayout() {
+    registerClass(
+        [] {
+          auto rule = std::make_shared<UICollectionReusableView>();
+          rule->setBackgroundColor(rgb(200, 200, 210));
+          return rule;
+        },
+        "rule");
+  }
+  void prepareLayout() override {
+    attributes_.clear();
+    double width = collectionView()->bounds().size.width;
+    double side = std::floor((width - 4 * kGap) / 3);
+    int64_t n = collectionView()->numberOfItemsInSection(0);
+    for (int64_t i = 0; i < n; ++i) {
+      auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath({0, i});
+      a->setFrame(CGRectMake(kGap + double(i % 3) * (side + kGap), kGap + double(i / 3) * (side + kGap), side, side));
+      attributes_.push_back(a);
+      if (i % 3 == 0) {
+        auto rule = UICollectionViewLayoutAttributes::layoutAttributesForDecorationViewOfKind("rule", {0, i});
+        rule->setFrame(CGRectMake(0, CGRectGetMaxY(a->frame()) + kGap / 2 - 0.5, width, 1));
+        rule->setZIndex(-1);
+        attributes_.push_back(rule);
+      }
+    }
+    size_ = {width, kGap + double((n + 2) / 3) * (side + kGap)};
+  }
+  std::vector<Ref<UICollectionViewLayoutAttributes>> layoutAttributesForElementsInRect(CGRect rect) const override {
+    std::vector<Ref<UICollectionViewLayoutAttributes>> out;
+    for (const auto& a : attributes_)
+      if (CGRectIntersectsRect(a->frame(), rect)) out.push_back(a);
+    return out;
+  }
+  Ref<UICollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(NSIndexPath path) const override {
+    for (const auto& a : attributes_)
+      if (a->representedElementCategory() == UICollectionElementCategoryCell && a->indexPath() == path) return a;
+    return nullptr;
+  }
+  CGSize collectionViewContentSize() const override { return size_; }
+
+ private:
+  static constexpr double kGap = 10;
+  std::vector<Ref<UICollectionViewLayoutAttributes>> attributes_;
+  CGSize size_ = CGSizeZero;
+};
+
+class TileGrid : public UICollectionViewDataSource {
+ public:
+  int64_t numberOfItemsInSection(UICollectionView&, int64_t) override { return 60; }
+  Ref<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView& view, NSIndexPath path) override {
+    auto cell = view.dequeueReusableCellWithReuseIdentifier("tile", path);
+    cell->contentView()->setBackgroundColor(UIColor::colorWithHue(double(path.item % 12) / 12, 0.45, 0.95, 1));
+    cell->contentView()->layer()->setCornerRadius(8);
+    return cell;
+  }
+};
+
+// A table over a collection, both scrolled part-way; one row selected.
+Ref<UIWindow> listDemo() {
+  Ref<UIWindow> window = UIWindow::create();
+  window->setBackgroundColor(rgb(235, 235, 240));
+  window->makeKeyAndVisible();
+  CGRect b = window->bounds();
+  double half = std::floor((b.size.height - 20) / 2);
+  static auto list = std::make_shared<SwatchList>();
+  auto table = UITableView::create(CGRectMake(0, 20, b.size.width, half));
+  table->setBackgroundColor(UIColor::whiteColor());
+  table->registerClass([] { return std::make_shared<SwatchCell>(); }, "swatch");
+  table->setDataSource(list);
+  table->setDelegate(list);
+  window->addSubview(table);
+  table->layoutIfNeeded();
+  table->setContentOffset({0, 5 * 44 + 22});
+  table->selectRowAtIndexPath({0, 7}, false, UITableViewScrollPositionNone);
+
+  static auto grid = std::make_shared<TileGrid>();
+  auto collection = UICollectionView::create(CGRectMake(0, 20 + half + 1, b.size.width, b.size.height - 21 - half),
+                                             std::make_shared<TileLayout>());
+  collection->setBackgroundColor(rgb(250, 250, 252));
+  collection->registerClass([] { return UICollectionViewCell::create(); }, "tile");
+  collection->setDataSource(grid);
+  window->addSubview(collection);
+  collection->layoutIfNeeded();
+  collection->setContentOffset({0, collection->contentSize().width / 5});
   return window;
 }
 
@@ -258,7 +374,8 @@ int run(const QorArguments& args) {
   if (args[0] == "layers") window = layersDemo();
   else if (args[0] == "navigation") window = navigationDemo();
   else if (args[0] == "layout") window = layoutDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout)");
+  else if (args[0] == "list") window = listDemo();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -270,7 +387,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }

@@ -1,0 +1,433 @@
+#include "platform/uikit/UIScrollView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/uikit/CADisplayLink.h"
+#include "platform/uikit/UIWindow.h"
+
+namespace {
+
+// Spring-back stiffness (critically damped, per second) and the page-snap and
+// animated-scroll duration: fixed curves, so runs on the manual clock repeat exactly.
+constexpr double kSpringOmega = 20;
+constexpr double kSnapDuration = 0.3;
+// Motion closer than this to its end stops there.
+constexpr double kRestDistance = 0.5;
+// A page drag faster than this (points per millisecond) turns the page.
+constexpr double kPageFlickVelocity = 0.3;
+
+bool finite(CGPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+double easeOut(double p) { return 1 - std::pow(1 - std::clamp(p, 0.0, 1.0), 3); }
+
+// The scroll view's pan: tells it of the finger going down and up, which stops a
+// running deceleration before the drag begins.
+class ScrollPan : public UIPanGestureRecognizer {
+ public:
+  explicit ScrollPan(UIScrollView* scrollView) : scrollView_(scrollView) {}
+  void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override {
+    UIPanGestureRecognizer::touchesBegan(touches, event);
+    if (scrollView_ && numberOfTouches() == touches.size()) scrollView_->touchDown();
+  }
+  void touchesEnded(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override {
+    UIPanGestureRecognizer::touchesEnded(touches, event);
+    if (scrollView_ && numberOfTouches() == touches.size()) scrollView_->touchUp();
+  }
+  void touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override {
+    UIPanGestureRecognizer::touchesCancelled(touches, event);
+    if (scrollView_) scrollView_->touchUp();
+  }
+  UIScrollView* scrollView_;
+};
+
+// The scroll view's pinch fails at once unless the scroll view can zoom.
+class ScrollPinch : public UIPinchGestureRecognizer {
+ public:
+  explicit ScrollPinch(UIScrollView* scrollView) : scrollView_(scrollView) {}
+  void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override {
+    UIPinchGestureRecognizer::touchesBegan(touches, event);
+    if (!scrollView_ || !scrollView_->canZoom()) setState(UIGestureRecognizerStateFailed);
+  }
+  UIScrollView* scrollView_;
+};
+
+}  // namespace
+
+Ref<UIScrollView> UIScrollView::create(CGRect frame) { return std::make_shared<UIScrollView>(frame); }
+
+UIScrollView::UIScrollView(CGRect frame) : UIView(frame) {
+  setClipsToBounds(true);
+  auto pan = std::make_shared<ScrollPan>(this);
+  pan->addTarget("handlePan", [this](UIGestureRecognizer&) { handlePan(); });
+  pan_ = pan;
+  auto pinch = std::make_shared<ScrollPinch>(this);
+  pinch->addTarget("handlePinch", [this](UIGestureRecognizer&) { handlePinch(); });
+  pinch_ = pinch;
+}
+
+UIScrollView::~UIScrollView() {
+  // The recognizers may outlive the view in someone else's hands.
+  static_cast<ScrollPan&>(*pan_).scrollView_ = nullptr;
+  static_cast<ScrollPinch&>(*pinch_).scrollView_ = nullptr;
+  pan_->removeTarget(nullptr, "");
+  pinch_->removeTarget(nullptr, "");
+  if (link_) link_->invalidate();
+  if (dragging_) leaveTrackingMode();
+}
+
+void UIScrollView::willMoveToWindow(UIWindow* newWindow) {
+  UIView::willMoveToWindow(newWindow);
+  // Recognizers need the view owned by a Ref, which the constructor cannot see.
+  if (newWindow && !pan_->view()) {
+    addGestureRecognizer(pan_);
+    addGestureRecognizer(pinch_);
+  }
+  if (!newWindow) stopMotion();
+}
+
+// --- Offset and content ---
+
+void UIScrollView::setBounds(CGRect bounds) {
+  if (!finite(bounds.origin)) return;
+  CGPoint old = contentOffset();
+  if (CGPointEqualToPoint(old, bounds.origin)) {
+    UIView::setBounds(bounds);
+    return;
+  }
+  changeValueForKey("contentOffset", [&] { UIView::setBounds(bounds); });
+  Ref<UIScrollView> keep = selfAs<UIScrollView>();
+  contentOffsetDidChange();
+  if (UIScrollViewDelegate* d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+Value UIScrollView::valueForKey(const std::string& key) const {
+  if (key == "contentOffset") return Value(NSStringFromCGPoint(contentOffset()));
+  return UIView::valueForKey(key);
+}
+
+void UIScrollView::setContentOffset(CGPoint offset) {
+  CGRect b = bounds();
+  b.origin = offset;
+  setBounds(b);
+}
+
+void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
+  if (!finite(offset)) return;
+  if (!animated) {
+    stopMotion();
+    setContentOffset(offset);
+    return;
+  }
+  startMotion(Motion::Animation, offset);
+}
+
+void UIScrollView::setContentSize(CGSize size) {
+  if (!std::isfinite(size.width) || !std::isfinite(size.height)) return;
+  contentSize_ = {std::max(0.0, size.width), std::max(0.0, size.height)};
+}
+
+void UIScrollView::setContentInset(UIEdgeInsets insets) { contentInset_ = insets; }
+
+CGPoint UIScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
+
+CGPoint UIScrollView::maximumContentOffset() const {
+  CGPoint min = minimumContentOffset();
+  CGSize size = bounds().size;
+  return {std::max(min.x, contentSize_.width + contentInset_.right - size.width),
+          std::max(min.y, contentSize_.height + contentInset_.bottom - size.height)};
+}
+
+CGPoint UIScrollView::clamped(CGPoint offset) const {
+  CGPoint min = minimumContentOffset(), max = maximumContentOffset();
+  return {std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y)};
+}
+
+void UIScrollView::scrollRectToVisible(CGRect rect, bool animated) {
+  CGPoint offset = contentOffset();
+  CGSize size = bounds().size;
+  if (CGRectGetMinX(rect) < offset.x) {
+    offset.x = CGRectGetMinX(rect);
+  } else if (CGRectGetMaxX(rect) > offset.x + size.width) {
+    offset.x = std::min(CGRectGetMinX(rect), CGRectGetMaxX(rect) - size.width);
+  }
+  if (CGRectGetMinY(rect) < offset.y) {
+    offset.y = CGRectGetMinY(rect);
+  } else if (CGRectGetMaxY(rect) > offset.y + size.height) {
+    offset.y = std::min(CGRectGetMinY(rect), CGRectGetMaxY(rect) - size.height);
+  }
+  setContentOffset(clamped(offset), animated);
+}
+
+void UIScrollView::setScrollEnabled(bool enabled) {
+  scrollEnabled_ = enabled;
+  pan_->setEnabled(enabled);
+}
+
+void UIScrollView::setDecelerationRate(double rate) {
+  // Outside (0, 1) the projection of a fling has no finite end.
+  decelerationRate_ = std::isfinite(rate) ? std::clamp(rate, 0.5, 0.9999) : UIScrollViewDecelerationRateNormal;
+}
+
+bool UIScrollView::scrollsHorizontally() const {
+  return alwaysBounceHorizontal_ ||
+         contentSize_.width + contentInset_.left + contentInset_.right > bounds().size.width;
+}
+
+bool UIScrollView::scrollsVertically() const {
+  return alwaysBounceVertical_ ||
+         contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
+}
+
+// --- Dragging ---
+
+void UIScrollView::touchDown() {
+  tracking_ = true;
+  if (motion_ == Motion::None) return;
+  // A finger on moving content catches it where it is.
+  bool wasDecelerating = decelerating_;
+  stopMotion();
+  if (wasDecelerating) decelerating_ = false;
+}
+
+void UIScrollView::touchUp() {
+  if (!dragging_) tracking_ = false;
+}
+
+void UIScrollView::handlePan() {
+  Ref<UIScrollView> keep = selfAs<UIScrollView>();
+  UIScrollViewDelegate* d = delegate();
+  CGPoint t = pan_->translationInView(this);
+  switch (pan_->state()) {
+    case UIGestureRecognizerStateBegan:
+      stopMotion();
+      decelerating_ = false;
+      tracking_ = dragging_ = true;
+      enterTrackingMode();
+      dragStart_ = contentOffset();
+      lockX_ = !scrollsHorizontally();
+      lockY_ = !scrollsVertically();
+      if (directionalLock_ && !lockX_ && !lockY_) (std::fabs(t.x) > std::fabs(t.y) ? lockY_ : lockX_) = true;
+      if (d) d->scrollViewWillBeginDragging(*this);
+      [[fallthrough]];
+    case UIGestureRecognizerStateChanged: {
+      if (!dragging_) return;
+      CGPoint offset = {lockX_ ? dragStart_.x : dragStart_.x - t.x, lockY_ ? dragStart_.y : dragStart_.y - t.y};
+      if (!bounces_) offset = clamped(offset);
+      setContentOffset(offset);
+      return;
+    }
+    case UIGestureRecognizerStateEnded:
+    case UIGestureRecognizerStateCancelled: {
+      if (!dragging_) return;
+      CGPoint v = pan_->velocityInView(this);
+      CGPoint velocity = {lockX_ ? 0 : -v.x / 1000, lockY_ ? 0 : -v.y / 1000};
+      if (pan_->state() == UIGestureRecognizerStateCancelled) velocity = CGPointZero;
+      CGPoint offset = contentOffset();
+      CGPoint target;
+      if (pagingEnabled_) {
+        target = pageTarget(velocity);
+      } else {
+        double reach = decelerationRate_ / (1 - decelerationRate_);
+        target = clamped({offset.x + velocity.x * reach, offset.y + velocity.y * reach});
+      }
+      if (d) d->scrollViewWillEndDragging(*this, velocity, target);
+      target = finite(target) ? clamped(target) : clamped(offset);
+      dragging_ = tracking_ = false;
+      leaveTrackingMode();
+      bool willDecelerate = std::hypot(target.x - offset.x, target.y - offset.y) >= kRestDistance;
+      if (d) d->scrollViewDidEndDragging(*this, willDecelerate);
+      if (!willDecelerate) {
+        setContentOffset(target);
+        return;
+      }
+      decelerating_ = true;
+      if (d) d->scrollViewWillBeginDecelerating(*this);
+      bool outside = !CGPointEqualToPoint(clamped(offset), offset);
+      startMotion(pagingEnabled_ ? Motion::PageSnap : outside ? Motion::SpringBack : Motion::Deceleration, target);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+CGPoint UIScrollView::pageTarget(CGPoint velocity) const {
+  CGSize page = bounds().size;
+  CGPoint offset = contentOffset();
+  auto axis = [](double position, double pageSize, double v, double start) {
+    if (pageSize <= 0) return position;
+    double index = std::round(position / pageSize);
+    // A flick turns one page from where the drag started.
+    double from = std::round(start / pageSize);
+    if (v > kPageFlickVelocity) index = std::min(from + 1, std::floor(position / pageSize) + 1);
+    if (v < -kPageFlickVelocity) index = std::max(from - 1, std::ceil(position / pageSize) - 1);
+    return index * pageSize;
+  };
+  return clamped({axis(offset.x, page.width, velocity.x, dragStart_.x), axis(offset.y, page.height, velocity.y, dragStart_.y)});
+}
+
+// --- Motion on the clock ---
+
+void UIScrollView::startMotion(Motion motion, CGPoint target) {
+  stopMotion();
+  motion_ = motion;
+  motionStart_ = Clock::currentTime();
+  motionFrom_ = contentOffset();
+  motionTo_ = target;
+  link_ = CADisplayLink::displayLinkWithTarget([this](CADisplayLink&) { stepMotion(); });
+  link_->addToRunLoop(RunLoop::main(), kRunLoopCommonModes);
+}
+
+void UIScrollView::stopMotion() {
+  if (link_) link_->invalidate();
+  link_ = nullptr;
+  motion_ = Motion::None;
+}
+
+void UIScrollView::stepMotion() {
+  Ref<UIScrollView> keep = selfAs<UIScrollView>();
+  double t = std::max(0.0, Clock::currentTime() - motionStart_);
+  double remaining;  // the fraction of the way still to go
+  bool done;
+  switch (motion_) {
+    case Motion::Deceleration:
+      remaining = std::pow(decelerationRate_, t * 1000);
+      done = remaining * std::hypot(motionTo_.x - motionFrom_.x, motionTo_.y - motionFrom_.y) < kRestDistance;
+      break;
+    case Motion::SpringBack:
+      remaining = (1 + kSpringOmega * t) * std::exp(-kSpringOmega * t);
+      done = remaining * std::hypot(motionTo_.x - motionFrom_.x, motionTo_.y - motionFrom_.y) < kRestDistance;
+      break;
+    case Motion::None:
+      return;
+    default:
+      remaining = 1 - easeOut(t / kSnapDuration);
+      done = t >= kSnapDuration;
+      break;
+  }
+  if (motion_ == Motion::ZoomAnimation) {
+    double scale = done ? zoomTo_ : zoomTo_ + (zoomFrom_ - zoomTo_) * remaining;
+    CGRect b = bounds();
+    if (UIView* view = zoomView()) {
+      CGPoint mid = {CGRectGetMidX(b), CGRectGetMidY(b)};
+      CGPoint anchor = view->convertPointFromView(mid, this);
+      applyZoom(scale, anchor, mid);
+    }
+  } else if (done) {
+    setContentOffset(motionTo_);
+  } else {
+    setContentOffset({motionTo_.x + (motionFrom_.x - motionTo_.x) * remaining,
+                      motionTo_.y + (motionFrom_.y - motionTo_.y) * remaining});
+  }
+  if (done) finishMotion();
+}
+
+void UIScrollView::finishMotion() {
+  Motion motion = motion_;
+  stopMotion();
+  UIScrollViewDelegate* d = delegate();
+  switch (motion) {
+    case Motion::Deceleration:
+    case Motion::SpringBack:
+    case Motion::PageSnap:
+      decelerating_ = false;
+      if (d) d->scrollViewDidEndDecelerating(*this);
+      break;
+    case Motion::ScrollToTop:
+      if (d) d->scrollViewDidScrollToTop(*this);
+      break;
+    case Motion::ZoomAnimation:
+      if (d) d->scrollViewDidEndZooming(*this, zoomView(), zoomScale_);
+      [[fallthrough]];
+    default:
+      if (d) d->scrollViewDidEndScrollingAnimation(*this);
+      break;
+  }
+}
+
+bool UIScrollView::scrollToTopInWindow(UIWindow& window) {
+  std::vector<UIScrollView*> found;
+  std::vector<UIView*> stack = {&window};
+  while (!stack.empty()) {
+    UIView* v = stack.back();
+    stack.pop_back();
+    if (v->isHidden()) continue;
+    if (auto* s = dynamic_cast<UIScrollView*>(v); s && s->scrollsToTop_) found.push_back(s);
+    for (const auto& sub : v->subviews()) stack.push_back(sub.get());
+  }
+  if (found.size() != 1) return false;
+  UIScrollView& s = *found.front();
+  if (UIScrollViewDelegate* d = s.delegate(); d && !d->scrollViewShouldScrollToTop(s)) return false;
+  s.startMotion(Motion::ScrollToTop, {s.contentOffset().x, s.minimumContentOffset().y});
+  return true;
+}
+
+// --- Zoom ---
+
+UIView* UIScrollView::zoomView() {
+  UIScrollViewDelegate* d = delegate();
+  return d ? d->viewForZoomingInScrollView(*this) : nullptr;
+}
+
+bool UIScrollView::canZoom() { return maximumZoomScale_ > minimumZoomScale_ && zoomView(); }
+
+void UIScrollView::applyZoom(double scale, CGPoint anchorInZoomView, CGPoint anchorInSelf) {
+  UIView* view = zoomView();
+  if (!view || !std::isfinite(scale) || scale <= 0) return;
+  Ref<UIScrollView> keep = selfAs<UIScrollView>();
+  CGSize size = view->bounds().size;
+  view->setTransform(CGAffineTransformMakeScale(scale, scale));
+  view->setCenter({size.width * scale / 2, size.height * scale / 2});
+  zoomScale_ = scale;
+  setContentSize({size.width * scale, size.height * scale});
+  CGPoint visible = {anchorInSelf.x - contentOffset().x, anchorInSelf.y - contentOffset().y};
+  setContentOffset(clamped({anchorInZoomView.x * scale - visible.x, anchorInZoomView.y * scale - visible.y}));
+  if (UIScrollViewDelegate* d = delegate()) d->scrollViewDidZoom(*this);
+}
+
+void UIScrollView::setZoomScale(double scale, bool animated) {
+  if (!std::isfinite(scale)) return;
+  scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+  UIView* view = zoomView();
+  if (!view) return;
+  if (animated) {
+    startMotion(Motion::ZoomAnimation, contentOffset());
+    zoomFrom_ = zoomScale_;
+    zoomTo_ = scale;
+    return;
+  }
+  CGRect b = bounds();
+  CGPoint mid = {CGRectGetMidX(b), CGRectGetMidY(b)};
+  applyZoom(scale, view->convertPointFromView(mid, this), mid);
+}
+
+void UIScrollView::handlePinch() {
+  UIView* view = zoomView();
+  if (!view) return;
+  Ref<UIScrollView> keep = selfAs<UIScrollView>();
+  UIScrollViewDelegate* d = delegate();
+  switch (pinch_->state()) {
+    case UIGestureRecognizerStateBegan:
+      stopMotion();
+      zooming_ = true;
+      pinchStartScale_ = zoomScale_;
+      if (d) d->scrollViewWillBeginZooming(*this, view);
+      [[fallthrough]];
+    case UIGestureRecognizerStateChanged: {
+      double scale = std::clamp(pinchStartScale_ * pinch_->scale(), minimumZoomScale_,
+                                std::max(minimumZoomScale_, maximumZoomScale_));
+      CGPoint at = pinch_->locationInView(this);
+      applyZoom(scale, pinch_->locationInView(view), at);
+      return;
+    }
+    case UIGestureRecognizerStateEnded:
+    case UIGestureRecognizerStateCancelled:
+      zooming_ = false;
+      if (d) d->scrollViewDidEndZooming(*this, view, zoomScale_);
+      return;
+    default:
+      return;
+  }
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPinchGestureRecognizer.h"
+#include "platform/uikit/UIView.h"
+
+class CADisplayLink;
+class UIScrollView;
+
+inline constexpr double UIScrollViewDecelerationRateNormal = 0.998;
+inline constexpr double UIScrollViewDecelerationRateFast = 0.99;
+
+// Optional calls about scrolling and zooming, in the order a user's gesture makes them:
+// willBeginDragging, didScroll…, willEndDragging, didEndDragging, then when it goes on
+// moving willBeginDecelerating, didScroll…, didEndDecelerating.
+class UIScrollViewDelegate {
+ public:
+  virtual ~UIScrollViewDelegate() = default;
+  virtual void scrollViewDidScroll(UIScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidZoom(UIScrollView& /*scrollView*/) {}
+  virtual void scrollViewWillBeginDragging(UIScrollView& /*scrollView*/) {}
+  // `velocity` in points per millisecond along the offset; the target may be changed.
+  virtual void scrollViewWillEndDragging(UIScrollView& /*scrollView*/, CGPoint /*velocity*/,
+                                         CGPoint& /*targetContentOffset*/) {}
+  virtual void scrollViewDidEndDragging(UIScrollView& /*scrollView*/, bool /*willDecelerate*/) {}
+  virtual void scrollViewWillBeginDecelerating(UIScrollView& /*scrollView*/) {}
+  virtual void scrollViewDidEndDecelerating(UIScrollView& /*scrollView*/) {}
+  // After setContentOffset/scrollRectToVisible/setZoomScale animated.
+  virtual void scrollViewDidEndScrollingAnimation(UIScrollView& /*scrollView*/) {}
+  // The view that zooms; none means the scroll view does not zoom.
+  virtual UIView* viewForZoomingInScrollView(UIScrollView& /*scrollView*/) { return nullptr; }
+  virtual void scrollViewWillBeginZooming(UIScrollView& /*scrollView*/, UIView* /*view*/) {}
+  virtual void scrollViewDidEndZooming(UIScrollView& /*scrollView*/, UIView* /*view*/, double /*scale*/) {}
+  virtual bool scrollViewShouldScrollToTop(UIScrollView& /*scrollView*/) { return true; }
+  virtual void scrollViewDidScrollToTop(UIScrollView& /*scrollView*/) {}
+};
+
+// A view whose bounds origin (the content offset) moves under the finger. Past an
+// edge a bouncing scroll view follows the finger 1:1, then springs back. Motion
+// after a drag runs on fixed curves on the clock: deceleration by the rate per
+// millisecond, spring-back, page snap. "contentOffset" is observable.
+class UIScrollView : public UIView {
+ public:
+  static Ref<UIScrollView> create(CGRect frame = CGRectZero);
+  explicit UIScrollView(CGRect frame = CGRectZero);
+  ~UIScrollView() override;
+
+  CGPoint contentOffset() const { return bounds().origin; }
+  void setContentOffset(CGPoint offset);
+  // Animated: moves there on the page-snap curve and ends with didEndScrollingAnimation.
+  void setContentOffset(CGPoint offset, bool animated);
+  CGSize contentSize() const { return contentSize_; }
+  void setContentSize(CGSize size);
+  UIEdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(UIEdgeInsets insets);
+  // Scrolls the least distance that shows the rectangle (content coordinates).
+  void scrollRectToVisible(CGRect rect, bool animated);
+  // The offsets the view rests between: top-left inset to the far edge.
+  CGPoint minimumContentOffset() const;
+  CGPoint maximumContentOffset() const;
+
+  UIScrollViewDelegate* delegate() const { return delegate_.lock().get(); }
+  void setDelegate(const Ref<UIScrollViewDelegate>& delegate) { delegate_ = delegate; }
+
+  bool isScrollEnabled() const { return scrollEnabled_; }
+  void setScrollEnabled(bool enabled);
+  bool isPagingEnabled() const { return pagingEnabled_; }
+  void setPagingEnabled(bool paging) { pagingEnabled_ = paging; }
+  bool bounces() const { return bounces_; }
+  void setBounces(bool bounces) { bounces_ = bounces; }
+  bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+  void setAlwaysBounceVertical(bool b) { alwaysBounceVertical_ = b; }
+  bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+  void setAlwaysBounceHorizontal(bool b) { alwaysBounceHorizontal_ = b; }
+  // A drag that starts mostly along one axis stays on it.
+  bool isDirectionalLockEnabled() const { return directionalLock_; }
+  void setDirectionalLockEnabled(bool lock) { directionalLock_ = lock; }
+  double decelerationRate() const { return decelerationRate_; }
+  void setDecelerationRate(double rate);
+  bool scrollsToTop() const { return scrollsToTop_; }
+  void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+
+  // Finger down on the content (tracking), moving it (dragging), moving on its own after.
+  bool isTracking() const { return tracking_; }
+  bool isDragging() const { return dragging_; }
+  bool isDecelerating() const { return decelerating_; }
+  bool isZooming() const { return zooming_; }
+
+  const Ref<UIPanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+  const Ref<UIPinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
+
+  // --- Zoom ----------------------------------------------------------------------
+  double zoomScale() const { return zoomScale_; }
+  void setZoomScale(double scale) { setZoomScale(scale, false); }
+  void setZoomScale(double scale, bool animated);
+  double minimumZoomScale() const { return minimumZoomScale_; }
+  void setMinimumZoomScale(double s) { minimumZoomScale_ = s; }
+  double maximumZoomScale() const { return maximumZoomScale_; }
+  void setMaximumZoomScale(double s) { maximumZoomScale_ = s; }
+
+  // The status-bar tap: the one scroll view of the window that scrolls to top
+  // (with its delegate's consent) animates to its top; with none or several,
+  // nothing happens. Returns whether one scrolled.
+  static bool scrollToTopInWindow(UIWindow& window);
+
+  void setBounds(CGRect bounds) override;
+  Value valueForKey(const std::string& key) const override;
+  std::string className() const override { return "UIScrollView"; }
+
+  // For the scroll view's own recognizers.
+  void handlePan();
+  void handlePinch();
+  void touchDown();
+  void touchUp();
+  bool canZoom();
+
+ protected:
+  void willMoveToWindow(UIWindow* newWindow) override;
+  // Called when the offset moved, before the delegate hears of it: where lists tile.
+  virtual void contentOffsetDidChange() {}
+
+ private:
+  enum class Motion { None, Deceleration, SpringBack, PageSnap, Animation, ScrollToTop, ZoomAnimation };
+  CGPoint clamped(CGPoint offset) const;
+  bool scrollsHorizontally() const;
+  bool scrollsVertically() const;
+  CGPoint pageTarget(CGPoint velocity) const;
+  void startMotion(Motion motion, CGPoint target);
+  void stepMotion();
+  void stopMotion();
+  void finishMotion();
+  UIView* zoomView();
+  void applyZoom(double scale, CGPoint anchorInZoomView, CGPoint anchorInSelf);
+
+  CGSize contentSize_ = CGSizeZero;
+  UIEdgeInsets contentInset_;
+  Weak<UIScrollViewDelegate> delegate_;
+  Ref<UIPanGestureRecognizer> pan_;
+  Ref<UIPinchGestureRecognizer> pinch_;
+  bool scrollEnabled_ = true;
+  bool pagingEnabled_ = false;
+  bool bounces_ = true;
+  bool alwaysBounceVertical_ = false;
+  bool alwaysBounceHorizontal_ = false;
+  bool directionalLock_ = false;
+  bool scrollsToTop_ = true;
+  double decelerationRate_ = UIScrollViewDecelerationRateNormal;
+  bool tracking_ = false;
+  bool dragging_ = false;
+  bool decelerating_ = false;
+  bool zooming_ = false;
+
+  // The drag: where it started and the axes it may move along.
+  CGPoint dragStart_ = CGPointZero;
+  bool lockX_ = false;
+  bool lockY_ = false;
+
+  // The motion running on the display link.
+  Motion motion_ = Motion::None;
+  Ref<CADisplayLink> link_;
+  double motionStart_ = 0;
+  CGPoint motionFrom_ = CGPointZero;
+  CGPoint motionTo_ = CGPointZero;
+  double zoomFrom_ = 1;
+  double zoomTo_ = 1;
+
+  double zoomScale_ = 1;
+  double minimumZoomScale_ = 1;
+  double maximumZoomScale_ = 1;
+  double pinchStartScale_ = 1;
+};
