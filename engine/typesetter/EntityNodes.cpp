@@ -156,6 +156,11 @@ void EntityNode_TextualLaTeXImplRun::layout() {
     ascent = formula_layout->ascent;
     insets = formula_layout->insets;
     frame = formula_layout->frame;
+  } else {
+    // Until formulas are laid out, a piece stands for its width on the baseline.
+    depth = ascent = 0;
+    insets = {};
+    frame = {0, 0, object && object->piece ? object->piece->width() : 0, 0};
   }
   const Float room = formula_room();
   frame.height += 2 * room + padding.top + padding.bottom;
