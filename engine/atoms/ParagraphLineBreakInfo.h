@@ -12,10 +12,12 @@
 
 namespace veltrix::atoms {
 
-// One line chosen by line breaking: `count` atoms from index `first`.
+// One line chosen by line breaking: `count` atoms from index `first`, with
+// the adjustment ratio its glue is stretched (> 0) or shrunk (< 0) by.
 struct BrokenLine {
   uint64_t first = 0;
   uint64_t count = 0;
+  float ratio = 0;
 };
 
 // The lists one paragraph's atom building fills and line breaking reads: the

@@ -10,6 +10,7 @@
 #include "engine/base/Logger.h"
 #include "engine/base/TextConversion.h"
 #include "engine/typesetter/EntityNodes.h"
+#include "engine/typesetter/LineNodes.h"
 
 namespace veltrix::typesetter {
 
@@ -17,11 +18,6 @@ namespace {
 
 constexpr int64_t kNeverBreak = 1000;
 constexpr int64_t kForcedBreak = -1000;
-
-[[noreturn]] void fail(const char* message) {
-  utility::Logger::default_logger()->log(2, "%s", message);
-  VELTRIX_FATAL();
-}
 
 // A length in whole pixels: negative and NaN lengths are 0, huge ones are held
 // at the atoms' length limit instead of overflowing the conversion.
@@ -33,7 +29,7 @@ uint64_t whole_pixels_up(double length) {
 int64_t signed_pixels(uint64_t length) { return int64_t(std::min<uint64_t>(length, INT64_MAX)); }
 
 font::SizedFontFace& paragraph_face(const atoms::ParagraphLineBreakInfo& info) {
-  if (!info.style.font || info.style.font->chain_size() == 0) fail("LineAtomBuilder: Font is missing.");
+  if (!info.style.font || info.style.font->chain_size() == 0) line_builder_failure("Font is missing.");
   return info.style.font->sized_face(0);
 }
 
@@ -104,14 +100,6 @@ bool is_form_feed_box(const atoms::Atom& atom, const uint16_t* text) {
   return atom.length() == 1 && text[atom.start()] == 0x0C;
 }
 
-// Padding of a run whose style brings its own record, in its font's pixels.
-Insets run_padding(const model::ResolvedStyle& style, const model::ResolvedStyle& paragraph) {
-  if (!style.padding || style.padding == paragraph.padding || !style.font || style.font->chain_size() == 0) return {};
-  const double px = double(style.font->sized_face(0).pixel_size());
-  const model::EdgeInsets& p = *style.padding;
-  return {std::round(p.top * px), std::round(p.right * px), std::round(p.bottom * px), std::round(p.left * px)};
-}
-
 }  // namespace
 
 void LineAtomBuilder::add_space(int64_t height) {
@@ -136,19 +124,10 @@ void LineAtomBuilder::force_break() {
   items_->push_back(VerticalItem::penalty(kForcedBreak));
 }
 
-const atoms::StyleRun& LineAtomBuilder::style_run_at(const atoms::ParagraphLineBreakInfo& info, uint64_t position) {
-  while (styleRunCursor_ < info.style_runs.size() &&
-         info.style_runs[styleRunCursor_].start + info.style_runs[styleRunCursor_].length <= position) {
-    ++styleRunCursor_;
-  }
-  if (styleRunCursor_ >= info.style_runs.size()) fail("LineAtomBuilder: Malformed ParagraphLineBreakInfo.");
-  return info.style_runs[styleRunCursor_];
-}
-
 void LineAtomBuilder::append_paragraph(const atoms::ParagraphLineBreakInfo& info, const uint16_t* text,
                                        uint64_t paragraph_index) {
   if (info.lines.empty()) return;
-  styleRunCursor_ = 0;
+  cursor_ = std::make_unique<StyleRunCursor>(info);
   const font::SizedFontFace& face = paragraph_face(info);
   const model::ParagraphStyle* settings = info.style.paragraph_style;
   const bool headline = info.style.is_headline();
@@ -243,71 +222,13 @@ void LineAtomBuilder::append_paragraph(const atoms::ParagraphLineBreakInfo& info
 
 LineMeasure LineAtomBuilder::measure_line(const atoms::ParagraphLineBreakInfo& info, const atoms::BrokenLine& line,
                                           const uint16_t* text) {
-  auto container = utility::make_intrusive<layout::TextualLikeNode>();
-  bool has_formula = false;
+  // The nodes page creation would show, measured and dropped: one way of
+  // building a line, so the heights agree with the drawn lines.
+  if (!cursor_ || !cursor_->is_for(info)) cursor_ = std::make_unique<StyleRunCursor>(info);
   bool has_block_image = false;
-  const uint64_t end = line.first + line.count;
-  for (uint64_t i = line.first; i < end; ++i) {
-    const atoms::Atom& atom = info.atoms[i];
-    if (atom.is_glue()) continue;
-    if (atom.is_penalty()) {
-      if (!atom.flagged() || i + 1 != end) continue;
-      const atoms::Atom* word = nullptr;
-      for (uint64_t j = i; j-- > line.first;) {
-        if (is_text_box(info.atoms[j])) {
-          word = &info.atoms[j];
-          break;
-        }
-      }
-      if (!word) fail("LineAtomBuilder: Hyphen must always follow a box.");
-      const atoms::StyleRun& run = style_run_at(info, word->start());
-      if (!run.style.font) fail("LineAtomBuilder: Font is missing.");
-      auto hyphen = utility::make_intrusive<TextualGlyphTupleNode>();
-      hyphen->font = run.style.font;
-      hyphen->layout();
-      container->prepend_child(hyphen);
-      continue;
-    }
-    VELTRIX_CHECK(atom.is_box());
-    if (atom.length() != 0) {
-      const atoms::StyleRun& run = style_run_at(info, atom.start());
-      auto node = utility::make_intrusive<EntityNode_TextualRun>();
-      node->font = run.style.font;
-      node->padding = run_padding(run.style, info.style);
-      node->set_text(text + atom.start(), atom.length(), {atom.start(), atom.length()});
-      if (!node->font) fail("LineAtomBuilder: Font is missing.");
-      node->layout();
-      container->prepend_child(node);
-      continue;
-    }
-    if (atom.start() == 0) continue;  // a fixed space such as the first-line indent
-    VELTRIX_CHECK(atom.start() <= info.nodes.size());
-    model::EntityContentNode* object = info.nodes[atom.start() - 1];
-    if (object->kind_byte == atoms::FormulaPieceNode::kKindByte) {
-      auto formula = static_cast<atoms::FormulaPieceNode*>(object);
-      auto node = utility::make_intrusive<EntityNode_TextualLaTeXImplRun>();
-      node->font = formula->style.font;
-      node->padding = run_padding(formula->style, info.style);
-      node->object = utility::IntrusivePtr<atoms::FormulaPieceNode>(formula);
-      node->layout();
-      container->prepend_child(node);
-      has_formula = true;
-      continue;
-    }
-    VELTRIX_CHECK(object->kind_byte == atoms::ImageObjectNode::kKindByte);
-    auto image = static_cast<atoms::ImageObjectNode*>(object);
-    VELTRIX_CHECK(image->source != nullptr);
-    const model::EntityDisplay display = image->source->display();
-    VELTRIX_CHECK(display == model::EntityDisplay::InlineBlock || display == model::EntityDisplay::Block);
-    auto node = utility::make_intrusive<EntityNode_InlineBlockImage>();
-    node->object = utility::IntrusivePtr<atoms::ImageObjectNode>(image);
-    if (display == model::EntityDisplay::InlineBlock) node->padding = run_padding(image->style, info.style);
-    node->layout();
-    container->prepend_child(node);
-    has_block_image |= display == model::EntityDisplay::Block;
-  }
-  container->layout();
-
+  const utility::IntrusivePtr<EntityNode_TextualLine> container =
+      build_line_node(info, line, model::kTextAlignmentLeft, text, *cursor_, &has_block_image);
+  const bool has_formula = container->has_formula;
   const font::SizedFontFace& face = paragraph_face(info);
   const model::ParagraphStyle* settings = info.style.paragraph_style;
   const double natural = (container->frame.height + face.metrics().line_gap) *

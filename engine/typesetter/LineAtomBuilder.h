@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/atoms/ParagraphLineBreakInfo.h"
+#include "engine/typesetter/LineNodes.h"
 #include "engine/typesetter/Node.h"
 
 namespace veltrix::typesetter {
@@ -79,13 +81,11 @@ class LineAtomBuilder {
   void add_space(int64_t height);
   void forbid_break();
   void force_break();
-  // The style run holding a text position, moving the cursor forward only.
-  const atoms::StyleRun& style_run_at(const atoms::ParagraphLineBreakInfo& info, uint64_t position);
 
   std::vector<VerticalItem>* items_;
   bool allows_widow_;
   bool allows_orphan_;
-  size_t styleRunCursor_ = 0;
+  std::unique_ptr<StyleRunCursor> cursor_;  // of the paragraph being appended
   geometry::Float previousDepth_ = 0;
   uint64_t previousSpaceAfter_ = 0;
 };
