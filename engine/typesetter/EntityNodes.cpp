@@ -99,7 +99,7 @@ const char* entity_node_kind_name(uint32_t kind) {
 
 void EntityNode_TextualRun::layout() {
   TextualRunNode::layout();
-  frame.height += padding.top + padding.bottom;
+  frame.h += padding.top + padding.bottom;
   insets.top = padding.top;
   insets.bottom = padding.bottom;
 }
@@ -163,7 +163,7 @@ void EntityNode_TextualLaTeXImplRun::layout() {
     frame = {0, 0, object && object->piece ? object->piece->width() : 0, 0};
   }
   const Float room = formula_room();
-  frame.height += 2 * room + padding.top + padding.bottom;
+  frame.h += 2 * room + padding.top + padding.bottom;
   insets.top += padding.top + room;
   insets.bottom += padding.bottom + room;
 }
@@ -299,8 +299,8 @@ void EntityNode_TextualLine::draw(graphics::RenderTarget& target, graphics::Poin
       i = last_index;
       Float y = x_height;
       if (decoration == kDecorationUnderline) y = insets.bottom + depth - underline - thickness;
-      if (decoration == kDecorationOverline) y = frame.height;
-      const graphics::Rect bar{first.frame.x, y, last.frame.x + last.frame.width - first.frame.x, thickness};
+      if (decoration == kDecorationOverline) y = frame.h;
+      const graphics::Rect bar{first.frame.x, y, last.frame.x + last.frame.w - first.frame.x, thickness};
       with_colour(target, colour, [&] { target.fill_rect(origin, bar); });
     }
   }
@@ -380,7 +380,7 @@ TextRange intersect_ranges(TextRange a, TextRange b) {
 Float get_x_of_character_at_index(const layout::Node& run, uint64_t index) {
   if (is_formula_run(run)) {
     const TextRange range = run_range(run);
-    return index >= range.end() ? run.frame.x + run.frame.width : run.frame.x;
+    return index >= range.end() ? run.frame.x + run.frame.w : run.frame.x;
   }
   VELTRIX_CHECK(is_text_run(run));
   const auto& text = static_cast<const EntityNode_TextualRun&>(run);
@@ -393,7 +393,7 @@ Float get_x_of_character_at_index(const layout::Node& run, uint64_t index) {
     VELTRIX_FATAL();
   }
   if (index == range.location) return std::max(run.frame.x, Float(0));
-  if (index == range.end()) return run.frame.x + run.frame.width;
+  if (index == range.end()) return run.frame.x + run.frame.w;
   // Advances are per code point while ranges count UTF-16 units.
   return run.frame.x + text.x_of_index(text.code_point_index_of_offset(index - range.location));
 }
@@ -442,7 +442,7 @@ bool range_span(const EntityNode_TextualLine& line, TextRange range, RangeSpan* 
     }
   }
   const layout::Node& end = line.child(candidate);
-  Float end_x = end.frame.x + end.frame.width;
+  Float end_x = end.frame.x + end.frame.w;
   if (is_run(end)) {
     const TextRange o = intersect_ranges(run_range(end), range);
     if (!o.is_absent() && o.length > 0) end_x = get_x_of_character_at_index(end, o.end());
@@ -458,7 +458,7 @@ bool range_background_rect(const EntityNode_TextualLine& line, TextRange range, 
   if (!range_span(line, range, &span)) return false;
   const Float k = line.has_formula ? 0 : 1;
   const Float y = line.depth + line.insets.bottom * k - span.below - span.thickness;
-  const Float height = (line.frame.height - y) - std::min(y, Float(0)) * k;
+  const Float height = (line.frame.h - y) - std::min(y, Float(0)) * k;
   *rect = {std::floor(span.x), std::floor(y), std::ceil(span.width), std::ceil(height)};
   return true;
 }

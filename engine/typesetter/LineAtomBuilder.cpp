@@ -231,11 +231,11 @@ LineMeasure LineAtomBuilder::measure_line(const atoms::ParagraphLineBreakInfo& i
   const bool has_formula = container->has_formula;
   const font::SizedFontFace& face = paragraph_face(info);
   const model::ParagraphStyle* settings = info.style.paragraph_style;
-  const double natural = (container->frame.height + face.metrics().line_gap) *
+  const double natural = (container->frame.h + face.metrics().line_gap) *
                          double(settings ? settings->natural_line_height_multiple : 1.0f);
   const double line_height = std::max(natural, minimum_line_height(settings, face));
   LineMeasure measure;
-  measure.height = whole_pixels_up(has_formula ? container->frame.height : container->ascent);
+  measure.height = whole_pixels_up(has_formula ? container->frame.h : container->ascent);
   const uint64_t rounded_line = whole_pixels_up(line_height);
   measure.leading = rounded_line > measure.height ? rounded_line - measure.height : 0;
   if (has_block_image) {

@@ -90,7 +90,7 @@ utility::IntrusivePtr<EntityNode_TextualLine> build_line_node(const atoms::Parag
       if (!hyphen->font) line_builder_failure("Font is missing.");
       hyphen->layout();
       hyphen->frame.x = std::round(x);
-      x += hyphen->frame.width;
+      x += hyphen->frame.w;
       node->prepend_child(hyphen);
       continue;
     }
@@ -110,13 +110,13 @@ utility::IntrusivePtr<EntityNode_TextualLine> build_line_node(const atoms::Parag
       text_run->style.start_corner_radius = starts_run ? corner_radius(run.style) : 0;
       text_run->style.end_corner_radius = ends_run ? corner_radius(run.style) : 0;
       text_run->layout();
-      const Float w = text_run->frame.width;
+      const Float w = text_run->frame.w;
       const uint32_t adjust = atom.adjust();
       const bool halved = adjust & atoms::kAdjustHalfWidth, doubled = adjust & atoms::kAdjustDoubleWidth;
       const bool leading = adjust & atoms::kAdjustLeading;
       const Float width = halved ? std::round(w * 0.5) : doubled ? std::round(2 * w) : w;
       text_run->frame.x = leading && halved ? std::round(x - width) : leading ? std::round(x + width * 0.5) : std::round(x);
-      text_run->frame.width = width;
+      text_run->frame.w = width;
       x += width;
       node->prepend_child(text_run);
       continue;
@@ -152,13 +152,13 @@ utility::IntrusivePtr<EntityNode_TextualLine> build_line_node(const atoms::Parag
     }
     placed->layout();
     placed->frame.x = std::round(x);
-    x += placed->frame.width;
+    x += placed->frame.w;
     node->prepend_child(placed);
   }
   node->layout();
   if (node->child_count() > 0) {
     const layout::Node& rightmost = node->child(0);
-    node->frame.width = std::ceil(rightmost.frame.x + rightmost.frame.width);
+    node->frame.w = std::ceil(rightmost.frame.x + rightmost.frame.w);
   }
   return node;
 }

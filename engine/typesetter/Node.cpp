@@ -36,7 +36,7 @@ void Node::remove_all_children() {
 
 Node* Node::hit_test(graphics::Point point) {
   // A NaN coordinate fails every comparison and so misses.
-  if (!(point.x >= 0 && point.x <= frame.width && point.y >= 0 && point.y <= frame.height)) return nullptr;
+  if (!(point.x >= 0 && point.x <= frame.w && point.y >= 0 && point.y <= frame.h)) return nullptr;
   for (size_t i = 0; i < child_count(); ++i) {
     Node& c = child(i);
     VELTRIX_CHECK(c.parent_ == this);
@@ -69,7 +69,7 @@ struct LineContribution {
 // What a child brings to its parent's line; a child without line metrics
 // stands on the baseline.
 LineContribution contribution_of(const Node& child) {
-  if (!child.is_textual()) return {kVerticalAlignmentBaseline, 0, child.frame.height, 0, 0};
+  if (!child.is_textual()) return {kVerticalAlignmentBaseline, 0, child.frame.h, 0, 0};
   const auto& textual = static_cast<const TextualLikeNode&>(child);
   return {textual.vertical_alignment(), textual.depth, textual.ascent, textual.insets.top, textual.insets.bottom};
 }
@@ -87,7 +87,7 @@ void TextualLikeNode::layout() {
     const Node& c = child(i);
     const LineContribution line = contribution_of(c);
     if (line.alignment != kVerticalAlignmentBaseline) {
-      height = std::max(height, c.frame.height);
+      height = std::max(height, c.frame.h);
       continue;
     }
     depth = std::max(depth, line.depth);
@@ -108,10 +108,10 @@ void TextualLikeNode::layout() {
         y = depth - line.depth - line.bottom;
         break;
       case kVerticalAlignmentMiddle:
-        y = std::round((text_height - (c.frame.height - line.bottom - line.top)) * 0.5) - line.bottom;
+        y = std::round((text_height - (c.frame.h - line.bottom - line.top)) * 0.5) - line.bottom;
         break;
       case kVerticalAlignmentTop:
-        y = text_height - (c.frame.height - line.top);
+        y = text_height - (c.frame.h - line.top);
         break;
       default:
         VELTRIX_FATAL();
@@ -122,9 +122,9 @@ void TextualLikeNode::layout() {
   for (size_t i = 0; i < count; ++i) {
     Node& c = child(i);
     if (lowest < 0) c.frame.y -= lowest;
-    height = std::max(height, c.frame.y + c.frame.height);
+    height = std::max(height, c.frame.y + c.frame.h);
   }
-  frame.height = height;
+  frame.h = height;
 
   insets = {};
   for (size_t i = 0; i < count; ++i) {

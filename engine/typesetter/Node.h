@@ -20,13 +20,8 @@ namespace veltrix::layout {
 
 using geometry::Float;
 
-struct Frame {
-  Float x = 0;
-  Float y = 0;
-  Float width = 0;
-  Float height = 0;
-  bool operator==(const Frame&) const = default;
-};
+// Position and size in the parent's coordinates, the origin at the lower-left corner.
+using Frame = graphics::Rect;
 
 struct Insets {
   Float top = 0;

@@ -4,23 +4,14 @@
 #include <string>
 
 #include "engine/bitmap/PNG.h"
+#include "tests/fixtures/fonts/TestFonts.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// The synthetic atom-test fonts (every glyph a bar at fixed advances), written once.
-const std::string& fontDirectory() {
-  static TempDir directory;
-  static const bool made =
-      runCommand("/usr/bin/python3 " + sourceDir() + "/tests/engine/atoms/make_atom_test_fonts.py " + directory.path()) ==
-      0;
-  EXPECT_TRUE(made);
-  return directory.path();
-}
-
 int lines(const TempDir& home, const std::string& arguments, std::string* out) {
   const std::string sheet = home.file("sheet.json");
-  writeTextFile(sheet, "{\"font_file\": \"" + fontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 20}");
+  writeTextFile(sheet, "{\"font_file\": \"" + atomTestFontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 20}");
   return runCommand("APP_HOME='" + home.path() + "' VELTRIX_RESOURCE_PATH='" + sourceDir() + "/resources/veltrix' " +
                         qorExecutable() + " lines --sheet '" + sheet + "' " + arguments,
                     out);

@@ -142,7 +142,7 @@ int run(const QorArguments& args) {
     y += double(item.height);
     if (item.line_index >= lines.size()) continue;
     const auto& line = *lines[item.line_index];
-    baselines[item.line_index] = line.has_formula ? y - (line.frame.height - line.ascent - line.insets.bottom) : y;
+    baselines[item.line_index] = line.has_formula ? y - (line.frame.h - line.ascent - line.insets.bottom) : y;
   }
   const double last_depth = lines.empty() ? 0 : lines.back()->depth + lines.back()->insets.bottom;
   const uint64_t image_width = uint64_t(std::ceil(width + 2 * kMargin));
@@ -159,8 +159,8 @@ int run(const QorArguments& args) {
   for (size_t k = 0; k < lines.size(); ++k) {
     auto& line = *lines[k];
     double x = 0;
-    if (paragraph.alignment == model::kTextAlignmentRight) x = width - line.frame.width;
-    if (paragraph.alignment == model::kTextAlignmentCenter) x = std::round((width - line.frame.width) / 2);
+    if (paragraph.alignment == model::kTextAlignmentRight) x = width - line.frame.w;
+    if (paragraph.alignment == model::kTextAlignmentCenter) x = std::round((width - line.frame.w) / 2);
     line.frame.x = kMargin + x;
     line.frame.y = double(image_height) - kMargin - baselines[k] - (line.depth + line.insets.bottom);
     line.draw(target, {line.frame.x, line.frame.y}, {0, 0, double(image_width), double(image_height)});

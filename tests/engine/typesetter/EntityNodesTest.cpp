@@ -65,10 +65,10 @@ IntrusivePtr<EntityNode_TextualLine> line_of(const std::vector<IntrusivePtr<layo
   Float x = 0;
   for (const auto& node : left_to_right) {
     node->frame.x = x;
-    x += node->frame.width;
+    x += node->frame.w;
   }
   for (auto it = left_to_right.rbegin(); it != left_to_right.rend(); ++it) line->prepend_child(*it);
-  line->frame.width = x;
+  line->frame.w = x;
   line->layout();
   return line;
 }
@@ -102,7 +102,7 @@ TEST(EntityNodesTest, TextRunPaddingAddsHeightAndInsets) {
 TEST(EntityNodesTest, FormulaRunGetsASixthOfThePixelSizeAboveAndBelow) {
   auto run = formula_run(30, {4, 6});
   // 20 px font: e = 3.
-  EXPECT_EQ(run->frame.height, 36);
+  EXPECT_EQ(run->frame.h, 36);
   EXPECT_EQ(run->insets.top, 3);
   EXPECT_EQ(run->insets.bottom, 3);
   EXPECT_EQ(run->formula_range(), (TextRange{4, 6}));
@@ -124,7 +124,7 @@ TEST(EntityNodesTest, LineOfImageAndTextSharesTheBaseline) {
   auto line = line_of({image, run});
   EXPECT_EQ(line->ascent, 30);
   EXPECT_EQ(line->depth, 0);
-  EXPECT_EQ(line->frame.height, 30);
+  EXPECT_EQ(line->frame.h, 30);
   EXPECT_EQ(run->frame.y, 0);
   EXPECT_EQ(line->text_range, (TextRange{0, 2}));
   EXPECT_FALSE(line->has_formula);
@@ -156,7 +156,7 @@ TEST(EntityNodesTest, CaretXOfCharacters) {
   auto run = text_run(u"AVAVA", {10, 5});
   run->frame.x = 7;
   EXPECT_EQ(get_x_of_character_at_index(*run, 10), 7);
-  EXPECT_EQ(get_x_of_character_at_index(*run, 15), 7 + run->frame.width);
+  EXPECT_EQ(get_x_of_character_at_index(*run, 15), 7 + run->frame.w);
   EXPECT_NEAR(get_x_of_character_at_index(*run, 11), 7 + 10.4, 1e-9);  // after the kerned A
   EXPECT_DEATH(get_x_of_character_at_index(*run, 16), "");
   run->frame.x = -2;
@@ -200,10 +200,10 @@ TEST(EntityNodesTest, RangeRectanglesReachBelowTheUnderline) {
     auto line = line_of(nodes);
     line->depth = 5;
     line->insets.bottom = 0;
-    line->frame.height = 30;
+    line->frame.h = 30;
     graphics::Rect rect;
     ASSERT_TRUE(range_background_rect(*line, {0, 3}, &rect));
-    EXPECT_EQ(rect, (graphics::Rect{0, -5, std::ceil(run->frame.width), formula ? 35.0 : 40.0})) << formula;
+    EXPECT_EQ(rect, (graphics::Rect{0, -5, std::ceil(run->frame.w), formula ? 35.0 : 40.0})) << formula;
     ASSERT_TRUE(range_underline_rect(*line, {1, 1}, &rect));
     EXPECT_EQ(rect.y, -5);
     EXPECT_EQ(rect.h, 3);
@@ -230,7 +230,7 @@ TEST(EntityNodesTest, PageDrawsParagraphBackgroundRunBackgroundsGlyphsAndUnderli
   auto line = line_of({first, second});
   line->frame.x = 4;
   line->frame.y = 6;
-  line->background_rect = {-2, -2, line->frame.width + 4, line->frame.height + 4};
+  line->background_rect = {-2, -2, line->frame.w + 4, line->frame.h + 4};
   line->background_colour = 0xFF404040;
   auto page = make_intrusive<EntityNode_Page>();
   page->frame = {0, 0, 60, 30};

@@ -56,7 +56,7 @@ TEST(GlyphRunTest, MeasuresAdvancesKerningAndTheLastGlyph) {
     std::vector<Float> advances(run->advances.begin(), run->advances.end());
     ASSERT_EQ(advances.size(), c.advances.size()) << c.what;
     for (size_t i = 0; i < advances.size(); ++i) EXPECT_NEAR(advances[i], c.advances[i], 1e-9) << c.what << " " << i;
-    EXPECT_NEAR(run->frame.width, c.width, 1e-9) << c.what;
+    EXPECT_NEAR(run->frame.w, c.width, 1e-9) << c.what;
     EXPECT_EQ(run->frame.x, 0) << c.what;
   }
 }
@@ -71,13 +71,13 @@ TEST(GlyphRunTest, AscentIsTheInkHeightAboveTheDeepestDescent) {
   const font::GlyphMetrics g = face.glyph_metrics(face.face().has_glyph('g'));
   ASSERT_GT(g.height - g.bearing_y, 1);
   const Float height = std::max(a.height, g.height);
-  EXPECT_DOUBLE_EQ(run->frame.height, height);
+  EXPECT_DOUBLE_EQ(run->frame.h, height);
   EXPECT_DOUBLE_EQ(run->depth, g.height - g.bearing_y);
   EXPECT_DOUBLE_EQ(run->ascent, height - run->depth);
   EXPECT_EQ(run->glyph_origin, (graphics::Point{0, run->depth}));
 
   auto flat = run_of(U"Ag", layout::kAdvanceLastGlyph | layout::kSkipInkExtents, font);
-  EXPECT_EQ(flat->frame.height, 0);
+  EXPECT_EQ(flat->frame.h, 0);
   EXPECT_EQ(flat->depth, 0);
   EXPECT_EQ(flat->glyph_origin, (graphics::Point{0, 0}));
 }
@@ -88,8 +88,8 @@ TEST(GlyphRunTest, SingleFaceModeMeasuresLikeTheFont) {
   const std::u32string text = U"AV";
   run->set_code_points(reinterpret_cast<const uint32_t*>(text.data()), text.size());
   run->layout();
-  EXPECT_NEAR(run->frame.width, 22.4, 1e-9);
-  EXPECT_EQ(run->frame.height, 14);
+  EXPECT_NEAR(run->frame.w, 22.4, 1e-9);
+  EXPECT_EQ(run->frame.h, 14);
 }
 
 TEST(GlyphRunTest, CaretsFindGlyphMiddlesAndPenPositions) {
@@ -137,8 +137,8 @@ TEST(GlyphRunTest, EmptyRunDrawsNothing) {
 TEST(GlyphRunTest, AMillionCodePointsMeasureInOnePass) {
   std::u32string text(1 << 20, U'A');
   auto run = run_of(text, layout::kAdvanceLastGlyph);
-  EXPECT_DOUBLE_EQ(run->frame.width, 12.0 * (1 << 20));
-  EXPECT_EQ(run->index_at_x(run->frame.width + 1), text.size());
+  EXPECT_DOUBLE_EQ(run->frame.w, 12.0 * (1 << 20));
+  EXPECT_EQ(run->index_at_x(run->frame.w + 1), text.size());
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST(LineNodesTest, HalvedAndDoubledBoxesPlaceTheirGlyphs) {
     auto line = p.line({Atom::box(0, 0, 100), box});  // a fixed space of 100 first
     ASSERT_EQ(line->child_count(), 1u) << c.adjust;
     EXPECT_EQ(line->child(0).frame.x, c.x) << c.adjust;
-    EXPECT_EQ(line->child(0).frame.width, c.width) << c.adjust;
+    EXPECT_EQ(line->child(0).frame.w, c.width) << c.adjust;
   }
 }
 
@@ -118,17 +118,17 @@ TEST(LineNodesTest, InlinePaddingGoesToTheEndsOfItsSpan) {
   EXPECT_EQ(first.padding, (Insets{2, 0, 3, 5}));
   EXPECT_EQ(middle.padding, (Insets{2, 0, 3, 0}));
   EXPECT_EQ(last.padding, (Insets{2, 4, 3, 0}));
-  EXPECT_EQ(first.frame.height, 14 + 5);
+  EXPECT_EQ(first.frame.h, 14 + 5);
 }
 
 TEST(LineNodesTest, IndentsAndEmptyLines) {
   Paragraph p(1);
   auto line = p.line({Atom::box(0, 0, 32), Atom::box(0, 1, 12)});
   EXPECT_EQ(xs(*line), (std::vector<double>{32}));
-  EXPECT_EQ(line->frame.width, 44);
+  EXPECT_EQ(line->frame.w, 44);
   auto empty = p.line({});
   EXPECT_EQ(empty->child_count(), 0u);
-  EXPECT_EQ(empty->frame.height, 0);
+  EXPECT_EQ(empty->frame.h, 0);
 }
 
 TEST(LineNodesTest, AMegabyteParagraphInOneLine) {

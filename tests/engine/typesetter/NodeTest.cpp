@@ -122,7 +122,7 @@ TEST(NodeTest, DrawPaintsChildrenLastToFirstAtTheirOrigins) {
 
 TEST(TextualLikeNodeTest, EmptyLineHasNoMetrics) {
   auto line = line_of({});
-  EXPECT_EQ(line->frame.height, 0);
+  EXPECT_EQ(line->frame.h, 0);
   EXPECT_EQ(line->depth, 0);
   EXPECT_EQ(line->ascent, 0);
   EXPECT_EQ(line->insets, layout::Insets{});
@@ -135,7 +135,7 @@ TEST(TextualLikeNodeTest, ImageAndTextShareTheBaseline) {
   auto line = line_of({image, text});
   EXPECT_EQ(line->depth, 4);
   EXPECT_EQ(line->ascent, 30);
-  EXPECT_EQ(line->frame.height, 34);
+  EXPECT_EQ(line->frame.h, 34);
   EXPECT_EQ(image->frame.y, 4);
   EXPECT_EQ(text->frame.y, 0);
   EXPECT_EQ(line->insets.bottom, 0);
@@ -148,13 +148,13 @@ TEST(TextualLikeNodeTest, MiddleAlignmentRoundsHalvesAwayFromZero) {
   auto middle = make_intrusive<Textual>(15, 0, 15, layout::kVerticalAlignmentMiddle);
   auto line = line_of({text, middle});
   EXPECT_EQ(middle->frame.y, 3);
-  EXPECT_EQ(line->frame.height, 20);
+  EXPECT_EQ(line->frame.h, 20);
 }
 
 TEST(TextualLikeNodeTest, HeightIsRoundedUp) {
   auto text = make_intrusive<Textual>(20.2, 4.1, 16.1);
   auto line = line_of({text});
-  EXPECT_EQ(line->frame.height, 21);
+  EXPECT_EQ(line->frame.h, 21);
   EXPECT_NEAR(line->insets.top, 21 - 20.2, 1e-9);
 }
 
@@ -166,7 +166,7 @@ TEST(TextualLikeNodeTest, ChildrenBelowZeroRaiseTheLineBeforeTheBottomInset) {
   EXPECT_EQ(tall->frame.y, 0);
   EXPECT_EQ(text->frame.y, 2);  // -1 raised by 3
   EXPECT_EQ(line->insets.bottom, 3);
-  EXPECT_EQ(line->frame.height, 13);
+  EXPECT_EQ(line->frame.h, 13);
 }
 
 TEST(TextualLikeNodeTest, SideInsetsComeFromTextualEndsOnly) {
@@ -184,8 +184,8 @@ TEST(NodeTest, AHundredThousandChildrenArePrependedInLinearTime) {
   auto line = make_intrusive<TextualLikeNode>();
   for (int i = 0; i < 100000; ++i) line->prepend_child(make_intrusive<Textual>(16, 4, 12));
   line->layout();
-  line->frame.width = 10;
-  EXPECT_EQ(line->frame.height, 16);
+  line->frame.w = 10;
+  EXPECT_EQ(line->frame.h, 16);
   EXPECT_NE(line->hit_test({5, 5}), nullptr);
 }
 
