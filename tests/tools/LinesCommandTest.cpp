@@ -70,4 +70,13 @@ TEST(LinesCommand, AWordWiderThanTheLineStandsAlone) {
   EXPECT_NE(out.find(", 2 lines)"), std::string::npos) << out;
 }
 
+TEST(LinesCommand, AVeryLongParagraphIsCutAtThePictureLimit) {
+  TempDir home;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "ab ";
+  std::string out;
+  ASSERT_EQ(lines(home, "--width 100 '" + text + "' '" + home.file("long.png") + "'", &out), 0) << out;
+  EXPECT_NE(out.find("(120 x 8192, "), std::string::npos) << out;
+}
+
 }  // namespace

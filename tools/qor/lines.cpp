@@ -115,8 +115,8 @@ int run(const QorArguments& args) {
   if (auto option = args.options.find("--width"); option != args.options.end()) {
     char* end = nullptr;
     width = std::strtod(option->second.c_str(), &end);
-    if (end == option->second.c_str() || *end != 0 || !(width >= 1 && width <= 16384)) {
-      return qorFailure(kName, "--width takes a number of pixels from 1 to 16384");
+    if (end == option->second.c_str() || *end != 0 || !(width >= 1 && width <= 4096)) {
+      return qorFailure(kName, "--width takes a number of pixels from 1 to 4096");
     }
   }
   QorParagraph paragraph;
@@ -146,7 +146,8 @@ int run(const QorArguments& args) {
   }
   const double last_depth = lines.empty() ? 0 : lines.back()->depth + lines.back()->insets.bottom;
   const uint64_t image_width = uint64_t(std::ceil(width + 2 * kMargin));
-  const uint64_t image_height = uint64_t(std::min(std::ceil(y + last_depth + 2 * kMargin), 32768.0));
+  // A picture, not a page list: lines past 8,192 pixels fall outside it.
+  const uint64_t image_height = uint64_t(std::min(std::ceil(y + last_depth + 2 * kMargin), 8192.0));
 
   VTBitmap* bitmap = VTBitmapCreate(image_width, image_height, 0, VTBitmapFormatBGRAPremultiplied,
                                     VTBitmapAutomaticBacking, false, true);
