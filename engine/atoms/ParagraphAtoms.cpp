@@ -24,6 +24,7 @@ bool build_paragraph_atoms(const model::EntityContentNode& root, const uint16_t*
   const model::ParagraphStyle& settings = *paragraph.paragraph_style;
   const bool centred = settings.text_alignment == model::kTextAlignmentCenter;
   if (!centred && !paragraph.font) return false;
+  info.style = paragraph;
 
   atom_builder builder;
   builder.line_break_info = &info;

@@ -8,17 +8,30 @@
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/SmallBuffer.h"
 #include "engine/model/EntityContentNode.h"
+#include "engine/model/StyleResolution.h"
 
 namespace veltrix::atoms {
 
+// One line chosen by line breaking: `count` atoms from index `first`, with
+// the adjustment ratio its glue is stretched (> 0) or shrunk (< 0) by.
+struct BrokenLine {
+  uint64_t first = 0;
+  uint64_t count = 0;
+  float ratio = 0;
+};
+
 // The lists one paragraph's atom building fills and line breaking reads: the
 // atoms, the inline object nodes the object boxes refer to (by 1-based
-// position) with the references that keep them alive, and the style runs.
+// position) with the references that keep them alive, and the style runs;
+// line breaking adds the lines, and the paragraph's own style is kept for
+// the lengths of its spacing and line heights.
 struct ParagraphLineBreakInfo {
   utility::SmallBuffer<Atom, 128> atoms;
   utility::SmallBuffer<model::EntityContentNode*, 16> nodes;
   utility::SmallBuffer<utility::IntrusivePtr<model::EntityContentNode>, 16> owned_nodes;
   utility::SmallBuffer<StyleRun, 16> style_runs;
+  utility::SmallBuffer<BrokenLine, 16> lines;
+  model::ResolvedStyle style;
 };
 
 // Appends to one of the lists. A full list grows by half its capacity (a

@@ -2,24 +2,15 @@
 
 #include <string>
 
+#include "tests/fixtures/fonts/TestFonts.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-// The synthetic atom-test fonts, written once for this program.
-const std::string& fontDirectory() {
-  static TempDir directory;
-  static const bool made =
-      runCommand("/usr/bin/python3 " + sourceDir() + "/tests/engine/atoms/make_atom_test_fonts.py " + directory.path()) ==
-      0;
-  EXPECT_TRUE(made);
-  return directory.path();
-}
-
 // Writes a sheet that sets the test font at 20 px and the given extra members.
 std::string sheet(const TempDir& dir, const std::string& members = "") {
   std::string path = dir.file("sheet.json");
-  writeTextFile(path, "{\"font_file\": \"" + fontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 20" +
+  writeTextFile(path, "{\"font_file\": \"" + atomTestFontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 20" +
                           (members.empty() ? "" : ", " + members) + "}");
   return path;
 }
@@ -103,7 +94,7 @@ TEST(AtomsCommand, RefusesBadArguments) {
 TEST(AtomsCommand, RefusesFontSizesWhosePixelSizeDoesNotFit) {
   TempDir dir;
   const std::string path = dir.file("big.json");
-  writeTextFile(path, "{\"font_file\": \"" + fontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 100000}");
+  writeTextFile(path, "{\"font_file\": \"" + atomTestFontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 100000}");
   std::string out;
   EXPECT_EQ(runCommand(qorExecutable() + " atoms --sheet " + path + " ab", &out, true), 1);
   EXPECT_NE(out.find("the size 100000 is too large for a font"), std::string::npos) << out;

@@ -12,6 +12,7 @@
 #include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/JsonFile.h"
+#include "tools/qor/Paragraph.h"
 
 namespace {
 
@@ -101,32 +102,36 @@ std::string adjustFlags(uint32_t adjust) {
   return flags.empty() ? "-" : flags;
 }
 
-int run(const QorArguments& args) {
-  if (args.size() != 1) return qorUsageError(kCommand);
-  const std::string& text = args[0];
+}  // namespace
+
+const char* const kQorUsage = "usage";
+
+std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,
+                              QorParagraph* out) {
   uint32_t alignment = 0;
-  auto align = args.options.find("--align");
-  if (align != args.options.end() && !alignmentNamed(align->second, &alignment)) return qorUsageError(kCommand);
-  bool alignmentGiven = align != args.options.end();
-  auto sheetOption = args.options.find("--sheet");
-  std::string sheetPath = sheetOption != args.options.end() ? sheetOption->second : "";
+  auto align = options.find("--align");
+  if (align != options.end() && !alignmentNamed(align->second, &alignment)) return kQorUsage;
+  bool alignmentGiven = align != options.end();
+  auto sheetOption = options.find("--sheet");
+  std::string sheetPath = sheetOption != options.end() ? sheetOption->second : "";
   std::optional<std::u16string> units = utf8ToUtf16(text);
-  if (!units) return qorFailure(kName, "TEXT is not UTF-8");
+  if (!units) return "TEXT is not UTF-8";
 
   rapidjson::Document sheet;
   sheet.SetObject();
   if (!sheetPath.empty()) {
-    if (std::string failure = qorReadJsonObject(sheetPath, sheet); !failure.empty()) return qorFailure(kName, failure);
+    if (std::string failure = qorReadJsonObject(sheetPath, sheet); !failure.empty()) return failure;
   }
 
   std::string error;
-  model::StyleRef lastResort = model::create_last_resort_style();
+  model::StyleRef& lastResort = out->last_resort;
+  lastResort = model::create_last_resort_style();
   lastResort->font = fontFor(sheet, &error);
-  if (!lastResort->font) return qorFailure(kName, error);
+  if (!lastResort->font) return error;
   model::ParagraphStyle& paragraph = *lastResort->paragraph_style;
   if (sheet.HasMember("align") && sheet["align"].IsString() && !alignmentGiven &&
       !alignmentNamed(sheet["align"].GetString(), &alignment)) {
-    return qorFailure(kName, std::string("unknown alignment ") + sheet["align"].GetString());
+    return std::string("unknown alignment ") + sheet["align"].GetString();
   }
   paragraph.text_alignment = alignment;
   if (sheet.HasMember("first_line_indent") && sheet["first_line_indent"].IsNumber()) {
@@ -138,17 +143,18 @@ int run(const QorArguments& args) {
   setFlag(sheet, "detect_url", model::kShouldDetectURL, paragraph);
   setFlag(sheet, "detect_email", model::kShouldDetectEmail, paragraph);
 
-  auto table = std::make_unique<model::StyleTable>();
+  std::unique_ptr<model::StyleTable>& table = out->table;
+  table = std::make_unique<model::StyleTable>();
   if (sheet.HasMember("styles") && sheet["styles"].IsObject()) {
     for (const auto& member : sheet["styles"].GetObject()) {
-      if (!member.value.IsObject()) return qorFailure(kName, std::string("style ") + member.name.GetString() + " is not an object");
+      if (!member.value.IsObject()) return std::string("style ") + member.name.GetString() + " is not an object";
       model::StyleRef style = model::create_style();
       if (!readPadding(member.value, *style)) {
-        return qorFailure(kName, std::string("style ") + member.name.GetString() + ": padding takes four numbers");
+        return std::string("style ") + member.name.GetString() + ": padding takes four numbers";
       }
       if (member.value.HasMember("font_file") || member.value.HasMember("font")) {
         style->font = fontFor(member.value, &error);
-        if (!style->font) return qorFailure(kName, error);
+        if (!style->font) return error;
       }
       table->insert(member.name.GetString(), std::move(style));
     }
@@ -161,15 +167,31 @@ int run(const QorArguments& args) {
   entity->end_paragraph();
   entity->make_immutable();
   model::Entity::Text whole = entity->text();
-  std::u16string entityText(whole.units ? std::u16string(whole.units, whole.length) : std::u16string());
+  out->text = whole.units ? std::u16string(whole.units, whole.length) : std::u16string();
+  const std::u16string& entityText = out->text;
   model::EntityParagraph root = entity->paragraph(0);
 
-  atoms::ParagraphLineBreakInfo info;
+  atoms::ParagraphLineBreakInfo& info = out->info;
   atoms::ClassStackBuffer stack;
   bool built = root && atoms::build_paragraph_atoms(*root, reinterpret_cast<const uint16_t*>(entityText.data()),
                                                     entityText.size(), &table, lastResort, stack, info);
   VTRelease(entity);
-  if (!built) return qorFailure(kName, "the paragraph gave no atoms");
+  if (!built) return "the paragraph gave no atoms";
+
+  out->alignment = model::TextAlignment(alignment);
+  return "";
+}
+
+namespace {
+
+int run(const QorArguments& args) {
+  if (args.size() != 1) return qorUsageError(kCommand);
+  QorParagraph paragraph;
+  const std::string failure = qorBuildParagraph(args[0], args.options, &paragraph);
+  if (failure == kQorUsage) return qorUsageError(kCommand);
+  if (!failure.empty()) return qorFailure(kName, failure);
+  const atoms::ParagraphLineBreakInfo& info = paragraph.info;
+  const std::u16string& entityText = paragraph.text;
 
   for (const atoms::Atom& atom : info.atoms) {
     switch (atom.kind()) {

@@ -17,28 +17,17 @@
 #include "engine/model/EntityContentNode.h"
 #include "engine/model/EntityParagraphBuilder.h"
 #include "engine/model/Style.h"
+#include "tests/fixtures/fonts/TestFonts.h"
 #include "tests/support/TempDir.h"
 
 namespace atoms_test {
 
 using namespace veltrix;
 
-inline const std::string& atomFontDirectory() {
-  static TempDir directory;
-  static const bool made = [] {
-    std::string output;
-    return runCommand("/usr/bin/python3 " + sourceDir() + "/tests/engine/atoms/make_atom_test_fonts.py " +
-                          directory.path(),
-                      &output, true) == 0;
-  }();
-  EXPECT_TRUE(made) << "make_atom_test_fonts.py failed";
-  return directory.path();
-}
-
 // A one-face Font of a test font file ("QorAtoms-Regular.ttf"), no system fallbacks.
 inline utility::IntrusivePtr<font::Font> atomFont(const std::string& file = "QorAtoms-Regular.ttf",
                                                   uint64_t pointSize = 20) {
-  auto fontFile = utility::make_intrusive<font::FontFile>((atomFontDirectory() + "/" + file).c_str());
+  auto fontFile = utility::make_intrusive<font::FontFile>((atomTestFontDirectory() + "/" + file).c_str());
   EXPECT_GE(fontFile->face_count(), 1u);
   font::FontChain chain;
   chain.push_back({utility::CodePointSet(true),

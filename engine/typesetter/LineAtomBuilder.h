@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/atoms/ParagraphLineBreakInfo.h"
+#include "engine/typesetter/LineNodes.h"
+#include "engine/typesetter/Node.h"
+
+namespace veltrix::typesetter {
+
+enum class VerticalItemKind : uint8_t { Box = 0, Glue = 1, Penalty = 2 };
+
+// One entry of the entity's vertical list: a line or spacer box, a glue, or a
+// penalty. Locations and heights are kept at full width: 16-bit fields would
+// silently name the wrong text in a paragraph past 65,535 code units.
+struct VerticalItem {
+  static constexpr uint64_t kNoLine = ~uint64_t{0};
+
+  VerticalItemKind kind = VerticalItemKind::Box;
+  uint64_t paragraph_index = 0;
+  uint64_t line_index = kNoLine;  // kNoLine for a spacer box
+  uint64_t text_offset = kNoLine;
+  uint64_t text_length = 0;
+  int64_t height = 0;
+  int64_t stretch = 0;
+  int64_t shrink = 0;
+  int64_t value = 0;  // a penalty's: 1000 never break, -1000 forced
+  bool flagged = false;
+
+  static VerticalItem line_box(uint64_t paragraph, uint64_t line, uint64_t offset, uint64_t length, int64_t height) {
+    return {VerticalItemKind::Box, paragraph, line, offset, length, height};
+  }
+  static VerticalItem spacer(uint64_t paragraph, int64_t height) {
+    return {VerticalItemKind::Box, paragraph, kNoLine, kNoLine, 0, height};
+  }
+  static VerticalItem glue(int64_t height, int64_t stretch = 0) {
+    VerticalItem item;
+    item.kind = VerticalItemKind::Glue;
+    item.height = height;
+    item.stretch = stretch;
+    return item;
+  }
+  static VerticalItem penalty(int64_t value) {
+    VerticalItem item;
+    item.kind = VerticalItemKind::Penalty;
+    item.value = value;
+    return item;
+  }
+  bool is_plain_glue() const { return kind == VerticalItemKind::Glue && stretch == 0 && shrink == 0; }
+  bool operator==(const VerticalItem&) const = default;
+};
+
+// A line's height as page breaking sees it: the box (its ascent, or its whole
+// height when it holds a formula) and the leading above it.
+struct LineMeasure {
+  uint64_t height = 0;
+  uint64_t leading = 0;
+};
+
+// Writes the vertical list of an entity, paragraph by paragraph: spacing,
+// one box per broken line with its leading, and the penalties that keep
+// headlines, widows and orphans together.
+class LineAtomBuilder {
+ public:
+  LineAtomBuilder(std::vector<VerticalItem>* items, bool allows_widow, bool allows_orphan)
+      : items_(items), allows_widow_(allows_widow), allows_orphan_(allows_orphan) {}
+
+  void append_paragraph(const atoms::ParagraphLineBreakInfo& info, const uint16_t* text, uint64_t paragraph_index);
+  // Forces a break at the end of the list; page breaking relies on it.
+  void finish() { force_break(); }
+  // Builds the line's nodes, lays them out and drops them.
+  LineMeasure measure_line(const atoms::ParagraphLineBreakInfo& info, const atoms::BrokenLine& line,
+                           const uint16_t* text);
+
+  geometry::Float previous_depth() const { return previousDepth_; }
+
+ private:
+  void add_space(int64_t height);
+  void forbid_break();
+  void force_break();
+
+  std::vector<VerticalItem>* items_;
+  bool allows_widow_;
+  bool allows_orphan_;
+  std::unique_ptr<StyleRunCursor> cursor_;  // of the paragraph being appended
+  geometry::Float previousDepth_ = 0;
+  uint64_t previousSpaceAfter_ = 0;
+};
+
+}  // namespace veltrix::typesetter
