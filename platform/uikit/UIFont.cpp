@@ -92,8 +92,8 @@ std::string UIFont::familyName() const {
 }
 
 const UIFont::Metrics& UIFont::metrics() const {
-  if (metrics_) return *metrics_;
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
+  if (metrics_) return *metrics_;
   PangoFontDescription* description = textengine::describe(*this);
   PangoFontMetrics* fontMetrics = pango_context_get_metrics(textengine::context(), description, nullptr);
   metrics_ = Metrics{pango_font_metrics_get_ascent(fontMetrics) / double(PANGO_SCALE),

@@ -45,15 +45,13 @@ void UILabel::setAttributedText(const Ref<NSAttributedString>& text) {
   auto copy = text ? std::make_shared<NSMutableAttributedString>(*text) : std::make_shared<NSMutableAttributedString>();
   if (text) {
     // Runs without a font or colour take the label's.
-    std::vector<std::pair<const char*, NSRange>> missing;
+    std::vector<NSRange> withoutFont, withoutColor;
     copy->enumerateAttributesInRange({0, copy->length()}, [&](const NSAttributes& attributes, NSRange range, bool&) {
-      if (!attributes.count(NSFontAttributeName)) missing.emplace_back(NSFontAttributeName, range);
-      if (!attributes.count(NSForegroundColorAttributeName)) missing.emplace_back(NSForegroundColorAttributeName, range);
+      if (!attributes.count(NSFontAttributeName)) withoutFont.push_back(range);
+      if (!attributes.count(NSForegroundColorAttributeName)) withoutColor.push_back(range);
     });
-    for (const auto& [name, range] : missing) {
-      if (name == NSFontAttributeName) copy->addAttribute(name, font_, range);
-      else copy->addAttribute(name, textColor_, range);
-    }
+    for (NSRange range : withoutFont) copy->addAttribute(NSFontAttributeName, font_, range);
+    for (NSRange range : withoutColor) copy->addAttribute(NSForegroundColorAttributeName, textColor_, range);
     if (auto style = copy->attributeAtIndexAs<NSParagraphStyle>(NSParagraphStyleAttributeName, 0)) {
       alignment_ = style->alignment;
       lineBreakMode_ = style->lineBreakMode;
