@@ -9,6 +9,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
+#include "platform/uikit/UIScreen.h"
 
 // Pango's set text of one range of a string, with the way back from its UTF-8
 // bytes to the string's UTF-16 indexes.
@@ -442,4 +443,10 @@ void drawInRect(const NSAttributedString& text, CGRect rect, uint64_t options) {
 
 void drawInRect(const std::string& text, CGRect rect, const NSAttributes& attributes) {
   drawInRect(NSAttributedString(text, attributes), rect);
+}
+
+double ceilToScreenPixel(double points) {
+  const double scale = std::max(1.0, UIScreen::mainScreen()->scale());
+  // A hair of slack keeps lengths already on a pixel where they are.
+  return std::ceil(points * scale - 1e-6) / scale;
 }

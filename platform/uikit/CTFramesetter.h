@@ -117,3 +117,7 @@ CGRect boundingRectWithSize(const std::string& text, CGSize size, uint64_t optio
 void drawInRect(const NSAttributedString& text, CGRect rect,
                 uint64_t options = NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingTruncatesLastVisibleLine);
 void drawInRect(const std::string& text, CGRect rect, const NSAttributes& attributes);
+
+// A text length rounded up to the main screen's pixels, so that measured text
+// is never clipped by a fraction.
+double ceilToScreenPixel(double points);

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/uikit/UIGraphics.h"
-#include "platform/uikit/UIScreen.h"
 
 UILabel::UILabel(CGRect frame)
     : UIView(frame),
@@ -101,12 +100,6 @@ void UILabel::setPreferredMaxLayoutWidth(double width) {
   invalidateIntrinsicContentSize();
 }
 
-double UILabel::roundUp(double value) const {
-  const double scale = std::max(1.0, UIScreen::mainScreen()->scale());
-  // A hair of slack so that sizes already on a pixel stay there.
-  return std::ceil(value * scale - 1e-6) / scale;
-}
-
 Ref<CTFrame> UILabel::frameForSize(CGSize size, int64_t lines) const {
   if (!framesetter_) framesetter_ = CTFramesetter::createWithAttributedString(*attributedText_);
   CTFrameOptions options;
@@ -122,20 +115,20 @@ Ref<CTFrame> UILabel::frameForSize(CGSize size, int64_t lines) const {
 CGRect UILabel::textRectForBounds(CGRect bounds, int64_t lines) const {
   if (attributedText_->length() == 0) return {bounds.origin, CGSizeZero};
   const CGSize used = frameForSize(bounds.size, lines)->usedSize();
-  return {bounds.origin, {std::min(roundUp(used.width), bounds.size.width), std::min(roundUp(used.height), bounds.size.height)}};
+  return {bounds.origin, {std::min(ceilToScreenPixel(used.width), bounds.size.width), std::min(ceilToScreenPixel(used.height), bounds.size.height)}};
 }
 
 CGSize UILabel::intrinsicContentSize() const {
   if (attributedText_->length() == 0) return CGSizeZero;
   const double width = numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : INFINITY;
   const CGSize used = frameForSize({width, INFINITY}, numberOfLines_)->usedSize();
-  return {roundUp(used.width), roundUp(used.height)};
+  return {ceilToScreenPixel(used.width), ceilToScreenPixel(used.height)};
 }
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
   if (attributedText_->length() == 0) return CGSizeZero;
   const CGSize used = frameForSize({size.width, INFINITY}, numberOfLines_)->usedSize();
-  return {roundUp(used.width), roundUp(used.height)};
+  return {ceilToScreenPixel(used.width), ceilToScreenPixel(used.height)};
 }
 
 void UILabel::drawTextInRect(CGRect rect) {

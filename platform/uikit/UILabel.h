@@ -51,7 +51,6 @@ class UILabel : public UIView {
   void applyLabelAttributes();
   void textChanged();
   Ref<CTFrame> frameForSize(CGSize size, int64_t lines) const;
-  double roundUp(double value) const;
 
   Ref<NSAttributedString> attributedText_;
   Ref<UIFont> font_;
