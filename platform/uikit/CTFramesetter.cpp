@@ -14,7 +14,7 @@
 // Pango's set text of one range of a string, with the way back from its UTF-8
 // bytes to the string's UTF-16 indexes.
 struct TextLayoutBox {
-  NSAttributedString string;  // the whole string the range indexes
+  Ref<const NSAttributedString> string;  // the whole string the range indexes, shared by every box of it
   NSRange range{0, 0};
   std::vector<uint32_t> byteOf;  // UTF-16 index within the range to byte offset; one past the end too
   PangoLayout* layout = nullptr;
@@ -84,10 +84,11 @@ Ref<T> objectOf(const NSAttributes& attributes, const char* name) {
 }
 
 // The text of `range` set by Pango. A width of infinity or below 0 does not wrap.
-Ref<TextLayoutBox> makeBox(const NSAttributedString& string, NSRange range, double width,
+Ref<TextLayoutBox> makeBox(const Ref<const NSAttributedString>& shared, NSRange range, double width,
                            PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE, const char16_t* appended = nullptr) {
   auto box = std::make_shared<TextLayoutBox>();
-  box->string = string;
+  box->string = shared;
+  const NSAttributedString& string = *shared;
   box->range = range;
   std::u16string_view units(string.utf16());
   units = units.substr(range.location, range.length);
@@ -107,6 +108,11 @@ Ref<TextLayoutBox> makeBox(const NSAttributedString& string, NSRange range, doub
   box->layout = pango_layout_new(textengine::context());
   PangoLayout* layout = box->layout;
   pango_layout_set_text(layout, utf8.data(), static_cast<int>(std::min<size_t>(utf8.size(), INT32_MAX)));
+  // An empty paragraph still has the height of the font where it stands.
+  const uint64_t fontIndex = std::min<uint64_t>(range.location, string.length() > 0 ? string.length() - 1 : 0);
+  PangoFontDescription* base = textengine::describe(*fontAt(string, fontIndex));
+  pango_layout_set_font_description(layout, base);
+  pango_font_description_free(base);
 
   const Ref<NSParagraphStyle> style = styleAt(string, range.location);
   PangoAttrList* list = pango_attr_list_new();
@@ -188,14 +194,15 @@ struct LineMetrics {
 };
 
 LineMetrics metricsOf(PangoLayoutLine* line) {
+  if (line == nullptr) return {};
   PangoRectangle logical;
   pango_layout_line_get_extents(line, nullptr, &logical);
   return {0, -points(logical.y), points(logical.y + logical.height), points(logical.width)};
 }
 
-PangoLayoutLine* lineOf(const TextLayoutBox& box, int index) {
-  return pango_layout_get_line_readonly(box.layout, index);
-}
+bool isParagraphSeparator(char16_t unit) { return unit == u'\n' || unit == u'\r' || unit == 0x2029; }
+
+PangoLayoutLine* firstLine(const TextLayoutBox& box) { return pango_layout_get_line_readonly(box.layout, 0); }
 
 }  // namespace
 
@@ -216,17 +223,18 @@ Ref<NSAttributedString> NSTextAttachment::attributedStringWithAttachment(const R
 
 // --- Lines ---------------------------------------------------------------------------
 
-CTLine::CTLine(Ref<TextLayoutBox> box, int index, NSRange range) : box_(std::move(box)), index_(index), range_(range) {}
+CTLine::CTLine(Ref<TextLayoutBox> box, PangoLayoutLine* line, NSRange range)
+    : box_(std::move(box)), line_(line), range_(range) {}
 
 Ref<CTLine> CTLine::createWithAttributedString(const NSAttributedString& string) {
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
-  auto box = makeBox(string, {0, string.length()}, -1);
-  return std::make_shared<CTLine>(box, 0, NSRange{0, string.length()});
+  auto box = makeBox(std::make_shared<const NSAttributedString>(string), {0, string.length()}, -1);
+  return std::make_shared<CTLine>(box, firstLine(*box), NSRange{0, string.length()});
 }
 
 double CTLine::typographicBounds(double* ascent, double* descent, double* leading) const {
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
-  const LineMetrics metrics = metricsOf(lineOf(*box_, index_));
+  const LineMetrics metrics = metricsOf(line_);
   if (ascent) *ascent = metrics.ascent;
   if (descent) *descent = metrics.descent;
   if (leading) *leading = 0;
@@ -235,30 +243,31 @@ double CTLine::typographicBounds(double* ascent, double* descent, double* leadin
 
 Ref<CTLine> CTLine::truncatedLine(double width, CTLineTruncationType type) const {
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
-  const std::u16string& units = box_->string.utf16();
+  const std::u16string& units = box_->string->utf16();
   // The line stands for everything up to the next paragraph break; a break
   // before the end counts as text left out.
   uint64_t end = range_.location;
-  while (end < range_.end() && units[end] != u'\n' && units[end] != u'\r' && units[end] != 0x2029) ++end;
+  while (end < range_.end() && !isParagraphSeparator(units[end])) ++end;
   const bool cut = end < range_.end() && end + 1 < units.size();
   const PangoEllipsizeMode mode = type == kCTLineTruncationStart    ? PANGO_ELLIPSIZE_START
                                   : type == kCTLineTruncationMiddle ? PANGO_ELLIPSIZE_MIDDLE
                                                                     : PANGO_ELLIPSIZE_END;
   auto box = makeBox(box_->string, {range_.location, end - range_.location}, width, mode, cut ? u"\u2026" : nullptr);
-  return std::make_shared<CTLine>(box, 0, range_);
+  return std::make_shared<CTLine>(box, firstLine(*box), range_);
 }
 
 double CTLine::offsetForStringIndex(uint64_t index) const {
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
   index = std::clamp(index, box_->range.location, box_->range.end());
   int x = 0;
-  pango_layout_line_index_to_x(lineOf(*box_, index_), static_cast<int>(box_->byteOf[index - box_->range.location]), FALSE, &x);
+  if (line_ == nullptr) return 0;
+  pango_layout_line_index_to_x(line_, static_cast<int>(box_->byteOf[index - box_->range.location]), FALSE, &x);
   return points(x);
 }
 
 void CTLine::draw(CGContext& context, CGPoint baseline) const {
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
-  PangoLayoutLine* line = lineOf(*box_, index_);
+  PangoLayoutLine* line = line_;
   if (line == nullptr) return;
   cairo_t* cr = context.cairoContext();
   cairo_save(cr);
@@ -272,7 +281,7 @@ void CTLine::draw(CGContext& context, CGPoint baseline) const {
     const double runWidth = points(pango_glyph_string_get_width(run->glyphs));
     const uint64_t index = box_->indexOfByte(run->item->offset);
     if (index < box_->range.end()) {
-      NSAttributes attributes = box_->string.attributesAtIndex(index);
+      NSAttributes attributes = box_->string->attributesAtIndex(index);
       const double stroke = numberOf(attributes, NSStrokeWidthAttributeName);
       if (stroke != 0) {
         Ref<UIColor> color = objectOf<UIColor>(attributes, NSStrokeColorAttributeName);
@@ -282,13 +291,13 @@ void CTLine::draw(CGContext& context, CGPoint baseline) const {
         cairo_move_to(cr, x, baseline.y);
         pango_cairo_glyph_string_path(cr, run->item->analysis.font, run->glyphs);
         cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
-        cairo_set_line_width(cr, std::min(std::fabs(stroke), 100.0) / 100 * fontAt(box_->string, index)->pointSize());
+        cairo_set_line_width(cr, std::min(std::fabs(stroke), 100.0) / 100 * fontAt(*box_->string, index)->pointSize());
         cairo_stroke(cr);
       }
       if (auto attachment = objectOf<NSTextAttachment>(attributes, NSAttachmentAttributeName);
-          attachment && box_->string.utf16()[index] == NSAttachmentCharacter) {
-        const CGRect bounds = attachment->attachmentBoundsForCharacterIndex(box_->string, index);
-        if (Ref<UIImage> image = attachment->imageForCharacterIndex(box_->string, index)) {
+          attachment && box_->string->utf16()[index] == NSAttachmentCharacter) {
+        const CGRect bounds = attachment->attachmentBoundsForCharacterIndex(*box_->string, index);
+        if (Ref<UIImage> image = attachment->imageForCharacterIndex(*box_->string, index)) {
           image->drawInRect(CGRectMake(x + bounds.origin.x, baseline.y - bounds.origin.y - bounds.size.height,
                                        bounds.size.width, bounds.size.height));
         }
@@ -323,16 +332,34 @@ Ref<CTFramesetter> CTFramesetter::createWithAttributedString(const NSAttributedS
   return std::make_shared<CTFramesetter>(string);
 }
 
-CTFramesetter::CTFramesetter(const NSAttributedString& string) : string_(string) {}
+CTFramesetter::CTFramesetter(const NSAttributedString& string)
+    : string_(std::make_shared<const NSAttributedString>(string)) {}
+
+const CTFramesetter::Paragraph* CTFramesetter::paragraph(size_t index) {
+  const std::u16string& units = string_->utf16();
+  while (paragraphs_.size() <= index) {
+    const uint64_t start = paragraphs_.empty() ? cachedRange_.location : paragraphs_.back().end;
+    if (start >= cachedRange_.end()) return nullptr;
+    uint64_t end = start;
+    while (end < cachedRange_.end() && !isParagraphSeparator(units[end])) ++end;
+    uint64_t next = end;
+    if (next < cachedRange_.end()) {
+      ++next;
+      if (units[end] == u'\r' && next < cachedRange_.end() && units[next] == u'\n') ++next;
+    }
+    paragraphs_.push_back({makeBox(string_, {start, end - start}, cachedWidth_), next});
+  }
+  return &paragraphs_[index];
+}
 
 Ref<CTFrame> CTFramesetter::createFrame(NSRange range, CGRect rect, CTFrameOptions options) {
   std::lock_guard<std::recursive_mutex> guard(textengine::lock());
-  const uint64_t n = string_.length();
+  const uint64_t n = string_->length();
   range.location = std::min(range.location, n);
   range.length = range.length == 0 ? n - range.location : std::min(range.length, n - range.location);
   const double width = rect.size.width;
-  if (!cached_ || cachedRange_ != range || cachedWidth_ != width) {
-    cached_ = makeBox(string_, range, width);
+  if (cachedRange_ != range || cachedWidth_ != width) {
+    paragraphs_.clear();
     cachedRange_ = range;
     cachedWidth_ = width;
   }
@@ -341,60 +368,67 @@ Ref<CTFrame> CTFramesetter::createFrame(NSRange range, CGRect rect, CTFrameOptio
   frame->visible_ = {range.location, 0};
   if (range.length == 0) return frame;
 
-  const Ref<NSParagraphStyle> style = styleAt(string_, range.location);
   const double height = std::isfinite(rect.size.height) ? rect.size.height : std::numeric_limits<double>::infinity();
-  const int count = pango_layout_get_line_count(cached_->layout);
-  GSList* lineList = pango_layout_get_lines_readonly(cached_->layout);
-  PangoLayoutIter* iter = pango_layout_get_iter(cached_->layout);
   double pen = 0, widest = 0;
-  int index = 0;
-  for (GSList* item = lineList; item && index < count; item = item->next, ++index) {
-    if (options.maximumNumberOfLines > 0 && index >= options.maximumNumberOfLines) break;
-    auto* line = static_cast<PangoLayoutLine*>(item->data);
-    PangoRectangle logical;
-    pango_layout_iter_get_line_extents(iter, nullptr, &logical);
-    LineMetrics metrics = metricsOf(line);
-    // Line heights: the multiple scales the natural height, then the bounds clamp it;
-    // what is added or taken goes above the baseline.
-    double lineHeight = metrics.ascent + metrics.descent;
-    double target = style->lineHeightMultiple > 0 ? lineHeight * style->lineHeightMultiple : lineHeight;
-    if (style->maximumLineHeight > 0) target = std::min(target, style->maximumLineHeight);
-    target = std::max(target, style->minimumLineHeight);
-    const double ascent = metrics.ascent + (target - lineHeight);
-    const double baseline = pen + ascent;
-    if (baseline + metrics.descent > height + 1e-6) break;
-    const uint64_t start = cached_->indexOfByte(line->start_index);
-    const uint64_t end = index + 1 < count ? cached_->indexOfByte(static_cast<PangoLayoutLine*>(item->next->data)->start_index)
-                                           : range.end();
-    frame->lines_.push_back(std::make_shared<CTLine>(cached_, index, NSRange{start, end - start}));
-    frame->origins_.push_back({points(logical.x), baseline});
-    widest = std::max(widest, points(logical.x) + metrics.width);
-    frame->used_.height = baseline + metrics.descent;
-    pen = baseline + metrics.descent + style->lineSpacing;
-    if (end > start && (string_.utf16()[end - 1] == u'\n' || string_.utf16()[end - 1] == 0x2029)) pen += style->paragraphSpacing;
-    pango_layout_iter_next_line(iter);
+  bool full = false;
+  for (size_t p = 0; !full; ++p) {
+    const Paragraph* paragraph = this->paragraph(p);
+    if (paragraph == nullptr) break;
+    const TextLayoutBox& box = *paragraph->box;
+    const Ref<NSParagraphStyle> style = styleAt(*string_, box.range.location);
+    PangoLayoutIter* iter = pango_layout_get_iter(box.layout);
+    for (GSList* item = pango_layout_get_lines_readonly(box.layout); item; item = item->next) {
+      if (options.maximumNumberOfLines > 0 && frame->lines_.size() >= static_cast<size_t>(options.maximumNumberOfLines)) {
+        full = true;
+        break;
+      }
+      auto* line = static_cast<PangoLayoutLine*>(item->data);
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+      const LineMetrics metrics = metricsOf(line);
+      // Line heights: the multiple scales the natural height, then the bounds
+      // clamp it; what is added or taken goes above the baseline.
+      const double natural = metrics.ascent + metrics.descent;
+      double target = style->lineHeightMultiple > 0 ? natural * style->lineHeightMultiple : natural;
+      if (style->maximumLineHeight > 0) target = std::min(target, style->maximumLineHeight);
+      target = std::max(target, style->minimumLineHeight);
+      const double baseline = pen + metrics.ascent + (target - natural);
+      if (baseline + metrics.descent > height + 1e-6) {
+        full = true;
+        break;
+      }
+      const uint64_t start = box.indexOfByte(line->start_index);
+      const uint64_t end = item->next ? box.indexOfByte(static_cast<PangoLayoutLine*>(item->next->data)->start_index)
+                                      : paragraph->end;
+      frame->lines_.push_back(std::make_shared<CTLine>(paragraph->box, line, NSRange{start, end - start}));
+      frame->origins_.push_back({points(logical.x), baseline});
+      widest = std::max(widest, points(logical.x) + metrics.width);
+      frame->used_.height = baseline + metrics.descent;
+      pen = baseline + metrics.descent + style->lineSpacing;
+      if (!item->next) pen += style->paragraphSpacing;
+      pango_layout_iter_next_line(iter);
+    }
+    pango_layout_iter_free(iter);
   }
-  pango_layout_iter_free(iter);
   frame->used_.width = widest;
   if (!frame->lines_.empty()) {
     const NSRange last = frame->lines_.back()->stringRange();
     frame->visible_ = {range.location, last.end() - range.location};
     if (options.truncatesLastLine && last.end() < range.end()) {
-      const NSLineBreakMode mode = style->lineBreakMode;
+      const NSLineBreakMode mode = styleAt(*string_, last.location)->lineBreakMode;
       const CTLineTruncationType type = mode == NSLineBreakByTruncatingHead     ? kCTLineTruncationStart
                                         : mode == NSLineBreakByTruncatingMiddle ? kCTLineTruncationMiddle
                                                                                 : kCTLineTruncationEnd;
-      auto rest = std::make_shared<CTLine>(cached_, static_cast<int>(frame->lines_.size()) - 1,
-                                           NSRange{last.location, range.end() - last.location});
+      auto rest = std::make_shared<CTLine>(nullptr, nullptr, NSRange{last.location, range.end() - last.location});
+      rest->box_ = frame->lines_.back()->box_;
       frame->lines_.back() = rest->truncatedLine(width, type);
       frame->visible_ = {range.location, range.length};
-      double w = frame->lines_.back()->typographicBounds(nullptr, nullptr, nullptr);
       widest = 0;
       for (size_t i = 0; i + 1 < frame->lines_.size(); ++i) {
         widest = std::max(widest, frame->origins_[i].x + frame->lines_[i]->typographicBounds(nullptr, nullptr, nullptr));
       }
       frame->origins_.back().x = 0;
-      frame->used_.width = std::max(widest, w);
+      frame->used_.width = std::max(widest, frame->lines_.back()->typographicBounds(nullptr, nullptr, nullptr));
     }
   }
   return frame;

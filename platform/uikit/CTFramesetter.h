@@ -9,6 +9,7 @@
 
 class UIImage;
 struct TextLayoutBox;
+struct _PangoLayoutLine;
 
 // An object standing in the text for one character (U+FFFC) and drawn as an image.
 class NSTextAttachment : public NSObject {
@@ -31,7 +32,8 @@ enum CTLineTruncationType : int { kCTLineTruncationStart = 0, kCTLineTruncationE
 // One line of set text.
 class CTLine : public NSObject {
  public:
-  CTLine(Ref<TextLayoutBox> box, int index, NSRange range);
+  // Line `line` of the box's layout, standing for `range`.
+  CTLine(Ref<TextLayoutBox> box, _PangoLayoutLine* line, NSRange range);
   // A line of the whole string, unwrapped.
   static Ref<CTLine> createWithAttributedString(const NSAttributedString& string);
 
@@ -48,8 +50,9 @@ class CTLine : public NSObject {
   void draw(CGContext& context, CGPoint baseline) const;
 
  private:
+  friend class CTFramesetter;
   Ref<TextLayoutBox> box_;
-  int index_;
+  _PangoLayoutLine* line_;  // owned by the box's layout
   NSRange range_;
 };
 
@@ -81,24 +84,33 @@ class CTFrame : public NSObject {
   CGSize used_ = CGSizeZero;
 };
 
-// Sets an attributed string into frames. The string is copied; the lines of
-// one width are broken once and shared by the frames made at that width.
+// Sets an attributed string into frames. The string is copied. Each paragraph
+// is set on its own, when a frame first reaches it, and kept for later frames
+// of the same range and width.
 class CTFramesetter : public NSObject {
  public:
   static Ref<CTFramesetter> createWithAttributedString(const NSAttributedString& string);
   explicit CTFramesetter(const NSAttributedString& string);
 
-  // Lines of `range` set into `rect` (an infinite height holds every line).
+  // Lines of `range` (empty: to the end) set into `rect` (an infinite height
+  // holds every line).
   Ref<CTFrame> createFrame(NSRange range, CGRect rect, CTFrameOptions options = {});
   // The size the range needs within `constraints`, and the part of it that fits.
   CGSize suggestFrameSizeWithConstraints(NSRange range, CGSize constraints, NSRange* fitRange = nullptr,
                                          CTFrameOptions options = {});
 
  private:
-  NSAttributedString string_;
-  Ref<TextLayoutBox> cached_;
+  struct Paragraph {
+    Ref<TextLayoutBox> box;
+    uint64_t end;  // past its separator
+  };
+  // The paragraph at `index` of the cached range, set on first use; nullptr past the range.
+  const Paragraph* paragraph(size_t index);
+
+  Ref<const NSAttributedString> string_;
   NSRange cachedRange_{NSNotFound, 0};
   double cachedWidth_ = -1;
+  std::vector<Paragraph> paragraphs_;
 };
 
 // --- String drawing ---------------------------------------------------------------

@@ -110,4 +110,28 @@ TEST(UILabelTest, TruncatedLabelsDrawTheirCutTextInside) {
   ASSERT_TRUE(image);
 }
 
+TEST(UILabelTest, HostileTextAndSizesNeitherCrashNorStall) {
+  auto window = UIWindow::create();
+  auto label = UILabel::create(CGRectMake(0, 0, 200, 100));
+  window->addSubview(label);
+  std::string megabyte;
+  while (megabyte.size() < (1u << 20)) megabyte += "\xF0\x9F\x98\x80 word\n\xE4\xB8\xAD ";
+  megabyte += std::string("\0\xFF\xED\xA0\x80", 5);  // NUL, a stray byte, an encoded surrogate
+  label->setText(megabyte);
+  for (int64_t lines : {1, 3, 0}) {
+    label->setNumberOfLines(lines);
+    const CGSize size = label->sizeThatFits({200, 0});
+    EXPECT_GT(size.height, 0) << lines;
+    EXPECT_TRUE(window->snapshotImage()) << lines;
+  }
+  // Sizes at the edges of what doubles hold.
+  for (double size : {0.0, -5.0, 1e300, std::nan("")}) {
+    label->setFont(UIFont::systemFontOfSize(size));
+    label->setText("Size");
+    EXPECT_TRUE(std::isfinite(label->intrinsicContentSize().width)) << size;
+  }
+  label->setText("");
+  EXPECT_EQ(label->intrinsicContentSize(), CGSizeZero);
+}
+
 }  // namespace
