@@ -32,13 +32,8 @@ std::string executableDirectory() {
 
 std::string configuredMainBundlePath() {
   if (const char* path = std::getenv("QOR_MAIN_BUNDLE"); path && *path) return path;
-  std::string start = executableDirectory();
-  for (std::string dir = start; !dir.empty(); dir = stringByDeletingLastPathComponent(dir)) {
-    std::string candidate = stringByAppendingPathComponent(dir, "resources/app.bundle");
-    if (isDirectory(candidate)) return candidate;
-    if (dir == "/") break;
-  }
-  return start;
+  std::string found = nearestResourcePath("app.bundle");
+  return found.empty() ? executableDirectory() : found;
 }
 
 std::mutex& registryMutex() {
@@ -276,6 +271,16 @@ Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
   Ref<NSBundle>& bundle = bundles[key];
   if (!bundle) bundle = std::make_shared<NSBundle>(key);
   return bundle;
+}
+
+std::string nearestResourcePath(std::string_view relative) {
+  const std::string tail = "resources/" + std::string(relative);
+  for (std::string dir = executableDirectory(); !dir.empty(); dir = stringByDeletingLastPathComponent(dir)) {
+    std::string candidate = stringByAppendingPathComponent(dir, tail);
+    if (files().fileExistsAtPath(candidate)) return candidate;
+    if (dir == "/") break;
+  }
+  return "";
 }
 
 Ref<NSBundle> NSBundle::mainBundle() {

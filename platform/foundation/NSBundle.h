@@ -17,6 +17,10 @@ inline constexpr const char* kCFBundleVersionKey = "CFBundleVersion";
 inline constexpr const char* kCFBundleShortVersionStringKey = "CFBundleShortVersionString";
 inline constexpr const char* kCFBundleDevelopmentRegionKey = "CFBundleDevelopmentRegion";
 
+// "resources/<relative>" under the nearest directory above the running
+// executable that has it (the source tree for builds inside it), or "".
+std::string nearestResourcePath(std::string_view relative);
+
 // A directory of resources: "Info.plist" (the info dictionary) at the top, plain
 // resource files and folders, and localised resources in "<language>.lproj"
 // folders, string tables among them ("<Table>.strings", in the text format

@@ -9,9 +9,12 @@
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITableView.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 
@@ -360,6 +363,104 @@ Ref<UIWindow> listDemo() {
   return window;
 }
 
+// A field whose text keeps clear of its rounded border.
+class PaddedField : public UITextField {
+ public:
+  using UITextField::UITextField;
+  CGRect textRectForBounds(CGRect bounds) const override { return CGRectInset(UITextField::textRectForBounds(bounds), 10, 0); }
+};
+
+Ref<UITextField> field(double y, double width, const CGColor& border) {
+  auto made = std::make_shared<PaddedField>(CGRectMake(20, y, width, 36));
+  made->setFont(UIFont::systemFontOfSize(16));
+  made->setBackgroundColor(UIColor::whiteColor());
+  made->layer()->setBorderWidth(1);
+  made->layer()->setBorderColor(border);
+  made->layer()->setCornerRadius(6);
+  return made;
+}
+
+// Text: labels in Latin and CJK, truncation at the tail, justified lines with
+// rich runs, and a field being edited over the keyboard's place.
+Ref<UIWindow> textDemo() {
+  Ref<UIWindow> window = UIWindow::create();
+  window->setBackgroundColor(rgb(250, 249, 246));
+  const double width = window->bounds().size.width;
+  const double inner = width - 40;
+  double y = 30;
+  auto addLabel = [&](const Ref<UILabel>& label, double height) {
+    label->setFrame(CGRectMake(20, y, inner, height));
+    window->addSubview(label);
+    y += height + 12;
+  };
+
+  Ref<UILabel> title = UILabel::create();
+  title->setFont(UIFont::boldSystemFontOfSize(24));
+  title->setText("Reading list \u00B7 \u9605\u8BFB\u6E05\u5355");
+  addLabel(title, title->intrinsicContentSize().height);
+
+  Ref<UILabel> chinese = UILabel::create();
+  chinese->setFont(UIFont::systemFontOfSize(17));
+  chinese->setTextColor(rgb(90, 90, 100));
+  chinese->setText("\u4E66\u5E97\u91CC\u7684\u6BCF\u4E00\u672C\u4E66\u90FD\u53EF\u4EE5\u5148\u8BD5\u8BFB\u3002");
+  addLabel(chinese, chinese->intrinsicContentSize().height);
+
+  Ref<UILabel> truncated = UILabel::create();
+  truncated->setFont(UIFont::systemFontOfSize(16));
+  truncated->setText("A title far too long for one line ends in an ellipsis at the tail of the label");
+  truncated->setBackgroundColor(rgb(235, 232, 225));
+  addLabel(truncated, truncated->intrinsicContentSize().height);
+
+  Ref<UILabel> twoLines = UILabel::create();
+  twoLines->setFont(UIFont::systemFontOfSize(15));
+  twoLines->setNumberOfLines(2);
+  twoLines->setPreferredMaxLayoutWidth(inner);
+  twoLines->setText("Two lines at most: the cover title wraps once and whatever is left after the second line is cut "
+                    "short with the same mark, however much more text there is to come.");
+  twoLines->setBackgroundColor(rgb(235, 232, 225));
+  addLabel(twoLines, twoLines->intrinsicContentSize().height);
+
+  auto style = std::make_shared<NSParagraphStyle>();
+  style->alignment = NSTextAlignmentJustified;
+  style->lineSpacing = 3;
+  auto body = NSMutableAttributedString::create(
+      "Justified paragraphs spread their words to both edges, all but the last line. Runs keep their own "
+      "looks: bold, underlined, struck through, outlined, and coloured text sit in one paragraph, and "
+      "\u4E2D\u6587 falls back to its own face within the same line.",
+      {{NSFontAttributeName, UIFont::systemFontOfSize(15)}, {NSParagraphStyleAttributeName, style},
+       {NSForegroundColorAttributeName, rgb(40, 40, 40)}});
+  auto mark = [&](const std::string& word, const char* name, NSAttributeValue value) {
+    const std::u16string needle = utf8ToUtf16Lossy(word);
+    const size_t at = body->utf16().find(needle);
+    if (at != std::u16string::npos) body->addAttribute(name, std::move(value), {at, needle.size()});
+  };
+  mark("bold", NSFontAttributeName, UIFont::boldSystemFontOfSize(15));
+  mark("underlined", NSUnderlineStyleAttributeName, double(NSUnderlineStyleSingle));
+  mark("struck through", NSStrikethroughStyleAttributeName, 1.0);
+  mark("outlined", NSStrokeWidthAttributeName, 3.0);
+  mark("coloured", NSForegroundColorAttributeName, rgb(200, 60, 50));
+  Ref<UILabel> paragraph = UILabel::create();
+  paragraph->setNumberOfLines(0);
+  paragraph->setPreferredMaxLayoutWidth(inner);
+  paragraph->setAttributedText(body);
+  addLabel(paragraph, paragraph->intrinsicContentSize().height);
+
+  Ref<UITextField> search = field(y, inner, {0.75, 0.75, 0.78, 1});
+  search->setPlaceholder("Search the store");
+  window->addSubview(search);
+  y += 48;
+  Ref<UITextField> typed = field(y, inner, {0.2, 0.45, 0.9, 1});
+  window->addSubview(typed);
+
+  window->makeKeyAndVisible();
+  typed->becomeFirstResponder();
+  UIKeyboard::typeText("Typed \u4E66 text");
+  // Where the keyboard would be.
+  Ref<UIView> keyboard = box(UIKeyboard::frame(), rgb(208, 211, 218));
+  window->addSubview(keyboard);
+  return window;
+}
+
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
   auto deviceOption = args.options.find("--device");
@@ -375,7 +476,8 @@ int run(const QorArguments& args) {
   else if (args[0] == "navigation") window = navigationDemo();
   else if (args[0] == "layout") window = layoutDemo();
   else if (args[0] == "list") window = listDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list)");
+  else if (args[0] == "text") window = textDemo();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -387,7 +489,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }

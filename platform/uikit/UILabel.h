@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/NSAttributedString.h"
+#include "platform/uikit/CTFramesetter.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIView.h"
+
+// Read-only text in one or more lines. The label's font, colour, alignment and
+// line-break mode apply to the whole text; attributed text keeps its own runs.
+// Sizes round up to the screen's pixels.
+class UILabel : public UIView {
+ public:
+  static Ref<UILabel> create(CGRect frame = CGRectZero) { return std::make_shared<UILabel>(frame); }
+  explicit UILabel(CGRect frame = CGRectZero);
+
+  std::string text() const { return attributedText_->string(); }
+  void setText(const std::string& text);
+  const Ref<NSAttributedString>& attributedText() const { return attributedText_; }
+  // nullptr clears the text.
+  virtual void setAttributedText(const Ref<NSAttributedString>& text);
+
+  const Ref<UIFont>& font() const { return font_; }
+  void setFont(Ref<UIFont> font);
+  const Ref<UIColor>& textColor() const { return textColor_; }
+  void setTextColor(Ref<UIColor> color);
+  NSTextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(NSTextAlignment alignment);
+  NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  void setLineBreakMode(NSLineBreakMode mode);
+  // 0: as many lines as the text needs.
+  int64_t numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int64_t lines);
+  // The width a multi-line label wraps at when asked for its intrinsic size.
+  double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
+  void setPreferredMaxLayoutWidth(double width);
+
+  // The rectangle the text takes inside `bounds`, at most `numberOfLines` lines.
+  virtual CGRect textRectForBounds(CGRect bounds, int64_t numberOfLines) const;
+  // Draws the text in `rect`, centred vertically; overridden to move or pad it.
+  virtual void drawTextInRect(CGRect rect);
+
+  CGSize intrinsicContentSize() const override;
+  CGSize sizeThatFits(CGSize size) const override;
+  void drawRect(CGRect rect) override;
+  std::string className() const override { return "UILabel"; }
+
+ private:
+  // The text with the label's properties applied over the whole of it.
+  void applyLabelAttributes();
+  void textChanged();
+  Ref<CTFrame> frameForSize(CGSize size, int64_t lines) const;
+
+  Ref<NSAttributedString> attributedText_;
+  Ref<UIFont> font_;
+  Ref<UIColor> textColor_;
+  NSTextAlignment alignment_ = NSTextAlignmentNatural;
+  NSLineBreakMode lineBreakMode_ = NSLineBreakByTruncatingTail;
+  int64_t numberOfLines_ = 1;
+  double preferredMaxLayoutWidth_ = 0;
+  mutable Ref<CTFramesetter> framesetter_;
+};
