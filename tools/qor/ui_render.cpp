@@ -246,6 +246,9 @@ Ref<UIWindow> layoutDemo() {
   make(c, NSLayoutAttributeHeight, a, NSLayoutAttributeHeight, 1, 0);
   make(cover, NSLayoutAttributeCenterX, root, NSLayoutAttributeCenterX, 1, 0);
   make(wide, NSLayoutAttributeCenterY, narrow, NSLayoutAttributeCenterY, 1, 0);
+  return window;
+}
+
 // A table row without text: a colour swatch and two grey bars where the labels will go.
 class SwatchCell : public UITableViewCell {
  public:
