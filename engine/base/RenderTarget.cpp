@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
 #include "engine/render/ScanlineRasterizer.h"
@@ -109,38 +113,78 @@ inline void blend_pixel(uint32_t format, uint8_t* d, uint32_t a, uint32_t m) {
   }
 }
 
-// A run of pixels under one coverage: full coverage replaces colour pixels
-// outright (the formula gives the colour's bytes exactly).
+// Fills count 4-byte pixels with one word.
+void fill_words(uint8_t* d, size_t count, uint32_t m) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // Long runs: the string store writes whole cache lines without reading them
+  // first, twice as fast as a loop of vector stores over a page.
+  if (count >= 64) {
+    asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(m) : "memory");
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
+}
+
+// d = t + ((d · inverse) >> 8) for each byte, t the byte of pattern at the
+// same place in its 4-byte pixel: the colour and grey formulas under one
+// coverage, with t = (colour · (a + 1)) >> 8 precomputed. The sum never
+// exceeds 255.
+void scale_and_add(uint8_t* d, size_t bytes, uint32_t pattern, uint32_t inverse) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i factor = _mm_set1_epi16(int16_t(inverse));
+  const __m128i terms = _mm_set1_epi32(int32_t(pattern));
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), factor), 8);
+    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), factor), 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), terms));
+  }
+#endif
+  for (; i < bytes; ++i) d[i] = uint8_t(((pattern >> (8 * (i & 3))) & 255) + ((d[i] * inverse) >> 8));
+}
+
+// d = min(255, d + a) for each byte.
+void add_saturated(uint8_t* d, size_t count, uint32_t a) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi8(char(a));
+  for (; i + 16 <= count; i += 16) {
+    auto* p = reinterpret_cast<__m128i*>(d + i);
+    _mm_storeu_si128(p, _mm_adds_epu8(_mm_loadu_si128(p), add));
+  }
+#endif
+  for (; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
+}
+
+// A run of pixels under one coverage (not 0): full coverage replaces colour
+// and grey pixels outright (the formula gives the colour's bytes exactly).
 void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m) {
-  if (a == 255 && (format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA)) {
-    if (reinterpret_cast<uintptr_t>(d) % alignof(uint32_t) == 0) {
-      // Rows of 4-byte pixels are word-aligned in every bitmap we allocate: fill whole words.
-      std::fill_n(reinterpret_cast<uint32_t*>(d), count, m);
+  const bool colour = format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA;
+  if (format == VTBitmapFormatAlpha) {
+    if (a == 255) {
+      std::memset(d, 255, count);
     } else {
-      for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
+      add_saturated(d, count, a);
     }
     return;
   }
-  if (a == 255 && format == VTBitmapFormatGrey) {
-    std::memset(d, int(m & 255), count);
+  if (a == 255) {
+    if (colour) {
+      fill_words(d, count, m);
+    } else {
+      std::memset(d, int(m & 255), count);
+    }
     return;
   }
-  if (a == 255 && format == VTBitmapFormatAlpha) {
-    std::memset(d, 255, count);
-    return;
+  uint32_t pattern = 0;
+  for (int b = 0; b < 4; ++b) {
+    const uint32_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
+    pattern |= ((channel * (a + 1)) >> 8) << (8 * b);
   }
-  switch (format) {
-    case VTBitmapFormatBGRAPremultiplied:
-    case VTBitmapFormatBGRA:
-      for (size_t i = 0; i < count; ++i, d += 4) blend_pixel(VTBitmapFormatBGRA, d, a, m);
-      return;
-    case VTBitmapFormatGrey:
-      for (size_t i = 0; i < count; ++i) blend_pixel(VTBitmapFormatGrey, d + i, a, m);
-      return;
-    default:
-      for (size_t i = 0; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
-      return;
-  }
+  scale_and_add(d, colour ? 4 * count : count, pattern, 255 - a);
 }
 
 // Spans of a rasterization blended straight into the destination's rows.
@@ -157,9 +201,23 @@ class DestinationBlender final : public SpanSink {
         colour_(colour) {}
 
   void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) override {
+    const CoverageSpan one{column, length, coverage};
+    this->row(row, &one, 1);
+  }
+
+  void row(uint32_t row, const CoverageSpan* spans, size_t count) override {
     const int64_t memoryRow = height_ - 1 - (bottom_ + row);
-    blend_run(format_, data_ + size_t(memoryRow) * bytesPerRow_ + size_t(left_ + column) * step_, length, coverage,
-              colour_);
+    uint8_t* line = data_ + size_t(memoryRow) * bytesPerRow_ + size_t(left_) * step_;
+    // Rows come bottom up, and the sides of a shape sit at nearly the same
+    // columns a few rows on: fetch those pixels now, since each row of a page
+    // is a cache miss of its own.
+    constexpr int64_t kRowsAhead = 4;
+    const bool fetch = memoryRow >= kRowsAhead;
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t* d = line + size_t(spans[i].column) * step_;
+      if (fetch) __builtin_prefetch(d - kRowsAhead * bytesPerRow_, 1);
+      blend_run(format_, d, spans[i].length, spans[i].coverage, colour_);
+    }
   }
 
  private:

@@ -59,10 +59,11 @@ class RasterizerWorker {
   void edge(Vec to);
   void clipped_edge(Vec from, Vec to);
   void walk(int32_t x2, int32_t y2);
+  void whole_rows(int32_t ex, int32_t from, int32_t to, int64_t cover, int64_t area);
   void quadratic(Vec control, Vec end);
   void cubic(Vec control1, Vec control2, Vec end);
   void sweep();
-  void write_span(int32_t row, int32_t column, int32_t length, int64_t area);
+  void write_span(int32_t column, int32_t length, int64_t area);
 
   // Sink and box.
   SpanSink* sink_ = nullptr;
@@ -89,6 +90,7 @@ class RasterizerWorker {
   std::vector<Cell> cells_;
   std::vector<Cell> sorted_;
   std::vector<uint32_t> rowStarts_;
+  std::vector<CoverageSpan> spans_;  // the row being swept
   Vec stack_[3 * kCubicStackLevels + 1];
   int levels_[kMaxQuadLevels + 1];
 };
@@ -106,12 +108,12 @@ Vec RasterizerWorker::to_fixed(const Point& p) const {
   return {(fixed(p.x) + tx_ * 64) * 4, (fixed(p.y) + ty_ * 64) * 4};
 }
 
-void RasterizerWorker::record_cell() {
+__attribute__((always_inline)) inline void RasterizerWorker::record_cell() {
   if (area_ == 0 && cover_ == 0) return;
   cells_.push_back({cellY_, cellX_, area_, cover_});
 }
 
-void RasterizerWorker::set_cell(int32_t ex, int32_t ey) {
+__attribute__((always_inline)) inline void RasterizerWorker::set_cell(int32_t ex, int32_t ey) {
   const int32_t x = ex >= countEx_ ? countEx_ : (ex < 0 ? -1 : ex);
   const int32_t y = ey - minEy_;
   if (x != cellX_ || y != cellY_) {
@@ -191,6 +193,13 @@ void RasterizerWorker::clipped_edge(Vec from, Vec to) {
   }
 }
 
+void RasterizerWorker::whole_rows(int32_t ex, int32_t from, int32_t to, int64_t cover, int64_t area) {
+  const int32_t x = ex >= countEx_ ? countEx_ : (ex < 0 ? -1 : ex);
+  if (x >= countEx_) return;
+  const int32_t end = std::min(to, maxEy_);
+  for (int32_t y = std::max(from, minEy_); y < end; ++y) cells_.push_back({y - minEy_, x, area, cover});
+}
+
 void RasterizerWorker::walk(int32_t x2, int32_t y2) {
   const int32_t x1 = int32_t(position_.x), y1 = int32_t(position_.y);
   int32_t ey1 = y1 >> 8;
@@ -211,35 +220,29 @@ void RasterizerWorker::walk(int32_t x2, int32_t y2) {
   } else if (dx == 0) {
     // Rows outside the band only feed cells that are dropped, so a vertical
     // edge jumps over them: a page-tall edge costs each band its own rows.
+    // The rows it crosses whole all get the same cell, written straight.
     if (dy > 0) {
       if (ey1 < minEy_ - 1) {
         ey1 = std::min(ey2, minEy_) - 1;
         fy1 = 0;
         set_cell(ex1, ey1);
       }
-      do {
-        cover_ += 256 - fy1;
-        area_ += 2 * fx1 * (256 - fy1);
-        fy1 = 0;
-        ++ey1;
-        if (ey1 > maxEy_) ey1 = ey2;
-        set_cell(ex1, ey1);
-      } while (ey1 != ey2);
+      cover_ += 256 - fy1;
+      area_ += 2 * fx1 * (256 - fy1);
+      fy1 = 0;
+      whole_rows(ex1, ey1 + 1, ey2, 256, 2 * fx1 * 256);
     } else {
       if (ey1 > maxEy_) {
         ey1 = std::max(ey2, maxEy_);
         fy1 = 0;
         set_cell(ex1, ey1);
       }
-      do {
-        cover_ -= fy1;
-        area_ -= 2 * fx1 * fy1;
-        fy1 = 256;
-        --ey1;
-        if (ey1 < minEy_ - 1) ey1 = ey2;
-        set_cell(ex1, ey1);
-      } while (ey1 != ey2);
+      cover_ -= fy1;
+      area_ -= 2 * fx1 * fy1;
+      fy1 = 256;
+      whole_rows(ex1, ey2 + 1, ey1, -256, -2 * fx1 * 256);
     }
+    set_cell(ex1, ey2);
   } else {
     int64_t prod = int64_t(dx) * fy1 - int64_t(dy) * fx1;
     const int64_t rx = 0xFFFFFF / dx, ry = 0xFFFFFF / dy;
@@ -380,7 +383,7 @@ void RasterizerWorker::cubic(Vec control1, Vec control2, Vec end) {
   }
 }
 
-void RasterizerWorker::write_span(int32_t row, int32_t column, int32_t length, int64_t area) {
+__attribute__((always_inline)) inline void RasterizerWorker::write_span(int32_t column, int32_t length, int64_t area) {
   const int64_t coverage = area >= 0 ? area >> 9 : -(area >> 9);
   int64_t k;
   if (evenOdd_) {
@@ -391,43 +394,86 @@ void RasterizerWorker::write_span(int32_t row, int32_t column, int32_t length, i
     k = std::min<int64_t>(coverage, 255);
   }
   if (k < 1 || length <= 0) return;
-  sink_->span(uint32_t(minEy_ + row), uint32_t(column), uint32_t(length), uint8_t(k));
+  // Neighbours of one coverage (a run split by a cell that changed nothing) join.
+  if (!spans_.empty()) {
+    CoverageSpan& last = spans_.back();
+    if (last.coverage == k && last.column + last.length == uint32_t(column)) {
+      last.length += uint32_t(length);
+      return;
+    }
+  }
+  spans_.push_back({uint32_t(column), uint32_t(length), uint8_t(k)});
+}
+
+// Most rows hold a handful of cells, mostly in order already.
+void sort_row(Cell* begin, Cell* end) {
+  if (end - begin > 16) {
+    std::sort(begin, end, [](const Cell& a, const Cell& b) { return a.column < b.column; });
+    return;
+  }
+  for (Cell* i = begin + 1; i < end; ++i) {
+    if (i[-1].column <= i->column) continue;
+    const Cell cell = *i;
+    Cell* j = i;
+    do {
+      *j = j[-1];
+      --j;
+    } while (j > begin && j[-1].column > cell.column);
+    *j = cell;
+  }
+}
+
+bool same_cells(const Cell* a, const Cell* aEnd, const Cell* b, const Cell* bEnd) {
+  if (aEnd - a != bEnd - b) return false;
+  for (; a < aEnd; ++a, ++b) {
+    if (a->column != b->column || a->area != b->area || a->cover != b->cover) return false;
+  }
+  return true;
 }
 
 void RasterizerWorker::sweep() {
-  // Cells by row (a counting pass), then each row's few cells by column.
+  // Cells by row (a counting pass), then each row's few cells by column; each
+  // row's spans go to the sink in one call.
   rowStarts_.assign(size_t(countEy_) + 1, 0);
   for (const Cell& cell : cells_) ++rowStarts_[size_t(cell.row) + 1];
   for (size_t r = 1; r < rowStarts_.size(); ++r) rowStarts_[r] += rowStarts_[r - 1];
   sorted_.resize(cells_.size());
   for (const Cell& cell : cells_) sorted_[rowStarts_[size_t(cell.row)]++] = cell;
-  const std::vector<Cell>& cells = sorted_;
-  size_t begin = 0;
+  Cell* const cells = sorted_.data();
+  size_t i = 0;
+  // The last row swept: a row with the same cells (the sides of a tall shape)
+  // has the same spans.
+  size_t previous = 0, previousEnd = 0;
   for (int32_t r = 0; r < countEy_; ++r) {
     const size_t end = rowStarts_[size_t(r)];
-    std::sort(sorted_.begin() + std::ptrdiff_t(begin), sorted_.begin() + std::ptrdiff_t(end),
-              [](const Cell& a, const Cell& b) { return a.column < b.column; });
-    begin = end;
-  }
-  size_t i = 0;
-  while (i < cells.size()) {
-    const int32_t row = cells[i].row;
+    if (i == end) continue;
+    sort_row(cells + i, cells + end);
+    const bool repeat = same_cells(cells + i, cells + end, cells + previous, cells + previousEnd);
+    previous = i;
+    previousEnd = end;
+    if (repeat) {
+      i = end;
+      if (!spans_.empty()) sink_->row(uint32_t(minEy_ + r), spans_.data(), spans_.size());
+      continue;
+    }
+    spans_.clear();
     int64_t cover = 0;
     int32_t x = 0;
-    while (i < cells.size() && cells[i].row == row) {
+    while (i < end) {
       const int32_t column = cells[i].column;
       int64_t cellArea = 0, cellCover = 0;
-      for (; i < cells.size() && cells[i].row == row && cells[i].column == column; ++i) {
+      for (; i < end && cells[i].column == column; ++i) {
         cellArea += cells[i].area;
         cellCover += cells[i].cover;
       }
-      if (cover != 0 && column > x) write_span(row, x, column - x, cover * 512);
+      if (cover != 0 && column > x) write_span(x, column - x, cover * 512);
       cover += cellCover;
       const int64_t area = cover * 512 - cellArea;
-      if (area != 0 && column >= 0) write_span(row, column, 1, area);
+      if (area != 0 && column >= 0) write_span(column, 1, area);
       x = column + 1;
     }
-    if (cover != 0) write_span(row, x, countEx_ - x, cover * 512);
+    if (cover != 0) write_span(x, countEx_ - x, cover * 512);
+    if (!spans_.empty()) sink_->row(uint32_t(minEy_ + r), spans_.data(), spans_.size());
   }
 }
 
@@ -482,11 +528,24 @@ void RasterizerWorker::rasterize(const Path& path, int64_t tx, int64_t ty, uint3
   sink_ = nullptr;
 }
 
+}  // namespace
+
+void SpanSink::row(uint32_t row, const CoverageSpan* spans, size_t count) {
+  for (size_t i = 0; i < count; ++i) span(row, spans[i].column, spans[i].length, spans[i].coverage);
+}
+
+namespace {
+
 class MaskWriter final : public SpanSink {
  public:
   explicit MaskWriter(const CoverageMask& mask) : mask_(mask) {}
   void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) override {
-    std::memset(mask_.data + size_t(mask_.height - 1 - row) * mask_.bytes_per_row + column, coverage, length);
+    const CoverageSpan one{column, length, coverage};
+    this->row(row, &one, 1);
+  }
+  void row(uint32_t row, const CoverageSpan* spans, size_t count) override {
+    uint8_t* line = mask_.data + size_t(mask_.height - 1 - row) * mask_.bytes_per_row;
+    for (size_t i = 0; i < count; ++i) std::memset(line + spans[i].column, spans[i].coverage, spans[i].length);
   }
 
  private:

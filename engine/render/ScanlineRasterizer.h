@@ -15,12 +15,22 @@ struct CoverageMask {
   size_t bytes_per_row = 0;
 };
 
+// A run of pixels of one coverage (never 0) in a row.
+struct CoverageSpan {
+  uint32_t column;
+  uint32_t length;
+  uint8_t coverage;
+};
+
 // Receives the coverage of a rasterization as runs of equal bytes, each pixel
 // at most once; rows count from the bottom of the box.
 class SpanSink {
  public:
   virtual ~SpanSink() = default;
   virtual void span(uint32_t row, uint32_t column, uint32_t length, uint8_t coverage) = 0;
+  // A row's spans, left to right, in one call; the default hands them to span()
+  // one by one. Sinks on hot paths override it to pay one call per row.
+  virtual void row(uint32_t row, const CoverageSpan* spans, size_t count);
 };
 
 // Rows rasterized at once; bounds the cells alive at a time.

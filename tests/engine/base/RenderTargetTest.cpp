@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "engine/base/FontFile.h"
 #include "engine/base/SizedFontFace.h"
+#include "engine/render/ScanlineRasterizer.h"
 #include "tests/fixtures/fonts/TestFonts.h"
 
 namespace {
@@ -103,6 +105,50 @@ TEST(BitmapRenderTargetTest, BlendBytesTable) {
     std::vector<uint8_t> pixel(step, c.destination);
     blit_mask(c.format, pixel.data(), &c.coverage, 1, c.colour);
     EXPECT_EQ(pixel, std::vector<uint8_t>(step, c.expected)) << c.what;
+  }
+}
+
+// Fills against the blend formula applied pixel by pixel to the path's mask:
+// runs starting and ending anywhere in a word or vector register, shorter and
+// longer than the vector and string-store steps, under coverage 1, partial
+// and full, in every format that takes coverage, reaching off either side.
+TEST(BitmapRenderTargetTest, FilledRunsMatchTheFormulaPixelByPixel) {
+  constexpr uint32_t kWidth = 150, kHeight = 3;
+  for (uint32_t format : {VTBitmapFormatBGRAPremultiplied, VTBitmapFormatBGRA, VTBitmapFormatGrey, VTBitmapFormatAlpha}) {
+    const size_t step = veltrix::graphics::bytes_per_pixel(format);
+    for (uint32_t colour : {0xFF336699u, 0x80402010u}) {
+      for (double left : {-3.0, 0.0, 1.0, 3.0, 5.5, 100.25}) {
+        for (double width : {1.0, 3.0, 15.0, 16.0, 17.0, 63.0, 64.0, 65.0, 130.0}) {
+          // The bottom row is covered partly (by this height), the next fully, the top not at all.
+          for (double partial : {1.0 / 256, 0.5, 254.0 / 256}) {
+            Path path;
+            path.add_rect({left, 1 - partial, width, 1 + partial});
+            std::vector<uint8_t> mask(kWidth * kHeight, 0);
+            veltrix::graphics::rasterize_path_into(path, 0, 0, {mask.data(), kWidth, kHeight, kWidth});
+            auto destination = bitmap(kWidth, kHeight, VTBitmapFormat(format));
+            auto* bytes = static_cast<uint8_t*>(destination->data());
+            const size_t size = kWidth * kHeight * step;
+            for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(i * 37 + 11);
+            std::vector<uint8_t> expected(bytes, bytes + size);
+            for (size_t p = 0; p < kWidth * kHeight; ++p) {
+              const uint32_t k = mask[p];
+              if (k == 0) continue;
+              for (size_t b = 0; b < step; ++b) {
+                uint8_t& d = expected[p * step + b];
+                const uint32_t m = format == VTBitmapFormatGrey ? colour & 255 : (colour >> (8 * b)) & 255;
+                d = format == VTBitmapFormatAlpha ? uint8_t(std::min(255u, d + k))
+                                                  : uint8_t(((m * (k + 1)) >> 8) + ((d * (255 - k)) >> 8));
+              }
+            }
+            BitmapRenderTarget target = target_over(destination, colour);
+            target.fill_path(path, {0, 0});
+            ASSERT_EQ(std::vector<uint8_t>(bytes, bytes + size), expected)
+                << "format " << format << " colour " << colour << " left " << left << " width " << width
+                << " partial " << partial;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -124,6 +124,31 @@ TEST(ScanlineRasterizerTest, BandsGiveTheSameBytesAsOnePiece) {
   }
 }
 
+// Vertical sides crossing whole rows, in both directions, reaching past the
+// top and bottom of the mask and across band boundaries: every row gets the
+// same bytes, including rows repeated from the one below.
+TEST(ScanlineRasterizerTest, TallVerticalSidesCoverEveryRowAlike) {
+  constexpr uint32_t kWidth = 12, kHeight = 300;
+  for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+    for (uint32_t band : {128u, 7u, 1u}) {
+      Path path;
+      path.add_rect({1.25, -40, 3.5, 400});  // counter-clockwise: up the right side
+      path.move_to(7.75, 350.5);            // clockwise: down the left side
+      path.line_to(10.5, 350.5);
+      path.line_to(10.5, -9.5);
+      path.line_to(7.75, -9.5);
+      path.close();
+      path.fill_rule = rule;
+      std::vector<uint8_t> mask(kWidth * kHeight, 0);
+      rasterize_path_into(path, 0, 0, CoverageMask{mask.data(), kWidth, kHeight, kWidth}, band);
+      const std::vector<uint8_t> row = {0, 192, 255, 255, 192, 0, 0, 64, 255, 255, 128, 0};
+      for (uint32_t y = 0; y < kHeight; ++y)
+        ASSERT_EQ(std::vector<uint8_t>(mask.begin() + y * kWidth, mask.begin() + (y + 1) * kWidth), row)
+            << "row " << y << " band " << band;
+    }
+  }
+}
+
 TEST(ScanlineRasterizerTest, PointsOnTheRightEdgeAddNothingBeyondIt) {
   Path path;
   path.move_to(0, 0);
