@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NSObject.h"
+#include "platform/foundation/NSUUID.h"
 
 enum UIUserInterfaceIdiom : int { UIUserInterfaceIdiomPhone = 0, UIUserInterfaceIdiomPad = 1 };
 
@@ -25,6 +27,10 @@ class UIDevice : public NSObject {
   // "iPhone" or "iPad".
   std::string model() const;
   std::string name() const { return model(); }
+  // The identifier shared by this maker's apps on the device: a UUID made on
+  // first use and kept in APP_HOME/Library/identifierForVendor; nullopt when it
+  // can be neither read nor stored.
+  std::optional<NSUUID> identifierForVendor() const;
   UIDeviceOrientation orientation() const { return orientation_; }
   // For tests and the shell: the orientation the device reports.
   void setOrientation(UIDeviceOrientation orientation) { orientation_ = orientation; }

@@ -83,3 +83,9 @@ std::string qorExecutable() {
     if (fs::exists(dir / "CMakeCache.txt")) return (dir / "tools" / "qor").string();
   return "qor";
 }
+
+std::string runQor(const std::string& arguments, int* status) {
+  std::string output;
+  *status = runCommand(qorExecutable() + " " + arguments, &output, true);
+  return output;
+}

@@ -61,3 +61,5 @@ std::string readTextFile(const std::string& path);
 // Runs a shell command line; returns its exit status and fills `output` with its
 // standard output (and standard error when mergeStderr).
 int runCommand(const std::string& commandLine, std::string* output = nullptr, bool mergeStderr = false);
+// Runs `qor ARGUMENTS` (a shell command line) and answers its stdout and stderr together.
+std::string runQor(const std::string& arguments, int* status);

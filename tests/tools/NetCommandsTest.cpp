@@ -5,12 +5,6 @@
 
 namespace {
 
-std::string qor(const std::string& arguments, int* status) {
-  std::string output;
-  *status = runCommand(qorExecutable() + " " + arguments, &output, true);
-  return output;
-}
-
 class NetCommandsTest : public ::testing::Test {
  protected:
   ScopedAppHome home;
@@ -23,26 +17,26 @@ TEST_F(NetCommandsTest, FetchDialsTheGivenAddressAndChecksTheName) {
   server.respond("/hello", 200, "hello over TLS");
   std::string url = "https://static.test:" + std::to_string(server.port()) + "/hello";
   int status = -1;
-  std::string output = qor("fetch --resolve static.test=127.0.0.1 --cacert " + authority.certificatePath() + " -i " + url, &status);
+  std::string output = runQor("fetch --resolve static.test=127.0.0.1 --cacert " + authority.certificatePath() + " -i " + url, &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("HTTP 200\n"), std::string::npos) << output;
   EXPECT_NE(output.find("\n\nhello over TLS"), std::string::npos) << output;
   ASSERT_EQ(server.requestCount(), 1u);
   EXPECT_EQ(server.requests().front().header("Host"), "static.test");
 
-  output = qor("fetch --resolve static.test=127.0.0.1 " + url, &status);
+  output = runQor("fetch --resolve static.test=127.0.0.1 " + url, &status);
   EXPECT_EQ(status, 1) << output;
   EXPECT_NE(output.find("(-1202)"), std::string::npos) << output;
 
   LoopbackServer wrong(authority.leafFor("wrong.test"));
-  output = qor("fetch --resolve static.test=127.0.0.1 --cacert " + authority.certificatePath() +
+  output = runQor("fetch --resolve static.test=127.0.0.1 --cacert " + authority.certificatePath() +
                    " https://static.test:" + std::to_string(wrong.port()) + "/",
                &status);
   EXPECT_EQ(status, 1) << output;
   EXPECT_EQ(wrong.requestCount(), 0u);
 
   for (const char* bad : {"fetch", "fetch --resolve static.test https://a.test/", "fetch not-a-url"}) {
-    qor(bad, &status);
+    runQor(bad, &status);
     EXPECT_NE(status, 0) << bad;
   }
 }
@@ -51,21 +45,21 @@ TEST_F(NetCommandsTest, ResolveAsksTheHTTPDNSService) {
   LoopbackServer stub;
   stub.respond("/7/d", 200, R"({"ips":["127.0.0.1","127.0.0.2"],"ttl":60})", "application/json");
   int status = -1;
-  std::string output = qor("resolve --http-dns 127.0.0.1:" + std::to_string(stub.port()) + " --account 7 static.test", &status);
+  std::string output = runQor("resolve --http-dns 127.0.0.1:" + std::to_string(stub.port()) + " --account 7 static.test", &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output, "127.0.0.1\n127.0.0.2\n");
   ASSERT_EQ(stub.requestCount(), 1u);
   EXPECT_EQ(stub.requests().front().target, "/7/d?host=static.test");
 
-  output = qor("resolve --http-dns 127.0.0.1:" + std::to_string(stub.port()) + " --account 8 static.test", &status);
+  output = runQor("resolve --http-dns 127.0.0.1:" + std::to_string(stub.port()) + " --account 8 static.test", &status);
   EXPECT_EQ(status, 1) << output;
   EXPECT_NE(output.find("Invalid response"), std::string::npos) << output;
   EXPECT_NE(output.find("qor resolve: cannot resolve static.test"), std::string::npos) << output;
 
-  output = qor("resolve localhost", &status);
+  output = runQor("resolve localhost", &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("127.0.0.1"), std::string::npos) << output;
-  qor("resolve --http-dns static.test:80 --account 1 static.test", &status);
+  runQor("resolve --http-dns static.test:80 --account 1 static.test", &status);
   EXPECT_EQ(status, 1);
 }
 
@@ -83,7 +77,7 @@ TEST_F(NetCommandsTest, Nat64EmbedsUnderThePrefix) {
   };
   for (const auto& c : cases) {
     int status = -1;
-    std::string output = qor(std::string("nat64 ") + c.arguments, &status);
+    std::string output = runQor(std::string("nat64 ") + c.arguments, &status);
     EXPECT_EQ(status, c.status) << c.arguments << "\n" << output;
     EXPECT_NE(output.find(c.output), std::string::npos) << c.arguments << "\n" << output;
   }
@@ -91,7 +85,7 @@ TEST_F(NetCommandsTest, Nat64EmbedsUnderThePrefix) {
 
 TEST_F(NetCommandsTest, NetworkShowsWhatTheSystemSays) {
   int status = -1;
-  std::string output = qor("network", &status);
+  std::string output = runQor("network", &status);
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(output.rfind("reachability: ", 0), 0u) << output;
   EXPECT_NE(output.find("default gateways:\n"), std::string::npos);

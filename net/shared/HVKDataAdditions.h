@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Unicode.h"
+
+// Byte stuffing for zero-delimited frames. Empty data stays empty.
+
+// The bytes with every zero stuffed away, then one zero as the frame delimiter.
+Data hvk_encodeCOBS(const Data& data);
+// The frame's bytes (up to its delimiter, or the end); nullopt when a code byte
+// claims more bytes than remain.
+std::optional<Data> hvk_decodeCOBS(const Data& data);
+// From `start` up to the first zero byte, the zero excluded; {NSNotFound, 0}
+// when the start is outside the data or no zero follows.
+NSRange hvk_rangeOfNullTerminatedBytesFrom(const Data& data, int32_t start);

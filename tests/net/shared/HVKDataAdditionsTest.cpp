@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "net/shared/HVKDataAdditions.h"
+
+namespace {
+
+Data bytes(std::vector<uint8_t> values) { return Data(values.data(), values.size()); }
+
+TEST(HVKDataAdditionsTest, COBSRoundTrips) {
+  std::vector<uint8_t> long254(254, 7), long255(255, 7), long600(600, 0x41);
+  long600[300] = 0;
+  struct Case {
+    std::vector<uint8_t> plain;
+    std::vector<uint8_t> frame;  // empty: only the round trip is checked
+  } cases[] = {
+      {{0x00}, {0x01, 0x01, 0x00}},
+      {{0x11, 0x22, 0x00, 0x33}, {0x03, 0x11, 0x22, 0x02, 0x33, 0x00}},
+      {{0x11, 0x00, 0x00}, {0x02, 0x11, 0x01, 0x01, 0x00}},
+      {long254, {}},
+      {long255, {}},
+      {long600, {}},
+  };
+  for (const Case& c : cases) {
+    Data encoded = hvk_encodeCOBS(bytes(c.plain));
+    if (!c.frame.empty()) {
+      EXPECT_EQ(encoded, bytes(c.frame));
+    }
+    EXPECT_EQ(std::count(encoded.begin(), encoded.end(), 0), 1) << "only the delimiter is zero";
+    std::optional<Data> decoded = hvk_decodeCOBS(encoded);
+    ASSERT_TRUE(decoded) << c.plain.size();
+    EXPECT_EQ(*decoded, bytes(c.plain)) << c.plain.size();
+  }
+  EXPECT_EQ(hvk_encodeCOBS(Data()).size(), 0u);
+  EXPECT_EQ(hvk_decodeCOBS(Data())->size(), 0u);
+}
+
+TEST(HVKDataAdditionsTest, COBSRefusesAShortFrame) {
+  EXPECT_EQ(hvk_decodeCOBS(bytes({0x05, 0x11, 0x22})), std::nullopt);
+  EXPECT_EQ(hvk_decodeCOBS(bytes({0xff})), std::nullopt);
+  EXPECT_EQ(hvk_decodeCOBS(bytes({0x04, 0x11, 0x00, 0x22})), std::nullopt);
+  // Without a delimiter the frame ends with the data.
+  EXPECT_EQ(hvk_decodeCOBS(bytes({0x02, 0x11})), bytes({0x11}));
+}
+
+TEST(HVKDataAdditionsTest, NullTerminatedRanges) {
+  Data data = bytes({'a', 'b', 0, 'c', 0, 'd'});
+  struct Case {
+    int32_t start;
+    uint64_t location, length;
+  } cases[] = {{0, 0, 2}, {2, 2, 0}, {3, 3, 1}, {5, NSNotFound, 0}, {6, NSNotFound, 0}, {-1, NSNotFound, 0}, {INT32_MIN, NSNotFound, 0}};
+  for (const Case& c : cases) {
+    NSRange range = hvk_rangeOfNullTerminatedBytesFrom(data, c.start);
+    EXPECT_EQ(range.location, c.location) << c.start;
+    EXPECT_EQ(range.length, c.length) << c.start;
+  }
+}
+
+}  // namespace
