@@ -39,6 +39,12 @@ enum UIControlEvents : uint64_t {
   UIControlEventTouchUpOutside = 1 << 7,
   UIControlEventTouchCancel = 1 << 8,
   UIControlEventValueChanged = 1 << 12,
+  UIControlEventEditingDidBegin = 1 << 16,
+  UIControlEventEditingChanged = 1 << 17,
+  UIControlEventEditingDidEnd = 1 << 18,
+  // Return in a field; a field with a target for it gives up the keyboard.
+  UIControlEventEditingDidEndOnExit = 1 << 19,
+  UIControlEventAllEditingEvents = 0x000F0000,
   UIControlEventAllTouchEvents = 0x0FFF,
   UIControlEventAllEvents = 0xFFFFFFFF,
 };

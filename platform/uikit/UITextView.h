@@ -28,7 +28,7 @@ class UITextViewDelegate {
 // Editable text in many lines, wrapped at the view's width inside its insets.
 // Scrolling comes with the scroll view it will sit on; until then the text is
 // laid out from the top and clipped.
-class UITextView : public UITextInputView {
+class UITextView : public UITextInputView<UIScrollView> {
  public:
   static Ref<UITextView> create(CGRect frame = CGRectZero) { return std::make_shared<UITextView>(frame); }
   explicit UITextView(CGRect frame = CGRectZero);
