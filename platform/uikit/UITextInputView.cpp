@@ -13,6 +13,7 @@ void UITextInputView<Base>::setText(const std::string& text) {
   text_ = utf8ToUtf16Lossy(text);
   selection_ = {text_.size(), 0};
   this->invalidateIntrinsicContentSize();
+  this->setNeedsLayout();
   this->setNeedsDisplay();
 }
 
@@ -20,6 +21,7 @@ template <class Base>
 void UITextInputView<Base>::setFont(Ref<UIFont> font) {
   font_ = font ? std::move(font) : UIFont::systemFontOfSize(UIFont::labelFontSize());
   this->invalidateIntrinsicContentSize();
+  this->setNeedsLayout();
   this->setNeedsDisplay();
 }
 
@@ -93,6 +95,7 @@ void UITextInputView<Base>::replaceSelection(std::u16string_view replacement) {
   text_.replace(selection_.location, selection_.length, replacement);
   selection_ = {selection_.location + replacement.size(), 0};
   this->invalidateIntrinsicContentSize();
+  this->setNeedsLayout();
   this->setNeedsDisplay();
   this->didChangeText();
 }
