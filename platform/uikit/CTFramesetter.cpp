@@ -484,3 +484,8 @@ double ceilToScreenPixel(double points) {
   // A hair of slack keeps lengths already on a pixel where they are.
   return std::ceil(points * scale - 1e-6) / scale;
 }
+
+double roundToScreenPixel(double points) {
+  const double scale = std::max(1.0, UIScreen::mainScreen()->scale());
+  return std::round(points * scale) / scale;
+}

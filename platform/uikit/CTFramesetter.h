@@ -133,3 +133,6 @@ void drawInRect(const std::string& text, CGRect rect, const NSAttributes& attrib
 // A text length rounded up to the main screen's pixels, so that measured text
 // is never clipped by a fraction.
 double ceilToScreenPixel(double points);
+// A position on the nearest of the main screen's pixels, so content placed by
+// centring lands sharp.
+double roundToScreenPixel(double points);

@@ -13,6 +13,21 @@ enum UIControlState : uint64_t {
   UIControlStateSelected = 1 << 2,
 };
 
+// Where a control places its content inside its bounds.
+enum UIControlContentHorizontalAlignment : int64_t {
+  UIControlContentHorizontalAlignmentCenter = 0,
+  UIControlContentHorizontalAlignmentLeft = 1,
+  UIControlContentHorizontalAlignmentRight = 2,
+  UIControlContentHorizontalAlignmentFill = 3,
+};
+
+enum UIControlContentVerticalAlignment : int64_t {
+  UIControlContentVerticalAlignmentCenter = 0,
+  UIControlContentVerticalAlignmentTop = 1,
+  UIControlContentVerticalAlignmentBottom = 2,
+  UIControlContentVerticalAlignmentFill = 3,
+};
+
 enum UIControlEvents : uint64_t {
   UIControlEventTouchDown = 1 << 0,
   UIControlEventTouchDownRepeat = 1 << 1,
@@ -24,6 +39,12 @@ enum UIControlEvents : uint64_t {
   UIControlEventTouchUpOutside = 1 << 7,
   UIControlEventTouchCancel = 1 << 8,
   UIControlEventValueChanged = 1 << 12,
+  UIControlEventEditingDidBegin = 1 << 16,
+  UIControlEventEditingChanged = 1 << 17,
+  UIControlEventEditingDidEnd = 1 << 18,
+  // Return in a field; a field with a target for it gives up the keyboard.
+  UIControlEventEditingDidEndOnExit = 1 << 19,
+  UIControlEventAllEditingEvents = 0x000F0000,
   UIControlEventAllTouchEvents = 0x0FFF,
   UIControlEventAllEvents = 0xFFFFFFFF,
 };
@@ -55,6 +76,10 @@ class UIControl : public UIView {
   // Highlighted, disabled and selected bits.
   uint64_t state() const;
   bool isTracking() const { return tracking_; }
+  UIControlContentHorizontalAlignment contentHorizontalAlignment() const { return horizontalAlignment_; }
+  virtual void setContentHorizontalAlignment(UIControlContentHorizontalAlignment alignment) { horizontalAlignment_ = alignment; }
+  UIControlContentVerticalAlignment contentVerticalAlignment() const { return verticalAlignment_; }
+  virtual void setContentVerticalAlignment(UIControlContentVerticalAlignment alignment) { verticalAlignment_ = alignment; }
   bool isTouchInside() const { return touchInside_; }
 
   // The same target, action and events twice count once; events add up for an
@@ -92,4 +117,6 @@ class UIControl : public UIView {
   bool highlighted_ = false;
   bool tracking_ = false;
   bool touchInside_ = false;
+  UIControlContentHorizontalAlignment horizontalAlignment_ = UIControlContentHorizontalAlignmentCenter;
+  UIControlContentVerticalAlignment verticalAlignment_ = UIControlContentVerticalAlignmentCenter;
 };

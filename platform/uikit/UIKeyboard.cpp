@@ -34,7 +34,7 @@ void UIKeyboard::update() {
   State& s = state();
   if (s.handOvers > 0) return;
   Ref<UIResponder> first = UIResponder::currentFirstResponder();
-  auto* input = dynamic_cast<UITextInputView*>(first.get());
+  auto* input = dynamic_cast<UITextInput*>(first.get());
   const bool wanted = input && input->isEditable();
   if (wanted == s.visible) return;
   const CGRect begin = frame();
@@ -52,15 +52,15 @@ void UIKeyboard::update() {
 
 namespace {
 
-UITextInputView* typingTarget() {
+UITextInput* typingTarget() {
   if (!state().visible) return nullptr;
-  return dynamic_cast<UITextInputView*>(UIResponder::currentFirstResponder().get());
+  return dynamic_cast<UITextInput*>(UIResponder::currentFirstResponder().get());
 }
 
 }  // namespace
 
 bool UIKeyboard::typeText(const std::string& text) {
-  UITextInputView* input = typingTarget();
+  UITextInput* input = typingTarget();
   if (input == nullptr) return false;
   // Keeps the input alive while its delegate runs.
   Ref<UIResponder> hold = UIResponder::currentFirstResponder();
@@ -69,7 +69,7 @@ bool UIKeyboard::typeText(const std::string& text) {
 }
 
 bool UIKeyboard::typeDeleteBackward() {
-  UITextInputView* input = typingTarget();
+  UITextInput* input = typingTarget();
   if (input == nullptr) return false;
   Ref<UIResponder> hold = UIResponder::currentFirstResponder();
   input->deleteBackward();

@@ -173,6 +173,7 @@ bool UITextField::shouldBeginEditing() {
 void UITextField::didBeginEditing() {
   setNeedsLayout();
   if (Ref<UITextFieldDelegate> d = delegate()) d->textFieldDidBeginEditing(*this);
+  sendActionsForControlEvents(UIControlEventEditingDidBegin);
   post(UITextFieldTextDidBeginEditingNotification, *this);
 }
 
@@ -184,6 +185,7 @@ bool UITextField::shouldEndEditing() {
 void UITextField::didEndEditing() {
   setNeedsLayout();
   if (Ref<UITextFieldDelegate> d = delegate()) d->textFieldDidEndEditing(*this);
+  sendActionsForControlEvents(UIControlEventEditingDidEnd);
   post(UITextFieldTextDidEndEditingNotification, *this);
 }
 
@@ -192,10 +194,22 @@ bool UITextField::shouldChangeText(NSRange range, const std::string& replacement
   return !d || d->shouldChangeCharactersInRange(*this, range, replacement);
 }
 
-void UITextField::didChangeText() { post(UITextFieldTextDidChangeNotification, *this); }
+void UITextField::didChangeText() {
+  sendActionsForControlEvents(UIControlEventEditingChanged);
+  post(UITextFieldTextDidChangeNotification, *this);
+}
 
 bool UITextField::acceptsNewline() {
   // Return asks the delegate and never enters the text of one line.
-  if (Ref<UITextFieldDelegate> d = delegate()) d->textFieldShouldReturn(*this);
+  Ref<UITextFieldDelegate> d = delegate();
+  if (d && !d->textFieldShouldReturn(*this)) return false;
+  sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);
+  if (allControlEvents() & UIControlEventEditingDidEndOnExit) resignFirstResponder();
   return false;
+}
+
+void UITextField::endTrackingWithTouch(UITouch* touch, UIEvent* event) {
+  UITextInputView::endTrackingWithTouch(touch, event);
+  // A tap on the field starts editing.
+  if (touch && !isEditing() && pointInside(touch->locationInView(this), event)) becomeFirstResponder();
 }

@@ -47,7 +47,7 @@ enum UIReturnKeyType : int64_t {
 };
 
 // One line of editable text with a placeholder and an optional right view.
-class UITextField : public UITextInputView {
+class UITextField : public UITextInputView<UIControl> {
  public:
   static Ref<UITextField> create(CGRect frame = CGRectZero) { return std::make_shared<UITextField>(frame); }
   explicit UITextField(CGRect frame = CGRectZero);
@@ -81,6 +81,7 @@ class UITextField : public UITextInputView {
   CGSize intrinsicContentSize() const override;
   void layoutSubviews() override;
   void drawRect(CGRect rect) override;
+  void endTrackingWithTouch(UITouch* touch, UIEvent* event) override;
   std::string className() const override { return "UITextField"; }
 
  protected:

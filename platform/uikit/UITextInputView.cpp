@@ -2,96 +2,114 @@
 
 #include "platform/uikit/UIKeyboard.h"
 
-UITextInputView::UITextInputView(CGRect frame)
-    : UIView(frame), font_(UIFont::systemFontOfSize(UIFont::labelFontSize())), textColor_(UIColor::blackColor()) {
-  setContentMode(UIViewContentModeRedraw);
+template <class Base>
+UITextInputView<Base>::UITextInputView(CGRect frame)
+    : Base(frame), font_(UIFont::systemFontOfSize(UIFont::labelFontSize())), textColor_(UIColor::blackColor()) {
+  this->setContentMode(UIViewContentModeRedraw);
 }
 
-void UITextInputView::setText(const std::string& text) {
+template <class Base>
+void UITextInputView<Base>::setText(const std::string& text) {
   text_ = utf8ToUtf16Lossy(text);
   selection_ = {text_.size(), 0};
-  invalidateIntrinsicContentSize();
-  setNeedsDisplay();
+  this->invalidateIntrinsicContentSize();
+  this->setNeedsLayout();
+  this->setNeedsDisplay();
 }
 
-void UITextInputView::setFont(Ref<UIFont> font) {
+template <class Base>
+void UITextInputView<Base>::setFont(Ref<UIFont> font) {
   font_ = font ? std::move(font) : UIFont::systemFontOfSize(UIFont::labelFontSize());
-  invalidateIntrinsicContentSize();
-  setNeedsDisplay();
+  this->invalidateIntrinsicContentSize();
+  this->setNeedsLayout();
+  this->setNeedsDisplay();
 }
 
-void UITextInputView::setTextColor(Ref<UIColor> color) {
+template <class Base>
+void UITextInputView<Base>::setTextColor(Ref<UIColor> color) {
   textColor_ = color ? std::move(color) : UIColor::blackColor();
-  setNeedsDisplay();
+  this->setNeedsDisplay();
 }
 
-void UITextInputView::setTextAlignment(NSTextAlignment alignment) {
+template <class Base>
+void UITextInputView<Base>::setTextAlignment(NSTextAlignment alignment) {
   alignment_ = alignment;
-  setNeedsDisplay();
+  this->setNeedsDisplay();
 }
 
-void UITextInputView::setSelectedRange(NSRange range) {
+template <class Base>
+void UITextInputView<Base>::setSelectedRange(NSRange range) {
   const uint64_t location = std::min<uint64_t>(range.location, text_.size());
   selection_ = {location, std::min<uint64_t>(range.length, text_.size() - location)};
 }
 
-void UITextInputView::setEditable(bool editable) {
+template <class Base>
+void UITextInputView<Base>::setEditable(bool editable) {
   editable_ = editable;
-  if (!editable && isFirstResponder()) resignFirstResponder();
+  if (!editable && this->isFirstResponder()) this->resignFirstResponder();
 }
 
-bool UITextInputView::canBecomeFirstResponder() const { return editable_ && window() != nullptr; }
+template <class Base>
+bool UITextInputView<Base>::canBecomeFirstResponder() const { return editable_ && this->window() != nullptr; }
 
-bool UITextInputView::becomeFirstResponder() {
-  if (isFirstResponder()) return true;
-  if (!canBecomeFirstResponder() || !shouldBeginEditing()) return false;
+template <class Base>
+bool UITextInputView<Base>::becomeFirstResponder() {
+  if (this->isFirstResponder()) return true;
+  if (!this->canBecomeFirstResponder() || !this->shouldBeginEditing()) return false;
   {
     // The keyboard stays up when focus moves from one input to another.
     UIKeyboard::HandOver handOver;
-    if (!UIView::becomeFirstResponder()) return false;
+    if (!Base::becomeFirstResponder()) return false;
     editing_ = true;
   }
-  didBeginEditing();
-  setNeedsDisplay();
+  this->didBeginEditing();
+  this->setNeedsDisplay();
   return true;
 }
 
-bool UITextInputView::resignFirstResponder() {
-  if (!isFirstResponder()) return true;
-  if (!shouldEndEditing() || !UIView::resignFirstResponder()) return false;
+template <class Base>
+bool UITextInputView<Base>::resignFirstResponder() {
+  if (!this->isFirstResponder()) return true;
+  if (!this->shouldEndEditing() || !Base::resignFirstResponder()) return false;
   editing_ = false;
-  didEndEditing();
-  setNeedsDisplay();
+  this->didEndEditing();
+  this->setNeedsDisplay();
   UIKeyboard::update();
   return true;
 }
 
-void UITextInputView::willMoveToWindow(UIWindow* window) {
-  if (window == nullptr && isFirstResponder()) {
+template <class Base>
+void UITextInputView<Base>::willMoveToWindow(UIWindow* window) {
+  if (window == nullptr && this->isFirstResponder()) {
     // Asking the delegate makes no sense when the view is going: it resigns regardless.
     editing_ = false;
-    UIView::resignFirstResponder();
-    didEndEditing();
+    Base::resignFirstResponder();
+    this->didEndEditing();
     UIKeyboard::update();
   }
+  Base::willMoveToWindow(window);
 }
 
-void UITextInputView::replaceSelection(std::u16string_view replacement) {
+template <class Base>
+void UITextInputView<Base>::replaceSelection(std::u16string_view replacement) {
   text_.replace(selection_.location, selection_.length, replacement);
   selection_ = {selection_.location + replacement.size(), 0};
-  invalidateIntrinsicContentSize();
-  setNeedsDisplay();
-  didChangeText();
+  this->invalidateIntrinsicContentSize();
+  this->setNeedsLayout();
+  this->setNeedsDisplay();
+  this->didChangeText();
 }
 
-void UITextInputView::insertText(const std::string& text) {
+template <class Base>
+void UITextInputView<Base>::insertText(const std::string& text) {
   if (!editing_) return;
-  if (text == "\n" && !acceptsNewline()) return;
-  if (!shouldChangeText(selection_, text)) return;
+  if (text == "\n" && !this->acceptsNewline()) return;
+  if (!this->shouldChangeText(selection_, text)) return;
   replaceSelection(utf8ToUtf16Lossy(text));
 }
 
-void UITextInputView::deleteBackward() {
+template <class Base>
+void UITextInputView<Base>::deleteBackward() {
   if (!editing_) return;
   NSRange range = selection_;
   if (range.length == 0) {
@@ -104,15 +122,19 @@ void UITextInputView::deleteBackward() {
     }
     range = {start, range.location - start};
   }
-  if (!shouldChangeText(range, "")) return;
+  if (!this->shouldChangeText(range, "")) return;
   selection_ = range;
   replaceSelection(u"");
 }
 
-NSAttributedString UITextInputView::styledText(const std::u16string& text, NSLineBreakMode mode) const {
+template <class Base>
+NSAttributedString UITextInputView<Base>::styledText(const std::u16string& text, NSLineBreakMode mode) const {
   auto style = std::make_shared<NSParagraphStyle>();
   style->alignment = alignment_;
   style->lineBreakMode = mode;
   return NSAttributedString(
       text, {{NSFontAttributeName, font_}, {NSForegroundColorAttributeName, textColor_}, {NSParagraphStyleAttributeName, style}});
 }
+
+template class UITextInputView<UIControl>;
+template class UITextInputView<UIScrollView>;

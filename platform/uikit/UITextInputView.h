@@ -4,13 +4,26 @@
 
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/uikit/UIFont.h"
-#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIControl.h"
+#include "platform/uikit/UIScrollView.h"
+
+// What the keyboard types into.
+class UITextInput {
+ public:
+  virtual ~UITextInput() = default;
+  virtual bool isEditable() const = 0;
+  virtual void insertText(const std::string& text) = 0;
+  virtual void deleteBackward() = 0;
+};
 
 // What text fields and text views share: editable text in UTF-16 units with
 // an insertion point, editing as first responder with the keyboard up, and
 // typing through insertText and deleteBackward. Subclasses answer the
-// editing questions through their delegates.
-class UITextInputView : public UIView {
+// editing questions through their delegates. Fields are controls and text
+// views scroll, so the view class they stand on is a parameter; both are
+// instantiated once, in the source file.
+template <class Base>
+class UITextInputView : public Base, public UITextInput {
  public:
   explicit UITextInputView(CGRect frame = CGRectZero);
 
@@ -28,14 +41,14 @@ class UITextInputView : public UIView {
   NSRange selectedRange() const { return selection_; }
   void setSelectedRange(NSRange range);
 
-  bool isEditable() const { return editable_; }
+  bool isEditable() const override { return editable_; }
   void setEditable(bool editable);
   bool isEditing() const { return editing_; }
 
   // Typing: replaces the selection when the subclass allows the change.
-  void insertText(const std::string& text);
+  void insertText(const std::string& text) override;
   // Deletes the selection, or the character (a whole surrogate pair) before the insertion point.
-  void deleteBackward();
+  void deleteBackward() override;
   bool hasText() const { return !text_.empty(); }
 
   bool canBecomeFirstResponder() const override;
@@ -69,3 +82,6 @@ class UITextInputView : public UIView {
   bool editable_ = true;
   bool editing_ = false;
 };
+
+extern template class UITextInputView<UIControl>;
+extern template class UITextInputView<UIScrollView>;

@@ -88,7 +88,19 @@ bool UITextView::shouldChangeText(NSRange range, const std::string& replacement)
   return !d || d->shouldChangeTextInRange(*this, range, replacement);
 }
 
+void UITextView::updateContentSize() {
+  const CGSize size = bounds().size;
+  setContentSize({size.width, sizeThatFits(size).height});
+}
+
+void UITextView::layoutSubviews() {
+  UITextInputView::layoutSubviews();
+  updateContentSize();
+}
+
 void UITextView::didChangeText() {
+  updateContentSize();
+  if (isEditing()) scrollRectToVisible(caretRectForPosition(selectedRange().location), false);
   if (Ref<UITextViewDelegate> d = delegate()) d->textViewDidChange(*this);
   post(UITextViewTextDidChangeNotification, *this);
 }

@@ -26,9 +26,8 @@ class UITextViewDelegate {
 };
 
 // Editable text in many lines, wrapped at the view's width inside its insets.
-// Scrolling comes with the scroll view it will sit on; until then the text is
-// laid out from the top and clipped.
-class UITextView : public UITextInputView {
+// The text is the scroll view's content: typing keeps the caret in sight.
+class UITextView : public UITextInputView<UIScrollView> {
  public:
   static Ref<UITextView> create(CGRect frame = CGRectZero) { return std::make_shared<UITextView>(frame); }
   explicit UITextView(CGRect frame = CGRectZero);
@@ -43,6 +42,7 @@ class UITextView : public UITextInputView {
   // The height the text needs at the given width, insets included.
   CGSize sizeThatFits(CGSize size) const override;
   void drawRect(CGRect rect) override;
+  void layoutSubviews() override;
   std::string className() const override { return "UITextView"; }
 
  protected:
@@ -52,9 +52,11 @@ class UITextView : public UITextInputView {
   void didEndEditing() override;
   bool shouldChangeText(NSRange range, const std::string& replacement) override;
   void didChangeText() override;
+  void contentOffsetDidChange() override { setNeedsDisplay(); }
 
  private:
   Ref<CTFrame> frameForWidth(double width) const;
+  void updateContentSize();
 
   Weak<UITextViewDelegate> delegate_;
   UIEdgeInsets inset_{8, 0, 8, 0};

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -69,6 +72,43 @@ TEST_F(UITextFieldTest, TypingGoesToTheFirstResponderThroughItsDelegate) {
   // Out of editing, typing does nothing.
   field->insertText("z");
   EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(UITextFieldTest, ATapStartsEditingAndEditingSendsControlEvents) {
+  ScopedManualClock clock;
+  window->makeKeyAndVisible();
+  std::vector<std::string> events;
+  auto receiver = std::make_shared<UIResponder>();
+  const std::pair<uint64_t, const char*> names[] = {{UIControlEventEditingDidBegin, "begin"},
+                                                    {UIControlEventEditingChanged, "changed"},
+                                                    {UIControlEventEditingDidEnd, "end"},
+                                                    {UIControlEventEditingDidEndOnExit, "exit"}};
+  for (auto [bit, name] : names) {
+    std::string n = name;
+    field->addTarget(receiver, n, bit, [&events, n](UIResponder&, NSObject*, UIEvent*) { events.push_back(n); });
+  }
+  UITouchDriver driver{window, clock.clock()};
+  driver.tap({100, 115});
+  pumpMainUntilIdle();
+  ASSERT_TRUE(field->isEditing());
+  UIKeyboard::typeText("ok");
+  // Return with a target for it ends editing: the keyboard goes.
+  UIKeyboard::typeText("\n");
+  EXPECT_FALSE(field->isEditing());
+  EXPECT_EQ(events, (std::vector<std::string>{"begin", "changed", "exit", "end"}));
+  EXPECT_EQ(field->text(), "ok");
+
+  // A delegate answering NO to return keeps the field editing and sends nothing.
+  events.clear();
+  struct Stay : UITextFieldDelegate {
+    bool textFieldShouldReturn(UITextField&) override { return false; }
+  };
+  auto stay = std::make_shared<Stay>();
+  field->setDelegate(stay);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  UIKeyboard::typeText("\n");
+  EXPECT_TRUE(field->isEditing());
+  EXPECT_EQ(events, (std::vector<std::string>{"begin"}));
 }
 
 TEST_F(UITextFieldTest, DelegatesCanRefuseToBeginOrEnd) {

@@ -39,3 +39,43 @@ TEST(UITextViewTest, TypedLinesWrapAndGrowTheFittingHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UITextViewTest, TypingPastTheBottomScrollsTheCaretIntoSight) {
+  auto window = UIWindow::create(CGRectMake(0, 0, 200, 200));
+  window->makeKeyAndVisible();
+  window->setBackgroundColor(UIColor::whiteColor());
+  auto view = UITextView::create(CGRectMake(0, 0, 200, 80));
+  view->setFont(UIFont::systemFontOfSize(15));
+  window->addSubview(view);
+  ASSERT_TRUE(view->becomeFirstResponder());
+  for (int i = 0; i < 20; ++i) UIKeyboard::typeText(i ? "\nline" : "line");
+  window->layoutIfNeeded();
+  EXPECT_DOUBLE_EQ(view->contentSize().height, view->sizeThatFits({200, 0}).height);
+  ASSERT_GT(view->contentSize().height, 80);
+  const CGRect caret = view->caretRectForPosition(view->selectedRange().location);
+  const double top = view->contentOffset().y;
+  EXPECT_GT(top, 0);
+  EXPECT_GE(caret.origin.y, top);
+  EXPECT_LE(CGRectGetMaxY(caret), top + 80 + 1e-9);
+
+  // What shows is the end of the text: dark pixels near the bottom of the view.
+  Ref<CGImage> image = window->snapshotImage();
+  ASSERT_TRUE(image);
+  const double scale = double(image->width()) / 200;
+  auto darkInRow = [&](double y) {
+    int dark = 0;
+    for (double x = 0; x < 200; x += 0.5)
+      if ((image->pixelAt(size_t(x * scale), size_t(y * scale)) & 0xff) < 0x60) ++dark;
+    return dark;
+  };
+  int dark = 0;
+  for (double y = caret.origin.y - top; y < CGRectGetMaxY(caret) - top; y += 0.5) dark += darkInRow(y);
+  EXPECT_GT(dark, 10);
+  // The scroll view moved the content, not the view.
+  EXPECT_DOUBLE_EQ(view->frame().origin.y, 0);
+  view->resignFirstResponder();
+}
+
+}  // namespace
