@@ -6,7 +6,7 @@
 
 namespace {
 constexpr double kDeleteFadeDuration = 0.25;
-}
+}  // namespace
 
 Ref<UICollectionView> UICollectionView::create(CGRect frame, Ref<UICollectionViewLayout> layout) {
   return std::make_shared<UICollectionView>(frame, std::move(layout));
@@ -48,6 +48,23 @@ Ref<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifi
   return cellPool_.dequeueRegistered(identifier, "UICollectionView");
 }
 
+void UICollectionView::registerClassForSupplementaryViewOfKind(SupplementaryFactory factory, const std::string& kind,
+                                                               const std::string& identifier) {
+  supplementaryPools_[kind].registerFactory(identifier, std::move(factory));
+}
+
+Ref<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryViewOfKind(const std::string& kind,
+                                                                                       const std::string& identifier,
+                                                                                       NSIndexPath) {
+  return supplementaryPools_[kind].dequeueRegistered(identifier, "UICollectionView");
+}
+
+size_t UICollectionView::pooledViewCount() const {
+  size_t count = cellPool_.pooledCount() + decorationPool_.pooledCount();
+  for (const auto& [kind, pool] : supplementaryPools_) count += pool.pooledCount();
+  return count;
+}
+
 int64_t UICollectionView::numberOfItemsInSection(int64_t section) const {
   if (section < 0 || section >= numberOfSections()) return 0;
   return itemCounts_[section];
@@ -77,7 +94,10 @@ void UICollectionView::reloadData() {
 
 void UICollectionView::prepare() {
   if (!layout_) return;
+  // A frame change reaches the view without passing setBounds.
+  if (layout_->isValid() && !CGSizeEqualToSize(bounds().size, preparedSize_)) layout_->invalidateLayout();
   if (!layout_->isValid()) {
+    preparedSize_ = bounds().size;
     layout_->prepareIfNeeded();
     CGSize size = layout_->collectionViewContentSize();
     setContentSize(size);
@@ -102,10 +122,15 @@ void UICollectionView::layoutSubviews() {
 
 void UICollectionView::recycle(const ElementKey& key, const Ref<UICollectionReusableView>& view) {
   view->removeFromSuperview();
-  if (std::get<0>(key) == UICollectionElementCategoryCell) {
-    cellPool_.enqueue(std::static_pointer_cast<UICollectionViewCell>(view));
-  } else {
-    decorationPool_.enqueue(view);
+  switch (std::get<0>(key)) {
+    case UICollectionElementCategoryCell:
+      cellPool_.enqueue(std::static_pointer_cast<UICollectionViewCell>(view));
+      break;
+    case UICollectionElementCategorySupplementaryView:
+      supplementaryPools_[std::get<1>(key)].enqueue(view);
+      break;
+    default:
+      decorationPool_.enqueue(view);
   }
 }
 
@@ -125,6 +150,9 @@ void UICollectionView::tile() {
     if (!a) continue;
     bool isCell = a->representedElementCategory() == UICollectionElementCategoryCell;
     if (isCell && !isValid(a->indexPath())) continue;
+    if (a->representedElementCategory() == UICollectionElementCategorySupplementaryView &&
+        (a->indexPath().section < 0 || a->indexPath().section >= numberOfSections()))
+      continue;
     byKey[{a->representedElementCategory(), a->representedElementKind(), a->indexPath()}] = a;
   }
   UICollectionViewDelegate* d = delegate();
@@ -154,6 +182,10 @@ void UICollectionView::tile() {
       if (!cell) continue;
       cell->setSelected(selected_.count(std::get<2>(key)) > 0);
       view = cell;
+    } else if (std::get<0>(key) == UICollectionElementCategorySupplementaryView) {
+      if (!source) continue;
+      view = source->viewForSupplementaryElementOfKind(*this, std::get<1>(key), std::get<2>(key));
+      if (!view) continue;
     } else {
       const std::string& kind = std::get<1>(key);
       if (!decorationPool_.isRegistered(kind)) {
@@ -194,6 +226,18 @@ std::vector<Ref<UICollectionReusableView>> UICollectionView::visibleDecorationVi
   std::vector<Ref<UICollectionReusableView>> out;
   for (const auto& [key, view] : visible_)
     if (std::get<0>(key) == UICollectionElementCategoryDecorationView) out.push_back(view);
+  return out;
+}
+
+UICollectionReusableView* UICollectionView::supplementaryViewForElementKind(const std::string& kind,
+                                                                            NSIndexPath indexPath) const {
+  return viewFor({UICollectionElementCategorySupplementaryView, kind, indexPath});
+}
+
+std::vector<Ref<UICollectionReusableView>> UICollectionView::visibleSupplementaryViewsOfKind(const std::string& kind) const {
+  std::vector<Ref<UICollectionReusableView>> out;
+  for (const auto& [key, view] : visible_)
+    if (std::get<0>(key) == UICollectionElementCategorySupplementaryView && std::get<1>(key) == kind) out.push_back(view);
   return out;
 }
 

@@ -20,6 +20,12 @@ class UICollectionViewDataSource {
   virtual int64_t numberOfSectionsInCollectionView(UICollectionView& /*collectionView*/) { return 1; }
   virtual int64_t numberOfItemsInSection(UICollectionView& collectionView, int64_t section) = 0;
   virtual Ref<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView& collectionView, NSIndexPath indexPath) = 0;
+  // Headers, footers and other views the layout places besides the items.
+  virtual Ref<UICollectionReusableView> viewForSupplementaryElementOfKind(UICollectionView& /*collectionView*/,
+                                                                          const std::string& /*kind*/,
+                                                                          NSIndexPath /*indexPath*/) {
+    return nullptr;
+  }
 };
 
 class UICollectionViewDelegate : public UIScrollViewDelegate {
@@ -55,6 +61,14 @@ class UICollectionView : public UIScrollView {
   // A pooled cell, else a new one; an unregistered identifier is a programming error and stops.
   Ref<UICollectionViewCell> dequeueReusableCellWithReuseIdentifier(const std::string& identifier, NSIndexPath indexPath);
 
+  using SupplementaryFactory = std::function<Ref<UICollectionReusableView>()>;
+  void registerClassForSupplementaryViewOfKind(SupplementaryFactory factory, const std::string& kind,
+                                               const std::string& identifier);
+  // As for cells: an unregistered kind and identifier stops.
+  Ref<UICollectionReusableView> dequeueReusableSupplementaryViewOfKind(const std::string& kind,
+                                                                       const std::string& identifier,
+                                                                       NSIndexPath indexPath);
+
   int64_t numberOfSections() const { return int64_t(itemCounts_.size()); }
   int64_t numberOfItemsInSection(int64_t section) const;
   void reloadData();
@@ -70,7 +84,9 @@ class UICollectionView : public UIScrollView {
   std::vector<NSIndexPath> indexPathsForVisibleItems() const;
   // Decoration views on screen, in element order.
   std::vector<Ref<UICollectionReusableView>> visibleDecorationViews() const;
-  size_t pooledViewCount() const { return cellPool_.pooledCount() + decorationPool_.pooledCount(); }
+  UICollectionReusableView* supplementaryViewForElementKind(const std::string& kind, NSIndexPath indexPath) const;
+  std::vector<Ref<UICollectionReusableView>> visibleSupplementaryViewsOfKind(const std::string& kind) const;
+  size_t pooledViewCount() const;
   // The frontmost item (by z index) whose frame holds the point of the content.
   std::optional<NSIndexPath> indexPathForItemAtPoint(CGPoint point) const;
   std::optional<NSIndexPath> indexPathForCell(const UICollectionViewCell* cell) const;
@@ -109,7 +125,10 @@ class UICollectionView : public UIScrollView {
   Weak<UICollectionViewDelegate> collectionDelegate_;
   UIReusePool<UICollectionViewCell> cellPool_;
   UIReusePool<UICollectionReusableView> decorationPool_;
+  // One pool a kind, so one identifier may serve two kinds.
+  std::map<std::string, UIReusePool<UICollectionReusableView>> supplementaryPools_;
   bool needsReload_ = true;
+  CGSize preparedSize_ = CGSizeZero;
   std::vector<int64_t> itemCounts_;
   std::map<ElementKey, Ref<UICollectionReusableView>> visible_;
   std::set<NSIndexPath> selected_;

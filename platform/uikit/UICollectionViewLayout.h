@@ -12,6 +12,10 @@
 class UICollectionReusableView;
 class UICollectionView;
 
+// The kinds of the flow layout's supplementary views.
+inline constexpr const char* UICollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";
+inline constexpr const char* UICollectionElementKindSectionFooter = "UICollectionElementKindSectionFooter";
+
 enum UICollectionElementCategory : int64_t {
   UICollectionElementCategoryCell = 0,
   UICollectionElementCategorySupplementaryView = 1,
@@ -29,6 +33,14 @@ class UICollectionViewLayoutAttributes : public NSObject {
     return a;
   }
   template <class T = UICollectionViewLayoutAttributes>
+  static Ref<T> layoutAttributesForSupplementaryViewOfKind(const std::string& kind, NSIndexPath indexPath) {
+    auto a = std::make_shared<T>();
+    a->indexPath_ = indexPath;
+    a->category_ = UICollectionElementCategorySupplementaryView;
+    a->kind_ = kind;
+    return a;
+  }
+  template <class T = UICollectionViewLayoutAttributes>
   static Ref<T> layoutAttributesForDecorationViewOfKind(const std::string& kind, NSIndexPath indexPath) {
     auto a = std::make_shared<T>();
     a->indexPath_ = indexPath;
@@ -40,7 +52,7 @@ class UICollectionViewLayoutAttributes : public NSObject {
   NSIndexPath indexPath() const { return indexPath_; }
   void setIndexPath(NSIndexPath p) { indexPath_ = p; }
   UICollectionElementCategory representedElementCategory() const { return category_; }
-  // The decoration's kind; empty for cells.
+  // The supplementary or decoration view's kind; empty for cells.
   const std::string& representedElementKind() const { return kind_; }
   CGRect frame() const { return frame_; }
   void setFrame(CGRect frame) { frame_ = frame; }
@@ -78,9 +90,23 @@ class UICollectionViewLayout : public NSObject {
   virtual void prepareLayout() {}
   virtual std::vector<Ref<UICollectionViewLayoutAttributes>> layoutAttributesForElementsInRect(CGRect rect) const = 0;
   virtual Ref<UICollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(NSIndexPath indexPath) const = 0;
+  virtual Ref<UICollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(const std::string& /*kind*/,
+                                                                                          NSIndexPath /*indexPath*/) const {
+    return nullptr;
+  }
   virtual Ref<UICollectionViewLayoutAttributes> layoutAttributesForDecorationViewOfKind(const std::string& /*kind*/,
                                                                                         NSIndexPath /*indexPath*/) const {
     return nullptr;
+  }
+  // Where a supplementary view comes from as it appears and goes as it leaves
+  // in an animated change; by default where it stands.
+  virtual Ref<UICollectionViewLayoutAttributes> initialLayoutAttributesForAppearingSupplementaryElementOfKind(
+      const std::string& kind, NSIndexPath indexPath) const {
+    return layoutAttributesForSupplementaryViewOfKind(kind, indexPath);
+  }
+  virtual Ref<UICollectionViewLayoutAttributes> finalLayoutAttributesForDisappearingSupplementaryElementOfKind(
+      const std::string& kind, NSIndexPath indexPath) const {
+    return layoutAttributesForSupplementaryViewOfKind(kind, indexPath);
   }
   virtual CGSize collectionViewContentSize() const = 0;
   // Whether scrolling or resizing to `newBounds` needs a new preparation.

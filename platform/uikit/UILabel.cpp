@@ -16,6 +16,8 @@ UILabel::UILabel(CGRect frame)
 
 void UILabel::textChanged() {
   framesetter_ = nullptr;
+  // New text may want another width: measure unwrapped until the next pass solves it.
+  solvedWidth_ = 0;
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
 }
@@ -97,6 +99,7 @@ void UILabel::setNumberOfLines(int64_t lines) {
 void UILabel::setPreferredMaxLayoutWidth(double width) {
   if (width == preferredMaxLayoutWidth_) return;
   preferredMaxLayoutWidth_ = width;
+  solvedWidth_ = 0;
   invalidateIntrinsicContentSize();
 }
 
@@ -118,9 +121,24 @@ CGRect UILabel::textRectForBounds(CGRect bounds, int64_t lines) const {
   return {bounds.origin, {std::min(ceilToScreenPixel(used.width), bounds.size.width), std::min(ceilToScreenPixel(used.height), bounds.size.height)}};
 }
 
+bool UILabel::wrapsAtSolvedWidth() const {
+  return numberOfLines_ != 1 && !(preferredMaxLayoutWidth_ > 0) && attributedText_->length() > 0;
+}
+
+bool UILabel::remeasureAtSolvedWidth(double width) {
+  if (!wrapsAtSolvedWidth() || !(width > 0) || width == solvedWidth_) return false;
+  const CGSize before = intrinsicContentSize();
+  solvedWidth_ = width;
+  if (CGSizeEqualToSize(intrinsicContentSize(), before)) return false;
+  invalidateIntrinsicContentSize();
+  return true;
+}
+
 CGSize UILabel::intrinsicContentSize() const {
   if (attributedText_->length() == 0) return CGSizeZero;
-  const double width = numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0 ? preferredMaxLayoutWidth_ : INFINITY;
+  double width = INFINITY;
+  if (numberOfLines_ != 1 && preferredMaxLayoutWidth_ > 0) width = preferredMaxLayoutWidth_;
+  else if (wrapsAtSolvedWidth() && solvedWidth_ > 0) width = solvedWidth_;
   const CGSize used = frameForSize({width, INFINITY}, numberOfLines_)->usedSize();
   return {ceilToScreenPixel(used.width), ceilToScreenPixel(used.height)};
 }

@@ -41,7 +41,10 @@ class UILabel : public UIView {
   // Draws the text in `rect`, centred vertically; overridden to move or pad it.
   virtual void drawTextInRect(CGRect rect);
 
+  // Without a preferred width, a label of several lines wraps at the width the
+  // layout pass gives it, and the pass solves again with the new height.
   CGSize intrinsicContentSize() const override;
+  bool remeasureAtSolvedWidth(double width) override;
   CGSize sizeThatFits(CGSize size) const override;
   void drawRect(CGRect rect) override;
   std::string className() const override { return "UILabel"; }
@@ -51,6 +54,7 @@ class UILabel : public UIView {
   void applyLabelAttributes();
   void textChanged();
   Ref<CTFrame> frameForSize(CGSize size, int64_t lines) const;
+  bool wrapsAtSolvedWidth() const;
 
   Ref<NSAttributedString> attributedText_;
   Ref<UIFont> font_;
@@ -59,5 +63,7 @@ class UILabel : public UIView {
   NSLineBreakMode lineBreakMode_ = NSLineBreakByTruncatingTail;
   int64_t numberOfLines_ = 1;
   double preferredMaxLayoutWidth_ = 0;
+  // The width the last layout pass solved, once it wrapped the text; 0 before.
+  double solvedWidth_ = 0;
   mutable Ref<CTFramesetter> framesetter_;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/uikit/ViewRow.h"
@@ -278,6 +279,29 @@ TEST_F(LayoutPassTest, FramesSnapToThePixelsOfTheScreen) {
   EXPECT_EQ(CGRectGetMaxX(c->frame()), 365) << "364.75 rounds to the nearer pixel edge";
   EXPECT_EQ(a->frame().origin.y, 0.5);
   EXPECT_EQ(a->frame().size.height, 10.0);
+}
+
+TEST_F(LayoutPassTest, LabelsOfManyLinesWrapAtTheWidthTheyAreGiven) {
+  auto label = UILabel::create();
+  label->setTranslatesAutoresizingMaskIntoConstraints(false);
+  label->setNumberOfLines(0);
+  label->setText("A label without a preferred width wraps where the layout puts its edges, and what stands below it "
+                 "moves down by the lines it gained.");
+  auto below = constrained();
+  root_->addSubview(label);
+  root_->addSubview(below);
+  visual("H:|-20-[label]-20-|", {{"label", label}});
+  visual("V:|[label]-5-[below(10)]", {{"label", label}, {"below", below}});
+  visual("H:|[below(10)]", {{"below", below}});
+  for (double width : {375.0, 200.0, 375.0}) {
+    root_->setFrame(CGRectMake(0, 0, width, 667));
+    root_->layoutIfNeeded();
+    const double wrapped = label->sizeThatFits({width - 40, INFINITY}).height;
+    EXPECT_DOUBLE_EQ(label->frame().size.width, width - 40);
+    EXPECT_DOUBLE_EQ(label->frame().size.height, wrapped) << width;
+    EXPECT_DOUBLE_EQ(below->frame().origin.y, wrapped + 5);
+  }
+  EXPECT_GT(label->frame().size.height, label->font()->lineHeight() * 1.5) << "the text takes two lines at 335 points";
 }
 
 TEST_F(LayoutPassTest, WrappingViewsAreMeasuredAgainAtTheirSolvedWidth) {
