@@ -189,6 +189,7 @@ bool OptimumFitAlgorithmPass::run_pass(uint64_t line_width, atoms::ParagraphLine
   info_ = &info;
   nodes_ = std::make_unique<NodeStore>();
   peakActive_ = 0;
+  totalDemerits_ = 0;
   const bool done = execute();
   nodes_.reset();
   return done;
@@ -266,48 +267,46 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
   const Atom& atom = atoms_[position];
   const bool forced = is_forced(atom);
   const int64_t hyphen = atom.is_penalty() ? atom.width : 0;
-  bool have_after = false;
-  Totals after;
 
-  BreakNode* node = nodes_->first();
-  while (node != nodes_->end()) {
-    Candidate best[4];
-    const uint64_t group_line = node->line;
-    // One group: the consecutive nodes whose lines end at the same count.
-    while (node != nodes_->end() && node->line == group_line) {
-      BreakNode* const next = node->next;
-      const int64_t natural = totals_.width - node->totals.width;
-      const int64_t length = natural + hyphen;
-      float ratio = 0;
-      int64_t shrink = 0;
-      if (lineWidth_ > length) {
-        const int64_t stretch = totals_.stretch - node->totals.stretch;
-        ratio = stretch >= 1 ? float(lineWidth_ - length) / float(stretch) : FLT_MAX;
-      } else if (lineWidth_ < length) {
-        shrink = totals_.shrink - node->totals.shrink;
-        ratio = shrink >= 1 ? float(lineWidth_ - length) / float(shrink) : FLT_MAX;
-      }
-      // A line already wider than the measure without the hyphen and with no
-      // glue to shrink stays too wide whatever follows (widths and shrinks do
-      // not go down), so its start is retired like any overfull one. Kept,
-      // every such start would stay active to the paragraph's end and a
-      // ragged paragraph would take quadratic time.
-      const bool hopeless = natural > lineWidth_ && shrink < 1;
-      if (ratio < -1 || forced || hopeless) nodes_->retire(node);
-      if (ratio >= -1 && ratio <= tolerance_) {
-        uint8_t fitness = 0;
-        const float demerits = compute_demerits(*node, position, ratio, &fitness);
-        if (demerits < best[fitness].demerits) best[fitness] = {node, demerits, ratio};
-      }
-      node = next;
+  // Every line of a paragraph has the same measure, so what may follow a
+  // node depends on its position, fitness and totals, never on how many
+  // lines lie before it: all active nodes compete as one group. Kept apart by
+  // line count, the nodes of short-line and long-line chains pile up without
+  // bound and a long paragraph takes quadratic time; the least demerits are
+  // the same either way.
+  Candidate best[4];
+  for (BreakNode* node = nodes_->first(); node != nodes_->end();) {
+    BreakNode* const next = node->next;
+    const int64_t natural = totals_.width - node->totals.width;
+    const int64_t length = natural + hyphen;
+    float ratio = 0;
+    int64_t shrink = 0;
+    if (lineWidth_ > length) {
+      const int64_t stretch = totals_.stretch - node->totals.stretch;
+      ratio = stretch >= 1 ? float(lineWidth_ - length) / float(stretch) : FLT_MAX;
+    } else if (lineWidth_ < length) {
+      shrink = totals_.shrink - node->totals.shrink;
+      ratio = shrink >= 1 ? float(lineWidth_ - length) / float(shrink) : FLT_MAX;
     }
-    float least = FLT_MAX;
-    for (const Candidate& candidate : best) least = std::min(least, candidate.demerits);
-    if (least == FLT_MAX) continue;
-    if (!have_after) {
-      after = totals_after_break(position);
-      have_after = true;
+    // A line already wider than the measure without the hyphen and with no
+    // glue to shrink stays too wide whatever follows (widths and shrinks do
+    // not go down), so its start is retired like any overfull one. Kept,
+    // every such start would stay active to the paragraph's end and a
+    // ragged paragraph would take quadratic time.
+    const bool hopeless = natural > lineWidth_ && shrink < 1;
+    if (ratio < -1 || forced || hopeless) nodes_->retire(node);
+    if (ratio >= -1 && ratio <= tolerance_) {
+      uint8_t fitness = 0;
+      const float demerits = compute_demerits(*node, position, ratio, &fitness);
+      // Strictly less: on a tie the node reached first, the earlier break, stays.
+      if (demerits < best[fitness].demerits) best[fitness] = {node, demerits, ratio};
     }
+    node = next;
+  }
+  float least = FLT_MAX;
+  for (const Candidate& candidate : best) least = std::min(least, candidate.demerits);
+  if (least != FLT_MAX) {
+    const Totals after = totals_after_break(position);
     for (uint8_t k = 0; k < 4; ++k) {
       const Candidate& candidate = best[k];
       if (candidate.demerits == FLT_MAX || !(candidate.demerits <= least + kFitnessDemerits)) continue;
@@ -319,7 +318,7 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
       value.line = candidate.node->line + 1;
       value.totals = after;
       value.fitness = k;
-      nodes_->insert_before(node, nodes_->make(value));
+      nodes_->insert_before(nodes_->end(), nodes_->make(value));
     }
   }
   peakActive_ = std::max(peakActive_, nodes_->active);
@@ -331,6 +330,7 @@ void OptimumFitAlgorithmPass::build_lines() {
   for (BreakNode* node = nodes_->first(); node != nodes_->end(); node = node->next) {
     if (!best || node->total_demerits < best->total_demerits) best = node;
   }
+  totalDemerits_ = best->total_demerits;
   std::vector<atoms::BrokenLine> lines;
   for (const BreakNode* node = best; node && node->parent; node = node->parent) {
     uint64_t first = node->parent->position;

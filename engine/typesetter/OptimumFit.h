@@ -69,6 +69,8 @@ class OptimumFitAlgorithmPass {
 
   // The most break nodes that were active at once during the last pass.
   uint64_t peak_active_nodes() const { return peakActive_; }
+  // The total demerits of the lines the last successful pass chose.
+  float total_demerits() const { return totalDemerits_; }
 
  private:
   struct Totals {
@@ -94,6 +96,7 @@ class OptimumFitAlgorithmPass {
   atoms::ParagraphLineBreakInfo* info_ = nullptr;
   std::unique_ptr<NodeStore> nodes_;
   uint64_t peakActive_ = 0;
+  float totalDemerits_ = 0;
 };
 
 // Fitness class of a line by its adjustment ratio: 0 tight (< -0.5), 1
