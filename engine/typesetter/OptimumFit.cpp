@@ -1,5 +1,6 @@
 #include "engine/typesetter/OptimumFit.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -107,10 +108,23 @@ bool break_lines(const LineBreakContext& context, uint64_t paragraph_index, cons
     return false;
   }
   const uint64_t line_width = paragraph_line_width(context.settings.width, info.style);
-  if (!OptimumFitAlgorithmPass::run_passes(context.settings, line_width, info)) return false;
-  if (context.settings.readjust_line_breaks) {
-    readjust_line_breaks(info, alignment, int64_t(std::min<uint64_t>(line_width, INT64_MAX)), context.text,
-                         context.text_length);
+  return choose_lines(context.settings, alignment, line_width, context.text, context.text_length, paragraph_index,
+                      info);
+}
+
+bool choose_lines(const LineBreakSettings& settings, uint32_t alignment, uint64_t line_width, const uint16_t* text,
+                  uint64_t text_length, uint64_t paragraph_index, atoms::ParagraphLineBreakInfo& info) {
+  if (!OptimumFitAlgorithmPass::run_passes(settings, line_width, info)) {
+    // A word or image wider than the measure (or a forced break after too
+    // little to stretch) leaves no feasible line; dropping the paragraph
+    // from the layout would lose its text, so it is set with bad lines.
+    OptimumFitAlgorithmPass pass;
+    if (!pass.run_overfull_pass(line_width, info, settings.second_pass_tolerance)) return false;
+    utility::Logger::default_logger()->log(4, "break_lines: paragraph #%llu set with lines that do not fit",
+                                           static_cast<unsigned long long>(paragraph_index));
+  }
+  if (settings.readjust_line_breaks) {
+    readjust_line_breaks(info, alignment, int64_t(std::min<uint64_t>(line_width, INT64_MAX)), text, text_length);
   }
   return true;
 }
@@ -177,6 +191,14 @@ bool OptimumFitAlgorithmPass::run_passes(const LineBreakSettings& settings, uint
   if (second.run_pass(line_width, info, settings.second_pass_tolerance)) return true;
   log_warning("OptimumFitAlgorithmPass: 2nd pass still failed...");
   return false;
+}
+
+bool OptimumFitAlgorithmPass::run_overfull_pass(uint64_t line_width, atoms::ParagraphLineBreakInfo& info,
+                                                float tolerance) {
+  overfull_ = true;
+  const bool done = run_pass(line_width, info, tolerance);
+  overfull_ = false;
+  return done;
 }
 
 bool OptimumFitAlgorithmPass::run_pass(uint64_t line_width, atoms::ParagraphLineBreakInfo& info, float tolerance) {
@@ -275,6 +297,7 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
   // bound and a long paragraph takes quadratic time; the least demerits are
   // the same either way.
   Candidate best[4];
+  Candidate given_up;  // the last start retired here, with its line's ratio
   for (BreakNode* node = nodes_->first(); node != nodes_->end();) {
     BreakNode* const next = node->next;
     const int64_t natural = totals_.width - node->totals.width;
@@ -294,8 +317,14 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
     // every such start would stay active to the paragraph's end and a
     // ragged paragraph would take quadratic time.
     const bool hopeless = natural > lineWidth_ && shrink < 1;
-    if (ratio < -1 || forced || hopeless) nodes_->retire(node);
-    if (ratio >= -1 && ratio <= tolerance_) {
+    if (ratio < -1 || forced || hopeless) {
+      nodes_->retire(node);
+      given_up = {node, 0, ratio};
+    }
+    // The last-resort pass sets no line that shows nothing unless a forced
+    // break asks for it: such a line would only stand in for a word too wide.
+    const bool empty = overfull_ && natural <= 0 && !forced;
+    if (ratio >= -1 && ratio <= tolerance_ && !empty) {
       uint8_t fitness = 0;
       const float demerits = compute_demerits(*node, position, ratio, &fitness);
       // Strictly less: on a tie the node reached first, the earlier break, stays.
@@ -320,6 +349,16 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
       value.fitness = k;
       nodes_->insert_before(nodes_->end(), nodes_->make(value));
     }
+  }
+  if (overfull_ && nodes_->active == 0 && given_up.node) {
+    BreakNode value;
+    value.parent = given_up.node;
+    value.ratio = given_up.ratio == FLT_MAX ? 0.0f : std::max(given_up.ratio, -1.0f);
+    value.total_demerits = compute_demerits(*given_up.node, position, value.ratio, &value.fitness);
+    value.position = position;
+    value.line = given_up.node->line + 1;
+    value.totals = totals_after_break(position);
+    nodes_->insert_before(nodes_->end(), nodes_->make(value));
   }
   peakActive_ = std::max(peakActive_, nodes_->active);
   return nodes_->active != 0;

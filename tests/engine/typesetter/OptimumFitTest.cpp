@@ -434,3 +434,59 @@ TEST(OptimumFitTest, AMegabyteParagraphBreaksThroughTheAtomBuilder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word of 80 on a measure of 50 fits no line of any pass. Rather than lose
+// the paragraph, its line stands overfull at its natural width (no shrink)
+// and the paragraph goes on; the failure is still logged.
+TEST(OptimumFitTest, AWordWiderThanTheMeasureStandsOverfullInsteadOfLosingTheParagraph) {
+  ParagraphLineBreakInfo info;
+  info.atoms.push_back(Atom::box(0, 1, 30));
+  info.atoms.push_back(Atom::glue(0, 60, 0));
+  info.atoms.push_back(Atom::penalty(0, false));
+  info.atoms.push_back(Atom::glue(10, -60, 0));
+  info.atoms.push_back(Atom::box(1, 1, 80));
+  info.atoms.push_back(Atom::glue(0, 60, 0));
+  info.atoms.push_back(Atom::penalty(0, false));
+  info.atoms.push_back(Atom::glue(10, -60, 0));
+  info.atoms.push_back(Atom::box(2, 1, 20));
+  info.atoms.push_back(Atom::glue(0, atoms::kFillStretch, 0));
+  info.atoms.push_back(Atom::penalty(atoms::kForcedBreakPenalty, false));
+  LogCapture log;
+  ASSERT_TRUE(choose_lines(LineBreakSettings{}, model::kTextAlignmentLeft, 50, nullptr, 0, 4, info));
+  EXPECT_EQ(log.count(kSecondPassFailed), 1u);
+  EXPECT_EQ(log.count("break_lines: paragraph #4 set with lines that do not fit"), 1u);
+  // 30, then the word of 80 alone at ratio 0, then 20: every box on a line.
+  EXPECT_EQ(describe(info), (std::vector<std::string>{"0+3", "4+1", "8+3"}));
+  EXPECT_EQ(info.lines[1].ratio, 0.0f);
+  // A paragraph opening with a breakpoint gets no empty first line in
+  // front of its overfull word (an empty line of stretch 60 would be feasible).
+  ParagraphLineBreakInfo opening;
+  opening.atoms.push_back(Atom::glue(0, 60, 0));
+  opening.atoms.push_back(Atom::penalty(0, false));
+  opening.atoms.push_back(Atom::glue(0, -60, 0));
+  for (uint64_t i = 4; i < info.atoms.size(); ++i) opening.atoms.push_back(info.atoms[i]);
+  ASSERT_TRUE(choose_lines(LineBreakSettings{}, model::kTextAlignmentLeft, 50, nullptr, 0, 4, opening));
+  EXPECT_EQ(describe(opening), (std::vector<std::string>{"3+1", "7+3"}));
+  // A zero measure still sets nothing.
+  ParagraphLineBreakInfo none;
+  set_words(none, {20});
+  EXPECT_FALSE(choose_lines(LineBreakSettings{}, model::kTextAlignmentLeft, 0, nullptr, 0, 0, none));
+}
+
+TEST(OptimumFitTest, ChoosingLinesReadjustsOnlyWhenAsked) {
+  for (const bool readjust : {false, true}) {
+    Brackets b;
+    b.info.atoms.push_back(Atom::glue(0, atoms::kFillStretch, 0));
+    b.info.atoms.push_back(Atom::penalty(atoms::kForcedBreakPenalty, false));
+    LineBreakSettings settings;
+    settings.readjust_line_breaks = readjust;
+    // A measure of 50 breaks after "a": the bracket opens the first line.
+    ASSERT_TRUE(choose_lines(settings, model::kTextAlignmentJustified, 50,
+                             reinterpret_cast<const uint16_t*>(b.text.data()), b.text.size(), 0, b.info));
+    EXPECT_EQ(b.info.atoms[0].width, readjust ? 10 : 20) << readjust;
+  }
+}
+
+}  // namespace
