@@ -341,6 +341,26 @@ TEST(OptimumFitTest, BreakLinesBreaksAParagraphOfTheEntity) {
   EXPECT_NE(info.style.paragraph_style, nullptr);
 }
 
+// A caption's paragraphs are styled by the image's classes around them.
+TEST(OptimumFitTest, EnclosingClassListsStyleTheParagraph) {
+  Document document;
+  model::StyleRef caption = model::create_style();
+  caption->paragraph_style = std::make_unique<model::ParagraphStyle>();
+  caption->paragraph_style->text_alignment = model::kTextAlignmentRight;
+  document.table->insert("caption", caption);
+  document.paragraph(u"ab cd");
+  LineBreakContext context = document.context(100);
+  model::ClassNames names;
+  names.push_back(model::ByteString("caption", 7));
+  atoms::ClassStackBuffer enclosing;
+  enclosing.push_back(model::ClassList(names.data(), names.size()));
+  context.enclosing_class_lists = &enclosing;
+  ParagraphLineBreakInfo info;
+  ASSERT_TRUE(break_lines(context, 0, document.entity->paragraph(0), info));
+  EXPECT_EQ(info.style.paragraph_style->text_alignment, model::kTextAlignmentRight);
+  EXPECT_EQ(enclosing.size(), 1u);
+}
+
 TEST(OptimumFitTest, IndentsMarginsAndPaddingNarrowTheMeasure) {
   model::ParagraphStyle settings;
   settings.head_indent = 1.0f;   // 20 px at 20 px per em
