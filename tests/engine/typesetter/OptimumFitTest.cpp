@@ -440,6 +440,19 @@ TEST(OptimumFitTest, MoreThanSixtyFiveThousandLinesKeepTheirOrder) {
   EXPECT_LT(pass.peak_active_nodes(), 16u);
 }
 
+TEST(OptimumFitTest, AHundredThousandParagraphsBreakOneByOne) {
+  Document document;
+  for (int p = 0; p < 100000; ++p) document.paragraph(p % 2 ? u"ab cd ef" : u"\u4E2D\u6587 gh");
+  LineBreakContext context = document.context(40);
+  uint64_t lines = 0;
+  for (uint64_t p = 0; p < 100000; ++p) {
+    ParagraphLineBreakInfo info;
+    ASSERT_TRUE(break_lines(context, p, document.entity->paragraph(p), info)) << p;
+    lines += info.lines.size();
+  }
+  EXPECT_GE(lines, 200000u);
+}
+
 TEST(OptimumFitTest, AMegabyteParagraphBreaksThroughTheAtomBuilder) {
   Document document;
   document.last_resort->paragraph_style->text_alignment = model::kTextAlignmentJustified;
