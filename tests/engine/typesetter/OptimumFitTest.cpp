@@ -77,42 +77,35 @@ TEST(OptimumFitTest, AThreeLineParagraphTakesTheLeastDemerits) {
 // 20 _ 20 then a forced break on a measure of 100: the line is 50 wide with 10
 // of stretch, ratio 5. Too loose for 1.26, within 10.
 TEST(OptimumFitTest, AForcedBreakTooLooseForTheFirstPassTakesTheSecond) {
-  auto make = [](ParagraphLineBreakInfo& info, int second_word) {
+  struct Case {
+    const char* what;
+    uint8_t passes;
+    uint64_t width;
+    bool chosen;
+    size_t first_failed, second_failed;
+  } cases[] = {
+      {"two passes, the second succeeds", 2, 100, true, 1, 0},
+      {"one pass runs with the second tolerance only", 1, 100, true, 0, 0},
+      {"on a measure of 200 the line needs a ratio of 15", 2, 200, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    ParagraphLineBreakInfo info;
     info.atoms.push_back(Atom::box(0, 1, 20));
     info.atoms.push_back(Atom::glue(10, 10, 5));
-    info.atoms.push_back(Atom::box(1, 1, second_word));
+    info.atoms.push_back(Atom::box(1, 1, 20));
     info.atoms.push_back(Atom::penalty(atoms::kForcedBreakPenalty, false));
     set_words(info, {30});
-  };
-  {
-    ParagraphLineBreakInfo info;
-    make(info, 20);
     LogCapture log;
-    ASSERT_TRUE(OptimumFitAlgorithmPass::run_passes(settings_with_passes(2), 100, info));
-    EXPECT_EQ(log.count(kFirstPassFailed), 1u);
-    EXPECT_EQ(log.count(kSecondPassFailed), 0u);
+    EXPECT_EQ(OptimumFitAlgorithmPass::run_passes(settings_with_passes(c.passes), c.width, info), c.chosen) << c.what;
+    EXPECT_EQ(log.count(kFirstPassFailed), c.first_failed) << c.what;
+    EXPECT_EQ(log.count(kSecondPassFailed), c.second_failed) << c.what;
+    if (!c.chosen) {
+      EXPECT_TRUE(info.lines.empty()) << c.what;
+      continue;
+    }
     // A forced break ends its line and, not being discardable, also opens the next one.
-    EXPECT_EQ(describe(info), (std::vector<std::string>{"0+4", "3+4"}));
-    EXPECT_FLOAT_EQ(info.lines[0].ratio, 5.0f);
-  }
-  {
-    // One pass runs with the second tolerance only.
-    ParagraphLineBreakInfo info;
-    make(info, 20);
-    LogCapture log;
-    ASSERT_TRUE(OptimumFitAlgorithmPass::run_passes(settings_with_passes(1), 100, info));
-    EXPECT_EQ(log.count(kFirstPassFailed), 0u);
-    EXPECT_EQ(info.lines.size(), 2u);
-  }
-  {
-    // On a measure of 200 the line needs a ratio of 15: both passes fail.
-    ParagraphLineBreakInfo info;
-    make(info, 20);
-    LogCapture log;
-    EXPECT_FALSE(OptimumFitAlgorithmPass::run_passes(settings_with_passes(2), 200, info));
-    EXPECT_EQ(log.count(kFirstPassFailed), 1u);
-    EXPECT_EQ(log.count(kSecondPassFailed), 1u);
-    EXPECT_TRUE(info.lines.empty());
+    EXPECT_EQ(describe(info), (std::vector<std::string>{"0+4", "3+4"})) << c.what;
+    EXPECT_FLOAT_EQ(info.lines[0].ratio, 5.0f) << c.what;
   }
 }
 
