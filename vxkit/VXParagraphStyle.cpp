@@ -1,21 +1,14 @@
 #include "vxkit/VXParagraphStyle.h"
 
+#include "foundation/ZKCoderAdditions.h"
+#include "vxkit/VXCoding.h"
+
 namespace {
 
-// Reads a number under the key; a missing or non-number value is 0.
-double decodedDouble(const Value& archive, const char* key) {
-  const Value* value = archive.find(key);
-  return value && value->isNumber() ? value->asDouble() : 0.0;
-}
-
-uint64_t decodedUnsigned(const Value& archive, const char* key) {
-  const Value* value = archive.find(key);
-  return value && value->isNumber() ? value->asUInt64() : 0;
-}
-
-bool decodedBool(const Value& archive, const char* key) {
-  const Value* value = archive.find(key);
-  return value && (value->isBool() || value->isNumber()) && value->asBool();
+uint64_t decodedUnsigned(const Value& archive, std::string_view key) {
+  uint64_t value = 0;
+  zk_decodeUnsignedIntegerValue(archive, &value, key);
+  return value;
 }
 
 }  // namespace
@@ -71,8 +64,8 @@ Ref<VXMutableParagraphStyle> VXParagraphStyle::mutableCopy() const {
 
 void VXParagraphStyle::encodeWithCoder(Value& archive) const {
   if (!archive.isDictionary()) archive = Value::dictionary({});
-  archive.set("textAlignment", Value(static_cast<uint64_t>(textAlignment_)));
-  archive.set("lineBreakMode", Value(static_cast<uint64_t>(lineBreakMode_)));
+  zk_encodeUnsignedIntegerValue(archive, textAlignment_, "textAlignment");
+  zk_encodeUnsignedIntegerValue(archive, lineBreakMode_, "lineBreakMode");
   archive.set("firstLineHeadIndent", firstLineHeadIndent_);
   archive.set("headIndent", headIndent_);
   archive.set("tailIndent", tailIndent_);
@@ -91,18 +84,18 @@ void VXParagraphStyle::encodeWithCoder(Value& archive) const {
 void VXParagraphStyle::decodeSettings(const Value& archive) {
   textAlignment_ = static_cast<VXTextAlignment>(decodedUnsigned(archive, "textAlignment"));
   lineBreakMode_ = static_cast<VXLineBreakMode>(decodedUnsigned(archive, "lineBreakMode"));
-  firstLineHeadIndent_ = decodedDouble(archive, "firstLineHeadIndent");
-  headIndent_ = decodedDouble(archive, "headIndent");
-  tailIndent_ = decodedDouble(archive, "tailIndent");
-  minLineHeightMultiple_ = decodedDouble(archive, "minLineHeightMultiple");
-  naturalLineHeightMultiple_ = decodedDouble(archive, "naturalLineHeightMultiple");
-  paragraphSpacingBefore_ = decodedDouble(archive, "paragraphSpacingBefore");
-  paragraphSpacing_ = decodedDouble(archive, "paragraphSpacing");
-  allowsHyphenation_ = decodedBool(archive, "allowsHyphenation");
-  insertSpacesBetweenCJKAndLatin_ = decodedBool(archive, "insertSpacesBetweenCJKAndLatin");
-  tailorableIdeographicsWords_ = decodedBool(archive, "tailorableIdeographicWords");
-  shouldDetectURL_ = decodedBool(archive, "shouldDetectURL");
-  shouldDetectEmail_ = decodedBool(archive, "shouldDetectEmail");
+  firstLineHeadIndent_ = VXDecodeDouble(archive, "firstLineHeadIndent");
+  headIndent_ = VXDecodeDouble(archive, "headIndent");
+  tailIndent_ = VXDecodeDouble(archive, "tailIndent");
+  minLineHeightMultiple_ = VXDecodeDouble(archive, "minLineHeightMultiple");
+  naturalLineHeightMultiple_ = VXDecodeDouble(archive, "naturalLineHeightMultiple");
+  paragraphSpacingBefore_ = VXDecodeDouble(archive, "paragraphSpacingBefore");
+  paragraphSpacing_ = VXDecodeDouble(archive, "paragraphSpacing");
+  allowsHyphenation_ = VXDecodeBool(archive, "allowsHyphenation");
+  insertSpacesBetweenCJKAndLatin_ = VXDecodeBool(archive, "insertSpacesBetweenCJKAndLatin");
+  tailorableIdeographicsWords_ = VXDecodeBool(archive, "tailorableIdeographicWords");
+  shouldDetectURL_ = VXDecodeBool(archive, "shouldDetectURL");
+  shouldDetectEmail_ = VXDecodeBool(archive, "shouldDetectEmail");
 }
 
 Ref<VXParagraphStyle> VXParagraphStyle::initWithCoder(const Value& archive) {

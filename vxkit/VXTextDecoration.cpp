@@ -1,13 +1,6 @@
 #include "vxkit/VXTextDecoration.h"
 
-namespace {
-
-bool decodedBool(const Value& archive, const char* key) {
-  const Value* value = archive.find(key);
-  return value && (value->isBool() || value->isNumber()) && value->asBool();
-}
-
-}  // namespace
+#include "vxkit/VXCoding.h"
 
 Ref<VXTextDecoration> VXTextDecoration::copy() const {
   auto decoration = std::make_shared<VXTextDecoration>();
@@ -26,8 +19,8 @@ void VXTextDecoration::encodeWithCoder(Value& archive) const {
 
 Ref<VXTextDecoration> VXTextDecoration::initWithCoder(const Value& archive) {
   auto decoration = std::make_shared<VXTextDecoration>();
-  decoration->underline_ = decodedBool(archive, "underline");
-  decoration->overline_ = decodedBool(archive, "overline");
-  decoration->lineThrough_ = decodedBool(archive, "lineThrough");
+  decoration->underline_ = VXDecodeBool(archive, "underline");
+  decoration->overline_ = VXDecodeBool(archive, "overline");
+  decoration->lineThrough_ = VXDecodeBool(archive, "lineThrough");
   return decoration;
 }
