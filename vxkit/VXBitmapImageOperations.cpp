@@ -101,6 +101,35 @@ void windowSumsOfRow(const uint8_t* row, uint64_t width, uint64_t radius, std::v
   }
 }
 
+// A shadow offset in whole pixels: sampling would land on pixel centres, so
+// rows are moved as they are.
+bool isWholePixelTranslation(const CGAffineTransform& t) {
+  return t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1 && std::fabs(t.tx) < 1e15 && std::fabs(t.ty) < 1e15 &&
+         t.tx == std::floor(t.tx) && t.ty == std::floor(t.ty);
+}
+
+void translateRows(const VXBitmap& source, VXBitmap& destination, int64_t dx, int64_t dy) {
+  int64_t w = static_cast<int64_t>(source.width()), h = static_cast<int64_t>(source.height());
+  for (int64_t y = 0; y < h; ++y) {
+    uint8_t* out = destination.mutableBytePtr() + static_cast<uint64_t>(y) * destination.bytesPerRow();
+    int64_t from = y - dy;
+    if (from < 0 || from >= h || dx >= w || dx <= -w) {
+      std::memset(out, 0, static_cast<uint64_t>(w) * 4);
+      continue;
+    }
+    const uint8_t* in = source.bytePtr() + static_cast<uint64_t>(from) * source.bytesPerRow();
+    uint64_t kept = static_cast<uint64_t>(w - (dx < 0 ? -dx : dx)) * 4;
+    uint64_t gap = static_cast<uint64_t>(dx < 0 ? -dx : dx) * 4;
+    if (dx >= 0) {
+      std::memset(out, 0, gap);
+      std::memcpy(out + gap, in, kept);
+    } else {
+      std::memcpy(out, in + gap, kept);
+      std::memset(out + kept, 0, gap);
+    }
+  }
+}
+
 }  // namespace
 
 // Tint ----------------------------------------------------------------------------
@@ -184,6 +213,12 @@ void VXBitmap::applyAffineWarp(const CGAffineTransform& transform, VXBitmap& des
   if (CGAffineTransformIsIdentity(transform)) return;
   if (!checkOperands(*this, destination)) return;
   if (!lockAll({this, &destination}, "Failed to lock bitmap prior to affine warp.")) return;
+  if (isWholePixelTranslation(transform)) {
+    translateRows(*this, destination, static_cast<int64_t>(transform.tx), static_cast<int64_t>(transform.ty));
+    unlock();
+    destination.unlock();
+    return;
+  }
   // Each destination pixel centre is mapped back into the source.
   double a = transform.a, b = transform.b, c = transform.c, d = transform.d;
   double determinant = a * d - b * c;

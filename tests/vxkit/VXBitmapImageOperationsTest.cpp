@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -220,6 +221,29 @@ TEST(VXBitmapImageOperationsTest, WarpMovesPixelsAndLeavesTransparencyBehind) {
       for (int c = 0; c < 4; ++c) {
         uint8_t expected = (x >= 2 && y >= 3) ? in.at(x - 2, y - 3, c) : 0;
         ASSERT_EQ(out.at(x, y, c), expected) << x << "," << y;
+      }
+    }
+  }
+  // Whole-pixel moves in every direction, and half a pixel (an even mix of neighbours).
+  struct Move {
+    double dx, dy;
+  } moves[] = {{-3, -1}, {5, -7}, {-20, 0}, {0, 1e300}, {0.5, 0}};
+  for (const Move& move : moves) {
+    Ref<VXBitmap> source = bitmapOf(in);
+    Ref<VXBitmap> destination = blankLike(in);
+    source->applyAffineWarp(CGAffineTransformMakeTranslation(move.dx, move.dy), *destination);
+    Pixels moved = read(*destination);
+    for (int64_t y = 0; y < 10; ++y) {
+      for (int64_t x = 0; x < 12; ++x) {
+        for (int c = 0; c < 4; ++c) {
+          auto at = [&](int64_t sx, int64_t sy) -> int {
+            return sx >= 0 && sy >= 0 && sx < 12 && sy < 10 ? in.at(sx, sy, c) : 0;
+          };
+          int expected = move.dx == 0.5 ? static_cast<int>(std::lround((at(x - 1, y) + at(x, y)) / 2.0))
+                         : move.dy > 1e9 ? 0
+                                         : at(x - static_cast<int64_t>(move.dx), y - static_cast<int64_t>(move.dy));
+          ASSERT_EQ(moved.at(x, y, c), expected) << move.dx << "," << move.dy << " at " << x << "," << y;
+        }
       }
     }
   }
