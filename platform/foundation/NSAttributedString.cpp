@@ -13,6 +13,10 @@ NSParagraphStyle::NSParagraphStyle(const NSParagraphStyle& o)
       lineBreakMode(o.lineBreakMode),
       lineSpacing(o.lineSpacing),
       paragraphSpacing(o.paragraphSpacing),
+      paragraphSpacingBefore(o.paragraphSpacingBefore),
+      firstLineHeadIndent(o.firstLineHeadIndent),
+      headIndent(o.headIndent),
+      tailIndent(o.tailIndent),
       minimumLineHeight(o.minimumLineHeight),
       maximumLineHeight(o.maximumLineHeight),
       lineHeightMultiple(o.lineHeightMultiple),
@@ -20,7 +24,9 @@ NSParagraphStyle::NSParagraphStyle(const NSParagraphStyle& o)
 
 bool NSParagraphStyle::operator==(const NSParagraphStyle& o) const {
   return alignment == o.alignment && lineBreakMode == o.lineBreakMode && lineSpacing == o.lineSpacing &&
-         paragraphSpacing == o.paragraphSpacing && minimumLineHeight == o.minimumLineHeight &&
+         paragraphSpacing == o.paragraphSpacing && paragraphSpacingBefore == o.paragraphSpacingBefore &&
+         firstLineHeadIndent == o.firstLineHeadIndent && headIndent == o.headIndent && tailIndent == o.tailIndent &&
+         minimumLineHeight == o.minimumLineHeight &&
          maximumLineHeight == o.maximumLineHeight && lineHeightMultiple == o.lineHeightMultiple && hyphenationFactor == o.hyphenationFactor;
 }
 

@@ -68,6 +68,10 @@ class NSParagraphStyle : public NSObject {
   NSLineBreakMode lineBreakMode = NSLineBreakByWordWrapping;
   double lineSpacing = 0;       // added between lines
   double paragraphSpacing = 0;  // added after a paragraph's last line
+  double paragraphSpacingBefore = 0;  // added before a paragraph's first line
+  double firstLineHeadIndent = 0;
+  double headIndent = 0;
+  double tailIndent = 0;  // from the trailing margin when negative or zero, else from the leading one
   double minimumLineHeight = 0;
   double maximumLineHeight = 0;  // 0: no maximum
   double lineHeightMultiple = 0;  // 0: natural height

@@ -122,6 +122,30 @@ Ref<CGContext> CGContext::createBitmap(size_t pixelWidth, size_t pixelHeight, do
   return Ref<CGContext>(new CGContext(surface, pixelWidth, pixelHeight, scale, opaque));
 }
 
+Ref<CGContext> CGContext::createBitmapWithData(void* pixels, size_t pixelWidth, size_t pixelHeight, size_t bytesPerRow,
+                                               std::function<void()> release) {
+  auto releaser = std::make_unique<std::function<void()>>(std::move(release));
+  if (pixels == nullptr || !CGImageSizeIsAllowed(pixelWidth, pixelHeight) || bytesPerRow % 4 != 0 ||
+      bytesPerRow < pixelWidth * 4 || bytesPerRow > size_t(INT32_MAX)) {
+    if (*releaser) (*releaser)();
+    return nullptr;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32,
+                                                                 int(pixelWidth), int(pixelHeight), int(bytesPerRow));
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    if (*releaser) (*releaser)();
+    return nullptr;
+  }
+  static cairo_user_data_key_t releaseKey;
+  cairo_surface_set_user_data(surface, &releaseKey, releaser.release(), [](void* data) {
+    auto* callback = static_cast<std::function<void()>*>(data);
+    if (*callback) (*callback)();
+    delete callback;
+  });
+  return Ref<CGContext>(new CGContext(surface, pixelWidth, pixelHeight, 1, false));
+}
+
 CGContext::CGContext(cairo_surface_t* surface, size_t width, size_t height, double scale, bool opaque)
     : surface_(surface), cr_(cairo_create(surface)), width_(width), height_(height), scale_(scale), opaque_(opaque) {
   states_.emplace_back();

@@ -62,6 +62,12 @@ class CGContext {
   // A transparent (or, when opaque, black) bitmap of that many pixels whose
   // points are `scale` pixels wide; nullptr for an empty or oversized bitmap.
   static Ref<CGContext> createBitmap(size_t pixelWidth, size_t pixelHeight, double scale = 1, bool opaque = false);
+  // A context drawing straight into the caller's pixels: 32-bit words
+  // 0xAARRGGBB, alpha premultiplied, rows `bytesPerRow` apart (a multiple of
+  // 4). `release` runs when the context goes, so the pixels may be kept alive
+  // with it. nullptr (release run at once) for rows cairo cannot address.
+  static Ref<CGContext> createBitmapWithData(void* pixels, size_t pixelWidth, size_t pixelHeight, size_t bytesPerRow,
+                                             std::function<void()> release);
   ~CGContext();
   CGContext(const CGContext&) = delete;
   CGContext& operator=(const CGContext&) = delete;
