@@ -1,0 +1,1 @@
+// The app library: its services arrive one source file at a time.
