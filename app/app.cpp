@@ -1,1 +1,0 @@
-// The app library: its services arrive one source file at a time.
