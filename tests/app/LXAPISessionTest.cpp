@@ -9,6 +9,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/security/SecTrust.h"
 #include "tests/app/APITestServer.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
@@ -126,6 +127,50 @@ TEST_F(LXAPISessionTest, TheReadingHostIsNamedInTheHostHeader) {
   get(session, "people");
   EXPECT_EQ(server.requestsTo("/api/v2/people").back().header("Host"), "read.example.test");
   EXPECT_EQ(env->APIAnonymousAuthURL()->absoluteString(), "http://read.example.test/api/v2/account/register_device");
+}
+
+TEST(LXAPISessionTLS, TheCertificateMustNameTheMainHostWhileHostNamesTheReadingHost) {
+  ScopedAppHome home;
+  TempDir dir;
+  TestCertificateAuthority authority(dir.path());
+  SecTrustAddProcessAnchorCertificatesFromPEMFile(authority.certificatePath());
+  struct Case {
+    const char* what;
+    const char* certificateName;
+    bool succeeds;
+  } cases[] = {
+      {"a certificate for the main host", "localhost", true},
+      {"a certificate for another name", "read.example.test", false},
+  };
+  for (const auto& c : cases) {
+    APITestServer server(std::make_unique<LoopbackServer>(authority.leafFor(c.certificateName)));
+    Value settings = Value::dictionary({{"Scheme", "https"},
+                                        {"MainHost", "localhost:" + std::to_string(server.loopback().port())},
+                                        {"ReadingHost", "read.example.test"}});
+    auto session = LXAPISession::initWithUDID("udid", std::make_shared<LXEnvProduction>(settings, ""),
+                                              LXMemoryAPISessionStorage::init());
+    Ref<NSError> error;
+    bool done = false;
+    session->authenticateWithUsername(APITestServer::kUser, APITestServer::kPassword, [&](const Value&) { done = true; },
+                                      [&](const Ref<NSError>& e) {
+                                        error = e;
+                                        done = true;
+                                      });
+    ASSERT_TRUE(pumpMainUntil([&] { return done; })) << c.what;
+    if (!c.succeeds) {
+      ASSERT_NE(error, nullptr) << c.what;
+      ASSERT_NE(error->underlyingError(), nullptr) << c.what;
+      EXPECT_EQ(error->underlyingError()->code(), NSURLErrorServerCertificateUntrusted) << c.what;
+      EXPECT_EQ(server.loopback().requestCount(), 0u) << c.what;
+      continue;
+    }
+    ASSERT_EQ(error, nullptr) << c.what;
+    bool fetched = false;
+    session->GET("people", Value(), [&](auto&&...) { fetched = true; }, nullptr);
+    ASSERT_TRUE(pumpMainUntil([&] { return fetched; })) << c.what;
+    EXPECT_EQ(server.requestsTo("/api/v2/people").back().header("Host"), "read.example.test");
+  }
+  SecTrustRemoveProcessAnchorCertificates();
 }
 
 TEST_F(LXAPISessionTest, AnonymousRegistrationSendsTheClientAsJSON) {
