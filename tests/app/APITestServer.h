@@ -32,6 +32,9 @@ class APITestServer {
       server_->route(path, [this](const httplib::Request& request, httplib::Response& response) { api(request, response); });
   }
 
+  // The server stops before the state its handlers use goes.
+  ~APITestServer() { server_.reset(); }
+
   LoopbackServer& loopback() { return *server_; }
   std::string baseURL(const std::string& host = "127.0.0.1") const { return server_->baseURL(host); }
   // An environment whose both hosts are this server.

@@ -142,7 +142,9 @@ TEST_F(HTTPSessionManagerTest, MultipartCarriesFieldsAndFiles) {
   writeTextFile(dir.file("cover.png"), "PNGDATA");
   std::map<std::string, std::string> fields;
   std::string fileName, fileType, fileBody;
+  std::mutex mutex;  // the server's thread fills what the test reads
   server.route("/upload", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(mutex);
     for (const auto& [name, file] : request.files) {
       if (file.filename.empty()) {
         fields[name] = file.content;
@@ -165,6 +167,7 @@ TEST_F(HTTPSessionManagerTest, MultipartCarriesFieldsAndFiles) {
       },
       [&](const Ref<NSURLSessionDataTask>&, const Value&) { done = true; }, nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  std::lock_guard<std::mutex> lock(mutex);
   EXPECT_NE(fileError, nullptr);
   EXPECT_EQ(fields["title"], "Hello");
   EXPECT_EQ(fields["tags[]"], "x");
