@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -33,7 +34,10 @@ class APITestServer {
   }
 
   // The server stops before the state its handlers use goes.
-  ~APITestServer() { server_.reset(); }
+  ~APITestServer() {
+    releaseRefresh();
+    server_.reset();
+  }
 
   LoopbackServer& loopback() { return *server_; }
   std::string baseURL(const std::string& host = "127.0.0.1") const { return server_->baseURL(host); }
@@ -77,7 +81,19 @@ class APITestServer {
     std::lock_guard<std::mutex> lock(mutex_);
     refreshUserID_ = userID;
   }
-  // "/api/v2/again" answers 106 whatever the token.
+  // Refresh requests wait until releaseRefresh().
+  void holdRefresh() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refreshHeld_ = true;
+  }
+  void releaseRefresh() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      refreshHeld_ = false;
+    }
+    refreshGate_.notify_all();
+  }
+  // The requests to one path ("/api/v2/again" answers 106 whatever the token).
   std::vector<LoopbackServer::LoggedRequest> requestsTo(const std::string& path) const {
     std::vector<LoopbackServer::LoggedRequest> out;
     for (auto& request : server_->requests())
@@ -103,7 +119,8 @@ class APITestServer {
   }
 
   void token(const httplib::Request& request, httplib::Response& response) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (request.get_param_value("grant_type") == "refresh_token") refreshGate_.wait(lock, [this] { return !refreshHeld_; });
     if (!scriptedToken_.empty()) {
       auto next = scriptedToken_.front();
       scriptedToken_.pop_front();
@@ -166,6 +183,8 @@ class APITestServer {
   int refreshCount_ = 0;
   uint64_t refreshUserID_ = kUserID;
   bool expired_ = false;
+  bool refreshHeld_ = false;
+  std::condition_variable refreshGate_;
   std::string accessToken_;
   std::vector<std::string> retired_;  // earlier access tokens answer "expired"
   std::string refreshToken_;

@@ -270,13 +270,36 @@ TEST_F(LXAPISessionTest, TwoExpiredRepliesOfOneAgeRefreshOnceAndResendInOrder) {
   EXPECT_EQ(first->task->sessionAge(), age);
   EXPECT_EQ(first->reply["authorization"].string(), "Bearer " + server.accessToken());
   EXPECT_NE(server.accessToken(), oldToken);
-  // Each was sent once more, after the refresh.
-  std::vector<std::string> order;
-  for (const auto& r : server.loopback().requests()) order.push_back(r.path);
-  auto refresh = std::find(order.rbegin(), order.rend(), "/service/auth2/token").base() - 1;
-  std::vector<std::string> resent(refresh + 1, order.end());
-  std::sort(resent.begin(), resent.end());
-  EXPECT_EQ(resent, (std::vector<std::string>{"/api/v2/people", "/api/v2/works/7"}));
+  // Each was sent twice: with the old token, then once with the new one.
+  for (const char* path : {"/api/v2/people", "/api/v2/works/7"}) {
+    auto sent = server.requestsTo(path);
+    ASSERT_EQ(sent.size(), 2u) << path;
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + oldToken) << path;
+    EXPECT_EQ(sent[1].header("Authorization"), "Bearer " + server.accessToken()) << path;
+  }
+}
+
+TEST_F(LXAPISessionTest, RequestsMadeDuringARefreshWaitForTheNewToken) {
+  auto session = signedIn();
+  server.holdRefresh();
+  server.expireAccessToken();
+  auto first = std::make_shared<Outcome>();
+  session->GET("people", Value(), succeed(first), fail(first));
+  ASSERT_TRUE(pumpMainUntil([&] { return session->status() == LXAPISessionStatusRefreshing; }));
+  auto second = std::make_shared<Outcome>();
+  auto third = std::make_shared<Outcome>();
+  EXPECT_NE(session->GET("works/7", Value(), succeed(second), fail(second)), nullptr);
+  EXPECT_NE(session->GET("other", Value(), succeed(third), fail(third)), nullptr);
+  EXPECT_TRUE(server.requestsTo("/api/v2/works/7").empty()) << "queued, not sent";
+  server.releaseRefresh();
+  ASSERT_TRUE(pumpMainUntil([&] { return first->done && second->done && third->done; }));
+  EXPECT_TRUE(first->succeeded && second->succeeded && third->succeeded);
+  for (const char* path : {"/api/v2/works/7", "/api/v2/other"}) {
+    auto sent = server.requestsTo(path);
+    ASSERT_EQ(sent.size(), 1u) << path;
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + server.accessToken()) << path;
+  }
+  EXPECT_EQ(server.refreshCount(), 1);
 }
 
 TEST_F(LXAPISessionTest, AnExpiredReplyOlderThanTheLastRefreshIsResentWithoutRefreshing) {
