@@ -56,6 +56,14 @@ TEST(LXEnvProduction, ReadsEnvironmentPlistOfTheMainBundle) {
   EXPECT_EQ(LXEnvProduction(settings, "").APIAuthURL()->absoluteString(), "https://plist.test/service/auth2/token");
 }
 
+TEST(LXEnvProduction, TheShippedSettingsAreTheBuiltInOnes) {
+  Value shipped = LXEnvProduction::mainBundleSettings();
+  EXPECT_EQ(shipped["MainHost"].string(), LXEnvProduction::kDefaultMainHost);
+  EXPECT_TRUE(shipped["ClientSecret"].isNull()) << "the secret is not shipped in a plain file";
+  LXEnvProduction env(shipped, "");
+  EXPECT_EQ(env.APIBaseURL()->absoluteString(), LXEnvProduction(Value::Dictionary{}, "").APIBaseURL()->absoluteString());
+}
+
 TEST(LXHTTPHeaderFields, UserAgentNamesDeviceSystemAndApp) {
   const DeviceProfile& profile = DeviceProfile::current();
   EXPECT_EQ(LXHTTPHeaderFields::userAgent(),
