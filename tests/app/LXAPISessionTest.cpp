@@ -26,6 +26,19 @@ struct Outcome {
   Value reply;
 };
 
+// Signs in with the fixture account; the error, or nullptr on success.
+Ref<NSError> signInWithFixtureAccount(const Ref<LXAPISession>& session) {
+  Ref<NSError> error;
+  bool done = false;
+  session->authenticateWithUsername(APITestServer::kUser, APITestServer::kPassword, [&](const Value&) { done = true; },
+                                    [&](const Ref<NSError>& e) {
+                                      error = e;
+                                      done = true;
+                                    });
+  EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+  return error;
+}
+
 class LXAPISessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,10 +55,7 @@ class LXAPISessionTest : public ::testing::Test {
   // A session signed in with the fixture account.
   Ref<LXAPISession> signedIn() {
     auto session = makeSession();
-    bool done = false;
-    session->authenticateWithUsername(APITestServer::kUser, APITestServer::kPassword,
-                                      [&](const Value&) { done = true; }, [&](const Ref<NSError>&) { done = true; });
-    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    EXPECT_EQ(signInWithFixtureAccount(session), nullptr);
     EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
     return session;
   }
@@ -68,17 +78,6 @@ class LXAPISessionTest : public ::testing::Test {
     session->GET(path, Value(), succeed(outcome), fail(outcome));
     EXPECT_TRUE(pumpMainUntil([&] { return outcome->done; })) << path;
     return outcome;
-  }
-  Ref<NSError> signInError(const Ref<LXAPISession>& session) {
-    Ref<NSError> error;
-    bool done = false;
-    session->authenticateWithUsername(APITestServer::kUser, APITestServer::kPassword, [&](const Value&) { done = true; },
-                                      [&](const Ref<NSError>& e) {
-                                        error = e;
-                                        done = true;
-                                      });
-    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
-    return error;
   }
 
   static constexpr const char* kUDID = "0123456789abcdef0123456789abcdef01234567";
@@ -149,14 +148,7 @@ TEST(LXAPISessionTLS, TheCertificateMustNameTheMainHostWhileHostNamesTheReadingH
                                         {"ReadingHost", "read.example.test"}});
     auto session = LXAPISession::initWithUDID("udid", std::make_shared<LXEnvProduction>(settings, ""),
                                               LXMemoryAPISessionStorage::init());
-    Ref<NSError> error;
-    bool done = false;
-    session->authenticateWithUsername(APITestServer::kUser, APITestServer::kPassword, [&](const Value&) { done = true; },
-                                      [&](const Ref<NSError>& e) {
-                                        error = e;
-                                        done = true;
-                                      });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; })) << c.what;
+    Ref<NSError> error = signInWithFixtureAccount(session);
     if (!c.succeeds) {
       ASSERT_NE(error, nullptr) << c.what;
       ASSERT_NE(error->underlyingError(), nullptr) << c.what;
@@ -218,7 +210,7 @@ TEST_F(LXAPISessionTest, ATokenWithoutAUserExpiresAtCreation) {
 
 TEST_F(LXAPISessionTest, SignInWhileAuthorisedIsRefused) {
   auto session = signedIn();
-  auto error = signInError(session);
+  auto error = signInWithFixtureAccount(session);
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->domain(), LXAPISessionErrorDomain);
   EXPECT_EQ(error->code(), 2);
@@ -243,7 +235,7 @@ TEST_F(LXAPISessionTest, FailedSignInsCarryTheServersCode) {
     auto storage = LXMemoryAPISessionStorage::init();
     auto session = makeSession(storage);
     server.scriptToken({c.status, c.body});
-    auto error = signInError(session);
+    auto error = signInWithFixtureAccount(session);
     ASSERT_NE(error, nullptr) << c.what;
     EXPECT_EQ(error->domain(), LXAPISessionOAuthErrorDomain) << c.what;
     EXPECT_EQ(error->code(), c.code) << c.what;
@@ -515,7 +507,7 @@ TEST_F(LXAPISessionTest, NoLogHoldsATokenTheSecretOrAPassword) {
   get(session, "people");
   auto fresh = makeSession();
   server.scriptToken({500, "oops"});
-  signInError(fresh);
+  signInWithFixtureAccount(fresh);
   auto text = log.text();
   EXPECT_NE(text.find("Sign-in failed"), std::string::npos) << "the capture works";
   auto env = server.env();
