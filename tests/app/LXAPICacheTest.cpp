@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -148,6 +150,24 @@ TEST_F(LXAPICacheTest, OneHundredThousandKeysThroughADefaultCacheKeepFifty) {
   EXPECT_EQ(cache->count(), 50u);
   EXPECT_TRUE(cache->objectForKey("key99999"));
   EXPECT_FALSE(cache->objectForKey("key99949"));
+}
+
+TEST_F(LXAPICacheTest, ThreadsShareOneCache) {
+  auto cache = LXAPICache::init();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([cache, t] {
+      for (int i = 0; i < 2000; ++i) {
+        std::string key = "k" + std::to_string((i * 7 + t) % 80);
+        cache->setObject(Value(i), key, i % 3 == 0 ? 0.0 : 30.0);
+        cache->objectForKey(key);
+        if (i % 50 == 0) cache->clean();
+        if (i % 17 == 0) cache->removeObjectForKey(key);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_LE(cache->count(), 50u);
 }
 
 TEST(LXAPICacheNullTest, IsOneSharedMarker) {
