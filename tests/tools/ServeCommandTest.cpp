@@ -110,6 +110,33 @@ TEST(ServeCommandTest, ServesHTTPSWithItsAuthority) {
   EXPECT_EQ(serve.stop(), 0);
 }
 
+TEST(ServeCommandTest, LoginAndRequestsFromOtherProcesses) {
+  ScopedAppHome home;
+  TempDir dir;
+  ServeProcess serve({"--port", "0"});
+  std::string urlLine = serve.readThrough("Serving the publisher API at ");
+  ASSERT_FALSE(urlLine.empty()) << serve.text();
+  std::string url = urlLine.substr(urlLine.find("http://"));
+  url.pop_back();
+  ScopedEnvironmentVariable target("QOR_SERVER", url.c_str());
+  writeTextFile(dir.file("password"), "fixture-pass-1\n");
+
+  int status = -1;
+  std::string id = runQor("login --user reader --password-stdin < " + dir.file("password"), &status);
+  ASSERT_EQ(status, 0) << id;
+  id.pop_back();
+  std::string people = runQor("api --session " + id + " GET people", &status);
+  EXPECT_EQ(status, 0) << people;
+  EXPECT_NE(people.find("1001"), std::string::npos) << people;
+  std::string anonymous = runQor("login --anonymous", &status);
+  EXPECT_EQ(status, 0) << anonymous;
+
+  EXPECT_EQ(serve.stop(), 0);
+  std::string everything = id + people + anonymous + serve.text();
+  for (const char* secret : {"fixture-pass-1", "c3e07d92ab41f6e8", "access_token\":\"", "Bearer "})
+    EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+}
+
 TEST(ServeCommandTest, RefusesWhatItCannotServe) {
   TempDir empty;
   struct Case {
