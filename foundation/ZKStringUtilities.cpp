@@ -11,6 +11,8 @@
 #include <locale.h>
 #include <memory>
 
+#include "platform/foundation/PercentEncoding.h"
+
 namespace {
 
 // The scanner's skip set: white space and newlines, Unicode ones included.
@@ -150,24 +152,7 @@ bool zk_scanCGFloatValue(std::string_view string, double* value) {
   return true;
 }
 
-std::string zk_stringByAddingPercentEncoding(std::string_view string) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(string.size());
-  for (char ch : string) {
-    auto c = static_cast<unsigned char>(ch);
-    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-                c == '.' || c == '~';
-    if (keep) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+std::string zk_stringByAddingPercentEncoding(std::string_view string) { return percentEncodedURLComponent(string); }
 
 std::optional<std::string> zk_stringByRemovingPercentEncoding(std::string_view string) {
   auto hexValue = [](char c) -> int {

@@ -143,6 +143,8 @@ CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peer
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
   headers = curl_slist_append(headers, "Expect:");
+  // curl would label any body a form; a request that names no type sends none.
+  if (body.empty() && !request.hasHTTPHeaderField("Content-Type")) headers = curl_slist_append(headers, "Content-Type:");
   for (const auto& [name, value] : request.allHTTPHeaderFields()) {
     // Header text may not break the request apart.
     if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) continue;

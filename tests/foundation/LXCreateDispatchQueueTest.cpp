@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "foundation/HVKLogger.h"
 #include "platform/dispatch/DispatchSemaphore.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSBundle.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -29,17 +29,6 @@ class ScopedMainBundle {
  private:
   TempDir dir_;
   Ref<NSBundle> previous_;
-};
-
-// Collects what the shared logger writes while it lives.
-class ScopedLogCapture {
- public:
-  ScopedLogCapture() { HVKLogger::sharedLogger()->addFileWithPath(dir_.file("capture.log")); }
-  ~ScopedLogCapture() { HVKLogger::sharedLogger()->removeFileWithPath(dir_.file("capture.log")); }
-  std::string text() const { return readTextFile(dir_.file("capture.log")); }
-
- private:
-  TempDir dir_;
 };
 
 size_t countOf(const std::string& text, const std::string& needle) {

@@ -1,42 +1,18 @@
 #include "tests/support/LoopbackServer.h"
 
-#include <stdexcept>
 
-LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) { start(); }
+LoopbackServer::LoopbackServer()
+    : server_(std::make_unique<LoopbackHTTPServer>(
+          [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); })) {}
 
 LoopbackServer::LoopbackServer(const TestCertificateAuthority::Leaf& leaf)
-    : server_(std::make_unique<httplib::SSLServer>(leaf.certificatePath.c_str(), leaf.keyPath.c_str())),
-      secure_(true) {
-  if (!server_->is_valid()) throw std::runtime_error("cannot make the TLS server");
-  start();
-}
+    : server_(std::make_unique<LoopbackHTTPServer>(
+          [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); },
+          leaf.certificatePath, leaf.keyPath)) {}
 
-LoopbackServer::~LoopbackServer() {
-  server_->stop();
-  if (thread_.joinable()) thread_.join();
-}
+LoopbackServer::~LoopbackServer() = default;
 
-void LoopbackServer::start() {
-  auto handler = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
-  server_->Get(".*", handler);
-  server_->Post(".*", handler);
-  server_->Put(".*", handler);
-  server_->Delete(".*", handler);
-  // An idle keep-alive connection holds a worker, and so the destructor, this long.
-  server_->set_keep_alive_timeout(1);
-  // Headers and body go out in separate writes; without this a small answer waits for a delayed ACK.
-  server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_max_count(1000);
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // stop() only stops a server that is already listening.
-  while (!server_->is_running()) std::this_thread::yield();
-}
-
-std::string LoopbackServer::baseURL(const std::string& host) const {
-  return std::string(secure_ ? "https://" : "http://") + host + ":" + std::to_string(port_);
-}
+std::string LoopbackServer::baseURL(const std::string& host) const { return server_->baseURL(host); }
 
 void LoopbackServer::route(const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -78,7 +54,3 @@ void LoopbackServer::handle(const httplib::Request& request, httplib::Response& 
   }
   handler(request, response);
 }
-
-// Debian's server library is built without ThreadSanitizer, which then cannot
-// see its threads' own synchronisation; what happens inside it is not ours to judge.
-extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so.0.11\n"; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/TestCertificateAuthority.h"
+#include "tools/loopback/LoopbackHTTPServer.h"
 
 // An HTTP or HTTPS server on 127.0.0.1 and a free port, running on a thread of
 // its own from construction to destruction. Routes are matched on the exact
@@ -39,7 +40,7 @@ class LoopbackServer {
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-  int port() const { return port_; }
+  int port() const { return server_->port(); }
   // "http://127.0.0.1:PORT" (or https, or another host name before the port).
   std::string baseURL(const std::string& host = "127.0.0.1") const;
 
@@ -53,14 +54,11 @@ class LoopbackServer {
   size_t requestCount() const;
 
  private:
-  void start();
   void handle(const httplib::Request& request, httplib::Response& response);
 
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
-  bool secure_ = false;
   mutable std::mutex mutex_;
   std::map<std::string, Handler> routes_;
   std::vector<LoggedRequest> log_;
+  // Last, so that it stops before the routes and the log go.
+  std::unique_ptr<LoopbackHTTPServer> server_;
 };

@@ -1,10 +1,12 @@
-#include "tests/support/TestCertificateAuthority.h"
+#include "tools/loopback/TestCertificateAuthority.h"
 
 #include <openssl/ec.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <fcntl.h>
 
 #include <cstdio>
 #include <stdexcept>
@@ -36,7 +38,9 @@ X509* makeCertificate(EVP_PKEY* key, const std::string& commonName, long serial)
 }
 
 void writePEM(const std::string& path, X509* certificate, EVP_PKEY* key) {
-  FILE* file = std::fopen(path.c_str(), "w");
+  // Private keys are readable by their owner only.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, key ? 0600 : 0644);
+  FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "w");
   if (!file) throw std::runtime_error("cannot write " + path);
   if (certificate) PEM_write_X509(file, certificate);
   if (key) PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);

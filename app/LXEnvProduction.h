@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/LXEnv.h"
+#include "platform/foundation/Value.h"
+
+// The environment the app runs against. Its settings come from
+// "Environment.plist" in the main bundle: "Scheme", "MainHost" (the web host
+// that serves the API tree and the token endpoint), "ReadingHost" (the reading
+// service: anonymous registration, and the "HOST" header of API requests),
+// "ClientID" and "ClientSecret"; missing keys keep the built-in values. The
+// variable QOR_SERVER ("http://127.0.0.1:8080") points both hosts and the
+// scheme at another server.
+class LXEnvProduction : public LXEnv {
+ public:
+  static constexpr const char* kDefaultScheme = "https";
+  static constexpr const char* kDefaultMainHost = "www.halvik.com";
+  static constexpr const char* kDefaultReadingHost = "read.halvik.com";
+  static constexpr const char* kDefaultClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
+
+  // The environment the app uses, made once from the main bundle and QOR_SERVER.
+  static Ref<LXEnvProduction> sharedEnv();
+  // An environment of these settings (keys as in Environment.plist) and an
+  // optional server override ("" for none).
+  LXEnvProduction(const Value& settings, const std::string& serverOverride);
+
+  Ref<NSURL> APIAuthURL() const override { return authURL_; }
+  Ref<NSURL> APIAnonymousAuthURL() const override { return anonymousAuthURL_; }
+  Ref<NSURL> APIBaseURL() const override { return baseURL_; }
+  std::string APIClientID() const override { return clientID_; }
+  std::string APIClientSecret() const override { return clientSecret_; }
+  NSHTTPHeaderFields APIAdditionalHeaders() const override { return additionalHeaders_; }
+
+  // The settings of the main bundle's Environment.plist (an empty dictionary when absent).
+  static Value mainBundleSettings();
+
+ private:
+  Ref<NSURL> authURL_;
+  Ref<NSURL> anonymousAuthURL_;
+  Ref<NSURL> baseURL_;
+  std::string clientID_;
+  std::string clientSecret_;
+  NSHTTPHeaderFields additionalHeaders_;
+};

@@ -1,0 +1,106 @@
+#include "app/LXEnvProduction.h"
+
+#include <gtest/gtest.h>
+
+#include "app/LXHTTPHeaderFields.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(LXEnvProduction, BuiltInSettingsNameBothHosts) {
+  LXEnvProduction env(Value::Dictionary{}, "");
+  EXPECT_EQ(env.APIBaseURL()->absoluteString(), "https://www.halvik.com/api/v2/");
+  EXPECT_EQ(env.APIAuthURL()->absoluteString(), "https://www.halvik.com/service/auth2/token");
+  EXPECT_EQ(env.APIAnonymousAuthURL()->absoluteString(), "https://read.halvik.com/api/v2/account/register_device");
+  EXPECT_EQ(env.APIAdditionalHeaders(), (NSHTTPHeaderFields{{"HOST", "read.halvik.com"}}));
+  EXPECT_EQ(env.APIClientID(), "7e2b9d41c08a5f36e1d4b7a29c5f0e83");
+  EXPECT_EQ(env.APIClientSecret().size(), 16u);
+}
+
+TEST(LXEnvProduction, SettingsAndTheServerOverride) {
+  Value settings = Value::dictionary({{"Scheme", "http"},
+                                      {"MainHost", "main.test:8080"},
+                                      {"ReadingHost", "read.test"},
+                                      {"ClientID", "id"},
+                                      {"ClientSecret", "shh"}});
+  LXEnvProduction configured(settings, "");
+  EXPECT_EQ(configured.APIBaseURL()->absoluteString(), "http://main.test:8080/api/v2/");
+  EXPECT_EQ(configured.APIAnonymousAuthURL()->absoluteString(), "http://read.test/api/v2/account/register_device");
+  EXPECT_EQ(configured.APIClientID(), "id");
+  EXPECT_EQ(configured.APIClientSecret(), "shh");
+
+  LXEnvProduction loopback(settings, "http://127.0.0.1:4567");
+  EXPECT_EQ(loopback.APIBaseURL()->absoluteString(), "http://127.0.0.1:4567/api/v2/");
+  EXPECT_EQ(loopback.APIAuthURL()->absoluteString(), "http://127.0.0.1:4567/service/auth2/token");
+  EXPECT_EQ(loopback.APIAnonymousAuthURL()->absoluteString(), "http://127.0.0.1:4567/api/v2/account/register_device");
+  EXPECT_EQ(loopback.APIAdditionalHeaders(), (NSHTTPHeaderFields{{"HOST", "127.0.0.1:4567"}}));
+
+  // Settings that make no URL fall back to the built-in hosts.
+  LXEnvProduction broken(Value::dictionary({{"MainHost", "bad host/"}}), "not a url");
+  EXPECT_EQ(broken.APIBaseURL()->absoluteString(), "https://www.halvik.com/api/v2/");
+}
+
+TEST(LXEnvProduction, ReadsEnvironmentPlistOfTheMainBundle) {
+  TempDir dir;
+  writeTextFile(dir.file("Info.plist"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>com.halvik.Qor</string></dict></plist>)");
+  writeTextFile(dir.file("Environment.plist"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>MainHost</key><string>plist.test</string></dict></plist>)");
+  auto previous = NSBundle::overrideMainBundle(NSBundle::bundleWithPath(dir.path()));
+  Value settings = LXEnvProduction::mainBundleSettings();
+  NSBundle::overrideMainBundle(previous);
+  EXPECT_EQ(settings["MainHost"].string(), "plist.test");
+  EXPECT_EQ(LXEnvProduction(settings, "").APIAuthURL()->absoluteString(), "https://plist.test/service/auth2/token");
+}
+
+TEST(LXEnvProduction, TheShippedSettingsAreTheBuiltInOnes) {
+  Value shipped = LXEnvProduction::mainBundleSettings();
+  EXPECT_EQ(shipped["MainHost"].string(), LXEnvProduction::kDefaultMainHost);
+  EXPECT_TRUE(shipped["ClientSecret"].isNull()) << "the secret is not shipped in a plain file";
+  LXEnvProduction env(shipped, "");
+  EXPECT_EQ(env.APIBaseURL()->absoluteString(), LXEnvProduction(Value::Dictionary{}, "").APIBaseURL()->absoluteString());
+}
+
+TEST(LXHTTPHeaderFields, UserAgentNamesDeviceSystemAndApp) {
+  const DeviceProfile& profile = DeviceProfile::current();
+  EXPECT_EQ(LXHTTPHeaderFields::userAgent(),
+            profile.machine + " (iOS/" + profile.systemVersion + "); Qor-iOS 0.1 build 1");
+  EXPECT_EQ(LXHTTPHeaderFields::appleMobileProfile(), "appstore");
+  EXPECT_EQ(LXHTTPHeaderFields::allHTTPHeaderFields(),
+            (NSHTTPHeaderFields{{"User-Agent", LXHTTPHeaderFields::userAgent()}, {"X-Apple-Mobile-Profile", "appstore"}}));
+}
+
+TEST(LXWebViewUserAgent, TheFirstWebViewRegistersItOnce) {
+  ScopedAppHome home;
+  NSUserDefaults::resetStandardUserDefaults();
+  LXWebViewUserAgentResetForTesting();
+  EXPECT_EQ(LXWebViewUserAgent(), std::nullopt);
+  int evaluations = 0;
+  auto probe = [&]() -> std::optional<std::string> {
+    ++evaluations;
+    return std::string("Mozilla/5.0 (Probe)");
+  };
+  EXPECT_EQ(LXWebViewUserAgentPrepare(probe), "Mozilla/5.0 (Probe) [Qor-iOS/0.1]");
+  EXPECT_EQ(LXWebViewUserAgentPrepare(probe), "Mozilla/5.0 (Probe) [Qor-iOS/0.1]");
+  EXPECT_EQ(evaluations, 1);
+  EXPECT_EQ(NSUserDefaults::standardUserDefaults()->objectForKey("UserAgent").string(),
+            "Mozilla/5.0 (Probe) [Qor-iOS/0.1]");
+
+  // A system that gives none publishes "" and registers nothing; nobody asks again.
+  NSUserDefaults::resetStandardUserDefaults();
+  LXWebViewUserAgentResetForTesting();
+  EXPECT_EQ(LXWebViewUserAgentPrepare([&]() -> std::optional<std::string> {
+              ++evaluations;
+              return std::nullopt;
+            }),
+            "");
+  EXPECT_EQ(LXWebViewUserAgentPrepare(probe), "");
+  EXPECT_EQ(evaluations, 2);
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("UserAgent").isNull());
+  LXWebViewUserAgentResetForTesting();
+}
+
+}  // namespace

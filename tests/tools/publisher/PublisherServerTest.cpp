@@ -1,0 +1,374 @@
+#include "tools/publisher/PublisherServer.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const std::string kClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
+const std::string kClientSecret = "c3e07d92ab41f6e8";
+const std::string kReaderPassword = "fixture-pass-1";
+
+Value json(const std::string& text) {
+  return NSJSONSerialization::JSONObjectWithData(Data(text)).value_or(Value("<not JSON>"));
+}
+
+class PublisherServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PublisherServerOptions options;
+    options.dataDirectory = sourceDir() + "/resources/publisher";
+    std::string error;
+    server = PublisherServer::start(options, &error);
+    ASSERT_TRUE(server) << error;
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(10, 0);
+  }
+
+  // POSTs a token request with the client's credentials and `fields`.
+  httplib::Result token(const httplib::Params& fields, const std::string& secret = kClientSecret) {
+    httplib::Params form = fields;
+    form.emplace("client_id", kClientID);
+    form.emplace("client_secret", secret);
+    return client->Post("/service/auth2/token", form);
+  }
+
+  Value signIn(const std::string& user = "reader", const std::string& password = kReaderPassword) {
+    auto result = token({{"grant_type", "password"}, {"username", user}, {"password", password}});
+    EXPECT_TRUE(result);
+    if (!result) return Value();
+    EXPECT_EQ(result->status, 200) << result->body;
+    return json(result->body);
+  }
+
+  httplib::Result get(const std::string& path, const std::string& accessToken) {
+    return client->Get(path.c_str(), {{"Authorization", "Bearer " + accessToken}});
+  }
+
+  int errorCode(const httplib::Result& result) { return result ? static_cast<int>(json(result->body)["code"].asInt64()) : -1; }
+
+  std::unique_ptr<PublisherServer> server;
+  std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(PublisherServerTest, APasswordSignInGivesTokensThatOpenTheProfile) {
+  Value tokens = signIn();
+  EXPECT_EQ(tokens["halvik_user_id"], Value(1001));
+  ASSERT_TRUE(tokens["access_token"].isString());
+  EXPECT_TRUE(tokens["refresh_token"].isString());
+  auto profile = get("/api/v2/people", tokens["access_token"].string());
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->status, 200);
+  EXPECT_EQ(json(profile->body)["id"], Value(1001));
+  EXPECT_EQ(json(profile->body)["name"], Value("reader"));
+}
+
+TEST_F(PublisherServerTest, SignInRefusalsCarryTheirCodes) {
+  struct Case {
+    const char* what;
+    httplib::Params fields;
+    std::string secret;
+    int code;
+  } cases[] = {
+      {"a wrong password", {{"grant_type", "password"}, {"username", "reader"}, {"password", "nope"}}, kClientSecret, 120},
+      {"an unknown user", {{"grant_type", "password"}, {"username", "ghost"}, {"password", kReaderPassword}}, kClientSecret, 120},
+      {"another user's password", {{"grant_type", "password"}, {"username", "second"}, {"password", kReaderPassword}}, kClientSecret, 120},
+      {"a wrong client secret", {{"grant_type", "password"}, {"username", "reader"}, {"password", kReaderPassword}}, "0000", 101},
+      {"an unknown grant", {{"grant_type", "magic"}}, kClientSecret, 102},
+      {"no password", {{"grant_type", "password"}, {"username", "reader"}}, kClientSecret, 125},
+      {"an unknown refresh token", {{"grant_type", "refresh_token"}, {"refresh_token", "x"}}, kClientSecret, 104},
+      {"a wrong outside token",
+       {{"grant_type", "openid"}, {"openid", "wx-openid-1003"}, {"openid_type", "110"}, {"openid_access_token", "x"}},
+       kClientSecret, 121},
+  };
+  for (const Case& c : cases) {
+    auto result = token(c.fields, c.secret);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, 400) << c.what;
+    EXPECT_EQ(errorCode(result), c.code) << c.what;
+  }
+}
+
+TEST_F(PublisherServerTest, OutsideAccountsSignInByTypeAndToken) {
+  struct Case {
+    const char* openid;
+    const char* type;
+    const char* token;
+    uint64_t user;
+  } cases[] = {{"wx-openid-1003", "110", "wx-fixture-token", 1003}, {"wb-openid-1004", "104", "wb-fixture-token", 1004}};
+  for (const Case& c : cases) {
+    auto result = token({{"grant_type", "openid"},
+                         {"openid", c.openid},
+                         {"openid_type", c.type},
+                         {"openid_access_token", c.token},
+                         {"openid_appid", "app"},
+                         {"source", "test"}});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200) << c.openid;
+    EXPECT_EQ(json(result->body)["halvik_user_id"], Value(c.user));
+  }
+  auto wrongType = token({{"grant_type", "openid"},
+                          {"openid", "wx-openid-1003"},
+                          {"openid_type", "104"},
+                          {"openid_access_token", "wx-fixture-token"}});
+  EXPECT_EQ(errorCode(wrongType), 121);
+}
+
+TEST_F(PublisherServerTest, ARefreshRotatesBothTokens) {
+  Value first = signIn();
+  auto refreshed = token({{"grant_type", "refresh_token"}, {"refresh_token", first["refresh_token"].string()}});
+  ASSERT_TRUE(refreshed);
+  ASSERT_EQ(refreshed->status, 200);
+  Value second = json(refreshed->body);
+  EXPECT_EQ(second["halvik_user_id"], Value(1001));
+  EXPECT_NE(second["access_token"], first["access_token"]);
+  EXPECT_EQ(get("/api/v2/people", second["access_token"].string())->status, 200);
+  EXPECT_EQ(errorCode(get("/api/v2/people", first["access_token"].string())), 103);
+  EXPECT_EQ(errorCode(token({{"grant_type", "refresh_token"}, {"refresh_token", first["refresh_token"].string()}})), 104);
+  EXPECT_FALSE(server->serialOfAccessToken(first["access_token"].string())) << "rotated away";
+  EXPECT_EQ(server->serialOfAccessToken(second["access_token"].string()), 2u);
+}
+
+TEST_F(PublisherServerTest, AnonymousRegistrationMakesAUserOfTypeZero) {
+  auto result = client->Post("/api/v2/account/register_device",
+                             "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}", "application/json");
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->status, 200) << result->body;
+  Value tokens = json(result->body);
+  EXPECT_GT(tokens["halvik_user_id"].asUInt64(), 0u);
+  auto profile = get("/api/v2/people", tokens["access_token"].string());
+  EXPECT_EQ(json(profile->body)["type"], Value(0));
+
+  auto wrong = client->Post("/api/v2/account/register_device",
+                            "{\"key\":\"" + kClientID + "\",\"secret\":\"guess\"}", "application/json");
+  EXPECT_EQ(errorCode(wrong), 101);
+  auto captchaWithoutCode = client->Post(
+      "/api/v2/account/register_device",
+      "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\",\"captcha_id\":\"c\"}", "application/json");
+  EXPECT_EQ(errorCode(captchaWithoutCode), 125);
+}
+
+TEST_F(PublisherServerTest, RequestsWithoutAValidBearerAreRefusedWith103) {
+  EXPECT_EQ(errorCode(client->Get("/api/v2/people")), 103);
+  EXPECT_EQ(errorCode(get("/api/v2/people", "made-up")), 103);
+  EXPECT_EQ(errorCode(client->Get("/api/v2/people", {{"Authorization", "Basic abc"}})), 103);
+}
+
+TEST_F(PublisherServerTest, ExpiredTokensAnswer106UntilRefreshed) {
+  Value tokens = signIn();
+  server->expireAccessTokens();
+  auto expired = get("/api/v2/people", tokens["access_token"].string());
+  EXPECT_EQ(expired->status, 400);
+  EXPECT_EQ(errorCode(expired), 106);
+  EXPECT_EQ(errorCode(get("/api/v2/people", tokens["access_token"].string())), 106) << "it stays expired";
+  auto refreshed = token({{"grant_type", "refresh_token"}, {"refresh_token", tokens["refresh_token"].string()}});
+  EXPECT_EQ(get("/api/v2/people", json(refreshed->body)["access_token"].string())->status, 200);
+}
+
+TEST_F(PublisherServerTest, RevocationAnswersItsCodeOnceAndThenTheTokenIsGone) {
+  for (int code : {103, 123}) {
+    Value tokens = signIn();
+    server->revokeUser(1001, code);
+    EXPECT_EQ(errorCode(get("/api/v2/people", tokens["access_token"].string())), code);
+    EXPECT_EQ(errorCode(get("/api/v2/people", tokens["access_token"].string())), 103);
+    EXPECT_EQ(errorCode(token({{"grant_type", "refresh_token"}, {"refresh_token", tokens["refresh_token"].string()}})),
+              104);
+  }
+  EXPECT_EQ(get("/api/v2/people", signIn()["access_token"].string())->status, 200) << "a new sign-in works again";
+}
+
+TEST_F(PublisherServerTest, WorksRequestsFollowTheUsersPurchases) {
+  std::string reader = signIn()["access_token"].string();
+  std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+
+  Value profile = json(get("/api/v2/works/1", reader)->body);
+  EXPECT_EQ(profile["id"], Value(1));
+  EXPECT_EQ(profile["title"], Value("The Sample Book"));
+  EXPECT_EQ(profile["has_owned"], Value(true));
+  EXPECT_EQ(json(get("/api/v2/works/1", second)->body)["has_owned"], Value(false));
+
+  EXPECT_EQ(json(get("/api/v2/works/1/packages_etag", reader)->body), Value::array({"e1001-1", "e1002-1"}));
+
+  Value sales = json(get("/api/v2/works/1/sales", reader)->body);
+  EXPECT_EQ(sales["works"]["current_price"], Value(1299));
+  EXPECT_TRUE(sales["works"]["purchase_time"].isString());
+  EXPECT_TRUE(sales["packages"].at(1)["purchase_time"].isString());
+
+  Value partial = json(get("/api/v2/works/2/sales", second)->body);
+  EXPECT_FALSE(partial["works"].find("purchase_time")) << "one package bought is not the whole works";
+  EXPECT_EQ(partial["packages"].at(0)["id"], Value(2001));
+  EXPECT_TRUE(partial["packages"].at(0)["purchase_time"].isString());
+  EXPECT_EQ(server->purchasedWorks(1002), std::set<uint64_t>{2});
+
+  for (const char* path : {"/api/v2/works/99", "/api/v2/works/abc", "/api/v2/works/1/nothing",
+                           "/api/v2/works/99999999999999999999", "/api/v2/nowhere", "/elsewhere"})
+    EXPECT_EQ(get(path, reader)->status, 404) << path;
+}
+
+TEST_F(PublisherServerTest, ScriptedRepliesComeFirstAndRunOut) {
+  std::string reader = signIn()["access_token"].string();
+  server->scriptReply({"GET", "/api/v2/people", 500, "{\"oops\":1}", 0, false, 2});
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 500);
+  EXPECT_EQ(get("/api/v2/people", reader)->body, "{\"oops\":1}");
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 200);
+  server->scriptReply({"POST", "/api/v2/people", 201, "", 0, false, 1});
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 200) << "another method";
+
+  server->scriptReply({"", "/api/v2/works/1", 200, "{\"a\":1}", 0, true, 1});
+  auto dropped = get("/api/v2/works/1", reader);
+  EXPECT_FALSE(dropped) << "the body never arrives";
+  EXPECT_EQ(get("/api/v2/works/1", reader)->status, 200);
+}
+
+TEST_F(PublisherServerTest, ADelayedReplyOutlastsTheClientAndNeverHoldsTheServerShut) {
+  std::string reader = signIn()["access_token"].string();
+  server->scriptReply({"GET", "/api/v2/people", 200, "{}", 30, false, 1});
+  client->set_read_timeout(0, 200'000);
+  EXPECT_FALSE(get("/api/v2/people", reader));
+  server.reset();  // wakes the waiting reply instead of sitting out 30 seconds
+}
+
+TEST_F(PublisherServerTest, TheRequestLogHoldsNoSecret) {
+  Value tokens = signIn();
+  std::string access = tokens["access_token"].string();
+  std::string refresh = tokens["refresh_token"].string();
+  uint64_t serial = server->serialOfAccessToken(access).value_or(0);
+  get("/api/v2/people?token=" + access + "&x=1", access);
+  token({{"grant_type", "refresh_token"}, {"refresh_token", refresh}});
+  client->Post("/api/v2/account/register_device",
+               "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}", "application/json");
+
+  auto log = server->requests();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[1].header("Authorization"), "Bearer <redacted>");
+  EXPECT_EQ(log[1].userID, 1001u);
+  EXPECT_EQ(log[1].tokenSerial, serial);
+  EXPECT_NE(serial, 0u);
+  EXPECT_NE(log[1].target.find("x=1"), std::string::npos);
+  EXPECT_NE(log[0].body.find("username=reader"), std::string::npos);
+  EXPECT_EQ(log[3].status, 200);
+  for (const auto& entry : log) {
+    std::string all = entry.target + entry.body;
+    for (const auto& [name, value] : entry.headers) all += name + ": " + value + "\n";
+    for (const std::string& secret : {access, refresh, kClientSecret, kReaderPassword})
+      EXPECT_EQ(all.find(secret), std::string::npos) << entry.method << " " << entry.path;
+  }
+  server->clearRequests();
+  EXPECT_TRUE(server->requests().empty());
+}
+
+TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {
+  struct Case {
+    const char* what;
+    std::string actual;
+    std::string expected;
+  } cases[] = {
+      {"a bearer", redactedHeaderValue("authorization", "Bearer abc"), "Bearer <redacted>"},
+      {"a bare credential", redactedHeaderValue("Authorization", "abc"), "<redacted>"},
+      {"another header", redactedHeaderValue("X-UDID", "abc"), "abc"},
+      {"a form", redactedBody("a=1&password=p%20w&client_secret=s", "application/x-www-form-urlencoded"),
+       "a=1&password=<redacted>&client_secret=<redacted>"},
+      {"an escaped field name", redactedBody("pass%77ord=x", "application/x-www-form-urlencoded"),
+       "pass%77ord=<redacted>"},
+      {"JSON at any depth", redactedBody("{\"a\":[{\"secret\":\"s\"}],\"key\":\"k\"}", "application/json"),
+       "{\"a\":[{\"secret\":\"<redacted>\"}],\"key\":\"k\"}"},
+      {"unreadable JSON", redactedBody("{\"secret\":", "application/json"), "<10 bytes>"},
+      {"other bytes", redactedBody("\x01\x02", "application/octet-stream"), "<2 bytes>"},
+      {"a query", redactedQuery("/p?refresh_token=r&b=2"), "/p?refresh_token=<redacted>&b=2"},
+      {"no query", redactedQuery("/p"), "/p"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+}
+
+// Sends raw bytes on a fresh connection and answers what came back (maybe nothing).
+std::string rawExchange(int port, const std::string& bytes) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "<no connection>";
+  }
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<size_t>(n);
+  }
+  ::shutdown(fd, SHUT_WR);
+  std::string answer;
+  char buffer[4096];
+  timeval timeout{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<size_t>(n));
+  ::close(fd);
+  return answer;
+}
+
+TEST_F(PublisherServerTest, HostileRequestsLeaveTheServerServing) {
+  std::string reader = signIn()["access_token"].string();
+  std::string hugeHeader = "GET /api/v2/people HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n";
+  std::string answer = rawExchange(server->port(), hugeHeader);
+  EXPECT_EQ(answer.find("200 OK"), std::string::npos);
+
+  std::string truncated = "POST /service/auth2/token HTTP/1.1\r\nHost: x\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1000\r\n\r\ngrant_type=pa";
+  EXPECT_EQ(rawExchange(server->port(), truncated).find("200 OK"), std::string::npos);
+
+  auto tooLarge = client->Post("/api/v2/account/register_device", std::string(9u << 20, ' '), "application/json");
+  ASSERT_TRUE(tooLarge);
+  EXPECT_EQ(tooLarge->status, 413);
+
+  std::string deep(100'000, '[');
+  deep += std::string(100'000, ']');
+  EXPECT_EQ(errorCode(client->Post("/api/v2/account/register_device", deep, "application/json")), 125);
+
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 200);
+}
+
+TEST(PublisherServerStartTest, AMissingFixtureIsReported) {
+  TempDir dir;
+  PublisherServerOptions options;
+  options.dataDirectory = dir.path();
+  std::string error;
+  EXPECT_FALSE(PublisherServer::start(options, &error));
+  EXPECT_NE(error.find("fixture.json"), std::string::npos);
+}
+
+TEST(PublisherServerHTTPSTest, ServesTLSWithItsAuthorityOnly) {
+  TempDir dir;
+  PublisherServerOptions options;
+  options.dataDirectory = sourceDir() + "/resources/publisher";
+  options.https = true;
+  options.certificateDirectory = dir.file("certificates");
+  std::string error;
+  auto server = PublisherServer::start(options, &error);
+  ASSERT_TRUE(server) << error;
+  EXPECT_EQ(server->baseURL().rfind("https://127.0.0.1:", 0), 0u);
+  ASSERT_FALSE(server->certificateAuthorityPath().empty());
+
+  httplib::SSLClient trusted("localhost", server->port());
+  trusted.set_ca_cert_path(server->certificateAuthorityPath().c_str());
+  trusted.enable_server_certificate_verification(true);
+  auto result = trusted.Get("/api/v2/people");
+  ASSERT_TRUE(result) << httplib::to_string(result.error());
+  EXPECT_EQ(result->status, 400);
+
+  httplib::SSLClient untrusted("localhost", server->port());
+  untrusted.enable_server_certificate_verification(true);
+  EXPECT_FALSE(untrusted.Get("/api/v2/people"));
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "tools/loopback/LoopbackHTTPServer.h"
+
+#include <stdexcept>
+
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port) : server_(std::make_unique<httplib::Server>()) {
+  start(std::move(handler), port);
+}
+
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, const std::string& certificatePath,
+                                       const std::string& keyPath, int port)
+    : server_(std::make_unique<httplib::SSLServer>(certificatePath.c_str(), keyPath.c_str())), secure_(true) {
+  if (!server_->is_valid()) throw std::runtime_error("cannot make the TLS server");
+  start(std::move(handler), port);
+}
+
+LoopbackHTTPServer::~LoopbackHTTPServer() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LoopbackHTTPServer::start(Handler handler, int port) {
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+  server_->Put(".*", handler);
+  server_->Patch(".*", handler);
+  server_->Delete(".*", handler);
+  server_->Options(".*", handler);
+  // An idle keep-alive connection holds a worker, and so the destructor, this long.
+  server_->set_keep_alive_timeout(1);
+  // Headers and body go out in separate writes; without this a small answer waits for a delayed ACK.
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(1000);
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  } else if (server_->bind_to_port("127.0.0.1", port)) {
+    port_ = port;
+  }
+  if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() only stops a server that is already listening.
+  while (!server_->is_running()) std::this_thread::yield();
+}
+
+std::string LoopbackHTTPServer::baseURL(const std::string& host) const {
+  return std::string(secure_ ? "https://" : "http://") + host + ":" + std::to_string(port_);
+}
+
+// Debian's server library is built without ThreadSanitizer, which then cannot
+// see its threads' own synchronisation; what happens inside it is not ours to judge.
+extern "C" const char* __tsan_default_suppressions() { return "called_from_lib:libcpp-httplib.so.0.11\n"; }

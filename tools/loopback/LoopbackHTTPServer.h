@@ -1,0 +1,41 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// An HTTP or HTTPS server of cpp-httplib bound to 127.0.0.1, listening on a
+// thread of its own from construction to destruction. Every request of every
+// method goes to the one handler. The test servers and `qor serve` stand on it.
+class LoopbackHTTPServer {
+ public:
+  using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+  // Plain HTTP on `port` (0: a free one). Throws std::runtime_error when it cannot bind.
+  explicit LoopbackHTTPServer(Handler handler, int port = 0);
+  // HTTPS with the PEM certificate and key. Throws std::runtime_error when either
+  // cannot be used or the port cannot be bound.
+  LoopbackHTTPServer(Handler handler, const std::string& certificatePath, const std::string& keyPath, int port = 0);
+  // Stops listening and waits for the requests under way.
+  ~LoopbackHTTPServer();
+  LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
+  LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
+
+  int port() const { return port_; }
+  bool isSecure() const { return secure_; }
+  // "http://127.0.0.1:PORT" (or https, or another host name before the port).
+  std::string baseURL(const std::string& host = "127.0.0.1") const;
+  // The server itself, for limits and time-outs of its user's choosing.
+  httplib::Server& server() { return *server_; }
+
+ private:
+  void start(Handler handler, int port);
+
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  bool secure_ = false;
+};

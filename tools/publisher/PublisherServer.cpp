@@ -1,0 +1,516 @@
+#include "tools/publisher/PublisherServer.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "foundation/ZKStringUtilities.h"
+#include "net/shared/HVKFoundationAdditions.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/SecureRandom.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tools/loopback/LoopbackHTTPServer.h"
+#include "tools/loopback/TestCertificateAuthority.h"
+
+namespace {
+
+constexpr const char* kRedacted = "<redacted>";
+constexpr const char* kAPIPrefix = "/api/v2/";
+constexpr const char* kTokenPath = "/service/auth2/token";
+constexpr const char* kRegisterPath = "/api/v2/account/register_device";
+// Larger bodies are refused before they are read; no request of the app comes near.
+constexpr size_t kMaximumBodyLength = 8u << 20;
+
+const std::set<std::string>& secretFields() {
+  static const std::set<std::string> fields = {"password",     "access_token",        "refresh_token",
+                                               "client_secret", "openid_access_token", "secret",
+                                               "token",        "captcha_code"};
+  return fields;
+}
+
+std::string randomToken() {
+  uint8_t bytes[24];
+  if (!secureRandomBytes(bytes, sizeof bytes)) std::abort();
+  return Data(bytes, sizeof bytes).hexString();
+}
+
+std::string jsonText(const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); }
+
+void reply(httplib::Response& response, int status, const Value& body) {
+  response.status = status;
+  response.set_content(jsonText(body), "application/json");
+}
+
+void fail(httplib::Response& response, int code, const std::string& message) {
+  reply(response, 400, Value::dictionary({{"code", code}, {"message", message}}));
+}
+
+// Whether `text` matches the stored salted digest, compared in constant time.
+bool matchesSecret(const std::string& text, const Value& record) {
+  const std::string* salt = record["salt"].stringIf();
+  const std::string* expected = record["pbkdf2_sha256"].stringIf();
+  int64_t iterations = record["iterations"].asInt64();
+  if (!salt || !expected || iterations <= 0 || iterations > 1'000'000) return false;
+  uint8_t digest[32];
+  if (PKCS5_PBKDF2_HMAC(text.data(), static_cast<int>(text.size()), reinterpret_cast<const uint8_t*>(salt->data()),
+                        static_cast<int>(salt->size()), static_cast<int>(iterations), EVP_sha256(), sizeof digest,
+                        digest) != 1)
+    return false;
+  std::string actual = Data(digest, sizeof digest).hexString();
+  return actual.size() == expected->size() && CRYPTO_memcmp(actual.data(), expected->data(), actual.size()) == 0;
+}
+
+// A form body or query as a flat dictionary of first values.
+Value formFields(std::string_view text) {
+  Value fields = Value::Dictionary();
+  auto parsed = hvk_queryDictionary(text);
+  if (!parsed) return fields;
+  for (const auto& [key, values] : parsed->dictionaryItems()) fields.set(key, hvk_itemForKey(*parsed, key));
+  return fields;
+}
+
+std::string field(const Value& fields, const char* name) {
+  const std::string* text = fields[name].stringIf();
+  return text ? *text : std::string();
+}
+
+// "works/12/sales" -> {"works", "12", "sales"}
+std::vector<std::string> pathSegments(std::string_view path) {
+  std::vector<std::string> segments;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    segments.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return segments;
+}
+
+std::optional<uint64_t> decimalID(const std::string& text) {
+  if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
+  return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+void redactJSON(Value& value, size_t depth) {
+  if (depth > 64) return;
+  if (auto* items = value.isArray() ? &value.arrayItems() : nullptr) {
+    for (Value& item : *items) redactJSON(item, depth + 1);
+  } else if (value.isDictionary()) {
+    for (auto& [key, item] : value.dictionaryItems()) {
+      if (secretFields().count(key)) {
+        item = kRedacted;
+      } else {
+        redactJSON(item, depth + 1);
+      }
+    }
+  }
+}
+
+std::string redactedPairs(std::string_view text) {
+  std::string out;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('&', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view pair = text.substr(start, end - start);
+    size_t equals = pair.find('=');
+    std::string key(pair.substr(0, equals));
+    auto decoded = zk_stringByRemovingPercentEncoding(key);
+    if (!out.empty() || start > 0) out += '&';
+    if (equals != std::string_view::npos && secretFields().count(decoded.value_or(key))) {
+      out += key + "=" + kRedacted;
+    } else {
+      out += pair;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string redactedHeaderValue(const std::string& name, const std::string& value) {
+  if (strcasecmp(name.c_str(), "Authorization") != 0 && strcasecmp(name.c_str(), "Cookie") != 0) return value;
+  size_t space = value.find(' ');
+  return space == std::string::npos ? kRedacted : value.substr(0, space + 1) + kRedacted;
+}
+
+std::string redactedQuery(const std::string& target) {
+  size_t question = target.find('?');
+  if (question == std::string::npos) return target;
+  return target.substr(0, question + 1) + redactedPairs(std::string_view(target).substr(question + 1));
+}
+
+std::string redactedBody(const std::string& body, const std::string& contentType) {
+  if (body.empty()) return body;
+  if (contentType.rfind("application/x-www-form-urlencoded", 0) == 0) return redactedPairs(body);
+  if (contentType.rfind("application/json", 0) == 0) {
+    auto parsed = NSJSONSerialization::JSONObjectWithData(Data(body));
+    if (parsed) {
+      redactJSON(*parsed, 0);
+      if (auto text = NSJSONSerialization::dataWithJSONObject(*parsed)) return *text;
+    }
+  }
+  return "<" + std::to_string(body.size()) + " bytes>";
+}
+
+std::string PublisherServer::LoggedRequest::header(const std::string& name) const {
+  for (const auto& [key, value] : headers)
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  return {};
+}
+
+struct PublisherServer::User {
+  uint64_t id = 0;
+  std::string name;
+  int type = 1;
+  Value password;  // salted digest, or null
+  Value openid;    // {"type", "id", "access_token": digest}, or null
+};
+
+struct PublisherServer::Token {
+  uint64_t userID = 0;
+  uint64_t serial = 0;
+  bool expired = false;
+};
+
+PublisherServer::PublisherServer() = default;
+
+PublisherServer::~PublisherServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+  stopping_.notify_all();
+  http_.reset();
+  if (!temporaryCertificateDirectory_.empty())
+    NSFileManager::defaultManager()->removeItemAtPath(temporaryCertificateDirectory_);
+}
+
+std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOptions& options, std::string* error) {
+  std::unique_ptr<PublisherServer> server(new PublisherServer());
+  server->options_ = options;
+  std::string directory = options.dataDirectory.empty() ? nearestResourcePath("publisher") : options.dataDirectory;
+  if (!server->loadFixture(directory, error)) return nullptr;
+  auto handler = [raw = server.get()](const httplib::Request& request, httplib::Response& response) {
+    raw->handle(request, response);
+  };
+  try {
+    if (options.https) {
+      std::string certificates = options.certificateDirectory;
+      if (certificates.empty()) {
+        char pattern[] = "/tmp/qor-publisher-XXXXXX";
+        if (!::mkdtemp(pattern)) throw std::runtime_error("cannot make a directory for the certificates");
+        certificates = server->temporaryCertificateDirectory_ = pattern;
+      } else {
+        NSFileManager::defaultManager()->createDirectoryAtPath(certificates, true);
+      }
+      server->authority_ = std::make_unique<TestCertificateAuthority>(certificates);
+      const auto& leaf = server->authority_->leafFor("localhost");
+      server->http_ = std::make_unique<LoopbackHTTPServer>(handler, leaf.certificatePath, leaf.keyPath, options.port);
+    } else {
+      server->http_ = std::make_unique<LoopbackHTTPServer>(handler, options.port);
+    }
+  } catch (const std::exception& exception) {
+    if (error) *error = exception.what();
+    return nullptr;
+  }
+  server->http_->server().set_payload_max_length(kMaximumBodyLength);
+  return server;
+}
+
+bool PublisherServer::loadFixture(const std::string& directory, std::string* error) {
+  bool ok = false;
+  Data bytes = Data::contentsOfFile(directory + "/fixture.json", &ok);
+  auto fixture = ok ? NSJSONSerialization::JSONObjectWithData(bytes) : std::nullopt;
+  if (!fixture || !fixture->isDictionary()) {
+    if (error) *error = "cannot read the fixture " + directory + "/fixture.json";
+    return false;
+  }
+  for (const Value& entry : (*fixture)["users"].arrayIf() ? (*fixture)["users"].arrayItems() : Value::Array()) {
+    auto user = std::make_unique<User>();
+    user->id = entry["id"].asUInt64();
+    user->name = field(entry, "name");
+    user->type = static_cast<int>(entry["type"].asInt64());
+    user->password = entry["password"];
+    user->openid = entry["openid"];
+    if (user->id != 0) users_[user->id] = std::move(user);
+  }
+  for (const Value& entry : (*fixture)["works"].arrayIf() ? (*fixture)["works"].arrayItems() : Value::Array())
+    if (entry["id"].asUInt64() != 0) works_[entry["id"].asUInt64()] = entry;
+  for (const Value& entry : (*fixture)["purchases"].arrayIf() ? (*fixture)["purchases"].arrayItems() : Value::Array())
+    purchases_[entry["user_id"].asUInt64()][entry["works_id"].asUInt64()] = entry;
+  if (users_.empty()) {
+    if (error) *error = "the fixture has no users";
+    return false;
+  }
+  return true;
+}
+
+int PublisherServer::port() const { return http_->port(); }
+
+std::string PublisherServer::baseURL(const std::string& host) const { return http_->baseURL(host); }
+
+std::string PublisherServer::certificateAuthorityPath() const {
+  return authority_ ? authority_->certificatePath() : std::string();
+}
+
+std::vector<PublisherServer::Account> PublisherServer::accounts() const {
+  std::lock_guard lock(mutex_);
+  std::vector<Account> accounts;
+  for (const auto& [id, user] : users_) {
+    std::string signIn = "anonymous";
+    if (user->password.isDictionary()) signIn = "password";
+    if (user->openid.isDictionary())
+      signIn = "openid " + field(user->openid, "type") + " " + field(user->openid, "id");
+    accounts.push_back({id, user->name, user->type, signIn});
+  }
+  return accounts;
+}
+
+std::vector<PublisherServer::LoggedRequest> PublisherServer::requests() const {
+  std::lock_guard lock(mutex_);
+  return log_;
+}
+
+void PublisherServer::clearRequests() {
+  std::lock_guard lock(mutex_);
+  log_.clear();
+}
+
+void PublisherServer::expireAccessTokens() {
+  std::lock_guard lock(mutex_);
+  for (auto& [text, token] : accessTokens_) token.expired = true;
+}
+
+void PublisherServer::revokeUser(uint64_t userID, int code) {
+  std::lock_guard lock(mutex_);
+  revokedUsers_[userID] = code;
+  for (auto it = refreshTokens_.begin(); it != refreshTokens_.end();)
+    it = it->second == userID ? refreshTokens_.erase(it) : std::next(it);
+}
+
+void PublisherServer::scriptReply(ScriptedReply reply) {
+  std::lock_guard lock(mutex_);
+  if (reply.count > 0) scripts_.push_back(std::move(reply));
+}
+
+std::optional<uint64_t> PublisherServer::serialOfAccessToken(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  auto found = accessTokens_.find(token);
+  if (found == accessTokens_.end()) return std::nullopt;
+  return found->second.serial;
+}
+
+std::set<uint64_t> PublisherServer::purchasedWorks(uint64_t userID) const {
+  std::lock_guard lock(mutex_);
+  std::set<uint64_t> ids;
+  if (auto found = purchases_.find(userID); found != purchases_.end())
+    for (const auto& [worksID, purchase] : found->second) ids.insert(worksID);
+  return ids;
+}
+
+void PublisherServer::handle(const httplib::Request& request, httplib::Response& response) {
+  LoggedRequest logged;
+  logged.method = request.method;
+  logged.path = request.path;
+  logged.target = redactedQuery(request.target);
+  for (const auto& [name, value] : request.headers) logged.headers.emplace(name, redactedHeaderValue(name, value));
+  logged.body = redactedBody(request.body, request.get_header_value("Content-Type"));
+  if (!applyScript(request, response)) route(request, response, logged);
+  logged.status = response.status;
+  std::lock_guard lock(mutex_);
+  log_.push_back(std::move(logged));
+}
+
+bool PublisherServer::applyScript(const httplib::Request& request, httplib::Response& response) {
+  ScriptedReply script;
+  {
+    std::lock_guard lock(mutex_);
+    auto found = std::find_if(scripts_.begin(), scripts_.end(), [&](const ScriptedReply& candidate) {
+      return candidate.path == request.path && (candidate.method.empty() || candidate.method == request.method);
+    });
+    if (found == scripts_.end()) return false;
+    script = *found;
+    if (--found->count <= 0) scripts_.erase(found);
+  }
+  waitRealTime(script.delaySeconds);
+  response.status = script.status;
+  if (script.drop) {
+    // The status line and headers go out; the promised body never does.
+    response.set_content_provider(
+        script.body.size() + 1, "application/json",
+        [](size_t, size_t, httplib::DataSink&) { return false; });
+    return true;
+  }
+  response.set_content(script.body, "application/json");
+  return true;
+}
+
+void PublisherServer::waitRealTime(double seconds) {
+  if (seconds <= 0) return;
+  std::unique_lock lock(mutex_);
+  stopping_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; });
+}
+
+void PublisherServer::route(const httplib::Request& request, httplib::Response& response, LoggedRequest& logged) {
+  const std::string& path = request.path;
+  if (path == kTokenPath) {
+    if (request.method != "POST") return reply(response, 405, Value::dictionary({{"message", "POST only"}}));
+    return grantToken(request, response);
+  }
+  if (path == kRegisterPath) {
+    if (request.method != "POST") return reply(response, 405, Value::dictionary({{"message", "POST only"}}));
+    return registerDevice(request, response);
+  }
+  if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
+  reply(response, 404, Value::dictionary({{"message", "not found"}}));
+}
+
+Value PublisherServer::issueTokens(uint64_t userID) {
+  std::string access = randomToken(), refresh = randomToken();
+  accessTokens_[access] = Token{userID, nextTokenSerial_++, false};
+  refreshTokens_[refresh] = userID;
+  revokedUsers_.erase(userID);
+  return Value::dictionary({{"access_token", access},
+                            {"refresh_token", refresh},
+                            {"token_type", "bearer"},
+                            {"expires_in", 7200},
+                            {"halvik_user_id", userID}});
+}
+
+void PublisherServer::grantToken(const httplib::Request& request, httplib::Response& response) {
+  Value fields = formFields(request.body);
+  if (field(fields, "client_id") != options_.clientID || field(fields, "client_secret") != options_.clientSecret)
+    return fail(response, 101, "unknown client");
+  std::string grant = field(fields, "grant_type");
+  std::lock_guard lock(mutex_);
+  if (grant == "password") {
+    std::string name = field(fields, "username"), password = field(fields, "password");
+    if (name.empty() || password.empty()) return fail(response, 125, "username and password are required");
+    for (const auto& [id, user] : users_) {
+      if (user->name == name && user->password.isDictionary() && matchesSecret(password, user->password))
+        return reply(response, 200, issueTokens(id));
+    }
+    return fail(response, 120, "wrong user name or password");
+  }
+  if (grant == "openid") {
+    std::string openid = field(fields, "openid"), type = field(fields, "openid_type");
+    std::string token = field(fields, "openid_access_token");
+    if (openid.empty() || type.empty() || token.empty()) return fail(response, 125, "openid fields are required");
+    for (const auto& [id, user] : users_) {
+      const Value& account = user->openid;
+      if (field(account, "id") == openid && field(account, "type") == type &&
+          matchesSecret(token, account["access_token"]))
+        return reply(response, 200, issueTokens(id));
+    }
+    return fail(response, 121, "unknown outside account");
+  }
+  if (grant == "refresh_token") {
+    auto found = refreshTokens_.find(field(fields, "refresh_token"));
+    if (found == refreshTokens_.end()) return fail(response, 104, "unknown refresh token");
+    uint64_t userID = found->second;
+    refreshTokens_.erase(found);
+    // Rotation: the user's earlier access tokens stop working.
+    for (auto it = accessTokens_.begin(); it != accessTokens_.end();)
+      it = it->second.userID == userID ? accessTokens_.erase(it) : std::next(it);
+    return reply(response, 200, issueTokens(userID));
+  }
+  fail(response, 102, "unsupported grant type");
+}
+
+void PublisherServer::registerDevice(const httplib::Request& request, httplib::Response& response) {
+  auto body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
+  if (!body || !body->isDictionary()) return fail(response, 125, "a JSON object is required");
+  if (field(*body, "key") != options_.clientID || field(*body, "secret") != options_.clientSecret)
+    return fail(response, 101, "unknown client");
+  if (body->find("captcha_id") && field(*body, "captcha_code").empty())
+    return fail(response, 125, "a captcha id comes with its code");
+  std::lock_guard lock(mutex_);
+  auto user = std::make_unique<User>();
+  user->id = nextAnonymousUserID_++;
+  user->type = 0;
+  user->name = "";
+  uint64_t id = user->id;
+  users_[id] = std::move(user);
+  reply(response, 200, issueTokens(id));
+}
+
+Value PublisherServer::profileOf(const User& user) const {
+  return Value::dictionary({{"id", user.id},
+                            {"type", user.type},
+                            {"name", user.name},
+                            {"avatar", ""}});
+}
+
+const Value* PublisherServer::worksWithID(uint64_t id) const {
+  auto found = works_.find(id);
+  return found == works_.end() ? nullptr : &found->second;
+}
+
+void PublisherServer::serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
+                               LoggedRequest& logged) {
+  std::lock_guard lock(mutex_);
+  std::string header = request.get_header_value("Authorization");
+  if (header.rfind("Bearer ", 0) != 0) return fail(response, 103, "authorisation required");
+  auto token = accessTokens_.find(header.substr(7));
+  if (token == accessTokens_.end()) return fail(response, 103, "authorisation withdrawn");
+  uint64_t userID = token->second.userID;
+  logged.userID = userID;
+  logged.tokenSerial = token->second.serial;
+  if (auto revoked = revokedUsers_.find(userID); revoked != revokedUsers_.end()) {
+    int code = revoked->second;
+    for (auto it = accessTokens_.begin(); it != accessTokens_.end();)
+      it = it->second.userID == userID ? accessTokens_.erase(it) : std::next(it);
+    return fail(response, code, "authorisation withdrawn");
+  }
+  if (token->second.expired) return fail(response, 106, "access token expired");
+  auto user = users_.find(userID);
+  if (user == users_.end()) return fail(response, 103, "unknown user");
+
+  std::vector<std::string> segments = pathSegments(path);
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (segments.size() == 1 && segments[0] == "people" && get) return reply(response, 200, profileOf(*user->second));
+  if (segments.size() >= 2 && segments[0] == "works" && get) {
+    auto id = decimalID(segments[1]);
+    const Value* works = id ? worksWithID(*id) : nullptr;
+    if (!works) return reply(response, 404, Value::dictionary({{"message", "no such works"}}));
+    const auto& bought = purchases_[userID];
+    auto purchase = bought.find(*id);
+    if (segments.size() == 2) {
+      Value profile = *works;
+      profile.dictionaryItems().erase("packages");
+      profile.set("has_owned", purchase != bought.end());
+      return reply(response, 200, profile);
+    }
+    if (segments.size() == 3 && segments[2] == "packages_etag") {
+      Value etags = Value::Array();
+      for (const Value& package : (*works)["packages"].arrayIf() ? (*works)["packages"].arrayItems() : Value::Array())
+        etags.append(package["etag"]);
+      return reply(response, 200, etags);
+    }
+    if (segments.size() == 3 && segments[2] == "sales") {
+      Value whole = Value::dictionary({{"current_price", (*works)["price"]}});
+      const Value* time = purchase != bought.end() ? purchase->second.find("purchase_time") : nullptr;
+      bool wholeBought = time && !purchase->second.find("package_id");
+      if (wholeBought) whole.set("purchase_time", *time);
+      Value packages = Value::Array();
+      for (const Value& package : (*works)["packages"].arrayIf() ? (*works)["packages"].arrayItems() : Value::Array()) {
+        Value entry = Value::dictionary({{"id", package["id"]}, {"current_price", package["price"]}});
+        bool packageBought = time && (wholeBought || purchase->second["package_id"] == package["id"]);
+        if (packageBought) entry.set("purchase_time", *time);
+        packages.append(entry);
+      }
+      return reply(response, 200, Value::dictionary({{"works", whole}, {"packages", packages}}));
+    }
+  }
+  reply(response, 404, Value::dictionary({{"message", "not found"}}));
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+class LoopbackHTTPServer;
+class TestCertificateAuthority;
+
+// The client's credentials and where the server finds its fixture.
+struct PublisherServerOptions {
+  // The fixture directory ("" = resources/publisher next to the program).
+  std::string dataDirectory;
+  // 0 picks a free port.
+  int port = 0;
+  // HTTPS with a certificate for "localhost" (and 127.0.0.1) from an authority
+  // made in `certificateDirectory` (a fresh temporary directory when "").
+  bool https = false;
+  std::string certificateDirectory;
+  std::string clientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
+  std::string clientSecret = "c3e07d92ab41f6e8";
+};
+
+// The publisher's API as the app calls it, served from memory on 127.0.0.1 for
+// tests and `qor serve`: OAuth2 sign-in (password, openid, refresh_token) with
+// rotating tokens, anonymous device registration, the profile and the works
+// requests. Errors the client acts on are HTTP 400 with a JSON "code":
+//   101 unknown client, 102 unsupported grant, 103 authorisation withdrawn
+//   (unknown, rotated or revoked token), 104 unknown refresh token, 106 access
+//   token expired, 120 wrong user name or password, 121 unknown outside account,
+//   123 revoked by the server (a control), 125 a required field is missing.
+// Test controls change its state and read its request log, in which tokens,
+// passwords and client secrets never appear.
+class PublisherServer {
+ public:
+  struct LoggedRequest {
+    std::string method;
+    std::string path;
+    std::string target;  // path and query as sent, secrets redacted
+    std::multimap<std::string, std::string> headers;  // secrets redacted
+    std::string body;                                 // secrets redacted
+    uint64_t userID = 0;       // the bearer's user, 0 without a valid bearer
+    uint64_t tokenSerial = 0;  // which access token was sent (see serialOfAccessToken), 0 for none
+    int status = 0;            // the status answered
+    std::string header(const std::string& name) const;
+  };
+
+  // A reply given in place of the route's own to the next `count` matching requests.
+  struct ScriptedReply {
+    std::string method;  // "" matches every method
+    std::string path;    // the exact request path
+    int status = 200;
+    std::string body;
+    double delaySeconds = 0;  // real time the server waits before answering
+    bool drop = false;        // close the connection before the reply's body is complete
+    int count = 1;
+  };
+
+  struct Account {
+    uint64_t id;
+    std::string name;
+    int type;
+    std::string signIn;  // "password", "openid 110 wx-…" or "anonymous"
+  };
+
+  // Loads the fixture and starts listening; nullptr with *error set when either fails.
+  static std::unique_ptr<PublisherServer> start(const PublisherServerOptions& options, std::string* error = nullptr);
+  ~PublisherServer();
+  PublisherServer(const PublisherServer&) = delete;
+  PublisherServer& operator=(const PublisherServer&) = delete;
+
+  int port() const;
+  // "http://127.0.0.1:P" (https with --https); `host` replaces the address.
+  std::string baseURL(const std::string& host = "127.0.0.1") const;
+  // The authority's certificate to trust for HTTPS; "" for HTTP.
+  std::string certificateAuthorityPath() const;
+  std::vector<Account> accounts() const;
+
+  // --- Test controls ---
+  std::vector<LoggedRequest> requests() const;
+  void clearRequests();
+  // Every access token issued so far answers 106 from now on.
+  void expireAccessTokens();
+  // Every token of the user is withdrawn; its next request answers `code` (103 or 123).
+  void revokeUser(uint64_t userID, int code = 103);
+  void scriptReply(ScriptedReply reply);
+  // The serial number the log shows for an access token, nullopt for one never issued.
+  std::optional<uint64_t> serialOfAccessToken(const std::string& token) const;
+  // The works bought by the user.
+  std::set<uint64_t> purchasedWorks(uint64_t userID) const;
+
+ private:
+  struct User;
+  struct Token;
+  PublisherServer();
+  bool loadFixture(const std::string& directory, std::string* error);
+  void handle(const httplib::Request& request, httplib::Response& response);
+  void route(const httplib::Request& request, httplib::Response& response, LoggedRequest& logged);
+  void grantToken(const httplib::Request& request, httplib::Response& response);
+  void registerDevice(const httplib::Request& request, httplib::Response& response);
+  void serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
+                LoggedRequest& logged);
+  Value issueTokens(uint64_t userID);
+  Value profileOf(const User& user) const;
+  const Value* worksWithID(uint64_t id) const;
+  bool applyScript(const httplib::Request& request, httplib::Response& response);
+  void waitRealTime(double seconds);
+
+  PublisherServerOptions options_;
+  mutable std::mutex mutex_;
+  std::condition_variable stopping_;
+  bool stopped_ = false;
+  std::map<uint64_t, std::unique_ptr<User>> users_;
+  std::map<uint64_t, Value> works_;
+  std::map<uint64_t, std::map<uint64_t, Value>> purchases_;  // user -> works -> purchase
+  std::map<std::string, Token> accessTokens_;
+  std::map<std::string, uint64_t> refreshTokens_;  // refresh token -> user
+  std::map<uint64_t, int> revokedUsers_;
+  uint64_t nextTokenSerial_ = 1;
+  uint64_t nextAnonymousUserID_ = 900001;
+  std::deque<ScriptedReply> scripts_;
+  std::vector<LoggedRequest> log_;
+  std::unique_ptr<TestCertificateAuthority> authority_;
+  std::string temporaryCertificateDirectory_;
+  // Last, so that it stops before the state it serves goes.
+  std::unique_ptr<LoopbackHTTPServer> http_;
+};
+
+// Replaces secrets in logged request parts: the value of an "Authorization"
+// header, and the fields password, access_token, refresh_token, client_secret,
+// openid_access_token, secret, token and captcha_code in form or JSON bodies and
+// queries. Bodies that cannot be read are logged by size only.
+std::string redactedHeaderValue(const std::string& name, const std::string& value);
+std::string redactedQuery(const std::string& target);
+std::string redactedBody(const std::string& body, const std::string& contentType);

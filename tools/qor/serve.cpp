@@ -1,0 +1,62 @@
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/publisher/PublisherServer.h"
+#include "tools/qor/Command.h"
+
+namespace {
+
+const QorCommand& serveCommand();
+
+// Serves the publisher API on 127.0.0.1 until interrupted. The accounts are
+// listed without their passwords, and no token is ever printed.
+int serve(const QorArguments& args) {
+  if (!args.empty()) return qorUsageError(serveCommand());
+  PublisherServerOptions options;
+  if (auto port = args.options.find("--port"); port != args.options.end()) {
+    char* end = nullptr;
+    long value = std::strtol(port->second.c_str(), &end, 10);
+    if (port->second.empty() || *end != '\0' || value < 0 || value > 65535)
+      return qorFailure("serve", "the port must be a number from 0 to 65535");
+    options.port = static_cast<int>(value);
+  }
+  if (auto data = args.options.find("--data"); data != args.options.end()) options.dataDirectory = data->second;
+  options.https = args.hasFlag("--https");
+
+  // The server's threads inherit the mask, so the signals reach only sigwait below.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  std::string error;
+  auto server = PublisherServer::start(options, &error);
+  if (!server) return qorFailure("serve", error);
+  std::printf("Serving the publisher API at %s\n", server->baseURL().c_str());
+  if (options.https) std::printf("Certificate authority: %s\n", server->certificateAuthorityPath().c_str());
+  std::printf("Accounts:\n");
+  for (const auto& account : server->accounts())
+    std::printf("  %llu %s (type %d, %s)\n", static_cast<unsigned long long>(account.id), account.name.c_str(),
+                account.type, account.signIn.c_str());
+  std::printf("The fixture's passwords are listed in tools/publisher/make_fixture.py.\n");
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&signals, &received);
+  std::printf("Stopped.\n");
+  return 0;
+}
+
+const QorCommand& serveCommand() {
+  static const QorCommand command{"serve", "[--port P] [--data DIR] [--https]",
+                                  "serve the publisher API on 127.0.0.1 until interrupted", serve, "--port --data",
+                                  "--https"};
+  return command;
+}
+
+QorCommandRegistration registration(serveCommand());
+
+}  // namespace
