@@ -95,6 +95,13 @@ bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, co
   return true;
 }
 
+const std::vector<std::string>& LXMigration::tableNames() {
+  static const std::vector<std::string> names = {
+      "LXLocalShelfItem", "LXBookmark",          "LXBookmarkSyncStats", "LXAnnotation",
+      "LXAnnotationSyncStats", "LXProgress", "LXProgressSyncStats", "LXSearchHistory"};
+  return names;
+}
+
 std::optional<std::vector<std::string>> LXMigration::statementsForMigration(int32_t from, int32_t to) {
   if (from == 0 && to == 1) return _lx_SQLStatementsForMigrationFromVersion0ToVersion1();
   if (from == 1 && to == 2) return _lx_SQLStatementsForMigrationFromVersion1ToVersion2();

@@ -34,6 +34,9 @@ class LXMigration {
   // The same with other steps (a step may span several versions).
   static bool _lx_migrateDatabase(SQLiteConnection& db, int32_t& version, const StepLookup& steps);
 
+  // The tables of the current schema, in the order the steps create them.
+  static const std::vector<std::string>& tableNames();
+
   // The built-in steps, found by (from, to).
   static std::optional<std::vector<std::string>> statementsForMigration(int32_t from, int32_t to);
   static std::vector<std::string> _lx_SQLStatementsForMigrationFromVersion0ToVersion1();

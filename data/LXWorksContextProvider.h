@@ -18,6 +18,12 @@ class LXLocalBookmarkManagerDataSource {
   virtual std::optional<std::string> etagWithPackageID(int64_t) { return std::nullopt; }
   virtual int64_t indexWithPackageID(int64_t) { return -1; }
   virtual int64_t indexWithParagraphID(int64_t /*paragraphID*/, int64_t /*packageID*/) { return -1; }
+  // The reading progress (0 to 1), excerpt and image key of a location; false
+  // when the works cannot tell.
+  virtual bool getBookmarkData(int64_t /*packageID*/, int64_t /*paragraphID*/, int64_t /*offset*/,
+                               float* /*progress*/, std::string* /*content*/, std::string* /*imageKey*/) {
+    return false;
+  }
   virtual uint64_t currentUserID() { return 0; }
 };
 
