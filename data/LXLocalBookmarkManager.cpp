@@ -127,6 +127,15 @@ void LXLocalBookmarkManager::batch(const std::function<void()>& work) {
   });
 }
 
+void LXLocalBookmarkManager::reloadLiveBookmarks(const std::vector<std::string>& UUIDs) {
+  // Only this works' objects: other stores may be changing theirs right now.
+  std::unordered_set<std::string> wanted(UUIDs.begin(), UUIDs.end());
+  database_.tableChangedOutside(LXBookmark::table(), [&](const DBModel& row) {
+    const auto& bookmark = static_cast<const LXBookmark&>(row);
+    return bookmark.worksID() == worksID_ && (wanted.empty() || wanted.count(bookmark.UUID()));
+  });
+}
+
 void LXLocalBookmarkManager::bootstrapIfNeeded() {
   if (bootstrapped_) return;
   bootstrapped_ = true;
@@ -158,7 +167,7 @@ void LXLocalBookmarkManager::fixPackageIndexes(LXLocalBookmarkManagerDataSource*
                          {Value(worksID_)}, gone, {});
   }
   // Live row objects must see the new indexes too.
-  database_.tableChangedOutside(LXBookmark::table());
+  reloadLiveBookmarks({});
 }
 
 void LXLocalBookmarkManager::updateOutdatedBookmarks(LXLocalBookmarkManagerDataSource* source) {
@@ -325,7 +334,7 @@ void LXLocalBookmarkManager::deleteUUIDs(const std::vector<std::string>& UUIDs, 
   } else {
     lx_executeForEachRun(database_, "DELETE FROM LXBookmark WHERE UUID IN (%@)", {}, stringValues(UUIDs), {});
   }
-  database_.tableChangedOutside(LXBookmark::table());
+  reloadLiveBookmarks(UUIDs);
   justUpdated_ = true;
 }
 
@@ -338,7 +347,7 @@ void LXLocalBookmarkManager::markBookmarkSyncedWithUUIDs(const std::vector<std::
   if (UUIDs.empty()) return;
   lx_executeForEachRun(database_, "UPDATE LXBookmark SET synced = ? WHERE UUID IN (%@)", {Value(true)},
                        stringValues(UUIDs), {});
-  database_.tableChangedOutside(LXBookmark::table());
+  reloadLiveBookmarks(UUIDs);
 }
 
 void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Array& objects) {

@@ -80,6 +80,8 @@ class LXLocalBookmarkManager : public NSObject {
   void updateOutdatedBookmarks(LXLocalBookmarkManagerDataSource* source);
   bool deriveLocation(const Ref<LXBookmark>& bookmark, LXLocalBookmarkManagerDataSource* source);
   void deleteUUIDs(const std::vector<std::string>& UUIDs, bool needSync);
+  // Reads this works' live row objects again: those of the UUIDs, or all when none are given.
+  void reloadLiveBookmarks(const std::vector<std::string>& UUIDs);
   std::vector<std::string> UUIDsInRange(const LXLocalSearchRange& range, bool includeDeleted);
 
   const uint64_t worksID_;

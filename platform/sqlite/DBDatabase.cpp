@@ -435,11 +435,16 @@ bool DBDatabase::inTransaction(const std::function<bool()>& block) {
 }
 
 void DBDatabase::tableChangedOutside(const DBTable& table) {
+  tableChangedOutside(table, [](const DBModel&) { return true; });
+}
+
+void DBDatabase::tableChangedOutside(const DBTable& table, const std::function<bool(const DBModel&)>& affected) {
   queue_->sync([&] {
     auto rows = live_.find(&table);
     if (rows == live_.end()) return;
     for (auto& [key, weak] : rows->second) {
-      if (Ref<DBModel> row = weak.lock()) readBack(*row);
+      Ref<DBModel> row = weak.lock();
+      if (row && affected(*row)) readBack(*row);
     }
   });
 }

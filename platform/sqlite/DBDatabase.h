@@ -129,6 +129,9 @@ class DBDatabase {
   // Rows of the table were changed behind the layer's back: every live object
   // of the table is read again (or marked unsaved when its row is gone).
   void tableChangedOutside(const DBTable& table);
+  // The same for the live objects `affected` picks, so that objects another
+  // thread is changing right now are left alone.
+  void tableChangedOutside(const DBTable& table, const std::function<bool(const DBModel&)>& affected);
   // Reads the object's row again; false when the row is gone.
   bool reload(const Ref<DBModel>& row);
 

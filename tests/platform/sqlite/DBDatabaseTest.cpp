@@ -257,6 +257,15 @@ TEST_F(DBDatabaseTest, AChangeOutsideReloadsLiveObjectsAndClearsUnstoredFields) 
   EXPECT_EQ(book->excerpt, "");
   EXPECT_FALSE(gone->isStored());
   EXPECT_EQ(db.save(book), DBResultNoChanges);
+
+  // Only the objects picked are read again.
+  auto other = add(3, "Three");
+  ASSERT_TRUE(db.executeUpdate("UPDATE TestBook SET title = title || '!'"));
+  db.tableChangedOutside(TestBook::table(), [](const DBModel& row) {
+    return static_cast<const TestBook&>(row).bookID() == 3;
+  });
+  EXPECT_EQ(other->title_, "Three!");
+  EXPECT_EQ(book->title_, "Renamed");
 }
 
 TEST_F(DBDatabaseTest, ScalarFunctionsRegisterThroughTheDatabaseBlock) {
