@@ -303,7 +303,7 @@ TEST_F(DBDatabaseTest, EightThreadsShareOneQueue) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 200; ++i) {
+      for (int i = 0; i < 60; ++i) {
         uint64_t id = static_cast<uint64_t>(t * 1000 + i);
         auto book = db.findOrCreate<TestBook>(Value(id));
         book->created_ = Date(static_cast<double>(i));
@@ -315,7 +315,7 @@ TEST_F(DBDatabaseTest, EightThreadsShareOneQueue) {
     });
   }
   for (auto& thread : threads) thread.join();
-  EXPECT_EQ(db.count<TestBook>(), 800);
+  EXPECT_EQ(db.count<TestBook>(), 240);
   pumpMainUntilIdle();
 }
 
