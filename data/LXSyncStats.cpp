@@ -1,18 +1,12 @@
 #include "data/LXSyncStats.h"
 
 const DBTable& LXBookmarkSyncStats::table() {
-  using S = LXBookmarkSyncStats;
-  static const DBTable* table = makeDBTable<S>("LXBookmarkSyncStats",
-                                               {dbColumn("worksID", &S::worksID_), dbColumn("syncTime", &S::syncTime_),
-                                                dbColumn("refreshTime", &S::refreshTime_)});
+  static const DBTable* table = makeTable<LXBookmarkSyncStats>("LXBookmarkSyncStats");
   return *table;
 }
 
 const DBTable& LXAnnotationSyncStats::table() {
-  using S = LXAnnotationSyncStats;
-  static const DBTable* table = makeDBTable<S>("LXAnnotationSyncStats",
-                                               {dbColumn("worksID", &S::worksID_), dbColumn("syncTime", &S::syncTime_),
-                                                dbColumn("refreshTime", &S::refreshTime_)});
+  static const DBTable* table = makeTable<LXAnnotationSyncStats>("LXAnnotationSyncStats");
   return *table;
 }
 
