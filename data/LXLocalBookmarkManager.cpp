@@ -67,14 +67,7 @@ bool lx_executeForEachRun(DBDatabase& database, const std::string& statement, co
 // --- Class level -----------------------------------------------------------------
 
 Ref<LXLocalBookmarkManager> LXLocalBookmarkManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  ZKHandoffLockGuard guard(gManagersLock);
-  auto& map = managers();
-  Weak<LXLocalBookmarkManager>& slot = map[{&database, worksID}];
-  if (Ref<LXLocalBookmarkManager> live = slot.lock()) return live;
-  auto manager = std::make_shared<LXLocalBookmarkManager>(worksID, database);
-  slot = manager;
-  if (map.size() > 64) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
-  return manager;
+  return sharedStore(managers(), gManagersLock, worksID, database);
 }
 
 void LXLocalBookmarkManager::flushCachedManagers() {
@@ -93,34 +86,18 @@ std::vector<uint64_t> LXLocalBookmarkManager::worksIDWithUnmergedChangesets(DBDa
 
 // --- Store ------------------------------------------------------------------------
 
-LXLocalBookmarkManager::LXLocalBookmarkManager(uint64_t worksID, DBDatabase& database)
-    : worksID_(worksID), database_(database) {
+Ref<DispatchQueue> LXLocalBookmarkManager::makeQueue(const void* store) {
   char name[64];
-  std::snprintf(name, sizeof name, "bookmark_manager.%p", static_cast<void*>(this));
-  queue_ = LXCreateDispatchQueue("com.halvik.read", name, LXDispatchQueueAttributeSerial, LXDispatchQueueAttributeEnd);
+  std::snprintf(name, sizeof name, "bookmark_manager.%p", store);
+  return LXCreateDispatchQueue("com.halvik.read", name, LXDispatchQueueAttributeSerial, LXDispatchQueueAttributeEnd);
 }
 
-void LXLocalBookmarkManager::addDataSource(const Ref<LXLocalBookmarkManagerDataSource>& dataSource) {
-  if (!dataSource) return;
-  std::lock_guard lock(dataSourcesMutex_);
-  std::erase_if(dataSources_, [](const auto& weak) { return weak.expired(); });
-  dataSources_.push_back(dataSource);
-}
-
-Ref<LXLocalBookmarkManagerDataSource> LXLocalBookmarkManager::dataSource() {
-  std::lock_guard lock(dataSourcesMutex_);
-  for (const auto& weak : dataSources_) {
-    if (auto source = weak.lock()) return source;
-  }
-  return nullptr;
-}
+LXLocalBookmarkManager::LXLocalBookmarkManager(uint64_t worksID, DBDatabase& database)
+    : LXLocalNoteStore(worksID, database, makeQueue(this)) {}
 
 void LXLocalBookmarkManager::batch(const std::function<void()>& work) {
-  queue_->sync([&] {
-    justUpdated_ = false;
-    work();
-    if (!justUpdated_) return;
-    justUpdated_ = false;
+  LXLocalNoteStore::batch(work, [this] {
+    // Posted synchronously, still on the store's queue.
     NSNotificationCenter::defaultCenter()->postNotification(
         NSNotification::create(LXLocalBookmarkManagerUpdatedNotification, selfAs<NSObject>(),
                                Value::dictionary({{LXLocalBookmarkWorksIDUserInfoKey, worksID_}})));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/LXBookmark.h"
+#include "data/LXLocalNoteStore.h"
 #include "data/LXWorksContextProvider.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/sqlite/DBDatabase.h"
@@ -31,7 +32,7 @@ struct LXLocalSearchRange {
 // as a batch that posts LXLocalBookmarkManagerUpdatedNotification when it
 // changed something. Locations are derived through a registered data source
 // (the works context), held weakly.
-class LXLocalBookmarkManager : public NSObject {
+class LXLocalBookmarkManager : public LXLocalNoteStore<LXLocalBookmarkManagerDataSource> {
  public:
   using Bookmarks = std::vector<Ref<LXBookmark>>;
 
@@ -43,11 +44,6 @@ class LXLocalBookmarkManager : public NSObject {
   static std::vector<uint64_t> worksIDWithUnmergedChangesets(DBDatabase& database = DBDatabase::shared());
 
   LXLocalBookmarkManager(uint64_t worksID, DBDatabase& database);
-  uint64_t worksID() const { return worksID_; }
-
-  void addDataSource(const Ref<LXLocalBookmarkManagerDataSource>& dataSource);
-  // Any registered data source still alive, or nullptr.
-  Ref<LXLocalBookmarkManagerDataSource> dataSource();
 
   // One page of the usable bookmarks in reading order, their excerpts filled.
   Bookmarks bookmarksWithOffset(uint64_t offset, uint64_t limit);
@@ -75,6 +71,7 @@ class LXLocalBookmarkManager : public NSObject {
  private:
   // Runs `work` on the queue as one batch; posts when it changed something.
   void batch(const std::function<void()>& work);
+  static Ref<DispatchQueue> makeQueue(const void* store);
   void bootstrapIfNeeded();
   void fixPackageIndexes(LXLocalBookmarkManagerDataSource* source);
   void updateOutdatedBookmarks(LXLocalBookmarkManagerDataSource* source);
@@ -84,14 +81,6 @@ class LXLocalBookmarkManager : public NSObject {
   void reloadLiveBookmarks(const std::vector<std::string>& UUIDs);
   std::vector<std::string> UUIDsInRange(const LXLocalSearchRange& range, bool includeDeleted);
 
-  const uint64_t worksID_;
-  DBDatabase& database_;
-  Ref<DispatchQueue> queue_;
-  std::mutex dataSourcesMutex_;
-  std::vector<Weak<LXLocalBookmarkManagerDataSource>> dataSources_;
-  // On the queue.
-  bool bootstrapped_ = false;
-  bool justUpdated_ = false;
 };
 
 // Runs `statement` (holding "%@" where the list goes) once per run of at most
