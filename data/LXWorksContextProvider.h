@@ -28,7 +28,25 @@ class LXLocalBookmarkManagerDataSource {
 };
 
 // What the annotation store asks of a works, besides the bookmark store's questions.
-class LXLocalAnnotationManagerDataSource : public virtual LXLocalBookmarkManagerDataSource {};
+class LXLocalAnnotationManagerDataSource : public virtual LXLocalBookmarkManagerDataSource {
+ public:
+  // Progress, excerpt and image key of a passage; false when the works cannot tell.
+  virtual bool getAnnotationData(int64_t /*packageID*/, int64_t /*startParagraphID*/, int64_t /*startOffset*/,
+                                 int64_t /*endParagraphID*/, int64_t /*endOffset*/, float* /*progress*/,
+                                 std::string* /*content*/, std::string* /*imageKey*/) {
+    return false;
+  }
+  // The character just before (in the previous paragraph when the offset is 0)
+  // or just after a location; false when there is none.
+  virtual bool prevLocation(int64_t /*packageIndex*/, int64_t /*paragraphID*/, int64_t /*offset*/,
+                            int64_t* /*prevParagraphID*/, int64_t* /*prevOffset*/) {
+    return false;
+  }
+  virtual bool nextLocation(int64_t /*packageIndex*/, int64_t /*paragraphID*/, int64_t /*offset*/,
+                            int64_t* /*nextParagraphID*/, int64_t* /*nextOffset*/) {
+    return false;
+  }
+};
 
 // The shelf's handle on one works for the stores: the reader core's works
 // context derives from it. An obsolete context answers no reader content and

@@ -47,6 +47,29 @@ class FakeWorks : public LXLocalWorksContext {
     imageKey->clear();
     return true;
   }
+  bool getAnnotationData(int64_t packageID, int64_t startParagraphID, int64_t startOffset, int64_t, int64_t,
+                         float* progress, std::string* content, std::string* imageKey) override {
+    return getBookmarkData(packageID, startParagraphID, startOffset, progress, content, imageKey);
+  }
+  // Paragraphs are 1000 characters long here.
+  bool prevLocation(int64_t, int64_t paragraphID, int64_t offset, int64_t* prevParagraphID,
+                    int64_t* prevOffset) override {
+    if (offset > 0) {
+      *prevParagraphID = paragraphID;
+      *prevOffset = offset - 1;
+      return true;
+    }
+    if (paragraphID <= 1000) return false;
+    *prevParagraphID = paragraphID - 1;
+    *prevOffset = 999;
+    return true;
+  }
+  bool nextLocation(int64_t, int64_t paragraphID, int64_t offset, int64_t* nextParagraphID,
+                    int64_t* nextOffset) override {
+    *nextParagraphID = offset >= 999 ? paragraphID + 1 : paragraphID;
+    *nextOffset = offset >= 999 ? 0 : offset + 1;
+    return true;
+  }
   uint64_t currentUserID() override { return 77; }
 
  private:
