@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "data/LXLocalAnnotationManager.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/PumpMain.h"
@@ -208,6 +210,30 @@ TEST_F(LXLocalAnnotationManagerTest, DeletingByUUID) {
   EXPECT_TRUE(other->isDeleted());
   store->deleteAnnotationWithUUIDSet({other->UUID()}, true);
   EXPECT_FALSE(other->isStored());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LXLocalAnnotationManagerTest, EightThreadsUnderlineAtOnce) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      auto mine = LXLocalAnnotationManager::managerWithWorksID(kWorks + static_cast<uint64_t>(t % 3), database);
+      mine->addDataSource(works);
+      for (int i = 0; i < 10; ++i) {
+        mine->createUnderlineWithPackageID(kPackage, 1000 + t, i * 10, 1000 + t, i * 10 + 12);
+        mine->underlinesWithSearchRange({1, t, 0, t, 1000});
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  // Each thread's underlines overlap: one visible underline per paragraph.
+  EXPECT_EQ(database.count<LXAnnotation>("deleted = 0"), 8);
+  EXPECT_EQ(database.count<LXAnnotation>("deleted = 0 AND paragraphOffsetOfStartPoint = 0 AND "
+                                         "paragraphOffsetOfEndPoint = 102"),
+            8);
 }
 
 }  // namespace
