@@ -32,12 +32,6 @@ const DBTable& LXAnnotation::table() {
   return *table;
 }
 
-void LXAnnotation::didReload() {
-  progress_ = 0;
-  content_.clear();
-  imageKey_.clear();
-}
-
 Value LXAnnotation::syncEntity() const {
   Value json = Value::dictionary({
       {"works_id", worksID_},

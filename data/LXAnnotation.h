@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "data/LXNoteProtocol.h"
-#include "platform/sqlite/DBModel.h"
+#include "data/LXNoteRow.h"
 
 enum LXAnnotationType : int64_t {
   LXAnnotationTypeUnderline = 0,
@@ -13,20 +12,15 @@ enum LXAnnotationType : int64_t {
 
 // One underline or annotation row: a passage of one package, from a start
 // point to an end point, each given stably and by derived indexes (-1 unknown).
-class LXAnnotation : public DBModel, public LXNoteProtocol {
+class LXAnnotation : public LXNoteRow {
  public:
   static const DBTable& table();
   const DBTable& dbTable() const override { return table(); }
 
-  const std::string& UUID() const override { return UUID_; }
   uint64_t annotationID() const { return annotationID_; }
   void setAnnotationID(uint64_t value) { annotationID_ = value; }
   uint64_t userID() const { return userID_; }
   void setUserID(uint64_t value) { userID_ = value; }
-  uint64_t worksID() const override { return worksID_; }
-  void setWorksID(uint64_t value) { worksID_ = value; }
-  int64_t packageID() const override { return packageID_; }
-  void setPackageID(int64_t value) { packageID_ = value; }
   int64_t paragraphIDOfStartPoint() const { return paragraphIDOfStartPoint_; }
   void setParagraphIDOfStartPoint(int64_t value) { paragraphIDOfStartPoint_ = value; }
   int64_t paragraphOffsetOfStartPoint() const { return paragraphOffsetOfStartPoint_; }
@@ -41,34 +35,16 @@ class LXAnnotation : public DBModel, public LXNoteProtocol {
   void setType(int64_t value) { type_ = value; }
   int64_t privacy() const { return privacy_; }
   void setPrivacy(int64_t value) { privacy_ = value; }
-  const std::optional<std::string>& etag() const { return etag_; }
-  void setEtag(std::optional<std::string> value) { etag_ = std::move(value); }
-  int64_t packageIndex() const { return packageIndex_; }
-  void setPackageIndex(int64_t value) { packageIndex_ = value; }
   int64_t paragraphIndexOfStartPoint() const { return paragraphIndexOfStartPoint_; }
   void setParagraphIndexOfStartPoint(int64_t value) { paragraphIndexOfStartPoint_ = value; }
   int64_t paragraphIndexOfEndPoint() const { return paragraphIndexOfEndPoint_; }
   void setParagraphIndexOfEndPoint(int64_t value) { paragraphIndexOfEndPoint_ = value; }
-  bool isDeleted() const { return deleted_; }
-  void setDeleted(bool value) { deleted_ = value; }
-  bool isSynced() const { return synced_; }
-  void setSynced(bool value) { synced_ = value; }
   Date createTime() const { return createTime_; }
   void setCreateTime(Date value) { createTime_ = value; }
-  Date updateTime() const override { return updateTime_; }
-  void setUpdateTime(Date value) { updateTime_ = value; }
   const std::optional<Date>& noteUpdateTime() const { return noteUpdateTime_; }
   void setNoteUpdateTime(std::optional<Date> value) { noteUpdateTime_ = value; }
   uint64_t pendingSocialSharingItems() const { return pendingSocialSharingItems_; }
   void setPendingSocialSharingItems(uint64_t value) { pendingSocialSharingItems_ = value; }
-
-  // Not stored, for the start of the passage: filled by the stores, lost on reload.
-  float progress() const override { return progress_; }
-  void setProgress(float value) { progress_ = value; }
-  const std::string& content() const override { return content_; }
-  void setContent(std::string value) { content_ = std::move(value); }
-  const std::string& imageKey() const override { return imageKey_; }
-  void setImageKey(std::string value) { imageKey_ = std::move(value); }
 
   // All three derived indexes are known.
   bool isUsable() const {
@@ -78,13 +54,7 @@ class LXAnnotation : public DBModel, public LXNoteProtocol {
   // The upload JSON: eleven keys, and "note" only when there is a note.
   Value syncEntity() const;
 
- protected:
-  void didReload() override;
-
  private:
-  std::string UUID_;
-  uint64_t worksID_ = 0;
-  int64_t packageID_ = 0;
   int64_t paragraphIDOfStartPoint_ = 0;
   int64_t paragraphOffsetOfStartPoint_ = 0;
   int64_t paragraphIDOfEndPoint_ = 0;
@@ -93,21 +63,12 @@ class LXAnnotation : public DBModel, public LXNoteProtocol {
   int64_t type_ = LXAnnotationTypeUnderline;
   int64_t privacy_ = 0;
   Date createTime_;
-  Date updateTime_;
-  int64_t packageIndex_ = -1;
   int64_t paragraphIndexOfStartPoint_ = -1;
   int64_t paragraphIndexOfEndPoint_ = -1;
-  std::optional<std::string> etag_;
-  bool deleted_ = false;
-  bool synced_ = false;
   uint64_t annotationID_ = 0;
   uint64_t userID_ = 0;
   std::optional<Date> noteUpdateTime_;
   uint64_t pendingSocialSharingItems_ = 0;
-
-  float progress_ = 0;
-  std::string content_;
-  std::string imageKey_;
 };
 
 // An annotation as the server lists it.

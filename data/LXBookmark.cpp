@@ -15,12 +15,6 @@ const DBTable& LXBookmark::table() {
   return *table;
 }
 
-void LXBookmark::didReload() {
-  progress_ = 0;
-  content_.clear();
-  imageKey_.clear();
-}
-
 Value LXBookmark::syncEntity() const {
   return Value::dictionary({
       {"uuid", lx_lowercaseUUID(UUID_)},
