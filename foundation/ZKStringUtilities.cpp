@@ -77,7 +77,7 @@ size_t scanDigits(std::string_view s, size_t i, bool allowMinus, bool* negative,
 
 NSRange zk_range(std::string_view string) { return NSMakeRange(0, utf16Length(string)); }
 
-uint64_t zk_effectiveLength(std::string_view string) {
+std::string_view zk_stringByTrimmingWhitespaceAndNewlines(std::string_view string) {
   size_t begin = skipSpaceForward(string, 0);
   size_t end = begin, i = begin;
   while (i < string.size()) {
@@ -86,7 +86,11 @@ uint64_t zk_effectiveLength(std::string_view string) {
     i += n;
     if (!space) end = i;
   }
-  return utf16Length(string.substr(begin, end - begin));
+  return string.substr(begin, end - begin);
+}
+
+uint64_t zk_effectiveLength(std::string_view string) {
+  return utf16Length(zk_stringByTrimmingWhitespaceAndNewlines(string));
 }
 
 bool zk_scanIntegerValue(std::string_view string, int64_t* value) {

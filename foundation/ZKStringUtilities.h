@@ -14,6 +14,8 @@
 NSRange zk_range(std::string_view string);
 // The UTF-16 length after trimming white space and newlines at both ends.
 uint64_t zk_effectiveLength(std::string_view string);
+// The part of the string between its leading and trailing white space and newlines.
+std::string_view zk_stringByTrimmingWhitespaceAndNewlines(std::string_view string);
 
 // Whole-string number parsing. White space and newlines around the number are
 // skipped; anything else left over, or an empty string, is refused with the

@@ -104,3 +104,11 @@ TEST(StringUtilities, TransliteratesHanToPlainLatin) {
   EXPECT_EQ(zk_stringByTransliteratingHanToLatinAndRemovingNonSpacingMarks("\xE4\xB8\xAD\xE6\x96\x87"), "zhong wen");
   EXPECT_EQ(zk_stringByTransliteratingHanToLatinAndRemovingNonSpacingMarks("caf\xC3\xA9"), "cafe");
 }
+
+TEST(ZKStringUtilities, TrimmingKeepsTheInnerText) {
+  EXPECT_EQ(zk_stringByTrimmingWhitespaceAndNewlines("  a b \n"), "a b");
+  EXPECT_EQ(zk_stringByTrimmingWhitespaceAndNewlines("\t\n "), "");
+  EXPECT_EQ(zk_stringByTrimmingWhitespaceAndNewlines(""), "");
+  // A no-break space and an ideographic space count as white space.
+  EXPECT_EQ(zk_stringByTrimmingWhitespaceAndNewlines("\xC2\xA0x\xE3\x80\x80"), "x");
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sqlite/DBDatabase.h"
+
+// The user database's schema and how any older database reaches it: version 3
+// in `user_version`, reached from 0, 1 or 2 by steps that all run in one
+// transaction. A database that cannot be brought there is moved aside (with its
+// journal) and a new one is built.
+class LXMigration {
+ public:
+  static constexpr int32_t kSchemaVersion = 3;
+
+  // The statements of the step from one version to another, or nullopt when
+  // there is no such step.
+  using StepLookup = std::function<std::optional<std::vector<std::string>>(int32_t from, int32_t to)>;
+
+  // Opens the database at `path` in the layer and brings it to version 3. A file
+  // that cannot be opened or migrated is moved to
+  // "<path>.unmigrated-<version>-<time>" (its journal beside it) and the
+  // database is made anew; when even that fails the process stops.
+  static void lx_openUserDatabaseAtPath(const std::string& path, DBDatabase& database = DBDatabase::shared());
+  // One attempt; true when the file opened and the migration succeeded. The
+  // version the file had is left in `foundVersion` when it could be read.
+  static bool _lx_reallyOpenUserDatabaseAtPath(const std::string& path, DBDatabase& database = DBDatabase::shared(),
+                                               std::optional<int32_t>* foundVersion = nullptr);
+  // The migration of an open connection; on success `version` is 3.
+  static bool _lx_migrateDatabase(SQLiteConnection& db, int32_t& version);
+  // The same with other steps (a step may span several versions).
+  static bool _lx_migrateDatabase(SQLiteConnection& db, int32_t& version, const StepLookup& steps);
+
+  // The tables of the current schema, in the order the steps create them.
+  static const std::vector<std::string>& tableNames();
+
+  // The built-in steps, found by (from, to).
+  static std::optional<std::vector<std::string>> statementsForMigration(int32_t from, int32_t to);
+  static std::vector<std::string> _lx_SQLStatementsForMigrationFromVersion0ToVersion1();
+  static std::vector<std::string> _lx_SQLStatementsForMigrationFromVersion1ToVersion2();
+  static std::vector<std::string> _lx_SQLStatementsForMigrationFromVersion2ToVersion3();
+
+  // Where a file that could not be migrated goes: "<path>.unmigrated-<version>-<seconds>",
+  // with "-2", "-3", … appended when that name is taken.
+  static std::string unmigratedPath(const std::string& path, std::optional<int32_t> version, int64_t seconds);
+};

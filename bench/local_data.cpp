@@ -1,0 +1,103 @@
+// The user database's heavy paths: the server's bookmark list merged into a
+// store (empty, then unchanged), against bare SQLite inserts of the same rows in
+// one transaction; and the shelf listed in shelf order.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/LXMigration.h"
+#include "data/LXLocalBookmarkManager.h"
+#include "data/LXLocalShelfManager.h"
+
+namespace {
+
+class BenchDirectory {
+ public:
+  BenchDirectory() {
+    char pattern[] = "/tmp/qor-bench-XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~BenchDirectory() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string file(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+Value::Array serverList(size_t count) {
+  Value::Array list;
+  for (size_t i = 0; i < count; ++i) {
+    char uuid[48];
+    std::snprintf(uuid, sizeof uuid, "00000000-0000-0000-0000-%012zx", i);
+    list.push_back(Value::dictionary({{"uuid", uuid},
+                                      {"package_id", int64_t(100 + i % 10)},
+                                      {"paragraph_id", int64_t(1000 + i)},
+                                      {"paragraph_offset", 0},
+                                      {"update_time", "2020-01-02T03:04:05+0000"}}));
+  }
+  return list;
+}
+
+void MergeServerBookmarks(benchmark::State& state) {
+  Value::Array list = serverList(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDirectory dir;
+    DBDatabase database;
+    LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
+    auto store = LXLocalBookmarkManager::managerWithWorksID(1, database);
+    state.ResumeTiming();
+    store->refreshBookmarkWithJSONObjectArray(list);  // into an empty store
+    store->refreshBookmarkWithJSONObjectArray(list);  // unchanged
+    state.PauseTiming();
+    store.reset();
+    database.close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(MergeServerBookmarks)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BareSQLiteInserts(benchmark::State& state) {
+  Value::Array list = serverList(static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDirectory dir;
+    auto db = SQLiteConnection::open(dir.file("db.sqlite"));
+    int32_t version = 0;
+    LXMigration::_lx_migrateDatabase(*db, version);
+    state.ResumeTiming();
+    db->beginTransaction();
+    for (const Value& json : list) {
+      db->execute(
+          "INSERT INTO LXBookmark (UUID, worksID, packageID, paragraphID, paragraphOffset, updateTime, synced) "
+          "VALUES (?, 1, ?, ?, ?, ?, 1)",
+          {json["uuid"], json["package_id"], json["paragraph_id"], json["paragraph_offset"], Value(1577934245.0)});
+    }
+    db->commit();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BareSQLiteInserts)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void ListShelf(benchmark::State& state) {
+  BenchDirectory dir;
+  DBDatabase database;
+  LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
+  auto shelf = LXLocalShelfManager::create(database);
+  std::vector<uint64_t> ids;
+  for (int64_t i = 1; i <= state.range(0); ++i) ids.push_back(static_cast<uint64_t>(i));
+  shelf->addItemsWithPublicationIDs(ids);
+  for (auto _ : state) {
+    database.tableChangedOutside(LXLocalShelfItem::table());
+    benchmark::DoNotOptimize(database.all<LXLocalShelfItem>(LXLocalShelfOrder));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ListShelf)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

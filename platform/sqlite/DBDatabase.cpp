@@ -1,0 +1,533 @@
+#include "platform/sqlite/DBDatabase.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/dispatch/MainThread.h"
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/SecureRandom.h"
+
+struct DBDatabase::Transaction {
+  std::vector<Change> changes;
+  std::vector<Ref<DBModel>> touched;
+  bool failed = false;
+};
+
+struct DBDatabase::Batch {
+  int depth = 0;
+  std::vector<Change> changes;
+};
+
+class DBDatabase::CachedStatement {
+ public:
+  explicit CachedStatement(SQLiteStatement* statement) : statement_(statement) {}
+  ~CachedStatement() {
+    if (statement_) statement_->reset();
+  }
+  CachedStatement(const CachedStatement&) = delete;
+  CachedStatement& operator=(const CachedStatement&) = delete;
+  SQLiteStatement* operator->() const { return statement_; }
+  SQLiteStatement& operator*() const { return *statement_; }
+  explicit operator bool() const { return statement_ != nullptr; }
+
+ private:
+  SQLiteStatement* statement_;
+};
+
+namespace {
+
+// The identity map's key of a primary-key value: integers of either kind by
+// their 64-bit pattern, so that 5 and 5u are one row.
+std::string keyString(const Value& key) {
+  switch (key.type()) {
+    case Value::Type::Int:
+    case Value::Type::Bool:
+      return "i" + std::to_string(key.asInt64());
+    case Value::Type::UInt:
+      return "i" + std::to_string(static_cast<int64_t>(key.asUInt64()));
+    case Value::Type::String:
+      return "s" + key.string();
+    default:
+      return "v" + key.description();
+  }
+}
+
+std::string whereClause(std::string_view clause) {
+  if (clause.empty()) return {};
+  return " WHERE " + std::string(clause);
+}
+
+}  // namespace
+
+DBDatabase& DBDatabase::shared() {
+  static DBDatabase* database = new DBDatabase();  // lives as long as the process
+  return *database;
+}
+
+DBDatabase::DBDatabase() : queue_(DispatchQueue::createSerial("DBDatabase.queue")) {}
+
+DBDatabase::~DBDatabase() { close(); }
+
+DBDatabase::Batch& DBDatabase::batchOfThisThread() {
+  thread_local std::map<const DBDatabase*, Batch> batches;
+  return batches[this];
+}
+
+bool DBDatabase::open(const std::string& path, const SchemaStep& step) {
+  bool opened = false;
+  close();
+  queue_->sync([&] {
+    auto connection = SQLiteConnection::open(path);
+    if (!connection) return;
+    std::optional<int32_t> stored = connection->userVersion();
+    if (!stored) return;
+    int32_t version = *stored;
+    if (step && !step(*connection, version)) return;
+    if (version != *stored && !connection->setUserVersion(version)) return;
+    db_ = std::move(connection);
+    opened = true;
+  });
+  if (opened) {
+    std::lock_guard lock(pathMutex_);
+    path_ = path;
+  }
+  return opened;
+}
+
+bool DBDatabase::isOpen() const {
+  std::lock_guard lock(pathMutex_);
+  return !path_.empty();
+}
+
+std::string DBDatabase::path() const {
+  std::lock_guard lock(pathMutex_);
+  return path_;
+}
+
+void DBDatabase::close() {
+  queue_->sync([&] {
+    transaction_.reset();
+    statements_.clear();
+    db_.reset();
+    // Objects of the closed file must not update rows of the next one.
+    for (auto& [table, rows] : live_) {
+      for (auto& [key, weak] : rows) {
+        if (Ref<DBModel> row = weak.lock()) {
+          row->stored_.store(false, std::memory_order_release);
+          row->snapshot_.clear();
+        }
+      }
+    }
+    live_.clear();
+    liveCount_ = 0;
+  });
+  std::lock_guard lock(pathMutex_);
+  path_.clear();
+}
+
+DBDatabase::CachedStatement DBDatabase::cachedStatement(const std::string& sql) {
+  if (!db_) return CachedStatement(nullptr);
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) {
+    SQLiteStatement statement = db_->prepare(sql);
+    if (!statement.isValid()) return CachedStatement(nullptr);
+    found = statements_.emplace(sql, std::move(statement)).first;
+  }
+  return CachedStatement(&found->second);
+}
+
+std::string DBDatabase::selectByKey(const DBTable& table) const {
+  return "SELECT " + table.selectList() + " FROM " + table.quotedName() + " WHERE " +
+         sqliteQuotedIdentifier(table.primaryKey().name) + " = ?";
+}
+
+// --- Identity map --------------------------------------------------------------
+
+Ref<DBModel> DBDatabase::liveRow(const DBTable& table, const Value& key) {
+  auto rows = live_.find(&table);
+  if (rows == live_.end()) return nullptr;
+  auto found = rows->second.find(keyString(key));
+  return found == rows->second.end() ? nullptr : found->second.lock();
+}
+
+void DBDatabase::remember(const DBTable& table, const Ref<DBModel>& row) {
+  live_[&table][keyString(row->primaryKeyValue())] = row;
+  if (++liveCount_ < sweepAt_) return;
+  // Dead entries are swept when the map has doubled, so a sweep costs
+  // amortised constant time per insertion.
+  liveCount_ = 0;
+  for (auto& [t, rows] : live_) {
+    std::erase_if(rows, [](const auto& entry) { return entry.second.expired(); });
+    liveCount_ += rows.size();
+  }
+  sweepAt_ = std::max<size_t>(1024, liveCount_ * 2);
+}
+
+std::vector<Ref<DBModel>> DBDatabase::loadRows(const DBTable& table, SQLiteStatement& statement) {
+  std::vector<Ref<DBModel>> out;
+  const auto& columns = table.columns();
+  while (statement.step() == SQLITE_ROW) {
+    Value key = statement.column(0);
+    Ref<DBModel> row = liveRow(table, key);
+    if (row && row->isStored()) {
+      out.push_back(std::move(row));
+      continue;
+    }
+    // An unsaved live object of a key that has a row now becomes that row.
+    bool isNew = !row;
+    if (isNew) row = table.makeRow();
+    Value::Array values;
+    values.reserve(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+      values.push_back(statement.column(static_cast<int>(i)));
+      columns[i].set(*row, values.back());
+    }
+    // The snapshot holds the values as the object gives them back, so that an
+    // untouched object compares equal.
+    row->snapshot_.clear();
+    for (const auto& column : columns) row->snapshot_.push_back(column.get(*row));
+    row->stored_.store(true, std::memory_order_release);
+    if (isNew) {
+      remember(table, row);
+    } else {
+      row->didReload();
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+bool DBDatabase::readBack(DBModel& row) {
+  const DBTable& table = row.dbTable();
+  bool found = false;
+  if (CachedStatement statement = cachedStatement(selectByKey(table))) {
+    if (statement->bind(1, row.primaryKeyValue()) && statement->step() == SQLITE_ROW) {
+      const auto& columns = table.columns();
+      row.snapshot_.clear();
+      for (size_t i = 0; i < columns.size(); ++i) {
+        columns[i].set(row, statement->column(static_cast<int>(i)));
+        row.snapshot_.push_back(columns[i].get(row));
+      }
+      found = true;
+    }
+  }
+  if (!found) row.snapshot_.clear();
+  row.stored_.store(found, std::memory_order_release);
+  row.didReload();
+  return found;
+}
+
+// --- Reading -------------------------------------------------------------------
+
+Ref<DBModel> DBDatabase::findRow(const DBTable& table, const Value& key, bool create) {
+  Ref<DBModel> result;
+  queue_->sync([&] {
+    Ref<DBModel> live = liveRow(table, key);
+    if (live && live->isStored()) {
+      result = std::move(live);
+      return;
+    }
+    if (CachedStatement statement = cachedStatement(selectByKey(table))) {
+      if (statement->bind(1, key)) {
+        auto rows = loadRows(table, *statement);
+        if (!rows.empty()) {
+          result = std::move(rows.front());
+          return;
+        }
+      }
+    }
+    if (!create) return;
+    if (!live) {
+      live = table.makeRow();
+      table.primaryKey().set(*live, key);
+      remember(table, live);
+    }
+    result = std::move(live);
+  });
+  return result;
+}
+
+std::vector<Ref<DBModel>> DBDatabase::selectRows(const DBTable& table, std::string_view clause,
+                                                 const Value::Array& arguments, bool orderOnly) {
+  std::vector<Ref<DBModel>> rows;
+  queue_->sync([&] {
+    if (!db_) return;
+    std::string sql = "SELECT " + table.selectList() + " FROM " + table.quotedName();
+    if (!clause.empty()) sql += (orderOnly ? " ORDER BY " : " WHERE ") + std::string(clause);
+    SQLiteStatement statement = db_->prepare(sql);
+    if (!statement.bindAll(arguments)) return;
+    rows = loadRows(table, statement);
+  });
+  return rows;
+}
+
+Ref<DBModel> DBDatabase::firstRow(const DBTable& table, std::string_view clause, const Value::Array& arguments) {
+  std::vector<Ref<DBModel>> rows;
+  queue_->sync([&] {
+    if (!db_) return;
+    SQLiteStatement statement = db_->prepare("SELECT " + table.selectList() + " FROM " + table.quotedName() +
+                                             whereClause(clause) + " LIMIT 1");
+    if (!statement.bindAll(arguments)) return;
+    rows = loadRows(table, statement);
+  });
+  return rows.empty() ? nullptr : rows.front();
+}
+
+int64_t DBDatabase::countRows(const DBTable& table, std::string_view clause, const Value::Array& arguments) {
+  int64_t count = -1;
+  queue_->sync([&] {
+    if (!db_) return;
+    Value value = db_->scalar("SELECT COUNT(*) FROM " + table.quotedName() + whereClause(clause), arguments);
+    if (value.isInt()) count = value.asInt64();
+  });
+  return count;
+}
+
+std::vector<Value::Dictionary> DBDatabase::query(std::string_view sql, const Value::Array& arguments) {
+  std::vector<Value::Dictionary> rows;
+  queue_->sync([&] {
+    if (!db_) return;
+    if (auto result = db_->query(sql, arguments)) rows = std::move(*result);
+  });
+  return rows;
+}
+
+// --- Writing -------------------------------------------------------------------
+
+void DBDatabase::record(std::vector<Change>& out, Change change) {
+  if (transaction_) {
+    transaction_->touched.push_back(change.row);
+    transaction_->changes.push_back(std::move(change));
+    return;
+  }
+  out.push_back(std::move(change));
+}
+
+DBResult DBDatabase::save(const Ref<DBModel>& row) {
+  DBResult result = DBResultRefused;
+  std::vector<Change> changes;
+  queue_->sync([&] {
+    if (!db_ || !row) return;
+    const DBTable& table = row->dbTable();
+    const auto& columns = table.columns();
+    Value::Array values;
+    values.reserve(columns.size());
+    for (const auto& column : columns) values.push_back(column.get(*row));
+
+    if (!row->isStored()) {
+      CachedStatement statement = cachedStatement(table.insertStatement());
+      if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) {
+        result = DBResultFailed;
+        return;
+      }
+      row->snapshot_ = std::move(values);
+      row->stored_.store(true, std::memory_order_release);
+      if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
+      record(changes, {&table, ChangeKind::Inserted, row});
+      result = DBResultSucceeded;
+      return;
+    }
+
+    std::string assignments;
+    Value::Array arguments;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i < row->snapshot_.size() && row->snapshot_[i] == values[i] &&
+          row->snapshot_[i].type() == values[i].type()) {
+        continue;
+      }
+      if (!assignments.empty()) assignments += ", ";
+      assignments += sqliteQuotedIdentifier(columns[i].name) + " = ?";
+      arguments.push_back(values[i]);
+    }
+    if (assignments.empty()) {
+      result = DBResultNoChanges;
+      return;
+    }
+    arguments.push_back(row->snapshot_.empty() ? values.front() : row->snapshot_.front());
+    std::string sql = "UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
+                      sqliteQuotedIdentifier(table.primaryKey().name) + " = ?";
+    if (!db_->execute(sql, arguments) || db_->changes() == 0) {
+      result = DBResultFailed;
+      return;
+    }
+    row->snapshot_ = std::move(values);
+    record(changes, {&table, ChangeKind::Updated, row});
+    result = DBResultSucceeded;
+  });
+  deliver(std::move(changes));
+  return result;
+}
+
+DBResult DBDatabase::remove(const Ref<DBModel>& row) {
+  DBResult result = DBResultRefused;
+  std::vector<Change> changes;
+  queue_->sync([&] {
+    if (!db_ || !row) return;
+    if (!row->isStored()) {
+      result = DBResultNoChanges;
+      return;
+    }
+    const DBTable& table = row->dbTable();
+    Value key = row->snapshot_.empty() ? row->primaryKeyValue() : row->snapshot_.front();
+    if (!db_->execute("DELETE FROM " + table.quotedName() + " WHERE " +
+                          sqliteQuotedIdentifier(table.primaryKey().name) + " = ?",
+                      {key})) {
+      result = DBResultFailed;
+      return;
+    }
+    bool existed = db_->changes() > 0;
+    row->stored_.store(false, std::memory_order_release);
+    row->snapshot_.clear();
+    if (!existed) {
+      result = DBResultNoChanges;
+      return;
+    }
+    record(changes, {&table, ChangeKind::Deleted, row});
+    result = DBResultSucceeded;
+  });
+  deliver(std::move(changes));
+  return result;
+}
+
+bool DBDatabase::executeUpdate(std::string_view sql, const Value::Array& arguments) {
+  bool ok = false;
+  queue_->sync([&] { ok = db_ && db_->execute(sql, arguments); });
+  return ok;
+}
+
+void DBDatabase::inDatabase(const std::function<void(SQLiteConnection* db)>& block) {
+  queue_->sync([&] { block(db_.get()); });
+}
+
+bool DBDatabase::inTransaction(const std::function<bool()>& block) {
+  bool ok = false;
+  std::vector<Change> committed;
+  queue_->sync([&] {
+    if (!db_) return;
+    if (transaction_) {
+      ok = block();
+      if (!ok) transaction_->failed = true;
+      return;
+    }
+    if (!db_->beginTransaction()) return;
+    transaction_ = std::make_unique<Transaction>();
+    bool wanted = block();
+    std::unique_ptr<Transaction> transaction = std::move(transaction_);
+    if (!db_) return;  // closed inside the block
+    if (wanted && !transaction->failed && db_->commit()) {
+      committed = std::move(transaction->changes);
+      ok = true;
+      return;
+    }
+    db_->rollback();
+    // The objects go back to what their rows hold again.
+    std::unordered_set<DBModel*> seen;
+    for (const auto& row : transaction->touched) {
+      if (seen.insert(row.get()).second) readBack(*row);
+    }
+  });
+  deliver(std::move(committed));
+  return ok;
+}
+
+void DBDatabase::tableChangedOutside(const DBTable& table) {
+  tableChangedOutside(table, [](const DBModel&) { return true; });
+}
+
+void DBDatabase::tableChangedOutside(const DBTable& table, const std::function<bool(const DBModel&)>& affected) {
+  queue_->sync([&] {
+    auto rows = live_.find(&table);
+    if (rows == live_.end()) return;
+    for (auto& [key, weak] : rows->second) {
+      Ref<DBModel> row = weak.lock();
+      if (row && affected(*row)) readBack(*row);
+    }
+  });
+}
+
+bool DBDatabase::reload(const Ref<DBModel>& row) {
+  bool found = false;
+  queue_->sync([&] { found = row && readBack(*row); });
+  return found;
+}
+
+std::vector<Ref<DBModel>> DBDatabase::liveRows() {
+  std::vector<Ref<DBModel>> rows;
+  queue_->sync([&] {
+    for (auto& [table, map] : live_) {
+      for (auto& [key, weak] : map) {
+        if (Ref<DBModel> row = weak.lock()) rows.push_back(std::move(row));
+      }
+    }
+  });
+  return rows;
+}
+
+uint64_t DBDatabase::uniqueIdentifier() {
+  uint64_t value = 0;
+  while (value == 0) {
+    secureRandomBytes(&value, sizeof value);
+    value &= 0x7fffffffffffffffULL;
+  }
+  return value;
+}
+
+// --- Notifications ---------------------------------------------------------------
+
+void DBDatabase::beginBatch() { ++batchOfThisThread().depth; }
+
+void DBDatabase::endBatchAndNotify() {
+  Batch& batch = batchOfThisThread();
+  if (batch.depth == 0) return;
+  if (--batch.depth > 0) return;
+  post(std::exchange(batch.changes, {}));
+}
+
+void DBDatabase::deliver(std::vector<Change> changes) {
+  if (changes.empty()) return;
+  Batch& batch = batchOfThisThread();
+  if (batch.depth > 0) {
+    for (auto& change : changes) batch.changes.push_back(std::move(change));
+    return;
+  }
+  post(std::move(changes));
+}
+
+void DBDatabase::post(std::vector<Change> changes) {
+  if (changes.empty()) return;
+  struct Group {
+    const DBTable* table;
+    ChangeKind kind;
+    std::vector<Ref<DBModel>> rows;
+    std::unordered_set<const DBModel*> seen;
+  };
+  std::vector<Group> groups;
+  for (auto& change : changes) {
+    Group* group = nullptr;
+    for (auto& candidate : groups) {
+      if (candidate.table == change.table && candidate.kind == change.kind) group = &candidate;
+    }
+    if (!group) group = &groups.emplace_back(Group{change.table, change.kind, {}, {}});
+    if (group->seen.insert(change.row.get()).second) group->rows.push_back(std::move(change.row));
+  }
+  std::vector<Ref<NSNotification>> notifications;
+  for (auto& group : groups) {
+    const char* name = group.kind == ChangeKind::Inserted  ? DBModelRowsInsertedNotification
+                       : group.kind == ChangeKind::Updated ? DBModelRowsUpdatedNotification
+                                                           : DBModelRowsDeletedNotification;
+    notifications.push_back(NSNotification::withSender(
+        name, group.table, {}, {{DBModelRowsUserInfoKey, std::make_shared<DBRowSet>(std::move(group.rows))}}));
+  }
+  auto send = [notifications = std::move(notifications)] {
+    for (const auto& notification : notifications) NSNotificationCenter::defaultCenter()->postNotification(notification);
+  };
+  if (isMainThread()) {
+    send();
+  } else {
+    DispatchQueue::main()->async(send);
+  }
+}

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include "app/LXMigration.h"
+#include "foundation/HVKLogger.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct ColumnRow {
+  const char* name;
+  const char* type;
+  bool notNull;
+  const char* defaultValue;  // nullptr: none
+  bool primaryKey;
+};
+
+// The tables as the schema describes them.
+const ColumnRow kShelfColumns[] = {
+    {"publicationID", "INTEGER", true, nullptr, true},
+    {"state", "INTEGER", true, "0", false},
+    {"creationDate", "REAL", true, nullptr, false},
+    {"modificationDate", "REAL", false, "NULL", false},
+    {"accessDate", "REAL", false, "NULL", false},
+    {"title", "TEXT", false, "NULL", false},
+    {"coverURL", "TEXT", false, "NULL", false},
+    {"sample", "INTEGER", true, "0", false},
+    {"descriptiveIndexingText", "TEXT", true, "''", false},
+    {"readingProgressPercentage", "REAL", false, "NULL", false},
+};
+
+const ColumnRow kAnnotationColumns[] = {
+    {"UUID", "TEXT", true, nullptr, true},
+    {"worksID", "INTEGER", true, nullptr, false},
+    {"packageID", "INTEGER", true, nullptr, false},
+    {"paragraphIDOfStartPoint", "INTEGER", true, nullptr, false},
+    {"paragraphOffsetOfStartPoint", "INTEGER", true, "0", false},
+    {"paragraphIDOfEndPoint", "INTEGER", true, nullptr, false},
+    {"paragraphOffsetOfEndPoint", "INTEGER", true, "0", false},
+    {"note", "TEXT", false, "NULL", false},
+    {"type", "INTEGER", true, "0", false},
+    {"privacy", "INTEGER", true, "0", false},
+    {"createTime", "REAL", true, nullptr, false},
+    {"updateTime", "REAL", true, nullptr, false},
+    {"packageIndex", "INTEGER", true, "-1", false},
+    {"paragraphIndexOfStartPoint", "INTEGER", true, "-1", false},
+    {"paragraphIndexOfEndPoint", "INTEGER", true, "-1", false},
+    {"etag", "TEXT", false, "NULL", false},
+    {"deleted", "INTEGER", true, "0", false},
+    {"synced", "INTEGER", true, "0", false},
+    {"annotationID", "INTEGER", true, "0", false},
+    {"userID", "INTEGER", true, "0", false},
+    {"noteUpdateTime", "REAL", false, "NULL", false},
+    {"pendingSocialSharingItems", "INTEGER", true, "0", false},
+};
+
+const ColumnRow kBookmarkColumns[] = {
+    {"UUID", "TEXT", true, nullptr, true},
+    {"worksID", "INTEGER", true, nullptr, false},
+    {"packageID", "INTEGER", true, nullptr, false},
+    {"paragraphID", "INTEGER", true, nullptr, false},
+    {"paragraphOffset", "INTEGER", true, "0", false},
+    {"updateTime", "REAL", true, nullptr, false},
+    {"packageIndex", "INTEGER", true, "-1", false},
+    {"paragraphIndex", "INTEGER", true, "-1", false},
+    {"etag", "TEXT", false, "NULL", false},
+    {"deleted", "INTEGER", true, "0", false},
+    {"synced", "INTEGER", true, "0", false},
+};
+
+const ColumnRow kProgressColumns[] = {
+    {"ID", "INTEGER", true, nullptr, true},
+    {"worksID", "INTEGER", true, nullptr, false},
+    {"packageID", "INTEGER", true, nullptr, false},
+    {"paragraphID", "INTEGER", true, nullptr, false},
+    {"paragraphOffset", "INTEGER", true, "0", false},
+    {"deviceType", "INTEGER", true, "0", false},
+    {"deviceID", "TEXT", true, "''", false},
+    {"updateTime", "REAL", true, nullptr, false},
+    {"synced", "INTEGER", true, "0", false},
+};
+
+const ColumnRow kSyncStatsColumns[] = {
+    {"worksID", "INTEGER", true, nullptr, true},
+    {"syncTime", "REAL", false, "NULL", false},
+    {"refreshTime", "REAL", false, "NULL", false},
+};
+
+const ColumnRow kSearchHistoryColumns[] = {
+    {"searchWord", "TEXT", true, nullptr, true},
+    {"updateTime", "REAL", true, nullptr, false},
+};
+
+template <size_t N>
+void expectColumns(SQLiteConnection& db, const char* table, const ColumnRow (&expected)[N], size_t count = N) {
+  auto rows = db.query(std::string("PRAGMA table_info(") + sqliteQuotedIdentifier(table) + ")");
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), count) << table;
+  for (size_t i = 0; i < count; ++i) {
+    const auto& row = (*rows)[i];
+    SCOPED_TRACE(std::string(table) + "." + expected[i].name);
+    EXPECT_EQ(row.at("name"), Value(expected[i].name));
+    EXPECT_EQ(row.at("type"), Value(expected[i].type));
+    EXPECT_EQ(row.at("notnull").asInt64(), expected[i].notNull ? 1 : 0);
+    if (expected[i].defaultValue) {
+      EXPECT_EQ(row.at("dflt_value"), Value(expected[i].defaultValue));
+    } else {
+      EXPECT_TRUE(row.at("dflt_value").isNull());
+    }
+    EXPECT_EQ(row.at("pk").asInt64() > 0, expected[i].primaryKey);
+  }
+}
+
+std::vector<std::string> filesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(directory.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class LXMigrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override { HVKLogger::sharedLogger()->addFileWithPath(logPath()); }
+  void TearDown() override {
+    database.close();
+    HVKLogger::sharedLogger()->removeFileWithPath(logPath());
+  }
+  std::string logPath() const { return dir.file("test.log"); }
+  std::string log() const { return readTextFile(logPath()); }
+  std::string path() const { return dir.file("db.sqlite"); }
+
+  // A file at version `version`, made by running the built-in steps below it.
+  void makeDatabaseAtVersion(int32_t version) {
+    auto db = SQLiteConnection::open(path());
+    ASSERT_TRUE(db);
+    for (int32_t v = 0; v < version; ++v) {
+      auto statements = LXMigration::statementsForMigration(v, v + 1);
+      for (const auto& sql : *statements) ASSERT_TRUE(db->execute(sql)) << sql;
+    }
+    ASSERT_TRUE(db->setUserVersion(version));
+  }
+
+  // What a migration of the file executes, by SQLite's trace.
+  std::vector<std::string> traceMigration(bool* migrated) {
+    auto db = SQLiteConnection::open(path());
+    int32_t version = *db->userVersion();
+    std::vector<std::string> trace;
+    db->setTraceObserver([&](const std::string& sql) { trace.push_back(sql); });
+    *migrated = LXMigration::_lx_migrateDatabase(*db, version);
+    return trace;
+  }
+
+  ScopedAppHome home;
+  TempDir dir;
+  DBDatabase database;
+};
+
+TEST_F(LXMigrationTest, ANewFileReachesVersion3InOneTransactionOf25Statements) {
+  bool migrated = false;
+  auto trace = traceMigration(&migrated);
+  ASSERT_TRUE(migrated);
+  ASSERT_EQ(trace.size(), 28u);
+  EXPECT_EQ(trace.front(), "BEGIN TRANSACTION");
+  size_t schemaStatements = 0;
+  for (size_t i = 1; i + 2 < trace.size(); ++i) {
+    EXPECT_TRUE(trace[i].starts_with("CREATE ") || trace[i].starts_with("ALTER TABLE ")) << trace[i];
+    ++schemaStatements;
+  }
+  EXPECT_EQ(schemaStatements, 25u);
+  EXPECT_EQ(trace[26], "PRAGMA user_version = 3");
+  EXPECT_EQ(trace[27], "COMMIT TRANSACTION");
+
+  auto db = SQLiteConnection::open(path());
+  EXPECT_EQ(db->userVersion(), 3);
+  expectColumns(*db, "LXLocalShelfItem", kShelfColumns);
+  expectColumns(*db, "LXAnnotation", kAnnotationColumns);
+  expectColumns(*db, "LXBookmark", kBookmarkColumns);
+  expectColumns(*db, "LXBookmarkSyncStats", kSyncStatsColumns);
+  expectColumns(*db, "LXAnnotationSyncStats", kSyncStatsColumns);
+  expectColumns(*db, "LXProgressSyncStats", kSyncStatsColumns, 2);
+  expectColumns(*db, "LXProgress", kProgressColumns);
+  expectColumns(*db, "LXSearchHistory", kSearchHistoryColumns);
+  auto indexes = db->query("SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_%' ORDER BY rowid");
+  std::vector<std::string> names;
+  for (const auto& row : *indexes) names.push_back(row.at("name").string());
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "idx_bookmark_synced", "idx_bookmark_package_id", "idx_bookmark_package_index",
+                       "idx_bookmark_paragraph_index", "idx_annotation_synced", "idx_annotation_package_id",
+                       "idx_annotation_package_index", "idx_annotation_start_paragraph_index",
+                       "idx_annotation_end_paragraph_index", "idx_annotation_type", "idx_progress_works",
+                       "idx_progress_synced"}));
+  EXPECT_NE(log().find("Attempting to migrate database from schema version 0 to version 1."), std::string::npos);
+  EXPECT_NE(log().find("Attempting to migrate database from schema version 2 to version 3."), std::string::npos);
+}
+
+TEST_F(LXMigrationTest, Version1RunsTwoStepsAndOldAnnotationsReadTheDefaults) {
+  makeDatabaseAtVersion(1);
+  {
+    auto db = SQLiteConnection::open(path());
+    ASSERT_TRUE(db->execute(
+        "INSERT INTO LXAnnotation (UUID, worksID, packageID, paragraphIDOfStartPoint, paragraphIDOfEndPoint, "
+        "createTime, updateTime) VALUES ('A', 1, 2, 3, 4, 5.0, 6.0)"));
+  }
+  bool migrated = false;
+  auto trace = traceMigration(&migrated);
+  ASSERT_TRUE(migrated);
+  EXPECT_EQ(trace.size(), 1u + 4u + 1u + 2u);
+  EXPECT_EQ(log().find("from schema version 0 to"), std::string::npos);
+  auto db = SQLiteConnection::open(path());
+  auto rows = db->query("SELECT annotationID, userID, pendingSocialSharingItems, noteUpdateTime FROM LXAnnotation");
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ((*rows)[0].at("annotationID"), Value(0));
+  EXPECT_EQ((*rows)[0].at("userID"), Value(0));
+  EXPECT_EQ((*rows)[0].at("pendingSocialSharingItems"), Value(0));
+  EXPECT_TRUE((*rows)[0].at("noteUpdateTime").isNull());
+}
+
+TEST_F(LXMigrationTest, Version2GetsOnlyTheShelfColumnNullInOldRows) {
+  makeDatabaseAtVersion(2);
+  {
+    auto db = SQLiteConnection::open(path());
+    ASSERT_TRUE(db->execute("INSERT INTO LXLocalShelfItem (publicationID, creationDate) VALUES (1, 10.0)"));
+  }
+  bool migrated = false;
+  auto trace = traceMigration(&migrated);
+  ASSERT_TRUE(migrated);
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_EQ(trace[1], "ALTER TABLE `LXLocalShelfItem` ADD COLUMN `readingProgressPercentage` REAL DEFAULT NULL");
+  auto db = SQLiteConnection::open(path());
+  EXPECT_TRUE(db->scalar("SELECT readingProgressPercentage FROM LXLocalShelfItem").isNull());
+  EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM LXLocalShelfItem"), Value(1));
+}
+
+TEST_F(LXMigrationTest, Version3RunsNothing) {
+  makeDatabaseAtVersion(3);
+  bool migrated = false;
+  EXPECT_TRUE(traceMigration(&migrated).empty());
+  EXPECT_TRUE(migrated);
+  EXPECT_NE(log().find("The schema is already up-to-date."), std::string::npos);
+  LXMigration::lx_openUserDatabaseAtPath(path(), database);
+  EXPECT_TRUE(database.isOpen());
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"db.sqlite", "test.log"}));
+}
+
+TEST_F(LXMigrationTest, AMissingStepIsBridgedByOneThatSpansFurther) {
+  auto db = SQLiteConnection::open(path());
+  std::vector<std::pair<int32_t, int32_t>> asked;
+  int32_t version = 0;
+  ASSERT_TRUE(LXMigration::_lx_migrateDatabase(*db, version, [&](int32_t from, int32_t to) {
+    asked.emplace_back(from, to);
+    if (from == 0 && to == 2) return std::optional<std::vector<std::string>>({"CREATE TABLE a (x)"});
+    if (from == 2 && to == 3) return std::optional<std::vector<std::string>>({"CREATE TABLE b (x)"});
+    return std::optional<std::vector<std::string>>();
+  }));
+  EXPECT_EQ(version, 3);
+  EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {0, 2}, {2, 3}}));
+  // Without a step that reaches 3 nothing is kept.
+  auto other = SQLiteConnection::open(dir.file("other.sqlite"));
+  version = 0;
+  EXPECT_FALSE(LXMigration::_lx_migrateDatabase(*other, version, [](int32_t from, int32_t) {
+    if (from == 0) return std::optional<std::vector<std::string>>({"CREATE TABLE a (x)"});
+    return std::optional<std::vector<std::string>>();
+  }));
+  EXPECT_EQ(version, 0);
+  EXPECT_TRUE(other->scalar("SELECT name FROM sqlite_master").isNull());
+}
+
+struct AsideCase {
+  const char* what;
+  std::function<void(const std::string& path)> make;
+  const char* asideVersion;
+  const char* logLine;
+  // A migration that began its transaction ends it, and SQLite removes the journal.
+  bool journalLeft = true;
+};
+
+TEST_F(LXMigrationTest, AnUnmigratableDatabaseIsMovedAsideWithItsJournalAndRebuilt) {
+  const AsideCase cases[] = {
+      {"a newer version",
+       [](const std::string& path) {
+         auto db = SQLiteConnection::open(path);
+         db->execute("CREATE TABLE keep (x)");
+         db->setUserVersion(4);
+       },
+       "4", "Unrecognized schema version 4."},
+      {"a negative version",
+       [](const std::string& path) {
+         auto db = SQLiteConnection::open(path);
+         db->execute("CREATE TABLE keep (x)");
+         db->setUserVersion(-1);
+       },
+       "-1", "Unrecognized schema version -1."},
+      {"a failing step from 1 to 2",
+       [](const std::string& path) {
+         auto db = SQLiteConnection::open(path);
+         for (const auto& sql : LXMigration::_lx_SQLStatementsForMigrationFromVersion0ToVersion1()) db->execute(sql);
+         db->execute("ALTER TABLE LXAnnotation ADD COLUMN userID INTEGER");
+         db->execute("CREATE TABLE keep (x)");
+         db->setUserVersion(1);
+       },
+       "1",
+       "Failed to execute SQL statement \"ALTER TABLE `LXAnnotation` ADD COLUMN `userID` INTEGER NOT NULL DEFAULT "
+       "0\" due to \"duplicate column name: userID\" (errorCode=1).",
+       false},
+      {"a file that is no database", [](const std::string& path) { writeTextFile(path, std::string(4096, 'z')); },
+       "unknown", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir place;
+    std::string path = place.file("db.sqlite");
+    c.make(path);
+    writeTextFile(path + "-journal", "");
+    LXMigration::lx_openUserDatabaseAtPath(path, database);
+    ASSERT_TRUE(database.isOpen());
+    auto rows = database.query("PRAGMA user_version");
+    EXPECT_EQ(rows.at(0).at("user_version"), Value(3));
+    database.close();
+
+    auto files = filesIn(place.path());
+    ASSERT_EQ(files.size(), c.journalLeft ? 3u : 2u);
+    EXPECT_EQ(files[0], "db.sqlite");
+    std::string prefix = std::string("db.sqlite.unmigrated-") + c.asideVersion + "-";
+    EXPECT_TRUE(files[1].starts_with(prefix)) << files[1];
+    if (c.journalLeft) {
+      EXPECT_EQ(files[2], files[1] + "-journal");
+    }
+    if (std::string(c.asideVersion) != "unknown") {
+      // The old file is whole: its own tables and version.
+      auto aside = SQLiteConnection::open(place.file(files[1]));
+      EXPECT_EQ(aside->userVersion(), std::stoi(c.asideVersion));
+      EXPECT_EQ(aside->scalar("SELECT COUNT(*) FROM keep"), Value(0));
+      if (std::string(c.asideVersion) == "1") {
+        // The failed step was rolled back: annotationID was never added.
+        auto columns = aside->query("PRAGMA table_info(LXAnnotation)");
+        EXPECT_EQ(columns->size(), 19u);
+      }
+    }
+    if (c.logLine) {
+      EXPECT_NE(log().find(c.logLine), std::string::npos) << log();
+    }
+    EXPECT_NE(log().find("Failed to migrate, removing exisiting database and try again."), std::string::npos);
+  }
+}
+
+TEST_F(LXMigrationTest, AsideNamesNeverOverwrite) {
+  std::string first = LXMigration::unmigratedPath(path(), 4, 1700000000);
+  EXPECT_EQ(first, path() + ".unmigrated-4-1700000000");
+  writeTextFile(first, "x");
+  EXPECT_EQ(LXMigration::unmigratedPath(path(), 4, 1700000000), first + "-2");
+}
+
+TEST_F(LXMigrationTest, ASecondBookmarkAtOnePositionFailsUnique) {
+  LXMigration::lx_openUserDatabaseAtPath(path(), database);
+  const char* insert =
+      "INSERT INTO LXBookmark (UUID, worksID, packageID, paragraphID, paragraphOffset, updateTime) "
+      "VALUES (?, 1, 2, 3, 4, 0)";
+  EXPECT_TRUE(database.executeUpdate(insert, {Value("A")}));
+  EXPECT_FALSE(database.executeUpdate(insert, {Value("B")}));
+  database.inDatabase([](SQLiteConnection* db) { EXPECT_EQ(db->lastErrorCode(), 19); });  // SQLITE_CONSTRAINT
+}
+
+TEST(LXMigrationDeathTest, AFreshFileThatCannotBeMadeIsFatal) {
+  TempDir dir;
+  DBDatabase database;
+  EXPECT_DEATH(LXMigration::lx_openUserDatabaseAtPath(dir.file("missing/db.sqlite"), database),
+               "Failed to migrate the nonexistent database\\.");
+}
+
+}  // namespace

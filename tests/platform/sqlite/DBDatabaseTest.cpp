@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/sqlite/DBDatabase.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// A small row class of its own: every column kind the stores use, and one
+// field without a column.
+class TestBook : public DBModel {
+ public:
+  static const DBTable& table() {
+    static const DBTable* table = makeDBTable<TestBook>(
+        "TestBook", {dbColumn("bookID", &TestBook::bookID_), dbColumn("title", &TestBook::title_),
+                     dbColumn("rating", &TestBook::rating_), dbColumn("opened", &TestBook::opened_),
+                     dbColumn("sample", &TestBook::sample_), dbColumn("created", &TestBook::created_)});
+    return *table;
+  }
+  const DBTable& dbTable() const override { return table(); }
+
+  uint64_t bookID() const { return bookID_; }
+  std::optional<std::string> title_;
+  std::optional<double> rating_;
+  std::optional<Date> opened_;
+  bool sample_ = false;
+  Date created_;
+  std::string excerpt;  // not stored
+
+ protected:
+  void didReload() override { excerpt.clear(); }
+
+ private:
+  uint64_t bookID_ = 0;
+};
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS `TestBook` (`bookID` INTEGER NOT NULL PRIMARY KEY, `title` TEXT UNIQUE, "
+    "`rating` REAL, `opened` REAL, `sample` INTEGER NOT NULL DEFAULT 0, `created` REAL NOT NULL)";
+
+class DBDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(db.open(dir.file("db.sqlite"), [](SQLiteConnection& connection, int32_t& version) {
+      if (!connection.execute(kSchema)) return false;
+      version = 1;
+      return true;
+    }));
+  }
+
+  Ref<TestBook> add(uint64_t id, const std::string& title) {
+    auto book = db.findOrCreate<TestBook>(Value(id));
+    book->title_ = title;
+    book->created_ = Date(1000 + static_cast<double>(id));
+    EXPECT_EQ(db.save(book), DBResultSucceeded);
+    return book;
+  }
+
+  struct Observed {
+    std::string name;
+    size_t rows;
+    bool onMain;
+  };
+  // Records the row notifications of TestBook until the object goes.
+  struct Recorder {
+    explicit Recorder() {
+      for (const char* name :
+           {DBModelRowsInsertedNotification, DBModelRowsUpdatedNotification, DBModelRowsDeletedNotification}) {
+        NSNotificationCenter::defaultCenter()->addObserver(
+            this,
+            [this](const Ref<NSNotification>& note) {
+              auto set = std::static_pointer_cast<DBRowSet>(note->userObject(DBModelRowsUserInfoKey));
+              seen.push_back({note->name(), set ? set->rows().size() : 0, isMainThread()});
+            },
+            name, &TestBook::table());
+      }
+    }
+    ~Recorder() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+    std::vector<Observed> seen;
+  };
+
+  TempDir dir;
+  DBDatabase db;
+};
+
+TEST_F(DBDatabaseTest, OpeningRunsTheSchemaStepAndStoresTheVersionItSets) {
+  EXPECT_TRUE(db.isOpen());
+  auto rows = db.query("PRAGMA user_version");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("user_version"), Value(1));
+  db.close();
+  int32_t seenVersion = -100;
+  ASSERT_TRUE(db.open(dir.file("db.sqlite"), [&](SQLiteConnection&, int32_t& version) {
+    seenVersion = version;
+    return true;
+  }));
+  EXPECT_EQ(seenVersion, 1);
+  // A failing step leaves nothing open; so does a file that is no database.
+  EXPECT_FALSE(db.open(dir.file("db.sqlite"), [](SQLiteConnection&, int32_t&) { return false; }));
+  EXPECT_FALSE(db.isOpen());
+  writeTextFile(dir.file("junk"), std::string(2048, 'x'));
+  bool stepRan = false;
+  EXPECT_FALSE(db.open(dir.file("junk"), [&](SQLiteConnection&, int32_t&) { return stepRan = true; }));
+  EXPECT_FALSE(stepRan);
+  EXPECT_EQ(db.save(std::make_shared<TestBook>()), DBResultRefused);
+}
+
+TEST_F(DBDatabaseTest, OneLiveObjectPerKey) {
+  EXPECT_EQ(db.find<TestBook>(Value(7)), nullptr);
+  auto unsaved = db.findOrCreate<TestBook>(Value(7));
+  EXPECT_FALSE(unsaved->isStored());
+  EXPECT_EQ(unsaved->bookID(), 7u);
+  // Still not a row: find answers nothing, find-or-create the same object.
+  EXPECT_EQ(db.find<TestBook>(Value(7)), nullptr);
+  EXPECT_EQ(db.findOrCreate<TestBook>(Value(uint64_t{7})), unsaved);
+  unsaved->title_ = "Seven";
+  ASSERT_EQ(db.save(unsaved), DBResultSucceeded);
+  EXPECT_EQ(db.find<TestBook>(Value(7)), unsaved);
+  EXPECT_EQ(db.where<TestBook>("title = ?", {Value("Seven")}).front(), unsaved);
+  // Once nobody holds it, the next look-up reads the row into a new object.
+  const void* before = unsaved.get();
+  unsaved.reset();
+  auto again = db.find<TestBook>(Value(7));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->title_, "Seven");
+  (void)before;
+}
+
+TEST_F(DBDatabaseTest, SaveAndDeleteAnswerTheirFourResults) {
+  auto book = add(1, "One");
+  EXPECT_EQ(db.save(book), DBResultNoChanges);
+  book->rating_ = 4.5;
+  book->opened_ = Date(5000.25);
+  EXPECT_EQ(db.save(book), DBResultSucceeded);
+  EXPECT_EQ(db.save(book), DBResultNoChanges);
+  auto rows = db.query("SELECT rating, opened, sample FROM TestBook WHERE bookID = ?", {Value(1)});
+  EXPECT_EQ(rows[0].at("rating"), Value(4.5));
+  EXPECT_EQ(rows[0].at("opened"), Value(5000.25));
+  EXPECT_EQ(rows[0].at("sample"), Value(0));
+
+  // A UNIQUE conflict fails the insert and leaves the object unsaved.
+  auto clash = db.findOrCreate<TestBook>(Value(2));
+  clash->title_ = "One";
+  EXPECT_EQ(db.save(clash), DBResultFailed);
+  EXPECT_FALSE(clash->isStored());
+  clash->title_ = "Two";
+  EXPECT_EQ(db.save(clash), DBResultSucceeded);
+
+  EXPECT_EQ(db.remove(book), DBResultSucceeded);
+  EXPECT_FALSE(book->isStored());
+  EXPECT_EQ(db.remove(book), DBResultNoChanges);
+  EXPECT_EQ(db.find<TestBook>(Value(1)), nullptr);
+  // Saving a deleted object puts its row back.
+  EXPECT_EQ(db.save(book), DBResultSucceeded);
+  EXPECT_EQ(db.count<TestBook>(), 2);
+  db.close();
+  EXPECT_EQ(db.save(book), DBResultRefused);
+  EXPECT_EQ(db.remove(book), DBResultRefused);
+}
+
+TEST_F(DBDatabaseTest, QueriesBindTheirArgumentsAndOrder) {
+  for (uint64_t id = 1; id <= 5; ++id) add(id, "T" + std::to_string(id));
+  auto hostile = add(6, "x' OR 1=1 --");
+  EXPECT_EQ(db.where<TestBook>("title = ?", {Value("x' OR 1=1 --")}).size(), 1u);
+  EXPECT_EQ(db.where<TestBook>("title = ?", {Value("' OR 1=1 --")}).size(), 0u);
+
+  std::vector<uint64_t> ids;
+  for (auto& book : db.where<TestBook>("bookID IN (" + sqlitePlaceholders(3) + ") ORDER BY bookID DESC",
+                                       {Value(2), Value(4), Value(5)})) {
+    ids.push_back(book->bookID());
+  }
+  EXPECT_EQ(ids, (std::vector<uint64_t>{5, 4, 2}));
+  EXPECT_EQ(db.all<TestBook>("created DESC").front()->bookID(), 6u);
+  EXPECT_EQ(db.first<TestBook>("bookID > ? ORDER BY bookID", {Value(3)})->bookID(), 4u);
+  EXPECT_EQ(db.first<TestBook>("bookID > ?", {Value(99)}), nullptr);
+  EXPECT_EQ(db.count<TestBook>("bookID > ?", {Value(3)}), 3);
+  EXPECT_EQ(db.count<TestBook>("no_such_column = 1"), -1);
+  EXPECT_TRUE(db.where<TestBook>("bookID = ?", {}).empty());
+  EXPECT_TRUE(db.executeUpdate("UPDATE TestBook SET sample = ? WHERE bookID <= ?", {Value(true), Value(2)}));
+  EXPECT_EQ(db.count<TestBook>("sample = 1"), 2);
+}
+
+TEST_F(DBDatabaseTest, RowNotificationsArePostedOnMainOneSetPerKindInABatch) {
+  Recorder recorder;
+  auto book = add(1, "One");
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].name, DBModelRowsInsertedNotification);
+  EXPECT_TRUE(recorder.seen[0].onMain);
+  // Nothing changed, nothing posted.
+  db.save(book);
+  EXPECT_EQ(recorder.seen.size(), 1u);
+
+  db.beginBatch();
+  add(2, "Two");
+  db.beginBatch();
+  add(3, "Three");
+  add(4, "Four");
+  db.endBatchAndNotify();
+  book->rating_ = 1;
+  db.save(book);
+  db.remove(book);
+  EXPECT_EQ(recorder.seen.size(), 1u);
+  db.endBatchAndNotify();
+  ASSERT_EQ(recorder.seen.size(), 4u);
+  EXPECT_EQ(recorder.seen[1].name, DBModelRowsInsertedNotification);
+  EXPECT_EQ(recorder.seen[1].rows, 3u);
+  EXPECT_EQ(recorder.seen[2].name, DBModelRowsUpdatedNotification);
+  EXPECT_EQ(recorder.seen[3].name, DBModelRowsDeletedNotification);
+
+  // A change made elsewhere arrives once the main queue runs.
+  std::thread([&] { add(9, "Nine"); }).join();
+  EXPECT_EQ(recorder.seen.size(), 4u);
+  ASSERT_TRUE(pumpMainUntil([&] { return recorder.seen.size() == 5; }));
+  EXPECT_TRUE(recorder.seen[4].onMain);
+}
+
+TEST_F(DBDatabaseTest, ARolledBackTransactionRestoresItsObjectsAndPostsNothing) {
+  auto book = add(1, "One");
+  Recorder recorder;
+  bool committed = db.inTransaction([&] {
+    book->title_ = "Changed";
+    EXPECT_EQ(db.save(book), DBResultSucceeded);
+    add(2, "Two");
+    auto clash = db.findOrCreate<TestBook>(Value(3));
+    clash->title_ = "Two";
+    return db.save(clash) == DBResultSucceeded;
+  });
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(book->title_, "One");
+  EXPECT_EQ(db.save(book), DBResultNoChanges);
+  EXPECT_EQ(db.count<TestBook>(), 1);
+  EXPECT_FALSE(db.findOrCreate<TestBook>(Value(2))->isStored());
+  EXPECT_TRUE(recorder.seen.empty());
+
+  EXPECT_TRUE(db.inTransaction([&] {
+    add(5, "Five");
+    return db.inTransaction([&] { return add(6, "Six") != nullptr; });
+  }));
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].rows, 2u);
+}
+
+TEST_F(DBDatabaseTest, AChangeOutsideReloadsLiveObjectsAndClearsUnstoredFields) {
+  auto book = add(1, "One");
+  auto gone = add(2, "Two");
+  book->excerpt = "cached";
+  ASSERT_TRUE(db.executeUpdate("UPDATE TestBook SET title = 'Renamed' WHERE bookID = 1"));
+  ASSERT_TRUE(db.executeUpdate("DELETE FROM TestBook WHERE bookID = 2"));
+  EXPECT_EQ(book->title_, "One");
+  db.tableChangedOutside(TestBook::table());
+  EXPECT_EQ(book->title_, "Renamed");
+  EXPECT_EQ(book->excerpt, "");
+  EXPECT_FALSE(gone->isStored());
+  EXPECT_EQ(db.save(book), DBResultNoChanges);
+
+  // Only the objects picked are read again.
+  auto other = add(3, "Three");
+  ASSERT_TRUE(db.executeUpdate("UPDATE TestBook SET title = title || '!'"));
+  db.tableChangedOutside(TestBook::table(), [](const DBModel& row) {
+    return static_cast<const TestBook&>(row).bookID() == 3;
+  });
+  EXPECT_EQ(other->title_, "Three!");
+  EXPECT_EQ(book->title_, "Renamed");
+}
+
+TEST_F(DBDatabaseTest, ScalarFunctionsRegisterThroughTheDatabaseBlock) {
+  add(1, "One");
+  db.inDatabase([](SQLiteConnection* connection) {
+    ASSERT_TRUE(connection);
+    connection->createFunction("TWICE", 1, [](SQLiteFunctionContext& context) {
+      context.resultInt64(context.argument(0).asInt64() * 2);
+    });
+  });
+  EXPECT_EQ(db.where<TestBook>("TWICE(bookID) = ?", {Value(2)}).size(), 1u);
+  db.close();
+  db.inDatabase([](SQLiteConnection* connection) { EXPECT_EQ(connection, nullptr); });
+}
+
+TEST_F(DBDatabaseTest, AHundredThousandRowsLoadAndForgottenObjectsAreSwept) {
+  ASSERT_TRUE(db.inTransaction([&] {
+    for (uint64_t id = 1; id <= 100000; ++id) {
+      auto book = db.findOrCreate<TestBook>(Value(id));
+      book->created_ = Date(static_cast<double>(id));
+      if (db.save(book) != DBResultSucceeded) return false;
+    }
+    return true;
+  }));
+  auto all = db.all<TestBook>("created DESC");
+  ASSERT_EQ(all.size(), 100000u);
+  EXPECT_EQ(all.front()->bookID(), 100000u);
+  EXPECT_EQ(db.liveRows().size(), 100000u);
+  all.clear();
+  EXPECT_TRUE(db.liveRows().empty());
+  EXPECT_EQ(db.count<TestBook>(), 100000);
+}
+
+TEST_F(DBDatabaseTest, EightThreadsShareOneQueue) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i) {
+        uint64_t id = static_cast<uint64_t>(t * 1000 + i);
+        auto book = db.findOrCreate<TestBook>(Value(id));
+        book->created_ = Date(static_cast<double>(i));
+        db.save(book);
+        db.count<TestBook>();
+        db.find<TestBook>(Value(static_cast<uint64_t>(((t + 1) % 8) * 1000 + i)));
+        if (i % 2) db.remove(book);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(db.count<TestBook>(), 240);
+  pumpMainUntilIdle();
+}
+
+TEST(DBDatabaseSharedTest, OneLayerPerProcess) {
+  EXPECT_EQ(&DBDatabase::shared(), &DBDatabase::shared());
+  EXPECT_GT(DBDatabase::uniqueIdentifier(), 0u);
+  EXPECT_NE(DBDatabase::uniqueIdentifier(), DBDatabase::uniqueIdentifier());
+}
+
+}  // namespace
