@@ -142,3 +142,62 @@ std::vector<std::string> ReaderLogCapture::warnings() const {
 bool ReaderLogCapture::contains(const std::string& fragment) const {
   return readTextFile(path_).find(fragment) != std::string::npos;
 }
+
+#include "engine/model/Entity.h"
+#include "platform/foundation/Unicode.h"
+
+namespace {
+
+using namespace veltrix::model;
+
+std::string classesText(const EntityContentNode& node, const ClassNames& names) {
+  (void)node;
+  std::string text = "[";
+  for (size_t i = 0; i < names.size(); ++i) text += (i ? "," : "") + std::string(view_of(names[i]));
+  return text + "]";
+}
+
+void describeNode(const EntityContentNode& node, std::u16string_view text, int depth,
+                  std::vector<std::string>& lines) {
+  std::ostringstream line;
+  line << std::string(2 * depth, ' ');
+  switch (node.kind()) {
+    case EntityContentKind::Text:
+    case EntityContentKind::LaTeX: {
+      const CharacterRange* range = range_of(node);
+      line << (node.kind() == EntityContentKind::Text ? "text " : "latex ") << classesText(node, node.class_names)
+           << " \"" << utf16ToUtf8(text.substr(range->location, range->length)) << "\"";
+      lines.push_back(line.str());
+      return;
+    }
+    case EntityContentKind::Image: {
+      const auto& image = static_cast<const EntityImageNode&>(node);
+      line << (node.display() == EntityDisplay::Block ? "image " : "inline-image ")
+           << classesText(node, node.class_names) << " key " << view_of(image.image_key) << " " << image.width << "x"
+           << image.height;
+      if (node.display() == EntityDisplay::Block) {
+        line << " multiple " << image.max_size_multiple[0] << "," << image.max_size_multiple[1] << " layout "
+             << image.caption_layout << " caption " << classesText(node, image.caption_class_names);
+      }
+      if (node.block_id != kNone) line << " block " << node.block_id;
+      lines.push_back(line.str());
+      for (const auto& caption : image.captions) describeNode(*caption, text, depth + 1, lines);
+      return;
+    }
+    default:
+      line << "paragraph " << classesText(node, node.class_names);
+      if (node.block_id != kNone) line << " block " << node.block_id;
+      lines.push_back(line.str());
+      for (const auto& child : *children_of(node)) describeNode(*child, text, depth + 1, lines);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> describeEntity(veltrix::model::Entity& entity) {
+  std::vector<std::string> lines;
+  Entity::Text whole = entity.text();
+  std::u16string_view text(whole.units, whole.length);
+  for (uint64_t i = 0; i < entity.paragraph_count(); ++i) describeNode(*entity.paragraph(i), text, 0, lines);
+  return lines;
+}

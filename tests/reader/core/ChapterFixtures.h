@@ -57,3 +57,12 @@ class ReaderLogCapture {
   TempDir dir_;
   std::string path_;
 };
+
+namespace veltrix::model {
+class Entity;
+}
+
+// One line per node of an immutable entity's paragraphs, indented by depth:
+// "paragraph [classes] block N", "text [classes] \"…\"", "latex …",
+// "image [classes] key K WxH multiple M,N layout L caption [classes]".
+std::vector<std::string> describeEntity(veltrix::model::Entity& entity);
