@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/Unicode.h"
@@ -10,18 +9,11 @@
 #include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXReaderQorImageKeyParser.h"
 #include "reader/core/chapter/LXReaderQorPackageArchive.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
 
 using veltrix::model::Entity;
 
 namespace {
-
-void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void warn(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  HVKLogger::sharedLogger()->logWithLevelArguments(4, format, &arguments);
-  va_end(arguments);
-}
 
 // Builder states, one per open construct.
 enum : uint64_t {
@@ -118,7 +110,7 @@ LXReaderQorEntity _LXReaderQorChapterEntityBuilderImpl::entity() {
 bool _LXReaderQorChapterEntityBuilderImpl::runEntityBuilder() {
   Ref<LXReaderQorChapterParser> parser = LXReaderQorChapterParser::initWithChapter(chapter_);
   if (!parser) {
-    warn("Failed to create underlying chapter parser instance.");
+    LXReaderQorLogWarning("Failed to create underlying chapter parser instance.");
     return false;
   }
   entities_.clear();
@@ -143,7 +135,7 @@ bool _LXReaderQorChapterEntityBuilderImpl::runEntityBuilder() {
   states_.clear();
   blockIDs_.clear();
   customizedBlockIDAllocator_ = 0;
-  warn("Underlying chapter parser failed.");
+  LXReaderQorLogWarning("Underlying chapter parser failed.");
   return false;
 }
 
@@ -164,7 +156,7 @@ uint64_t _LXReaderQorChapterEntityBuilderImpl::allocateCustomizedBlockID() {
 }
 
 void _LXReaderQorChapterEntityBuilderImpl::fail(LXReaderQorChapterParser* parser, const char* message) {
-  warn("%s", message);
+  LXReaderQorLogWarning("%s", message);
   parser->abortParsing();
   aborted_ = true;
 }
@@ -275,7 +267,7 @@ bool _LXReaderQorChapterEntityBuilderImpl::startImageBlock(LXReaderQorChapterPar
     }
   }
   if (key.empty()) {
-    warn("Image \"%s\" does not exist.", tried.c_str());
+    LXReaderQorLogWarning("Image \"%s\" does not exist.", tried.c_str());
     parser->abortParsing();
     aborted_ = true;
     return false;

@@ -1,25 +1,16 @@
 #include "reader/core/chapter/LXReaderQorChapterParser.h"
 
 #include <charconv>
-#include <cstdarg>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
 
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/graphics/CGGeometry.h"
 #include "reader/core/chapter/LXReaderQorPackageArchive.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
 
 namespace {
-
-void warn(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void warn(const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  HVKLogger::sharedLogger()->logWithLevelArguments(4, format, &arguments);
-  va_end(arguments);
-}
 
 // The words of the format, by the ids the handlers switch on.
 enum Keyword : uint8_t {
@@ -143,7 +134,7 @@ struct LXReaderQorChapterParser::Run {
 
 Ref<LXReaderQorChapterParser> LXReaderQorChapterParser::initWithChapter(const Ref<LXReaderQorChapter>& chapter) {
   if (!chapter || !chapter->chapterPackage()) {
-    warn("A placeholder chapter cannot be parsed.");
+    LXReaderQorLogWarning("A placeholder chapter cannot be parsed.");
     return nullptr;
   }
   return std::make_shared<LXReaderQorChapterParser>(PrivateTag(), chapter);
@@ -162,7 +153,7 @@ void LXReaderQorChapterParser::setDelegate(const Ref<LXReaderQorChapterParserDel
 
 void LXReaderQorChapterParser::abortParsing() {
   if (!run_) {
-    warn("Method \"%s\" is called when there is no parse in progress.", "abortParsing");
+    LXReaderQorLogWarning("Method \"%s\" is called when there is no parse in progress.", "abortParsing");
     return;
   }
   run_->reader->abortParsing();
@@ -195,7 +186,7 @@ class ParserMachine {
 
   bool push(StateType type) {
     if (stack_.size() >= LXReaderQorChapterParser::kMaximumNestingDepth) {
-      warn("Content nests deeper than %zu levels.", LXReaderQorChapterParser::kMaximumNestingDepth);
+      LXReaderQorLogWarning("Content nests deeper than %zu levels.", LXReaderQorChapterParser::kMaximumNestingDepth);
       abort();
       return false;
     }
@@ -236,7 +227,7 @@ class ParserMachine {
     heldCalls_ += count;
     if (heldCalls_ <= LXReaderQorChapterParser::kMaximumHeldCalls) return true;
     if (heldCalls_ - count <= LXReaderQorChapterParser::kMaximumHeldCalls) {
-      warn("A top-level block holds more than %zu calls.", LXReaderQorChapterParser::kMaximumHeldCalls);
+      LXReaderQorLogWarning("A top-level block holds more than %zu calls.", LXReaderQorChapterParser::kMaximumHeldCalls);
       abort();
     }
     return false;
@@ -263,7 +254,7 @@ class ParserMachine {
 
   void key(std::optional<std::string_view> key) {
     uint8_t keyword = key ? keywordOf(*key) : uint8_t{kNoKeyword};
-    if (keyword == kNoKeyword) warn("Unrecognized dictionary key \"%s\".", key ? std::string(*key).c_str() : "(null)");
+    if (keyword == kNoKeyword) LXReaderQorLogWarning("Unrecognized dictionary key \"%s\".", key ? std::string(*key).c_str() : "(null)");
     top().keyword = keyword;
   }
 
@@ -307,7 +298,7 @@ class ParserMachine {
       default:
         break;
     }
-    warn("Unrecognized dictionary value.");
+    LXReaderQorLogWarning("Unrecognized dictionary value.");
     push(kErrorState);
   }
 
@@ -323,7 +314,7 @@ class ParserMachine {
     } else if (state.type == kTextState && state.keyword == kContent) {
       next = kTextArrayState;
     }
-    if (next == kErrorState) warn("Unrecognized array value.");
+    if (next == kErrorState) LXReaderQorLogWarning("Unrecognized array value.");
     push(next);
   }
 
@@ -332,7 +323,7 @@ class ParserMachine {
     append(top().calls, state.calls);
   }
 
-  void null() { warn("Unrecognized null value."); }
+  void null() { LXReaderQorLogWarning("Unrecognized null value."); }
 
   void string(std::optional<std::string_view> value) {
     State& state = top();
@@ -367,7 +358,7 @@ class ParserMachine {
             if (zk_scanUnsignedIntegerValue(*value, &level)) {
               setInfo(LXReaderQorChapterParserHeadlineBlockLevelInfoKey, level);
             } else {
-              warn("Headline Level expects an integral literal.");
+              LXReaderQorLogWarning("Headline Level expects an integral literal.");
               abort();
             }
             return;
@@ -435,7 +426,7 @@ class ParserMachine {
                 state.kind |= LXReaderQorChapterTextKindFootnote;
                 return;
               }
-              warn("Encountered nested footnote.");
+              LXReaderQorLogWarning("Encountered nested footnote.");
               abort();
               break;
             default:
@@ -446,7 +437,7 @@ class ParserMachine {
       default:
         break;
     }
-    warn("Unrecognized string value \"%s\".", value ? std::string(*value).c_str() : "(null)");
+    LXReaderQorLogWarning("Unrecognized string value \"%s\".", value ? std::string(*value).c_str() : "(null)");
   }
 
   void number(const Value& number, ZKJSONNumberKind kind) {
@@ -470,7 +461,7 @@ class ParserMachine {
               setInfo(LXReaderQorChapterParserImageBlockSequenceIDInfoKey, number);
               return;
             }
-            warn("Sequence ID expects an integral literal.");
+            LXReaderQorLogWarning("Sequence ID expects an integral literal.");
             abort();
             break;
           case kLevel:
@@ -478,7 +469,7 @@ class ParserMachine {
               setInfo(LXReaderQorChapterParserHeadlineBlockLevelInfoKey, number);
               return;
             }
-            warn("Headline Level expects an integral literal.");
+            LXReaderQorLogWarning("Headline Level expects an integral literal.");
             abort();
             break;
           default:
@@ -511,7 +502,7 @@ class ParserMachine {
       default:
         break;
     }
-    warn("Unrecognized number value \"%s\".", numberText(number).c_str());
+    LXReaderQorLogWarning("Unrecognized number value \"%s\".", numberText(number).c_str());
   }
 
   void boolean(bool value) {
@@ -546,7 +537,7 @@ class ParserMachine {
         return;
       }
     }
-    warn("Unrecognized boolean value \"%s\".", value ? "true" : "false");
+    LXReaderQorLogWarning("Unrecognized boolean value \"%s\".", value ? "true" : "false");
   }
 
   void endDictionary() {
@@ -576,7 +567,7 @@ class ParserMachine {
       }
     } else if (state.type == kBlockState) {
       if (state.blockType == LXReaderQorChapterBlockTypeUnspecified) {
-        warn("Encountered block with unspecified type.");
+        LXReaderQorLogWarning("Encountered block with unspecified type.");
         abort();
         return;
       }
@@ -797,19 +788,19 @@ void LXReaderQorChapterParser::JSONParserDidEndArray(ZKJSONParser*) {
 #undef LX_MACHINE
 
 void LXReaderQorChapterParser::JSONParserErrorOccurred(ZKJSONParser*, const Ref<NSError>& error) {
-  warn("Error occurred when parse, due to \"%s\", \"%s\".", error->localizedDescription().c_str(),
+  LXReaderQorLogWarning("Error occurred when parse, due to \"%s\", \"%s\".", error->localizedDescription().c_str(),
        error->localizedFailureReason().empty() ? "(null)" : error->localizedFailureReason().c_str());
 }
 
 bool LXReaderQorChapterParser::parse() {
   if (run_) {
-    warn("Method \"%s\" cannot be called when there is an in-progress parse.", "parse");
+    LXReaderQorLogWarning("Method \"%s\" cannot be called when there is an in-progress parse.", "parse");
     return false;
   }
   Ref<LXReaderQorPackage> package = chapter_->chapterPackage();
   Ref<NSInputStream> stream = package ? LXReaderQorPackageGetEntryStream(*package, "content") : nullptr;
   if (!stream) {
-    warn("Failed to locate and initiate stream for the file named \"content\" in the given package \"%s\".",
+    LXReaderQorLogWarning("Failed to locate and initiate stream for the file named \"content\" in the given package \"%s\".",
          package ? package->packagePath().c_str() : "(null)");
     return false;
   }
@@ -817,12 +808,12 @@ bool LXReaderQorChapterParser::parse() {
   NSStreamStatus status = stream->streamStatus();
   if (status != NSStreamStatusOpen && status != NSStreamStatusOpening) {
     if (status != NSStreamStatusNotOpen && status != NSStreamStatusClosed) stream->close();
-    warn("Failed to open stream for the file named \"content\".");
+    LXReaderQorLogWarning("Failed to open stream for the file named \"content\".");
     return false;
   }
   Ref<ZKJSONParser> reader = ZKJSONParser::initWithStream(stream);
   if (!reader) {
-    warn("Failed to create the underlying JSON parser instance.");
+    LXReaderQorLogWarning("Failed to create the underlying JSON parser instance.");
     stream->close();
     return false;
   }
@@ -845,10 +836,10 @@ bool LXReaderQorChapterParser::parse() {
   if (!result) {
     if (error) {
       std::string reason = error->localizedFailureReason();
-      warn("Failed to parse, due to \"%s\", \"%s\".", error->localizedDescription().c_str(),
+      LXReaderQorLogWarning("Failed to parse, due to \"%s\", \"%s\".", error->localizedDescription().c_str(),
            reason.empty() ? "(null)" : reason.c_str());
     } else {
-      warn("Failed to parse.");
+      LXReaderQorLogWarning("Failed to parse.");
     }
   }
   return result;

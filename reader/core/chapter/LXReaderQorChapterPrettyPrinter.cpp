@@ -1,11 +1,9 @@
 #include "reader/core/chapter/LXReaderQorChapterPrettyPrinter.h"
 
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
 
 namespace {
-
-void warn(const char* message) { HVKLogger::sharedLogger()->logWithLevel(4, "%s", message); }
 
 std::string formatList(LXReaderQorChapterBlockFormat format) {
   std::vector<const char*> names;
@@ -115,7 +113,7 @@ std::optional<std::string> LXReaderQorChapterPrettyPrinterEscapedText(const std:
     size_t trailing = byte >= 0xFC ? 5 : byte >= 0xF8 ? 4 : byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
     if (trailing) {
       if (i + trailing >= text.size()) {
-        HVKLogger::sharedLogger()->logWithLevel(4, "Malformed UTF-8 sequences found in \"%s\".", text.c_str());
+        LXReaderQorLogWarning("Malformed UTF-8 sequences found in \"%s\".", text.c_str());
         return std::nullopt;
       }
       escaped.append(text, i, trailing + 1);
@@ -146,7 +144,7 @@ std::optional<std::string> LXReaderQorChapterPrettyPrinter::stringWithChapter(co
 
 std::optional<std::string> _LXReaderQorChapterPrettyPrinterImpl::string() {
   if (!output_ && !runPrettyPrinter()) {
-    warn("Failed to make the pretty string representation.");
+    LXReaderQorLogWarning("Failed to make the pretty string representation.");
     return std::nullopt;
   }
   return output_;
@@ -155,7 +153,7 @@ std::optional<std::string> _LXReaderQorChapterPrettyPrinterImpl::string() {
 bool _LXReaderQorChapterPrettyPrinterImpl::runPrettyPrinter() {
   Ref<LXReaderQorChapterParser> parser = LXReaderQorChapterParser::initWithChapter(chapter_);
   if (!parser) {
-    warn("Failed to create underlying chapter parser instance.");
+    LXReaderQorLogWarning("Failed to create underlying chapter parser instance.");
     return false;
   }
   output_ = std::string();
@@ -165,7 +163,7 @@ bool _LXReaderQorChapterPrettyPrinterImpl::runPrettyPrinter() {
   if (parser->parse() && indentLevel_ == 0 && !unbalanced_) return true;
   output_.reset();
   indentLevel_ = 0;
-  warn("Underlying chapter parser failed.");
+  LXReaderQorLogWarning("Underlying chapter parser failed.");
   return false;
 }
 

@@ -1,7 +1,7 @@
 #include "reader/core/chapter/LXReaderQorImageKeyParser.h"
 
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void LXReaderQorImageKeyParser::parseIfNeeded() {
   if (parsed_) return;
   parsed_ = true;
   if (imageKey_.empty()) {
-    HVKLogger::sharedLogger()->logWithLevel(4, "Encountered empty image key.");
+    LXReaderQorLogWarning("Encountered empty image key.");
     return;
   }
   if (imageKey_[0] != '$') {
@@ -35,7 +35,7 @@ void LXReaderQorImageKeyParser::parseIfNeeded() {
     footnoteID_ = id;
     return;
   }
-  HVKLogger::sharedLogger()->logWithLevel(4, "Invalid image key \"%s\".", imageKey_.c_str());
+  LXReaderQorLogWarning("Invalid image key \"%s\".", imageKey_.c_str());
 }
 
 bool LXReaderQorImageKeyParser::isValid() {

@@ -1,7 +1,7 @@
 #include "reader/core/chapter/LXReaderQorPackageArchive.h"
 
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKHandoffLock.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
 
 namespace {
 
@@ -15,13 +15,12 @@ Ref<ZKZipFileArchive> LXReaderQorPackageGetArchive(LXReaderQorPackage& package) 
   if (package.archiveSlot_) return package.archiveSlot_;
   std::string path = package.packagePath();
   if (path.empty()) {
-    HVKLogger::sharedLogger()->logWithLevel(4, "\"packagePath\" is not valid.");
+    LXReaderQorLogWarning("\"packagePath\" is not valid.");
     return nullptr;
   }
   Ref<ZKZipFileArchive> archive = ZKZipFileArchive::initWithContentsOfFile(path);
   if (!archive) {
-    HVKLogger::sharedLogger()->logWithLevel(
-        4, "Failed to create ZKZipFileArchive instance with contents of file at \"%s\".", path.c_str());
+    LXReaderQorLogWarning("Failed to create ZKZipFileArchive instance with contents of file at \"%s\".", path.c_str());
     return nullptr;
   }
   std::optional<bool> allowsCache = package.allowsPackageCache();
@@ -35,11 +34,11 @@ Ref<NSInputStream> LXReaderQorPackageGetEntryStream(LXReaderQorPackage& package,
   const auto& entries = archive->dictionaryOfEntries();
   auto found = entries.find(entryName);
   if (found == entries.end()) {
-    HVKLogger::sharedLogger()->logWithLevel(4, "Entry \"%s\" does not exist.", entryName.c_str());
+    LXReaderQorLogWarning("Entry \"%s\" does not exist.", entryName.c_str());
     return nullptr;
   }
   if (found->second->isDirectory()) {
-    HVKLogger::sharedLogger()->logWithLevel(4, "Entry \"%s\" is a directory.", entryName.c_str());
+    LXReaderQorLogWarning("Entry \"%s\" is a directory.", entryName.c_str());
     return nullptr;
   }
   // The entry's stream holds the archive's mapping, not the archive.
