@@ -1,12 +1,17 @@
 # Shared build helpers: every folder is one static library of the sources it holds,
 # every test folder one GoogleTest executable.
 
-# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...])
-# Builds the .cpp files of the current folder into a static library. Headers are
-# included by their path from the repository root ("platform/foundation/Value.h").
+# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [SUBDIRS dir...])
+# Builds the .cpp files of the current folder (and of the named subfolders, for
+# a library kept in parts) into a static library. Headers are included by their
+# path from the repository root ("platform/foundation/Value.h").
 function(qor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(subdir IN LISTS ARG_SUBDIRS)
+    list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
   if(NOT sources)
     # A folder whose first sources are still to come.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)

@@ -5,6 +5,7 @@
 // time with O_NOFOLLOW, which refuses absolute names, ".." and any path through
 // a symbolic link (one the archive made earlier included); links may only
 // point inside the destination; modes keep their permission bits only.
+// Devices, FIFOs and sockets are never made.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -126,6 +127,21 @@ void setModificationDate(int fd, Date date) {
   ::futimens(fd, times);
 }
 
+// The mode an entry is unpacked with. Archivers that do not write a Unix file
+// type (Python's zipfile writes the permissions alone, others 0 or a host we
+// cannot read) still mean a plain file, or a directory when the name ends in
+// "/"; without permissions such entries get the usual defaults, and such a
+// directory may be searched by whoever may read it.
+uint16_t unpackingMode(const ZKZipFileArchiveEntry& entry, const std::string& name) {
+  uint16_t mode = entry.fileMode();
+  if (mode & 0xF000) return mode;
+  bool directory = !name.empty() && name.back() == '/';
+  uint16_t permissions = mode & 07777;
+  if (permissions == 0) permissions = directory ? 0755 : 0644;
+  if (directory) permissions |= (permissions & 0444) >> 2;
+  return static_cast<uint16_t>((directory ? 0x4000 : 0x8000) | permissions);
+}
+
 // Opens a stream for extraction; false (logged, the stream closed) when it
 // does not open.
 bool openEntryStream(const ZKZipFileArchiveEntry& entry, Ref<NSInputStream>& stream) {
@@ -157,22 +173,22 @@ class Extraction {
           name->c_str());
       return false;
     }
-    bool directory = entry.isDirectory();
+    uint16_t mode = unpackingMode(entry, *name);
+    bool directory = (mode & 0xF000) == 0x4000;
     if (components.empty()) {
       if (directory) return true;  // the destination itself
       logger().logWithLevel(3, "Refusing zip entry \"%s\", which has no file name.", name->c_str());
       return false;
     }
     size_t parentCount = directory ? components.size() : components.size() - 1;
-    ScopedDescriptor parent = ensureDirectories(entry, components, parentCount, directory);
+    ScopedDescriptor parent = ensureDirectories(entry, mode, components, parentCount, directory);
     if (parent.get() < 0) return false;
     if (directory) return true;
 
     std::string path = joinPath(destination_, components, components.size());
-    uint16_t mode = entry.fileMode();
     switch (mode & 0xF000) {
       case 0x8000:
-        return extractFile(entry, parent.get(), components.back(), path);
+        return extractFile(entry, mode, parent.get(), components.back(), path);
       case 0xA000:
         return extractLink(entry, parent.get(), components.back(), path, parentCount);
       default:
@@ -184,8 +200,8 @@ class Extraction {
  private:
   // Walks (and makes) the first `count` components below the destination
   // without following links; the descriptor of the last one, or -1 (logged).
-  ScopedDescriptor ensureDirectories(const ZKZipFileArchiveEntry& entry, const std::vector<std::string>& components,
-                                     size_t count, bool directoryEntry) {
+  ScopedDescriptor ensureDirectories(const ZKZipFileArchiveEntry& entry, uint16_t mode,
+                                     const std::vector<std::string>& components, size_t count, bool directoryEntry) {
     ScopedDescriptor current(::dup(root_));
     std::vector<ScopedDescriptor> created;
     for (size_t i = 0; i < count; ++i) {
@@ -218,7 +234,7 @@ class Extraction {
       current.reset(fd);
     }
     for (auto it = created.rbegin(); it != created.rend(); ++it) {
-      ::fchmod(it->get(), entry.fileMode() & 0777);
+      ::fchmod(it->get(), mode & 0777);
       setModificationDate(it->get(), entry.lastModifiedDate());
     }
     return current;
@@ -229,8 +245,9 @@ class Extraction {
                           std::strerror(error));
   }
 
-  bool extractFile(const ZKZipFileArchiveEntry& entry, int parent, const std::string& leaf, const std::string& path) {
-    mode_t permissions = entry.fileMode() & 0777;
+  bool extractFile(const ZKZipFileArchiveEntry& entry, uint16_t mode, int parent, const std::string& leaf,
+                   const std::string& path) {
+    mode_t permissions = mode & 0777;
     // O_NONBLOCK keeps a planted FIFO from blocking the open; it is refused below.
     ScopedDescriptor file(::openat(parent, leaf.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, permissions));

@@ -105,6 +105,24 @@ TEST(ZKUnzipTest, ExistingFilesAreOverwritten) {
   EXPECT_EQ(lstatOf(dir.file("readonly.txt")).st_mode, S_IFREG | 0444);
 }
 
+TEST(ZKUnzipTest, EntriesWithoutAFileTypeArePlainFiles) {
+  TempDir dir;
+  std::string out = dir.file("out");
+  ASSERT_TRUE(ZKZipFileArchive::unzipContentsOfFile(zipTestArchive("typeless.zip"), out));
+  EXPECT_EQ(readTextFile(out + "/permissions-only.txt"), "six hundred\n");
+  EXPECT_EQ(lstatOf(out + "/permissions-only.txt").st_mode, S_IFREG | 0600);
+  EXPECT_EQ(readTextFile(out + "/nothing.txt"), "no attributes\n");
+  EXPECT_EQ(lstatOf(out + "/nothing.txt").st_mode, S_IFREG | 0644);
+  EXPECT_EQ(lstatOf(out + "/bare-dir").st_mode, S_IFDIR | 0755);
+  EXPECT_EQ(readTextFile(out + "/bare-dir/inside.txt"), "inside\n");
+  EXPECT_EQ(lstatOf(out + "/private-dir").st_mode, S_IFDIR | 0700);
+
+  LogCapture log;
+  ASSERT_TRUE(ZKZipFileArchive::unzipContentsOfFile(zipTestArchive("other-host.zip"), dir.file("other")));
+  EXPECT_EQ(readTextFile(dir.file("other/macfile")), "x");
+  EXPECT_EQ(lstatOf(dir.file("other/macfile")).st_mode, S_IFREG | 0644);
+}
+
 TEST(ZKUnzipTest, SetIdAndStickyBitsAreDropped) {
   TempDir dir;
   ASSERT_TRUE(ZKZipFileArchive::unzipContentsOfFile(zipTestArchive("setuid.zip"), dir.file("out")));
@@ -130,7 +148,10 @@ TEST(ZKUnzipTest, RefusedArchivesWriteNothingOutsideTheDestination) {
       {"link-climb.zip", "to \"c/../../..\", which leaves the destination."},
       {"write-through-link.zip", "Refusing to write through the symbolic link"},
       {"overwrite-link.zip", "Failed to open file to write at"},
-      {"other-host.zip", "Unsupported file \"macfile\" with type 0."},
+      {"fifo.zip", "Unsupported file \"special\" with type 4096."},
+      {"char-device.zip", "Unsupported file \"special\" with type 8192."},
+      {"block-device.zip", "Unsupported file \"special\" with type 24576."},
+      {"socket.zip", "Unsupported file \"special\" with type 49152."},
       {"undecodable-name.zip", "has a name that does not decode."},
       {"unicode-path-escape.zip",
        "Refusing zip entry \"../evil.txt\", whose name is absolute, climbs out with \"..\" or holds a zero byte."},

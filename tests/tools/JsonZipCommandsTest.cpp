@@ -106,6 +106,19 @@ TEST_F(JsonZipCommands, UnzipExtractsAndRefusesHostileArchives) {
   EXPECT_NE(err.find("qor unzip: cannot open the archive " + dir.file("not.zip")), std::string::npos);
 }
 
+TEST_F(JsonZipCommands, UnzipExtractsAnArchiveOfPythonsZipfile) {
+  // writestr with a plain name stores permissions without a file type.
+  ASSERT_EQ(runCommand("/usr/bin/python3 -c \"import zipfile\n"
+                       "with zipfile.ZipFile('" + dir.file("py.zip") + "', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                       "    z.writestr('content', '[1]')\n"
+                       "    z.writestr('image/1', b'png')\""),
+            0);
+  std::string out, err;
+  ASSERT_EQ(qor("unzip " + dir.file("py.zip") + " " + dir.file("out"), &out, &err), 0) << err;
+  EXPECT_EQ(readTextFile(dir.file("out/content")), "[1]");
+  EXPECT_EQ(readTextFile(dir.file("out/image/1")), "png");
+}
+
 TEST_F(JsonZipCommands, WrongArgumentCountsAreMisuses) {
   std::string out, err;
   EXPECT_EQ(qor("json", &out, &err), 2);

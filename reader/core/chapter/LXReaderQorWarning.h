@@ -1,0 +1,4 @@
+#pragma once
+
+// A warning of the reader core: level 4 through the shared logger.
+void LXReaderQorLogWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "reader/core/chapter/LXChapter.h"
+#include "reader/core/chapter/LXReaderQorChapterParser.h"
+#include "tests/support/TempDir.h"
+
+// Writes a zip archive of stored entries (name, bytes) at path.
+void writeStoredZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A chapter record over a package in dir whose "content" is the document.
+Ref<LXChapter> chapterWithContent(const TempDir& dir, const std::string& document,
+                                  std::vector<std::pair<std::string, std::string>> moreEntries = {});
+
+// A parser delegate that writes one line per call.
+class TraceDelegate : public LXReaderQorChapterParserDelegate {
+ public:
+  std::vector<std::string> lines;
+  uint32_t callbacks = AllCallbacks;
+  // Called after each call is written, with the parser (to abort and so on).
+  std::function<void(LXReaderQorChapterParser*, const std::string& line)> afterCall;
+
+  uint32_t implementedChapterParserCallbacks() const override { return callbacks; }
+  void chapterParserDidStartBlock(LXReaderQorChapterParser*, LXReaderQorChapterBlockType type, uint64_t blockID,
+                                  LXReaderQorChapterBlockFormat format, const Ref<const Value>& blockInfo) override;
+  void chapterParserDidEndBlock(LXReaderQorChapterParser* parser) override { add(parser, "end-block"); }
+  void chapterParserDidStartImageText(LXReaderQorChapterParser* parser, bool isSummarized) override {
+    add(parser, isSummarized ? "start-image-text summarized" : "start-image-text full");
+  }
+  void chapterParserDidEndImageText(LXReaderQorChapterParser* parser) override { add(parser, "end-image-text"); }
+  void chapterParserDidStartFootnote(LXReaderQorChapterParser* parser) override { add(parser, "start-footnote"); }
+  void chapterParserDidEndFootnote(LXReaderQorChapterParser* parser) override { add(parser, "end-footnote"); }
+  void chapterParserFoundText(LXReaderQorChapterParser* parser, const std::string& text,
+                              LXReaderQorChapterTextKind kind) override;
+
+ private:
+  void add(LXReaderQorChapterParser* parser, std::string line);
+};
+
+// Collects what the shared logger writes while it lives.
+class ReaderLogCapture {
+ public:
+  ReaderLogCapture();
+  ~ReaderLogCapture();
+  ReaderLogCapture(const ReaderLogCapture&) = delete;
+  ReaderLogCapture& operator=(const ReaderLogCapture&) = delete;
+
+  // The messages of the warnings logged so far, one per element, without the
+  // logger's prefix.
+  std::vector<std::string> warnings() const;
+  bool contains(const std::string& fragment) const;
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
+
+namespace veltrix::model {
+class Entity;
+}
+
+// One line per node of an immutable entity's paragraphs, indented by depth:
+// "paragraph [classes] block N", "text [classes] \"…\"", "latex …",
+// "image [classes] key K WxH multiple M,N layout L caption [classes]".
+std::vector<std::string> describeEntity(veltrix::model::Entity& entity);
