@@ -1,5 +1,6 @@
 #include "engine/typesetter/LineNodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/atoms/Atom.h"
@@ -21,6 +22,14 @@ const atoms::StyleRun& StyleRunCursor::at(uint64_t position) {
   while (index_ < runs.size() && runs[index_].start + runs[index_].length <= position) ++index_;
   if (index_ >= runs.size()) line_builder_failure("Malformed ParagraphLineBreakInfo.");
   return runs[index_];
+}
+
+void StyleRunCursor::seek(uint64_t position) {
+  const auto& runs = info_.style_runs;
+  const auto* found = std::partition_point(runs.data() + index_, runs.data() + runs.size(), [&](const atoms::StyleRun& run) {
+    return run.start + run.length <= position;
+  });
+  index_ = size_t(found - runs.data());
 }
 
 namespace {

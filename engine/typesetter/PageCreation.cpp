@@ -1,6 +1,6 @@
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <unordered_set>
 
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
@@ -65,6 +65,8 @@ struct ParagraphMetrics {
   }
 };
 
+}  // namespace
+
 // Builds one page from its vertical items.
 class PageBuilder {
  public:
@@ -75,19 +77,25 @@ class PageBuilder {
 
  private:
   bool break_paragraph(uint64_t index);
+  // The node of one line of the current paragraph, laid out; null when the
+  // paragraph has no such line or a box named it already.
+  utility::IntrusivePtr<EntityNode_TextualLine> take_line(uint64_t line_index);
   bool place_line(const VerticalItem& item, bool truncates);
   void truncate(EntityNode_TextualLine& line);
   void finish();
+  // Keeps the current paragraph's breaking for the next page.
+  void keep_broken();
 
   const Typesetter& typesetter_;
   const Float W_, H_;
   utility::IntrusivePtr<EntityNode_Page> page_;
-  uint64_t paragraph_ = ~uint64_t{0};
+  std::unique_ptr<Typesetter::BrokenParagraph> broken_;
   std::unique_ptr<ParagraphMetrics> metrics_;
-  std::vector<utility::IntrusivePtr<EntityNode_TextualLine>> lines_;
+  std::unordered_set<uint64_t> taken_;  // line indexes of the current paragraph placed so far
   Float y_ = 0;
   Float right_edge_ = 0;
 };
+
 
 utility::IntrusivePtr<EntityNode_Page> PageBuilder::build(const PageRecord& record) {
   if (record.first == nullptr || record.count == 0) return {};
@@ -111,33 +119,54 @@ utility::IntrusivePtr<EntityNode_Page> PageBuilder::build(const PageRecord& reco
       case VerticalItemKind::Penalty:
         break;
       case VerticalItemKind::Box:
-        if (!place_line(item, single_frame && i == last_line)) return {};
+        if (!place_line(item, single_frame && i == last_line)) {
+          broken_.reset();
+          return {};
+        }
         break;
       default:
         VELTRIX_FATAL();
     }
   }
   finish();
+  keep_broken();
   return std::move(page_);
+}
+
+void PageBuilder::keep_broken() {
+  if (broken_ == nullptr) return;
+  std::lock_guard lock(typesetter_.broken_mutex_);
+  typesetter_.last_broken_ = std::move(broken_);
 }
 
 bool PageBuilder::break_paragraph(uint64_t index) {
   utility::Logger& logger = *utility::Logger::default_logger();
-  const model::EntityParagraph paragraph = typesetter_.entity_source->paragraph(index);
-  if (paragraph == nullptr) {
-    logger.log(4, "Typesetter::create_page -- paragraph #%llu is NULL", static_cast<unsigned long long>(index));
-    return false;
+  taken_.clear();
+  metrics_.reset();
+  broken_.reset();
+  {
+    std::lock_guard lock(typesetter_.broken_mutex_);
+    if (typesetter_.last_broken_ != nullptr && typesetter_.last_broken_->index == index) {
+      broken_ = std::move(typesetter_.last_broken_);
+    }
   }
-  atoms::ParagraphLineBreakInfo info;
-  if (!break_lines(typesetter_.line_break_context(), index, paragraph, info)) {
-    logger.log(2, "Typesetter::create_page -- failed to typeset paragraph #%llu, which should have been done successfully",
-               static_cast<unsigned long long>(index));
-    return false;
+  if (broken_ == nullptr) {
+    const model::EntityParagraph paragraph = typesetter_.entity_source->paragraph(index);
+    if (paragraph == nullptr) {
+      logger.log(4, "Typesetter::create_page -- paragraph #%llu is NULL", static_cast<unsigned long long>(index));
+      return false;
+    }
+    broken_ = std::make_unique<Typesetter::BrokenParagraph>();
+    broken_->index = index;
+    if (!break_lines(typesetter_.line_break_context(), index, paragraph, broken_->info)) {
+      logger.log(2,
+                 "Typesetter::create_page -- failed to typeset paragraph #%llu, which should have been done successfully",
+                 static_cast<unsigned long long>(index));
+      return false;
+    }
   }
-  metrics_ = std::make_unique<ParagraphMetrics>(info.style);
-  lines_.clear();
-  lines_ = build_line_nodes(info, model::TextAlignment(metrics_->alignment), typesetter_.entity_source->text().units);
-  if (lines_.empty()) {
+  metrics_ = std::make_unique<ParagraphMetrics>(broken_->info.style);
+  if (broken_->info.lines.empty()) {
     logger.log(2, "Typesetter::create_page -- failed to create lines for paragraph #%llu",
                static_cast<unsigned long long>(index));
     return false;
@@ -145,20 +174,35 @@ bool PageBuilder::break_paragraph(uint64_t index) {
   return true;
 }
 
+utility::IntrusivePtr<EntityNode_TextualLine> PageBuilder::take_line(uint64_t line_index) {
+  const atoms::ParagraphLineBreakInfo& info = broken_->info;
+  if (line_index >= info.lines.size() || !taken_.insert(line_index).second) return {};
+  const atoms::BrokenLine& line = info.lines[line_index];
+  StyleRunCursor cursor(info);
+  for (uint64_t i = line.first; i < line.first + line.count && i < info.atoms.size(); ++i) {
+    const atoms::Atom& atom = info.atoms[i];
+    if (atom.is_box() && atom.length() != 0) {
+      cursor.seek(atom.start());
+      break;
+    }
+  }
+  return build_line_node(info, line, model::TextAlignment(metrics_->alignment),
+                         typesetter_.entity_source->text().units, cursor);
+}
+
 bool PageBuilder::place_line(const VerticalItem& item, bool truncates) {
-  if (item.paragraph_index != paragraph_) {
+  if (broken_ == nullptr || broken_->index != item.paragraph_index) {
     if (!break_paragraph(item.paragraph_index)) return false;
-    paragraph_ = item.paragraph_index;
   }
   if (item.line_index == VerticalItem::kNoLine) {
     y_ -= Float(item.height);
     return true;
   }
-  // A line named twice finds its slot empty and is passed over.
-  if (item.line_index >= lines_.size() || lines_[item.line_index] == nullptr) return true;
-  utility::IntrusivePtr<EntityNode_TextualLine> line = std::move(lines_[item.line_index]);
+  // A line named twice is passed over the second time.
+  utility::IntrusivePtr<EntityNode_TextualLine> line = take_line(item.line_index);
+  if (line == nullptr) return true;
   const ParagraphMetrics& m = *metrics_;
-  const uint64_t line_count = lines_.size();
+  const uint64_t line_count = broken_->info.lines.size();
   if (truncates && item.line_index + 1 < line_count) truncate(*line);
 
   line->paragraph_index = item.paragraph_index;
@@ -225,7 +269,6 @@ void PageBuilder::truncate(EntityNode_TextualLine& line) {
 }
 
 void PageBuilder::finish() {
-  lines_.clear();
   metrics_.reset();
   EntityNode_Page& page = *page_;
   const size_t count = page.child_count();
@@ -256,8 +299,6 @@ void PageBuilder::finish() {
     bottom_line.frame.y = std::round((H_ - bottom_line.frame.h) * 0.5);
   }
 }
-
-}  // namespace
 
 utility::IntrusivePtr<EntityNode_Page> Typesetter::create_page(uint64_t index) const {
   VELTRIX_CHECK(page_list != nullptr && index < page_list->number_of_pages());

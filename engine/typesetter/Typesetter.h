@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "engine/atoms/AtomBuilder.h"
+#include "engine/atoms/ParagraphLineBreakInfo.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/SmallBuffer.h"
 #include "engine/model/Entity.h"
@@ -18,6 +20,7 @@
 namespace veltrix::typesetter {
 
 class PageList;
+class PageBuilder;
 struct LineBreakContext;
 
 // The entity text: its UTF-16 code units and their count.
@@ -124,7 +127,18 @@ class Typesetter {
   bool typesets_caption = false;
 
  private:
+  // The paragraph page creation broke last: the next page usually starts in it,
+  // and breaking a long paragraph again for each of its pages would make
+  // building all pages quadratic in its length.
+  struct BrokenParagraph {
+    uint64_t index = 0;
+    atoms::ParagraphLineBreakInfo info;
+  };
+  friend class PageBuilder;
+
   model::StyleSheet* frozen_sheet_ = nullptr;
+  mutable std::mutex broken_mutex_;
+  mutable std::unique_ptr<BrokenParagraph> last_broken_;
 };
 
 }  // namespace veltrix::typesetter

@@ -106,23 +106,19 @@ std::string adjustFlags(uint32_t adjust) {
 
 const char* const kQorUsage = "usage";
 
-std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,
-                              QorParagraph* out) {
+std::string qorBuildStyles(const std::map<std::string, std::string>& options, QorStyles* out) {
   uint32_t alignment = 0;
   auto align = options.find("--align");
   if (align != options.end() && !alignmentNamed(align->second, &alignment)) return kQorUsage;
   bool alignmentGiven = align != options.end();
   auto sheetOption = options.find("--sheet");
   std::string sheetPath = sheetOption != options.end() ? sheetOption->second : "";
-  std::optional<std::u16string> units = utf8ToUtf16(text);
-  if (!units) return "TEXT is not UTF-8";
 
   rapidjson::Document sheet;
   sheet.SetObject();
   if (!sheetPath.empty()) {
     if (std::string failure = qorReadJsonObject(sheetPath, sheet); !failure.empty()) return failure;
   }
-
   std::string error;
   model::StyleRef& lastResort = out->last_resort;
   lastResort = model::create_last_resort_style();
@@ -159,7 +155,19 @@ std::string qorBuildParagraph(const std::string& text, const std::map<std::strin
       table->insert(member.name.GetString(), std::move(style));
     }
   }
-  std::string classes = sheet.HasMember("classes") && sheet["classes"].IsString() ? sheet["classes"].GetString() : "";
+  out->classes = sheet.HasMember("classes") && sheet["classes"].IsString() ? sheet["classes"].GetString() : "";
+  out->alignment = model::TextAlignment(alignment);
+  return "";
+}
+
+std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,
+                              QorParagraph* out) {
+  if (std::string failure = qorBuildStyles(options, out); !failure.empty()) return failure;
+  std::optional<std::u16string> units = utf8ToUtf16(text);
+  if (!units) return "TEXT is not UTF-8";
+  const std::string& classes = out->classes;
+  const std::unique_ptr<model::StyleTable>& table = out->table;
+  const model::StyleRef& lastResort = out->last_resort;
 
   model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
   entity->begin_paragraph(nullptr, 0);
@@ -177,8 +185,6 @@ std::string qorBuildParagraph(const std::string& text, const std::map<std::strin
                                                     entityText.size(), &table, lastResort, stack, info);
   VTRelease(entity);
   if (!built) return "the paragraph gave no atoms";
-
-  out->alignment = model::TextAlignment(alignment);
   return "";
 }
 

@@ -356,3 +356,35 @@ TEST(Typesetter, TenThousandParagraphsLayOutAndTheirLastPageBuilds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Typesetter, AParagraphOverDozensOfPagesGivesEachLineOnceAndInOrder) {
+  // Every page is built from the one breaking of the paragraph: breaking it
+  // again for each of its pages would take time quadratic in its length.
+  Document document;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "ab ";
+  document.paragraph(text);
+  Typesetter& typesetter = document.typeset(300, 200);
+  ASSERT_TRUE(typesetter.layout());
+  const uint64_t pages = typesetter.number_of_pages();
+  ASSERT_GT(pages, 30u);
+  uint64_t next = 0;
+  for (uint64_t p = 0; p < pages; ++p) {
+    auto page = typesetter.create_page(p);
+    ASSERT_NE(page, nullptr) << p;
+    for (size_t i = page->child_count(); i-- > 0;) {
+      ASSERT_EQ(lineOf(*page, i).line_index, next) << "page " << p;
+      ++next;
+    }
+  }
+  // Pages built out of order, and again, are the same.
+  auto again = typesetter.create_page(pages / 2);
+  auto first = typesetter.create_page(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(lineOf(*first, first->child_count() - 1).line_index, 0u);
+  EXPECT_GT(next, 300u);
+}
+
+}  // namespace
