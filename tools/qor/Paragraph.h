@@ -16,6 +16,7 @@ struct QorStyles {
   std::unique_ptr<veltrix::model::StyleTable> table;
   std::string classes;
   veltrix::model::TextAlignment alignment = veltrix::model::kTextAlignmentLeft;
+  uint64_t scale = 1;  // the backing scale of the fonts; set before building
 };
 
 // One paragraph of text built into atoms as `qor atoms` and `qor lines` take
@@ -29,7 +30,7 @@ struct QorParagraph : QorStyles {
 // The failure returned for an unknown --align value: the caller prints its usage.
 extern const char* const kQorUsage;
 
-// Builds the styles; "" on success, else kQorUsage or a message.
+// Builds the styles (fonts at out->scale); "" on success, else kQorUsage or a message.
 std::string qorBuildStyles(const std::map<std::string, std::string>& options, QorStyles* out);
 // Builds the paragraph; "" on success, else kQorUsage or a message.
 std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,

@@ -38,12 +38,12 @@ bool alignmentNamed(const std::string& name, uint32_t* alignment) {
 }
 
 // A font from a file ("font_file") or a PostScript name ("font") at a point
-// size, at 72 dpi and scale 1. The default is DejaVu Sans with the system's
+// size, at 72 dpi and the backing scale. The default is DejaVu Sans with the system's
 // fallbacks, so that CJK text finds its glyphs.
-utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, std::string* error) {
+utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, uint64_t scale, std::string* error) {
   uint64_t size = settings.HasMember("size") && settings["size"].IsUint() ? settings["size"].GetUint() : 16;
   if (settings.HasMember("font_file") && settings["font_file"].IsString()) {
-    if (!font::SizedFontFace::pixel_size_fits(size, 72, 1)) {
+    if (!font::SizedFontFace::pixel_size_fits(size, 72, scale)) {
       *error = "the size " + std::to_string(size) + " is too large for a font";
       return nullptr;
     }
@@ -53,11 +53,11 @@ utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, std:
       return nullptr;
     }
     font::FontChain chain;
-    chain.push_back({utility::CodePointSet(true), utility::make_intrusive<font::SizedFontFace>(file->face(0), size, 72, 1)});
+    chain.push_back({utility::CodePointSet(true), utility::make_intrusive<font::SizedFontFace>(file->face(0), size, 72, scale)});
     return utility::make_intrusive<font::Font>(std::move(chain), false);
   }
   std::string name = settings.HasMember("font") && settings["font"].IsString() ? settings["font"].GetString() : "DejaVuSans";
-  VTFont* font = VTFontCreateWithName(name.c_str(), size, 72, 1);
+  VTFont* font = VTFontCreateWithName(name.c_str(), size, 72, scale);
   if (!font) {
     *error = "cannot find font " + name;
     return nullptr;
@@ -122,7 +122,7 @@ std::string qorBuildStyles(const std::map<std::string, std::string>& options, Qo
   std::string error;
   model::StyleRef& lastResort = out->last_resort;
   lastResort = model::create_last_resort_style();
-  lastResort->font = fontFor(sheet, &error);
+  lastResort->font = fontFor(sheet, out->scale, &error);
   if (!lastResort->font) return error;
   model::ParagraphStyle& paragraph = *lastResort->paragraph_style;
   if (sheet.HasMember("align") && sheet["align"].IsString() && !alignmentGiven &&
@@ -149,7 +149,7 @@ std::string qorBuildStyles(const std::map<std::string, std::string>& options, Qo
         return std::string("style ") + member.name.GetString() + ": padding takes four numbers";
       }
       if (member.value.HasMember("font_file") || member.value.HasMember("font")) {
-        style->font = fontFor(member.value, &error);
+        style->font = fontFor(member.value, out->scale, &error);
         if (!style->font) return error;
       }
       table->insert(member.name.GetString(), std::move(style));
