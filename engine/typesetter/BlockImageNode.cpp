@@ -14,13 +14,6 @@ namespace {
 
 using Float = geometry::Float;
 
-// To unsigned: truncated, negative and NaN as 0.
-uint64_t to_unsigned(Float value) {
-  if (!(value > 0)) return 0;
-  if (value >= 18446744073709551615.0) return ~uint64_t{0};
-  return uint64_t(value);
-}
-
 const model::EntityImageNode& image_of(const atoms::ImageObjectNode& object) {
   VELTRIX_CHECK(object.source != nullptr && object.source->kind() == model::EntityContentKind::Image);
   return static_cast<const model::EntityImageNode&>(*object.source);
@@ -45,8 +38,8 @@ utility::IntrusivePtr<EntityNode_Page> typeset_caption(const Typesetter& outer, 
   caption.second_pass_tolerance = outer.second_pass_tolerance;
   caption.number_of_passes = outer.number_of_passes;
   caption.options = outer.options & ~(kAllowsPagination | kPrefersGalleryMode);
-  caption.width = to_unsigned(std::floor(width));
-  caption.height = to_unsigned(std::floor(height));
+  caption.width = unsigned_length(std::floor(width));
+  caption.height = unsigned_length(std::floor(height));
   caption.max_number_of_lines = line_limit;
   // A caption's own block images get no caption: nesting stops here.
   caption.typesets_caption = true;
@@ -116,7 +109,7 @@ void EntityBlockImageNode::layout() {
       // Both must fit: the image gives way to the caption.
       h = std::max(Float(0), Float(limited_height > gap ? limited_height - gap : 0) - caption->frame.h);
       w = ratio * h;
-      caption = typeset_caption(typesetter, image, Float(to_unsigned(w)), ch, limit);
+      caption = typeset_caption(typesetter, image, Float(unsigned_length(w)), ch, limit);
     }
   }
   VELTRIX_CHECK(placement <= model::kLastCaptionLayout);

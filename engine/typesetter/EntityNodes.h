@@ -167,6 +167,14 @@ class TextualGlyphTupleNode final : public layout::TextualGlyphNode {
   Float advance = 0;
 };
 
+// A length as an unsigned whole: truncated toward zero, negative and NaN as 0,
+// too large as all ones.
+inline uint64_t unsigned_length(Float value) {
+  if (!(value > 0)) return 0;
+  if (value >= 18446744073709551615.0) return ~uint64_t{0};
+  return uint64_t(value);
+}
+
 // The overlap of two ranges; absent when they do not overlap.
 TextRange intersect_ranges(TextRange a, TextRange b);
 // The x, in the line's coordinates, of the caret before a character (a

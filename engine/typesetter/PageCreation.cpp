@@ -17,13 +17,6 @@ namespace {
 constexpr uint32_t kEllipsis = 0x2026;
 constexpr uint32_t kTruncatingTail = 4;
 
-// To unsigned: truncated, negative and NaN as 0, too large as all ones.
-uint64_t to_unsigned(Float value) {
-  if (!(value > 0)) return 0;
-  if (value >= 18446744073709551615.0) return ~uint64_t{0};
-  return uint64_t(value);
-}
-
 // What page creation keeps of the paragraph being placed.
 struct ParagraphMetrics {
   uint32_t alignment = model::kTextAlignmentLeft;
@@ -44,8 +37,8 @@ struct ParagraphMetrics {
     if (const model::ParagraphStyle* paragraph = style.paragraph_style) {
       alignment = paragraph->text_alignment;
       line_break_mode = paragraph->line_break_mode;
-      head_indent = to_unsigned(std::round(paragraph->head_indent * s));
-      tail_indent = to_unsigned(std::round(paragraph->tail_indent * s));
+      head_indent = unsigned_length(std::round(paragraph->head_indent * s));
+      tail_indent = unsigned_length(std::round(paragraph->tail_indent * s));
     }
     const double em = s;
     if (style.inset) {
@@ -283,7 +276,7 @@ void PageBuilder::finish() {
   if (bottom_line.child_count() == 1 && is_block_image(bottom_line.child(0))) {
     auto& image = static_cast<EntityBlockImageNode&>(bottom_line.child(0));
     const Float before = image.frame.h;
-    image.height_limit = to_unsigned((bottom_line.frame.y + bottom_line.frame.h) - (page.frame.h - H_));
+    image.height_limit = unsigned_length((bottom_line.frame.y + bottom_line.frame.h) - (page.frame.h - H_));
     image.layout();
     bottom_line.layout();
     if (count > 1) {

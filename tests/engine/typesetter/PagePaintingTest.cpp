@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/bitmap/PNG.h"
+#include "tests/support/EngineGolden.h"
 #include "engine/typesetter/Typesetter.h"
 #include "tests/engine/typesetter/TypesetterFixture.h"
 
@@ -43,20 +44,7 @@ TEST(PagePainting, APageOfLatinCJKAndACodeBlockLooksLikeTheGolden) {
   ASSERT_NE(page, nullptr);
   auto drawn = drawPage(*page, 240, uint64_t(page->frame.h));
   writeArtifact(*drawn, "page-latin-cjk-code.png");
-  const std::string golden_path = sourceDir() + "/tests/fixtures/typesetter/page-latin-cjk-code.png";
-  if (const char* update = std::getenv("QOR_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
-    graphics::write_png(*drawn, golden_path.c_str());
-  }
-  auto golden = graphics::read_png(golden_path.c_str());
-  ASSERT_NE(golden, nullptr);
-  ASSERT_EQ(drawn->width(), golden->width());
-  ASSERT_EQ(drawn->height(), golden->height());
-  const auto* a = static_cast<const uint8_t*>(drawn->data());
-  const auto* b = static_cast<const uint8_t*>(golden->data());
-  const size_t bytes = drawn->height() * drawn->bytes_per_row();
-  size_t differing = 0;
-  for (size_t i = 0; i < bytes; ++i) differing += std::abs(int(a[i]) - int(b[i])) > 16;
-  EXPECT_LE(differing, bytes / 1000) << "pixels drawn away from the golden";
+  expectLikeGolden(*drawn, sourceDir() + "/tests/fixtures/typesetter/page-latin-cjk-code.png");
 }
 
 TEST(PagePainting, ACodeBlockGetsOneRoundedFillAndARingOfItsBorderColour) {
