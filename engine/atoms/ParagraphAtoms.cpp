@@ -19,7 +19,9 @@ bool build_paragraph_atoms(const model::EntityContentNode& root, const uint16_t*
                            const std::unique_ptr<model::StyleTable>* styles, const model::StyleRef& last_resort,
                            ClassStackBuffer& class_stack, ParagraphLineBreakInfo& info) {
   model::ResolvedStyle paragraph;
-  model::compute_style(styles, model::ClassStack(), root.class_list(), last_resort.get(), paragraph);
+  // The enclosing lists (a caption's image classes) count for the paragraph as for its runs.
+  model::compute_style(styles, model::ClassStack(class_stack.data(), class_stack.size()), root.class_list(),
+                       last_resort.get(), paragraph);
   if (!paragraph.paragraph_style) return false;
   const model::ParagraphStyle& settings = *paragraph.paragraph_style;
   const bool centred = settings.text_alignment == model::kTextAlignmentCenter;

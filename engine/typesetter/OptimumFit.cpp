@@ -1,5 +1,6 @@
 #include "engine/typesetter/OptimumFit.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <deque>
@@ -107,10 +108,23 @@ bool break_lines(const LineBreakContext& context, uint64_t paragraph_index, cons
     return false;
   }
   const uint64_t line_width = paragraph_line_width(context.settings.width, info.style);
-  if (!OptimumFitAlgorithmPass::run_passes(context.settings, line_width, info)) return false;
-  if (context.settings.readjust_line_breaks) {
-    readjust_line_breaks(info, alignment, int64_t(std::min<uint64_t>(line_width, INT64_MAX)), context.text,
-                         context.text_length);
+  return choose_lines(context.settings, alignment, line_width, context.text, context.text_length, paragraph_index,
+                      info);
+}
+
+bool choose_lines(const LineBreakSettings& settings, uint32_t alignment, uint64_t line_width, const uint16_t* text,
+                  uint64_t text_length, uint64_t paragraph_index, atoms::ParagraphLineBreakInfo& info) {
+  if (!OptimumFitAlgorithmPass::run_passes(settings, line_width, info)) {
+    // A word or image wider than the measure (or a forced break after too
+    // little to stretch) leaves no feasible line; dropping the paragraph
+    // from the layout would lose its text, so it is set with bad lines.
+    OptimumFitAlgorithmPass pass;
+    if (!pass.run_overfull_pass(line_width, info, settings.second_pass_tolerance)) return false;
+    utility::Logger::default_logger()->log(4, "break_lines: paragraph #%llu set with lines that do not fit",
+                                           static_cast<unsigned long long>(paragraph_index));
+  }
+  if (settings.readjust_line_breaks) {
+    readjust_line_breaks(info, alignment, int64_t(std::min<uint64_t>(line_width, INT64_MAX)), text, text_length);
   }
   return true;
 }
@@ -179,6 +193,14 @@ bool OptimumFitAlgorithmPass::run_passes(const LineBreakSettings& settings, uint
   return false;
 }
 
+bool OptimumFitAlgorithmPass::run_overfull_pass(uint64_t line_width, atoms::ParagraphLineBreakInfo& info,
+                                                float tolerance) {
+  overfull_ = true;
+  const bool done = run_pass(line_width, info, tolerance);
+  overfull_ = false;
+  return done;
+}
+
 bool OptimumFitAlgorithmPass::run_pass(uint64_t line_width, atoms::ParagraphLineBreakInfo& info, float tolerance) {
   if (info.atoms.empty() || line_width == 0 || !info.lines.empty()) return false;
   tolerance_ = tolerance;
@@ -189,6 +211,7 @@ bool OptimumFitAlgorithmPass::run_pass(uint64_t line_width, atoms::ParagraphLine
   info_ = &info;
   nodes_ = std::make_unique<NodeStore>();
   peakActive_ = 0;
+  totalDemerits_ = 0;
   const bool done = execute();
   nodes_.reset();
   return done;
@@ -266,48 +289,53 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
   const Atom& atom = atoms_[position];
   const bool forced = is_forced(atom);
   const int64_t hyphen = atom.is_penalty() ? atom.width : 0;
-  bool have_after = false;
-  Totals after;
 
-  BreakNode* node = nodes_->first();
-  while (node != nodes_->end()) {
-    Candidate best[4];
-    const uint64_t group_line = node->line;
-    // One group: the consecutive nodes whose lines end at the same count.
-    while (node != nodes_->end() && node->line == group_line) {
-      BreakNode* const next = node->next;
-      const int64_t natural = totals_.width - node->totals.width;
-      const int64_t length = natural + hyphen;
-      float ratio = 0;
-      int64_t shrink = 0;
-      if (lineWidth_ > length) {
-        const int64_t stretch = totals_.stretch - node->totals.stretch;
-        ratio = stretch >= 1 ? float(lineWidth_ - length) / float(stretch) : FLT_MAX;
-      } else if (lineWidth_ < length) {
-        shrink = totals_.shrink - node->totals.shrink;
-        ratio = shrink >= 1 ? float(lineWidth_ - length) / float(shrink) : FLT_MAX;
-      }
-      // A line already wider than the measure without the hyphen and with no
-      // glue to shrink stays too wide whatever follows (widths and shrinks do
-      // not go down), so its start is retired like any overfull one. Kept,
-      // every such start would stay active to the paragraph's end and a
-      // ragged paragraph would take quadratic time.
-      const bool hopeless = natural > lineWidth_ && shrink < 1;
-      if (ratio < -1 || forced || hopeless) nodes_->retire(node);
-      if (ratio >= -1 && ratio <= tolerance_) {
-        uint8_t fitness = 0;
-        const float demerits = compute_demerits(*node, position, ratio, &fitness);
-        if (demerits < best[fitness].demerits) best[fitness] = {node, demerits, ratio};
-      }
-      node = next;
+  // Every line of a paragraph has the same measure, so what may follow a
+  // node depends on its position, fitness and totals, never on how many
+  // lines lie before it: all active nodes compete as one group. Kept apart by
+  // line count, the nodes of short-line and long-line chains pile up without
+  // bound and a long paragraph takes quadratic time; the least demerits are
+  // the same either way.
+  Candidate best[4];
+  Candidate given_up;  // the last start retired here, with its line's ratio
+  for (BreakNode* node = nodes_->first(); node != nodes_->end();) {
+    BreakNode* const next = node->next;
+    const int64_t natural = totals_.width - node->totals.width;
+    const int64_t length = natural + hyphen;
+    float ratio = 0;
+    int64_t shrink = 0;
+    if (lineWidth_ > length) {
+      const int64_t stretch = totals_.stretch - node->totals.stretch;
+      ratio = stretch >= 1 ? float(lineWidth_ - length) / float(stretch) : FLT_MAX;
+    } else if (lineWidth_ < length) {
+      shrink = totals_.shrink - node->totals.shrink;
+      ratio = shrink >= 1 ? float(lineWidth_ - length) / float(shrink) : FLT_MAX;
     }
-    float least = FLT_MAX;
-    for (const Candidate& candidate : best) least = std::min(least, candidate.demerits);
-    if (least == FLT_MAX) continue;
-    if (!have_after) {
-      after = totals_after_break(position);
-      have_after = true;
+    // A line already wider than the measure without the hyphen and with no
+    // glue to shrink stays too wide whatever follows (widths and shrinks do
+    // not go down), so its start is retired like any overfull one. Kept,
+    // every such start would stay active to the paragraph's end and a
+    // ragged paragraph would take quadratic time.
+    const bool hopeless = natural > lineWidth_ && shrink < 1;
+    if (ratio < -1 || forced || hopeless) {
+      nodes_->retire(node);
+      given_up = {node, 0, ratio};
     }
+    // The last-resort pass sets no line that shows nothing unless a forced
+    // break asks for it: such a line would only stand in for a word too wide.
+    const bool empty = overfull_ && natural <= 0 && !forced;
+    if (ratio >= -1 && ratio <= tolerance_ && !empty) {
+      uint8_t fitness = 0;
+      const float demerits = compute_demerits(*node, position, ratio, &fitness);
+      // Strictly less: on a tie the node reached first, the earlier break, stays.
+      if (demerits < best[fitness].demerits) best[fitness] = {node, demerits, ratio};
+    }
+    node = next;
+  }
+  float least = FLT_MAX;
+  for (const Candidate& candidate : best) least = std::min(least, candidate.demerits);
+  if (least != FLT_MAX) {
+    const Totals after = totals_after_break(position);
     for (uint8_t k = 0; k < 4; ++k) {
       const Candidate& candidate = best[k];
       if (candidate.demerits == FLT_MAX || !(candidate.demerits <= least + kFitnessDemerits)) continue;
@@ -319,8 +347,18 @@ bool OptimumFitAlgorithmPass::try_break(uint64_t position) {
       value.line = candidate.node->line + 1;
       value.totals = after;
       value.fitness = k;
-      nodes_->insert_before(node, nodes_->make(value));
+      nodes_->insert_before(nodes_->end(), nodes_->make(value));
     }
+  }
+  if (overfull_ && nodes_->active == 0 && given_up.node) {
+    BreakNode value;
+    value.parent = given_up.node;
+    value.ratio = given_up.ratio == FLT_MAX ? 0.0f : std::max(given_up.ratio, -1.0f);
+    value.total_demerits = compute_demerits(*given_up.node, position, value.ratio, &value.fitness);
+    value.position = position;
+    value.line = given_up.node->line + 1;
+    value.totals = totals_after_break(position);
+    nodes_->insert_before(nodes_->end(), nodes_->make(value));
   }
   peakActive_ = std::max(peakActive_, nodes_->active);
   return nodes_->active != 0;
@@ -331,6 +369,7 @@ void OptimumFitAlgorithmPass::build_lines() {
   for (BreakNode* node = nodes_->first(); node != nodes_->end(); node = node->next) {
     if (!best || node->total_demerits < best->total_demerits) best = node;
   }
+  totalDemerits_ = best->total_demerits;
   std::vector<atoms::BrokenLine> lines;
   for (const BreakNode* node = best; node && node->parent; node = node->parent) {
     uint64_t first = node->parent->position;

@@ -42,6 +42,14 @@ struct LineBreakContext {
 bool break_lines(const LineBreakContext& context, uint64_t paragraph_index, const model::EntityParagraph& paragraph,
                  atoms::ParagraphLineBreakInfo& info);
 
+// Chooses the lines of a paragraph whose atoms are built: the configured
+// passes, then, when they all fail, a pass that lets a line that cannot be
+// made to fit stand overfull (or underfull) rather than lose the paragraph,
+// with a warning naming the paragraph; then the punctuation readjustment
+// when the settings ask for it. False only for a paragraph without atoms or a zero measure.
+bool choose_lines(const LineBreakSettings& settings, uint32_t alignment, uint64_t line_width, const uint16_t* text,
+                  uint64_t text_length, uint64_t paragraph_index, atoms::ParagraphLineBreakInfo& info);
+
 // The width a paragraph's lines fill: the typesetter width less the head and
 // tail indents and the horizontal margin and padding of the paragraph's style.
 uint64_t paragraph_line_width(uint64_t width, const model::ResolvedStyle& style);
@@ -63,12 +71,18 @@ class OptimumFitAlgorithmPass {
   // One pass with the given largest adjustment ratio. False at once for no
   // atoms, a zero line width or an info that already has lines.
   bool run_pass(uint64_t line_width, atoms::ParagraphLineBreakInfo& info, float tolerance);
+  // A pass that never runs dry: where no line could end at a breakpoint and
+  // no start would be left, the last start given up sets one bad line
+  // (shrunk at most fully, else at its natural width) to that breakpoint.
+  bool run_overfull_pass(uint64_t line_width, atoms::ParagraphLineBreakInfo& info, float tolerance);
 
   static constexpr float kFlaggedDemerits = 100;
   static constexpr float kFitnessDemerits = 3000;
 
   // The most break nodes that were active at once during the last pass.
   uint64_t peak_active_nodes() const { return peakActive_; }
+  // The total demerits of the lines the last successful pass chose.
+  float total_demerits() const { return totalDemerits_; }
 
  private:
   struct Totals {
@@ -94,6 +108,8 @@ class OptimumFitAlgorithmPass {
   atoms::ParagraphLineBreakInfo* info_ = nullptr;
   std::unique_ptr<NodeStore> nodes_;
   uint64_t peakActive_ = 0;
+  float totalDemerits_ = 0;
+  bool overfull_ = false;
 };
 
 // Fitness class of a line by its adjustment ratio: 0 tight (< -0.5), 1

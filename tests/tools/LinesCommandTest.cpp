@@ -18,7 +18,7 @@ int lines(const TempDir& home, const std::string& arguments, std::string* out) {
                     out);
 }
 
-// The golden was drawn by this command and looked at: three justified lines of
+// The golden was drawn by this command and looked at: three justified lines (by optimum fit) of
 // Latin words and ideographs, each glyph a bar.
 TEST(LinesCommand, DrawsAJustifiedLatinAndCJKParagraphLikeTheGolden) {
   TempDir home;

@@ -1,5 +1,5 @@
-// qor lines: one paragraph broken into lines at its forced breaks and by a
-// greedy fit, built into line nodes and drawn into a PNG file.
+// qor lines: one paragraph broken into lines by optimum fit, built into line
+// nodes and drawn into a PNG file.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "engine/bitmap/VTBitmap.h"
 #include "engine/typesetter/LineAtomBuilder.h"
 #include "engine/typesetter/LineNodes.h"
+#include "engine/typesetter/OptimumFit.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/Paragraph.h"
 
@@ -25,89 +26,9 @@ constexpr double kMargin = 10;
 int run(const QorArguments& args);
 
 const QorCommand kCommand{kName, "[--width W] [--align left|right|center|justify] [--sheet SHEET.json] [--] TEXT OUT.png",
-                          "Break one paragraph into lines (forced breaks and a greedy fit) and draw them into a PNG file",
+                          "Break one paragraph into lines by optimum fit and draw them into a PNG file",
                           run, "--width --align --sheet"};
 QorCommandRegistration registration(kCommand);
-
-struct LineShape {
-  double natural = 0;
-  double stretch = 0;
-  double shrink = 0;
-};
-
-// Natural width, stretch and shrink of atoms [first, end); a flagged penalty
-// at the end adds its hyphen.
-LineShape shape_of(const atoms::ParagraphLineBreakInfo& info, uint64_t first, uint64_t end) {
-  LineShape shape;
-  for (uint64_t i = first; i < end; ++i) {
-    const atoms::Atom& atom = info.atoms[i];
-    if (atom.is_box()) shape.natural += atom.width;
-    if (atom.is_glue()) {
-      shape.natural += atom.width;
-      shape.stretch += atom.stretch();
-      shape.shrink += atom.shrink();
-    }
-    if (atom.is_penalty() && atom.flagged() && i + 1 == end) shape.natural += atom.width;
-  }
-  return shape;
-}
-
-void add_line(atoms::ParagraphLineBreakInfo& info, uint64_t first, uint64_t end, double width, bool last) {
-  const LineShape shape = shape_of(info, first, end);
-  double ratio = 0;
-  if (shape.natural < width && shape.stretch > 0) ratio = (width - shape.natural) / shape.stretch;
-  if (shape.natural > width && shape.shrink > 0) ratio = std::max(-1.0, (width - shape.natural) / shape.shrink);
-  if (last) ratio = std::min(ratio, 0.0);
-  info.lines.push_back({first, end - first, float(ratio)});
-}
-
-// The first fit: each line takes atoms up to the last break that fits;
-// forced breaks always end a line. Overfull words stand alone.
-void break_greedily(atoms::ParagraphLineBreakInfo& info, double width) {
-  const uint64_t count = info.atoms.size();
-  uint64_t start = 0;
-  while (start < count) {
-    // A line starts at its first box: glue and penalties at a break vanish.
-    while (start < count && !info.atoms[start].is_box() &&
-           !(info.atoms[start].is_penalty() && info.atoms[start].value() <= atoms::kForcedBreakPenalty)) {
-      ++start;
-    }
-    if (start == count) break;
-    uint64_t candidate = start;  // end of the best line so far; start: none
-    double natural = 0;
-    uint64_t i = start;
-    bool forced = false;
-    for (; i < count; ++i) {
-      const atoms::Atom& atom = info.atoms[i];
-      if (atom.is_penalty() && atom.value() <= atoms::kForcedBreakPenalty) {
-        forced = true;
-        break;
-      }
-      if (atom.is_glue() && i > start && info.atoms[i - 1].is_box()) {
-        if (natural <= width || candidate == start) candidate = i;
-        if (natural > width) break;
-      }
-      if (atom.is_penalty() && atom.value() < atoms::kNoBreakPenalty) {
-        if (natural + (atom.flagged() ? atom.width : 0) <= width) {
-          candidate = i + 1;
-        } else if (candidate != start) {
-          break;
-        }
-      }
-      if (atom.is_box() || atom.is_glue()) natural += atom.width;
-      if (natural > width && candidate != start) break;
-    }
-    if (forced && natural <= width) {
-      add_line(info, start, i + 1, width, true);
-      start = i + 1;
-      continue;
-    }
-    if (candidate == start) candidate = i;  // nothing fits: an overfull line
-    if (i == count && natural <= width) candidate = count;
-    add_line(info, start, candidate, width, candidate >= count);
-    start = candidate;
-  }
-}
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(kCommand);
@@ -125,7 +46,12 @@ int run(const QorArguments& args) {
   if (!failure.empty()) return qorFailure(kName, failure);
   atoms::ParagraphLineBreakInfo& info = paragraph.info;
   const auto* text = reinterpret_cast<const uint16_t*>(paragraph.text.data());
-  break_greedily(info, width);
+  typesetter::LineBreakSettings settings;
+  settings.width = uint64_t(width);
+  if (!typesetter::choose_lines(settings, paragraph.alignment, typesetter::paragraph_line_width(settings.width, info.style),
+                                text, paragraph.text.size(), 0, info)) {
+    return qorFailure(kName, "no lines could be chosen");
+  }
 
   // The vertical list gives each line's leading and box; the lines are then built as page creation would.
   std::vector<typesetter::VerticalItem> items;
