@@ -9,11 +9,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/base/RenderTarget.h"
-#include "engine/bitmap/VTBitmap.h"
+#include "engine/base/Bitmap.h"
+#include "engine/bitmap/PNG.h"
 #include "engine/model/Entity.h"
 #include "engine/typesetter/Typesetter.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Unicode.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/Paragraph.h"
@@ -120,32 +123,51 @@ int run(const QorArguments& args) {
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
   const uint64_t pages = typesetter.number_of_pages();
+  // The typesetter builds pages one at a time; drawing them and encoding the
+  // PNG files (most of the work) run a batch of pages at once, each into a
+  // picture of its own that is kept for the next batch.
+  constexpr uint64_t kBatch = 8;
+  utility::IntrusivePtr<graphics::MemoryBitmap> pictures[kBatch];
+  utility::IntrusivePtr<typesetter::EntityNode_Page> batch[kBatch];
+  Ref<DispatchQueue> queue = DispatchQueue::global(DispatchQueuePriority::High);
+  std::string failed;
   uint64_t lines = 0;
-  for (uint64_t index = 0; index < pages; ++index) {
-    utility::IntrusivePtr<typesetter::EntityNode_Page> page = typesetter.create_page(index);
-    if (page == nullptr) return qorFailure(kName, "page " + std::to_string(index + 1) + " could not be built");
-    lines += page->child_count();
-    VTBitmap* bitmap = VTBitmapCreate(picture_width, picture_height, 0, VTBitmapFormatBGRAPremultiplied,
-                                      VTBitmapAutomaticBacking, false, true);
-    if (bitmap == nullptr || !VTBitmapLock(bitmap)) return qorFailure(kName, "cannot make a bitmap");
-    graphics::RenderTarget& target = *bitmap->create_rasterizer();
-    target.state().save();
-    target.state().colour() = 0xFFFFFFFF;
-    target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
-    target.state().colour() = 0xFF000000;
-    // The text hangs from the top of its area; an overfull page reaches into the lower margin.
-    const double top = double(picture_height - margin);
-    const double origin_y = std::max(0.0, top - page->frame.h);
-    page->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
-    target.state().restore();
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
-    const std::string path = (std::filesystem::path(args[1]) / name).string();
-    VTBitmapWriteToPNGFile(bitmap, path.c_str());
-    VTBitmapUnlock(bitmap);
-    VTRelease(bitmap);
-    if (!std::filesystem::exists(path, error)) return qorFailure(kName, "cannot write " + path);
+  for (uint64_t first = 0; first < pages && failed.empty(); first += kBatch) {
+    const uint64_t count = std::min(kBatch, pages - first);
+    for (uint64_t k = 0; k < count; ++k) {
+      batch[k] = typesetter.create_page(first + k);
+      if (batch[k] == nullptr) return qorFailure(kName, "page " + std::to_string(first + k + 1) + " could not be built");
+      lines += batch[k]->child_count();
+    }
+    std::vector<char> written(count, 0);  // not vector<bool>: each worker writes its own byte
+    queue->apply(count, [&](size_t k) {
+      if (pictures[k] == nullptr) {
+        pictures[k] = graphics::MemoryBitmap::create(picture_width, picture_height, picture_width * 4,
+                                                     VTBitmapFormatBGRAPremultiplied, false, true);
+      }
+      if (pictures[k] == nullptr) return;
+      graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(pictures[k]));
+      target.state().save();
+      target.state().colour() = 0xFFFFFFFF;
+      target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
+      target.state().colour() = 0xFF000000;
+      // The text hangs from the top of its area; an overfull page reaches into the lower margin.
+      const double top = double(picture_height - margin);
+      const double origin_y = std::max(0.0, top - batch[k]->frame.h);
+      batch[k]->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
+      target.state().restore();
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(first + k + 1));
+      const std::string path = (std::filesystem::path(args[1]) / name).string();
+      graphics::write_png(*pictures[k], path.c_str());
+      std::error_code missing;
+      written[k] = std::filesystem::exists(path, missing);
+    });
+    for (uint64_t k = 0; k < count && failed.empty(); ++k) {
+      if (!written[k]) failed = "cannot write page " + std::to_string(first + k + 1) + " into " + args[1];
+    }
   }
+  if (!failed.empty()) return qorFailure(kName, failed);
   const Clock::duration total = Clock::now() - start;
   std::printf("%llu paragraphs, %llu lines, %llu pages in %.1f ms (layout %.1f ms, pages %.1f ms)\n",
               static_cast<unsigned long long>(paragraphs), static_cast<unsigned long long>(lines),
