@@ -6,6 +6,7 @@
 #include "engine/typesetter/BlockImageNode.h"
 #include "engine/typesetter/PageList.h"
 #include "engine/typesetter/Typesetter.h"
+#include "tests/engine/model/LogCapture.h"
 #include "tests/engine/typesetter/TypesetterFixture.h"
 
 namespace {
@@ -62,8 +63,10 @@ TEST(Typesetter, KeepsTheStyleSheetFrozenWhileItLives) {
 TEST(Typesetter, AnEntityWithoutParagraphsDoesNotLayOut) {
   Document document;
   Typesetter& typesetter = document.typeset(300, 200);
+  LogCapture log;
   EXPECT_FALSE(typesetter.layout());
   EXPECT_EQ(typesetter.number_of_pages(), 0u);
+  EXPECT_EQ(log.count("Typesetter::break_pages -- no valid paragraphs"), 1u);
 }
 
 TEST(Typesetter, LaysOutOnceAndEveryPageHoldsItsLinesWithinTheHeight) {
@@ -266,12 +269,14 @@ TEST(BlockImage, ACaptionCannotHoldAnotherBlockImage) {
   inner->captions.push_back(outer);  // a cycle: the outer image again
   image.captions.push_back(inner);
   Typesetter& typesetter = document.typeset(600, 800);
+  LogCapture log;
   ASSERT_TRUE(typesetter.layout());
   auto page = typesetter.create_page(0);
   ASSERT_NE(page, nullptr);
   const auto& node = static_cast<const EntityBlockImageNode&>(page->child(0).child(0));
   ASSERT_NE(node.caption, nullptr);
   EXPECT_EQ(node.caption->child_count(), 1u) << "only the caption's text line";
+  EXPECT_GE(log.count("Typesetter::break_pages -- paragraph #1, a block image inside a caption, is left out"), 1u);
   image.captions.pop_back();  // break the cycle
   inner->captions.clear();
 }
@@ -330,6 +335,28 @@ TEST(Typesetter, ATruncatingFrameEndsItsLastLineWithAnEllipsis) {
   EXPECT_EQ(ellipsis.code_points[0], 0x2026u);
   EXPECT_EQ(last.frame.w, std::ceil(ellipsis.frame.x + ellipsis.frame.w));
   EXPECT_LE(last.frame.w, 100);
+}
+
+TEST(Typesetter, OtherTruncatingModesWarnAndKeepTheLineWhole) {
+  Document document;
+  document.paragraph_style().line_break_mode = 1;
+  document.paragraph("abcd efgh ijkl mnop qrst uvwx");
+  Typesetter& typesetter = document.typeset(100, 1000, typesetter::kReadjustLineBreak);
+  typesetter.max_number_of_lines = 2;
+  LogCapture log;
+  ASSERT_TRUE(typesetter.layout());
+  auto page = typesetter.create_page(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(log.count("Typesetter::create_page -- Unsupported line break mode \"CharWrapping\", fallback to "
+                      "\"WordWrapping\"."),
+            2u)
+      << "once for the layout's check of the frame, once for this page";
+  const auto& last = lineOf(*page, 0);
+  for (size_t i = 0; i < last.child_count(); ++i) {
+    const auto* run = dynamic_cast<const typesetter::EntityNode_TextualRun*>(&last.child(i));
+    ASSERT_NE(run, nullptr);
+    for (uint32_t c : run->code_points) EXPECT_NE(c, 0x2026u);
+  }
 }
 
 TEST(Typesetter, AFrameWhoseLinesDoNotFitItsHeightIsRefused) {
