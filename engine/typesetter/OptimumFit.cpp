@@ -386,7 +386,8 @@ void OptimumFitAlgorithmPass::build_lines() {
 
 namespace {
 
-enum CandidateBits : uint32_t { kNoChange = 0 };
+// The adjustment bits a line edge asks for: none.
+constexpr uint32_t kNoChange = 0;
 
 bool is_full_width(const Atom& box, uint16_t unit) {
   if (box.adjust() & atoms::kAdjustDoubleWidth) return true;
