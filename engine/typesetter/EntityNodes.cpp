@@ -268,6 +268,11 @@ void EntityNode_TextualLine::draw(graphics::RenderTarget& target, graphics::Poin
     with_colour(target, colour, [&] {
       if (rounded(rs) || rounded(re)) {
         target.fill_rounded_rect(origin, rect, rs, re, re, rs);
+        // Top and bottom always; the sides only where the span starts or ends rounded.
+        const Float left = rounded(rs) ? 1 : 0, narrower = rounded(rs) && rounded(re) ? 2 : 1;
+        draw_code_border(target, origin, rect, colour, {rs, re, re, rs}, [&](const graphics::Rect& outer) {
+          return graphics::Rect{outer.x + left, outer.y + 1, outer.w - narrower, outer.h - 2};
+        });
       } else {
         target.fill_rect(origin, rect);
       }
@@ -345,12 +350,19 @@ void EntityNode_Page::draw(graphics::RenderTarget& target, graphics::Point origi
     with_colour(target, first.background_colour, [&] {
       if (rounded(rt) || rounded(rb)) {
         target.fill_rounded_rect(origin, rect, rt, rt, rb, rb);
+        // The sides always; the top only where the paragraph starts on this
+        // page, the bottom only where it ends here.
+        const Float lower = rounded(rb) ? 1 : 0, shorter = rounded(rt) && rounded(rb) ? 2 : 1;
+        draw_code_border(target, origin, rect, first.background_colour, {rt, rt, rb, rb},
+                         [&](const graphics::Rect& outer) {
+                           return graphics::Rect{outer.x + 1, outer.y + lower, outer.w - 2, outer.h - shorter};
+                         });
       } else {
         target.fill_rect(origin, rect);
       }
     });
   }
-  Node::draw(target, origin, area);
+  draw_page_lines(*this, target, origin, area, draws_lines_in_parallel);
 }
 
 // ---------------------------------------------------------------------------

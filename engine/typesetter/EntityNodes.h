@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/atoms/FormulaPieceNode.h"
 #include "engine/atoms/ImageObjectNode.h"
@@ -128,7 +129,31 @@ class EntityNode_Page final : public layout::Node {
  public:
   void draw(graphics::RenderTarget& target, graphics::Point origin, const graphics::Rect& area) override;
   const char* type_name() const override;
+
+  // Off: the lines are drawn one after another on the calling thread.
+  bool draws_lines_in_parallel = true;
 };
+
+// Draws the children of a page, each on a clone of the target, on the
+// high-priority global queue. Lines whose painted pixel rows meet (ink
+// reaching past a line's frame: descenders, accents, overlines) are drawn in
+// one band, in reading order, so the page comes out byte for byte as if drawn
+// serially; bands run in parallel.
+void draw_page_lines(const layout::Node& page, graphics::RenderTarget& target, graphics::Point origin,
+                     const graphics::Rect& area, bool parallel);
+
+// Corner radii in the order top left, top right, bottom right, bottom left.
+struct CornerRadii {
+  Float top_left = 0, top_right = 0, bottom_right = 0, bottom_left = 0;
+};
+
+// The one-pixel ring that code backgrounds (0xFFEBF0F2 and 0xFF34383A) get
+// after their rounded fill of `rect` at `origin`; `inner` gives the inner box
+// from the snapped outer one, leaving out the edges that get no border.
+// Other colours, and a box that snaps to nothing, draw nothing.
+void draw_code_border(graphics::RenderTarget& target, graphics::Point origin, const graphics::Rect& rect,
+                      uint32_t background, CornerRadii radii,
+                      const std::function<graphics::Rect(const graphics::Rect&)>& inner);
 
 // The soft hyphen ending a measured line: one U+00AD glyph of `font`.
 class TextualGlyphTupleNode final : public layout::TextualGlyphNode {
@@ -141,6 +166,14 @@ class TextualGlyphTupleNode final : public layout::TextualGlyphNode {
 
   Float advance = 0;
 };
+
+// A length as an unsigned whole: truncated toward zero, negative and NaN as 0,
+// too large as all ones.
+inline uint64_t unsigned_length(Float value) {
+  if (!(value > 0)) return 0;
+  if (value >= 18446744073709551615.0) return ~uint64_t{0};
+  return uint64_t(value);
+}
 
 // The overlap of two ranges; absent when they do not overlap.
 TextRange intersect_ranges(TextRange a, TextRange b);

@@ -1,5 +1,6 @@
 #include "engine/typesetter/LineNodes.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/atoms/Atom.h"
@@ -7,6 +8,7 @@
 #include "engine/atoms/ImageObjectNode.h"
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
+#include "engine/typesetter/BlockImageNode.h"
 
 namespace veltrix::typesetter {
 
@@ -20,6 +22,14 @@ const atoms::StyleRun& StyleRunCursor::at(uint64_t position) {
   while (index_ < runs.size() && runs[index_].start + runs[index_].length <= position) ++index_;
   if (index_ >= runs.size()) line_builder_failure("Malformed ParagraphLineBreakInfo.");
   return runs[index_];
+}
+
+void StyleRunCursor::seek(uint64_t position) {
+  const auto& runs = info_.style_runs;
+  const auto* found = std::partition_point(runs.data() + index_, runs.data() + runs.size(), [&](const atoms::StyleRun& run) {
+    return run.start + run.length <= position;
+  });
+  index_ = size_t(found - runs.data());
 }
 
 namespace {
@@ -143,12 +153,17 @@ utility::IntrusivePtr<EntityNode_TextualLine> build_line_node(const atoms::Parag
       VELTRIX_CHECK(image->source != nullptr);
       const model::EntityDisplay display = image->source->display();
       VELTRIX_CHECK(display == model::EntityDisplay::InlineBlock || display == model::EntityDisplay::Block);
-      // Block images measure as their natural size until their own node with captions exists.
-      auto inline_image = utility::make_intrusive<EntityNode_InlineBlockImage>();
-      inline_image->object = utility::IntrusivePtr<atoms::ImageObjectNode>(image);
-      if (display == model::EntityDisplay::InlineBlock) inline_image->padding = own_padding(image->style, info.style);
       if (display == model::EntityDisplay::Block && has_block_image) *has_block_image = true;
-      placed = inline_image;
+      if (display == model::EntityDisplay::Block && image->owner != nullptr) {
+        // A block image paragraph, broken by a typesetter that offers it its box.
+        placed = utility::make_intrusive<EntityBlockImageNode>(utility::IntrusivePtr<atoms::ImageObjectNode>(image));
+      } else {
+        // A block image inside text has no box of its own: it stands in the line at its natural size.
+        auto inline_image = utility::make_intrusive<EntityNode_InlineBlockImage>();
+        inline_image->object = utility::IntrusivePtr<atoms::ImageObjectNode>(image);
+        if (display == model::EntityDisplay::InlineBlock) inline_image->padding = own_padding(image->style, info.style);
+        placed = inline_image;
+      }
     }
     placed->layout();
     placed->frame.x = std::round(x);

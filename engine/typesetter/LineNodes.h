@@ -16,6 +16,9 @@ class StyleRunCursor {
   explicit StyleRunCursor(const atoms::ParagraphLineBreakInfo& info) : info_(info) {}
   // The run holding the position; stops through the fatal path when none does.
   const atoms::StyleRun& at(uint64_t position);
+  // Jumps forward to the run holding a position (by halving), so a line in
+  // the middle of a long paragraph is built without walking the runs before it.
+  void seek(uint64_t position);
   bool is_for(const atoms::ParagraphLineBreakInfo& info) const { return &info == &info_; }
 
  private:

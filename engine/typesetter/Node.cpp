@@ -26,6 +26,14 @@ void Node::prepend_child(utility::IntrusivePtr<Node> child) {
   reversedChildren_.push_back(std::move(child));
 }
 
+utility::IntrusivePtr<Node> Node::remove_first_child() {
+  if (reversedChildren_.empty()) return {};
+  utility::IntrusivePtr<Node> first = std::move(reversedChildren_.back());
+  reversedChildren_.pop_back();
+  first->parent_ = nullptr;
+  return first;
+}
+
 void Node::remove_all_children() {
   for (auto& child : reversedChildren_) {
     child->parent_ = nullptr;

@@ -57,6 +57,8 @@ class Node : public utility::RefCountedObject {
 
   // Inserts before the first child and makes this node its parent.
   void prepend_child(utility::IntrusivePtr<Node> child);
+  // Takes the first child out, its parent cleared; null without children.
+  utility::IntrusivePtr<Node> remove_first_child();
   // Clears the parent of every child and drops them, last to first.
   void remove_all_children();
 

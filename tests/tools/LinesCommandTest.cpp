@@ -5,6 +5,7 @@
 
 #include "engine/bitmap/PNG.h"
 #include "tests/fixtures/fonts/TestFonts.h"
+#include "tests/support/EngineGolden.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -29,16 +30,8 @@ TEST(LinesCommand, DrawsAJustifiedLatinAndCJKParagraphLikeTheGolden) {
       << out;
   EXPECT_EQ(out, "wrote " + png + " (220 x 80, 3 lines)\n");
   auto drawn = veltrix::graphics::read_png(png.c_str());
-  auto golden = veltrix::graphics::read_png((sourceDir() + "/tests/fixtures/typesetter/lines-latin-cjk.png").c_str());
-  ASSERT_TRUE(drawn && golden);
-  ASSERT_EQ(drawn->width(), golden->width());
-  ASSERT_EQ(drawn->height(), golden->height());
-  const auto* a = static_cast<const uint8_t*>(drawn->data());
-  const auto* b = static_cast<const uint8_t*>(golden->data());
-  const size_t bytes = drawn->height() * drawn->bytes_per_row();
-  size_t differing = 0;
-  for (size_t i = 0; i < bytes; ++i) differing += std::abs(int(a[i]) - int(b[i])) > 16;
-  EXPECT_LE(differing, bytes / 1000) << "pixels drawn away from the golden";
+  ASSERT_TRUE(drawn);
+  expectLikeGolden(*drawn, sourceDir() + "/tests/fixtures/typesetter/lines-latin-cjk.png");
 }
 
 TEST(LinesCommand, AlignmentMovesTheLinesAndBadArgumentsFail) {

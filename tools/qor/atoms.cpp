@@ -38,12 +38,12 @@ bool alignmentNamed(const std::string& name, uint32_t* alignment) {
 }
 
 // A font from a file ("font_file") or a PostScript name ("font") at a point
-// size, at 72 dpi and scale 1. The default is DejaVu Sans with the system's
+// size, at 72 dpi and the backing scale. The default is DejaVu Sans with the system's
 // fallbacks, so that CJK text finds its glyphs.
-utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, std::string* error) {
+utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, uint64_t scale, std::string* error) {
   uint64_t size = settings.HasMember("size") && settings["size"].IsUint() ? settings["size"].GetUint() : 16;
   if (settings.HasMember("font_file") && settings["font_file"].IsString()) {
-    if (!font::SizedFontFace::pixel_size_fits(size, 72, 1)) {
+    if (!font::SizedFontFace::pixel_size_fits(size, 72, scale)) {
       *error = "the size " + std::to_string(size) + " is too large for a font";
       return nullptr;
     }
@@ -53,11 +53,11 @@ utility::IntrusivePtr<font::Font> fontFor(const rapidjson::Value& settings, std:
       return nullptr;
     }
     font::FontChain chain;
-    chain.push_back({utility::CodePointSet(true), utility::make_intrusive<font::SizedFontFace>(file->face(0), size, 72, 1)});
+    chain.push_back({utility::CodePointSet(true), utility::make_intrusive<font::SizedFontFace>(file->face(0), size, 72, scale)});
     return utility::make_intrusive<font::Font>(std::move(chain), false);
   }
   std::string name = settings.HasMember("font") && settings["font"].IsString() ? settings["font"].GetString() : "DejaVuSans";
-  VTFont* font = VTFontCreateWithName(name.c_str(), size, 72, 1);
+  VTFont* font = VTFontCreateWithName(name.c_str(), size, 72, scale);
   if (!font) {
     *error = "cannot find font " + name;
     return nullptr;
@@ -106,27 +106,23 @@ std::string adjustFlags(uint32_t adjust) {
 
 const char* const kQorUsage = "usage";
 
-std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,
-                              QorParagraph* out) {
+std::string qorBuildStyles(const std::map<std::string, std::string>& options, QorStyles* out) {
   uint32_t alignment = 0;
   auto align = options.find("--align");
   if (align != options.end() && !alignmentNamed(align->second, &alignment)) return kQorUsage;
   bool alignmentGiven = align != options.end();
   auto sheetOption = options.find("--sheet");
   std::string sheetPath = sheetOption != options.end() ? sheetOption->second : "";
-  std::optional<std::u16string> units = utf8ToUtf16(text);
-  if (!units) return "TEXT is not UTF-8";
 
   rapidjson::Document sheet;
   sheet.SetObject();
   if (!sheetPath.empty()) {
     if (std::string failure = qorReadJsonObject(sheetPath, sheet); !failure.empty()) return failure;
   }
-
   std::string error;
   model::StyleRef& lastResort = out->last_resort;
   lastResort = model::create_last_resort_style();
-  lastResort->font = fontFor(sheet, &error);
+  lastResort->font = fontFor(sheet, out->scale, &error);
   if (!lastResort->font) return error;
   model::ParagraphStyle& paragraph = *lastResort->paragraph_style;
   if (sheet.HasMember("align") && sheet["align"].IsString() && !alignmentGiven &&
@@ -153,13 +149,25 @@ std::string qorBuildParagraph(const std::string& text, const std::map<std::strin
         return std::string("style ") + member.name.GetString() + ": padding takes four numbers";
       }
       if (member.value.HasMember("font_file") || member.value.HasMember("font")) {
-        style->font = fontFor(member.value, &error);
+        style->font = fontFor(member.value, out->scale, &error);
         if (!style->font) return error;
       }
       table->insert(member.name.GetString(), std::move(style));
     }
   }
-  std::string classes = sheet.HasMember("classes") && sheet["classes"].IsString() ? sheet["classes"].GetString() : "";
+  out->classes = sheet.HasMember("classes") && sheet["classes"].IsString() ? sheet["classes"].GetString() : "";
+  out->alignment = model::TextAlignment(alignment);
+  return "";
+}
+
+std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,
+                              QorParagraph* out) {
+  if (std::string failure = qorBuildStyles(options, out); !failure.empty()) return failure;
+  std::optional<std::u16string> units = utf8ToUtf16(text);
+  if (!units) return "TEXT is not UTF-8";
+  const std::string& classes = out->classes;
+  const std::unique_ptr<model::StyleTable>& table = out->table;
+  const model::StyleRef& lastResort = out->last_resort;
 
   model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
   entity->begin_paragraph(nullptr, 0);
@@ -177,8 +185,6 @@ std::string qorBuildParagraph(const std::string& text, const std::map<std::strin
                                                     entityText.size(), &table, lastResort, stack, info);
   VTRelease(entity);
   if (!built) return "the paragraph gave no atoms";
-
-  out->alignment = model::TextAlignment(alignment);
   return "";
 }
 

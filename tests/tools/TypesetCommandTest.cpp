@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "engine/bitmap/PNG.h"
+#include "tests/fixtures/fonts/TestFonts.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+int typeset(const TempDir& home, const std::string& arguments, std::string* out) {
+  const std::string sheet = home.file("sheet.json");
+  writeTextFile(sheet, "{\"font_file\": \"" + atomTestFontDirectory() + "/QorAtoms-Regular.ttf\", \"size\": 20}");
+  return runCommand("APP_HOME='" + home.path() + "' VELTRIX_RESOURCE_PATH='" + sourceDir() + "/resources/veltrix' " +
+                        qorExecutable() + " typeset --sheet '" + sheet + "' " + arguments,
+                    out);
+}
+
+TEST(TypesetCommand, WritesOnePictureAPageAndSaysWhatItDid) {
+  TempDir home;
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "latin words and 中文日本語 in paragraph " + std::to_string(i) + "\r\n\n";
+  writeTextFile(home.file("text.txt"), text);
+  std::string out;
+  ASSERT_EQ(typeset(home, "--width 200 --height 150 --scale 2 '" + home.file("text.txt") + "' '" + home.file("pages") + "'",
+                    &out),
+            0)
+      << out;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(out, match, std::regex(R"(40 paragraphs, (\d+) lines, (\d+) pages in [0-9.]+ ms \(layout [0-9.]+ ms, pages [0-9.]+ ms\)\n)")))
+      << out;
+  const int pages = std::stoi(match[2]);
+  EXPECT_GT(pages, 5);
+  EXPECT_GE(std::stoi(match[1]), 80) << "each paragraph takes two lines or more";
+  for (int page = 1; page <= pages; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04d.png", page);
+    auto picture = veltrix::graphics::read_png(home.file(std::string("pages/") + name).c_str());
+    ASSERT_TRUE(picture) << name;
+    EXPECT_EQ(picture->width(), 2u * (200 + 2 * 16));
+    EXPECT_EQ(picture->height(), 2u * (150 + 2 * 16));
+  }
+  EXPECT_FALSE(std::filesystem::exists(home.file("pages/page-0000.png")));
+}
+
+TEST(TypesetCommand, RefusesBadOptionsAndEmptyOrBrokenText) {
+  TempDir home;
+  writeTextFile(home.file("empty.txt"), "\n\n");
+  writeTextFile(home.file("bad.txt"), "fine\n\xff\xfe\n");
+  writeTextFile(home.file("ok.txt"), "ab cd\n");
+  std::string out;
+  EXPECT_EQ(typeset(home, "'" + home.file("empty.txt") + "' '" + home.file("o") + "' 2>&1", &out), 1);
+  EXPECT_NE(out.find("no paragraph"), std::string::npos) << out;
+  EXPECT_EQ(typeset(home, "'" + home.file("bad.txt") + "' '" + home.file("o") + "' 2>&1", &out), 1);
+  EXPECT_NE(out.find("line 2 is not UTF-8"), std::string::npos) << out;
+  EXPECT_EQ(typeset(home, "'" + home.file("missing.txt") + "' '" + home.file("o") + "' 2>/dev/null", &out), 1);
+  EXPECT_EQ(typeset(home, "--width 0 '" + home.file("ok.txt") + "' '" + home.file("o") + "' 2>/dev/null", &out), 1);
+  EXPECT_EQ(typeset(home, "--scale 9 '" + home.file("ok.txt") + "' '" + home.file("o") + "' 2>/dev/null", &out), 1);
+  EXPECT_EQ(typeset(home, "--width 4096 --scale 4 '" + home.file("ok.txt") + "' '" + home.file("o") + "' 2>/dev/null",
+                    &out),
+            1);
+  EXPECT_EQ(typeset(home, "--align middle '" + home.file("ok.txt") + "' '" + home.file("o") + "' 2>/dev/null", &out), 2);
+  EXPECT_EQ(typeset(home, "'" + home.file("ok.txt") + "' 2>/dev/null", &out), 2);
+}
+
+}  // namespace

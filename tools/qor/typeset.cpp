@@ -1,0 +1,179 @@
+// qor typeset: a plain text file (one paragraph per line) typeset into pages,
+// each page written as a PNG file.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/base/RenderTarget.h"
+#include "engine/base/Bitmap.h"
+#include "engine/bitmap/PNG.h"
+#include "engine/model/Entity.h"
+#include "engine/typesetter/Typesetter.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Unicode.h"
+#include "tools/qor/Command.h"
+#include "tools/qor/Paragraph.h"
+
+namespace {
+
+using namespace veltrix;
+using Clock = std::chrono::steady_clock;
+
+const char* const kName = "typeset";
+
+int run(const QorArguments& args);
+
+const QorCommand kCommand{
+    kName,
+    "[--width W] [--height H] [--scale S] [--align left|right|center|justify] [--sheet SHEET.json] [--] TEXT_FILE "
+    "OUT_DIR",
+    "Typeset a UTF-8 text file (one paragraph per line) into pages and write each page as a PNG file", run,
+    "--width --height --scale --align --sheet"};
+QorCommandRegistration registration(kCommand);
+
+// Pictures stay below this many pixels a side, whatever the options ask.
+constexpr uint64_t kLargestSide = 8192;
+constexpr uint64_t kMargin = 16;  // points around the text area
+
+bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
+  auto found = args.options.find(option);
+  if (found == args.options.end()) return true;
+  char* end = nullptr;
+  const double number = std::strtod(found->second.c_str(), &end);
+  if (end == found->second.c_str() || *end != 0 || !(number >= double(low) && number <= double(high)) ||
+      number != std::floor(number)) {
+    return false;
+  }
+  *value = uint64_t(number);
+  return true;
+}
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+int run(const QorArguments& args) {
+  if (args.size() != 2) return qorUsageError(kCommand);
+  uint64_t width = 400, height = 600, scale = 1;
+  if (!readNumber(args, "--width", 1, 4096, &width)) return qorFailure(kName, "--width takes whole points from 1 to 4096");
+  if (!readNumber(args, "--height", 1, 8192, &height)) {
+    return qorFailure(kName, "--height takes whole points from 1 to 8192");
+  }
+  if (!readNumber(args, "--scale", 1, 4, &scale)) return qorFailure(kName, "--scale takes 1, 2, 3 or 4");
+  const uint64_t margin = kMargin * scale;
+  if ((width * scale + 2 * margin) > kLargestSide || (height * scale + 2 * margin) > kLargestSide) {
+    return qorFailure(kName, "pages larger than 8192 pixels a side are not drawn");
+  }
+
+  std::ifstream file(args[0], std::ios::binary);
+  if (!file) return qorFailure(kName, "cannot read " + args[0]);
+  std::stringstream contents;
+  contents << file.rdbuf();
+  const std::string text = contents.str();
+
+  QorStyles styles;
+  styles.scale = scale;
+  const std::string failure = qorBuildStyles(args.options, &styles);
+  if (failure == kQorUsage) return qorUsageError(kCommand);
+  if (!failure.empty()) return qorFailure(kName, failure);
+  const char* classes = styles.classes.empty() ? nullptr : styles.classes.c_str();
+
+  const Clock::time_point start = Clock::now();
+  model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
+  uint64_t paragraphs = 0, line_number = 0;
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find('\n', begin);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + begin, end - begin);
+    begin = end + 1;
+    ++line_number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::optional<std::u16string> units = utf8ToUtf16(line);
+    if (!units) {
+      VTRelease(entity);
+      return qorFailure(kName, "line " + std::to_string(line_number) + " is not UTF-8");
+    }
+    entity->begin_paragraph(nullptr, model::kNone);
+    entity->append_inline_text(classes, false, units->data(), units->size());
+    entity->end_paragraph();
+    ++paragraphs;
+  }
+  entity->make_immutable();
+  if (paragraphs == 0) {
+    VTRelease(entity);
+    return qorFailure(kName, "the text holds no paragraph");
+  }
+
+  typesetter::Typesetter typesetter(std::make_unique<typesetter::EntityObjectSource>(*entity), &styles.table,
+                                    styles.last_resort);
+  VTRelease(entity);  // the source holds it
+  typesetter.width = width * scale;
+  typesetter.height = height * scale;
+  if (!typesetter.layout()) return qorFailure(kName, "the text could not be laid out");
+  const Clock::duration layout_time = Clock::now() - start;
+
+  std::error_code error;
+  std::filesystem::create_directories(args[1], error);
+  const uint64_t picture_width = width * scale + 2 * margin;
+  const uint64_t picture_height = height * scale + 2 * margin;
+  const uint64_t pages = typesetter.number_of_pages();
+  // The typesetter builds pages one at a time; drawing them and encoding the
+  // PNG files (most of the work) run a batch of pages at once, each into a
+  // picture of its own that is kept for the next batch.
+  constexpr uint64_t kBatch = 8;
+  utility::IntrusivePtr<graphics::MemoryBitmap> pictures[kBatch];
+  utility::IntrusivePtr<typesetter::EntityNode_Page> batch[kBatch];
+  Ref<DispatchQueue> queue = DispatchQueue::global(DispatchQueuePriority::High);
+  std::string failed;
+  uint64_t lines = 0;
+  for (uint64_t first = 0; first < pages && failed.empty(); first += kBatch) {
+    const uint64_t count = std::min(kBatch, pages - first);
+    for (uint64_t k = 0; k < count; ++k) {
+      batch[k] = typesetter.create_page(first + k);
+      if (batch[k] == nullptr) return qorFailure(kName, "page " + std::to_string(first + k + 1) + " could not be built");
+      lines += batch[k]->child_count();
+    }
+    std::vector<char> written(count, 0);  // not vector<bool>: each worker writes its own byte
+    queue->apply(count, [&](size_t k) {
+      if (pictures[k] == nullptr) {
+        pictures[k] = graphics::MemoryBitmap::create(picture_width, picture_height, picture_width * 4,
+                                                     VTBitmapFormatBGRAPremultiplied, false, true);
+      }
+      if (pictures[k] == nullptr) return;
+      graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(pictures[k]));
+      target.state().save();
+      target.state().colour() = 0xFFFFFFFF;
+      target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
+      target.state().colour() = 0xFF000000;
+      // The text hangs from the top of its area; an overfull page reaches into the lower margin.
+      const double top = double(picture_height - margin);
+      const double origin_y = std::max(0.0, top - batch[k]->frame.h);
+      batch[k]->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
+      target.state().restore();
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(first + k + 1));
+      const std::string path = (std::filesystem::path(args[1]) / name).string();
+      graphics::write_png(*pictures[k], path.c_str());
+      std::error_code missing;
+      written[k] = std::filesystem::exists(path, missing);
+    });
+    for (uint64_t k = 0; k < count && failed.empty(); ++k) {
+      if (!written[k]) failed = "cannot write page " + std::to_string(first + k + 1) + " into " + args[1];
+    }
+  }
+  if (!failed.empty()) return qorFailure(kName, failed);
+  const Clock::duration total = Clock::now() - start;
+  std::printf("%llu paragraphs, %llu lines, %llu pages in %.1f ms (layout %.1f ms, pages %.1f ms)\n",
+              static_cast<unsigned long long>(paragraphs), static_cast<unsigned long long>(lines),
+              static_cast<unsigned long long>(pages), milliseconds(total), milliseconds(layout_time),
+              milliseconds(total - layout_time));
+  return 0;
+}
+
+}  // namespace
