@@ -260,20 +260,15 @@ TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
 }
 
 // A laid-out top-level element of a formula, with the sizes a test gives it.
-class Piece : public veltrix::latex::FormulaPiece {
- public:
-  Piece(double width, double leading, double trailing) : width_(width), leading_(leading), trailing_(trailing) {}
-  double width() const override { return width_; }
-  double leading_spacing() const override { return leading_; }
-  double trailing_spacing() const override { return trailing_; }
+veltrix::utility::IntrusivePtr<veltrix::layout::TextualLikeNode> piece(double width, double leading, double trailing) {
+  auto node = veltrix::utility::make_intrusive<veltrix::layout::TextualLikeNode>(veltrix::layout::Frame{0, 0, width, 0});
+  node->margin.left = leading;
+  node->margin.right = trailing;
+  return node;
+}
 
- private:
-  double width_, leading_, trailing_;
-};
-
-std::vector<veltrix::utility::IntrusivePtr<veltrix::latex::FormulaPiece>> threePieces() {
-  using veltrix::utility::make_intrusive;
-  return {make_intrusive<Piece>(9.5, 0, 2.2), make_intrusive<Piece>(12, 4, 4), make_intrusive<Piece>(7.1, 2.2, 0)};
+std::vector<veltrix::utility::IntrusivePtr<veltrix::layout::TextualLikeNode>> threePieces() {
+  return {piece(9.5, 0, 2.2), piece(12, 4, 4), piece(7.1, 2.2, 0)};
 }
 
 TEST(AtomBuilderWalkTest, FormulaPiecesAreObjectBoxesBetweenTheirSpacings) {
@@ -315,7 +310,7 @@ TEST(AtomBuilderWalkTest, AFormulaAfterOtherAtomsGetsALeadingSpace) {
       build.info.atoms.push_back(atom == "B 0+0 w24" ? veltrix::atoms::Atom::box(0, 0, 24)
                                                      : veltrix::atoms::Atom::box(0, 2, 20));
     }
-    build.builder.append_formula_pieces(formula, style, {veltrix::utility::make_intrusive<Piece>(6, 0, 0)});
+    build.builder.append_formula_pieces(formula, style, {piece(6, 0, 0)});
     Lines leading = before.empty() || before[0] == "B 0+0 w24" ? Lines{} : kSpacing;
     EXPECT_EQ(build.atoms(), before + leading + kZeroSpace + Lines{"B 1+0 w6"} + kZeroSpace + kSpacing);
     auto* piece = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[0]);
