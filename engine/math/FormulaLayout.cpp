@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/base/Fatal.h"
@@ -82,6 +83,8 @@ IntrusivePtr<MathGlyphNode> glyph_node(std::initializer_list<uint32_t> code_poin
                                        IntrusivePtr<font::Font> font) {
   return make_intrusive<MathGlyphNode>(code_points.begin(), code_points.size(), alignment, std::move(font));
 }
+
+}  // namespace
 
 class FormulaLayoutVisitor final : public FormulaVisitor {
  public:
@@ -519,8 +522,6 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
   std::vector<IntrusivePtr<Node>> rows_;
 };
 
-}  // namespace
-
 void convert_utf8_to_utf32(std::string_view bytes, std::vector<uint32_t>& out) {
   static constexpr uint32_t kOffsets[] = {0, 0x3080, 0xE2080, 0x3C82080, 0xFA082080, 0x82082080};
   out.reserve(out.size() + bytes.size());
@@ -548,6 +549,17 @@ void convert_utf8_to_utf32(std::string_view bytes, std::vector<uint32_t>& out) {
     out.push_back(value);
   }
 }
+
+FormulaLayoutSession::FormulaLayoutSession(const Formula& formula, MathFontSet& font_set, Node& root)
+    : visitor_(std::make_unique<FormulaLayoutVisitor>(formula, font_set, root)) {}
+
+FormulaLayoutSession::~FormulaLayoutSession() = default;
+
+void FormulaLayoutSession::visit(const FormulaNode& node) { visitor_->visit(&node); }
+
+void FormulaLayoutSession::append_node(IntrusivePtr<Node> node) { visitor_->append_node(std::move(node)); }
+
+IntrusivePtr<Node> FormulaLayoutSession::take_last_node() { return visitor_->take_last_node(); }
 
 std::pair<double, double> layout_formula(const Formula& formula, MathFontSet& font_set, double /*maximum_width*/,
                                          Node& root) {
