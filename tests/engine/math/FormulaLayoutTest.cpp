@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -381,6 +382,34 @@ TEST(FormulaLayoutTest, TwoThreadsLayOutAndDrawFormulasAtOnce) {
   for (auto& thread : threads) thread.join();
   EXPECT_GT(inked[0], 0u);
   EXPECT_GT(inked[1], 0u);
+}
+
+// Lines draw their pieces on several threads at once, outside the formula
+// lock: the fonts' caches are shared. Run under ThreadSanitizer too.
+TEST(FormulaLayoutTest, PiecesDrawOnSeveralThreadsAlike) {
+  Laid laid = lay_out("\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2} + \\sqrt{x} \\left( \\int_0^1 f \\right)");
+  auto pieces = latex::take_formula_pieces(*laid.node);
+  ASSERT_FALSE(pieces.empty());
+  std::vector<IntrusivePtr<graphics::MemoryBitmap>> bitmaps(4);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < bitmaps.size(); ++t) {
+    threads.emplace_back([&, t] {
+      bitmaps[t] = graphics::MemoryBitmap::create(400, 80, 400, VTBitmapFormatGrey, false, true);
+      graphics::BitmapRenderTarget target(make_intrusive<graphics::BitmapRenderSurface>(bitmaps[t]), 0xFFFFFFFF);
+      double x = 0;
+      for (const auto& piece : pieces) {
+        piece->draw(target, {x, 20}, {0, 0, 400, 80});
+        x += piece->frame.w + 4;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const size_t bytes = 400 * 80;
+  size_t inked = 0;
+  for (size_t i = 0; i < bytes; ++i) inked += static_cast<const uint8_t*>(bitmaps[0]->data())[i] > 0;
+  EXPECT_GT(inked, 100u);
+  for (size_t t = 1; t < bitmaps.size(); ++t)
+    EXPECT_EQ(std::memcmp(bitmaps[0]->data(), bitmaps[t]->data(), bytes), 0) << t;
 }
 
 }  // namespace
