@@ -66,7 +66,9 @@ TEST(MathFontSetTest, FacesDrawLettersDigitsAndIntegralsFromTheirChains) {
       {3, 'x', "STIXGeneral-Italic"},         {3, '1', "STIXGeneral-Italic"},
       {1, 'x', "STIXGeneral-Regular"},        {2, 'x', "STIXGeneral-Bold"},
       {4, 'x', "STIXGeneral-BoldItalic"},     {0, 0x222B, "STIXIntegralsD-Regular"},
-      {2, 0x222B, "STIXIntegralsD-Bold"},     {3, 0x222B, "STIXGeneral-Italic"},
+      {2, 0x222B, "STIXIntegralsD-Bold"},
+      // The italic entry comes first in face 3 but has no integral sign here.
+      {3, 0x222B, "STIXIntegralsD-Regular"},  {3, 0x2202, "STIXGeneral-Italic"},
       {0, 0x221A, "STIXGeneral-Regular"},     {0, 0x2211, "STIXSizeOneSym-Regular"},
       {3, 0xE22D, "STIXNonUnicode-Italic"},  // the calligraphic capitals
   };
