@@ -2,6 +2,7 @@
 // padding, style runs and links, inline images and formulas, malformed trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/atoms/FormulaPieceNode.h"
@@ -257,6 +258,37 @@ TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
   EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\frac12\"."), 1u);
   EXPECT_EQ(build.builder.previous_class, 2u);  // still the word's
   EXPECT_TRUE(build.info.nodes.empty());
+}
+
+// A formula is laid out with the math fonts of its text's size; each of its
+// top-level atoms becomes an object box as wide as the atom, between its math
+// spacings. A displayed formula (display 1) gets the same boxes without its
+// own padding.
+TEST(AtomBuilderWalkTest, FormulasBecomeBoxesOfTheirLaidOutPieces) {
+  for (uint8_t kind : {veltrix::model::kLaTeXKindByte, uint8_t(0x14)}) {
+    const bool block = kind != veltrix::model::kLaTeXKindByte;
+    Sheet sheet = paddedSheet();
+    Paragraph paragraph;
+    veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"a+\\frac{1}{2}", kind);
+    formula.class_names = names({"pad"});
+    Build build(paragraph, sheet);
+    const Lines atoms = build.build();
+    EXPECT_EQ(std::count(atoms.begin(), atoms.end(), "B 0+0 w10"), block ? 0 : 2) << block;
+    ASSERT_EQ(build.info.nodes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      auto* object = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[i]);
+      ASSERT_TRUE(object->piece);
+      EXPECT_EQ(object->piece->parent(), nullptr);  // out of its formula
+      const std::string box = "B " + std::to_string(i + 1) + "+0 w" + std::to_string(uint64_t(std::ceil(object->piece->frame.w)));
+      EXPECT_EQ(std::count(atoms.begin(), atoms.end(), box), 1) << box;
+    }
+    // The plus sign asks for a quarter em on each side, the fraction an eighth.
+    auto* plus = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[1]);
+    auto* fraction = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[2]);
+    EXPECT_GT(plus->piece->margin.left, 0);
+    EXPECT_DOUBLE_EQ(fraction->piece->margin.left, plus->piece->margin.left / 2);
+    EXPECT_EQ(build.builder.previous_class, 2u);
+  }
 }
 
 // A laid-out top-level element of a formula, with the sizes a test gives it.
