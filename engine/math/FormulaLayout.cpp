@@ -109,7 +109,7 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
     const MathStyle& style = top_style();
     return fonts_.font(style.face, style.scale);
   }
-  uint64_t current_font_size() { return uint64_t(std::max(0.0, std::round(top_style().scale * double(fonts_.size)))); }
+  uint64_t current_font_size() { return math_point_size(fonts_, top_style().scale); }
 
   Node* current_container() {
     if (!rows_.empty()) return rows_.back().get();

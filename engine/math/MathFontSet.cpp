@@ -79,11 +79,6 @@ const CodePointSet& size_symbol_coverage() {
   return set;
 }
 
-uint64_t point_size_at(const MathFontSet& set, double scale) {
-  // A point size of 0 would make a face of no pixels; deep scripts stay at 1.
-  return std::max<uint64_t>(1, uint64_t(std::max(0.0, std::round(scale * double(set.size)))));
-}
-
 IntrusivePtr<font::SizedFontFace> find_face(const char* name, uint64_t point_size, uint64_t resolution,
                                             uint64_t backing_scale) {
   return font::FontRegistry::shared().find_face(name, true, point_size, resolution, backing_scale);
@@ -133,6 +128,13 @@ constexpr uint64_t kMaximumDelimiterEnlargement = 4;
 // ---------------------------------------------------------------------------
 // Font set
 
+uint64_t math_point_size(const MathFontSet& set, double scale) {
+  // A point size of 0 would make a face of no pixels: deep scripts stay at 1.
+  // Nested \Bigg grows without end: faces stop at a size whose glyphs still fit in memory.
+  const double largest = double(kMaximumMathScale) * double(std::max<uint64_t>(1, set.size));
+  return uint64_t(std::clamp(std::round(scale * double(set.size)), 1.0, largest));
+}
+
 IntrusivePtr<Font> MathFontSet::cached_font(uint32_t face, uint64_t point_size) {
   std::lock_guard lock(mutex_);
   auto found = fonts_.find({face, point_size});
@@ -145,7 +147,7 @@ void MathFontSet::store_font(uint32_t face, uint64_t point_size, IntrusivePtr<Fo
 }
 
 IntrusivePtr<Font> MathFontSet::font(uint32_t face, double scale) {
-  if (IntrusivePtr<Font> found = cached_font(face, point_size_at(*this, scale))) return found;
+  if (IntrusivePtr<Font> found = cached_font(face, math_point_size(*this, scale))) return found;
   return build_math_font(*this, face, scale);
 }
 
@@ -169,7 +171,7 @@ const char* size_symbol_face_name(double scale, bool bold) {
 
 IntrusivePtr<Font> build_math_font(MathFontSet& set, uint32_t face, double scale) {
   VELTRIX_CHECK(face <= 4);
-  const uint64_t points = point_size_at(set, scale);
+  const uint64_t points = math_point_size(set, scale);
   auto open = [&](const char* name) { return find_face(name, points, set.resolution, set.backing_scale); };
   const bool bold = face == 2 || face == 4;
   FontChain chain;

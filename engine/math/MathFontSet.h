@@ -65,6 +65,11 @@ class FontSet final : public LaTeXObject {
 // This thread's set when it was made for exactly these values, else a new one
 // that replaces it in the thread's slot. Never null.
 utility::IntrusivePtr<FontSet> font_set_for(uint64_t size, uint64_t resolution, uint64_t backing_scale);
+// The point size of a math font at a scale: round(scale × size), at least 1
+// and at most kMaximumMathScale × size.
+inline constexpr uint64_t kMaximumMathScale = 8;
+uint64_t math_point_size(const MathFontSet& set, double scale);
+
 // A new set, after the STIX files are registered.
 utility::IntrusivePtr<FontSet> make_font_set(uint64_t size, uint64_t resolution, uint64_t backing_scale);
 // A set one point smaller with empty caches.

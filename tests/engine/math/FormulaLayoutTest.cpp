@@ -327,6 +327,15 @@ TEST(FormulaLayoutTest, HostileSizesLayOutInLinearTime) {
   roots += "x" + std::string(50, '}');
   EXPECT_EQ(lay_out(roots).atoms().size(), 1u);
   EXPECT_EQ(lay_out("\\left(" + std::string(100000, 'x') + "\\right)").atoms().size(), 1u);
+  // Sizes grow by 2.059 a level; faces stop at eight times the formula's size.
+  std::string big;
+  for (int i = 0; i < 60; ++i) big += "\\Bigg{";
+  big += "x" + std::string(60, '}');
+  Laid grown = lay_out(big);
+  EXPECT_GT(grown.node->frame.h, 40);
+  EXPECT_LT(grown.node->frame.h, 8 * 20 + 10);
+  EXPECT_EQ(latex::math_point_size(grown.fonts->set(), 1e30), 80u);
+  EXPECT_EQ(latex::math_point_size(grown.fonts->set(), 1e-9), 1u);
 }
 
 // Drawn in white on black, the bytes of a grey bitmap are the coverage.
