@@ -286,35 +286,30 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
     append_node(scripts);
   }
 
-  void visit_superscript(const SuperScriptNode& node) override {
+  // x_1^2 nests a subscript in a superscript (x^2_1 the other way round); both
+  // become one scripts node. The inner script is laid out first, then the base.
+  void lay_out_scripts(const ScriptNode& node, bool superscript) {
     if (!node.script) return visit(node.body.get());
-    NodeRef subscript, base;
-    if (node.body && node.body->kind() == FormulaNodeKind::SubScript) {
-      const auto& inner = static_cast<const SubScriptNode&>(*node.body);
-      subscript = script_node(inner.script.get());
+    const FormulaNodeKind other = superscript ? FormulaNodeKind::SubScript : FormulaNodeKind::SuperScript;
+    NodeRef inner_script;
+    if (node.body && node.body->kind() == other) {
+      const auto& inner = static_cast<const ScriptNode&>(*node.body);
+      inner_script = script_node(inner.script.get());
       visit(inner.body.get());
     } else {
       visit(node.body.get());
     }
-    base = take_body();
-    NodeRef superscript = script_node(node.script.get());
-    build_scripts(std::move(base), std::move(superscript), std::move(subscript));
+    NodeRef base = take_body();
+    NodeRef own_script = script_node(node.script.get());
+    if (superscript) {
+      build_scripts(std::move(base), std::move(own_script), std::move(inner_script));
+    } else {
+      build_scripts(std::move(base), std::move(inner_script), std::move(own_script));
+    }
   }
 
-  void visit_subscript(const SubScriptNode& node) override {
-    if (!node.script) return visit(node.body.get());
-    NodeRef superscript, base;
-    if (node.body && node.body->kind() == FormulaNodeKind::SuperScript) {
-      const auto& inner = static_cast<const SuperScriptNode&>(*node.body);
-      superscript = script_node(inner.script.get());
-      visit(inner.body.get());
-    } else {
-      visit(node.body.get());
-    }
-    base = take_body();
-    NodeRef subscript = script_node(node.script.get());
-    build_scripts(std::move(base), std::move(superscript), std::move(subscript));
-  }
+  void visit_superscript(const SuperScriptNode& node) override { lay_out_scripts(node, true); }
+  void visit_subscript(const SubScriptNode& node) override { lay_out_scripts(node, false); }
 
   void visit_fraction(const FractionNode& node) override {
     if (!node.numerator) return visit(node.denominator.get());

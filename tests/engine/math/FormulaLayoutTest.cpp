@@ -175,6 +175,16 @@ TEST(FormulaLayoutTest, SuperscriptsStandAnXHeightAboveTheBaseline) {
   EXPECT_EQ(scripts.depth, base.depth);
   // Scripts are at 0.707 of the size: 7 points, 14 pixels to the em.
   EXPECT_EQ(static_cast<const layout::TextualGlyphNode&>(two).font->sized_face(0).pixel_size(), 14u);
+  // Both scripts after the base, one above the other, whichever comes first.
+  Laid one = lay_out("x_1^2"), other = lay_out("x^2_1");
+  auto& a = static_cast<latex::MathScriptsNode&>(*one.atoms()[0]);
+  auto& b = static_cast<latex::MathScriptsNode&>(*other.atoms()[0]);
+  ASSERT_TRUE(a.superscript && a.subscript && b.superscript && b.subscript);
+  EXPECT_EQ(a.frame, b.frame);
+  EXPECT_EQ(a.superscript->frame, b.superscript->frame);
+  EXPECT_EQ(a.subscript->frame, b.subscript->frame);
+  EXPECT_EQ(a.subscript->frame.x, a.superscript->frame.x);
+  EXPECT_GT(a.superscript->frame.y, a.subscript->frame.y);
   EXPECT_EQ(laid.node->description(),
             "Concatenation {\n  SuperScript {\n    Script: {\n      Text: 2\n    }\n    Text: x\n  }\n}\n");
 }
