@@ -152,13 +152,18 @@ IntrusivePtr<Font> MathFontSet::font(uint32_t face, double scale) {
 }
 
 IntrusivePtr<Font> MathFontSet::delimiter_font(const DelimiterRequest& request) {
+  // Requests differ by every pixel of width and height, but only a few faces
+  // and sizes answer them: keyed by the answer, the cache stays small however
+  // many formulas a thread lays out.
+  const DelimiterChoice choice = choose_delimiter_variant(resolution, backing_scale, request);
+  const auto key = std::make_tuple(request.code_point, std::string_view(choice.face_name), choice.point_size);
   {
     std::lock_guard lock(mutex_);
-    if (auto found = delimiters_.find(request); found != delimiters_.end()) return found->second;
+    if (auto found = delimiters_.find(key); found != delimiters_.end()) return found->second;
   }
   IntrusivePtr<Font> made = make_extensible_delimiter(resolution, backing_scale, request);
   std::lock_guard lock(mutex_);
-  return delimiters_.try_emplace(request, std::move(made)).first->second;
+  return delimiters_.try_emplace(key, std::move(made)).first->second;
 }
 
 const char* size_symbol_face_name(double scale, bool bold) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 
 #include "engine/base/Font.h"
@@ -12,14 +13,12 @@
 
 namespace veltrix::latex {
 
-// What a stretched delimiter must reach: the key of a set's delimiter cache.
+// What a stretched delimiter must reach.
 struct DelimiterRequest {
   uint32_t code_point = 0;
-  uint64_t width = 0;   // of the enclosed node; keys the cache, changes nothing
+  uint64_t width = 0;   // of the enclosed node; changes nothing
   uint64_t height = 0;  // pixels the delimiter should reach
   uint64_t font_size = 0;  // points of the current style
-  auto key() const { return std::tie(code_point, width, height, font_size); }
-  bool operator<(const DelimiterRequest& other) const { return key() < other.key(); }
 };
 
 // The STIX fonts for one point size, device resolution and backing scale, with
@@ -36,7 +35,8 @@ class MathFontSet : public utility::RefCountedObject {
   // The cached font under (face, point size), or null.
   utility::IntrusivePtr<font::Font> cached_font(uint32_t face, uint64_t point_size);
   void store_font(uint32_t face, uint64_t point_size, utility::IntrusivePtr<font::Font> font);
-  // The size variant of a delimiter for the request, built on first use.
+  // The size variant of a delimiter for the request, built on first use of its
+  // face and point size.
   utility::IntrusivePtr<font::Font> delimiter_font(const DelimiterRequest& request);
 
   const uint64_t size;        // points of ordinary formula text
@@ -46,7 +46,8 @@ class MathFontSet : public utility::RefCountedObject {
  private:
   std::mutex mutex_;
   std::map<std::pair<uint32_t, uint64_t>, utility::IntrusivePtr<font::Font>> fonts_;
-  std::map<DelimiterRequest, utility::IntrusivePtr<font::Font>> delimiters_;
+  // By code point and the variant face and point size chosen for the request.
+  std::map<std::tuple<uint32_t, std::string_view, uint64_t>, utility::IntrusivePtr<font::Font>> delimiters_;
 };
 
 // The handle callers hold.

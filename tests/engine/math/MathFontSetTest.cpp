@@ -129,10 +129,12 @@ TEST(MathFontSetTest, ADelimiterFontHasTheOverlineFaceFirstAndTheVariantForItsCh
   EXPECT_EQ(faceDrawing(*font, '('), "STIXSizeOneSym-Regular");
   EXPECT_EQ(faceDrawing(*font, ')'), "");
   EXPECT_EQ(set.delimiter_font({'(', 3, 25, 10}).get(), font.get());
-  // The width keys the cache but picks nothing.
-  auto wider = set.delimiter_font({'(', 300, 25, 10});
-  EXPECT_NE(wider.get(), font.get());
-  EXPECT_EQ(wider->sized_face(1).point_size(), 11u);
+  // Requests answered alike share one font: the width picks nothing, and every
+  // height up to the variant's is the same variant.
+  EXPECT_EQ(set.delimiter_font({'(', 300, 25, 10}).get(), font.get());
+  EXPECT_EQ(set.delimiter_font({'(', 3, 27, 10}).get(), font.get());
+  EXPECT_NE(set.delimiter_font({'(', 3, 28, 10}).get(), font.get());
+  EXPECT_NE(set.delimiter_font({')', 3, 25, 10}).get(), font.get());
 }
 
 using MathFontSetDeathTest = ::testing::Test;
