@@ -48,17 +48,20 @@ void DumpATypicalFormula(benchmark::State& state) {
 }
 BENCHMARK(DumpATypicalFormula);
 
-// The thread's font set is warm after the first round, as in a chapter.
+// As the atom builder does it; the thread's font set is warm after the first
+// round, as in a chapter.
+double lay_out(const Formula& formula) {
+  auto fonts = font_set_for(16, 72, 2);
+  auto node = create_latex_node(&formula, fonts.get());
+  node->layout();
+  return node->frame.w;
+}
+
 void LayOutATypicalFormula(benchmark::State& state) {
   SourceBuffer source;
   source.append(kTypical);
   auto formula = create_formula(source, 0);
-  for (auto _ : state) {
-    auto fonts = font_set_for(16, 72, 2);
-    auto node = create_latex_node(formula.get(), fonts.get());
-    node->layout();
-    benchmark::DoNotOptimize(node->frame.w);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(lay_out(*formula));
 }
 BENCHMARK(LayOutATypicalFormula);
 
@@ -68,12 +71,7 @@ void LayOutAWideFormula(benchmark::State& state) {
   SourceBuffer source;
   source.append(text);
   auto formula = create_formula(source, 0);
-  for (auto _ : state) {
-    auto fonts = font_set_for(16, 72, 2);
-    auto node = create_latex_node(formula.get(), fonts.get());
-    node->layout();
-    benchmark::DoNotOptimize(node->frame.w);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(lay_out(*formula));
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(LayOutAWideFormula)->Range(1 << 8, 1 << 16);
