@@ -685,7 +685,7 @@ void atom_builder::build_image(const EntityContentNode& node) {
 }
 
 void atom_builder::append_formula_pieces(const EntityContentNode& node, const model::ResolvedStyle& resolved,
-                                         const std::vector<utility::IntrusivePtr<latex::FormulaPiece>>& pieces) {
+                                         const std::vector<utility::IntrusivePtr<layout::TextualLikeNode>>& pieces) {
   // No space in front of a formula that opens the paragraph (after the indent at most).
   const auto& list = atoms();
   const bool opens_paragraph =
@@ -696,7 +696,7 @@ void atom_builder::append_formula_pieces(const EntityContentNode& node, const mo
   }
   auto source_node = utility::IntrusivePtr<EntityContentNode>(const_cast<EntityContentNode*>(&node));
   for (size_t i = 0; i < pieces.size(); ++i) {
-    const latex::FormulaPiece& piece = *pieces[i];
+    const layout::TextualLikeNode& piece = *pieces[i];
     uint8_t flags = (i == 0 ? FormulaPieceNode::kFirstPiece : 0) |
                     (i + 1 == pieces.size() ? FormulaPieceNode::kLastPiece : 0);
     auto object = utility::IntrusivePtr<EntityContentNode>::adopt(
@@ -704,9 +704,9 @@ void atom_builder::append_formula_pieces(const EntityContentNode& node, const mo
     append_to(line_break_info->nodes, object.get());
     append_to(line_break_info->owned_nodes, object);
     const uint64_t position = line_break_info->nodes.size();
-    const uint64_t leading = rounded_up(piece.leading_spacing()), trailing = rounded_up(piece.trailing_spacing());
+    const uint64_t leading = rounded_up(piece.margin.left), trailing = rounded_up(piece.margin.right);
     append_breakable_space(leading, leading);
-    append(Atom::box(position, 0, int64_t(std::min<uint64_t>(rounded_up(piece.width()), INT64_MAX))));
+    append(Atom::box(position, 0, int64_t(std::min<uint64_t>(rounded_up(piece.frame.w), INT64_MAX))));
     append_breakable_space(trailing, trailing);
   }
   const uint64_t unit = spacing_unit();
@@ -745,13 +745,13 @@ void atom_builder::build_formula(const EntityContentNode& node) {
     return;
   }
   const font::SizedFontFace& face = font->sized_face(0);
-  utility::IntrusivePtr<latex::MathFontSet> fonts =
+  utility::IntrusivePtr<latex::FontSet> fonts =
       latex::font_set_for(face.point_size(), face.device_resolution(), face.backing_scale());
   if (!fonts) fail("atom_builder: LaTeX font is not available.");
-  utility::IntrusivePtr<latex::LaTeXNode> layout = latex::create_latex_node(formula, fonts);
+  utility::IntrusivePtr<latex::LaTeXNode> layout = latex::create_latex_node(formula.get(), fonts.get());
   if (!layout) fail("atom_builder: Failed to create LaTeX node.");
-  layout->layout_within(DBL_MAX, 0);
-  std::vector<utility::IntrusivePtr<latex::FormulaPiece>> pieces = layout->detach_pieces();
+  layout->layout_within(DBL_MAX);
+  std::vector<utility::IntrusivePtr<layout::TextualLikeNode>> pieces = latex::take_formula_pieces(*layout);
   if (pieces.empty()) {
     warn("atom_builder: Non-inline LaTeX source \"" + convert() + "\" does not produce any outputs.");
     return;

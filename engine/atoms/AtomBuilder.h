@@ -73,7 +73,7 @@ class atom_builder {
   // The object boxes of a laid-out formula's top-level elements (in reading
   // order), between U+2005 spaces, with their object nodes.
   void append_formula_pieces(const model::EntityContentNode& node, const model::ResolvedStyle& resolved,
-                             const std::vector<utility::IntrusivePtr<latex::FormulaPiece>>& pieces);
+                             const std::vector<utility::IntrusivePtr<layout::TextualLikeNode>>& pieces);
 
   // The break opportunity in front of a segment of `kind`.
   void append_boundary_group(uint32_t kind);

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/base/IntrusivePtr.h"
-#include "engine/math/LaTeXNode.h"
+#include "engine/base/Node.h"
 #include "engine/model/EntityContentNode.h"
 #include "engine/model/StyleResolution.h"
 
@@ -19,7 +19,7 @@ class FormulaPieceNode final : public model::EntityContentNode {
   enum PieceFlag : uint8_t { kFirstPiece = 1, kLastPiece = 2 };
 
   FormulaPieceNode(utility::IntrusivePtr<model::EntityContentNode> source, const model::ResolvedStyle& style,
-                   utility::IntrusivePtr<latex::FormulaPiece> piece, uint8_t piece_flags)
+                   utility::IntrusivePtr<layout::TextualLikeNode> piece, uint8_t piece_flags)
       : EntityContentNode(kKindByte),
         source(std::move(source)),
         style(style),
@@ -28,7 +28,9 @@ class FormulaPieceNode final : public model::EntityContentNode {
 
   utility::IntrusivePtr<model::EntityContentNode> source;
   model::ResolvedStyle style;
-  utility::IntrusivePtr<latex::FormulaPiece> piece;
+  // A top-level atom of the laid-out formula, out of its list: a line draws it
+  // as it stands, without laying it out again.
+  utility::IntrusivePtr<layout::TextualLikeNode> piece;
   uint8_t piece_flags;
 };
 

@@ -1,46 +1,56 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/base/IntrusivePtr.h"
-#include "engine/base/RefCountedObject.h"
+#include "engine/base/Node.h"
 #include "engine/math/Formula.h"
 #include "engine/math/MathFontSet.h"
 
 namespace veltrix::latex {
 
-// One top-level element of a laid-out formula: what a line places for it.
-// Lengths in device pixels.
-class FormulaPiece : public utility::RefCountedObject {
+extern const char kLaTeXNodeTypeName[];
+
+// A formula laid out with a math font set, as one layout node: its children
+// are the formula's rows, the newest row first. Every layout and every locked
+// draw of any LaTeXNode runs under one process-wide lock.
+class LaTeXNode final : public layout::Node {
  public:
-  virtual double width() const = 0;
-  // Math spacing wanted before and after the element.
-  virtual double leading_spacing() const = 0;
-  virtual double trailing_spacing() const = 0;
-};
+  LaTeXNode(utility::IntrusivePtr<Formula> formula, utility::IntrusivePtr<MathFontSet> font_set)
+      : formula(std::move(formula)), font_set(std::move(font_set)) {}
 
-// A formula set with a math font set, as one node of a line.
-class LaTeXNode : public utility::RefCountedObject {
- public:
-  LaTeXNode(utility::IntrusivePtr<Formula> formula, utility::IntrusivePtr<MathFontSet> fonts)
-      : formula_(std::move(formula)), fonts_(std::move(fonts)) {}
+  // Lays out with no width limit.
+  void layout() override;
+  const char* type_name() const override;
 
-  const Formula& formula() const { return *formula_; }
-  const MathFontSet& font_set() const { return *fonts_; }
+  // Lays out; while wider than the width, again one point smaller, down to 1 point.
+  void layout_within(double available_width);
+  // Draws the rows inside the insets, under the formula lock; origin is the
+  // node's lower-left corner.
+  void draw_formula(graphics::RenderTarget& target, graphics::Point origin);
+  // The baseline's height above the bottom edge.
+  double baseline() const { return baseline_; }
+  // The formula's tree as text.
+  std::string description() const;
 
-  // Lays the formula out within a box (the largest finite double: no shrinking).
-  virtual void layout_within(double maxWidth, double maxHeight);
-  // Takes the top-level elements out of the laid-out formula, in reading order
-  // (the leading strut of its list stays behind); empty when it shows nothing.
-  virtual std::vector<utility::IntrusivePtr<FormulaPiece>> detach_pieces();
+  utility::IntrusivePtr<Formula> formula;
+  utility::IntrusivePtr<MathFontSet> font_set;
+  double inset_x = 0;
+  double inset_y = 0;
 
  private:
-  utility::IntrusivePtr<Formula> formula_;
-  utility::IntrusivePtr<MathFontSet> fonts_;
+  void relayout();
+  double baseline_ = 0;
 };
 
-// A new node holding both references; never null.
-utility::IntrusivePtr<LaTeXNode> create_latex_node(const utility::IntrusivePtr<Formula>& formula,
-                                                   const utility::IntrusivePtr<MathFontSet>& fonts);
+// Takes the top-level atoms out of a laid-out formula, in reading order: the
+// children of its newest row's list but the list's leading strut. Empty when
+// the formula shows nothing.
+std::vector<utility::IntrusivePtr<layout::TextualLikeNode>> take_formula_pieces(LaTeXNode& node);
+
+// A node for the formula and the font set (each taken when the handle is of
+// that kind); never null, laid out by nothing yet.
+utility::IntrusivePtr<LaTeXNode> create_latex_node(const LaTeXObject* formula, const LaTeXObject* font_set);
 
 }  // namespace veltrix::latex

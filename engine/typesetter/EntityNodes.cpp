@@ -151,16 +151,16 @@ TextRange EntityNode_TextualLaTeXImplRun::formula_range() const {
 
 void EntityNode_TextualLaTeXImplRun::layout() {
   if (formula_layout) {
-    formula_layout->layout();
+    // The piece was laid out with its formula, under the formula lock; lines
+    // on several threads only read it.
     depth = formula_layout->depth;
     ascent = formula_layout->ascent;
     insets = formula_layout->insets;
-    frame = formula_layout->frame;
+    frame = {0, 0, formula_layout->frame.w, formula_layout->frame.h};
   } else {
-    // Until formulas are laid out, a piece stands for its width on the baseline.
     depth = ascent = 0;
     insets = {};
-    frame = {0, 0, object && object->piece ? object->piece->width() : 0, 0};
+    frame = {};
   }
   const Float room = formula_room();
   frame.h += 2 * room + padding.top + padding.bottom;

@@ -9,8 +9,8 @@
 #include "engine/base/Font.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/model/CharacterRange.h"
-#include "engine/typesetter/GlyphRun.h"
-#include "engine/typesetter/Node.h"
+#include "engine/base/GlyphRun.h"
+#include "engine/base/Node.h"
 
 namespace veltrix::typesetter {
 

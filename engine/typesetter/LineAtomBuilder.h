@@ -7,7 +7,7 @@
 
 #include "engine/atoms/ParagraphLineBreakInfo.h"
 #include "engine/typesetter/LineNodes.h"
-#include "engine/typesetter/Node.h"
+#include "engine/base/Node.h"
 
 namespace veltrix::typesetter {
 

@@ -146,6 +146,7 @@ utility::IntrusivePtr<EntityNode_TextualLine> build_line_node(const atoms::Parag
       run->padding = own_padding(formula->style, info.style);
       run->font = formula->style.font;
       run->object = utility::IntrusivePtr<atoms::FormulaPieceNode>(formula);
+      run->formula_layout = formula->piece;
       placed = run;
     } else {
       VELTRIX_CHECK(object->kind_byte == atoms::ImageObjectNode::kKindByte);

@@ -1,15 +1,20 @@
-// libFuzzer target for the LaTeX parser and the dump: any bytes, read as a
-// plain and as a delimited source, must parse to a well-formed tree or to null,
-// never crash, and never nest deeper than the bound. The formula tests replay
+// libFuzzer target for the LaTeX parser, the dump and formula layout: any
+// bytes, read as a plain and as a delimited source, must parse to a well-formed
+// tree or to null, never crash, and never nest deeper than the bound; what
+// parses is laid out and drawn into a small bitmap. The formula tests replay
 // the seed corpus (tests/fixtures/formula-corpus) through this same function.
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "engine/math/Formula.h"
 #include "engine/math/FormulaDump.h"
+#include "engine/base/Bitmap.h"
+#include "engine/base/RenderTarget.h"
+#include "engine/math/LaTeXNode.h"
 #include "engine/math/MathSymbols.h"
 
 using namespace veltrix::latex;
@@ -88,6 +93,21 @@ class TreeCheck final : public FormulaVisitor {
 
 }  // namespace
 
+namespace {
+
+void lay_out_and_draw(const Formula& formula) {
+  using namespace veltrix;
+  utility::IntrusivePtr<FontSet> fonts = font_set_for(10, 72, 2);
+  utility::IntrusivePtr<LaTeXNode> node = create_latex_node(&formula, fonts.get());
+  node->layout();
+  if (!std::isfinite(node->frame.w) || !std::isfinite(node->frame.h) || node->frame.w < 0) std::abort();
+  static const auto bitmap = graphics::MemoryBitmap::create(64, 64, 64, VTBitmapFormatGrey, false, true);
+  graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFFFFFFFF);
+  node->draw_formula(target, {0, 0});
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (uint64_t delimited : {0, 1}) {
@@ -100,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TreeCheck(formula->source()).walk(formula->root());
     const std::string dump = dump_formula(formula->root(), formula->source());
     if (dump.rfind("Concatenation {\n", 0) != 0) std::abort();
+    lay_out_and_draw(*formula);
   }
   return 0;
 }

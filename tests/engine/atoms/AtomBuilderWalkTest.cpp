@@ -2,6 +2,7 @@
 // padding, style runs and links, inline images and formulas, malformed trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/atoms/FormulaPieceNode.h"
@@ -259,21 +260,47 @@ TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
   EXPECT_TRUE(build.info.nodes.empty());
 }
 
+// A formula is laid out with the math fonts of its text's size; each of its
+// top-level atoms becomes an object box as wide as the atom, between its math
+// spacings. A displayed formula (display 1) gets the same boxes without its
+// own padding.
+TEST(AtomBuilderWalkTest, FormulasBecomeBoxesOfTheirLaidOutPieces) {
+  for (uint8_t kind : {veltrix::model::kLaTeXKindByte, uint8_t(0x14)}) {
+    const bool block = kind != veltrix::model::kLaTeXKindByte;
+    Sheet sheet = paddedSheet();
+    Paragraph paragraph;
+    veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"a+\\frac{1}{2}", kind);
+    formula.class_names = names({"pad"});
+    Build build(paragraph, sheet);
+    const Lines atoms = build.build();
+    EXPECT_EQ(std::count(atoms.begin(), atoms.end(), "B 0+0 w10"), block ? 0 : 2) << block;
+    ASSERT_EQ(build.info.nodes.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      auto* object = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[i]);
+      ASSERT_TRUE(object->piece);
+      EXPECT_EQ(object->piece->parent(), nullptr);  // out of its formula
+      const std::string box = "B " + std::to_string(i + 1) + "+0 w" + std::to_string(uint64_t(std::ceil(object->piece->frame.w)));
+      EXPECT_EQ(std::count(atoms.begin(), atoms.end(), box), 1) << box;
+    }
+    // The plus sign asks for a quarter em on each side, the fraction an eighth.
+    auto* plus = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[1]);
+    auto* fraction = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[2]);
+    EXPECT_GT(plus->piece->margin.left, 0);
+    EXPECT_DOUBLE_EQ(fraction->piece->margin.left, plus->piece->margin.left / 2);
+    EXPECT_EQ(build.builder.previous_class, 2u);
+  }
+}
+
 // A laid-out top-level element of a formula, with the sizes a test gives it.
-class Piece : public veltrix::latex::FormulaPiece {
- public:
-  Piece(double width, double leading, double trailing) : width_(width), leading_(leading), trailing_(trailing) {}
-  double width() const override { return width_; }
-  double leading_spacing() const override { return leading_; }
-  double trailing_spacing() const override { return trailing_; }
+veltrix::utility::IntrusivePtr<veltrix::layout::TextualLikeNode> piece(double width, double leading, double trailing) {
+  auto node = veltrix::utility::make_intrusive<veltrix::layout::TextualLikeNode>(veltrix::layout::Frame{0, 0, width, 0});
+  node->margin.left = leading;
+  node->margin.right = trailing;
+  return node;
+}
 
- private:
-  double width_, leading_, trailing_;
-};
-
-std::vector<veltrix::utility::IntrusivePtr<veltrix::latex::FormulaPiece>> threePieces() {
-  using veltrix::utility::make_intrusive;
-  return {make_intrusive<Piece>(9.5, 0, 2.2), make_intrusive<Piece>(12, 4, 4), make_intrusive<Piece>(7.1, 2.2, 0)};
+std::vector<veltrix::utility::IntrusivePtr<veltrix::layout::TextualLikeNode>> threePieces() {
+  return {piece(9.5, 0, 2.2), piece(12, 4, 4), piece(7.1, 2.2, 0)};
 }
 
 TEST(AtomBuilderWalkTest, FormulaPiecesAreObjectBoxesBetweenTheirSpacings) {
@@ -315,7 +342,7 @@ TEST(AtomBuilderWalkTest, AFormulaAfterOtherAtomsGetsALeadingSpace) {
       build.info.atoms.push_back(atom == "B 0+0 w24" ? veltrix::atoms::Atom::box(0, 0, 24)
                                                      : veltrix::atoms::Atom::box(0, 2, 20));
     }
-    build.builder.append_formula_pieces(formula, style, {veltrix::utility::make_intrusive<Piece>(6, 0, 0)});
+    build.builder.append_formula_pieces(formula, style, {piece(6, 0, 0)});
     Lines leading = before.empty() || before[0] == "B 0+0 w24" ? Lines{} : kSpacing;
     EXPECT_EQ(build.atoms(), before + leading + kZeroSpace + Lines{"B 1+0 w6"} + kZeroSpace + kSpacing);
     auto* piece = static_cast<veltrix::atoms::FormulaPieceNode*>(build.info.nodes[0]);

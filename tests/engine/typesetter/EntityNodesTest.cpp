@@ -48,6 +48,7 @@ IntrusivePtr<EntityNode_TextualLaTeXImplRun> formula_run(Float height, TextRange
   auto formula = make_intrusive<layout::TextualLikeNode>(layout::Frame{0, 0, 20, height});
   auto strut = make_intrusive<layout::Node>(layout::Frame{0, 0, 20, height});
   formula->prepend_child(strut);
+  formula->layout();  // as its formula lays it out
   auto source = IntrusivePtr<model::EntityLaTeXNode>::adopt(new model::EntityLaTeXNode());
   source->range = range;
   auto run = make_intrusive<EntityNode_TextualLaTeXImplRun>();

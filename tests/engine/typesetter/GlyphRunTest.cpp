@@ -1,4 +1,4 @@
-#include "engine/typesetter/GlyphRun.h"
+#include "engine/base/GlyphRun.h"
 
 #include <gtest/gtest.h>
 

@@ -80,12 +80,9 @@ TEST(LineAtomBuilderTest, MinimumLineHeightBecomesBoxAndLeading) {
 }
 
 // A formula piece that only has a width.
-class WidthPiece : public latex::FormulaPiece {
- public:
-  double width() const override { return 10; }
-  double leading_spacing() const override { return 0; }
-  double trailing_spacing() const override { return 0; }
-};
+IntrusivePtr<layout::TextualLikeNode> width_piece() {
+  return make_intrusive<layout::TextualLikeNode>(layout::Frame{0, 0, 10, 0});
+}
 
 TEST(LineAtomBuilderTest, ALineWithAFormulaKeepsItsWholeHeightInTheBox) {
   Paragraph p({u"A"});
@@ -93,7 +90,7 @@ TEST(LineAtomBuilderTest, ALineWithAFormulaKeepsItsWholeHeightInTheBox) {
   auto source = IntrusivePtr<model::EntityLaTeXNode>::adopt(new model::EntityLaTeXNode());
   source->range = {1, 0};
   auto piece = IntrusivePtr<model::EntityContentNode>::adopt(new atoms::FormulaPieceNode(
-      source, p.info.style, make_intrusive<WidthPiece>(),
+      source, p.info.style, width_piece(),
       atoms::FormulaPieceNode::kFirstPiece | atoms::FormulaPieceNode::kLastPiece));
   p.info.nodes.push_back(piece.get());
   p.info.owned_nodes.push_back(piece);

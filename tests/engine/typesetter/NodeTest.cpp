@@ -1,4 +1,4 @@
-#include "engine/typesetter/Node.h"
+#include "engine/base/Node.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/typesetter/Node.h"
+#include "engine/base/Node.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +40,14 @@ void Node::remove_all_children() {
     child.reset();
   }
   reversedChildren_.clear();
+}
+
+utility::IntrusivePtr<Node> Node::take_first_child() {
+  if (reversedChildren_.empty()) return nullptr;
+  utility::IntrusivePtr<Node> first = std::move(reversedChildren_.back());
+  reversedChildren_.pop_back();
+  first->parent_ = nullptr;
+  return first;
 }
 
 Node* Node::hit_test(graphics::Point point) {

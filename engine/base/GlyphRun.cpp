@@ -1,4 +1,4 @@
-#include "engine/typesetter/GlyphRun.h"
+#include "engine/base/GlyphRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 namespace veltrix::layout {
 
 const char kTextualRunNodeTypeName[] = "TextualRunNode";
+const char kTextualGlyphTupleNodeTypeName[] = "TextualGlyphTupleNode";
 
 namespace {
 

@@ -1,0 +1,205 @@
+// Formulas in lines: an inline formula in an English paragraph, a displayed
+// formula centred in a paragraph of its own and a formula wider than the
+// line, broken between its pieces, drawn and compared with a committed picture.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/atoms/FormulaPieceNode.h"
+#include "engine/atoms/ParagraphAtoms.h"
+#include "engine/base/RenderTarget.h"
+#include "engine/base/VTFont.h"
+#include "engine/bitmap/PNG.h"
+#include "engine/math/MathNodes.h"
+#include "engine/model/Entity.h"
+#include "engine/model/StyleTable.h"
+#include "engine/typesetter/LineNodes.h"
+#include "tests/engine/typesetter/TypesetterTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace veltrix;
+using namespace veltrix::typesetter;
+using utility::IntrusivePtr;
+
+constexpr double kWidth = 300;
+constexpr double kMargin = 10;
+constexpr double kLeading = 8;
+
+struct Run {
+  bool latex;
+  std::u16string text;
+};
+
+// Paragraphs of text and formula runs in DejaVu Sans at 16 pixels, each built
+// into atoms as chapters are.
+struct Chapter {
+  explicit Chapter(const std::vector<std::vector<Run>>& paragraphs) {
+    last_resort = model::create_last_resort_style();
+    VTFont* font = VTFontCreateWithName("DejaVuSans", 16, 72, 1);
+    EXPECT_TRUE(font);
+    last_resort->font = font->font_ref();
+    VTRelease(font);
+    table = std::make_unique<model::StyleTable>();
+    model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
+    for (const auto& runs : paragraphs) {
+      entity->begin_paragraph(nullptr, 0);
+      for (const Run& run : runs) {
+        if (run.latex) {
+          entity->append_inline_latex(nullptr, run.text.data(), run.text.size());
+        } else {
+          entity->append_inline_text(nullptr, false, run.text.data(), run.text.size());
+        }
+      }
+      entity->end_paragraph();
+    }
+    entity->make_immutable();
+    model::Entity::Text whole = entity->text();
+    text.assign(whole.units, whole.length);
+    infos.resize(paragraphs.size());
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+      atoms::ClassStackBuffer stack;
+      model::EntityParagraph root = entity->paragraph(i);
+      EXPECT_TRUE(root && atoms::build_paragraph_atoms(*root, units(), text.size(), &table, last_resort, stack,
+                                                       infos[i]));
+    }
+    VTRelease(entity);
+  }
+  const uint16_t* units() const { return reinterpret_cast<const uint16_t*>(text.data()); }
+
+  model::StyleRef last_resort;
+  std::unique_ptr<model::StyleTable> table;
+  std::u16string text;
+  std::vector<atoms::ParagraphLineBreakInfo> infos;
+};
+
+// Lines that end only before a box that would not fit: enough for paragraphs
+// of one line and for formulas, whose pieces are boxes.
+void break_before_boxes(atoms::ParagraphLineBreakInfo& info, double width) {
+  uint64_t first = 0;
+  double natural = 0;
+  bool has_box = false;
+  for (uint64_t i = 0; i < info.atoms.size(); ++i) {
+    const atoms::Atom& atom = info.atoms[i];
+    if (atom.is_box()) {
+      if (has_box && natural + atom.width > width) {
+        info.lines.push_back({first, i - first, 0});
+        first = i;
+        natural = 0;
+      }
+      has_box = true;
+    }
+    if (atom.is_box() || atom.is_glue()) natural += atom.width;
+  }
+  info.lines.push_back({first, info.atoms.size() - first, 0});
+}
+
+// The formula runs of a line, left to right.
+std::vector<const EntityNode_TextualLaTeXImplRun*> formula_runs(const EntityNode_TextualLine& line) {
+  std::vector<const EntityNode_TextualLaTeXImplRun*> runs;
+  for (size_t i = line.child_count(); i-- > 0;) {
+    if (line.child(i).type_name() == entity_node_kind_name(kEntityNodeTextualLaTeXImplRun))
+      runs.push_back(static_cast<const EntityNode_TextualLaTeXImplRun*>(&line.child(i)));
+  }
+  return runs;
+}
+
+// The baseline of a textual child in its line's coordinates.
+double baseline_of(const layout::TextualLikeNode& node) { return node.frame.y + node.insets.bottom + node.depth; }
+
+TEST(FormulaLinesTest, AScriptBaseSitsOnTheTextBaseline) {
+  Chapter chapter({{{false, u"area "}, {true, u"x^2"}, {false, u" grows"}}});
+  atoms::ParagraphLineBreakInfo& info = chapter.infos[0];
+  break_before_boxes(info, kWidth);
+  auto lines = build_line_nodes(info, model::kTextAlignmentLeft, chapter.units());
+  ASSERT_EQ(lines.size(), 1u);
+  const EntityNode_TextualLine& line = *lines[0];
+  auto runs = formula_runs(line);
+  ASSERT_EQ(runs.size(), 1u);
+  const auto& text = static_cast<const layout::TextualLikeNode&>(line.child(line.child_count() - 1));
+  EXPECT_DOUBLE_EQ(baseline_of(*runs[0]), baseline_of(text));
+  // Inside the piece, x's baseline is the scripts node's.
+  auto* scripts = dynamic_cast<latex::MathScriptsNode*>(runs[0]->formula_layout.get());
+  ASSERT_NE(scripts, nullptr);
+  const auto& base = latex::as_textual(scripts->child(0));
+  EXPECT_DOUBLE_EQ(base.frame.y + base.insets.bottom + base.depth, scripts->insets.bottom + scripts->depth);
+  EXPECT_GT(runs[0]->frame.h, text.frame.h);  // the raised 2 and the formula's room
+}
+
+TEST(FormulaLinesTest, AFormulaWiderThanTheLineBreaksBetweenItsPieces) {
+  Chapter chapter({{{true, u"a_1+a_2+a_3+a_4+a_5+a_6+a_7+a_8+a_9+a_{10}+a_{11}+a_{12}+a_{13}+a_{14}=\\sum_{k=1}^{14} a_k"}}});
+  atoms::ParagraphLineBreakInfo& info = chapter.infos[0];
+  break_before_boxes(info, kWidth);
+  auto lines = build_line_nodes(info, model::kTextAlignmentLeft, chapter.units());
+  ASSERT_GE(lines.size(), 2u);
+  size_t pieces = 0;
+  for (const auto& line : lines) {
+    EXPECT_LE(line->frame.w, kWidth + 1);
+    const auto runs = formula_runs(*line);
+    EXPECT_FALSE(runs.empty());
+    pieces += runs.size();
+  }
+  EXPECT_EQ(pieces, 30u);  // 14 terms, 13 plus signs, the equals sign, the sum and its term
+  // The last line holds the sum and is as tall as the formula's run.
+  const auto last = formula_runs(*lines.back());
+  double tallest = 0;
+  for (const auto* run : last) tallest = std::max(tallest, run->frame.h);
+  EXPECT_GE(lines.back()->frame.h, tallest);
+}
+
+TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
+  Chapter chapter({
+      {{false, u"Euler's identity "}, {true, u"e^{i\\pi}+1=0"}, {false, u" ties five constants together."}},
+      {{true, u"\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"}},
+      {{true, u"(a+b)^2 = a^2+2ab+b^2 \\quad \\sqrt{x^2+y^2} \\leq |x|+|y| \\quad \\int_0^1 x\\,dx = \\frac{1}{2}"}},
+  });
+  const model::TextAlignment alignments[] = {model::kTextAlignmentLeft, model::kTextAlignmentCenter,
+                                             model::kTextAlignmentLeft};
+  std::vector<IntrusivePtr<EntityNode_TextualLine>> lines;
+  std::vector<model::TextAlignment> aligned;
+  for (size_t i = 0; i < chapter.infos.size(); ++i) {
+    break_before_boxes(chapter.infos[i], kWidth);
+    for (auto& line : build_line_nodes(chapter.infos[i], alignments[i], chapter.units())) {
+      lines.push_back(line);
+      aligned.push_back(alignments[i]);
+    }
+  }
+  ASSERT_GE(lines.size(), 5u);  // 2 + 1 + at least 2
+
+  double height = 2 * kMargin - kLeading;
+  for (const auto& line : lines) height += line->frame.h + kLeading;
+  const auto width = uint64_t(kWidth + 2 * kMargin);
+  auto bitmap = graphics::MemoryBitmap::create(width, uint64_t(std::ceil(height)), width * 4,
+                                               VTBitmapFormatBGRAPremultiplied, false, true);
+  graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFFFFFFFF);
+  target.fill_rect({0, 0}, {0, 0, double(bitmap->width()), double(bitmap->height())});
+  double top = double(bitmap->height()) - kMargin;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    auto& line = *lines[k];
+    const double x = aligned[k] == model::kTextAlignmentCenter ? std::round((kWidth - line.frame.w) / 2) : 0;
+    line.frame.x = kMargin + x;
+    line.frame.y = std::round(top - line.frame.h);
+    line.draw(target, {line.frame.x, line.frame.y}, {0, 0, double(bitmap->width()), double(bitmap->height())});
+    top -= line.frame.h + kLeading;
+  }
+  typesetter_test::writeArtifact(*bitmap, "formula-lines.png");
+
+  const std::string golden_path = sourceDir() + "/tests/fixtures/typesetter/formula-lines.png";
+  auto golden = graphics::read_png(golden_path.c_str());
+  ASSERT_TRUE(golden) << golden_path;
+  ASSERT_EQ(golden->width(), bitmap->width());
+  ASSERT_EQ(golden->height(), bitmap->height());
+  const auto* a = static_cast<const uint8_t*>(bitmap->data());
+  const auto* b = static_cast<const uint8_t*>(golden->data());
+  const size_t bytes = bitmap->height() * bitmap->bytes_per_row();
+  size_t differing = 0;
+  for (size_t i = 0; i < bytes; ++i) differing += std::abs(int(a[i]) - int(b[i])) > 16;
+  EXPECT_LE(differing, bytes / 1000) << "pixels drawn away from the golden";
+}
+
+}  // namespace
