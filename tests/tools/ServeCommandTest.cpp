@@ -77,7 +77,7 @@ TEST(ServeCommandTest, ServesTheFixtureAndPrintsAccountsWithoutSecrets) {
   ASSERT_NE(urlLine.find("http://127.0.0.1:"), std::string::npos) << serve.text();
   serve.readThrough("The fixture's passwords");
   EXPECT_NE(serve.text().find("1001 reader (type 1, password)"), std::string::npos) << serve.text();
-  EXPECT_NE(serve.text().find("1003 WeChat Reader (type 1, openid 110 wx-openid-1003)"), std::string::npos);
+  EXPECT_NE(serve.text().find("1003 outside-110 (type 1, openid 110 openid-110-1003)"), std::string::npos);
 
   httplib::Client client("127.0.0.1", portOf(urlLine));
   auto result = client.Post("/service/auth2/token",

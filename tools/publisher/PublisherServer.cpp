@@ -27,6 +27,7 @@ constexpr const char* kTokenPath = "/service/auth2/token";
 constexpr const char* kRegisterPath = "/api/v2/account/register_device";
 // Larger bodies are refused before they are read; no request of the app comes near.
 constexpr size_t kMaximumBodyLength = 8u << 20;
+constexpr size_t kMaximumLoggedRequests = 100'000;
 
 const std::set<std::string>& secretFields() {
   static const std::set<std::string> fields = {"password",     "access_token",        "refresh_token",
@@ -278,7 +279,7 @@ std::vector<PublisherServer::Account> PublisherServer::accounts() const {
 
 std::vector<PublisherServer::LoggedRequest> PublisherServer::requests() const {
   std::lock_guard lock(mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
 }
 
 void PublisherServer::clearRequests() {
@@ -329,6 +330,7 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
   logged.status = response.status;
   std::lock_guard lock(mutex_);
   log_.push_back(std::move(logged));
+  if (log_.size() > kMaximumLoggedRequests) log_.pop_front();
 }
 
 bool PublisherServer::applyScript(const httplib::Request& request, httplib::Response& response) {

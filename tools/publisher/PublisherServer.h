@@ -74,7 +74,7 @@ class PublisherServer {
     uint64_t id;
     std::string name;
     int type;
-    std::string signIn;  // "password", "openid 110 wx-…" or "anonymous"
+    std::string signIn;  // "password", "openid <type> <id>" or "anonymous"
   };
 
   // Loads the fixture and starts listening; nullptr with *error set when either fails.
@@ -91,6 +91,7 @@ class PublisherServer {
   std::vector<Account> accounts() const;
 
   // --- Test controls ---
+  // The requests answered so far, oldest first; a long-running server keeps the latest 100,000.
   std::vector<LoggedRequest> requests() const;
   void clearRequests();
   // Every access token issued so far answers 106 from now on.
@@ -133,7 +134,7 @@ class PublisherServer {
   uint64_t nextTokenSerial_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
-  std::vector<LoggedRequest> log_;
+  std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
   // Last, so that it stops before the state it serves goes.

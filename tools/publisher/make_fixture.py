@@ -20,10 +20,10 @@ def secret(text, salt):
 USERS = [
     {"id": 1001, "name": "reader", "type": 1, "password": ("fixture-pass-1", "s1001")},
     {"id": 1002, "name": "second", "type": 1, "password": ("fixture-pass-2", "s1002")},
-    {"id": 1003, "name": "WeChat Reader", "type": 1,
-     "openid": {"type": "110", "id": "wx-openid-1003", "access_token": ("wx-fixture-token", "o1003")}},
-    {"id": 1004, "name": "Weibo Reader", "type": 1,
-     "openid": {"type": "104", "id": "wb-openid-1004", "access_token": ("wb-fixture-token", "o1004")}},
+    {"id": 1003, "name": "outside-110", "type": 1,
+     "openid": {"type": "110", "id": "openid-110-1003", "access_token": ("outside-token-1003", "o1003")}},
+    {"id": 1004, "name": "outside-104", "type": 1,
+     "openid": {"type": "104", "id": "openid-104-1004", "access_token": ("outside-token-1004", "o1004")}},
 ]
 
 WORKS = [

@@ -88,7 +88,7 @@ TEST_F(PublisherServerTest, SignInRefusalsCarryTheirCodes) {
       {"no password", {{"grant_type", "password"}, {"username", "reader"}}, kClientSecret, 125},
       {"an unknown refresh token", {{"grant_type", "refresh_token"}, {"refresh_token", "x"}}, kClientSecret, 104},
       {"a wrong outside token",
-       {{"grant_type", "openid"}, {"openid", "wx-openid-1003"}, {"openid_type", "110"}, {"openid_access_token", "x"}},
+       {{"grant_type", "openid"}, {"openid", "openid-110-1003"}, {"openid_type", "110"}, {"openid_access_token", "x"}},
        kClientSecret, 121},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,7 @@ TEST_F(PublisherServerTest, OutsideAccountsSignInByTypeAndToken) {
     const char* type;
     const char* token;
     uint64_t user;
-  } cases[] = {{"wx-openid-1003", "110", "wx-fixture-token", 1003}, {"wb-openid-1004", "104", "wb-fixture-token", 1004}};
+  } cases[] = {{"openid-110-1003", "110", "outside-token-1003", 1003}, {"openid-104-1004", "104", "outside-token-1004", 1004}};
   for (const Case& c : cases) {
     auto result = token({{"grant_type", "openid"},
                          {"openid", c.openid},
@@ -118,9 +118,9 @@ TEST_F(PublisherServerTest, OutsideAccountsSignInByTypeAndToken) {
     EXPECT_EQ(json(result->body)["halvik_user_id"], Value(c.user));
   }
   auto wrongType = token({{"grant_type", "openid"},
-                          {"openid", "wx-openid-1003"},
+                          {"openid", "openid-110-1003"},
                           {"openid_type", "104"},
-                          {"openid_access_token", "wx-fixture-token"}});
+                          {"openid_access_token", "outside-token-1003"}});
   EXPECT_EQ(errorCode(wrongType), 121);
 }
 
