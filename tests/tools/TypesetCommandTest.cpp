@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -43,6 +44,31 @@ TEST(TypesetCommand, WritesOnePictureAPageAndSaysWhatItDid) {
     EXPECT_EQ(picture->height(), 2u * (150 + 2 * 16));
   }
   EXPECT_FALSE(std::filesystem::exists(home.file("pages/page-0000.png")));
+}
+
+TEST(TypesetCommand, LatexSetsDelimitedFormulasInThePages) {
+  TempDir home;
+  writeTextFile(home.file("text.txt"), "Roots \\(\\sqrt{a+b}\\) and sums \\(\\sum_{i=1}^{n} i\\) in prose.\n");
+  auto lines = [&](const std::string& flag) {
+    std::string out;
+    EXPECT_EQ(typeset(home, flag + " --width 200 --height 150 --scale 2 '" + home.file("text.txt") + "' '" +
+                                home.file("pages" + flag) + "'",
+                      &out),
+              0)
+        << out;
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(out, match, std::regex(R"(1 paragraphs, (\d+) lines, 1 pages)"))) << out;
+    return match.empty() ? 0 : std::stoi(match[1]);
+  };
+  // As text the formulas' sources take a line more than the formulas they stand for.
+  const int plain = lines(""), set = lines("--latex");
+  EXPECT_EQ(plain, 3);
+  EXPECT_EQ(set, 2);
+  auto first = veltrix::graphics::read_png(home.file("pages/page-0001.png").c_str());
+  auto second = veltrix::graphics::read_png(home.file("pages--latex/page-0001.png").c_str());
+  ASSERT_TRUE(first && second);
+  ASSERT_EQ(first->height(), second->height());
+  EXPECT_NE(std::memcmp(first->data(), second->data(), first->bytes_per_row() * first->height()), 0);
 }
 
 TEST(TypesetCommand, RefusesBadOptionsAndEmptyOrBrokenText) {

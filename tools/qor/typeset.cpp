@@ -32,10 +32,11 @@ int run(const QorArguments& args);
 
 const QorCommand kCommand{
     kName,
-    "[--width W] [--height H] [--scale S] [--align left|right|center|justify] [--sheet SHEET.json] [--] TEXT_FILE "
-    "OUT_DIR",
-    "Typeset a UTF-8 text file (one paragraph per line) into pages and write each page as a PNG file", run,
-    "--width --height --scale --align --sheet"};
+    "[--width W] [--height H] [--scale S] [--align left|right|center|justify] [--sheet SHEET.json] [--latex] [--] "
+    "TEXT_FILE OUT_DIR",
+    "Typeset a UTF-8 text file (one paragraph per line) into pages and write each page as a PNG file; --latex sets "
+    "\\( ... \\) in the text as formulas",
+    run, "--width --height --scale --align --sheet", "--latex"};
 QorCommandRegistration registration(kCommand);
 
 // Pictures stay below this many pixels a side, whatever the options ask.
@@ -82,6 +83,7 @@ int run(const QorArguments& args) {
   if (failure == kQorUsage) return qorUsageError(kCommand);
   if (!failure.empty()) return qorFailure(kName, failure);
   const char* classes = styles.classes.empty() ? nullptr : styles.classes.c_str();
+  const bool latex = args.hasFlag("--latex");
 
   const Clock::time_point start = Clock::now();
   model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
@@ -100,7 +102,7 @@ int run(const QorArguments& args) {
       return qorFailure(kName, "line " + std::to_string(line_number) + " is not UTF-8");
     }
     entity->begin_paragraph(nullptr, model::kNone);
-    entity->append_inline_text(classes, false, units->data(), units->size());
+    entity->append_inline_text(classes, latex, units->data(), units->size());
     entity->end_paragraph();
     ++paragraphs;
   }
