@@ -92,14 +92,19 @@ void fillDocument(Document& document, int paragraphs) {
   for (int i = 0; i < paragraphs; ++i) document.paragraph("abc def ghi jkl mno pqr stu vwx yz " + std::to_string(i));
 }
 
-TEST(LayoutFile, ThreePagesWriteTheExactBytesAndTableOffsets) {
-  TempDir dir;
+// Writes the three pages of 40, 38 and 5 items to the directory; the file's bytes.
+std::vector<uint8_t> writeThreePages(const TempDir& dir, const char* identifier) {
   Document document;
   fillDocument(document, 3);
   auto& typesetter = document.typeset(200, 200);
   typesetter.page_list = syntheticPages({40, 38, 5});
-  ASSERT_TRUE(api::write_layout_to_directory(typesetter, dir.path().c_str(), "sheet-1"));
-  const auto bytes = readBytes(dir.file("sheet-1.veltrix-layout"));
+  EXPECT_TRUE(api::write_layout_to_directory(typesetter, dir.path().c_str(), identifier));
+  return readBytes(dir.file(std::string(identifier) + ".veltrix-layout"));
+}
+
+TEST(LayoutFile, ThreePagesWriteTheExactBytesAndTableOffsets) {
+  TempDir dir;
+  const auto bytes = writeThreePages(dir, "sheet-1");
   ASSERT_EQ(bytes.size(), 1052u);
   EXPECT_EQ(u64At(bytes, 0), 3u);
   EXPECT_EQ(u64At(bytes, 8), 32u);
@@ -225,13 +230,9 @@ const Damage kDamages[] = {
 
 TEST(LayoutFile, DamagedFilesAreRefusedWithAWarningAndLeaveNoPages) {
   TempDir dir;
-  Document source;
-  fillDocument(source, 3);
-  auto& writer = source.typeset(200, 200);
-  writer.page_list = syntheticPages({40, 38, 5});
-  ASSERT_TRUE(api::write_layout_to_directory(writer, dir.path().c_str(), "s"));
+  const auto sound = writeThreePages(dir, "s");
+  ASSERT_EQ(sound.size(), 1052u);
   const std::string path = dir.file("s.veltrix-layout");
-  const auto sound = readBytes(path);
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(damage.name);
     auto bytes = sound;
