@@ -92,6 +92,16 @@ void fillDocument(Document& document, int paragraphs) {
   for (int i = 0; i < paragraphs; ++i) document.paragraph("abc def ghi jkl mno pqr stu vwx yz " + std::to_string(i));
 }
 
+// Lays a document of the given paragraphs out and writes its layout file.
+typesetter::Typesetter& layOutAndWrite(Document& document, int paragraphs, const std::string& directory,
+                                       const char* identifier) {
+  fillDocument(document, paragraphs);
+  auto& typesetter = document.typeset(200, 200);
+  EXPECT_TRUE(typesetter.layout());
+  EXPECT_TRUE(api::write_layout_to_directory(typesetter, directory.c_str(), identifier));
+  return typesetter;
+}
+
 // Writes the three pages of 40, 38 and 5 items to the directory; the file's bytes.
 std::vector<uint8_t> writeThreePages(const TempDir& dir, const char* identifier) {
   Document document;
@@ -133,11 +143,8 @@ TEST(LayoutFile, AFreshTypesetterReadsTheFileAndDrawsIdenticalPages) {
   TempDir dir;
   const std::string cache = dir.file("chapter");  // made by the write
   Document first;
-  fillDocument(first, 40);
-  auto& laidOut = first.typeset(200, 200);
-  ASSERT_TRUE(laidOut.layout());
+  auto& laidOut = layOutAndWrite(first, 40, cache, "default");
   ASSERT_GT(laidOut.number_of_pages(), 2u);
-  ASSERT_TRUE(api::write_layout_to_directory(laidOut, cache.c_str(), "default"));
 
   Document second;
   fillDocument(second, 40);
@@ -162,10 +169,7 @@ TEST(LayoutFile, AFreshTypesetterReadsTheFileAndDrawsIdenticalPages) {
 TEST(LayoutFile, ReadingTwiceOrAfterALayoutKeepsThePresentPages) {
   TempDir dir;
   Document document;
-  fillDocument(document, 10);
-  auto& typesetter = document.typeset(200, 200);
-  ASSERT_TRUE(typesetter.layout());
-  ASSERT_TRUE(api::write_layout_to_directory(typesetter, dir.path().c_str(), "s"));
+  auto& typesetter = layOutAndWrite(document, 10, dir.path(), "s");
   const typesetter::PageList* present = typesetter.page_list.get();
   LogCapture log;
   EXPECT_FALSE(api::read_layout_from_directory(typesetter, dir.path().c_str(), "s"));
@@ -251,10 +255,7 @@ TEST(LayoutFile, DamagedFilesAreRefusedWithAWarningAndLeaveNoPages) {
 TEST(LayoutFile, AFileOfAnotherEntityOrIdentifierIsRefused) {
   TempDir dir;
   Document large;
-  fillDocument(large, 40);
-  auto& writer = large.typeset(200, 200);
-  ASSERT_TRUE(writer.layout());
-  ASSERT_TRUE(api::write_layout_to_directory(writer, dir.path().c_str(), "s"));
+  layOutAndWrite(large, 40, dir.path(), "s");
 
   Document small;
   fillDocument(small, 3);
@@ -320,10 +321,7 @@ TEST(LayoutFile, AMissingParentOrAFileInTheWayFailsToCreateTheDirectory) {
 TEST(LayoutFile, RewritingTheLoadedFileKeepsItsPagesAndItsBytes) {
   TempDir dir;
   Document first;
-  fillDocument(first, 40);
-  auto& writer = first.typeset(200, 200);
-  ASSERT_TRUE(writer.layout());
-  ASSERT_TRUE(api::write_layout_to_directory(writer, dir.path().c_str(), "s"));
+  layOutAndWrite(first, 40, dir.path(), "s");
   const auto original = readBytes(dir.file("s.veltrix-layout"));
 
   Document second;
