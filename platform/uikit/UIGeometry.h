@@ -34,3 +34,5 @@ inline CGRect UIEdgeInsetsInsetRect(CGRect rect, UIEdgeInsets insets) {
 
 // "{top, left, bottom, right}"
 std::string NSStringFromUIEdgeInsets(UIEdgeInsets insets);
+// The reverse: any text with exactly four numbers; zero insets otherwise.
+UIEdgeInsets UIEdgeInsetsFromString(const std::string& text);

@@ -1,0 +1,177 @@
+#include "reader/core/styles/LXReaderStyleManager.h"
+
+#include <vector>
+
+#include "foundation/ZKFatal.h"
+#include "platform/uikit/UIScreen.h"
+#include "reader/core/styles/LXReaderStylePresets.h"
+
+namespace {
+
+Ref<VXFont> presetFont(const std::string& traitName, double size, LXReaderStyleFontSymbolicTrait trait) {
+  Ref<VXFont> font = LXReaderStylePresets::sharedPresets().fontWithTraitName(traitName, size, trait);
+  if (!font) ZKFatal("Failed to load font.");
+  return font;
+}
+
+// Content attributes with the theme's entries over them and the face resolved;
+// empty when neither style says anything.
+NSAttributes mergedAttributes(const LXReaderStyleNamedStyle* content, const NSAttributes* theme) {
+  NSAttributes result;
+  if (content) result = content->attributes;
+  if (theme)
+    for (const auto& [key, value] : *theme) result[key] = value;
+  if (content && content->font) {
+    const LXReaderStyleFontDescription& face = *content->font;
+    if (!(face.fontSize > 0) || face.fontTraitName.empty()) ZKFatal("Malformed font information.");
+    result[VXFontAttributeName] = Ref<NSObject>(presetFont(face.fontTraitName, face.fontSize, face.fontSymbolicTrait));
+  }
+  return result;
+}
+
+struct ManagerStack {
+  std::vector<std::shared_ptr<LXReaderStyleManager>> managers;
+  ~ManagerStack() {
+    if (!managers.empty()) ZKFatal("Encountered unbalanced becomeCurrent/resignCurrent invocations.");
+  }
+};
+
+ManagerStack& currentStack() {
+  thread_local ManagerStack stack;
+  return stack;
+}
+
+}  // namespace
+
+std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::styleManager() {
+  return std::shared_ptr<LXReaderStyleManager>(new LXReaderStyleManager());
+}
+
+std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::copy() const {
+  auto manager = styleManager();
+  manager->contentStyleType_ = contentStyleType_.load();
+  manager->themeStyleType_ = themeStyleType_.load();
+  return manager;
+}
+
+std::string LXReaderStyleManager::description() const {
+  return "LXReaderStyleManager<contentStyleType=" + LXReaderStyleContentStyleTypeToString(contentStyleType_) +
+         ", themeStyleType=" + LXReaderStyleThemeStyleTypeToString(themeStyleType_) + ">";
+}
+
+void LXReaderStyleManager::setDelegate(std::weak_ptr<LXReaderStyleManagerDelegate> delegate) {
+  delegate_ = std::move(delegate);
+}
+
+void LXReaderStyleManager::setContentStyleType(LXReaderStyleContentStyleType type) {
+  if (type == contentStyleType_) return;
+  auto delegate = delegate_.lock();
+  if (delegate) delegate->readerStyleManagerWillInvalidateLayout(*this);
+  contentStyleType_ = type;
+  rebuildBuiltSheet();
+  if (delegate) delegate->readerStyleManagerDidInvalidateLayout(*this);
+}
+
+void LXReaderStyleManager::setThemeStyleType(LXReaderStyleThemeStyleType type) {
+  if (type == themeStyleType_) return;
+  auto delegate = delegate_.lock();
+  if (delegate) delegate->readerStyleManagerWillInvalidateDisplay(*this);
+  themeStyleType_ = type;
+  rebuildBuiltSheet();
+  if (delegate) delegate->readerStyleManagerDidInvalidateDisplay(*this);
+}
+
+void LXReaderStyleManager::rebuildBuiltSheet() {
+  std::lock_guard lock(sheetMutex_);
+  if (styleSheet_) styleSheet_ = makeStyleSheet(*contentStyle(), *themeStyle());
+}
+
+Ref<VXStyleSheet> LXReaderStyleManager::styleSheet() {
+  std::lock_guard lock(sheetMutex_);
+  if (!styleSheet_) styleSheet_ = makeStyleSheet(*contentStyle(), *themeStyle());
+  return styleSheet_;
+}
+
+std::shared_ptr<const LXReaderStyleContentStyle> LXReaderStyleManager::contentStyle() const {
+  auto content = LXReaderStylePresets::sharedPresets().contentStyleWithType(contentStyleType_);
+  if (!content) ZKFatal("Failed to load content style.");
+  return content;
+}
+
+std::shared_ptr<const LXReaderStyleThemeStyle> LXReaderStyleManager::themeStyle() const {
+  auto theme = LXReaderStylePresets::sharedPresets().themeStyleWithType(themeStyleType_);
+  if (!theme) ZKFatal("Failed to load theme style.");
+  return theme;
+}
+
+Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleContentStyle& content,
+                                                       const LXReaderStyleThemeStyle& theme) {
+  NSAttributes lastResort;
+  auto paragraph = LXReaderStyleContentParagraphStyle(content);
+  lastResort[VXParagraphStyleAttributeName] = Ref<NSObject>(paragraph);
+  lastResort[VXFontAttributeName] =
+      Ref<NSObject>(presetFont(content.fontTraitName, content.fontSize, content.fontSymbolicTrait));
+  if (theme.textColor) lastResort[VXForegroundColorAttributeName] = Ref<NSObject>(theme.textColor);
+  Ref<VXStyleSheet> sheet = VXStyleSheet::styleSheetWithLastResort(lastResort);
+  if (!sheet) ZKFatal("Failed to create style sheet.");
+
+  // The union of both styles' names, each merged once.
+  for (const auto& [name, style] : content.namedStyles) {
+    auto themed = theme.namedStyles.find(name);
+    NSAttributes attributes = mergedAttributes(&style, themed == theme.namedStyles.end() ? nullptr : &themed->second);
+    if (!attributes.empty()) sheet->addStyleNamed(name, attributes);
+  }
+  for (const auto& [name, colors] : theme.namedStyles) {
+    if (content.namedStyles.count(name) || colors.empty()) continue;
+    sheet->addStyleNamed(name, colors);
+  }
+  sheet->setIdentifier(LXReaderStyleContentStyleTypeToString(content.type()));
+  return sheet;
+}
+
+UIEdgeInsets LXReaderStyleManager::contentInsets() const { return contentStyle()->contentInsets; }
+
+CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, bool flipped) const {
+  return contentRectForBounds(bounds, contentInsets(), flipped);
+}
+
+CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped) {
+  CGRect rect = CGRectMake(bounds.origin.x + insets.left, bounds.origin.y + insets.top,
+                           bounds.size.width - insets.right - insets.left, bounds.size.height - insets.bottom - insets.top);
+  if (flipped) {
+    // Always the screen's height: page rendering flips into the screen's space.
+    double screenHeight = UIScreen::mainScreen()->bounds().size.height;
+    rect.origin.y = screenHeight - rect.origin.y - rect.size.height;
+  }
+  return rect;
+}
+
+CGRect LXReaderStyleManager::contentRectForScreenBounds(bool flipped) const {
+  return contentRectForBounds(UIScreen::mainScreen()->bounds(), flipped);
+}
+
+bool LXReaderStyleManager::increaseFontSize() {
+  if (!canIncreaseFontSize()) return false;
+  setContentStyleType(contentStyleType_ + 1);
+  return true;
+}
+
+bool LXReaderStyleManager::decreaseFontSize() {
+  if (!canDecreaseFontSize()) return false;
+  setContentStyleType(contentStyleType_ - 1);
+  return true;
+}
+
+void LXReaderStyleManager::becomeCurrent() { currentStack().managers.push_back(shared_from_this()); }
+
+void LXReaderStyleManager::resignCurrent() {
+  auto& managers = currentStack().managers;
+  if (managers.empty() || managers.back().get() != this)
+    ZKFatal("Encountered unbalanced becomeCurrent/resignCurrent invocations.");
+  managers.pop_back();
+}
+
+std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::currentStyleManager() {
+  auto& managers = currentStack().managers;
+  return managers.empty() ? nullptr : managers.back();
+}

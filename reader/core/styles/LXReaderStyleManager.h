@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/UIGeometry.h"
+#include "reader/core/styles/LXReaderStyleModels.h"
+#include "vxkit/VXStyleSheet.h"
+
+class LXReaderStyleManager;
+
+// Told around each change of a style type: layout for the content style (line
+// breaks and pages change), display for the theme (only colours change).
+class LXReaderStyleManagerDelegate {
+ public:
+  virtual ~LXReaderStyleManagerDelegate() = default;
+  virtual void readerStyleManagerWillInvalidateLayout(LXReaderStyleManager&) {}
+  virtual void readerStyleManagerDidInvalidateLayout(LXReaderStyleManager&) {}
+  virtual void readerStyleManagerWillInvalidateDisplay(LXReaderStyleManager&) {}
+  virtual void readerStyleManagerDidInvalidateDisplay(LXReaderStyleManager&) {}
+};
+
+// A reader's two style choices and the engine style sheet they make from the
+// shared presets, the text rectangle inside a page, and size stepping.
+//
+// A built sheet is never edited: a type change builds a new one and swaps it
+// in, so a thread typesetting with the sheet it took keeps it whole, and every
+// later `styleSheet()` call (every page drawn after the change) gets the new one.
+class LXReaderStyleManager : public std::enable_shared_from_this<LXReaderStyleManager> {
+ public:
+  // Medium, Light, no delegate, no sheet.
+  static std::shared_ptr<LXReaderStyleManager> styleManager();
+  // The same two types; no delegate, no sheet.
+  std::shared_ptr<LXReaderStyleManager> copy() const;
+  // "LXReaderStyleManager<contentStyleType=Medium, themeStyleType=Light>"
+  std::string description() const;
+
+  LXReaderStyleContentStyleType contentStyleType() const { return contentStyleType_; }
+  void setContentStyleType(LXReaderStyleContentStyleType type);
+  LXReaderStyleThemeStyleType themeStyleType() const { return themeStyleType_; }
+  void setThemeStyleType(LXReaderStyleThemeStyleType type);
+  void setDelegate(std::weak_ptr<LXReaderStyleManagerDelegate> delegate);
+
+  // Built on first call; the sheet of the types at the time of the call.
+  Ref<VXStyleSheet> styleSheet();
+  std::shared_ptr<const LXReaderStyleContentStyle> contentStyle() const;
+  std::shared_ptr<const LXReaderStyleThemeStyle> themeStyle() const;
+  UIEdgeInsets contentInsets() const;
+  // The bounds inset by the content insets; flipped, mapped into the screen's
+  // upside-down space (y becomes screen height - y - height).
+  CGRect contentRectForBounds(CGRect bounds, bool flipped = false) const;
+  CGRect contentRectForScreenBounds(bool flipped = false) const;
+  static CGRect contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped);
+
+  bool canIncreaseFontSize() const { return contentStyleType_ < LXReaderStyleContentStyleTypeExtraLarge; }
+  bool canDecreaseFontSize() const { return contentStyleType_ != LXReaderStyleContentStyleTypeSmall; }
+  bool increaseFontSize();
+  bool decreaseFontSize();
+
+  // A per-thread stack of current managers: typesetting code reads the top.
+  void becomeCurrent();
+  // Stops the process unless this manager is the top of this thread's stack.
+  void resignCurrent();
+  static std::shared_ptr<LXReaderStyleManager> currentStyleManager();
+
+  // The sheet of a content and theme style (exposed for the layout cache build).
+  static Ref<VXStyleSheet> makeStyleSheet(const LXReaderStyleContentStyle& content, const LXReaderStyleThemeStyle& theme);
+
+ private:
+  LXReaderStyleManager() = default;
+  // Replaces a built sheet with one of the current types.
+  void rebuildBuiltSheet();
+
+  std::atomic<LXReaderStyleContentStyleType> contentStyleType_{LXReaderStyleContentStyleTypeMedium};
+  std::atomic<LXReaderStyleThemeStyleType> themeStyleType_{LXReaderStyleThemeStyleTypeLight};
+  std::weak_ptr<LXReaderStyleManagerDelegate> delegate_;
+  mutable std::mutex sheetMutex_;
+  Ref<VXStyleSheet> styleSheet_;
+};
