@@ -1,6 +1,12 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/NSTimer.h"
+#include "platform/dispatch/RunLoop.h"
 
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -52,3 +58,60 @@ void UIApplication::windowDidBecomeHidden(UIWindow* window) {
 }
 
 void UIApplication::makeKey(UIWindow* window) { keyWindow_ = window->weakSelfAs<UIWindow>(); }
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+  std::lock_guard lock(tasksMutex_);
+  UIBackgroundTaskIdentifier identifier = ++lastBackgroundTask_;
+  // The application outlives every task; a weak capture keeps the timer from owning it.
+  Weak<UIApplication> weak = selfAs<UIApplication>();
+  Ref<NSTimer> timer = RunLoop::main()->performAfterDelay(
+      kUIBackgroundTaskSeconds,
+      [weak, identifier] {
+        if (Ref<UIApplication> application = weak.lock()) application->expireBackgroundTask(identifier);
+      },
+      {kRunLoopCommonModes});
+  backgroundTasks_[identifier] = {std::move(handler), Clock::currentTime() + kUIBackgroundTaskSeconds, timer};
+  return identifier;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
+  Ref<NSTimer> timer;
+  {
+    std::lock_guard lock(tasksMutex_);
+    auto found = backgroundTasks_.find(identifier);
+    if (found == backgroundTasks_.end()) return;
+    timer = std::move(found->second.timer);
+    backgroundTasks_.erase(found);
+  }
+  if (timer) timer->invalidate();
+}
+
+void UIApplication::expireBackgroundTask(UIBackgroundTaskIdentifier identifier) {
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(tasksMutex_);
+    auto found = backgroundTasks_.find(identifier);
+    if (found == backgroundTasks_.end()) return;
+    handler = found->second.handler;
+  }
+  // Unlocked: the handler usually ends this task, or begins the next one.
+  if (handler) handler();
+  std::lock_guard lock(tasksMutex_);
+  if (backgroundTasks_.erase(identifier) != 0) {
+    std::fprintf(stderr, "Background task %llu expired without being ended\n",
+                 static_cast<unsigned long long>(identifier));
+  }
+}
+
+double UIApplication::backgroundTimeRemaining() const {
+  std::lock_guard lock(tasksMutex_);
+  double earliest = std::numeric_limits<double>::infinity();
+  for (const auto& [identifier, task] : backgroundTasks_) earliest = std::min(earliest, task.expiresAt);
+  if (earliest == std::numeric_limits<double>::infinity()) return earliest;
+  return std::max(0.0, earliest - Clock::currentTime());
+}
+
+size_t UIApplication::liveBackgroundTaskCount() const {
+  std::lock_guard lock(tasksMutex_);
+  return backgroundTasks_.size();
+}

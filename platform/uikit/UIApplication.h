@@ -1,16 +1,25 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIResponder.h"
 
 class UIWindow;
+class NSTimer;
 
 enum UIStatusBarStyle : int { UIStatusBarStyleDefault = 0, UIStatusBarStyleLightContent = 1 };
 
 inline constexpr double kUIStatusBarHeight = 20;
+
+using UIBackgroundTaskIdentifier = uint64_t;
+inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
+// Time the system grants a background task before it calls the expiration handler.
+inline constexpr double kUIBackgroundTaskSeconds = 180;
 
 // The running application: its windows, the key window, the status bar and
 // the delivery of actions along the responder chain.
@@ -34,6 +43,16 @@ class UIApplication : public UIResponder {
   using Action = std::function<void(UIResponder& receiver, NSObject* sender, UIEvent* event)>;
   bool sendAction(const Action& action, UIResponder* target, NSObject* sender, UIEvent* event);
 
+  // Asks for time to finish work: the task runs until endBackgroundTask, or until
+  // kUIBackgroundTaskSeconds passed on the clock; then the handler runs on the main
+  // run loop and the task is ended whether or not the handler ended it. Any thread.
+  UIBackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+  // Ends the task; unknown, ended and invalid identifiers are ignored. Any thread.
+  void endBackgroundTask(UIBackgroundTaskIdentifier identifier);
+  // Seconds until the earliest live task expires; infinity when none is live.
+  double backgroundTimeRemaining() const;
+  size_t liveBackgroundTaskCount() const;
+
   // For windows: shown or hidden, made key.
   void windowDidBecomeVisible(UIWindow* window);
   void windowDidBecomeHidden(UIWindow* window);
@@ -45,7 +64,17 @@ class UIApplication : public UIResponder {
     const UIWindow* identity;
     uint64_t shownAt;
   };
+  struct BackgroundTask {
+    std::function<void()> handler;
+    double expiresAt;
+    Ref<NSTimer> timer;
+  };
+  void expireBackgroundTask(UIBackgroundTaskIdentifier identifier);
+
   std::vector<Entry> windows_;
+  mutable std::mutex tasksMutex_;
+  std::map<UIBackgroundTaskIdentifier, BackgroundTask> backgroundTasks_;
+  UIBackgroundTaskIdentifier lastBackgroundTask_ = UIBackgroundTaskInvalid;
   Weak<UIWindow> keyWindow_;
   uint64_t showCount_ = 0;
   bool statusBarHidden_ = false;

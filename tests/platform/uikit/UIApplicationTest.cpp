@@ -1,12 +1,16 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/CATransaction.h"
@@ -113,6 +117,73 @@ TEST(UIApplicationTest, BackgroundContentsUnderTheLockWhileMainRenders) {
   }
   stop = true;
   done->wait();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UIApplicationBackgroundTaskTest, ExpiresOnTheClockAndRunsItsHandlerOnce) {
+  ScopedManualClock clock;
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  EXPECT_EQ(app->backgroundTimeRemaining(), std::numeric_limits<double>::infinity());
+
+  int expired = 0;
+  UIBackgroundTaskIdentifier task = UIBackgroundTaskInvalid;
+  task = app->beginBackgroundTaskWithExpirationHandler([&] {
+    ++expired;
+    app->endBackgroundTask(task);
+  });
+  EXPECT_NE(task, UIBackgroundTaskInvalid);
+  EXPECT_EQ(app->liveBackgroundTaskCount(), 1u);
+
+  clock.clock().advance(kUIBackgroundTaskSeconds - 1);
+  pumpMainUntilIdle();
+  EXPECT_EQ(expired, 0);
+  EXPECT_DOUBLE_EQ(app->backgroundTimeRemaining(), 1);
+
+  clock.clock().advance(1);
+  pumpMainUntilIdle();
+  EXPECT_EQ(expired, 1);
+  EXPECT_EQ(app->liveBackgroundTaskCount(), 0u);
+
+  clock.clock().advance(10 * kUIBackgroundTaskSeconds);
+  pumpMainUntilIdle();
+  EXPECT_EQ(expired, 1);
+}
+
+TEST(UIApplicationBackgroundTaskTest, AnEndedTaskNeverExpiresAndAnUnendedOneIsEndedAnyway) {
+  ScopedManualClock clock;
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  int ended = 0, forgotten = 0;
+  UIBackgroundTaskIdentifier first = app->beginBackgroundTaskWithExpirationHandler([&] { ++ended; });
+  UIBackgroundTaskIdentifier second = app->beginBackgroundTaskWithExpirationHandler([&] { ++forgotten; });
+  EXPECT_NE(first, second);
+  app->endBackgroundTask(first);
+  app->endBackgroundTask(first);  // twice, unknown and invalid are no-ops
+  app->endBackgroundTask(UIBackgroundTaskInvalid);
+  app->endBackgroundTask(second + 1000);
+  EXPECT_EQ(app->liveBackgroundTaskCount(), 1u);
+
+  clock.clock().advance(kUIBackgroundTaskSeconds);
+  pumpMainUntilIdle();
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(forgotten, 1);
+  EXPECT_EQ(app->liveBackgroundTaskCount(), 0u);
+}
+
+TEST(UIApplicationBackgroundTaskTest, ATaskBegunOnAnotherThreadExpiresOnTheMainRunLoop) {
+  ScopedManualClock clock;
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  std::atomic<bool> onMain{false};
+  std::thread worker([&] {
+    app->beginBackgroundTaskWithExpirationHandler([&] { onMain = isMainThread(); });
+  });
+  worker.join();
+  clock.clock().advance(kUIBackgroundTaskSeconds);
+  pumpMainUntilIdle();
+  EXPECT_TRUE(onMain);
+  EXPECT_EQ(app->liveBackgroundTaskCount(), 0u);
 }
 
 }  // namespace
