@@ -67,6 +67,21 @@ std::optional<std::string> toString(const Value& value);
 // A number of any kind (a decimal text becomes a number), kept as it came.
 std::optional<Value> toNumber(const Value& value);
 Ref<NSError> errorForKey(int64_t code, const std::string& key, const std::string& why);
+
+// Counts the models being mapped on this thread, one inside another.
+class NestingGuard {
+ public:
+  static constexpr int kMaximumDepth = 128;
+  NestingGuard() { ++depth(); }
+  ~NestingGuard() { --depth(); }
+  bool ok() const { return depth() <= kMaximumDepth; }
+
+ private:
+  static int& depth() {
+    thread_local int value = 0;
+    return value;
+  }
+};
 }  // namespace json_model
 
 // An array of models kept as its JSON items and converted when first read;
@@ -277,6 +292,12 @@ class JSONModel {
     if (!dictionary.isDictionary())
       return fail(NSError::withDescription(JSONModelErrorDomain, JSONModelErrorInvalidData,
                                            "The JSON value is not a dictionary."));
+    // Models nest only as deep as their classes do; a chain deeper than this
+    // is hostile input, refused before it can exhaust the stack.
+    json_model::NestingGuard guard;
+    if (!guard.ok())
+      return fail(NSError::withDescription(JSONModelErrorDomain, JSONModelErrorInvalidData,
+                                           "The JSON value nests too deeply."));
     const JSONModelSchema<T>& schema = T::schema();
     auto object = std::make_shared<T>();
     for (const auto& property : schema.properties) {

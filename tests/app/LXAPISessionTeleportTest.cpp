@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXCreditManager.h"
 #include "app/LXEnvProduction.h"
@@ -317,6 +320,258 @@ TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
       EXPECT_EQ(newRequests().size(), 1u) << "sent again after its lifetime";
     }
   }
+}
+
+TEST_F(LXAPISessionTeleportTest, ReviewRequestsLeaveOutWhatIsNotGiven) {
+  EXPECT_TRUE(run([&](Success ok, Failure no) {
+                return Teleport::getReviewsWithWorksID(session, 1, 40, 0, std::nullopt, ok, no);
+              }).succeeded);
+  auto sent = newRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(queryOf(sent[0].target), dict({{"works_id", "1"}, {"start", "40"}}));
+
+  struct Case {
+    bool toWeibo;
+    std::string token;
+    Value expected;
+  } cases[] = {
+      {false, "wb-token", dict({{"tweet_to_broadcast", 0}, {"tweet_to_weibo", 0}, {"weibo_access_token", ""}})},
+      {true, "wb-token", dict({{"tweet_to_broadcast", 0}, {"tweet_to_weibo", 1}, {"weibo_access_token", "wb-token"}})},
+      // The Booleans go unchanged, whether or not a token is held.
+      {true, "", dict({{"tweet_to_broadcast", 0}, {"tweet_to_weibo", 1}, {"weibo_access_token", ""}})},
+  };
+  for (const Case& c : cases) {
+    weiboToken = c.token;
+    posted.clear();
+    Outcome outcome = run([&](Success ok, Failure no) {
+      Teleport::writeReviewWithComment(session, "Fine", 3, 4, false, c.toWeibo, ok, no);
+      return nullptr;
+    });
+    ASSERT_TRUE(outcome.succeeded);
+    Value body = bodyOf(newRequests().at(0));
+    for (const char* key : {"tweet_to_broadcast", "tweet_to_weibo", "weibo_access_token"}) EXPECT_EQ(body[key], c.expected[key]) << key;
+    EXPECT_EQ(body["comment"], Value("Fine"));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0].name, LXTeleportDidFlushWorksProfile);
+    EXPECT_EQ(posted[1].name, LXTeleportDidAddReview);
+    EXPECT_EQ(posted[1].userInfo["worksID"], Value(3));
+    EXPECT_EQ(posted[1].userInfo["ReviewJSONObject"], outcome.reply);
+  }
+}
+
+TEST_F(LXAPISessionTeleportTest, WorksProfilesAndTheirCache) {
+  ASSERT_TRUE(run([&](Success ok, Failure no) { return Teleport::getWorksProfileWithID(session, 2, ok, no); }).succeeded);
+  newRequests();
+  // A field list after a cached full profile is answered from it.
+  Outcome fields = run([&](Success ok, Failure no) { return Teleport::getWorksProfileWithID(session, 2, {"column_id"}, ok, no); });
+  EXPECT_TRUE(fields.succeeded);
+  EXPECT_EQ(fields.reply["title"], Value("A Serial Column"));
+  EXPECT_TRUE(newRequests().empty());
+
+  // A subscription flushes it: the next full profile is fetched within 300 s.
+  clock.advance(10);
+  ASSERT_TRUE(run([&](Success ok, Failure no) { return Teleport::subscribeWorksWithID(session, 2, ok, no); }).succeeded);
+  newRequests();
+  Outcome profile = run([&](Success ok, Failure no) { return Teleport::getWorksProfileWithID(session, 2, ok, no); });
+  EXPECT_EQ(newRequests().size(), 1u);
+  EXPECT_EQ(profile.reply["has_subscribed"], Value(true));
+
+  // "x_includes" is honoured by the server: only the listed fields come back.
+  Outcome listed = run([&](Success ok, Failure no) { return Teleport::getWorksProfileWithID(session, 1, {"title", "price"}, ok, no); });
+  EXPECT_EQ(listed.reply, dict({{"title", "The Sample Book"}, {"price", 1299}}));
+}
+
+TEST_F(LXAPISessionTeleportTest, ColumnAndWorksIDsCompleteOnceWithTheIDOrZero) {
+  struct Case {
+    const char* name;
+    std::function<Ref<LXAPITask>(Teleport::IDCompletion)> call;
+    std::optional<PublisherServer::ScriptedReply> script;
+    uint64_t expected;
+  } cases[] = {
+      {"column of a serial", [&](auto done) { return Teleport::getColumnIDWithWorksID(session, 2, done); }, std::nullopt, 502},
+      {"a numeric column id", [&](auto done) { return Teleport::getColumnIDWithWorksID(session, 2, done); },
+       PublisherServer::ScriptedReply{"GET", "/api/v2/works/2", 200, R"({"column_id":502})"}, 0},
+      {"no column id", [&](auto done) { return Teleport::getColumnIDWithWorksID(session, 1, done); }, std::nullopt, 0},
+      {"a failure", [&](auto done) { return Teleport::getColumnIDWithWorksID(session, 999, done); }, std::nullopt, 0},
+      {"works of a column", [&](auto done) { return Teleport::getWorksIDWithColumnID(session, 502, done); }, std::nullopt, 2},
+      {"an unknown column", [&](auto done) { return Teleport::getWorksIDWithColumnID(session, 77, done); }, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.script) server->scriptReply(*c.script);
+    std::vector<uint64_t> ids;
+    EXPECT_TRUE(c.call([&](uint64_t id) { ids.push_back(id); }));
+    ASSERT_TRUE(pumpMainUntil([&] { return !ids.empty(); }));
+    pumpMainUntilIdle();
+    EXPECT_EQ(ids, std::vector<uint64_t>{c.expected});
+  }
+  auto sent = newRequests();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(queryOf(sent[0].target), dict({{"x_includes", "column_id"}}));
+  EXPECT_EQ(queryOf(sent.back().target), dict({{"id", "77"}, {"x_includes", "id"}}));
+}
+
+TEST_F(LXAPISessionTeleportTest, BuyingAWorksRefreshesEverythingBeforeTheCaller) {
+  session->cache()->setObject(dict({{"stale", true}}), "works/4", 300);
+  std::vector<std::string> atSuccess;
+  bool done = false;
+  Teleport::purchaseWorksWithID(
+      session, 4, true,
+      [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        for (const auto& note : posted) atSuccess.push_back(note.name);
+        done = true;
+      },
+      nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return LXCreditManager::defaultManager()->balance() == 5000u - 600u; }));
+  pumpMainUntilIdle();
+  EXPECT_EQ(atSuccess, (std::vector<std::string>{LXTeleportDidFlushWorksProfile, LXTeleportDidPurchase}));
+  EXPECT_EQ(posted[1].userInfo, dict({{"worksID", 4}}));
+  EXPECT_FALSE(session->cache()->objectForKey("works/4"));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "buy");
+  EXPECT_EQ(events[0].userInfo, dict({{"works_id", 4}}));
+  ASSERT_TRUE(pumpMainUntil([&] { return server->requests().size() >= seen + 3; }));
+  std::vector<std::string> sent;
+  for (const auto& request : newRequests()) sent.push_back(request.method + " " + request.path);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], "POST /api/v2/credit/purchase/4");
+  // The two refreshes go out together; their order on the wire is not fixed.
+  std::sort(sent.begin() + 1, sent.end());
+  EXPECT_EQ(sent[1], "GET /api/v2/credit");
+  EXPECT_EQ(sent[2], "GET /api/v2/people");
+  EXPECT_EQ(server->purchasedWorks(1001).count(4), 1u);
+
+  // A refused purchase (already owned) flushes too, then fails.
+  session->cache()->setObject(dict({{"stale", true}}), "works/4", 300);
+  posted.clear();
+  Outcome again = run([&](Success ok, Failure no) {
+    Teleport::purchaseWorksWithID(session, 4, false, ok, no);
+    return nullptr;
+  });
+  EXPECT_FALSE(again.succeeded);
+  EXPECT_EQ(again.status, 400);
+  EXPECT_FALSE(session->cache()->objectForKey("works/4"));
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, LXTeleportDidFlushWorksProfile);
+}
+
+TEST_F(LXAPISessionTeleportTest, Gifts) {
+  struct Case {
+    const char* name;
+    uint64_t eventID;
+    std::optional<std::string> scriptedReply;
+    Value expectedBody;
+    std::optional<uint64_t> expectedPack;
+  } cases[] = {
+      {"without an event", kNone, std::nullopt,
+       dict({{"works_id", "3"}, {"quantity", 2}, {"message", "for you"}}), 5001},
+      {"with an event", 9, std::nullopt,
+       dict({{"works_id", "3"}, {"quantity", 2}, {"message", "for you"}, {"event_id", "9"}}), 5002},
+      {"a pack id as text", kNone, R"({"id":"123"})", Value(), 123},
+      // The credits were spent: a reply naming no pack is still a bought gift.
+      {"a reply without an id", kNone, "{}", Value(), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.scriptedReply) {
+      server->withCatalogue([](CatalogueRoutes& catalogue) { catalogue.setCredit(1001, 4321); return 0; });
+      server->scriptReply({"POST", "/api/v2/credit/purchase_gift", 200, *c.scriptedReply});
+    }
+    posted.clear();
+    events.clear();
+    Outcome outcome = run([&](Success ok, Failure no) {
+      Teleport::purchasePublicationGiftWithID(session, 3, 2, "for you", c.eventID, ok, no);
+      return nullptr;
+    });
+    EXPECT_TRUE(outcome.succeeded);
+    uint64_t expectedBalance = server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
+    ASSERT_TRUE(pumpMainUntil([&] { return !posted.empty() && posted.back().name == LXCreditManagerBalanceDidUpdateNotification; }));
+    EXPECT_EQ(LXCreditManager::defaultManager()->balance(), expectedBalance);
+    // The two refreshes go out together; their order on the wire is not fixed.
+    ASSERT_TRUE(pumpMainUntil([&] { return server->requests().size() >= seen + 3; }));
+    auto sent = newRequests();
+    ASSERT_EQ(sent.size(), 3u);
+    if (!c.expectedBody.isNull()) EXPECT_EQ(bodyOf(sent[0]), c.expectedBody);
+    EXPECT_EQ((std::set<std::string>{sent[1].path, sent[2].path}),
+              (std::set<std::string>{"/api/v2/people", "/api/v2/credit"}));
+    ASSERT_EQ(posted.at(0).name, LXTeleportDidPurchaseGiftNotification);
+    const Value& info = posted[0].userInfo;
+    EXPECT_EQ(info["worksID"], Value(3));
+    EXPECT_EQ(info[LXTeleportEventIDUserInfoKey].asUInt64(), c.eventID);
+    if (c.expectedPack) {
+      EXPECT_EQ(info[LXTeleportGiftPackIDUserInfoKey].asUInt64(), *c.expectedPack);
+    } else {
+      EXPECT_FALSE(info.find(LXTeleportGiftPackIDUserInfoKey));
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "buy_gift");
+  }
+}
+
+TEST_F(LXAPISessionTeleportTest, MarkingFeedbackReadLowersOnlyAKnownCount) {
+  Outcome thread = run([&](Success ok, Failure no) { return Teleport::postFeedbackWithText(session, "Hi", std::nullopt, std::nullopt, ok, no); });
+  ASSERT_TRUE(thread.succeeded);
+  uint64_t id = thread.reply["id"].asUInt64();
+  EXPECT_EQ(bodyOf(newRequests().back()), dict({{"text", "Hi"}}));
+  struct Case {
+    int64_t before, after;
+    std::vector<std::string> notifications;
+  } cases[] = {
+      {3, 2, {LXUserNumberOfUnreadFeedbackDidUpdateNotification, LXTeleportDidMarkFeedbackAsReadNotification}},
+      {0, 0, {LXTeleportDidMarkFeedbackAsReadNotification}},
+      {-1, -1, {LXTeleportDidMarkFeedbackAsReadNotification}},
+  };
+  for (const Case& c : cases) {
+    unreadFeedback = c.before;
+    posted.clear();
+    EXPECT_TRUE(run([&](Success ok, Failure no) { return Teleport::putFeedbackReadForID(session, id, ok, no); }).succeeded);
+    EXPECT_EQ(unreadFeedback, c.after);
+    std::vector<std::string> names;
+    for (const auto& note : posted) names.push_back(note.name);
+    EXPECT_EQ(names, c.notifications);
+  }
+}
+
+TEST_F(LXAPISessionTeleportTest, SharingToWeiboWithoutATokenSendsNoToken) {
+  weiboToken = "";
+  EXPECT_TRUE(run([&](Success ok, Failure no) {
+                Teleport::shareURL(session, "https://example.invalid/", "", false, true, ok, no);
+                return nullptr;
+              }).succeeded);
+  EXPECT_EQ(bodyOf(newRequests().at(0)),
+            dict({{"url", "https://example.invalid/"}, {"tweet_to_broadcast", 0}, {"tweet_to_weibo", 0}}));
+}
+
+TEST_F(LXAPISessionTeleportTest, StringSegmentsStayOneSegment) {
+  struct Case {
+    std::string text, segment;
+  } cases[] = {{"A/../B", "A%2F..%2FB"}, {"..", "%2E%2E"}, {".", "%2E"}, {"a?b#c", "a%3Fb%23c"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(Teleport::pathSegment(c.text), c.segment) << c.text;
+
+  // A device token that would climb the path is registered under itself.
+  EXPECT_TRUE(Teleport::registerPushServiceWithToken(session, "../../credit"));
+  ASSERT_TRUE(pumpMainUntil([&] { return server->requests().size() > seen; }));
+  auto sent = newRequests();
+  EXPECT_EQ(sent[0].target, "/api/v2/push_notification/ios_device/..%2F..%2Fcredit");
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& c) { return c.pushDevices(1001); }),
+            std::set<std::string>{"../../credit"});
+  EXPECT_TRUE(Teleport::unregisterPushServiceWithToken(session, "../../credit"));
+  ASSERT_TRUE(pumpMainUntil([&] { return server->requests().size() > seen; }));
+  EXPECT_EQ(newRequests()[0].method, "DELETE");
+  EXPECT_TRUE(server->withCatalogue([](CatalogueRoutes& c) { return c.pushDevices(1001); }).empty());
+}
+
+TEST_F(LXAPISessionTeleportTest, AnImageAttachmentIsOnePNGFilePart) {
+  auto image = UIImage::imageWithContentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  ASSERT_TRUE(image);
+  Outcome outcome = run([&](Success ok, Failure no) { return Teleport::postImageAttachment(session, image, ok, no); });
+  ASSERT_TRUE(outcome.succeeded) << outcome.reply.description();
+  EXPECT_EQ(outcome.reply["filename"], Value("file.png"));
+  EXPECT_EQ(outcome.reply["content_type"], Value("image/png"));
+  EXPECT_GT(outcome.reply["size"].asUInt64(), 8u);
+  auto sent = newRequests();
+  EXPECT_EQ(sent.at(0).header("Content-Type").rfind("multipart/form-data", 0), 0u);
 }
 
 }  // namespace
