@@ -574,4 +574,28 @@ TEST_F(LXAPISessionTeleportTest, AnImageAttachmentIsOnePNGFilePart) {
   EXPECT_EQ(sent.at(0).header("Content-Type").rfind("multipart/form-data", 0), 0u);
 }
 
+TEST_F(LXAPISessionTeleportTest, HostileSizesEndInAnAnswer) {
+  // 100,000 excluded ids make a query longer than the server takes: a failure, not a crash.
+  std::vector<uint64_t> many(100'000);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = 1'000'000 + i;
+  Outcome excluded = run([&](Success ok, Failure no) {
+    Teleport::getMyWorksWithStart(session, 0, many, ok, no);
+    return nullptr;
+  });
+  EXPECT_TRUE(excluded.done);
+
+  // A 1 MB review is stored and read back whole.
+  std::string text(1 << 20, 'x');
+  Outcome review = run([&](Success ok, Failure no) {
+    Teleport::writeReviewWithComment(session, text, 1, 3, false, false, ok, no);
+    return nullptr;
+  });
+  ASSERT_TRUE(review.succeeded);
+  EXPECT_EQ(review.reply["content"].string().size(), text.size());
+
+  // A search word of 1 MB finds nothing.
+  Outcome search = run([&](Success ok, Failure no) { return Teleport::searchWorksWithWord(session, text, 0, ok, no); });
+  EXPECT_TRUE(search.done);
+}
+
 }  // namespace
