@@ -174,6 +174,11 @@ TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
        "people/1002", dict({}), Value()},
       {"currentUser", [](auto s, auto ok, auto no) { Teleport::getCurrentUserInfoWithSuccess(s, ok, no); return nullptr; },
        false, "GET", "people", dict({}), Value()},
+      {"unread", [](auto s, auto ok, auto no) { Teleport::getNumberOfUnreadNotificationsWithSuccess(s, ok, no); return nullptr; },
+       false, "GET", "people/unread", dict({}), Value()},
+      {"addComment", [&](auto s, auto ok, auto no) { return Teleport::addComment(s, "Me too", reviewID, ok, no); },
+       true, "POST", "reviews/" + r + "/comments", dict({}), dict({{"content", "Me too"}}), "", 0, 0,
+       {LXTeleportDidAddReviewComment}},
       {"reviews", [](auto s, auto ok, auto no) { return Teleport::getReviewsWithWorksID(s, 1, 0, 10, std::string("useful"), ok, no); },
        true, "GET", "reviews", dict({{"works_id", "1"}, {"start", "0"}, {"order", "useful"}, {"limit", "10"}}), Value()},
       {"review", [&](auto s, auto ok, auto no) { Teleport::getReview(s, reviewID, ok, no); return nullptr; }, false,
@@ -285,6 +290,7 @@ TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
   // The account routes are served elsewhere; scripted answers stand in.
   server->scriptReply({"POST", "/api/v2/account/migrate", 200, "{}"});
   server->scriptReply({"GET", "/api/v2/people/1002", 200, R"({"id":1002,"name":"second","avatar":""})"});
+  server->scriptReply({"GET", "/api/v2/people/unread", 200, R"({"notifications":0,"feeds":0,"feedback":1})"});
 
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -306,6 +312,8 @@ TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
     EXPECT_EQ(names, row.notifications);
     for (const auto& note : posted)
       EXPECT_EQ(note.hasObject, note.name == LXTeleportDidMigrateAccountNotification) << note.name;
+    if (row.notifications == std::vector<std::string>{LXTeleportDidAddReviewComment})
+      EXPECT_EQ(posted[0].userInfo, dict({{"reviewID", reviewID}, {"ReviewCommentJSONObject", outcome.reply}}));
     if (row.flushes) {
       EXPECT_FALSE(session->cache()->objectForKey("works/" + std::to_string(row.flushes)));
       EXPECT_EQ(posted.front().userInfo, dict({{"worksID", row.flushes}}));
