@@ -17,6 +17,7 @@
 #include "platform/foundation/SecureRandom.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/loopback/LoopbackHTTPServer.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
 namespace {
@@ -92,6 +93,16 @@ std::vector<std::string> pathSegments(std::string_view path) {
     segments.emplace_back(path.substr(start, end - start));
     start = end + 1;
   }
+  return segments;
+}
+
+// The API path of a raw request target split at its own "/" only, each
+// segment then decoded: an encoded "/" stays inside its segment.
+std::vector<std::string> encodedPathSegments(std::string_view target) {
+  target = target.substr(0, target.find('?'));
+  target.remove_prefix(std::min(target.size(), std::string_view(kAPIPrefix).size()));
+  std::vector<std::string> segments = pathSegments(target);
+  for (auto& segment : segments) segment = zk_stringByRemovingPercentEncoding(segment).value_or(segment);
   return segments;
 }
 
@@ -183,7 +194,7 @@ struct PublisherServer::Token {
   bool expired = false;
 };
 
-PublisherServer::PublisherServer() = default;
+PublisherServer::PublisherServer() : catalogue_(std::make_unique<CatalogueRoutes>()) {}
 
 PublisherServer::~PublisherServer() {
   {
@@ -249,6 +260,7 @@ bool PublisherServer::loadFixture(const std::string& directory, std::string* err
     if (entry["id"].asUInt64() != 0) works_[entry["id"].asUInt64()] = entry;
   for (const Value& entry : (*fixture)["purchases"].arrayIf() ? (*fixture)["purchases"].arrayItems() : Value::Array())
     purchases_[entry["user_id"].asUInt64()][entry["works_id"].asUInt64()] = entry;
+  catalogue_->loadFixture(*fixture);
   if (users_.empty()) {
     if (error) *error = "the fixture has no users";
     return false;
@@ -453,6 +465,12 @@ Value PublisherServer::profileOf(const User& user) const {
                             {"avatar", ""}});
 }
 
+Value PublisherServer::userSummary(uint64_t userID) const {
+  auto user = users_.find(userID);
+  std::string name = user == users_.end() ? std::string() : user->second->name;
+  return Value::dictionary({{"id", userID}, {"name", name}, {"avatar", ""}});
+}
+
 const Value* PublisherServer::worksWithID(uint64_t id) const {
   auto found = works_.find(id);
   return found == works_.end() ? nullptr : &found->second;
@@ -480,6 +498,8 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
 
   std::vector<std::string> segments = pathSegments(path);
   const bool get = request.method == "GET" || request.method == "HEAD";
+  CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); }};
+  if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (segments.size() == 1 && segments[0] == "people" && get) return reply(response, 200, profileOf(*user->second));
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
@@ -487,12 +507,6 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
     if (!works) return reply(response, 404, Value::dictionary({{"message", "no such works"}}));
     const auto& bought = purchases_[userID];
     auto purchase = bought.find(*id);
-    if (segments.size() == 2) {
-      Value profile = *works;
-      profile.dictionaryItems().erase("packages");
-      profile.set("has_owned", purchase != bought.end());
-      return reply(response, 200, profile);
-    }
     if (segments.size() == 3 && segments[2] == "packages_etag") {
       Value etags = Value::Array();
       for (const Value& package : (*works)["packages"].arrayIf() ? (*works)["packages"].arrayItems() : Value::Array())

@@ -18,6 +18,7 @@ struct Request;
 struct Response;
 }  // namespace httplib
 
+class CatalogueRoutes;
 class LoopbackHTTPServer;
 class TestCertificateAuthority;
 
@@ -103,6 +104,12 @@ class PublisherServer {
   std::optional<uint64_t> serialOfAccessToken(const std::string& token) const;
   // The works bought by the user.
   std::set<uint64_t> purchasedWorks(uint64_t userID) const;
+  // Reads or changes the catalogue's state (credits, recorded shares) under the server's lock.
+  template <class F>
+  auto withCatalogue(F f) const {
+    std::lock_guard lock(mutex_);
+    return f(*catalogue_);
+  }
 
  private:
   struct User;
@@ -117,6 +124,7 @@ class PublisherServer {
                 LoggedRequest& logged);
   Value issueTokens(uint64_t userID);
   Value profileOf(const User& user) const;
+  Value userSummary(uint64_t userID) const;
   const Value* worksWithID(uint64_t id) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
@@ -135,6 +143,7 @@ class PublisherServer {
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
+  std::unique_ptr<CatalogueRoutes> catalogue_;
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
   // Last, so that it stops before the state it serves goes.

@@ -28,12 +28,33 @@ USERS = [
 
 WORKS = [
     {"id": 1, "title": "The Sample Book", "author": "Qor Sample", "price": 1299, "identities": 0,
+     "agent_id": 7, "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False,
+     "subtitle": "A book to try the reader on", "abstract": "Two chapters of sample text.",
+     "cover_url": "https://img.example.invalid/cover/1.jpg", "average_rating": "4.5", "rating_count": 2,
+     "toc": [{"abstract": "", "level": 1, "package_id": "1001", "paragraph_id": "p1", "title": "One"},
+             {"abstract": "", "level": 1, "package_id": "1002", "paragraph_id": "p1", "title": "Two"}],
      "packages": [{"id": 1001, "etag": "e1001-1", "price": 99}, {"id": 1002, "etag": "e1002-1", "price": 99}]},
     {"id": 2, "title": "A Serial Column", "author": "Qor Sample", "price": 0, "identities": 136,
+     "agent_id": 7, "kind": 3, "root_kind": 0, "is_salable": True, "is_on_pre": False, "column_id": "502",
+     "schedule": {"plan_num": 120, "written_num": 35},
      "packages": [{"id": 2001, "etag": "e2001-3", "price": 50}]},
     {"id": 3, "title": "A Free Gallery", "author": "Qor Sample", "price": 0, "identities": 16,
+     "agent_id": 8, "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False,
      "packages": [{"id": 3001, "etag": "e3001-1", "price": 0}]},
+    {"id": 4, "title": "A Priced Novel", "author": "Qor Sample", "price": 600, "identities": 0,
+     "agent_id": 8, "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False,
+     "promotion": {"remark": "Spring sale", "price": 300, "begin_time": "2026-03-01T00:00:00+0800",
+                   "end_time": "2026-03-08T00:00:00+0800"},
+     "packages": [{"id": 4001, "etag": "e4001-1", "price": 600}]},
 ]
+
+AGENTS = [
+    {"id": 7, "name": "Sample House"},
+    {"id": 8, "name": "Gallery Press"},
+]
+
+# Credits each account starts with, in cents.
+CREDITS = {1001: 5000, 1002: 100, 1003: 0, 1004: 0}
 
 PURCHASES = [
     {"user_id": 1001, "works_id": 1, "purchase_time": "2026-01-02T03:04:05+0800"},
@@ -52,7 +73,9 @@ def main():
             openid["access_token"] = secret(*openid["access_token"])
             entry["openid"] = openid
         users.append(entry)
-    fixture = {"users": users, "works": WORKS, "purchases": PURCHASES}
+    for entry in users:
+        entry["credit"] = CREDITS.get(entry["id"], 0)
+    fixture = {"users": users, "works": WORKS, "purchases": PURCHASES, "agents": AGENTS}
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "publisher", "fixture.json")
     with open(path, "w") as out:

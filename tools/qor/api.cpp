@@ -3,60 +3,13 @@
 #include <string>
 
 #include "app/LXAPISession.h"
-#include "app/LXEnvProduction.h"
-#include "app/LXKeychain.h"
-#include "app/LXPersistantAPISessionStorage.h"
-#include "net/shared/HVKSharedUDID.h"
 #include "platform/dispatch/PumpMain.h"
-#include "platform/foundation/AppHome.h"
-#include "platform/foundation/NSBundle.h"
-#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
 namespace {
-
-// The user-defaults key of the session `qor login` made last.
-constexpr const char* kSessionIDKey = "sessionID";
-// Requests wait this long of real time for their callbacks.
-constexpr double kRequestWallSeconds = 120;
-
-Ref<LXAPISession> openSession(const std::optional<std::string>& identifier) {
-  std::string bundleID = NSBundle::mainBundle()->bundleIdentifier();
-  auto keychain = LXKeychain::initWithServiceName(bundleID, bundleID);
-  auto storage = LXPersistantAPISessionStorage::initWithKeychain(keychain, documentsDirectory() + "/sessions", identifier);
-  return LXAPISession::initWithUDID(HVKSharedUDID::sharedUDID(), LXEnvProduction::sharedEnv(), storage);
-}
-
-// Credentials never reach the output, whatever a reply holds.
-Value redacted(const Value& value) {
-  static const char* const kSecretKeys[] = {"access_token", "refresh_token", "password", "client_secret",
-                                            "authorization", "secret"};
-  if (const auto* array = value.arrayIf()) {
-    Value::Array out;
-    out.reserve(array->size());
-    for (const auto& item : *array) out.push_back(redacted(item));
-    return Value(std::move(out));
-  }
-  const auto* dictionary = value.dictionaryIf();
-  if (!dictionary) return value;
-  Value::Dictionary out;
-  for (const auto& [key, item] : *dictionary) {
-    bool secret = false;
-    for (const char* name : kSecretKeys) secret = secret || NSStringEqualsCaseInsensitive(key, name);
-    out.emplace(key, secret ? Value("[redacted]") : redacted(item));
-  }
-  return Value(std::move(out));
-}
-
-std::string errorText(const Ref<NSError>& error) {
-  if (!error) return "no error object (the session expired)";
-  std::string text = error->domain() + " " + std::to_string(error->code()) + ": " + error->localizedDescription();
-  if (error->underlyingError())
-    text += " (" + error->underlyingError()->domain() + " " + std::to_string(error->underlyingError()->code()) + ")";
-  return text;
-}
 
 // --- login ----------------------------------------------------------------------
 
@@ -106,15 +59,10 @@ int api(const QorArguments& args) {
     if (!parsed) return qorFailure("api", "the parameters are not JSON");
     parameters = std::move(*parsed);
   }
-  std::string identifier;
-  Value saved = NSUserDefaults::standardUserDefaults()->objectForKey(kSessionIDKey);
-  if (auto given = args.options.find("--session"); given != args.options.end())
-    identifier = given->second;
-  else if (saved.stringIf())
-    identifier = saved.string();
-  if (!NSUUID::fromString(identifier)) return qorFailure("api", "no session: give --session ID from `qor login`");
+  auto identifier = sessionIdentifier(args);
+  if (!identifier) return qorFailure("api", "no session: give --session ID from `qor login`");
 
-  auto session = openSession(identifier);
+  auto session = openSession(*identifier);
   bool done = false;
   int64_t status = 0;
   Value reply;

@@ -1,0 +1,610 @@
+#include "app/LXAPISessionTeleport.h"
+
+#include "app/LXCreditManager.h"
+#include "foundation/HVKLogger.h"
+#include "foundation/ZKTypedDictionaryReads.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/PercentEncoding.h"
+
+namespace {
+
+constexpr uint64_t kAllOnes = ~uint64_t{0};
+constexpr double kWorksProfileLifetime = 300;
+
+LXTeleportServices defaultServices() {
+  LXTeleportServices services;
+  services.refreshUser = [](const Ref<LXAPISession>& session) {
+    Teleport::getCurrentUserInfoWithSuccess(session, nullptr, nullptr);
+  };
+  services.logEvent = [](const std::string&, const Value&) {};
+  services.weiboToken = [] { return std::string(); };
+  services.numberOfUnreadFeedback = [] { return int64_t{-1}; };
+  services.setNumberOfUnreadFeedback = [](int64_t) {};
+  return services;
+}
+
+Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
+Value flag(bool b) { return number(b ? 1 : 0); }
+
+std::string path(const char* prefix, uint64_t id, const char* suffix = "") {
+  return std::string(prefix) + std::to_string(id) + suffix;
+}
+
+void post(const char* name, Value userInfo = {}) {
+  NSNotificationCenter::defaultCenter()->postNotificationName(name, nullptr, std::move(userInfo));
+}
+
+// The row's own handling first, then the caller's block with the same arguments.
+Teleport::Success then(std::function<void(const Value& reply)> handling, Teleport::Success success) {
+  return [handling = std::move(handling), success = std::move(success)](
+             const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+    handling(reply);
+    if (success) success(task, response, reply);
+  };
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ",") + item;
+  return out;
+}
+
+void addText(Value& parameters, const std::string& text) {
+  if (!text.empty()) parameters.set("text", text);
+}
+
+// Destination bits of the recommend calls.
+void addDestination(Value& parameters, uint64_t destination) {
+  parameters.set("tweet_to_broadcast", flag(destination & LXTeleportDestinationBroadcast));
+  bool weibo = destination & LXTeleportDestinationWeibo;
+  parameters.set("tweet_to_weibo", flag(weibo));
+  if (weibo) parameters.set("weibo_access_token", LXTeleportSharedServices().weiboToken());
+}
+
+// The two Booleans of the share calls: Weibo only with a token to send.
+void addShareTargets(Value& parameters, bool toHalvik, bool toWeibo) {
+  parameters.set("tweet_to_broadcast", flag(toHalvik));
+  std::string token = toWeibo ? LXTeleportSharedServices().weiboToken() : std::string();
+  parameters.set("tweet_to_weibo", flag(!token.empty()));
+  if (!token.empty()) parameters.set("weibo_access_token", token);
+}
+
+std::string worksProfileKey(uint64_t worksID) { return path("works/", worksID); }
+
+}  // namespace
+
+LXTeleportServices& LXTeleportSharedServices() {
+  static LXTeleportServices services = defaultServices();
+  return services;
+}
+
+void LXTeleportResetServices() { LXTeleportSharedServices() = defaultServices(); }
+
+namespace Teleport {
+
+std::string pathSegment(std::string_view text) {
+  std::string segment = percentEncodedURLComponent(text);
+  // Dots survive the encoding; a whole segment of them would climb the path.
+  if (segment.empty() || segment.find_first_not_of('.') == std::string::npos) {
+    std::string dots;
+    for (size_t i = 0; i < segment.size(); ++i) dots += "%2E";
+    return dots;
+  }
+  return segment;
+}
+
+// --- Account
+
+void checkVersionWithSuccess(const Session& s, Success success, Failure failure) {
+  s->GET("check_version", Value(), std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> migrateAnonymousDataWithAPISession(const Session& s, const Session& anonymous, Success success,
+                                                  Failure failure) {
+  auto storage = anonymous ? anonymous->storage() : nullptr;
+  std::string token = storage ? storage->accessToken().value_or("") : std::string();
+  Weak<LXAPISession> weak = s;
+  return s->POST("account/migrate", Value::dictionary({{"token", token}}),
+                 then(
+                     [weak](const Value&) {
+                       NSNotificationCenter::defaultCenter()->postNotificationName(
+                           LXTeleportDidMigrateAccountNotification, weak.lock());
+                     },
+                     std::move(success)),
+                 std::move(failure));
+}
+
+void getUser(const Session& s, uint64_t userID, Success success, Failure failure) {
+  s->GET(path("people/", userID), Value(), std::move(success), std::move(failure));
+}
+
+void getCurrentUserInfoWithSuccess(const Session& s, Success success, Failure failure) {
+  s->GET("people", Value(), std::move(success), std::move(failure));
+}
+
+void getNumberOfUnreadNotificationsWithSuccess(const Session& s, Success success, Failure failure) {
+  s->GET("people/unread", Value(), std::move(success), std::move(failure));
+}
+
+// --- Reviews
+
+Ref<LXAPITask> getReviewsWithWorksID(const Session& s, uint64_t worksID, uint64_t start, uint64_t limit,
+                                     const std::optional<std::string>& order, Success success, Failure failure) {
+  Value parameters = Value::dictionary({{"works_id", number(worksID)}, {"start", number(start)}});
+  if (order) parameters.set("order", *order);
+  if (limit != 0) parameters.set("limit", number(limit));
+  return s->GET("reviews", parameters, std::move(success), std::move(failure));
+}
+
+void getReview(const Session& s, uint64_t reviewID, Success success, Failure failure) {
+  s->GET(path("reviews/", reviewID), Value(), std::move(success), std::move(failure));
+}
+
+void getMyReviewWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  s->GET("reviews/mine", Value::dictionary({{"works_id", number(worksID)}}), std::move(success), std::move(failure));
+}
+
+void getReviewCommentsByReviewID(const Session& s, uint64_t reviewID, uint64_t start, Success success,
+                                 Failure failure) {
+  s->GET(path("reviews/", reviewID, "/comments"),
+         Value::dictionary({{"start", number(start)}, {"limit", Value(int32_t{20})}}), std::move(success),
+         std::move(failure));
+}
+
+Ref<LXAPITask> addComment(const Session& s, const std::string& content, uint64_t reviewID, Success success,
+                          Failure failure) {
+  return s->POST(path("reviews/", reviewID, "/comments"), Value::dictionary({{"content", content}}),
+                 then(
+                     [reviewID](const Value& reply) {
+                       post(LXTeleportDidAddReviewComment,
+                            Value::dictionary({{"reviewID", number(reviewID)}, {"ReviewCommentJSONObject", reply}}));
+                     },
+                     std::move(success)),
+                 std::move(failure));
+}
+
+void writeReviewWithComment(const Session& s, const std::string& comment, uint64_t worksID, uint64_t rating,
+                            bool tweetToHalvik, bool tweetToWeibo, Success success, Failure failure) {
+  std::string token = tweetToWeibo ? LXTeleportSharedServices().weiboToken() : std::string();
+  Value parameters = Value::dictionary({{"comment", comment},
+                                        {"works_id", number(worksID)},
+                                        {"rating", number(rating)},
+                                        {"tweet_to_broadcast", flag(tweetToHalvik)},
+                                        {"tweet_to_weibo", flag(tweetToWeibo)},
+                                        {"weibo_access_token", token}});
+  Weak<LXAPISession> weak = s;
+  s->POST("reviews", parameters,
+          then(
+              [weak, worksID](const Value& reply) {
+                if (auto session = weak.lock()) flushWorksProfileCacheWithID(session, worksID);
+                post(LXTeleportDidAddReview,
+                     Value::dictionary({{"worksID", number(worksID)}, {"ReviewJSONObject", reply}}));
+              },
+              std::move(success)),
+          std::move(failure));
+}
+
+void voteForReview(const Session& s, uint64_t reviewID, bool voted, bool isUseful, Success success, Failure failure) {
+  std::string url = path("reviews/", reviewID, "/vote");
+  if (voted) {
+    s->PUT(url, Value::dictionary({{"is_useful", flag(isUseful)}}),
+           then([](const Value&) { post(LXTeleportDidAddVoteNotification); }, std::move(success)), std::move(failure));
+  } else {
+    s->DELETE(url, Value(), then([](const Value&) { post(LXTeleportDidRemoveVoteNotification); }, std::move(success)),
+              std::move(failure));
+  }
+}
+
+Ref<LXAPITask> deleteReviewWithID(const Session& s, uint64_t reviewID, uint64_t worksID, Success success,
+                                  Failure failure) {
+  Weak<LXAPISession> weak = s;
+  return s->DELETE(path("reviews/", reviewID), Value(),
+                   then(
+                       [weak, worksID, reviewID](const Value&) {
+                         if (auto session = weak.lock()) flushWorksProfileCacheWithID(session, worksID);
+                         post(LXTeleportDidRemoveReview,
+                              Value::dictionary({{"worksID", number(worksID)}, {"reviewID", number(reviewID)}}));
+                       },
+                       std::move(success)),
+                   std::move(failure));
+}
+
+Ref<LXAPITask> deleteCommentWithID(const Session& s, uint64_t commentID, uint64_t reviewID, Success success,
+                                   Failure failure) {
+  return s->DELETE(path("reviews/", reviewID, "/comments/") + std::to_string(commentID), Value(), std::move(success),
+                   std::move(failure));
+}
+
+// --- Search
+
+Ref<LXAPITask> searchWorksWithWord(const Session& s, const std::string& word, uint64_t start, Success success,
+                                   Failure failure) {
+  return s->GET("search",
+                Value::dictionary({{"word", word}, {"start", number(start)}, {"x_includes", LXTeleportStoreListFields}}),
+                std::move(success), std::move(failure));
+}
+
+void searchMyWorksWithWord(const Session& s, const std::string& word, uint64_t start, Success success,
+                           Failure failure) {
+  s->GET("search/library",
+         Value::dictionary({{"word", word}, {"start", number(start)}, {"x_includes", LXTeleportLibraryFields}}),
+         std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> getHotWordsWithSuccess(const Session& s, Success success, Failure failure) {
+  return s->GET("search/hot_words", Value(), {}, std::move(success), std::move(failure), "hot_search", 3600);
+}
+
+// --- Works
+
+void getMyWorksWithStart(const Session& s, uint64_t start, Success success, Failure failure) {
+  getMyWorksWithStart(s, start, {}, std::move(success), std::move(failure));
+}
+
+void getMyWorksWithStart(const Session& s, uint64_t start, const std::vector<uint64_t>& excludedWorksIDs,
+                         Success success, Failure failure) {
+  std::string excluded;
+  for (uint64_t id : excludedWorksIDs) excluded += (excluded.empty() ? "" : ",") + std::to_string(id);
+  s->GET("works/library",
+         Value::dictionary(
+             {{"start", number(start)}, {"x_includes", LXTeleportLibraryFields}, {"excluded_works_ids", excluded}}),
+         std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> getWorksProfileWithID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  std::string key = worksProfileKey(worksID);
+  return s->GET(key, Value(), {}, std::move(success), std::move(failure), key, kWorksProfileLifetime);
+}
+
+Ref<LXAPITask> getWorksProfileWithID(const Session& s, uint64_t worksID, const std::vector<std::string>& fields,
+                                     Success success, Failure failure) {
+  std::string key = worksProfileKey(worksID);
+  if (fields.empty() || s->cache()->objectForKey(key))
+    return getWorksProfileWithID(s, worksID, std::move(success), std::move(failure));
+  std::string list = joined(fields);
+  return s->GET(key, Value::dictionary({{"x_includes", list}}), {}, std::move(success), std::move(failure),
+                key + ":" + list, kWorksProfileLifetime);
+}
+
+Ref<LXAPITask> getWorksPurchaseInfomationWithID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  std::string url = path("works/", worksID, "/sales");
+  return s->GET(url, Value(), {}, std::move(success), std::move(failure), url, 30);
+}
+
+namespace {
+
+// Runs the completion once, whichever callback comes.
+struct OnceCompletion {
+  explicit OnceCompletion(IDCompletion c) : completion(std::move(c)) {}
+  void operator()(uint64_t id) {
+    if (!completion) return;
+    IDCompletion call = std::move(completion);
+    completion = nullptr;
+    call(id);
+  }
+  IDCompletion completion;
+};
+
+}  // namespace
+
+Ref<LXAPITask> getWorksIDWithColumnID(const Session& s, uint64_t columnID, IDCompletion completion) {
+  auto once = std::make_shared<OnceCompletion>(std::move(completion));
+  return s->GET(
+      "column/mapping", Value::dictionary({{"id", std::to_string(columnID)}, {"x_includes", "id"}}), {},
+      [once](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        (*once)(reply["id"].isNumber() ? reply["id"].asUInt64() : 0);
+      },
+      [once](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { (*once)(0); },
+      path("column/", columnID), 300);
+}
+
+Ref<LXAPITask> getColumnIDWithWorksID(const Session& s, uint64_t worksID, IDCompletion completion) {
+  auto once = std::make_shared<OnceCompletion>(std::move(completion));
+  Ref<LXAPITask> task = s->GET(
+      worksProfileKey(worksID), Value::dictionary({{"x_includes", "column_id"}}),
+      [once](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        uint64_t columnID = 0;
+        const std::string* text = reply["column_id"].stringIf();
+        if (!text || !zk_scanUnsignedIntegerValue(reply, &columnID, "column_id")) columnID = 0;
+        (*once)(columnID);
+      },
+      [once](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { (*once)(0); });
+  return task;
+}
+
+void flushWorksProfileCacheWithID(const Session& s, uint64_t worksID) {
+  s->cache()->removeObjectForKey(worksProfileKey(worksID));
+  post(LXTeleportDidFlushWorksProfile, Value::dictionary({{"worksID", number(worksID)}}));
+}
+
+Ref<LXAPITask> getAgentInfoWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  std::string url = path("works/", worksID, "/agent");
+  return s->GET(url, Value(), {}, std::move(success), std::move(failure), url, 600);
+}
+
+Ref<LXAPITask> getSimilarWorksWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  std::string url = path("works/", worksID, "/similar");
+  return s->GET(url, Value::dictionary({{"x_includes", "id,title,author,is_salable,promotion,price,cover_url"}}), {},
+                std::move(success), std::move(failure), url, 600);
+}
+
+Ref<LXAPITask> getWorksTagsWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  std::string url = path("works/", worksID, "/tags");
+  return s->GET(url, Value(), {}, std::move(success), std::move(failure), url, 600);
+}
+
+namespace {
+
+Success flushThenPost(const Session& s, uint64_t worksID, const char* notification, Success success) {
+  Weak<LXAPISession> weak = s;
+  return then(
+      [weak, worksID, notification](const Value&) {
+        if (auto session = weak.lock()) flushWorksProfileCacheWithID(session, worksID);
+        if (notification) post(notification, Value::dictionary({{"worksID", number(worksID)}}));
+      },
+      std::move(success));
+}
+
+}  // namespace
+
+Ref<LXAPITask> subscribeWorksWithID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  return s->PUT(path("works/", worksID, "/subscription"), Value(),
+                flushThenPost(s, worksID, LXTeleportDidSubscribe, std::move(success)), std::move(failure));
+}
+
+Ref<LXAPITask> unsubscribeWorksWithID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  return s->DELETE(path("works/", worksID, "/subscription"), Value(),
+                   flushThenPost(s, worksID, LXTeleportDidUnsubscribe, std::move(success)), std::move(failure));
+}
+
+Ref<LXAPITask> addReminderForWorksWithID(const Session& s, uint64_t worksID, Completion completionHandler,
+                                         Failure failureHandler) {
+  return s->PUT(path("works/", worksID, "/notifiee"), Value(),
+                flushThenPost(s, worksID, nullptr, std::move(completionHandler)), std::move(failureHandler));
+}
+
+Ref<LXAPITask> removeReminderForWorksWithID(const Session& s, uint64_t worksID, Completion completionHandler,
+                                            Failure failureHandler) {
+  return s->DELETE(path("works/", worksID, "/notifiee"), Value(),
+                   flushThenPost(s, worksID, nullptr, std::move(completionHandler)), std::move(failureHandler));
+}
+
+Ref<LXAPITask> getWorksEtagsWithID(const Session& s, uint64_t worksID, Success success, Failure failure) {
+  return s->GET(path("works/", worksID, "/packages_etag"), Value(), std::move(success), std::move(failure));
+}
+
+// --- Purchases
+
+void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure) {
+  Weak<LXAPISession> weak = s;
+  s->POST(
+      path("credit/purchase/", worksID), Value::dictionary({{"secretly", flag(secretly)}}),
+      then(
+          [weak, worksID](const Value&) {
+            auto session = weak.lock();
+            if (session) {
+              flushWorksProfileCacheWithID(session, worksID);
+              LXTeleportSharedServices().refreshUser(session);
+            }
+            LXCreditManager::defaultManager()->refreshBalance();
+            LXTeleportSharedServices().logEvent("buy", Value::dictionary({{"works_id", number(worksID)}}));
+            post(LXTeleportDidPurchase, Value::dictionary({{"worksID", number(worksID)}}));
+          },
+          std::move(success)),
+      [weak, worksID, failure = std::move(failure)](const Ref<LXAPITask>& task, const Ref<NSError>& error,
+                                                    const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+        if (auto session = weak.lock()) flushWorksProfileCacheWithID(session, worksID);
+        if (failure) failure(task, error, response, reply);
+      });
+}
+
+void purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
+                                   const std::string& message, uint64_t eventID, Completion completionHandler,
+                                   Failure failureHandler) {
+  Value parameters = Value::dictionary({{"works_id", std::to_string(worksID)},
+                                        {"quantity", number(numberOfPublications)},
+                                        {"message", message}});
+  if (eventID != kAllOnes) parameters.set("event_id", std::to_string(eventID));
+  Weak<LXAPISession> weak = s;
+  s->POST("credit/purchase_gift", parameters,
+          [weak, worksID, eventID, parameters, completionHandler = std::move(completionHandler)](
+              const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+            uint64_t packID = 0;
+            bool named = reply.isDictionary() && zk_scanUnsignedIntegerValue(reply, &packID, "id");
+            // The credits are spent once the server said 2xx: calling this a
+            // failure would have the user buy the gift a second time.
+            if (!named)
+              HVKLogger::sharedLogger()->logWithLevel(
+                  3, "Gift of works %llu bought, but the reply names no gift pack", static_cast<unsigned long long>(worksID));
+            if (auto session = weak.lock()) LXTeleportSharedServices().refreshUser(session);
+            LXCreditManager::defaultManager()->refreshBalance();
+            LXTeleportSharedServices().logEvent("buy_gift", parameters);
+            Value info = Value::dictionary({{"worksID", number(worksID)}, {LXTeleportEventIDUserInfoKey, number(eventID)}});
+            if (named) info.set(LXTeleportGiftPackIDUserInfoKey, number(packID));
+            post(LXTeleportDidPurchaseGiftNotification, std::move(info));
+            if (completionHandler) completionHandler(task, response, reply);
+          },
+          std::move(failureHandler));
+}
+
+// --- Recommending and sharing
+
+void tweetReview(const Session& s, uint64_t reviewID, const std::string& content, uint64_t destination,
+                 Success success, Failure failure) {
+  Value parameters = Value::Dictionary();
+  addDestination(parameters, destination);
+  addText(parameters, content);
+  s->POST(path("reviews/", reviewID, "/rec"), parameters, std::move(success), std::move(failure));
+}
+
+void tweetWorks(const Session& s, uint64_t worksID, const std::string& content, uint64_t destination, Success success,
+                Failure failure) {
+  Value parameters = Value::Dictionary();
+  addDestination(parameters, destination);
+  addText(parameters, content);
+  s->POST(path("works/", worksID, "/rec"), parameters, std::move(success), std::move(failure));
+}
+
+void tweetWorksPieceWithWorksID(const Session& s, uint64_t worksID, uint64_t chapterID, uint64_t startParagraphID,
+                                uint64_t startOffset, uint64_t endParagraphID, uint64_t endOffset,
+                                const std::string& text, uint64_t destination, Success success, Failure failure) {
+  Value parameters = Value::dictionary({{"start_paragraph_id", number(startParagraphID)},
+                                        {"start_offset", number(startOffset)},
+                                        {"end_paragraph_id", number(endParagraphID)},
+                                        {"end_offset", number(endOffset)}});
+  addDestination(parameters, destination);
+  addText(parameters, text);
+  if (chapterID != kAllOnes) parameters.set("chapter_id", number(chapterID));
+  s->POST(path("works/", worksID, "/share_piece"), parameters, std::move(success), std::move(failure));
+}
+
+void shareURL(const Session& s, const std::string& absoluteURL, const std::string& text, bool shouldShareToHalvik,
+              bool shouldShareToWeibo, Completion completionHandler, Failure failureHandler) {
+  Value parameters = Value::dictionary({{"url", absoluteURL}});
+  addShareTargets(parameters, shouldShareToHalvik, shouldShareToWeibo);
+  addText(parameters, text);
+  s->POST("url/rec", parameters, std::move(completionHandler), std::move(failureHandler));
+}
+
+void shareCompositeChapterWithID(const Session& s, uint64_t chapterID, const std::string& text,
+                                 bool shouldShareToHalvik, bool shouldShareToWeibo, Completion completionHandler,
+                                 Failure failureHandler) {
+  Value parameters = Value::Dictionary();
+  addShareTargets(parameters, shouldShareToHalvik, shouldShareToWeibo);
+  addText(parameters, text);
+  s->POST(path("works/", chapterID, "/rec"), parameters, std::move(completionHandler), std::move(failureHandler));
+}
+
+void shareAnnotationWithUUID(const Session& s, const std::string& UUID, const std::string& text,
+                             bool shouldShareToHalvik, bool shouldShareToWeibo, Completion completionHandler,
+                             Failure failureHandler) {
+  Value parameters = Value::Dictionary();
+  addShareTargets(parameters, shouldShareToHalvik, shouldShareToWeibo);
+  addText(parameters, text);
+  s->POST("annotations/" + pathSegment(UUID) + "/rec", parameters, std::move(completionHandler),
+          std::move(failureHandler));
+}
+
+Ref<LXAPITask> tweetWorksErratumWithWorksID(const Session& s, uint64_t worksID, const std::string& note,
+                                            uint64_t startParagraphID, uint64_t startOffset, uint64_t endParagraphID,
+                                            uint64_t endOffset, Success success, Failure failure) {
+  Value parameters = Value::dictionary({{"start_paragraph_id", number(startParagraphID)},
+                                        {"start_offset", number(startOffset)},
+                                        {"end_paragraph_id", number(endParagraphID)},
+                                        {"end_offset", number(endOffset)}});
+  if (!note.empty()) parameters.set("note", note);
+  return s->POST(path("works/", worksID, "/erratum"), parameters, std::move(success), std::move(failure));
+}
+
+// --- Push registration
+
+Ref<LXAPITask> registerPushServiceWithToken(const Session& s, const std::string& token) {
+  return s->PUT("push_notification/ios_device/" + pathSegment(token), Value(), nullptr, nullptr);
+}
+
+Ref<LXAPITask> unregisterPushServiceWithToken(const Session& s, const std::string& token) {
+  return s->DELETE("push_notification/ios_device/" + pathSegment(token), Value(), nullptr, nullptr);
+}
+
+// --- Store lists
+
+Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, uint64_t cachePolicy, Success success,
+                                     Failure failure) {
+  return s->GET("store/index", Value::dictionary({{"name", name}}), {}, std::move(success), std::move(failure),
+                "store:" + name, 600, cachePolicy);
+}
+
+Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, uint64_t start, uint64_t limit,
+                                     Success success, Failure failure) {
+  Value parameters = Value::dictionary({{"name", name}});
+  if (start != kAllOnes) {
+    parameters.set("start", number(start));
+    if (limit != 0 && limit != kAllOnes) parameters.set("limit", number(limit));
+  }
+  return s->GET("store/index", parameters, std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> worksListWithParams(const Session& s, const Value& params, uint64_t start, uint64_t limit,
+                                   Success success, Failure failure) {
+  Value parameters = params.isDictionary() ? params : Value(Value::Dictionary());
+  parameters.set("start", number(start));
+  if (limit != 0) parameters.set("limit", number(limit));
+  parameters.set("x_includes", LXTeleportStoreListFields);
+  return s->GET("works", parameters, std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> worksListInfoWithParams(const Session& s, const Value& params, Success success, Failure failure) {
+  return s->GET("works/list_meta", params, std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> agentInfoWithAgentID(const Session& s, uint64_t agentID, Success success, Failure failure) {
+  return s->GET(path("agents/", agentID), Value(), std::move(success), std::move(failure));
+}
+
+// --- Help-desk feedback
+
+Ref<LXAPITask> getFeedbackListWithSuccess(const Session& s, Success success, Failure failure) {
+  return s->GET("feedback_ng", Value(), std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> getFeedbackWithID(const Session& s, uint64_t feedbackID, Success success, Failure failure) {
+  return s->GET(path("feedback_ng/", feedbackID), Value(), std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> getFeedbackFollowupsWithFeedbackID(const Session& s, uint64_t feedbackID, Success success,
+                                                  Failure failure) {
+  return s->GET(path("feedback_ng/", feedbackID, "/followups"), Value(), std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> deleteFeedbackWithID(const Session& s, uint64_t feedbackID, Success success, Failure failure) {
+  return s->DELETE(path("feedback_ng/", feedbackID), Value(),
+                   then([](const Value&) { post(LXTeleportDidDeleteFeedbackNotification); }, std::move(success)),
+                   std::move(failure));
+}
+
+Ref<LXAPITask> postFeedbackWithText(const Session& s, const std::string& text,
+                                    const std::optional<std::string>& contact, const std::optional<Value>& attachments,
+                                    Success success, Failure failure) {
+  Value parameters = Value::dictionary({{"text", text}});
+  if (contact) parameters.set("contact", *contact);
+  if (attachments) parameters.set("attachments", *attachments);
+  return s->POST("feedback_ng", parameters,
+                 then([](const Value&) { post(LXTeleportDidPostFeedbackNotification); }, std::move(success)),
+                 std::move(failure));
+}
+
+Ref<LXAPITask> postFeedbackFollowupWithFeedbackID(const Session& s, uint64_t feedbackID, const std::string& text,
+                                                  const std::optional<Value>& attachments, Success success,
+                                                  Failure failure) {
+  Value parameters = Value::dictionary({{"text", text}});
+  if (attachments) parameters.set("attachments", *attachments);
+  return s->POST(path("feedback_ng/", feedbackID, "/followups"), parameters,
+                 then([](const Value&) { post(LXTeleportDidPostFeedbackFollowupNotification); }, std::move(success)),
+                 std::move(failure));
+}
+
+Ref<LXAPITask> putFeedbackReadForID(const Session& s, uint64_t feedbackID, Success success, Failure failure) {
+  return s->PUT(path("feedback_ng/", feedbackID, "/read"), Value(),
+                then(
+                    [](const Value&) {
+                      LXTeleportServices& services = LXTeleportSharedServices();
+                      int64_t unread = services.numberOfUnreadFeedback();
+                      if (unread != 0 && unread != -1) {
+                        services.setNumberOfUnreadFeedback(unread - 1);
+                        post(LXUserNumberOfUnreadFeedbackDidUpdateNotification);
+                      }
+                      post(LXTeleportDidMarkFeedbackAsReadNotification);
+                    },
+                    std::move(success)),
+                std::move(failure));
+}
+
+Ref<LXAPITask> postImageAttachment(const Session& s, const Ref<UIImage>& image, Success success, Failure failure) {
+  Data png = image ? UIImagePNGRepresentation(image) : Data();
+  return s->POST(
+      "attachments", Value(),
+      [png](HTTPMultipartFormData& form) { form.appendPartWithFileData(png, "file", "file.png", "image/png"); },
+      std::move(success), std::move(failure));
+}
+
+}  // namespace Teleport

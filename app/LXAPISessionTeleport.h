@@ -1,0 +1,192 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/LXAPISession.h"
+#include "app/LXAPITask.h"
+#include "platform/uikit/UIImage.h"
+
+// The catalogue of named server calls: each turns typed arguments into one
+// request of the session (path, verb, parameters, cache key and lifetime) and
+// announces the changes it made once they succeeded. Callbacks and
+// notifications arrive on the main queue. Numbers go as unsigned integers,
+// Booleans as 0 or 1.
+
+// Notifications (posted without object unless said; userInfo values are numbers).
+inline constexpr const char* LXTeleportDidMigrateAccountNotification = "LXTeleportDidMigrateAccountNotification";  // object: the session
+inline constexpr const char* LXTeleportDidAddReview = "LXTeleportDidAddReview";  // "worksID", "ReviewJSONObject"
+inline constexpr const char* LXTeleportDidAddReviewComment = "LXTeleportDidAddReviewComment";  // "reviewID", "ReviewCommentJSONObject"
+inline constexpr const char* LXTeleportDidRemoveReview = "LXTeleportDidRemoveReview";  // "worksID", "reviewID"
+inline constexpr const char* LXTeleportDidAddVoteNotification = "LXTeleportDidAddVoteNotification";
+inline constexpr const char* LXTeleportDidRemoveVoteNotification = "LXTeleportDidRemoveVoteNotification";
+inline constexpr const char* LXTeleportDidFlushWorksProfile = "LXTeleportDidFlushWorksProfile";  // "worksID"
+inline constexpr const char* LXTeleportDidSubscribe = "LXTeleportDidSubscribe";      // "worksID"
+inline constexpr const char* LXTeleportDidUnsubscribe = "LXTeleportDidUnsubscribe";  // "worksID"
+inline constexpr const char* LXTeleportDidPurchase = "LXTeleportDidPurchase";        // "worksID"
+// "worksID", the event id (all ones when none), the gift pack id (absent when the
+// reply named none).
+inline constexpr const char* LXTeleportDidPurchaseGiftNotification = "LXTeleportDidPurchaseGiftNotification";
+inline constexpr const char* LXTeleportEventIDUserInfoKey = "LXTeleportEventIDUserInfoKey";
+inline constexpr const char* LXTeleportGiftPackIDUserInfoKey = "LXTeleportGiftPackIDUserInfoKey";
+inline constexpr const char* LXTeleportDidDeleteFeedbackNotification = "LXTeleportDidDeleteFeedbackNotification";
+inline constexpr const char* LXTeleportDidPostFeedbackNotification = "LXTeleportDidPostFeedbackNotification";
+inline constexpr const char* LXTeleportDidPostFeedbackFollowupNotification = "LXTeleportDidPostFeedbackFollowupNotification";
+inline constexpr const char* LXTeleportDidMarkFeedbackAsReadNotification = "LXTeleportDidMarkFeedbackAsReadNotification";
+inline constexpr const char* LXUserNumberOfUnreadFeedbackDidUpdateNotification = "LXUserNumberOfUnreadFeedbackDidUpdateNotification";
+
+// Works fields of store lists and of the user's library ("x_includes").
+inline constexpr const char* LXTeleportStoreListFields =
+    "id,title,root_kind,subtitle,author,abstract,is_salable,has_set_price,promotion,price,cover_url,average_rating,rating_count";
+inline constexpr const char* LXTeleportLibraryFields =
+    "title,subtitle,author,identities,last_purchase_time,has_owned,has_subscribed,gift,id,bookmark_count,underline_count,review,cover_url";
+
+// Sharing destination bits of the recommend calls.
+enum LXTeleportDestination : uint64_t {
+  LXTeleportDestinationBroadcast = 1,  // the publisher's network
+  LXTeleportDestinationWeibo = 2,
+};
+
+// What the catalogue uses of services above it (the context's user, analytics,
+// the Weibo bridge). The context registers its own; the defaults refresh the
+// user by GETting "people", log nothing, hold no Weibo token and no unread count.
+struct LXTeleportServices {
+  std::function<void(const Ref<LXAPISession>&)> refreshUser;
+  std::function<void(const std::string& eventName, const Value& trackingInfo)> logEvent;
+  std::function<std::string()> weiboToken;                 // "" when none
+  std::function<int64_t()> numberOfUnreadFeedback;         // -1 when not loaded
+  std::function<void(int64_t)> setNumberOfUnreadFeedback;
+};
+LXTeleportServices& LXTeleportSharedServices();
+// The defaults again.
+void LXTeleportResetServices();
+
+namespace Teleport {
+
+using Success = LXAPITask::Success;
+using Failure = LXAPITask::Failure;
+using Session = Ref<LXAPISession>;
+// (task, response, reply) of a completion handler.
+using Completion = Success;
+using IDCompletion = std::function<void(uint64_t)>;
+
+// --- Account
+void checkVersionWithSuccess(const Session& s, Success success, Failure failure);
+Ref<LXAPITask> migrateAnonymousDataWithAPISession(const Session& s, const Session& anonymous, Success success,
+                                                  Failure failure);
+void getUser(const Session& s, uint64_t userID, Success success, Failure failure);
+void getCurrentUserInfoWithSuccess(const Session& s, Success success, Failure failure);
+// GET "people/unread": the unread notifications, feeds and feedback with their times.
+void getNumberOfUnreadNotificationsWithSuccess(const Session& s, Success success, Failure failure);
+
+// --- Reviews
+Ref<LXAPITask> getReviewsWithWorksID(const Session& s, uint64_t worksID, uint64_t start, uint64_t limit,
+                                     const std::optional<std::string>& order, Success success, Failure failure);
+void getReview(const Session& s, uint64_t reviewID, Success success, Failure failure);
+void getMyReviewWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure);
+void getReviewCommentsByReviewID(const Session& s, uint64_t reviewID, uint64_t start, Success success, Failure failure);
+Ref<LXAPITask> addComment(const Session& s, const std::string& content, uint64_t reviewID, Success success,
+                          Failure failure);
+void writeReviewWithComment(const Session& s, const std::string& comment, uint64_t worksID, uint64_t rating,
+                            bool tweetToHalvik, bool tweetToWeibo, Success success, Failure failure);
+void voteForReview(const Session& s, uint64_t reviewID, bool voted, bool isUseful, Success success, Failure failure);
+Ref<LXAPITask> deleteReviewWithID(const Session& s, uint64_t reviewID, uint64_t worksID, Success success,
+                                  Failure failure);
+Ref<LXAPITask> deleteCommentWithID(const Session& s, uint64_t commentID, uint64_t reviewID, Success success,
+                                   Failure failure);
+
+// --- Search
+Ref<LXAPITask> searchWorksWithWord(const Session& s, const std::string& word, uint64_t start, Success success,
+                                   Failure failure);
+void searchMyWorksWithWord(const Session& s, const std::string& word, uint64_t start, Success success, Failure failure);
+Ref<LXAPITask> getHotWordsWithSuccess(const Session& s, Success success, Failure failure);
+
+// --- Works
+void getMyWorksWithStart(const Session& s, uint64_t start, Success success, Failure failure);
+void getMyWorksWithStart(const Session& s, uint64_t start, const std::vector<uint64_t>& excludedWorksIDs,
+                         Success success, Failure failure);
+Ref<LXAPITask> getWorksProfileWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
+// With fields: answered from a cached full profile when there is one.
+Ref<LXAPITask> getWorksProfileWithID(const Session& s, uint64_t worksID, const std::vector<std::string>& fields,
+                                     Success success, Failure failure);
+Ref<LXAPITask> getWorksPurchaseInfomationWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
+// Each completion runs once, with the id or 0.
+Ref<LXAPITask> getWorksIDWithColumnID(const Session& s, uint64_t columnID, IDCompletion completion);
+Ref<LXAPITask> getColumnIDWithWorksID(const Session& s, uint64_t worksID, IDCompletion completion);
+void flushWorksProfileCacheWithID(const Session& s, uint64_t worksID);
+Ref<LXAPITask> getAgentInfoWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure);
+Ref<LXAPITask> getSimilarWorksWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure);
+Ref<LXAPITask> getWorksTagsWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure);
+Ref<LXAPITask> subscribeWorksWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
+Ref<LXAPITask> unsubscribeWorksWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
+Ref<LXAPITask> addReminderForWorksWithID(const Session& s, uint64_t worksID, Completion completionHandler,
+                                         Failure failureHandler);
+Ref<LXAPITask> removeReminderForWorksWithID(const Session& s, uint64_t worksID, Completion completionHandler,
+                                            Failure failureHandler);
+Ref<LXAPITask> getWorksEtagsWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
+
+// --- Purchases (credits)
+void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure);
+// `eventID` all ones: no event.
+void purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
+                                   const std::string& message, uint64_t eventID, Completion completionHandler,
+                                   Failure failureHandler);
+
+// --- Recommending and sharing
+void tweetReview(const Session& s, uint64_t reviewID, const std::string& content, uint64_t destination,
+                 Success success, Failure failure);
+void tweetWorks(const Session& s, uint64_t worksID, const std::string& content, uint64_t destination,
+                Success success, Failure failure);
+// `chapterID` all ones: no chapter.
+void tweetWorksPieceWithWorksID(const Session& s, uint64_t worksID, uint64_t chapterID, uint64_t startParagraphID,
+                                uint64_t startOffset, uint64_t endParagraphID, uint64_t endOffset,
+                                const std::string& text, uint64_t destination, Success success, Failure failure);
+void shareURL(const Session& s, const std::string& absoluteURL, const std::string& text, bool shouldShareToHalvik,
+              bool shouldShareToWeibo, Completion completionHandler, Failure failureHandler);
+void shareCompositeChapterWithID(const Session& s, uint64_t chapterID, const std::string& text,
+                                 bool shouldShareToHalvik, bool shouldShareToWeibo, Completion completionHandler,
+                                 Failure failureHandler);
+void shareAnnotationWithUUID(const Session& s, const std::string& UUID, const std::string& text,
+                             bool shouldShareToHalvik, bool shouldShareToWeibo, Completion completionHandler,
+                             Failure failureHandler);
+Ref<LXAPITask> tweetWorksErratumWithWorksID(const Session& s, uint64_t worksID, const std::string& note,
+                                            uint64_t startParagraphID, uint64_t startOffset, uint64_t endParagraphID,
+                                            uint64_t endOffset, Success success, Failure failure);
+
+// --- Push registration (no callbacks)
+Ref<LXAPITask> registerPushServiceWithToken(const Session& s, const std::string& token);
+Ref<LXAPITask> unregisterPushServiceWithToken(const Session& s, const std::string& token);
+
+// --- Store lists
+Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, uint64_t cachePolicy, Success success,
+                                     Failure failure);
+// `start` all ones sends neither start nor limit; `limit` 0 or all ones is left out.
+Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, uint64_t start, uint64_t limit,
+                                     Success success, Failure failure);
+Ref<LXAPITask> worksListWithParams(const Session& s, const Value& params, uint64_t start, uint64_t limit,
+                                   Success success, Failure failure);
+Ref<LXAPITask> worksListInfoWithParams(const Session& s, const Value& params, Success success, Failure failure);
+Ref<LXAPITask> agentInfoWithAgentID(const Session& s, uint64_t agentID, Success success, Failure failure);
+
+// --- Help-desk feedback
+Ref<LXAPITask> getFeedbackListWithSuccess(const Session& s, Success success, Failure failure);
+Ref<LXAPITask> getFeedbackWithID(const Session& s, uint64_t feedbackID, Success success, Failure failure);
+Ref<LXAPITask> getFeedbackFollowupsWithFeedbackID(const Session& s, uint64_t feedbackID, Success success,
+                                                  Failure failure);
+Ref<LXAPITask> deleteFeedbackWithID(const Session& s, uint64_t feedbackID, Success success, Failure failure);
+Ref<LXAPITask> postFeedbackWithText(const Session& s, const std::string& text,
+                                    const std::optional<std::string>& contact, const std::optional<Value>& attachments,
+                                    Success success, Failure failure);
+Ref<LXAPITask> postFeedbackFollowupWithFeedbackID(const Session& s, uint64_t feedbackID, const std::string& text,
+                                                  const std::optional<Value>& attachments, Success success,
+                                                  Failure failure);
+Ref<LXAPITask> putFeedbackReadForID(const Session& s, uint64_t feedbackID, Success success, Failure failure);
+Ref<LXAPITask> postImageAttachment(const Session& s, const Ref<UIImage>& image, Success success, Failure failure);
+
+// One path segment of caller text: "/", "?" and dot segments cannot reach another path.
+std::string pathSegment(std::string_view text);
+
+}  // namespace Teleport

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/Ref.h"
+
+class LXAPISession;
+
+// Posted on main after a balance reply, with "balance" in the user info.
+inline constexpr const char* LXCreditManagerBalanceDidUpdateNotification = "LXCreditManagerBalanceDidUpdate";
+
+// The user's credit balance as the purchase screens and the purchase
+// endpoints keep it current.
+class LXCreditManager : public NSObject {
+ public:
+  static Ref<LXCreditManager> defaultManager();
+
+  // Where requests go: the app context's current session. The context
+  // registers it; without one a refresh does nothing.
+  void setSessionProvider(std::function<Ref<LXAPISession>()> provider);
+  // GETs "credit" and updates the balance when the reply arrives.
+  void refreshBalance();
+  // The last balance read ("credit_left"); none before the first reply.
+  std::optional<uint64_t> balance() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::function<Ref<LXAPISession>()> sessionProvider_;
+  std::optional<uint64_t> balance_;
+};

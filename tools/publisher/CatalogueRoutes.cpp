@@ -1,0 +1,463 @@
+#include "tools/publisher/CatalogueRoutes.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "foundation/ZKISO8601DateFormatting.h"
+#include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
+
+namespace {
+
+constexpr uint64_t kCodeNotEnoughCredit = 130;
+constexpr uint64_t kCodeAlreadyOwned = 131;
+// Lists answer this many entries at most per request.
+constexpr size_t kPageSize = 20;
+
+void reply(httplib::Response& response, int status, const Value& body) {
+  response.status = status;
+  response.set_content(NSJSONSerialization::dataWithJSONObject(body).value_or("null"), "application/json");
+}
+
+bool notFound(httplib::Response& response) {
+  reply(response, 404, Value::dictionary({{"message", "not found"}}));
+  return true;
+}
+
+bool refuse(httplib::Response& response, uint64_t code, const std::string& message) {
+  reply(response, 400, Value::dictionary({{"code", Value(static_cast<unsigned long long>(code))}, {"message", message}}));
+  return true;
+}
+
+bool ok(httplib::Response& response, const Value& body) {
+  reply(response, 200, body);
+  return true;
+}
+
+Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
+
+std::optional<uint64_t> decimalID(const std::string& text) {
+  uint64_t value = 0;
+  if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit) || !zk_scanUnsignedIntegerValue(text, &value))
+    return std::nullopt;
+  return value;
+}
+
+uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
+  uint64_t value = fallback;
+  const Value& item = parameters[key];
+  if (item.isNumber()) return item.asUInt64();
+  if (const std::string* text = item.stringIf()) zk_scanUnsignedIntegerValue(*text, &value);
+  return value;
+}
+
+std::string textParameter(const Value& parameters, const char* key) {
+  const std::string* text = parameters[key].stringIf();
+  return text ? *text : std::string();
+}
+
+std::string now() { return zk_ISO8601Representation(Date::now()); }
+
+// The listed fields of a works, in the order asked; none listed: all of them.
+Value project(const Value& works, const std::string& fields) {
+  if (fields.empty()) return works;
+  Value out = Value::Dictionary();
+  size_t start = 0;
+  while (start <= fields.size()) {
+    size_t comma = fields.find(',', start);
+    if (comma == std::string::npos) comma = fields.size();
+    std::string name = fields.substr(start, comma - start);
+    if (const Value* item = works.find(name)) out.set(name, *item);
+    start = comma + 1;
+  }
+  return out;
+}
+
+bool containsFolded(const std::string& text, const std::string& word) {
+  if (word.empty()) return true;
+  auto found = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return found != text.end();
+}
+
+}  // namespace
+
+void CatalogueRoutes::loadFixture(const Value& fixture) {
+  for (const Value& agent : fixture["agents"].arrayIf() ? fixture["agents"].arrayItems() : Value::Array())
+    agents_[agent["id"].asUInt64()] = agent;
+  for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array())
+    credits_[user["id"].asUInt64()] = user["credit"].asUInt64();
+}
+
+uint64_t CatalogueRoutes::credit(uint64_t userID) const {
+  auto found = credits_.find(userID);
+  return found == credits_.end() ? 0 : found->second;
+}
+
+std::set<std::string> CatalogueRoutes::pushDevices(uint64_t userID) const {
+  auto found = pushDevices_.find(userID);
+  return found == pushDevices_.end() ? std::set<std::string>() : found->second;
+}
+
+void CatalogueRoutes::record(const std::string& method, const std::vector<std::string>& segments,
+                             const Value& parameters) {
+  std::string path;
+  for (const auto& segment : segments) path += (path.empty() ? "" : "/") + segment;
+  recorded_.push_back({method, path, parameters});
+}
+
+Value CatalogueRoutes::profile(uint64_t worksID, const Context& context) const {
+  auto works = context.works.find(worksID);
+  if (works == context.works.end()) return Value();
+  Value out = works->second;
+  out.dictionaryItems().erase("packages");
+  const auto& bought = context.purchases[context.userID];
+  auto purchase = bought.find(worksID);
+  out.set("has_owned", purchase != bought.end());
+  if (purchase != bought.end()) {
+    if (const Value* time = purchase->second.find("purchase_time")) out.set("last_purchase_time", *time);
+    if (const Value* gift = purchase->second.find("gift")) out.set("gift", *gift);
+  }
+  auto subscribed = subscriptions_.find(context.userID);
+  out.set("has_subscribed", subscribed != subscriptions_.end() && subscribed->second.count(worksID) != 0);
+  uint64_t subscribers = 0;
+  for (const auto& [user, ids] : subscriptions_) subscribers += ids.count(worksID);
+  out.set("subscription_count", number(subscribers));
+  for (const auto& [id, review] : reviews_)
+    if (review.userID == context.userID && review.json["works_id"].asUInt64() == worksID)
+      out.set("review", reviewJSON(review, context.userID));
+  return out;
+}
+
+Value CatalogueRoutes::reviewJSON(const Review& review, uint64_t userID) const {
+  Value out = review.json;
+  out.set("voted", review.voters.count(userID) != 0);
+  out.set("comment_count", number(review.comments.size()));
+  return out;
+}
+
+Value CatalogueRoutes::worksList(const std::vector<uint64_t>& ids, const Value& parameters,
+                                 const Context& context) const {
+  uint64_t start = unsignedParameter(parameters, "start");
+  uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
+  std::string fields = textParameter(parameters, "x_includes");
+  Value list = Value::Array();
+  for (size_t i = start; i < ids.size() && list.count() < limit; ++i) list.append(project(profile(ids[i], context), fields));
+  return list;
+}
+
+bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Request& request,
+                            httplib::Response& response, Context& context) {
+  Value parameters = Value::Dictionary();
+  for (const auto& [key, value] : request.params)
+    if (!parameters.find(key)) parameters.set(key, value);
+  if (!request.body.empty() && !request.is_multipart_form_data()) {
+    auto body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
+    if (body && body->isDictionary())
+      for (const auto& [key, value] : body->dictionaryItems()) parameters.set(key, value);
+  }
+  const std::string& method = request.method;
+  if (s.empty()) return false;
+  const std::string& head = s[0];
+  if (head == "check_version" && s.size() == 1 && method == "GET")
+    return ok(response, Value::dictionary({{"version", "0.1"}, {"has_update", false}}));
+  if (head == "reviews") return serveReviews(s, method, parameters, response, context);
+  if (head == "search" && method == "GET") {
+    if (s.size() == 2 && s[1] == "hot_words") return ok(response, Value::array({"sample", "serial"}));
+    bool library = s.size() == 2 && s[1] == "library";
+    if (s.size() != 1 && !library) return notFound(response);
+    std::string word = textParameter(parameters, "word");
+    std::vector<uint64_t> ids;
+    for (const auto& [id, works] : context.works) {
+      if (library && !context.purchases[context.userID].count(id)) continue;
+      if (containsFolded(textParameter(works, "title"), word) || containsFolded(textParameter(works, "author"), word))
+        ids.push_back(id);
+    }
+    return ok(response, worksList(ids, parameters, context));
+  }
+  if (head == "works") return serveWorks(s, method, parameters, response, context);
+  if (head == "column" && s.size() == 2 && s[1] == "mapping" && method == "GET") {
+    std::string columnID = textParameter(parameters, "id");
+    for (const auto& [id, works] : context.works)
+      if (!columnID.empty() && textParameter(works, "column_id") == columnID)
+        return ok(response, project(Value::dictionary({{"id", number(id)}}), textParameter(parameters, "x_includes")));
+    return notFound(response);
+  }
+  if (head == "credit") return serveCredit(s, method, parameters, response, context);
+  if ((head == "url" && s.size() == 2 && s[1] == "rec" && method == "POST") ||
+      (head == "annotations" && s.size() == 3 && s[2] == "rec" && method == "POST")) {
+    record(method, s, parameters);
+    return ok(response, Value::Dictionary());
+  }
+  if (head == "push_notification" && s.size() == 3 && s[1] == "ios_device") {
+    if (method == "PUT") pushDevices_[context.userID].insert(s[2]);
+    else if (method == "DELETE") pushDevices_[context.userID].erase(s[2]);
+    else return notFound(response);
+    record(method, s, parameters);
+    return ok(response, Value::Dictionary());
+  }
+  if (head == "store" && s.size() == 2 && s[1] == "index" && method == "GET") {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, works] : context.works) ids.push_back(id);
+    Value list = worksList(ids, parameters, context);
+    Value section = Value::dictionary({{"title", "New"}, {"works", list}});
+    return ok(response, Value::dictionary({{"name", textParameter(parameters, "name")},
+                                           {"sections", Value::array({section})}}));
+  }
+  if (head == "agents" && s.size() == 2 && method == "GET") {
+    auto id = decimalID(s[1]);
+    auto agent = id ? agents_.find(*id) : agents_.end();
+    return agent == agents_.end() ? notFound(response) : ok(response, agent->second);
+  }
+  if (head == "feedback_ng") return serveFeedback(s, method, parameters, response, context);
+  if (head == "attachments" && s.size() == 1 && method == "POST") {
+    if (!request.is_multipart_form_data() || !request.has_file("file"))
+      return refuse(response, 125, "a file part is required");
+    auto file = request.get_file_value("file");
+    uint64_t id = nextID_++;
+    Value attachment = Value::dictionary({{"id", number(id)},
+                                          {"filename", file.filename},
+                                          {"content_type", file.content_type},
+                                          {"size", number(file.content.size())}});
+    attachments_[id] = attachment;
+    return ok(response, attachment);
+  }
+  return false;
+}
+
+bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std::string& method,
+                                   const Value& parameters, httplib::Response& response, Context& context) {
+  uint64_t user = context.userID;
+  if (s.size() == 1 && method == "GET") {
+    uint64_t worksID = unsignedParameter(parameters, "works_id");
+    std::vector<const Review*> matching;
+    for (const auto& [id, review] : reviews_)
+      if (review.json["works_id"].asUInt64() == worksID) matching.push_back(&review);
+    if (textParameter(parameters, "order") == "useful")
+      std::stable_sort(matching.begin(), matching.end(), [](const Review* a, const Review* b) {
+        return a->voters.size() > b->voters.size();
+      });
+    uint64_t start = unsignedParameter(parameters, "start");
+    uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
+    Value list = Value::Array();
+    for (size_t i = start; i < matching.size() && list.count() < limit; ++i) list.append(reviewJSON(*matching[i], user));
+    return ok(response, list);
+  }
+  if (s.size() == 1 && method == "POST") {
+    uint64_t worksID = unsignedParameter(parameters, "works_id");
+    if (!context.works.count(worksID)) return refuse(response, 125, "unknown works");
+    uint64_t rating = unsignedParameter(parameters, "rating");
+    if (rating > 5) return refuse(response, 125, "a rating is 0 to 5");
+    // One review per user and works: writing again replaces the text.
+    for (auto& [id, review] : reviews_) {
+      if (review.userID == user && review.json["works_id"].asUInt64() == worksID) {
+        review.json.set("content", textParameter(parameters, "comment"));
+        review.json.set("rating", number(rating));
+        review.json.set("update_time", now());
+        return ok(response, reviewJSON(review, user));
+      }
+    }
+    uint64_t id = nextID_++;
+    Review review;
+    review.userID = user;
+    review.json = Value::dictionary({{"id", number(id)},
+                                     {"content", textParameter(parameters, "comment")},
+                                     {"useful_count", number(0)},
+                                     {"rating", number(rating)},
+                                     {"create_time", now()},
+                                     {"update_time", now()},
+                                     {"works_id", number(worksID)},
+                                     {"has_purchased", context.purchases[user].count(worksID) ? 1 : 0},
+                                     {"author", context.userSummary(user)}});
+    auto& stored = reviews_[id] = std::move(review);
+    return ok(response, reviewJSON(stored, user));
+  }
+  if (s.size() == 2 && s[1] == "mine" && method == "GET") {
+    uint64_t worksID = unsignedParameter(parameters, "works_id");
+    for (const auto& [id, review] : reviews_)
+      if (review.userID == user && review.json["works_id"].asUInt64() == worksID)
+        return ok(response, reviewJSON(review, user));
+    return notFound(response);
+  }
+  auto reviewID = s.size() >= 2 ? decimalID(s[1]) : std::nullopt;
+  auto found = reviewID ? reviews_.find(*reviewID) : reviews_.end();
+  if (found == reviews_.end()) return s.size() >= 2 ? notFound(response) : false;
+  Review& review = found->second;
+  if (s.size() == 2 && method == "GET") return ok(response, reviewJSON(review, user));
+  if (s.size() == 2 && method == "DELETE") {
+    if (review.userID != user) return refuse(response, 403, "not your review");
+    reviews_.erase(found);
+    return ok(response, Value::Dictionary());
+  }
+  if (s.size() == 3 && s[2] == "comments" && method == "GET") {
+    uint64_t start = unsignedParameter(parameters, "start");
+    uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
+    Value list = Value::Array();
+    size_t index = 0;
+    for (const auto& [id, comment] : review.comments)
+      if (index++ >= start && list.count() < limit) list.append(comment);
+    return ok(response, list);
+  }
+  if (s.size() == 3 && s[2] == "comments" && method == "POST") {
+    std::string content = textParameter(parameters, "content");
+    if (content.empty()) return refuse(response, 125, "a comment has content");
+    uint64_t id = nextID_++;
+    Value comment = Value::dictionary(
+        {{"id", number(id)}, {"content", content}, {"create_time", now()}, {"user", context.userSummary(user)}});
+    review.comments[id] = comment;
+    return ok(response, comment);
+  }
+  if (s.size() == 4 && s[2] == "comments" && method == "DELETE") {
+    auto commentID = decimalID(s[3]);
+    if (!commentID || !review.comments.erase(*commentID)) return notFound(response);
+    return ok(response, Value::Dictionary());
+  }
+  if (s.size() == 3 && s[2] == "vote" && (method == "PUT" || method == "DELETE")) {
+    if (method == "PUT") review.voters.insert(user);
+    else review.voters.erase(user);
+    review.json.set("useful_count", number(review.voters.size()));
+    return ok(response, reviewJSON(review, user));
+  }
+  if (s.size() == 3 && s[2] == "rec" && method == "POST") {
+    record(method, s, parameters);
+    return ok(response, Value::Dictionary());
+  }
+  return notFound(response);
+}
+
+bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::string& method,
+                                 const Value& parameters, httplib::Response& response, Context& context) {
+  uint64_t user = context.userID;
+  if (s.size() == 1 && method == "GET") {
+    std::vector<uint64_t> ids;
+    for (const auto& [id, works] : context.works) ids.push_back(id);
+    return ok(response, worksList(ids, parameters, context));
+  }
+  if (s.size() == 2 && s[1] == "list_meta" && method == "GET")
+    return ok(response, Value::dictionary({{"title", "All works"}, {"count", number(context.works.size())}}));
+  if (s.size() == 2 && s[1] == "library" && method == "GET") {
+    std::set<uint64_t> excluded;
+    std::string text = textParameter(parameters, "excluded_works_ids");
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t comma = text.find(',', start);
+      if (comma == std::string::npos) comma = text.size();
+      if (auto id = decimalID(text.substr(start, comma - start))) excluded.insert(*id);
+      start = comma + 1;
+    }
+    std::vector<uint64_t> ids;
+    for (const auto& [id, purchase] : context.purchases[user])
+      if (!excluded.count(id) && context.works.count(id)) ids.push_back(id);
+    return ok(response, worksList(ids, parameters, context));
+  }
+  auto worksID = s.size() >= 2 ? decimalID(s[1]) : std::nullopt;
+  if (!worksID || !context.works.count(*worksID)) return false;  // the server's own answer
+  uint64_t id = *worksID;
+  if (s.size() == 2 && method == "GET") return ok(response, project(profile(id, context), textParameter(parameters, "x_includes")));
+  if (s.size() != 3) return false;
+  const std::string& what = s[2];
+  if (what == "agent" && method == "GET") {
+    auto agent = agents_.find(context.works[id]["agent_id"].asUInt64());
+    return agent == agents_.end() ? notFound(response) : ok(response, agent->second);
+  }
+  if (what == "similar" && method == "GET") {
+    std::vector<uint64_t> ids;
+    for (const auto& [other, works] : context.works)
+      if (other != id) ids.push_back(other);
+    return ok(response, worksList(ids, parameters, context));
+  }
+  if (what == "tags" && method == "GET") return ok(response, Value::array({"sample", "fiction"}));
+  if (what == "subscription" || what == "notifiee") {
+    auto& set = what == "subscription" ? subscriptions_[user] : reminders_[user];
+    if (method == "PUT") set.insert(id);
+    else if (method == "DELETE") set.erase(id);
+    else return notFound(response);
+    return ok(response, Value::Dictionary());
+  }
+  if ((what == "rec" || what == "share_piece" || what == "erratum") && method == "POST") {
+    record(method, s, parameters);
+    return ok(response, Value::Dictionary());
+  }
+  return false;
+}
+
+bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::string& method,
+                                  const Value& parameters, httplib::Response& response, Context& context) {
+  uint64_t user = context.userID;
+  if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"credit_left", number(credit(user))}}));
+  auto price = [&](uint64_t worksID) { return context.works[worksID]["price"].asUInt64(); };
+  if (s.size() == 3 && s[1] == "purchase" && method == "POST") {
+    auto worksID = decimalID(s[2]);
+    if (!worksID || !context.works.count(*worksID)) return notFound(response);
+    if (context.purchases[user].count(*worksID)) return refuse(response, kCodeAlreadyOwned, "already owned");
+    uint64_t cost = price(*worksID);
+    if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
+    credits_[user] = credit(user) - cost;
+    context.purchases[user][*worksID] =
+        Value::dictionary({{"user_id", number(user)}, {"works_id", number(*worksID)}, {"purchase_time", now()},
+                           {"secretly", number(unsignedParameter(parameters, "secretly"))}});
+    return ok(response, Value::dictionary({{"works_id", number(*worksID)}, {"credit_left", number(credit(user))}}));
+  }
+  if (s.size() == 2 && s[1] == "purchase_gift" && method == "POST") {
+    uint64_t worksID = unsignedParameter(parameters, "works_id");
+    uint64_t quantity = unsignedParameter(parameters, "quantity");
+    if (!context.works.count(worksID)) return notFound(response);
+    if (quantity == 0 || quantity > 1000) return refuse(response, 125, "a quantity is 1 to 1000");
+    uint64_t cost = price(worksID) * quantity;
+    if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
+    credits_[user] = credit(user) - cost;
+    record(method, s, parameters);
+    return ok(response, Value::dictionary({{"id", number(nextID_++)}}));
+  }
+  return notFound(response);
+}
+
+bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std::string& method,
+                                    const Value& parameters, httplib::Response& response, Context& context) {
+  uint64_t user = context.userID;
+  if (s.size() == 1 && method == "GET") {
+    Value list = Value::Array();
+    for (const auto& [id, thread] : feedback_)
+      if (thread.userID == user) list.append(thread.json);
+    return ok(response, list);
+  }
+  if (s.size() == 1 && method == "POST") {
+    std::string text = textParameter(parameters, "text");
+    if (text.empty()) return refuse(response, 125, "feedback has text");
+    uint64_t id = nextID_++;
+    Feedback thread;
+    thread.userID = user;
+    thread.json = Value::dictionary({{"id", number(id)}, {"text", text}, {"create_time", now()}, {"read", true}});
+    if (const Value* contact = parameters.find("contact")) thread.json.set("contact", *contact);
+    if (const Value* attachments = parameters.find("attachments")) thread.json.set("attachments", *attachments);
+    feedback_[id] = thread;
+    return ok(response, thread.json);
+  }
+  auto id = s.size() >= 2 ? decimalID(s[1]) : std::nullopt;
+  auto found = id ? feedback_.find(*id) : feedback_.end();
+  if (found == feedback_.end() || found->second.userID != user) return notFound(response);
+  Feedback& thread = found->second;
+  if (s.size() == 2 && method == "GET") return ok(response, thread.json);
+  if (s.size() == 2 && method == "DELETE") {
+    feedback_.erase(found);
+    return ok(response, Value::Dictionary());
+  }
+  if (s.size() == 3 && s[2] == "followups" && method == "GET") return ok(response, Value(Value::Array(thread.followups)));
+  if (s.size() == 3 && s[2] == "followups" && method == "POST") {
+    std::string text = textParameter(parameters, "text");
+    if (text.empty()) return refuse(response, 125, "a follow-up has text");
+    Value followup = Value::dictionary({{"id", number(nextID_++)}, {"text", text}, {"create_time", now()}});
+    if (const Value* attachments = parameters.find("attachments")) followup.set("attachments", *attachments);
+    thread.followups.push_back(followup);
+    return ok(response, followup);
+  }
+  if (s.size() == 3 && s[2] == "read" && method == "PUT") {
+    thread.json.set("read", true);
+    return ok(response, Value::Dictionary());
+  }
+  return notFound(response);
+}

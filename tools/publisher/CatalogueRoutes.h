@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// The publisher's catalogue: reviews and comments, search, the works library
+// and profiles ("x_includes" honoured), subscriptions and reminders, credits
+// and purchases, gifts, shares, push devices, store lists and help-desk
+// feedback, with state where the calls change it. Called by PublisherServer
+// under its lock, after the bearer was checked.
+class CatalogueRoutes {
+ public:
+  // What the server lends for one request.
+  struct Context {
+    uint64_t userID = 0;
+    std::map<uint64_t, Value>& works;
+    std::map<uint64_t, std::map<uint64_t, Value>>& purchases;  // user -> works -> purchase
+    std::function<Value(uint64_t userID)> userSummary;          // {"id", "name", "avatar"}
+  };
+
+  // A request the catalogue keeps for the tests to read (shares, errata, pushes).
+  struct Recorded {
+    std::string method;
+    std::string path;
+    Value parameters;
+  };
+
+  void loadFixture(const Value& fixture);
+  // Answers the request and returns true, or returns false for a path it does not serve.
+  bool serve(const std::vector<std::string>& segments, const httplib::Request& request, httplib::Response& response,
+             Context& context);
+
+  // --- Test controls (under the server's lock).
+  std::vector<Recorded> recorded() const { return recorded_; }
+  uint64_t credit(uint64_t userID) const;
+  void setCredit(uint64_t userID, uint64_t cents) { credits_[userID] = cents; }
+  std::set<std::string> pushDevices(uint64_t userID) const;
+
+ private:
+  struct Review {
+    Value json;  // as replied, without "voted"
+    uint64_t userID = 0;
+    std::map<uint64_t, Value> comments;
+    std::set<uint64_t> voters;
+  };
+  struct Feedback {
+    uint64_t userID = 0;
+    Value json;
+    std::vector<Value> followups;
+  };
+
+  Value profile(uint64_t worksID, const Context& context) const;
+  Value reviewJSON(const Review& review, uint64_t userID) const;
+  Value worksList(const std::vector<uint64_t>& ids, const Value& parameters, const Context& context) const;
+  bool serveReviews(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                    httplib::Response& response, Context& context);
+  bool serveWorks(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                  httplib::Response& response, Context& context);
+  bool serveCredit(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                   httplib::Response& response, Context& context);
+  bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                     httplib::Response& response, Context& context);
+  void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
+
+  std::map<uint64_t, Value> agents_;
+  std::map<uint64_t, uint64_t> credits_;
+  std::map<uint64_t, Review> reviews_;
+  std::map<uint64_t, std::set<uint64_t>> subscriptions_;  // user -> works
+  std::map<uint64_t, std::set<uint64_t>> reminders_;      // user -> works
+  std::map<uint64_t, std::set<std::string>> pushDevices_;
+  std::map<uint64_t, Feedback> feedback_;
+  std::map<uint64_t, Value> attachments_;
+  std::vector<Recorded> recorded_;
+  uint64_t nextID_ = 5001;
+};

@@ -1,0 +1,57 @@
+#include "tools/qor/ApiSession.h"
+
+#include "app/LXEnvProduction.h"
+#include "app/LXKeychain.h"
+#include "app/LXPersistantAPISessionStorage.h"
+#include "net/shared/HVKSharedUDID.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUUID.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/NSURLRequest.h"
+
+Ref<LXAPISession> openSession(const std::optional<std::string>& identifier) {
+  std::string bundleID = NSBundle::mainBundle()->bundleIdentifier();
+  auto keychain = LXKeychain::initWithServiceName(bundleID, bundleID);
+  auto storage = LXPersistantAPISessionStorage::initWithKeychain(keychain, documentsDirectory() + "/sessions", identifier);
+  return LXAPISession::initWithUDID(HVKSharedUDID::sharedUDID(), LXEnvProduction::sharedEnv(), storage);
+}
+
+Value redacted(const Value& value) {
+  static const char* const kSecretKeys[] = {"access_token", "refresh_token", "password", "client_secret",
+                                            "authorization", "secret"};
+  if (const auto* array = value.arrayIf()) {
+    Value::Array out;
+    out.reserve(array->size());
+    for (const auto& item : *array) out.push_back(redacted(item));
+    return Value(std::move(out));
+  }
+  const auto* dictionary = value.dictionaryIf();
+  if (!dictionary) return value;
+  Value::Dictionary out;
+  for (const auto& [key, item] : *dictionary) {
+    bool secret = false;
+    for (const char* name : kSecretKeys) secret = secret || NSStringEqualsCaseInsensitive(key, name);
+    out.emplace(key, secret ? Value("[redacted]") : redacted(item));
+  }
+  return Value(std::move(out));
+}
+
+std::string errorText(const Ref<NSError>& error) {
+  if (!error) return "no error object (the session expired)";
+  std::string text = error->domain() + " " + std::to_string(error->code()) + ": " + error->localizedDescription();
+  if (error->underlyingError())
+    text += " (" + error->underlyingError()->domain() + " " + std::to_string(error->underlyingError()->code()) + ")";
+  return text;
+}
+
+std::optional<std::string> sessionIdentifier(const QorArguments& args) {
+  std::string identifier;
+  Value saved = NSUserDefaults::standardUserDefaults()->objectForKey(kSessionIDKey);
+  if (auto given = args.options.find("--session"); given != args.options.end())
+    identifier = given->second;
+  else if (saved.stringIf())
+    identifier = saved.string();
+  if (!NSUUID::fromString(identifier)) return std::nullopt;
+  return identifier;
+}
