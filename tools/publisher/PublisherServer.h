@@ -103,10 +103,28 @@ class PublisherServer {
   std::optional<uint64_t> serialOfAccessToken(const std::string& token) const;
   // The works bought by the user.
   std::set<uint64_t> purchasedWorks(uint64_t userID) const;
+  // Merges fields into what GET people answers for the user (counters, balances,
+  // "wishlist_update_time", ...); a null value removes the field. Any JSON goes,
+  // so tests can also serve malformed replies.
+  void setProfileFields(uint64_t userID, const Value& fields);
+  // The same for GET people/unread ("notifications", "feeds", "feedback" and
+  // "noti_update_time", "feed_update_time", "feedback_update_time").
+  void setUnreadFields(uint64_t userID, const Value& fields);
 
  private:
-  struct User;
-  struct Token;
+  struct User {
+    uint64_t id = 0;
+    std::string name;
+    int type = 1;
+    Value password;  // salted digest, or null
+    Value openid;    // {"type", "id", "access_token": digest}, or null
+  };
+  struct Token {
+    uint64_t userID = 0;
+    uint64_t serial = 0;
+    bool expired = false;
+  };
+  struct AccountState;  // AccountRoutes.cpp
   PublisherServer();
   bool loadFixture(const std::string& directory, std::string* error);
   void handle(const httplib::Request& request, httplib::Response& response);
@@ -116,7 +134,10 @@ class PublisherServer {
   void serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
                 LoggedRequest& logged);
   Value issueTokens(uint64_t userID);
-  Value profileOf(const User& user) const;
+  // The account routes (people, people/<id>, people/unread, account/migrate);
+  // false when the path is none of them. Called with the lock held.
+  bool serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
+                       httplib::Response& response, uint64_t userID);
   const Value* worksWithID(uint64_t id) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
@@ -134,6 +155,7 @@ class PublisherServer {
   uint64_t nextTokenSerial_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
+  std::shared_ptr<AccountState> accountState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
