@@ -20,7 +20,7 @@
 // defaults. Without a server its environment points at a closed loopback port,
 // so the user's background refreshes fail at once and never leave the machine.
 class AppContextTest : public ::testing::Test {
- protected:
+ public:
   AppContextTest() {
     NSUserDefaults::resetStandardUserDefaults();
     LXNeighbours::reset();
