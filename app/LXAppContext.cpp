@@ -1,8 +1,10 @@
 #include "app/LXAppContext.h"
 
 #include "app/LXEnvProduction.h"
+#include "app/LXMigration.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
+#include "data/LXLocalBookmarkManager.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -117,11 +119,16 @@ void LXAppContext::setupUserRuntime() {
   fileManager_ = LXFileManager::init();
   fileManager_->router()->setUserID(id);
   fileManager_->setupUserDirectories();
+  LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
+  shelfManager_ = LXLocalShelfManager::create();
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
 void LXAppContext::clearUserRuntime() {
+  shelfManager_.reset();
   notificationManager_.reset();
+  LXLocalBookmarkManager::flushCachedManagers();
+  if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();
   fileManager_ = LXFileManager::init();
   user_.reset();
 }
@@ -135,6 +142,7 @@ void LXAppContext::updateUserRuntimeWithCompletion(const std::function<void()>& 
 void LXAppContext::purgeUserData() {
   uint64_t id = userID();
   if (id == 0) return;
+  removeEveryShelfItem();
   Ref<LXFileManager> captured = fileManager_;
   updateUserRuntimeWithCompletion([captured, id] {
     captured->router()->setUserID(id);
@@ -150,10 +158,18 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   if (notification->userInfo()["reason"].asUInt64() == 1) {
     fileManager_->cleanUpUserCaches();
   } else {
+    removeEveryShelfItem();
     fileManager_->cleanUpUserDirectories();
   }
   clearUserRuntime();
   setApiSession(apiSessionWithIdentifier(std::nullopt));
+}
+
+void LXAppContext::removeEveryShelfItem() {
+  if (!shelfManager_) return;
+  std::vector<uint64_t> ids;
+  for (const auto& item : shelfManager_->items()) ids.push_back(item->publicationID());
+  shelfManager_->removeItemsWithPublicationIDs(ids);
 }
 
 // --- Tracking information -------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "app/LXFileManager.h"
 #include "app/LXKeychain.h"
 #include "app/LXNeighbours.h"
+#include "data/LXLocalShelfManager.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
 
@@ -33,7 +34,8 @@ inline constexpr const char* LXAppContextSessionIDKey = "sessionID";
 
 // The app's root object: the preferences, the environment, the keychain, the
 // router, the current API session and the signed-in user's runtime (user
-// object, file manager pointed at the user, notification manager). Switching
+// object, file manager pointed at the user, the user's database in the layer's
+// shared instance, the shelf, notification manager). Switching
 // the session is announced before and after; a change of user id rebuilds the
 // runtime; the current session's expiry cleans up and installs a fresh session
 // without a user. Everything runs on the main thread.
@@ -56,6 +58,8 @@ class LXAppContext : public NSObject {
   // Read also by the user's background refresh, hence the lock.
   Ref<LXAPISession> apiSession() const;
   const Ref<LXFileManager>& fileManager() const { return fileManager_; }
+  // Exists only while a user's runtime is set up.
+  const Ref<LXLocalShelfManager>& shelfManager() const { return shelfManager_; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
@@ -91,6 +95,8 @@ class LXAppContext : public NSObject {
 
  private:
   void apiSessionDidExpire(const Ref<NSNotification>& notification);
+  // Takes every works off the shelf (before the user's directories go).
+  void removeEveryShelfItem();
 
   bool userHasTurnedOffLoginToast_ = false;
   bool restoringPreviousAPISession_ = false;
@@ -99,6 +105,7 @@ class LXAppContext : public NSObject {
   mutable std::mutex apiSessionMutex_;
   Ref<LXAPISession> apiSession_;
   Ref<LXFileManager> fileManager_;
+  Ref<LXLocalShelfManager> shelfManager_;
   Ref<LXEnv> env_;
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;

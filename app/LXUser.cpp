@@ -35,19 +35,15 @@ std::optional<std::string> optionalString(const Value& dictionary, const char* k
   return std::nullopt;
 }
 
-// The two account GETs of the user model. They move into the endpoint catalogue
-// with the rest of the account calls.
-void getCurrentUserInfo(const Ref<LXAPISession>& session, std::function<void(const Value&)> success,
-                        std::function<void()> failure) {
+// The two account GETs of the user model ("people", "people/unread"). They move
+// into the endpoint catalogue with the rest of the account calls. `answer` gets
+// the reply, or nullptr when the request failed.
+void getAccountResource(const Ref<LXAPISession>& session, const char* path, std::function<void(const Value*)> answer) {
   session->GET(
-      "people", Value(), [success](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) { success(reply); },
-      [failure](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { failure(); });
-}
-
-void getUnreadCounts(const Ref<LXAPISession>& session, std::function<void(const Value&)> success) {
-  session->GET(
-      "people/unread", Value(),
-      [success](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) { success(reply); }, nullptr);
+      path, Value(), [answer](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) { answer(&reply); },
+      [answer](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        answer(nullptr);
+      });
 }
 
 Ref<LXAPISession> currentSession(const Ref<LXAppContext>& context) {
@@ -114,9 +110,11 @@ Ref<LXUser> LXUser::userWithContext(const Ref<LXAppContext>& context, bool sync)
   user->context_ = context;
   if (sync) {
     Weak<LXUser> weak = user;
+    // Counted here, so that nobody sees zero before the queue ran the block.
+    user->refreshesInFlight_ += 2;
     DispatchQueue::global()->async([weak, context] {
-      if (auto strong = weak.lock()) strong->updateWithContext(context);
-      if (auto strong = weak.lock()) strong->updateNumberOfUnreadNotificationsWithContext(context);
+      if (auto strong = weak.lock()) strong->refreshProfile(context);
+      if (auto strong = weak.lock()) strong->refreshUnreadCounts(context);
     });
   }
   return user;
@@ -227,21 +225,36 @@ void LXUser::logoutWithContext(const Ref<LXAppContext>& context) {
 // --- Refreshes --------------------------------------------------------------------------------
 
 void LXUser::updateWithContext(const Ref<LXAppContext>& context) {
+  ++refreshesInFlight_;
+  refreshProfile(context);
+}
+
+void LXUser::refreshProfile(const Ref<LXAppContext>& context) {
+  refresh(context, "people", [](LXUser& user, const Ref<LXAppContext>& context, const Value* reply) {
+    user.profileAnswered(context, reply);
+  });
+}
+
+void LXUser::refresh(const Ref<LXAppContext>& context, const char* path, Handler handler) {
   auto session = currentSession(context);
-  if (!session) return;
+  if (!session) {
+    --refreshesInFlight_;
+    return;
+  }
   Weak<LXUser> weak = selfAs<LXUser>();
-  getCurrentUserInfo(
-      session,
-      [weak, context](const Value& reply) {
-        if (auto user = weak.lock()) user->updateWithProfileReply(context, reply);
-      },
-      [weak, context] {
-        HVKLogger::sharedLogger()->logWithLevel(3, "Failed to fetch user info");
-        auto user = weak.lock();
-        if (!user) return;
-        if (user->name_ && user->name_->empty()) user->name_ = std::to_string(user->ID_);
-        user->saveWithContext(context);
-      });
+  getAccountResource(session, path, [weak, context, handler](const Value* reply) {
+    auto user = weak.lock();
+    if (!user) return;
+    --user->refreshesInFlight_;
+    handler(*user, context, reply);
+  });
+}
+
+void LXUser::profileAnswered(const Ref<LXAppContext>& context, const Value* reply) {
+  if (reply) return updateWithProfileReply(context, *reply);
+  HVKLogger::sharedLogger()->logWithLevel(3, "Failed to fetch user info");
+  if (name_ && name_->empty()) name_ = std::to_string(ID_);
+  saveWithContext(context);
 }
 
 void LXUser::updateWithProfileReply(const Ref<LXAppContext>& context, const Value& reply) {
@@ -289,11 +302,14 @@ void LXUser::updateWithProfileReply(const Ref<LXAppContext>& context, const Valu
 }
 
 void LXUser::updateNumberOfUnreadNotificationsWithContext(const Ref<LXAppContext>& context) {
-  auto session = currentSession(context);
-  if (!session) return;
-  Weak<LXUser> weak = selfAs<LXUser>();
-  getUnreadCounts(session, [weak, context](const Value& reply) {
-    if (auto user = weak.lock()) user->updateNumberOfUnreadNotificationsWithReply(context, reply);
+  ++refreshesInFlight_;
+  refreshUnreadCounts(context);
+}
+
+void LXUser::refreshUnreadCounts(const Ref<LXAppContext>& context) {
+  // A failure is not reported: the counts simply stay.
+  refresh(context, "people/unread", [](LXUser& user, const Ref<LXAppContext>& context, const Value* reply) {
+    if (reply) user.updateNumberOfUnreadNotificationsWithReply(context, *reply);
   });
 }
 

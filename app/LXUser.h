@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,6 +76,8 @@ class LXUser : public NSObject {
   // What the two refreshes do with a reply, for callers that fetched it themselves.
   void updateWithProfileReply(const Ref<LXAppContext>& context, const Value& reply);
   void updateNumberOfUnreadNotificationsWithReply(const Ref<LXAppContext>& context, const Value& reply);
+  // Profile and unread-count requests sent and not yet answered (a tool waits for them).
+  int refreshesInFlight() const { return refreshesInFlight_.load(); }
   void logout();
   void logoutWithContext(const Ref<LXAppContext>& context);
 
@@ -125,6 +128,13 @@ class LXUser : public NSObject {
 
  private:
   Ref<LXAppContext> context() const;
+  // The refreshes without counting themselves (the caller counted).
+  void refreshProfile(const Ref<LXAppContext>& context);
+  void refreshUnreadCounts(const Ref<LXAppContext>& context);
+  // Sends the GET; the handler gets the reply, or nullptr on failure, while the user lives.
+  using Handler = void (*)(LXUser& user, const Ref<LXAppContext>& context, const Value* reply);
+  void refresh(const Ref<LXAppContext>& context, const char* path, Handler handler);
+  void profileAnswered(const Ref<LXAppContext>& context, const Value* reply);
   bool showsBadge(const Badge& badge) const;
   void dismissBadge(const Badge& badge);
 
@@ -133,4 +143,5 @@ class LXUser : public NSObject {
   std::optional<std::string> name_;
   std::optional<std::string> avatarURL_;
   Weak<LXAppContext> context_;
+  std::atomic<int> refreshesInFlight_{0};
 };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/sqlite/DBDatabase.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ TEST_F(LXAppContextTest, AnotherSessionOfTheSameUserKeepsTheRuntime) {
   EXPECT_EQ(user->ID(), 42u);
   auto manager = context->notificationManager();
   ASSERT_TRUE(manager);
+  auto shelf = context->shelfManager();
+  ASSERT_TRUE(shelf);
+  EXPECT_EQ(DBDatabase::shared().path(), documentsDirectory() + "/users/42/db.sqlite");
   EXPECT_EQ(*context->fileManager()->router()->homePath(), documentsDirectory() + "/users/42");
 
   recordNotifications(kChangeNotifications);
@@ -51,6 +55,8 @@ TEST_F(LXAppContextTest, AnotherSessionOfTheSameUserKeepsTheRuntime) {
   EXPECT_EQ(context->sessionIdentifier(), second->identifier());
   EXPECT_EQ(context->user(), user);
   EXPECT_EQ(context->notificationManager(), manager);
+  EXPECT_EQ(context->shelfManager(), shelf);
+  EXPECT_TRUE(DBDatabase::shared().isOpen());
   // The manager heard the switch; the old session is obsolete but still tells its user.
   // (It was made inside the first switch, so it also heard that one's end.)
   EXPECT_EQ(manager->observedNotifications(),
@@ -81,6 +87,8 @@ TEST_F(LXAppContextTest, InstallingNoneTearsTheRuntimeDown) {
   EXPECT_FALSE(context->sessionIdentifier());
   EXPECT_FALSE(context->user());
   EXPECT_FALSE(context->notificationManager());
+  EXPECT_FALSE(context->shelfManager());
+  EXPECT_FALSE(DBDatabase::shared().isOpen());
   EXPECT_EQ(context->fileManager()->router()->userID(), 0u);
   EXPECT_FALSE(context->fileManager()->router()->homePath());
 }
@@ -149,7 +157,11 @@ TEST_F(LXAppContextTest, PurgingUserDataRebuildsTheSameUserOnEmptyDirectories) {
   context->setApiSession(sessionForUser(42));
   auto home = *context->fileManager()->router()->homePath();
   writeTextFile(home + "/kept.txt", "x");
+  ASSERT_TRUE(context->shelfManager()->addItemWithPublicationID(7));
   context->purgeUserData();
+  ASSERT_TRUE(context->shelfManager());
+  EXPECT_TRUE(context->shelfManager()->items().empty());
+  EXPECT_TRUE(DBDatabase::shared().isOpen());
   EXPECT_EQ(context->userID(), 42u);
   EXPECT_TRUE(context->user());
   EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(home));

@@ -1,6 +1,8 @@
 #include "tests/app/AppContextFixture.h"
 
 #include "app/LXMemoryAPISessionStorage.h"
+#include "data/LXLocalShelfManager.h"
+#include "platform/sqlite/DBDatabase.h"
 #include "platform/foundation/NSFileManager.h"
 #include "tools/publisher/PublisherServer.h"
 
@@ -193,8 +195,8 @@ TEST_F(LXUserFlowsTest, AWithdrawnAuthorisationDeletesOnlyTheCache) {
   waitForProfile();
   auto router = context->fileManager()->router();
   std::string home = *router->homePath(), cache = *router->cachePath();
-  writeTextFile(home + "/db.sqlite", "notes");
   writeTextFile(cache + "/cached", "x");
+  ASSERT_TRUE(context->shelfManager()->addItemWithPublicationID(7));
 
   server->revokeUser(1001, 103);
   context->user()->updateWithContext(context);
@@ -206,8 +208,12 @@ TEST_F(LXUserFlowsTest, AWithdrawnAuthorisationDeletesOnlyTheCache) {
   EXPECT_EQ(context->sessionIdentifier(), context->apiSession()->identifier());
   EXPECT_FALSE(context->user());
 
+  EXPECT_FALSE(DBDatabase::shared().isOpen());
+
+  // The same user finds the database with the shelf as it was.
   ASSERT_FALSE(signInWithPassword("reader", "fixture-pass-1"));
-  EXPECT_EQ(readTextFile(home + "/db.sqlite"), "notes");
+  EXPECT_EQ(DBDatabase::shared().path(), home + "/db.sqlite");
+  EXPECT_TRUE(context->shelfManager()->itemWithPublicationID(7));
 }
 
 TEST_F(LXUserFlowsTest, SignOutDeletesBothDirectories) {
@@ -215,9 +221,28 @@ TEST_F(LXUserFlowsTest, SignOutDeletesBothDirectories) {
   waitForProfile();
   auto router = context->fileManager()->router();
   std::string home = *router->homePath(), cache = *router->cachePath();
-  writeTextFile(home + "/db.sqlite", "notes");
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  EXPECT_EQ(DBDatabase::shared().path(), home + "/db.sqlite");
+  context->shelfManager()->addItemsWithPublicationIDs({1, 2, 3});
+  // The shelf is emptied while the database is still there, then the directories go.
+  std::vector<uint64_t> removed;
+  bool homeExistedThen = false;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [&](const Ref<NSNotification>& note) {
+        auto rows = std::static_pointer_cast<DBRowSet>(note->userObject(LXLocalShelfManagerItemsSetUserInfoKey));
+        for (const auto& item : rows->rowsAs<LXLocalShelfItem>()) removed.push_back(item->publicationID());
+        homeExistedThen = NSFileManager::defaultManager()->fileExistsAtPath(home + "/db.sqlite");
+      },
+      LXLocalShelfManagerDidRemoveItemsNotification);
   auto old = context->apiSession();
   context->user()->logoutWithContext(context);
+  pumpMainUntilIdle();
+  EXPECT_FALSE(DBDatabase::shared().isOpen());
+  EXPECT_FALSE(context->shelfManager());
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<uint64_t>{1, 2, 3}));
+  EXPECT_TRUE(homeExistedThen);
   EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(home));
   EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(cache));
   ASSERT_TRUE(context->apiSession());

@@ -2,6 +2,7 @@
 
 #include "app/LXValueArchive.h"
 #include "foundation/ZKISO8601DateFormatting.h"
+#include "platform/foundation/NSFileManager.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ TEST_F(LXUserTest, ProfileReplies) {
 
 TEST_F(LXUserTest, AProfileOfAnotherUserExpiresTheSessionKeepingTheLocalData) {
   auto home = *context->fileManager()->router()->homePath();
-  writeTextFile(home + "/db.sqlite", "unsynced notes");
+  writeTextFile(home + "/kept.txt", "unsynced notes");
   auto expiring = context->apiSession();
   std::vector<uint64_t> reasons;
   NSNotificationCenter::defaultCenter()->addObserver(
@@ -125,7 +126,8 @@ TEST_F(LXUserTest, AProfileOfAnotherUserExpiresTheSessionKeepingTheLocalData) {
   user->updateWithProfileReply(context, profile({{"id", 43}}));
   EXPECT_EQ(reasons, std::vector<uint64_t>{1});
   EXPECT_TRUE(log.contains("Mismatched User: current id 42, got {"));
-  EXPECT_EQ(readTextFile(home + "/db.sqlite"), "unsynced notes");
+  EXPECT_EQ(readTextFile(home + "/kept.txt"), "unsynced notes");
+  EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(home + "/db.sqlite"));
   EXPECT_EQ(context->userID(), 0u);
   EXPECT_EQ(user->storedName(), std::nullopt);
 }
