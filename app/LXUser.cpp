@@ -24,6 +24,7 @@ constexpr const char* kArchivedClass = "LXUser";
 constexpr const char* kDefaultAvatarPath = "/icon/user_normal.jpg";
 // 0001-01-01, the platform's distant past, which never counts as an update.
 constexpr double kDistantPastSince1970 = -62135596800.0;
+constexpr size_t kLoggedReplyLimit = 4096;
 
 const LXUser::Badge& notificationsBadge();
 const LXUser::Badge& subscriptionsBadge();
@@ -260,7 +261,9 @@ void LXUser::profileAnswered(const Ref<LXAppContext>& context, const Value* repl
 void LXUser::updateWithProfileReply(const Ref<LXAppContext>& context, const Value& reply) {
   auto self = selfAs<LXUser>();
   if (reply["id"].asUInt64() != ID_) {
+    // A hostile reply must not become a megabyte log line.
     std::string text = NSJSONSerialization::dataWithJSONObject(reply).value_or("");
+    if (text.size() > kLoggedReplyLimit) text = describeValueForLog(reply);
     HVKLogger::sharedLogger()->logWithLevel(4, "Mismatched User: current id %lu, got %s",
                                             static_cast<unsigned long>(ID_), text.c_str());
     // The local data stays: the reply, not the user, is wrong, and notes may be unsynced.

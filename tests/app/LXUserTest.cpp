@@ -132,6 +132,18 @@ TEST_F(LXUserTest, AProfileOfAnotherUserExpiresTheSessionKeepingTheLocalData) {
   EXPECT_EQ(user->storedName(), std::nullopt);
 }
 
+TEST_F(LXUserTest, HostileProfilesStayCheap) {
+  // A 1 MB name is taken as it is; 100,000 entries of another id log a short line.
+  user->updateWithProfileReply(context, profile({{"name", std::string(1 << 20, 'n')}}));
+  EXPECT_EQ(user->name().size(), 1u << 20);
+  Value huge = profile({{"id", 43}});
+  for (int i = 0; i < 100'000; ++i) huge.set("k" + std::to_string(i), i);
+  ScopedLogCapture log;
+  user->updateWithProfileReply(context, huge);
+  EXPECT_TRUE(log.contains("Mismatched User: current id 42, got <dictionary of 100003 entries>")) << log.text().size();
+  EXPECT_LT(log.text().size(), 10'000u);
+}
+
 TEST_F(LXUserTest, UnreadCountsAndTheirBadges) {
   recordNotifications({LXUserNumberOfUnreadNotificationsDidUpdateNotification,
                        LXUserNumberOfUnreadSubscriptionsDidUpdateNotification,

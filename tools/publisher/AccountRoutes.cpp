@@ -4,6 +4,8 @@
 #include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/PublisherReplies.h"
 
+#include "foundation/ZKISO8601DateFormatting.h"
+
 using publisher::decimalID;
 using publisher::fail;
 using publisher::reply;
@@ -64,6 +66,12 @@ void PublisherServer::setUnreadFields(uint64_t userID, const Value& fields) {
   std::lock_guard lock(mutex_);
   if (!accountState_) accountState_ = std::make_shared<AccountState>();
   merge(fieldsOf(accountState_->unreadFields, userID, defaultUnreadFields), fields);
+}
+
+void PublisherServer::addPurchase(uint64_t userID, uint64_t worksID) {
+  std::lock_guard lock(mutex_);
+  purchases_[userID][worksID] = Value::dictionary(
+      {{"user_id", userID}, {"works_id", worksID}, {"purchase_time", zk_ISO8601Representation(Date::now())}});
 }
 
 bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,

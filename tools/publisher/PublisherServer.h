@@ -110,6 +110,8 @@ class PublisherServer {
   // The same for GET people/unread ("notifications", "feeds", "feedback" and
   // "noti_update_time", "feed_update_time", "feedback_update_time").
   void setUnreadFields(uint64_t userID, const Value& fields);
+  // Records a purchase of the whole works now, as if the user had bought it.
+  void addPurchase(uint64_t userID, uint64_t worksID);
 
  private:
   struct User {
