@@ -11,8 +11,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 
 Ref<LXAppContext> LXAppContext::sharedContext() {
-  static const Ref<LXAppContext> shared = init();
-  return shared;
+  // Never destroyed: at exit its runtime would otherwise outlive the services it uses.
+  static const auto* shared = new Ref<LXAppContext>(init());
+  return *shared;
 }
 
 Ref<LXAppContext> LXAppContext::init() {

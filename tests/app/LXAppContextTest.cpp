@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSFileManager.h"
+#include "data/LXLocalBookmarkManager.h"
 #include "platform/sqlite/DBDatabase.h"
 
 namespace {
@@ -91,6 +92,21 @@ TEST_F(LXAppContextTest, InstallingNoneTearsTheRuntimeDown) {
   EXPECT_FALSE(DBDatabase::shared().isOpen());
   EXPECT_EQ(context->fileManager()->router()->userID(), 0u);
   EXPECT_FALSE(context->fileManager()->router()->homePath());
+}
+
+TEST_F(LXAppContextTest, TeardownForgetsTheBookmarkStoresAndClosesTheDatabase) {
+  context->setApiSession(sessionForUser(42));
+  auto held = LXLocalBookmarkManager::managerWithWorksID(7);
+  EXPECT_EQ(LXLocalBookmarkManager::managerWithWorksID(7), held);
+  context->clearUserRuntime();
+  EXPECT_FALSE(DBDatabase::shared().isOpen());
+  EXPECT_FALSE(context->shelfManager());
+  EXPECT_FALSE(context->user());
+  EXPECT_NE(LXLocalBookmarkManager::managerWithWorksID(7), held);
+  context->clearUserRuntime();  // twice: nothing more
+  context->setupUserRuntime();
+  EXPECT_TRUE(DBDatabase::shared().isOpen());
+  EXPECT_TRUE(context->shelfManager());
 }
 
 TEST_F(LXAppContextTest, RestoringTwiceDoesNothingTheSecondTime) {
