@@ -37,8 +37,9 @@ struct PublisherServerOptions {
 
 // The publisher's API as the app calls it, served from memory on 127.0.0.1 for
 // tests and `qor serve`: OAuth2 sign-in (password, openid, refresh_token) with
-// rotating tokens, anonymous device registration, the profile and the works
-// requests. Errors the client acts on are HTTP 400 with a JSON "code":
+// rotating tokens, anonymous device registration, the works requests and the
+// account routes (AccountRoutes.cpp: profile with balances and counters, other
+// users' profiles, unread counts, moving an anonymous user's data). Errors the client acts on are HTTP 400 with a JSON "code":
 //   101 unknown client, 102 unsupported grant, 103 authorisation withdrawn
 //   (unknown, rotated or revoked token), 104 unknown refresh token, 106 access
 //   token expired, 120 wrong user name or password, 121 unknown outside account,
