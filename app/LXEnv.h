@@ -22,4 +22,6 @@ class LXEnv : public NSObject {
   // Also the "secret" of anonymous registration; never logged.
   virtual std::string APIClientSecret() const = 0;
   virtual NSHTTPHeaderFields APIAdditionalHeaders() const = 0;
+  // The publisher's image host (the default avatar lives there).
+  virtual std::string imageHost() const = 0;
 };

@@ -64,4 +64,7 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   additionalHeaders_ = {{"HOST", readingHost}};
   clientID_ = setting(settings, "ClientID", kDefaultClientID);
   clientSecret_ = setting(settings, "ClientSecret", kDefaultClientSecret);
+  // Pictures stay on the publisher's image host even against a test server.
+  imageHost_ = setting(settings, "ImageHost", kDefaultImageHost);
+  if (!NSURL::URLWithString("https://" + imageHost_ + "/")) imageHost_ = kDefaultImageHost;
 }

@@ -7,7 +7,8 @@
 // "Environment.plist" in the main bundle: "Scheme", "MainHost" (the web host
 // that serves the API tree and the token endpoint), "ReadingHost" (the reading
 // service: anonymous registration, and the "HOST" header of API requests),
-// "ClientID" and "ClientSecret"; missing keys keep the built-in values. The
+// "ClientID", "ClientSecret" and "ImageHost" (pictures such as the default
+// avatar); missing keys keep the built-in values. The
 // variable QOR_SERVER ("http://127.0.0.1:8080") points both hosts and the
 // scheme at another server.
 class LXEnvProduction : public LXEnv {
@@ -15,6 +16,7 @@ class LXEnvProduction : public LXEnv {
   static constexpr const char* kDefaultScheme = "https";
   static constexpr const char* kDefaultMainHost = "www.halvik.com";
   static constexpr const char* kDefaultReadingHost = "read.halvik.com";
+  static constexpr const char* kDefaultImageHost = "img.halvik.com";
   static constexpr const char* kDefaultClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
 
   // The environment the app uses, made once from the main bundle and QOR_SERVER.
@@ -29,6 +31,7 @@ class LXEnvProduction : public LXEnv {
   std::string APIClientID() const override { return clientID_; }
   std::string APIClientSecret() const override { return clientSecret_; }
   NSHTTPHeaderFields APIAdditionalHeaders() const override { return additionalHeaders_; }
+  std::string imageHost() const override { return imageHost_; }
 
   // The settings of the main bundle's Environment.plist (an empty dictionary when absent).
   static Value mainBundleSettings();
@@ -40,4 +43,5 @@ class LXEnvProduction : public LXEnv {
   std::string clientID_;
   std::string clientSecret_;
   NSHTTPHeaderFields additionalHeaders_;
+  std::string imageHost_;
 };

@@ -111,6 +111,7 @@ class APITestServer {
     if (!accessToken_.empty()) retired_.push_back(accessToken_);
     ++rotation_;
     accessToken_ = "access-" + std::to_string(rotation_);
+    accessUserID_ = userID;
     refreshToken_ = "refresh-" + std::to_string(rotation_);
     expired_ = false;
     Value body = Value::dictionary(
@@ -174,6 +175,8 @@ class APITestServer {
       return;
     }
     Value body = Value::dictionary({{"path", request.path}, {"authorization", authorization}});
+    // The profile names its user, as the user model checks.
+    if (request.path == "/api/v2/people") body.set("id", accessUserID_);
     reply(response, 200, *NSJSONSerialization::dataWithJSONObject(body));
   }
 
@@ -182,6 +185,7 @@ class APITestServer {
   int rotation_ = 0;
   int refreshCount_ = 0;
   uint64_t refreshUserID_ = kUserID;
+  uint64_t accessUserID_ = 0;  // whose the current access token is
   bool expired_ = false;
   bool refreshHeld_ = false;
   std::condition_variable refreshGate_;

@@ -69,10 +69,10 @@ TEST_F(APICommandsTest, AnonymousLoginAndMisuse) {
     const char* arguments;
     const char* message;
   } cases[] = {
-      {"login", "give --user NAME --password-stdin, or --anonymous"},
-      {"login --user reader --anonymous", "give --user NAME --password-stdin, or --anonymous"},
+      {"login", "give --user NAME --password-stdin"},
+      {"login --user reader --anonymous", "give --user NAME --password-stdin"},
       {"login --user reader --password-stdin < /dev/null", "sign-in failed: com.halvik.read.oauth 120"},
-      {"api --session ../../etc GET people", "no session"},
+      {"api --session ../../etc GET people", "the session is an identifier"},
       {"api PATCH people", "METHOD is one of"},
       {"api POST people '{broken'", "the parameters are not JSON"},
   };

@@ -69,3 +69,13 @@ inline int portOf(const std::string& urlLine) {
   size_t colon = urlLine.rfind(':');
   return colon == std::string::npos ? 0 : std::atoi(urlLine.c_str() + colon + 1);
 }
+
+// The base URL a `qor serve` prints ("" when it printed none).
+inline std::string startedServerURL(ServeProcess& serve) {
+  std::string line = serve.readThrough("Serving the publisher API at ");
+  size_t start = line.find("http");
+  if (start == std::string::npos) return "";
+  std::string url = line.substr(start);
+  while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
+  return url;
+}

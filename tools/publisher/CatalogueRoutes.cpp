@@ -39,12 +39,6 @@ bool ok(httplib::Response& response, const Value& body) {
 
 Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
 
-std::optional<uint64_t> decimalID(const std::string& text) {
-  uint64_t value = 0;
-  if (text.empty() || !std::all_of(text.begin(), text.end(), ::isdigit) || !zk_scanUnsignedIntegerValue(text, &value))
-    return std::nullopt;
-  return value;
-}
 
 uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
   uint64_t value = fallback;

@@ -1,4 +1,5 @@
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/PublisherReplies.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -22,6 +23,11 @@
 
 namespace {
 
+using publisher::decimalID;
+using publisher::fail;
+using publisher::jsonText;
+using publisher::reply;
+
 constexpr const char* kRedacted = "<redacted>";
 constexpr const char* kAPIPrefix = "/api/v2/";
 constexpr const char* kTokenPath = "/service/auth2/token";
@@ -43,16 +49,6 @@ std::string randomToken() {
   return Data(bytes, sizeof bytes).hexString();
 }
 
-std::string jsonText(const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); }
-
-void reply(httplib::Response& response, int status, const Value& body) {
-  response.status = status;
-  response.set_content(jsonText(body), "application/json");
-}
-
-void fail(httplib::Response& response, int code, const std::string& message) {
-  reply(response, 400, Value::dictionary({{"code", code}, {"message", message}}));
-}
 
 // Whether `text` matches the stored salted digest, compared in constant time.
 bool matchesSecret(const std::string& text, const Value& record) {
@@ -106,10 +102,6 @@ std::vector<std::string> encodedPathSegments(std::string_view target) {
   return segments;
 }
 
-std::optional<uint64_t> decimalID(const std::string& text) {
-  if (text.empty() || text.size() > 19 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
-  return std::strtoull(text.c_str(), nullptr, 10);
-}
 
 void redactJSON(Value& value, size_t depth) {
   if (depth > 64) return;
@@ -179,20 +171,6 @@ std::string PublisherServer::LoggedRequest::header(const std::string& name) cons
     if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
   return {};
 }
-
-struct PublisherServer::User {
-  uint64_t id = 0;
-  std::string name;
-  int type = 1;
-  Value password;  // salted digest, or null
-  Value openid;    // {"type", "id", "access_token": digest}, or null
-};
-
-struct PublisherServer::Token {
-  uint64_t userID = 0;
-  uint64_t serial = 0;
-  bool expired = false;
-};
 
 PublisherServer::PublisherServer() : catalogue_(std::make_unique<CatalogueRoutes>()) {}
 
@@ -458,13 +436,6 @@ void PublisherServer::registerDevice(const httplib::Request& request, httplib::R
   reply(response, 200, issueTokens(id));
 }
 
-Value PublisherServer::profileOf(const User& user) const {
-  return Value::dictionary({{"id", user.id},
-                            {"type", user.type},
-                            {"name", user.name},
-                            {"avatar", ""}});
-}
-
 Value PublisherServer::userSummary(uint64_t userID) const {
   auto user = users_.find(userID);
   std::string name = user == users_.end() ? std::string() : user->second->name;
@@ -500,7 +471,7 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   const bool get = request.method == "GET" || request.method == "HEAD";
   CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); }};
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
-  if (segments.size() == 1 && segments[0] == "people" && get) return reply(response, 200, profileOf(*user->second));
+  if (serveAccountAPI(segments, request, response, userID)) return;
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
     const Value* works = id ? worksWithID(*id) : nullptr;

@@ -38,8 +38,9 @@ struct PublisherServerOptions {
 
 // The publisher's API as the app calls it, served from memory on 127.0.0.1 for
 // tests and `qor serve`: OAuth2 sign-in (password, openid, refresh_token) with
-// rotating tokens, anonymous device registration, the profile and the works
-// requests. Errors the client acts on are HTTP 400 with a JSON "code":
+// rotating tokens, anonymous device registration, the works requests and the
+// account routes (AccountRoutes.cpp: profile with balances and counters, other
+// users' profiles, unread counts, moving an anonymous user's data). Errors the client acts on are HTTP 400 with a JSON "code":
 //   101 unknown client, 102 unsupported grant, 103 authorisation withdrawn
 //   (unknown, rotated or revoked token), 104 unknown refresh token, 106 access
 //   token expired, 120 wrong user name or password, 121 unknown outside account,
@@ -110,10 +111,30 @@ class PublisherServer {
     std::lock_guard lock(mutex_);
     return f(*catalogue_);
   }
+  // Merges fields into what GET people answers for the user (counters, balances,
+  // "wishlist_update_time", ...); a null value removes the field. Any JSON goes,
+  // so tests can also serve malformed replies.
+  void setProfileFields(uint64_t userID, const Value& fields);
+  // The same for GET people/unread ("notifications", "feeds", "feedback" and
+  // "noti_update_time", "feed_update_time", "feedback_update_time").
+  void setUnreadFields(uint64_t userID, const Value& fields);
+  // Records a purchase of the whole works now, as if the user had bought it.
+  void addPurchase(uint64_t userID, uint64_t worksID);
 
  private:
-  struct User;
-  struct Token;
+  struct User {
+    uint64_t id = 0;
+    std::string name;
+    int type = 1;
+    Value password;  // salted digest, or null
+    Value openid;    // {"type", "id", "access_token": digest}, or null
+  };
+  struct Token {
+    uint64_t userID = 0;
+    uint64_t serial = 0;
+    bool expired = false;
+  };
+  struct AccountState;  // AccountRoutes.cpp
   PublisherServer();
   bool loadFixture(const std::string& directory, std::string* error);
   void handle(const httplib::Request& request, httplib::Response& response);
@@ -123,8 +144,11 @@ class PublisherServer {
   void serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
                 LoggedRequest& logged);
   Value issueTokens(uint64_t userID);
-  Value profileOf(const User& user) const;
   Value userSummary(uint64_t userID) const;
+  // The account routes (people, people/<id>, people/unread, account/migrate);
+  // false when the path is none of them. Called with the lock held.
+  bool serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
+                       httplib::Response& response, uint64_t userID);
   const Value* worksWithID(uint64_t id) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
@@ -142,6 +166,7 @@ class PublisherServer {
   uint64_t nextTokenSerial_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
+  std::shared_ptr<AccountState> accountState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;
   std::unique_ptr<TestCertificateAuthority> authority_;

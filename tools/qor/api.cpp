@@ -3,7 +3,11 @@
 #include <string>
 
 #include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
+#include "app/LXUser.h"
+#include "foundation/HVKLogger.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/qor/ApiSession.h"
@@ -11,40 +15,160 @@
 
 namespace {
 
+// What the WeChat and Weibo sign-ins pass as the issuing application.
+constexpr const char* kWeChatApplicationID = "wxqor";
+constexpr const char* kWeiboApplicationKey = "weiboqor";
+constexpr const char* kOpenIDSource = "qor";
+
+// Waits until the user's profile and unread-count requests answered, so the
+// process ends with none under way.
+void settle(const Ref<LXAppContext>& context) {
+  pumpMainUntil(
+      [&] {
+        auto user = context->user();
+        return !user || user->refreshesInFlight() == 0;
+      },
+      kRequestWallSeconds);
+}
+
+// The shared context with the session the app restores at start ("sessionID"),
+// once the user's first refreshes answered. Only warnings and errors reach the terminal.
+Ref<LXAppContext> restoredContext() {
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
+  auto context = LXAppContext::sharedContext();
+  context->restorePreviousAPISession();
+  settle(context);
+  return context;
+}
+
+std::string readSecretLine() {
+  std::string secret;
+  std::getline(std::cin, secret);
+  if (!secret.empty() && secret.back() == '\r') secret.pop_back();
+  return secret;
+}
+
 // --- login ----------------------------------------------------------------------
 
 int login(const QorArguments& args) {
   bool anonymous = args.hasFlag("--anonymous");
   auto user = args.options.find("--user");
-  if (!args.empty() || anonymous == (user != args.options.end()) || (!anonymous && !args.hasFlag("--password-stdin")))
-    return qorFailure("login", "give --user NAME --password-stdin, or --anonymous");
-  auto session = openSession(std::nullopt);
+  auto openID = args.options.find("--openid");
+  auto openIDType = args.options.find("--openid-type");
+  bool byPassword = user != args.options.end(), byOpenID = openID != args.options.end();
+  const char* usage = "give --user NAME --password-stdin, --openid ID --openid-type 110|104 (token on stdin), or --anonymous";
+  if (!args.empty() || anonymous + byPassword + byOpenID != 1 || (byPassword && !args.hasFlag("--password-stdin")) ||
+      (byOpenID != (openIDType != args.options.end())))
+    return qorFailure("login", usage);
+  int64_t method = LXUserLoginMethodPassword;
+  if (byOpenID) {
+    if (openIDType->second != "110" && openIDType->second != "104")
+      return qorFailure("login", "--openid-type is 110 (WeChat) or 104 (Weibo)");
+    method = openIDType->second == "110" ? LXUserLoginMethodWeChat : LXUserLoginMethodWeibo;
+  }
+
+  auto context = restoredContext();
   bool done = false;
   Ref<NSError> failure;
-  auto onSuccess = [&](const Value&) { done = true; };
+  auto onSuccess = [&] { done = true; };
   auto onFailure = [&](const Ref<NSError>& error) {
-    failure = error;
+    failure = error ? error : NSError::create(LXAPISessionOAuthErrorDomain, 0);
     done = true;
   };
   if (anonymous) {
-    session->authenticateAnonymousWithSucess(onSuccess, onFailure);
+    LXUser::anonymousLoginWithContext(context, onSuccess, onFailure);
+  } else if (byPassword) {
+    LXUser::loginWithContext(context, user->second, readSecretLine(), onSuccess, onFailure);
   } else {
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    session->authenticateWithUsername(user->second, password, onSuccess, onFailure);
+    const char* application = method == LXUserLoginMethodWeChat ? kWeChatApplicationID : kWeiboApplicationKey;
+    LXUser::loginWithContext(context, openID->second, readSecretLine(), application, openIDType->second, kOpenIDSource,
+                             method, onSuccess, onFailure);
   }
   if (!pumpMainUntil([&] { return done; }, kRequestWallSeconds)) return qorFailure("login", "no answer from the server");
+  settle(context);
   if (failure) return qorFailure("login", "sign-in failed: " + errorText(failure));
-  NSUserDefaults::standardUserDefaults()->setObject(session->identifier(), kSessionIDKey);
-  NSUserDefaults::standardUserDefaults()->synchronize();
-  std::printf("%s\n", session->identifier().c_str());
+  std::printf("%s\n", context->apiSession()->identifier().c_str());
   return 0;
 }
 
-QorCommandRegistration loginRegistration({"login", "--user NAME --password-stdin | --anonymous",
-                                          "Sign in to the API server (QOR_SERVER) and print the session identifier",
-                                          login, "--user", "--password-stdin --anonymous"});
+QorCommandRegistration loginRegistration(
+    {"login", "--user NAME --password-stdin | --openid ID --openid-type 110|104 | --anonymous",
+     "Sign in to the API server (QOR_SERVER) as the app does; print the session identifier (the openid token is read "
+     "from stdin)",
+     login, "--user --openid --openid-type", "--password-stdin --anonymous"});
+
+// --- logout, whoami, session ---------------------------------------------------------
+
+int logout(const QorArguments& args) {
+  if (!args.empty()) return qorFailure("logout", "takes no arguments");
+  auto context = restoredContext();
+  auto user = context->user();
+  if (!user) return qorFailure("logout", "not signed in");
+  uint64_t id = user->ID();
+  user->logoutWithContext(context);
+  std::printf("Signed out user %llu; session %s has no user.\n", static_cast<unsigned long long>(id),
+              context->apiSession() ? context->apiSession()->identifier().c_str() : "(none)");
+  return 0;
+}
+
+QorCommandRegistration logoutRegistration({"logout", "", "Sign the restored session's user out and delete the user's local data",
+                                           logout, "", ""});
+
+std::string counter(uint64_t value) {
+  return value == LXUser::kNotLoaded ? "not loaded" : std::to_string(value);
+}
+
+int whoami(const QorArguments& args) {
+  if (!args.empty()) return qorFailure("whoami", "takes no arguments");
+  auto context = restoredContext();
+  auto user = context->user();
+  if (!user) return qorFailure("whoami", "not signed in");
+  const char* kind = user->type() == LXUser::kTypeAnonymous ? "anonymous"
+                     : user->type() == LXUser::kTypeAccount ? "account"
+                                                              : "not loaded";
+  std::printf("id: %llu\ntype: %u (%s)\nname: %s\navatar: %s\n", static_cast<unsigned long long>(user->ID()),
+              static_cast<unsigned>(user->type()), kind, user->name().c_str(), user->avatarURL().c_str());
+  const std::pair<const char*, uint64_t> numbers[] = {
+      {"credit", user->credit},
+      {"deposit", user->CNYAmount},
+      {"agent id", user->agentID},
+      {"available coupons", user->numberOfAvailableCoupons},
+      {"invalid coupons", user->numberOfInvalidCoupons},
+      {"sent gifts", user->numberOfSentGifts},
+      {"received gifts", user->numberOfReceivedGifts},
+      {"unread notifications", user->numberOfUnreadNotifications},
+      {"unread subscriptions", user->numberOfUnreadSubscriptions},
+      {"unread feedback", user->numberOfUnreadFeedback},
+      {"store cart items", user->numberOfStoreCartItems},
+  };
+  for (const auto& [label, value] : numbers) std::printf("%s: %s\n", label, counter(value).c_str());
+  std::printf("badges: notifications %s, subscriptions %s, feedback %s, store cart %s\n",
+              user->showsUnreadBadgeForNotifications() ? "on" : "off",
+              user->showsUnreadBadgeForSubscriptions() ? "on" : "off",
+              user->showsUnreadBadgeForFeedback() ? "on" : "off", user->showsBadgeForStoreCart() ? "on" : "off");
+  return 0;
+}
+
+QorCommandRegistration whoamiRegistration({"whoami", "",
+                                           "Print the restored session's user: profile, balances, counters and badges",
+                                           whoami, "", ""});
+
+int session(const QorArguments& args) {
+  if (!args.empty()) return qorFailure("session", "takes no arguments");
+  auto context = restoredContext();
+  auto current = context->apiSession();
+  if (!current) {
+    std::printf("status: none\n");
+    return 0;
+  }
+  static const char* const kStatus[] = {"expired", "authenticating", "refreshing", "authorized"};
+  std::printf("status: %s\nidentifier: %s\nuser id: %llu\n", kStatus[current->status() & 3],
+              current->identifier().c_str(), static_cast<unsigned long long>(current->userID()));
+  return 0;
+}
+
+QorCommandRegistration sessionRegistration({"session", "", "Print the restored session: status, identifier, user id",
+                                            session, "", ""});
 
 // --- api ------------------------------------------------------------------------
 
@@ -59,10 +183,13 @@ int api(const QorArguments& args) {
     if (!parsed) return qorFailure("api", "the parameters are not JSON");
     parameters = std::move(*parsed);
   }
-  auto identifier = sessionIdentifier(args);
-  if (!identifier) return qorFailure("api", "no session: give --session ID from `qor login`");
-
-  auto session = openSession(*identifier);
+  auto context = restoredContext();
+  Ref<LXAPISession> session = context->apiSession();
+  if (auto given = args.options.find("--session"); given != args.options.end()) {
+    if (!NSUUID::fromString(given->second)) return qorFailure("api", "the session is an identifier from `qor login`");
+    if (!session || session->identifier() != given->second) session = context->apiSessionWithIdentifier(given->second);
+  }
+  if (!session) return qorFailure("api", "no session: sign in with `qor login` or give --session ID");
   bool done = false;
   int64_t status = 0;
   Value reply;
@@ -83,6 +210,7 @@ int api(const QorArguments& args) {
       },
       true);
   if (!pumpMainUntil([&] { return done; }, kRequestWallSeconds)) return qorFailure("api", "no answer from the server");
+  settle(context);
   std::string text = reply.isNull() ? "" : NSJSONSerialization::dataWithJSONObject(redacted(reply)).value_or("");
   if (failed) {
     if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
@@ -93,7 +221,7 @@ int api(const QorArguments& args) {
 }
 
 QorCommandRegistration apiRegistration({"api", "[--session ID] METHOD PATH [JSON]",
-                                        "Send an API request through a signed-in session and print the JSON reply",
+                                        "Send an API request through the restored (or the given) session and print the JSON reply",
                                         api, "--session", ""});
 
 }  // namespace

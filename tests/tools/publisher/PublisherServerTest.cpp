@@ -371,4 +371,53 @@ TEST(PublisherServerHTTPSTest, ServesTLSWithItsAuthorityOnly) {
   EXPECT_FALSE(untrusted.Get("/api/v2/people"));
 }
 
+TEST_F(PublisherServerTest, AccountRoutesServeCountersTheControlsSet) {
+  std::string access = signIn()["access_token"].string();
+  Value profile = json(get("/api/v2/people", access)->body);
+  EXPECT_EQ(profile["id"], Value(1001));
+  EXPECT_EQ(profile["name"], Value("reader"));
+  EXPECT_EQ(profile["coupon_count"], Value::dictionary({{"available", 0}, {"unavailable", 0}}));
+  EXPECT_TRUE(profile["wishlist_update_time"].isString());
+
+  server->setProfileFields(1001, Value::dictionary({{"credit_left", 250}, {"wishlist_update_time", Value()}}));
+  server->setUnreadFields(1001, Value::dictionary({{"notifications", "three"}}));
+  profile = json(get("/api/v2/people", access)->body);
+  EXPECT_EQ(profile["credit_left"], Value(250));
+  EXPECT_FALSE(profile.find("wishlist_update_time"));
+  EXPECT_EQ(json(get("/api/v2/people/unread", access)->body)["notifications"], Value("three"));
+  // Another user's unread counts are untouched.
+  std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  EXPECT_EQ(json(get("/api/v2/people/unread", second)->body)["notifications"], Value(0));
+
+  Value other = json(get("/api/v2/people/1003", access)->body);
+  EXPECT_EQ(other, Value::dictionary({{"id", 1003}, {"type", 1}, {"name", "outside-110"}}));
+  for (const char* path : {"/api/v2/people/9", "/api/v2/people/x", "/api/v2/people/99999999999999999999"})
+    EXPECT_EQ(get(path, access)->status, 404) << path;
+}
+
+TEST_F(PublisherServerTest, MigrationMovesAnAnonymousUsersPurchases) {
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  Value anonymous = json(registered->body);
+  server->addPurchase(anonymous["halvik_user_id"].asUInt64(), 3);
+  std::string bearer = signIn("second", "fixture-pass-2")["access_token"].string();
+  auto migrate = [&](const std::string& body) {
+    return client->Post("/api/v2/account/migrate", {{"Authorization", "Bearer " + bearer}}, body, "application/json");
+  };
+  EXPECT_EQ(errorCode(migrate("{}")), 125);
+  EXPECT_EQ(migrate("{\"token\":\"nope\"}")->status, 404);
+  std::string reader = signIn()["access_token"].string();
+  EXPECT_EQ(migrate("{\"token\":\"" + reader + "\"}")->status, 403) << "only anonymous data moves";
+  EXPECT_EQ(migrate("{\"token\":\"" + bearer + "\"}")->status, 403) << "not from oneself";
+
+  auto moved = migrate("{\"token\":\"" + anonymous["access_token"].string() + "\"}");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 200) << moved->body;
+  EXPECT_EQ(server->purchasedWorks(1002), (std::set<uint64_t>{2, 3}));
+  EXPECT_TRUE(server->purchasedWorks(anonymous["halvik_user_id"].asUInt64()).empty());
+  for (const auto& logged : server->requests())
+    EXPECT_EQ(logged.body.find(anonymous["access_token"].string()), std::string::npos) << "the token is redacted";
+}
+
 }  // namespace

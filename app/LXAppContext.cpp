@@ -1,0 +1,215 @@
+#include "app/LXAppContext.h"
+
+#include "app/LXEnvProduction.h"
+#include "app/LXMigration.h"
+#include "app/LXPersistantAPISessionStorage.h"
+#include "app/LXUser.h"
+#include "data/LXLocalBookmarkManager.h"
+#include "net/shared/HVKSharedUDID.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+
+Ref<LXAppContext> LXAppContext::sharedContext() {
+  // Never destroyed: at exit its runtime would otherwise outlive the services it uses.
+  static const auto* shared = new Ref<LXAppContext>(init());
+  return *shared;
+}
+
+Ref<LXAppContext> LXAppContext::init() {
+  auto context = std::make_shared<LXAppContext>();
+  Weak<LXAppContext> weak = context;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      context.get(),
+      [weak](const Ref<NSNotification>& notification) {
+        if (auto self = weak.lock()) self->apiSessionDidExpire(notification);
+      },
+      LXAPISessionDidExpireNotification);
+  return context;
+}
+
+LXAppContext::LXAppContext() {
+  conf_ = LXConf::init();
+  fileManager_ = LXFileManager::init();
+  router_ = LXNeighbours::make<LXRouter>(LXRouter::kClassName);
+  if (router_) {
+    router_->setupRoutes();
+    router_->setupWebURLs();
+  }
+  env_ = LXEnvProduction::sharedEnv();
+  std::string bundleID = NSBundle::mainBundle()->bundleIdentifier();
+  keychain_ = LXKeychain::initWithServiceName(bundleID, bundleID);
+}
+
+LXAppContext::~LXAppContext() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+
+std::optional<std::string> LXAppContext::sessionIdentifier() const {
+  Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(LXAppContextSessionIDKey);
+  if (const std::string* text = stored.stringIf()) return *text;
+  return std::nullopt;
+}
+
+void LXAppContext::setSessionIdentifier(const std::optional<std::string>& identifier) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  if (identifier)
+    defaults->setObject(*identifier, LXAppContextSessionIDKey);
+  else
+    defaults->removeObjectForKey(LXAppContextSessionIDKey);
+  defaults->synchronize();
+}
+
+std::string LXAppContext::UDID() const { return HVKSharedUDID::sharedUDID(); }
+
+Ref<LXAPISession> LXAppContext::apiSession() const {
+  std::lock_guard lock(apiSessionMutex_);
+  return apiSession_;
+}
+
+uint64_t LXAppContext::userID() const {
+  auto session = apiSession();
+  return session ? session->userID() : 0;
+}
+
+void LXAppContext::restorePreviousAPISession() {
+  auto identifier = sessionIdentifier();
+  if (!identifier || identifier->empty()) return;
+  if (auto current = apiSession(); current && current->identifier() == *identifier) return;
+  restoringPreviousAPISession_ = true;
+  setApiSession(apiSessionWithIdentifier(identifier));
+  restoringPreviousAPISession_ = false;
+}
+
+Ref<LXAPISession> LXAppContext::apiSessionWithIdentifier(const std::optional<std::string>& identifier) {
+  auto storage = LXPersistantAPISessionStorage::initWithKeychain(keychain_, fileManager_->router()->sessionRootPath(),
+                                                                 identifier);
+  return LXAPISession::initWithUDID(UDID(), env_, storage);
+}
+
+void LXAppContext::setApiSession(Ref<LXAPISession> session) {
+  Ref<LXAPISession> old = apiSession();
+  if (old == session || (old && session && old->isEqual(session))) return;
+  NSNotification::UserObjects sessions;
+  if (session) sessions[LXAppContextNewAPISessionUserInfoKey] = session;
+  if (old) sessions[LXAppContextOldAPISessionUserInfoKey] = old;
+  auto center = NSNotificationCenter::defaultCenter();
+  auto self = selfAs<LXAppContext>();
+  center->postNotification(NSNotification::create(LXAppContextWillChangeAPISessionNotification, self, {}, sessions));
+  {
+    std::lock_guard lock(apiSessionMutex_);
+    apiSession_ = session;
+  }
+  setSessionIdentifier(session ? std::optional<std::string>(session->identifier()) : std::nullopt);
+  if (old) old->obsolete();
+  if ((old ? old->userID() : 0) != (session ? session->userID() : 0)) updateUserRuntimeWithCompletion(nullptr);
+  center->postNotification(NSNotification::create(LXAppContextDidChangeAPISessionNotification, self, {}, sessions));
+}
+
+void LXAppContext::purgeGlobalData() {
+  Ref<LXAPISession> session = apiSession();
+  if (!session) session = apiSessionWithIdentifier(sessionIdentifier());
+  session->expire();
+}
+
+// --- The per-user runtime -----------------------------------------------------------
+
+void LXAppContext::setupUserRuntime() {
+  uint64_t id = userID();
+  if (id == 0) return;
+  auto self = selfAs<LXAppContext>();
+  user_ = LXUser::userWithContext(self, true);
+  fileManager_ = LXFileManager::init();
+  fileManager_->router()->setUserID(id);
+  fileManager_->setupUserDirectories();
+  LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
+  shelfManager_ = LXLocalShelfManager::create();
+  notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
+}
+
+void LXAppContext::clearUserRuntime() {
+  shelfManager_.reset();
+  notificationManager_.reset();
+  LXLocalBookmarkManager::flushCachedManagers();
+  if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();
+  fileManager_ = LXFileManager::init();
+  user_.reset();
+}
+
+void LXAppContext::updateUserRuntimeWithCompletion(const std::function<void()>& completion) {
+  clearUserRuntime();
+  if (completion) completion();
+  setupUserRuntime();
+}
+
+void LXAppContext::purgeUserData() {
+  uint64_t id = userID();
+  if (id == 0) return;
+  removeEveryShelfItem();
+  Ref<LXFileManager> captured = fileManager_;
+  updateUserRuntimeWithCompletion([captured, id] {
+    captured->router()->setUserID(id);
+    captured->cleanUpUserDirectories();
+  });
+}
+
+void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) {
+  // Identity, not equality: a session being built or already replaced is not ours.
+  auto current = apiSession();
+  if (!current || notification->object().get() != current.get()) return;
+  fileManager_->router()->setUserID(current->userID());
+  if (notification->userInfo()["reason"].asUInt64() == 1) {
+    fileManager_->cleanUpUserCaches();
+  } else {
+    removeEveryShelfItem();
+    fileManager_->cleanUpUserDirectories();
+  }
+  clearUserRuntime();
+  setApiSession(apiSessionWithIdentifier(std::nullopt));
+}
+
+void LXAppContext::removeEveryShelfItem() {
+  if (!shelfManager_) return;
+  std::vector<uint64_t> ids;
+  for (const auto& item : shelfManager_->items()) ids.push_back(item->publicationID());
+  shelfManager_->removeItemsWithPublicationIDs(ids);
+}
+
+// --- Tracking information -------------------------------------------------------------
+
+std::optional<Value> LXAppContext::trackingInfoWithCurrentContext() const {
+  uint64_t id = userID();
+  if (id == 0) return std::nullopt;
+  uint8_t type = user_ ? user_->type() : LXUser::kTypeNotLoaded;
+  return Value::dictionary({{"user_id", id}, {"user_type", static_cast<uint64_t>(type)}});
+}
+
+namespace {
+
+Value mergedTrackingInfo(const Value& trackingInfo, const Ref<LXAppContext>& context) {
+  Value merged = Value::Dictionary{};
+  if (context)
+    if (auto info = context->trackingInfoWithCurrentContext()) merged = *info;
+  if (trackingInfo.isDictionary())
+    for (const auto& [key, value] : trackingInfo.dictionaryItems()) merged.set(key, value);
+  return merged;
+}
+
+}  // namespace
+
+void LXAnalytics::logWithEventName(const std::string& eventName, const Ref<LXAppContext>& context) {
+  logWithEventName(eventName, mergedTrackingInfo(Value(), context));
+}
+
+void LXAnalytics::logWithEventName(const std::string& eventName, const Value& trackingInfo,
+                                   const Ref<LXAppContext>& context) {
+  logWithEventName(eventName, mergedTrackingInfo(trackingInfo, context));
+}
+
+void LXAnalytics::beginEventWithName(const std::string& eventName, const Value& trackingInfo,
+                                     const Ref<LXAppContext>& context) {
+  beginEventWithName(eventName, mergedTrackingInfo(trackingInfo, context));
+}
+
+void LXAnalytics::endEventWithName(const std::string& eventName, const Value& trackingInfo,
+                                   const Ref<LXAppContext>& context) {
+  endEventWithName(eventName, mergedTrackingInfo(trackingInfo, context));
+}

@@ -1,0 +1,158 @@
+#include "app/LXNeighbours.h"
+
+#include <map>
+
+#include "app/LXAppContext.h"
+#include "platform/foundation/NSNotificationCenter.h"
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  std::map<std::string, LXNeighbours::Factory, std::less<>> factories;
+  std::map<std::string, Ref<NSObject>, std::less<>> instances;
+
+  void installDefaults() {
+    factories.clear();
+    instances.clear();
+    factories[LXAnalytics::kClassName] = [] { return std::make_shared<LXRecordingAnalytics>(); };
+    factories[LXNotificationManager::kClassName] = [] { return std::make_shared<LXNotificationManager>(); };
+    factories[LXRouter::kClassName] = [] { return std::make_shared<LXRouter>(); };
+    factories[LXWeiboShareManager::kClassName] = [] { return std::make_shared<LXWeiboShareManager>(); };
+  }
+};
+
+Registry& registry() {
+  static Registry* shared = [] {
+    auto* made = new Registry();
+    made->installDefaults();
+    return made;
+  }();
+  return *shared;
+}
+
+Value dictionaryOrEmpty(const Value& trackingInfo) {
+  return trackingInfo.isDictionary() ? trackingInfo : Value(Value::Dictionary{});
+}
+
+Ref<LXAnalytics> sharedAnalytics() { return LXNeighbours::shared<LXAnalytics>(LXAnalytics::kClassName); }
+
+}  // namespace
+
+namespace LXNeighbours {
+
+void registerClass(const std::string& className, Factory factory) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  shared.factories[className] = std::move(factory);
+  shared.instances.erase(className);
+}
+
+Ref<NSObject> make(const std::string& className) {
+  Factory factory;
+  {
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    auto found = shared.factories.find(className);
+    if (found == shared.factories.end()) return nullptr;
+    factory = found->second;
+  }
+  return factory ? factory() : nullptr;
+}
+
+Ref<NSObject> shared(const std::string& className) {
+  auto& shared = registry();
+  {
+    std::lock_guard lock(shared.mutex);
+    if (auto found = shared.instances.find(className); found != shared.instances.end()) return found->second;
+  }
+  // Made outside the lock: a maker may look up another neighbour.
+  Ref<NSObject> made = make(className);
+  if (!made) return nullptr;
+  std::lock_guard lock(shared.mutex);
+  return shared.instances.emplace(className, made).first->second;
+}
+
+void reset() {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  shared.installDefaults();
+}
+
+}  // namespace LXNeighbours
+
+// --- LXAnalytics ---------------------------------------------------------------
+
+void LXAnalytics::logWithEventName(const std::string& eventName, const Value& trackingInfo) {
+  if (auto analytics = sharedAnalytics()) analytics->log(eventName, dictionaryOrEmpty(trackingInfo));
+}
+
+void LXAnalytics::beginEventWithName(const std::string& eventName, const Value& trackingInfo) {
+  if (auto analytics = sharedAnalytics()) analytics->beginEvent(eventName, dictionaryOrEmpty(trackingInfo));
+}
+
+void LXAnalytics::endEventWithName(const std::string& eventName, const Value& trackingInfo) {
+  if (auto analytics = sharedAnalytics()) analytics->endEvent(eventName, dictionaryOrEmpty(trackingInfo));
+}
+
+void LXRecordingAnalytics::log(const std::string& eventName, const Value& trackingInfo) {
+  record("log", eventName, trackingInfo);
+}
+void LXRecordingAnalytics::beginEvent(const std::string& eventName, const Value& trackingInfo) {
+  record("begin", eventName, trackingInfo);
+}
+void LXRecordingAnalytics::endEvent(const std::string& eventName, const Value& trackingInfo) {
+  record("end", eventName, trackingInfo);
+}
+
+void LXRecordingAnalytics::record(const char* kind, const std::string& eventName, const Value& trackingInfo) {
+  std::lock_guard lock(mutex_);
+  events_.push_back({kind, eventName, dictionaryOrEmpty(trackingInfo)});
+}
+
+std::vector<LXRecordingAnalytics::Event> LXRecordingAnalytics::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+void LXRecordingAnalytics::clear() {
+  std::lock_guard lock(mutex_);
+  events_.clear();
+}
+
+// --- LXNotificationManager --------------------------------------------------------
+
+LXNotificationManager::LXNotificationManager() {
+  auto center = NSNotificationCenter::defaultCenter();
+  for (const char* name : {LXAppContextWillChangeAPISessionNotification, LXAppContextDidChangeAPISessionNotification})
+    center->addObserver(
+        this, [this](const Ref<NSNotification>& note) { sessionWillOrDidChange(note->name()); }, name);
+}
+
+LXNotificationManager::~LXNotificationManager() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+
+void LXNotificationManager::sessionWillOrDidChange(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  observed_.push_back(name);
+}
+
+std::vector<std::string> LXNotificationManager::observedNotifications() const {
+  std::lock_guard lock(mutex_);
+  return observed_;
+}
+
+// --- LXRouter, LXWeiboShareManager ------------------------------------------------
+
+void LXRouter::setupRoutes() { calls_.push_back("setupRoutes"); }
+void LXRouter::setupWebURLs() { calls_.push_back("setupWebURLs"); }
+
+Ref<LXWeiboShareManager> LXWeiboShareManager::sharedManager() {
+  return LXNeighbours::shared<LXWeiboShareManager>(kClassName);
+}
+
+std::string LXWeiboShareManager::token() const { return {}; }
+
+void LXWeiboShareManager::logoutWithCompletion(std::function<void(bool)> completion) {
+  ++logoutCount_;
+  if (completion) completion(true);
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/Ref.h"
+#include "platform/foundation/Value.h"
+
+class LXAppContext;
+
+// Services of the layers above app/ that the context and the user model call.
+// Each is a small interface with a recording default; the layer that owns the
+// real one registers it by class name when it lands, and callers (the non-fatal
+// error reports among them) find it by that name at run time.
+namespace LXNeighbours {
+
+using Factory = std::function<Ref<NSObject>()>;
+
+// Replaces the maker of `className` and drops its shared instance.
+void registerClass(const std::string& className, Factory factory);
+// A new object of the class; nullptr for a name nobody registered.
+Ref<NSObject> make(const std::string& className);
+// The one object of the class, made on first use.
+Ref<NSObject> shared(const std::string& className);
+// Puts the recording defaults back (tests).
+void reset();
+
+template <class T>
+Ref<T> make(const std::string& className) {
+  return std::dynamic_pointer_cast<T>(make(className));
+}
+template <class T>
+Ref<T> shared(const std::string& className) {
+  return std::dynamic_pointer_cast<T>(shared(className));
+}
+
+}  // namespace LXNeighbours
+
+// The analytics facade. The class methods go to the shared object registered as
+// "LXAnalytics"; nil tracking information counts as an empty dictionary.
+class LXAnalytics : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXAnalytics";
+
+  virtual void log(const std::string& eventName, const Value& trackingInfo) = 0;
+  virtual void beginEvent(const std::string& eventName, const Value& trackingInfo) = 0;
+  virtual void endEvent(const std::string& eventName, const Value& trackingInfo) = 0;
+
+  static void logWithEventName(const std::string& eventName, const Value& trackingInfo = Value());
+  static void beginEventWithName(const std::string& eventName, const Value& trackingInfo = Value());
+  static void endEventWithName(const std::string& eventName, const Value& trackingInfo = Value());
+
+  // On behalf of the context's user: its tracking information merged with the
+  // caller's, the caller's value winning on a shared key.
+  static void logWithEventName(const std::string& eventName, const Ref<LXAppContext>& context);
+  static void logWithEventName(const std::string& eventName, const Value& trackingInfo,
+                               const Ref<LXAppContext>& context);
+  static void beginEventWithName(const std::string& eventName, const Value& trackingInfo,
+                                 const Ref<LXAppContext>& context);
+  static void endEventWithName(const std::string& eventName, const Value& trackingInfo,
+                               const Ref<LXAppContext>& context);
+};
+
+// The default facade keeps every event in memory, in order.
+class LXRecordingAnalytics : public LXAnalytics {
+ public:
+  struct Event {
+    std::string kind;  // "log", "begin" or "end"
+    std::string name;
+    Value trackingInfo;  // always a dictionary
+  };
+  void log(const std::string& eventName, const Value& trackingInfo) override;
+  void beginEvent(const std::string& eventName, const Value& trackingInfo) override;
+  void endEvent(const std::string& eventName, const Value& trackingInfo) override;
+  std::vector<Event> events() const;
+  void clear();
+
+ private:
+  void record(const char* kind, const std::string& eventName, const Value& trackingInfo);
+  mutable std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+// The push-registration manager the context makes for each signed-in runtime.
+// It observes the context's session-change notifications while it lives.
+class LXNotificationManager : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXNotificationManager";
+  LXNotificationManager();
+  ~LXNotificationManager() override;
+
+  // The names of the session-change notifications seen, in order.
+  std::vector<std::string> observedNotifications() const;
+
+ protected:
+  virtual void sessionWillOrDidChange(const std::string& name);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> observed_;
+};
+
+// The app's route table, made once by the context.
+class LXRouter : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXRouter";
+  virtual void setupRoutes();
+  virtual void setupWebURLs();
+  // "setupRoutes" / "setupWebURLs" in the order they were called.
+  std::vector<std::string> calls() const { return calls_; }
+
+ private:
+  std::vector<std::string> calls_;
+};
+
+// The Weibo bridge.
+class LXWeiboShareManager : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXWeiboShareManager";
+  static Ref<LXWeiboShareManager> sharedManager();
+
+  // The stored access token, "" when none; never absent.
+  virtual std::string token() const;
+  // Signs out of the Weibo client and forgets the token; the completion gets YES.
+  virtual void logoutWithCompletion(std::function<void(bool)> completion);
+  size_t logoutCount() const { return logoutCount_; }
+
+ private:
+  size_t logoutCount_ = 0;
+};

@@ -1,0 +1,141 @@
+// The account routes of the publisher server: the profile with its balances and
+// counters, other users' public profiles, the unread counts, and moving an
+// anonymous user's data to a signed-in account.
+#include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/PublisherReplies.h"
+
+#include "foundation/ZKISO8601DateFormatting.h"
+
+using publisher::decimalID;
+using publisher::fail;
+using publisher::reply;
+
+struct PublisherServer::AccountState {
+  std::map<uint64_t, Value> profileFields;  // user -> fields GET people adds
+  std::map<uint64_t, Value> unreadFields;   // user -> the GET people/unread reply
+};
+
+namespace {
+
+// A new account's counters: all zero, changed long ago.
+Value defaultProfileFields() {
+  return Value::dictionary({{"agent_id", 0},
+                            {"credit_left", 0},
+                            {"balance_from_deposit", 0},
+                            {"gift_pack_count", 0},
+                            {"received_gift_count", 0},
+                            {"coupon_count", Value::dictionary({{"available", 0}, {"unavailable", 0}})},
+                            {"wishlist_count", 0},
+                            {"wishlist_update_time", "2026-01-01T00:00:00+0800"}});
+}
+
+Value defaultUnreadFields() {
+  return Value::dictionary({{"notifications", 0},
+                            {"feeds", 0},
+                            {"feedback", 0},
+                            {"noti_update_time", "2026-01-01T00:00:00+0800"},
+                            {"feed_update_time", "2026-01-01T00:00:00+0800"},
+                            {"feedback_update_time", "2026-01-01T00:00:00+0800"}});
+}
+
+void merge(Value& into, const Value& fields) {
+  if (!fields.isDictionary()) return;
+  for (const auto& [key, value] : fields.dictionaryItems()) {
+    if (value.isNull())
+      into.dictionaryItems().erase(key);
+    else
+      into.set(key, value);
+  }
+}
+
+Value& fieldsOf(std::map<uint64_t, Value>& table, uint64_t userID, Value (*defaults)()) {
+  auto found = table.find(userID);
+  if (found == table.end()) found = table.emplace(userID, defaults()).first;
+  return found->second;
+}
+
+}  // namespace
+
+void PublisherServer::setProfileFields(uint64_t userID, const Value& fields) {
+  std::lock_guard lock(mutex_);
+  if (!accountState_) accountState_ = std::make_shared<AccountState>();
+  merge(fieldsOf(accountState_->profileFields, userID, defaultProfileFields), fields);
+}
+
+void PublisherServer::setUnreadFields(uint64_t userID, const Value& fields) {
+  std::lock_guard lock(mutex_);
+  if (!accountState_) accountState_ = std::make_shared<AccountState>();
+  merge(fieldsOf(accountState_->unreadFields, userID, defaultUnreadFields), fields);
+}
+
+void PublisherServer::addPurchase(uint64_t userID, uint64_t worksID) {
+  std::lock_guard lock(mutex_);
+  purchases_[userID][worksID] = Value::dictionary(
+      {{"user_id", userID}, {"works_id", worksID}, {"purchase_time", zk_ISO8601Representation(Date::now())}});
+}
+
+bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
+                                      httplib::Response& response, uint64_t userID) {
+  if (!accountState_) accountState_ = std::make_shared<AccountState>();
+  const bool get = request.method == "GET" || request.method == "HEAD";
+  if (segments.empty()) return false;
+
+  if (segments[0] == "people" && get) {
+    if (segments.size() == 1) {
+      const User& user = *users_.at(userID);
+      Value profile = Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}});
+      merge(profile, fieldsOf(accountState_->profileFields, userID, defaultProfileFields));
+      reply(response, 200, profile);
+      return true;
+    }
+    if (segments.size() == 2 && segments[1] == "unread") {
+      reply(response, 200, fieldsOf(accountState_->unreadFields, userID, defaultUnreadFields));
+      return true;
+    }
+    if (segments.size() == 2) {
+      auto id = decimalID(segments[1]);
+      auto found = id ? users_.find(*id) : users_.end();
+      if (found == users_.end()) {
+        reply(response, 404, Value::dictionary({{"message", "no such user"}}));
+      } else {
+        const User& user = *found->second;
+        reply(response, 200, Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}}));
+      }
+      return true;
+    }
+    return false;
+  }
+
+  if (segments.size() == 2 && segments[0] == "account" && segments[1] == "migrate" && request.method == "POST") {
+    auto body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
+    const std::string* token = body && body->isDictionary() ? (*body)["token"].stringIf() : nullptr;
+    if (!token || token->empty()) {
+      fail(response, 125, "the anonymous session's token is required");
+      return true;
+    }
+    // Not 103: that code would withdraw the caller's own authorisation.
+    auto source = accessTokens_.find(*token);
+    if (source == accessTokens_.end()) {
+      reply(response, 404, Value::dictionary({{"message", "unknown token"}}));
+      return true;
+    }
+    uint64_t from = source->second.userID;
+    auto anonymous = users_.find(from);
+    if (from == userID || anonymous == users_.end() || anonymous->second->type != 0) {
+      reply(response, 403, Value::dictionary({{"message", "only an anonymous user's data moves"}}));
+      return true;
+    }
+    if (auto bought = purchases_.find(from); bought != purchases_.end()) {
+      auto& into = purchases_[userID];
+      for (auto& [worksID, purchase] : bought->second) {
+        Value moved = purchase;
+        moved.set("user_id", userID);
+        into.emplace(worksID, std::move(moved));
+      }
+      purchases_.erase(from);
+    }
+    reply(response, 200, Value::Dictionary{});
+    return true;
+  }
+  return false;
+}
