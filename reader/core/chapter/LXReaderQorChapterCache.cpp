@@ -99,6 +99,7 @@ std::string LXReaderQorChapterCache::describeChapter() const {
 void LXReaderQorChapterCache::purge() {
   std::lock_guard lock(mutex_);
   entity_ = nullptr;
+  layoutEngine_ = nullptr;
   blockInfos_.reset();
   containerIDs_.reset();
   expandableImageIDs_.reset();
@@ -132,10 +133,16 @@ bool LXReaderQorChapterCache::isValid() {
   return VXEntity::validateEntityVersionOfPath(*directory);
 }
 
-void LXReaderQorChapterCache::writeStamps(const std::string& directory) {
+void LXReaderQorChapterCache::writeHostArchStamp(const std::string& directory) {
   VXEntity::setExtendedAttributeString(hostArchInfo(), LXReaderQorChapterCacheHostArchInfoAttributeName, directory);
+}
+
+void LXReaderQorChapterCache::writeStyleVersionStamp(const std::string& directory) {
   VXEntity::setExtendedAttributeString(LXReaderStylePresets::sharedPresets().version(),
                                        LXReaderQorChapterCacheStyleVersionAttributeName, directory);
+}
+
+void LXReaderQorChapterCache::writeEntityVersionStamp(const std::string& directory) {
   VXEntity::setEntityVersion(VXEntity::currentEntityVersion(), directory);
 }
 
@@ -328,6 +335,10 @@ bool LXReaderQorChapterCache::evict() {
 
 bool LXReaderQorChapterCache::buildEntity() {
   if (!buildEntityCache()) return false;
-  if (std::optional<std::string> directory = cacheDirectory()) writeStamps(*directory);
+  if (std::optional<std::string> directory = cacheDirectory()) {
+    writeHostArchStamp(*directory);
+    writeStyleVersionStamp(*directory);
+    writeEntityVersionStamp(*directory);
+  }
   return true;
 }

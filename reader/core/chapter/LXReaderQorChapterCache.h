@@ -13,9 +13,11 @@
 #include "platform/graphics/CGGeometry.h"
 #include "reader/core/chapter/LXReaderQorChapterEntityBuilder.h"
 #include "reader/core/context/LXReaderQorPublication.h"
+#include "reader/core/styles/LXReaderStyleTypes.h"
 #include "vxkit/VXEntity.h"
 
 class UIImage;
+class _LXVXLayoutEngine;
 
 // The stamps of a cache directory, extended attributes of the directory itself.
 inline constexpr const char* LXReaderQorChapterCacheHostArchInfoAttributeName = "com.halvik.LXReaderCore.HostArchInfo";
@@ -57,12 +59,28 @@ class LXReaderQorChapterCache : public NSObject, public LXReaderQorChapterEntity
   // infos cannot be loaded or the cache is damaged.
   std::optional<std::vector<uint64_t>> blockIDsForExpandableImages();
 
+  // --- Layouts. Each needs a style manager current on the calling thread.
+  // The main entity's engine for the current content style, read from its
+  // layout file (never typeset here); nullptr (logged) when there is none.
+  Ref<_LXVXLayoutEngine> layoutEngine();
+  // A new engine of the sub-entity, typeset within the size; not kept.
+  Ref<_LXVXLayoutEngine> layoutEngineForImageTextWithID(uint64_t blockID, CGSize constrainedSize);
+  Ref<_LXVXLayoutEngine> layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize constrainedSize);
+  // Typesets a fresh entity for the current content style and writes its layout file.
+  bool buildLayoutForCurrentContentStyle();
+  // The content styles a full build lays out: Small, Medium, Large, ExtraLarge.
+  static std::vector<LXReaderStyleContentStyleType> allowedChapterContentStyles();
+
   // --- Management. Empties the directory (which stays) and the in-memory
   // state; false (logged) when an item cannot be listed or removed.
   bool evict();
   // Entity files, sub-entities and block infos, then the stamps: valid
   // without layouts.
   bool buildEntity();
+  // Entity, the four layouts, then the stamps, as 123 units of a cancellable
+  // progress (a child of the thread's current one). Needs no current style
+  // manager: the layouts are made with one of their own.
+  bool build();
 
   // --- Images of the chapter's pages.
   // The image of a key at its natural size (the proposed size is not used):
@@ -91,8 +109,11 @@ class LXReaderQorChapterCache : public NSObject, public LXReaderQorChapterEntity
   std::optional<std::string> cacheDirectory() const;
   std::string describeChapter() const;
   void purge();
-  void writeStamps(const std::string& directory);
+  static void writeHostArchStamp(const std::string& directory);
+  static void writeStyleVersionStamp(const std::string& directory);
+  static void writeEntityVersionStamp(const std::string& directory);
   bool buildEntityCache();
+  bool buildLayoutCache();
   void writeSubEntity(const LXReaderQorEntity& entity, const std::string& name, const char* createFailure,
                       const char* writeFailure);
   // Each needs the lock held.
@@ -112,6 +133,7 @@ class LXReaderQorChapterCache : public NSObject, public LXReaderQorChapterEntity
   std::optional<Value> blockInfos_;
   std::optional<std::map<uint64_t, std::vector<uint64_t>>> containerIDs_;
   std::optional<std::vector<uint64_t>> expandableImageIDs_;
+  Ref<_LXVXLayoutEngine> layoutEngine_;
   // Used by the building thread only, during an entity build.
   Value builderBlockInfos_;
   bool builderError_ = false;

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSProgress.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXReaderQorChapterFormat.h"
+#include "reader/core/chapter/LXReaderQorLayoutEngine.h"
+#include "reader/core/styles/LXReaderStyleManager.h"
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "tests/reader/core/ChapterFixtures.h"
@@ -49,6 +55,53 @@ Names listing(const std::string& directory) { return NSFileManager::defaultManag
 std::optional<std::string> stamp(const std::string& name, const std::string& directory) {
   return VXEntity::extendedAttributeStringForKey(name, directory);
 }
+
+const Names kLayoutFiles = {"ExtraLarge.veltrix-layout", "Large.veltrix-layout", "Medium.veltrix-layout",
+                             "Small.veltrix-layout"};
+
+Names layoutFilesIn(const std::string& directory) {
+  Names layouts;
+  for (const std::string& name : listing(directory)) {
+    if (name.ends_with(".veltrix-layout")) layouts.push_back(name);
+  }
+  return layouts;
+}
+
+// Calls `changed` with the progress's fraction at every change of it.
+class FractionObserver : public NSObject {
+ public:
+  std::function<void(double fraction)> changed;
+  void observeValueForKeyPath(const std::string&, NSObject* object, const NSKeyValueChangeRecord&, void*) override {
+    changed(static_cast<NSProgress*>(object)->fractionCompleted());
+  }
+};
+
+// Runs the build with a current parent progress observed by `changed`.
+bool buildUnder(LXReaderQorChapterCache& cache, const Ref<NSProgress>& parent,
+                std::function<void(double fraction)> changed) {
+  auto observer = std::make_shared<FractionObserver>();
+  observer->changed = std::move(changed);
+  parent->addObserver(observer.get(), "fractionCompleted", NSKeyValueObservingOptionNew, nullptr);
+  parent->becomeCurrentWithPendingUnitCount(1);
+  bool built = cache.build();
+  parent->resignCurrent();
+  parent->removeObserver(observer.get(), "fractionCompleted");
+  return built;
+}
+
+// Makes a style manager of the type current for the life of the object.
+class CurrentStyle {
+ public:
+  explicit CurrentStyle(LXReaderStyleContentStyleType type) : manager_(LXReaderStyleManager::styleManager()) {
+    manager_->setContentStyleType(type);
+    manager_->becomeCurrent();
+  }
+  ~CurrentStyle() { manager_->resignCurrent(); }
+  LXReaderStyleManager& manager() { return *manager_; }
+
+ private:
+  std::shared_ptr<LXReaderStyleManager> manager_;
+};
 
 class ChapterCacheTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -373,6 +426,139 @@ TEST_P(ChapterCacheTest, ImagesComeFromThePackage) {
   chapter.reset();
   EXPECT_FALSE(kept->imageForKey("image/1", CGSize{}));
   EXPECT_TRUE(log.contains("Chapter has been deallocated."));
+}
+
+TEST_P(ChapterCacheTest, AFullBuildLaysOutTheFourContentStylesInOrder) {
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  auto parent = NSProgress::progressWithTotalUnitCount(1);
+  std::vector<Names> seen;
+  ASSERT_TRUE(buildUnder(*cache, parent, [&](double) {
+    Names layouts = layoutFilesIn(cacheDirectory);
+    if (seen.empty() || seen.back() != layouts) seen.push_back(layouts);
+  }));
+  EXPECT_EQ(seen, (std::vector<Names>{{},
+                                      {"Small.veltrix-layout"},
+                                      {"Medium.veltrix-layout", "Small.veltrix-layout"},
+                                      {"Large.veltrix-layout", "Medium.veltrix-layout", "Small.veltrix-layout"},
+                                      kLayoutFiles}));
+  EXPECT_DOUBLE_EQ(parent->fractionCompleted(), 1.0);
+  EXPECT_TRUE(cache->isValid());
+  std::string footnote = "footnote-" + std::to_string(kFirstFootnoteID);
+  EXPECT_EQ(listing(cacheDirectory),
+            (Names{"ExtraLarge.veltrix-layout", "Large.veltrix-layout", "Medium.veltrix-layout", "Small.veltrix-layout",
+                   "block-infos.plist", footnote, "image-text-12", "image-text-40", "paragraph.veltrix-entity",
+                   "string.veltrix-entity"}));
+
+  // Each style reads its own file, with the pages of a fresh typesetting.
+  Ref<_LXVXLayoutEngine> previous;
+  for (LXReaderStyleContentStyleType type : LXReaderQorChapterCache::allowedChapterContentStyles()) {
+    CurrentStyle style(type);
+    Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
+    ASSERT_TRUE(engine) << type;
+    EXPECT_EQ(engine->contentStyleType(), type);
+    EXPECT_NE(engine, previous);
+    EXPECT_EQ(cache->layoutEngine(), engine) << "held while its style is current";
+    Ref<_LXVXLayoutEngine> fresh = _LXVXLayoutEngine::layoutEngineWithEntity(cache->entity());
+    ASSERT_TRUE(fresh->layout());
+    EXPECT_GE(engine->numberOfPages(), 1u);
+    EXPECT_EQ(engine->numberOfPages(), fresh->numberOfPages()) << type;
+    previous = engine;
+  }
+  {
+    CurrentStyle large(LXReaderStyleContentStyleTypeLarge);
+    Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
+    {
+      CurrentStyle small(LXReaderStyleContentStyleTypeSmall);
+      EXPECT_FALSE(engine->isValid());
+    }
+    EXPECT_TRUE(engine->isValid());
+  }
+}
+
+TEST_P(ChapterCacheTest, AnEntityBuildLaysOutOneStyleOnDemand) {
+  ReaderLogCapture log;
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->buildEntity());
+  CurrentStyle style(LXReaderStyleContentStyleTypeLarge);
+  EXPECT_FALSE(cache->layoutEngine());
+  EXPECT_TRUE(log.contains("Failed to read layout cache with content style \"Large\" for chapter \"LXChapter<worksID=1, "
+                           "chapterID=2>\" from directory at \"" + cacheDirectory + "\"."));
+  ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
+  EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large.veltrix-layout"});
+  Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
+  ASSERT_TRUE(engine);
+  Ref<_LXVXLayoutEngine> fresh = _LXVXLayoutEngine::layoutEngineWithEntity(cache->entity());
+  ASSERT_TRUE(fresh->layout());
+  EXPECT_EQ(engine->numberOfPages(), fresh->numberOfPages());
+
+  // Image texts and footnotes are typeset at once within their size.
+  Ref<_LXVXLayoutEngine> caption = cache->layoutEngineForImageTextWithID(12, CGSize{0, 0});
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->constrainedSize(), (CGSize{1000000.0, 1000000.0}));
+  EXPECT_EQ(caption->numberOfPages(), 1u);
+  Ref<_LXVXLayoutEngine> note = cache->layoutEngineForFootnoteWithID(kFirstFootnoteID, CGSize{300, 0});
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->constrainedSize(), (CGSize{300, 1000000.0}));
+  EXPECT_FALSE(cache->layoutEngineForFootnoteWithID(3, CGSize{300, 0}));
+  EXPECT_TRUE(log.contains("Entity is nil."));
+}
+
+TEST_P(ChapterCacheTest, ACancelledBuildLeavesNoStamp) {
+  ReaderLogCapture log;
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  struct Case {
+    double cancelAt;  // the parent's fraction at which it is cancelled
+    Names layouts;
+    const char* message;
+  };
+  const Case cases[] = {
+      {20.0 / 123, {}, "\"build\" is cancelled."},
+      {70.0 / 123, {"Medium.veltrix-layout", "Small.veltrix-layout"}, "\"_buildLayoutCache\" is cancelled."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(cache->evict());
+    auto parent = NSProgress::progressWithTotalUnitCount(1);
+    EXPECT_FALSE(buildUnder(*cache, parent, [&](double fraction) {
+      if (fraction >= c.cancelAt - 1e-9 && !parent->isCancelled()) parent->cancel();
+    }));
+    EXPECT_TRUE(log.contains(c.message));
+    EXPECT_EQ(layoutFilesIn(cacheDirectory), c.layouts);
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(cacheDirectory + "/paragraph.veltrix-entity"));
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(cacheDirectory + "/block-infos.plist"));
+    EXPECT_EQ(NSFileManager::defaultManager()->extendedAttributeNames(cacheDirectory), Names{});
+    EXPECT_FALSE(cache->isValid());
+  }
+}
+
+TEST(LXVXLayoutEngineTest, PhonesCubeTheFirstPassTolerance) {
+  TempDir dir;
+  Ref<VXEntity> entity = VXEntity::entity();
+  entity->beginParagraphWithStyleNames("", 1);
+  entity->appendInlineText("Some text.", "");
+  entity->endParagraph();
+  entity->makeImmutable();
+  CurrentStyle style(LXReaderStyleContentStyleTypeMedium);
+  VTLayoutEngine* plain = VTLayoutEngineCreate(entity->internalEntity(), style.manager().styleSheet()->internalStyleSheet());
+  double tolerance = VTLayoutEngineGetFirstPassAdjustmentRatioTolerance(plain);
+  VTRelease(plain);
+  Ref<_LXVXLayoutEngine> phone = _LXVXLayoutEngine::layoutEngineWithEntity(entity);
+  // The engine keeps the tolerance in single precision.
+  EXPECT_NEAR(phone->firstPassAdjustmentRatioTolerance(), std::pow(tolerance, 3.0), 1e-6);
+  EXPECT_TRUE(phone->allowsWidow());
+  EXPECT_TRUE(phone->allowsOrphan());
+  EXPECT_EQ(phone->constrainedSize(), style.manager().contentRectForScreenBounds().size);
+  ScopedDeviceProfile pad("ipad-retina");
+  EXPECT_DOUBLE_EQ(_LXVXLayoutEngine::layoutEngineWithEntity(entity)->firstPassAdjustmentRatioTolerance(), tolerance);
+}
+
+TEST(LXVXLayoutEngineDeathTest, NoCurrentStyleManagerStops) {
+  Ref<VXEntity> entity = VXEntity::entity();
+  entity->makeImmutable();
+  EXPECT_DEATH(_LXVXLayoutEngine::layoutEngineWithEntity(entity), "returns nil");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stamps, ChapterCacheTest, ::testing::Values(false, true),
