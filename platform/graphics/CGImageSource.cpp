@@ -12,6 +12,7 @@ size_t CGDataProvider::getBytes(void* buffer, size_t count) { return callbacks_.
 int64_t CGDataProvider::skipForward(int64_t count) {
   if (callbacks_.skipForward != nullptr) return callbacks_.skipForward(info_, count);
   // Without a skip call the bytes are read and dropped, a bounded piece at a time.
+  if (count <= 0) return 0;
   std::vector<uint8_t> scratch(static_cast<size_t>(std::min<int64_t>(count, 64 * 1024)));
   return static_cast<int64_t>(getBytes(scratch.data(), scratch.size()));
 }

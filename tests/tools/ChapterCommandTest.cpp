@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/utsname.h>
+
 #include "tests/support/TempDir.h"
 
 TEST(ChapterCommandTest, DumpPrintsThePrettyPrintersText) {
@@ -28,6 +30,18 @@ TEST(ChapterCommandTest, DumpPrintsThePrettyPrintersText) {
   EXPECT_EQ(status, 2);
 }
 
+namespace {
+
+// The stamp of this machine's processor, by the cache's fixed table.
+std::string hostStamp() {
+  struct utsname name {};
+  ::uname(&name);
+  std::string machine = name.machine;
+  return machine == "x86_64" ? "16777223-3-1" : machine == "aarch64" ? "16777228-0-1" : "0-0-1";
+}
+
+}  // namespace
+
 TEST(ChapterCommandTest, BuildListsTheCacheFilesAndStamps) {
   ScopedAppHome home;
   TempDir dir;
@@ -54,7 +68,7 @@ TEST(ChapterCommandTest, BuildListsTheCacheFilesAndStamps) {
             "footnote-18446744073709551614/string.veltrix-entity\n"
             "paragraph.veltrix-entity\n"
             "string.veltrix-entity\n"
-            "com.halvik.LXReaderCore.HostArchInfo = 16777223-3-1\n"
+            "com.halvik.LXReaderCore.HostArchInfo = " + hostStamp() + "\n"
             "com.halvik.LXReaderCore.StyleVersion = " + version + "\n"
             "com.halvik.VeltrixKit.EntityVersion = " + out.substr(out.rfind(" = ") + 3));
   EXPECT_EQ(out.size() - out.rfind(" = "), 3 + 40 + 1) << "the entity version is a 40-character stamp";

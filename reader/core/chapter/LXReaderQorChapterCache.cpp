@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
-#include <cstring>
 
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"

@@ -144,8 +144,9 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   return layoutEngine_;
 }
 
-Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(uint64_t blockID, CGSize size) {
-  Ref<VXEntity> entity = imageTextEntityWithID(blockID);
+namespace {
+
+Ref<_LXVXLayoutEngine> typesetSubEntity(const Ref<VXEntity>& entity, CGSize size) {
   if (!entity) {
     LXReaderQorLogWarning("Entity is nil.");
     return nullptr;
@@ -153,13 +154,14 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(u
   return _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(entity, size);
 }
 
+}  // namespace
+
+Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(uint64_t blockID, CGSize size) {
+  return typesetSubEntity(imageTextEntityWithID(blockID), size);
+}
+
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize size) {
-  Ref<VXEntity> entity = footnoteEntityWithID(footnoteID);
-  if (!entity) {
-    LXReaderQorLogWarning("Entity is nil.");
-    return nullptr;
-  }
-  return _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(entity, size);
+  return typesetSubEntity(footnoteEntityWithID(footnoteID), size);
 }
 
 bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+
+#include <sys/utsname.h>
 
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
@@ -43,6 +46,14 @@ const char* kFixtureDocument = R"([
   {"type": "illus", "id": 40, "data": {"seq": 2, "dimension": "S", "layout": "L", "width": 20, "height": 10,
       "legend": {"type": "paragraph", "id": 42, "data": {"text": "short"}},
       "full_legend": {"type": "paragraph", "id": 41, "data": {"text": "second caption"}}}}])";
+
+// Opens its package's archive afresh on every call: nothing but a reader's
+// stream keeps the mapping alive.
+class UnkeptPackageChapter : public LXChapter {
+ public:
+  using LXChapter::LXChapter;
+  std::optional<bool> allowsPackageCache() const override { return false; }
+};
 
 class UncachedChapter : public LXChapter {
  public:
@@ -186,7 +197,8 @@ TEST_P(ChapterCacheTest, TheEntityBuildWritesItsFilesAndThreeStamps) {
     EXPECT_EQ(listing(cacheDirectory + "/" + sub), (Names{"paragraph.veltrix-entity", "string.veltrix-entity"}))
         << sub;
   }
-  EXPECT_EQ(stamp(LXReaderQorChapterCacheHostArchInfoAttributeName, cacheDirectory), "16777223-3-1");
+  EXPECT_EQ(stamp(LXReaderQorChapterCacheHostArchInfoAttributeName, cacheDirectory),
+            LXReaderQorChapterCache::hostArchInfo());
   EXPECT_EQ(stamp(LXReaderQorChapterCacheStyleVersionAttributeName, cacheDirectory),
             LXReaderStylePresets::sharedPresets().version());
   EXPECT_EQ(stamp(VXEntityVersionAttributeName, cacheDirectory), VXEntity::currentEntityVersion());
@@ -561,10 +573,54 @@ TEST(LXVXLayoutEngineDeathTest, NoCurrentStyleManagerStops) {
   EXPECT_DEATH(_LXVXLayoutEngine::layoutEngineWithEntity(entity), "returns nil");
 }
 
+TEST_P(ChapterCacheTest, ImagesStreamFromAPackageThatIsNotKept) {
+  Ref<LXChapter> fixture = fixtureChapter();
+  auto chapter = std::make_shared<UnkeptPackageChapter>(1, 2);
+  chapter->setPackagePath(fixture->packagePath());
+  chapter->setChapterCacheDirectory(cacheDirectory);
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->buildEntity());
+  Ref<UIImage> image = cache->imageForKey("image/1l", CGSize{});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->CGImage()->pixelAt(100, 70), 0xff996633u);
+  EXPECT_EQ(cache->expandedImageWithBlockID(12)->size(), (CGSize{120, 80}));
+}
+
+TEST_P(ChapterCacheTest, QueriesAndPurgesFromSeveralThreads) {
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->buildEntity());
+  std::vector<std::thread> readers;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) {
+        if (cache->blockIDsForContainerWithID(7) != std::vector<uint64_t>{21, 20}) ++wrong;
+        if (cache->blockInfoWithID(12).isNull()) ++wrong;
+        Ref<VXEntity> entity = cache->entity();
+        if (!entity || entity->numberOfParagraphs() != 5) ++wrong;
+      }
+    });
+  }
+  for (int i = 0; i < 50; ++i) {
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification);
+  }
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stamps, ChapterCacheTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "InASidecarFile" : "InExtendedAttributes";
                          });
+
+TEST(LXReaderQorChapterCacheHostTest, TheHostStampFollowsTheFixedTable) {
+  struct utsname name {};
+  ASSERT_EQ(::uname(&name), 0);
+  std::string machine = name.machine;
+  const char* expected = machine == "x86_64" ? "16777223-3-1" : machine == "aarch64" ? "16777228-0-1" : "0-0-1";
+  EXPECT_EQ(LXReaderQorChapterCache::hostArchInfo(), expected);
+}
 
 TEST(LXReaderQorPlaceholderChapterTest, FourSharedKindsEqualByKind) {
   Ref<LXReaderQorChapter> beginning = LXReaderQorChapter::publicationBeginnningPlaceholderChapter();
