@@ -24,10 +24,6 @@ std::shared_ptr<LXReaderStyleManager> requireCurrentStyleManager() {
   return manager;
 }
 
-std::string layoutIdentifier(const Ref<VXStyleSheet>& sheet) {
-  return sheet && sheet->identifier() ? *sheet->identifier() : std::string();
-}
-
 }  // namespace
 
 // The layout engine ----------------------------------------------------------------
@@ -35,19 +31,18 @@ std::string layoutIdentifier(const Ref<VXStyleSheet>& sheet) {
 Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::initWithEntity(const Ref<VXEntity>& entity,
                                                          const Ref<VXStyleSheet>& styleSheet, CGSize constrainedSize,
                                                          double backingScale) {
-  if (!entity || !styleSheet) return nullptr;
-  VTLayoutEngine* engine = VTLayoutEngineCreate(entity->internalEntity(), styleSheet->internalStyleSheet());
-  if (engine == nullptr) return nullptr;
-  VTLayoutEngineSetBackingScale(engine, backingScale);
-  VTSize size{constrainedSize.width, constrainedSize.height};
-  VTLayoutEngineSetConstrainedSize(engine, &size);
+  // The kit makes and sets up the engine; this class takes it over with a reference of its own.
+  Ref<VXLayoutEngine> made = VXLayoutEngine::initWithEntity(entity, styleSheet, constrainedSize, backingScale);
+  if (!made) return nullptr;
+  auto engine = std::make_shared<_LXVXLayoutEngine>(
+      static_cast<VTLayoutEngine*>(VTRetain(made->internalLayoutEngine())), entity, styleSheet, constrainedSize,
+      backingScale);
   if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPhone) {
-    VTLayoutEngineSetFirstPassAdjustmentRatioTolerance(
-        engine, std::pow(VTLayoutEngineGetFirstPassAdjustmentRatioTolerance(engine), 3.0));
+    engine->setFirstPassAdjustmentRatioTolerance(std::pow(engine->firstPassAdjustmentRatioTolerance(), 3.0));
   }
-  VTLayoutEngineSetAllowsWidow(engine, true);
-  VTLayoutEngineSetAllowsOrphan(engine, true);
-  return std::make_shared<_LXVXLayoutEngine>(entity, styleSheet, engine, constrainedSize);
+  engine->setAllowsWidow(true);
+  engine->setAllowsOrphan(true);
+  return engine;
 }
 
 Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithEntity(const Ref<VXEntity>& entity) {
@@ -75,37 +70,7 @@ Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEnt
   return engine;
 }
 
-_LXVXLayoutEngine::~_LXVXLayoutEngine() {
-  if (engine_ != nullptr) VTRelease(engine_);
-}
-
 bool _LXVXLayoutEngine::isValid() const { return requireCurrentStyleManager()->contentStyleType() == contentStyleType_; }
-
-double _LXVXLayoutEngine::firstPassAdjustmentRatioTolerance() const {
-  return VTLayoutEngineGetFirstPassAdjustmentRatioTolerance(engine_);
-}
-
-bool _LXVXLayoutEngine::allowsWidow() const { return VTLayoutEngineGetAllowsWidow(engine_); }
-
-bool _LXVXLayoutEngine::allowsOrphan() const { return VTLayoutEngineGetAllowsOrphan(engine_); }
-
-bool _LXVXLayoutEngine::prefersGalleryMode() const { return VTLayoutEngineGetPrefersGalleryMode(engine_); }
-
-void _LXVXLayoutEngine::setPrefersGalleryMode(bool prefers) { VTLayoutEngineSetPrefersGalleryMode(engine_, prefers); }
-
-bool _LXVXLayoutEngine::layout() { return VTLayoutEngineLayout(engine_); }
-
-bool _LXVXLayoutEngine::readLayoutFromDirectory(const std::string& directory) {
-  std::string identifier = layoutIdentifier(styleSheet_);
-  return !identifier.empty() && VTLayoutEngineReadLayoutFromDirectory(engine_, directory.c_str(), identifier.c_str());
-}
-
-bool _LXVXLayoutEngine::writeLayoutToDirectory(const std::string& directory) {
-  std::string identifier = layoutIdentifier(styleSheet_);
-  return !identifier.empty() && VTLayoutEngineWriteLayoutToDirectory(engine_, directory.c_str(), identifier.c_str());
-}
-
-uint64_t _LXVXLayoutEngine::numberOfPages() const { return VTLayoutEngineGetNumberOfPages(engine_); }
 
 // Layouts of the cache -----------------------------------------------------------------
 
