@@ -15,6 +15,7 @@
 #include "reader/core/context/LXReaderQorPublication.h"
 #include "reader/core/styles/LXReaderStyleTypes.h"
 #include "vxkit/VXEntity.h"
+#include "vxkit/VXImageAttachment.h"
 
 class UIImage;
 class _LXVXLayoutEngine;
@@ -34,7 +35,9 @@ inline constexpr const char* LXReaderQorChapterCacheBlockInfosFileName = "block-
 // back weakly. Lazily loaded state is guarded by the object's lock, so queries,
 // purges and evictions may come from any thread; callers never run two builds
 // (or a build and an eviction) of one directory at once.
-class LXReaderQorChapterCache : public NSObject, public LXReaderQorChapterEntityBuilderDelegate {
+class LXReaderQorChapterCache : public NSObject,
+                                public LXReaderQorChapterEntityBuilderDelegate,
+                                public VXImageAttachmentManager {
  public:
   // nullptr (logged) for a placeholder or a chapter without an existing cache directory.
   static Ref<LXReaderQorChapterCache> initWithChapter(const Ref<LXReaderQorChapter>& chapter);
@@ -85,7 +88,9 @@ class LXReaderQorChapterCache : public NSObject, public LXReaderQorChapterEntity
   // --- Images of the chapter's pages.
   // The image of a key at its natural size (the proposed size is not used):
   // the shared marker for a footnote key, else the package entry decoded.
-  Ref<UIImage> imageForKey(const std::string& imageKey, CGSize proposedSize);
+  Ref<UIImage> UIImageForKey(const std::string& imageKey, CGSize proposedSize);
+  // The same for the kit's pages (an empty object for no image).
+  VXImageObject imageForKey(const std::string& imageKey, CGSize proposedSize) override;
   // The large image of an image block (its normal one when there is none).
   Ref<UIImage> expandedImageWithBlockID(uint64_t blockID);
   bool isExpandableImageForKey(const std::string& imageKey, uint64_t blockID);

@@ -100,7 +100,7 @@ const CGColor kFootnoteMarkerColor{0x77 / 255.0, 0xA4 / 255.0, 0xB3 / 255.0, 1};
 
 }  // namespace
 
-Ref<UIImage> LXReaderQorChapterCache::imageForKey(const std::string& imageKey, CGSize /*proposedSize*/) {
+Ref<UIImage> LXReaderQorChapterCache::UIImageForKey(const std::string& imageKey, CGSize /*proposedSize*/) {
   Ref<LXReaderQorImageKeyParser> parser = LXReaderQorImageKeyParser::initWithImageKey(imageKey);
   if (parser->isFootnote()) return footnoteImage();
   std::optional<std::string> entryName = parser->underlyingImageKey();
@@ -148,7 +148,13 @@ Ref<UIImage> LXReaderQorChapterCache::expandedImageWithBlockID(uint64_t blockID)
     name.pop_back();
     if (entries.find(name) == entries.end()) return nullptr;
   }
-  return imageForKey(name, CGSize{0, 0});
+  return UIImageForKey(name, CGSize{0, 0});
+}
+
+VXImageObject LXReaderQorChapterCache::imageForKey(const std::string& imageKey, CGSize proposedSize) {
+  Ref<UIImage> image = UIImageForKey(imageKey, proposedSize);
+  if (!image) return std::monostate{};
+  return image;
 }
 
 bool LXReaderQorChapterCache::isExpandableImageForKey(const std::string& imageKey, uint64_t blockID) {

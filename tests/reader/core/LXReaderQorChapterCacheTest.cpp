@@ -14,7 +14,9 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
+#include "vxkit/VXPage.h"
 #include "reader/core/chapter/LXReaderQorChapterFormat.h"
 #include "reader/core/chapter/LXReaderQorLayoutEngine.h"
 #include "reader/core/styles/LXReaderStyleManager.h"
@@ -380,7 +382,7 @@ TEST_P(ChapterCacheTest, ImagesComeFromThePackage) {
   Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
   ASSERT_TRUE(cache->buildEntity());
 
-  Ref<UIImage> image = cache->imageForKey("image/1", CGSize{20, 20});
+  Ref<UIImage> image = cache->UIImageForKey("image/1", CGSize{20, 20});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->size(), (CGSize{60, 40})) << "the proposed size has no effect";
   EXPECT_EQ(image->CGImage()->pixelAt(3, 3), 0xff336699u);
@@ -400,15 +402,15 @@ TEST_P(ChapterCacheTest, ImagesComeFromThePackage) {
   EXPECT_FALSE(cache->isExpandableImageForKey("image/1", LXReaderQorNotFound));
   EXPECT_TRUE(cache->isExpandableImageForKey("$footnote$18446744073709551614", LXReaderQorNotFound));
 
-  EXPECT_FALSE(cache->imageForKey("image/77", CGSize{}));
+  EXPECT_FALSE(cache->UIImageForKey("image/77", CGSize{}));
   EXPECT_TRUE(log.contains("Entry \"image/77\" does not exist."));
   EXPECT_TRUE(log.contains("Failed to locate and initiate stream for the file named \"image/77\" in the given package"));
   EXPECT_TRUE(log.contains("Image source does not have any images."));
-  EXPECT_FALSE(cache->imageForKey("", CGSize{})) << "an empty key from a stored page is no stop";
+  EXPECT_FALSE(cache->UIImageForKey("", CGSize{})) << "an empty key from a stored page is no stop";
 
-  Ref<UIImage> marker = cache->imageForKey("$footnote$" + std::to_string(kFirstFootnoteID), CGSize{});
+  Ref<UIImage> marker = cache->UIImageForKey("$footnote$" + std::to_string(kFirstFootnoteID), CGSize{});
   ASSERT_TRUE(marker);
-  EXPECT_EQ(cache->imageForKey("$footnote$3", CGSize{}), marker) << "one marker for every footnote";
+  EXPECT_EQ(cache->UIImageForKey("$footnote$3", CGSize{}), marker) << "one marker for every footnote";
   EXPECT_EQ(marker, LXReaderQorChapterCache::footnoteImage());
   Ref<UIImage> icon = UIImage::imageNamed("ic_footnote");
   EXPECT_EQ(marker->size(), icon->size());
@@ -436,7 +438,7 @@ TEST_P(ChapterCacheTest, ImagesComeFromThePackage) {
   // The chapter gone: nothing to read, no stop.
   Ref<LXReaderQorChapterCache> kept = cache;
   chapter.reset();
-  EXPECT_FALSE(kept->imageForKey("image/1", CGSize{}));
+  EXPECT_FALSE(kept->UIImageForKey("image/1", CGSize{}));
   EXPECT_TRUE(log.contains("Chapter has been deallocated."));
 }
 
@@ -573,6 +575,36 @@ TEST(LXVXLayoutEngineDeathTest, NoCurrentStyleManagerStops) {
   EXPECT_DEATH(_LXVXLayoutEngine::layoutEngineWithEntity(entity), "returns nil");
 }
 
+TEST_P(ChapterCacheTest, PagesDrawTheirImagesThroughTheCache) {
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->build());
+  CurrentStyle style(LXReaderStyleContentStyleTypeMedium);
+  Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
+  ASSERT_TRUE(engine);
+  Ref<VXPage> page = engine->pageAtIndex(0);
+  ASSERT_TRUE(page);
+  CGSize size = engine->constrainedSize();
+  UIGraphicsBeginImageContextWithOptions(size, true, 1);
+  CGContext* context = UIGraphicsGetCurrentContext();
+  context->setFillColor(CGColor{1, 1, 1, 1});
+  context->fillRect(CGRect{{0, 0}, size});
+  page->renderInContext(*context, CGPoint{0, 0}, cache.get());
+  Ref<UIImage> picture = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  ASSERT_TRUE(picture);
+  if (const char* keep = std::getenv("QOR_TEST_PICTURES")) {
+    UIImagePNGRepresentation(picture).writeToFile(std::string(keep) + "/chapter-cache-page.png");
+  }
+  size_t imagePixels = 0, markerPixels = 0;
+  for (uint32_t pixel : picture->CGImage()->pixels()) {
+    imagePixels += pixel == 0xff336699u;
+    markerPixels += pixel == 0xff77a4b3u;
+  }
+  EXPECT_GT(imagePixels, 100u) << "image 12 drawn from the package";
+  EXPECT_GT(markerPixels, 10u) << "the footnote marker drawn";
+}
+
 TEST_P(ChapterCacheTest, ImagesStreamFromAPackageThatIsNotKept) {
   Ref<LXChapter> fixture = fixtureChapter();
   auto chapter = std::make_shared<UnkeptPackageChapter>(1, 2);
@@ -580,7 +612,7 @@ TEST_P(ChapterCacheTest, ImagesStreamFromAPackageThatIsNotKept) {
   chapter->setChapterCacheDirectory(cacheDirectory);
   Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
   ASSERT_TRUE(cache->buildEntity());
-  Ref<UIImage> image = cache->imageForKey("image/1l", CGSize{});
+  Ref<UIImage> image = cache->UIImageForKey("image/1l", CGSize{});
   ASSERT_TRUE(image);
   EXPECT_EQ(image->CGImage()->pixelAt(100, 70), 0xff996633u);
   EXPECT_EQ(cache->expandedImageWithBlockID(12)->size(), (CGSize{120, 80}));
