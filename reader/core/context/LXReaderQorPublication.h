@@ -6,6 +6,7 @@
 
 #include "platform/foundation/NSObject.h"
 
+class LXReaderQorChapterCache;
 class ZKZipFileArchive;
 
 // All ones: "none" or "unknown" for every index, count and id of the reader core.
@@ -50,4 +51,17 @@ class LXReaderQorChapter : public LXReaderQorPurchasable {
   virtual std::optional<uint64_t> chapterLanguage() const { return std::nullopt; }
   // 0 normal text, 1 gallery (full-page pictures).
   virtual uint64_t chapterTypesettingStyle() const { return 0; }
+  // How warnings name the chapter.
+  virtual std::string description() const { return "LXReaderQorChapter"; }
+
+  // The four shared placeholders, made on first use; equal by kind.
+  static Ref<LXReaderQorChapter> publicationBeginnningPlaceholderChapter();
+  static Ref<LXReaderQorChapter> publicationEndingPlaceholderChapter();
+  static Ref<LXReaderQorChapter> giftMessagePlaceholderChapter();
+  static Ref<LXReaderQorChapter> corruptionPlaceholderChapter();
+
+ private:
+  friend Ref<LXReaderQorChapterCache> LXReaderQorChapterGetCache(const Ref<LXReaderQorChapter>& chapter);
+  // The chapter's cache; filled by LXReaderQorChapterGetCache under its lock.
+  Ref<LXReaderQorChapterCache> cacheSlot_;
 };
