@@ -28,7 +28,7 @@ void warn(const char* message) { utility::Logger::default_logger()->log(4, "%s",
 
 bool precedes(VTTextLocation a, VTTextLocation b) {
   if (a.paragraph_index != b.paragraph_index) return a.paragraph_index < b.paragraph_index;
-  return a.relative_character_index < b.relative_character_index;
+  return a.character_index < b.character_index;
 }
 
 // The relative ends (a, b) of the word around entity character k in the span,
@@ -139,7 +139,7 @@ VTTextSelectionMnemonicRect entry(const graphics::Rect& rect, typesetter::TextRa
 }  // namespace
 
 bool update_text_selection(model::Entity& entity, SelectionPage page, VTTextSelectionSession& session) {
-  const graphics::Point point{session.point[0] * page.backing_scale, session.point[1] * page.backing_scale};
+  const graphics::Point point{session.point.x * page.backing_scale, session.point.y * page.backing_scale};
   typesetter::CharacterLocation found;
   if (!typesetter::locate_character_at_point(page.node, point, found)) return false;
   const uint64_t p = found.paragraph, k = found.character;
@@ -210,8 +210,8 @@ VTTextSelectionMnemonicInfo* create_text_selection_mnemonic_info(model::Entity& 
                                                                  VTTextLocation first, VTTextLocation last,
                                                                  uint32_t kind) {
   if (precedes(last, first)) std::swap(first, last);
-  uint64_t fp = first.paragraph_index, fc = first.relative_character_index;
-  uint64_t lp = last.paragraph_index, lc = last.relative_character_index;
+  uint64_t fp = first.paragraph_index, fc = first.character_index;
+  uint64_t lp = last.paragraph_index, lc = last.character_index;
   const uint64_t count = entity.paragraph_count();
   // Locations come from stored annotations and synced progress: one past the
   // document, or an end past its paragraph, means nothing here any more.

@@ -2,19 +2,13 @@
 
 #include <cstdint>
 
-#include "engine/base/VTObject.h"
+#include "engine/api/VTGeometry.h"
+#include "engine/api/VTLayoutEngine.h"
+#include "engine/api/VTPage.h"
 
 // Text selection on the pages of a layout: a session the caller keeps and moves
 // to each touch point, and records of the rectangles that cover a range of text
 // on one page. Points and rectangles are in page points, y upward.
-
-class VTPage;
-
-// A paragraph index and a character index counted from that paragraph's first character.
-struct VTTextLocation {
-  uint64_t paragraph_index;
-  uint64_t relative_character_index;
-};
 
 enum : uint32_t {
   VTTextSelectionGranularityCharacter = 0,
@@ -46,11 +40,11 @@ struct VTTextSelectionSession {
   uint32_t affinity;
   uint32_t phase;
   VTPage* page;  // not held
-  double point[2];
+  VTPoint point;
 };
 
 struct VTTextSelectionMnemonicRect {
-  double rect[4];  // x, y, width, height
+  VTRect rect;
   uint64_t range_location;
   uint64_t range_length;
   uint64_t block_id;  // all ones when the paragraph has none
@@ -65,3 +59,15 @@ struct VTTextSelectionMnemonicInfo {
   uint64_t rect_count;
   VTTextSelectionMnemonicRect rects[];
 };
+
+// Moves the session's start or end to the character or word under its point
+// on its page; false, the session unchanged, where no character answers.
+bool VTLayoutEngineUpdateTextSelection(VTLayoutEngine* engine, VTTextSelectionSession* session);
+// The rectangles of the text between two locations on the page, or null when
+// none lies on it (also for a location the entity no longer has).
+VTTextSelectionMnemonicInfo* VTLayoutEngineCreateTextSelectionMnemonicInfo(
+    VTLayoutEngine* engine, VTPage* page, uint64_t start_paragraph_index, uint64_t start_relative_character_index,
+    uint64_t end_paragraph_index, uint64_t end_relative_character_index, uint32_t mnemonic_kind);
+// The rectangles of the page's top line and of each paragraph's first line on it, or null.
+VTTextSelectionMnemonicInfo* VTLayoutEngineCreateFirstLinesMnemonicInfo(VTLayoutEngine* engine, VTPage* page,
+                                                                       uint32_t mnemonic_kind);

@@ -7,16 +7,18 @@
 #include <memory>
 #include <string>
 
+#include "engine/api/VTTextSelection.h"
 #include "engine/typesetter/PageQueries.h"
+#include "tests/engine/api/LayoutEngineFixture.h"
 #include "tests/engine/model/LogCapture.h"
 #include "tests/engine/typesetter/TypesetterFixture.h"
 
 // Locations compare and print in the checks below.
 static bool operator==(VTTextLocation a, VTTextLocation b) {
-  return a.paragraph_index == b.paragraph_index && a.relative_character_index == b.relative_character_index;
+  return a.paragraph_index == b.paragraph_index && a.character_index == b.character_index;
 }
 static std::ostream& operator<<(std::ostream& out, VTTextLocation l) {
-  return out << "(" << l.paragraph_index << ", " << l.relative_character_index << ")";
+  return out << "(" << l.paragraph_index << ", " << l.character_index << ")";
 }
 
 namespace {
@@ -90,8 +92,8 @@ struct Laid {
     session.granularity = granularity;
     session.phase = phase;
     session.affinity = affinity;
-    session.point[0] = point.x / scale;
-    session.point[1] = point.y / scale;
+    session.point.x = point.x / scale;
+    session.point.y = point.y / scale;
     return session;
   }
   bool update(VTTextSelectionSession& session) {
@@ -140,8 +142,8 @@ TEST(TextSelection, APointRightOfTheLastCharacterSelectsTheLastWord) {
   const auto& line = lineOf(*t.page, 0);
   VTTextSelectionSession session{};
   session.granularity = VTTextSelectionGranularityWord;
-  session.point[0] = line.frame.x + line.frame.w + 50;
-  session.point[1] = line.frame.y + line.frame.h / 2;
+  session.point.x = line.frame.x + line.frame.w + 50;
+  session.point.y = line.frame.y + line.frame.h / 2;
   ASSERT_TRUE(t.update(session));
   EXPECT_EQ(session.start_location, (VTTextLocation{0, 6}));
   EXPECT_EQ(session.end_location, (VTTextLocation{0, 11}));
@@ -179,8 +181,8 @@ TEST(TextSelection, NoCharacterUnderThePointLeavesTheSessionUnchanged) {
   t.layOut();
   VTTextSelectionSession session{};
   session.start_location = {4, 4};
-  session.point[0] = 10;
-  session.point[1] = 10;
+  session.point.x = 10;
+  session.point.y = 10;
   EXPECT_FALSE(t.update(session));
   EXPECT_EQ(session.start_location, (VTTextLocation{4, 4}));
 }
@@ -215,7 +217,7 @@ TEST(TextSelection, ARangeEndingAtAParagraphStartCoversTheParagraphsBeforeIt) {
     EXPECT_EQ(r.range_location, p1.location) << "every entry carries the whole range";
     EXPECT_EQ(r.range_length, p2.end() - p1.location);
   }
-  EXPECT_GT(info->rects[0].rect[1], info->rects[1].rect[1]) << "y grows upward";
+  EXPECT_GT(info->rects[0].rect.y, info->rects[1].rect.y) << "y grows upward";
   EXPECT_TRUE(info->includes_start_rect);
   EXPECT_TRUE(info->includes_end_rect);
 }
@@ -258,17 +260,17 @@ TEST(TextSelection, ARangeOverSeveralLinesGivesOneRectangleALineInWholePixels) {
     for (uint64_t i = 0; i < 3; ++i) {
       const VTTextSelectionMnemonicRect& r = info->rects[i];
       EXPECT_EQ(r.line_index, expected[i]->line_index);
-      for (double v : r.rect) EXPECT_EQ(std::fmod(v * 2, 1.0), 0.0) << "whole pixels at scale 2";
-      EXPECT_GT(r.rect[2], 0);
-      EXPECT_GT(r.rect[3], 0);
+      for (double v : {r.rect.x, r.rect.y, r.rect.width, r.rect.height}) EXPECT_EQ(std::fmod(v * 2, 1.0), 0.0) << "whole pixels at scale 2";
+      EXPECT_GT(r.rect.width, 0);
+      EXPECT_GT(r.rect.height, 0);
       // On its own line: nearer its middle than a line's height.
-      const double middle = (r.rect[1] + r.rect[3] / 2) * 2;
+      const double middle = (r.rect.y + r.rect.height / 2) * 2;
       EXPECT_LT(std::abs(middle - (expected[i]->frame.y + expected[i]->frame.h / 2)), expected[i]->frame.h);
     }
-    EXPECT_GT(info->rects[0].rect[0], info->rects[1].rect[0]) << "the first rectangle starts inside its line";
-    EXPECT_LT(info->rects[2].rect[2], info->rects[1].rect[2]) << "the last one ends inside its line";
+    EXPECT_GT(info->rects[0].rect.x, info->rects[1].rect.x) << "the first rectangle starts inside its line";
+    EXPECT_LT(info->rects[2].rect.width, info->rects[1].rect.width) << "the last one ends inside its line";
     if (kind == VTTextSelectionMnemonicUnderline) {
-      EXPECT_LE(info->rects[0].rect[3], 2.0) << "a thin bar";
+      EXPECT_LE(info->rects[0].rect.height, 2.0) << "a thin bar";
     }
   }
 }
@@ -334,8 +336,8 @@ TEST(TextSelection, APageOfAnotherLayoutAnswersNothingAndLogs) {
   api::SelectionPage foreign{big.page, 1};
   const graphics::Point point = pointAt(*big.document.entity, *big.page, 4, 2);
   VTTextSelectionSession session{};
-  session.point[0] = point.x;
-  session.point[1] = point.y;
+  session.point.x = point.x;
+  session.point.y = point.y;
   LogCapture log;
   EXPECT_FALSE(api::update_text_selection(*small.document.entity, foreign, session));
   EXPECT_EQ(api::create_text_selection_mnemonic_info(*small.document.entity, foreign, {0, 0}, {0, 3}, 1), nullptr);
@@ -364,7 +366,7 @@ TEST(TextSelection, AMegabyteParagraphSelectsOnItsPages) {
   const auto& top = lineOf(*t.page, t.page->child_count() - 1);
   VTTextSelectionSession session = t.at(0, top.text_offset + 1, VTTextSelectionGranularityWord);
   ASSERT_TRUE(t.update(session));
-  EXPECT_LT(session.end_location.relative_character_index - session.start_location.relative_character_index, 8u);
+  EXPECT_LT(session.end_location.character_index - session.start_location.character_index, 8u);
   Info info = t.mnemonic({0, 0}, {0, text.size()});
   ASSERT_TRUE(info);
   EXPECT_EQ(info->rect_count, t.page->child_count());
@@ -393,6 +395,60 @@ TEST(TextSelection, AHundredThousandParagraphsSelectOnAMiddlePage) {
   ASSERT_TRUE(t.update(session));
   EXPECT_EQ(session.start_location, (VTTextLocation{p, 3}));
   EXPECT_EQ(session.end_location, (VTTextLocation{p, 5}));
+}
+
+// Through the flat interface: a laid-out engine at scale 2, a word picked on
+// its page and the word's rectangles.
+TEST(VTTextSelection, AWordAtAPointAndItsRectanglesThroughTheLayoutEngine) {
+  using layout_engine_test::Held;
+  layout_engine_test::Book book(2);
+  book.paragraph("hello world").paragraph("second paragraph");
+  Held<VTLayoutEngine> engine(book.engine(300, 400, 2));
+  ASSERT_TRUE(VTLayoutEngineLayout(engine));
+  Held<VTPage> page(VTLayoutEngineCreatePageAtIndex(engine, 0));
+  ASSERT_NE(page.get(), nullptr);
+  const graphics::Point pixel = pointAt(engine->entity(), *page->node(), 0, 8);
+
+  VTTextSelectionSession session{};
+  session.granularity = VTTextSelectionGranularityWord;
+  session.page = page;
+  session.point = {pixel.x / 2, pixel.y / 2};
+  ASSERT_TRUE(VTLayoutEngineUpdateTextSelection(engine, &session));
+  EXPECT_EQ(session.start_location, (VTTextLocation{0, 6}));
+  EXPECT_EQ(session.end_location, (VTTextLocation{0, 11}));
+
+  Info info(VTLayoutEngineCreateTextSelectionMnemonicInfo(engine, page, 0, 6, 0, 11, VTTextSelectionMnemonicBackground),
+            &std::free);
+  ASSERT_TRUE(info);
+  ASSERT_EQ(info->rect_count, 1u);
+  const VTRect r = info->rects[0].rect;
+  EXPECT_LE(r.x, session.point.x);
+  EXPECT_GE(r.x + r.width, session.point.x);
+  EXPECT_LE(r.y, session.point.y);
+  EXPECT_GE(r.y + r.height, session.point.y);
+  EXPECT_EQ(info->rects[0].range_location, 6u);
+  EXPECT_EQ(info->rects[0].range_length, 5u);
+
+  Info first(VTLayoutEngineCreateFirstLinesMnemonicInfo(engine, page, VTTextSelectionMnemonicUnderline), &std::free);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->rect_count, 2u);
+
+  LogCapture log;
+  EXPECT_EQ(VTLayoutEngineCreateTextSelectionMnemonicInfo(engine, page, 0, 0, 7, 0, 1), nullptr);
+  EXPECT_EQ(log.count(kStale), 1u);
+}
+
+TEST(VTTextSelectionDeathTest, MissingSessionsAndPagesStop) {
+  using layout_engine_test::Held;
+  layout_engine_test::Book book;
+  book.paragraph("hello world");
+  Held<VTLayoutEngine> engine(book.engine(300, 400));
+  ASSERT_TRUE(VTLayoutEngineLayout(engine));
+  VTTextSelectionSession session{};
+  EXPECT_DEATH(VTLayoutEngineUpdateTextSelection(engine, &session), "");
+  EXPECT_DEATH(VTLayoutEngineUpdateTextSelection(engine, nullptr), "");
+  EXPECT_DEATH(VTLayoutEngineCreateTextSelectionMnemonicInfo(engine, nullptr, 0, 0, 0, 1, 1), "");
+  EXPECT_DEATH(VTLayoutEngineCreateFirstLinesMnemonicInfo(engine, reinterpret_cast<VTPage*>(engine.get()), 1), "");
 }
 
 }  // namespace
