@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -185,6 +186,23 @@ TEST(TextSelection, NoCharacterUnderThePointLeavesTheSessionUnchanged) {
   session.point.y = 10;
   EXPECT_FALSE(t.update(session));
   EXPECT_EQ(session.start_location, (VTTextLocation{4, 4}));
+}
+
+TEST(TextSelection, PointsFarOffOrNotANumberFindAnEndOrNothing) {
+  Laid t;
+  t.document.paragraph("hello world");
+  t.layOut();
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const double points[][2] = {{-inf, -inf}, {inf, inf}, {nan, nan}, {nan, 10}, {10, nan}, {-1e308, 1e308}};
+  for (const auto& point : points) {
+    VTTextSelectionSession session{};
+    session.granularity = VTTextSelectionGranularityWord;
+    session.point = {point[0], point[1]};
+    if (t.update(session)) {
+      EXPECT_EQ(session.start_location.paragraph_index, 0u);
+      EXPECT_LE(session.end_location.character_index, 11u);
+    }
+  }
 }
 
 TEST(TextSelectionDeathTest, ABeginningWithBackwardAffinityStops) {
