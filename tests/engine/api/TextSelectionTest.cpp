@@ -159,21 +159,24 @@ TEST(TextSelection, PhasesMoveOneEndAndEndingPutsThemInOrder) {
   EXPECT_EQ(session.start_location, (VTTextLocation{0, 9})) << "a caret at the character";
   EXPECT_EQ(session.end_location, (VTTextLocation{0, 9}));
 
-  // Backward affinity moves only the start, here past the end: left reversed while moving.
-  VTTextSelectionSession moved = t.at(0, 15, VTTextSelectionGranularityCharacter, 1, 1);
-  moved.start_location = session.start_location;
-  moved.end_location = session.end_location;
-  ASSERT_TRUE(t.update(moved));
-  EXPECT_EQ(moved.start_location, (VTTextLocation{0, 15}));
-  EXPECT_EQ(moved.end_location, (VTTextLocation{0, 9}));
-
-  // Ending swaps them.
-  VTTextSelectionSession ended = t.at(0, 15, VTTextSelectionGranularityWord, 2, 1);
-  ended.start_location = moved.start_location;
-  ended.end_location = moved.end_location;
-  ASSERT_TRUE(t.update(ended));
-  EXPECT_EQ(ended.start_location, (VTTextLocation{0, 9}));
-  EXPECT_EQ(ended.end_location, (VTTextLocation{0, 14})) << "the word 'four' starts at 14";
+  // Backward affinity moves only the start, here past the end: left reversed
+  // while moving; ending swaps them.
+  struct Step {
+    uint32_t granularity, phase;
+    VTTextLocation start, end;
+  } const steps[] = {
+      {VTTextSelectionGranularityCharacter, VTTextSelectionPhaseChanged, {0, 15}, {0, 9}},
+      {VTTextSelectionGranularityWord, VTTextSelectionPhaseEnded, {0, 9}, {0, 14}},  // 'four' starts at 14
+  };
+  for (const Step& step : steps) {
+    VTTextSelectionSession next = t.at(0, 15, step.granularity, step.phase, VTTextSelectionAffinityBackward);
+    next.start_location = session.start_location;
+    next.end_location = session.end_location;
+    ASSERT_TRUE(t.update(next));
+    EXPECT_EQ(next.start_location, step.start) << step.phase;
+    EXPECT_EQ(next.end_location, step.end) << step.phase;
+    session = next;
+  }
 }
 
 TEST(TextSelection, NoCharacterUnderThePointLeavesTheSessionUnchanged) {
