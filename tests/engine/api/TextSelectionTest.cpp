@@ -11,6 +11,7 @@
 #include "engine/api/VTTextSelection.h"
 #include "engine/typesetter/PageQueries.h"
 #include "tests/engine/api/LayoutEngineFixture.h"
+#include "tests/engine/api/SelectionTestSupport.h"
 #include "tests/engine/model/LogCapture.h"
 #include "tests/engine/typesetter/TypesetterFixture.h"
 
@@ -28,6 +29,8 @@ using namespace veltrix;
 using typesetter::EntityNode_Page;
 using typesetter::EntityNode_TextualLine;
 using typesetter_test::Document;
+using selection_test::lineOf;
+using selection_test::pointAt;
 
 using PageNode = utility::IntrusivePtr<EntityNode_Page>;
 using Info = std::unique_ptr<VTTextSelectionMnemonicInfo, decltype(&std::free)>;
@@ -35,41 +38,6 @@ using Info = std::unique_ptr<VTTextSelectionMnemonicInfo, decltype(&std::free)>;
 constexpr uint64_t kAllOnes = ~uint64_t{0};
 constexpr const char* kStale = "VTLayoutEngine: Text location is out-of-range.";
 constexpr const char* kForeign = "VTLayoutEngine: Page does not belong to the layout's entity.";
-
-const EntityNode_TextualLine& lineOf(const layout::Node& page, size_t i) {
-  return static_cast<const EntityNode_TextualLine&>(page.child(i));
-}
-
-// A point (in pixels) a quarter into the character at a paragraph-relative
-// index, on the page line that shows it.
-graphics::Point pointAt(model::Entity& entity, const layout::Node& page, uint64_t paragraph, uint64_t relative) {
-  const uint64_t k = entity.character_range_for_paragraph(paragraph).location + relative;
-  for (size_t i = 0; i < page.child_count(); ++i) {
-    const auto& line = lineOf(page, i);
-    if (line.paragraph_index != paragraph) continue;
-    for (size_t r = 0; r < line.child_count(); ++r) {
-      const auto& run = static_cast<const typesetter::EntityNode_TextualRun&>(line.child(r));
-      if (!typesetter::is_kind(run, typesetter::kEntityNodeTextualRun)) continue;
-      if (k < run.text_range.location || k >= run.text_range.end()) continue;
-      const double left = typesetter::get_x_of_character_at_index(run, k);
-      const double right = typesetter::get_x_of_character_at_index(run, k + 1);
-      return {line.frame.x + left + (right - left) / 4, line.frame.y + line.frame.h / 2};
-    }
-  }
-  // A character no run shows (a space between two runs): just right of the run that ends before it.
-  for (size_t i = 0; i < page.child_count(); ++i) {
-    const auto& line = lineOf(page, i);
-    if (line.paragraph_index != paragraph) continue;
-    for (size_t r = 0; r < line.child_count(); ++r) {
-      const auto& run = static_cast<const typesetter::EntityNode_TextualRun&>(line.child(r));
-      if (typesetter::is_kind(run, typesetter::kEntityNodeTextualRun) && run.text_range.end() == k) {
-        return {line.frame.x + run.frame.x + run.frame.w + 1, line.frame.y + line.frame.h / 2};
-      }
-    }
-  }
-  ADD_FAILURE() << "no line shows paragraph " << paragraph << " character " << relative;
-  return {};
-}
 
 // A laid-out document and one of its pages at a backing scale.
 struct Laid {
