@@ -116,9 +116,12 @@ int run(const QorArguments& args) {
   } else {
     if (!VTLayoutEngineLayout(engine.object)) return qorFailure(kName, "the entity could not be laid out");
     const double typeset_ms = millisecondsSince(start);
-    if (!VTLayoutEngineWriteLayoutToDirectory(engine.object, out_dir.c_str(), identifier.c_str()))
-      return qorFailure(kName, "cannot write the layout file into " + out_dir);
-    std::printf("typeset in %.1f ms and wrote the layout file %s\n", typeset_ms, layout_path.c_str());
+    // The pages are there either way; without the file the next run typesets again.
+    if (VTLayoutEngineWriteLayoutToDirectory(engine.object, out_dir.c_str(), identifier.c_str())) {
+      std::printf("typeset in %.1f ms and wrote the layout file %s\n", typeset_ms, layout_path.c_str());
+    } else {
+      std::printf("typeset in %.1f ms; the layout file could not be written\n", typeset_ms);
+    }
   }
 
   const uint64_t pages = VTLayoutEngineGetNumberOfPages(engine.object);

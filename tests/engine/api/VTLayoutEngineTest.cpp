@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,14 +21,13 @@ using layout_engine_test::renderAllPages;
 constexpr uint64_t kNone = ~uint64_t{0};
 constexpr const char* kOutOfRange = "VTLayoutEngine: Page index is out-of-range.";
 
-std::vector<uint8_t> readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The bytes of the layout file a fresh layout of the book writes.
+std::string layoutFileOf(Book& book) {
+  TempDir dir;
+  Held<VTLayoutEngine> engine(book.engine(200, 260));
+  EXPECT_TRUE(VTLayoutEngineLayout(engine));
+  EXPECT_TRUE(VTLayoutEngineWriteLayoutToDirectory(engine, dir.path().c_str(), "s"));
+  return readTextFile(dir.file("s.veltrix-layout"));
 }
 
 const veltrix::typesetter::Typesetter& typesetterOf(VTLayoutEngine* engine) { return engine->typesetter(); }
@@ -193,46 +190,29 @@ TEST(VTLayoutEngine, ADamagedOrForeignLayoutFileIsRebuiltWithAWarning) {
     ASSERT_TRUE(VTLayoutEngineWriteLayoutToDirectory(engine, dir.path().c_str(), "s"));
   }
   const std::string path = dir.file("s.veltrix-layout");
-  const std::vector<uint8_t> good = readBytes(path);
-  // A layout of another, shorter entity.
-  Book other;
+  const std::string good = readTextFile(path);
+  // Layouts of another, shorter entity and of one with many more paragraphs.
+  Book other, longer;
   other.paragraph("Short.");
-  std::vector<uint8_t> foreign;
-  {
-    TempDir other_dir;
-    Held<VTLayoutEngine> engine(other.engine(200, 260));
-    ASSERT_TRUE(VTLayoutEngineLayout(engine));
-    ASSERT_TRUE(VTLayoutEngineWriteLayoutToDirectory(engine, other_dir.path().c_str(), "s"));
-    foreign = readBytes(other_dir.file("s.veltrix-layout"));
-  }
-  // Another entity with many more paragraphs than this one.
-  Book longer;
   longer.chapter(40);
-  std::vector<uint8_t> longer_bytes;
-  {
-    TempDir longer_dir;
-    Held<VTLayoutEngine> engine(longer.engine(200, 260));
-    ASSERT_TRUE(VTLayoutEngineLayout(engine));
-    ASSERT_TRUE(VTLayoutEngineWriteLayoutToDirectory(engine, longer_dir.path().c_str(), "s"));
-    longer_bytes = readBytes(longer_dir.file("s.veltrix-layout"));
-  }
-  std::vector<uint8_t> flipped = good;
+  const std::string foreign = layoutFileOf(other), longer_bytes = layoutFileOf(longer);
+  std::string flipped = good;
   flipped[good.size() / 2 + 3] ^= 0x40;  // lands in an item; every field is checked
-  std::vector<uint8_t> kind_flipped = good;
+  std::string kind_flipped = good;
   kind_flipped[good.size() - 2] ^= 0x08;  // the last item's kind
   struct Case {
     const char* what;
-    std::vector<uint8_t> bytes;
+    std::string bytes;
   } const cases[] = {
-      {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 5)},
-      {"cut to its header", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
+      {"truncated", good.substr(0, good.size() - 5)},
+      {"cut to its header", good.substr(0, 8)},
       {"empty", {}},
       {"bit in the kind", kind_flipped},
       {"bit in an item", flipped},
       {"an entity with more paragraphs", longer_bytes},
   };
   for (const Case& c : cases) {
-    writeBytes(path, c.bytes);
+    writeTextFile(path, c.bytes);
     LogCapture log;
     Held<VTLayoutEngine> engine(book.engine(200, 260));
     const bool read = VTLayoutEngineReadLayoutFromDirectory(engine, dir.path().c_str(), "s");
@@ -248,11 +228,11 @@ TEST(VTLayoutEngine, ADamagedOrForeignLayoutFileIsRebuiltWithAWarning) {
     ASSERT_TRUE(VTLayoutEngineLayout(engine)) << c.what;
     EXPECT_EQ(renderAllPages(engine), first) << c.what;
     EXPECT_TRUE(VTLayoutEngineWriteLayoutToDirectory(engine, dir.path().c_str(), "s"));
-    EXPECT_EQ(readBytes(path), good) << c.what;
+    EXPECT_EQ(readTextFile(path), good) << c.what;
   }
   // A smaller entity's file fits this entity's paragraphs: it loads, which is
   // why the caller keeps files apart per entity (the chapter cache's stamps).
-  writeBytes(path, foreign);
+  writeTextFile(path, foreign);
   Held<VTLayoutEngine> engine(book.engine(200, 260));
   EXPECT_TRUE(VTLayoutEngineReadLayoutFromDirectory(engine, dir.path().c_str(), "s"));
 }

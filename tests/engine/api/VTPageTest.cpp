@@ -244,6 +244,35 @@ TEST(VTPageLinks, LinkHitTestsReportTheRunsRangeAndParagraph) {
   EXPECT_EQ(paragraph, kNone);
 }
 
+TEST(VTPage, AnImageOfAnUnknownDisplayIsPassedOverNotFatal) {
+  // Displays come from downloaded entity files; an inline (0) or unknown one
+  // is not an image the reader can open.
+  auto page_node = veltrix::utility::make_intrusive<veltrix::typesetter::EntityNode_Page>();
+  page_node->frame = {0, 0, 200, 200};
+  for (uint8_t display : {uint8_t(2), uint8_t(7), uint8_t(0)}) {
+    auto source = veltrix::model::make_node<veltrix::model::EntityImageNode>(
+        static_cast<uint8_t>((display << 4) | uint8_t(veltrix::model::EntityContentKind::Image)));
+    source->width = 20;
+    source->height = 20;
+    auto image = veltrix::utility::make_intrusive<veltrix::typesetter::EntityNode_InlineBlockImage>();
+    image->frame = {50, 50, 20, 20};
+    image->object = veltrix::utility::IntrusivePtr<veltrix::atoms::ImageObjectNode>::adopt(
+        new veltrix::atoms::ImageObjectNode(source, veltrix::model::ResolvedStyle()));
+    page_node->prepend_child(image);
+  }
+  Held<VTPage> page(new VTPage(page_node, 0, 1));
+  ASSERT_EQ(page->image_frames().size(), 3u);
+  LogCapture log;
+  const VTPoint point{60, 60};
+  uint64_t block = 0;
+  char* key = nullptr;
+  VTRect rect;
+  // The inline-block image behind the two odd ones answers.
+  EXPECT_EQ(VTPagePerformImageHitTest(page, &point, &block, &key, &rect), VTPageImageHitTestInlineBlockImage);
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(log.count("VTPage: Image of an unrecognized display passed over."), 2u);
+}
+
 TEST(VTPageDeathTest, NullHitTestArgumentsStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto node = veltrix::utility::make_intrusive<veltrix::typesetter::EntityNode_Page>();
