@@ -4,19 +4,19 @@
 
 namespace {
 
-bool updateTextSelection(VTLayoutEngine* engine, VXTextSelection& selection, CGPoint point, VTPage* page) {
+bool updateTextSelection(VXLayoutEngine& engine, VXTextSelection& selection, CGPoint point, VXPage& page) {
   VTTextSelectionSession session = selection.underlyingSession();
-  session.page = page;
+  session.page = page.internalPage();
   session.point = {point.x, point.y};
-  if (!VTLayoutEngineUpdateTextSelection(engine, &session)) return false;
+  if (!VTLayoutEngineUpdateTextSelection(engine.internalLayoutEngine(), &session)) return false;
   selection.setUnderlyingSession(session);
   return true;
 }
 
 }  // namespace
 
-Ref<VXTextSelection> beginTextSelectionWithGranularity(VTLayoutEngine* engine, uint64_t granularity, CGPoint point,
-                                                       VTPage* page) {
+Ref<VXTextSelection> beginTextSelectionWithGranularity(VXLayoutEngine& engine, uint64_t granularity, CGPoint point,
+                                                       VXPage& page) {
   Ref<VXTextSelection> selection = VXTextSelection::init();
   selection->setGranularity(granularity);
   selection->setAffinity(VTTextSelectionAffinityForward);
@@ -24,14 +24,14 @@ Ref<VXTextSelection> beginTextSelectionWithGranularity(VTLayoutEngine* engine, u
   return updateTextSelection(engine, *selection, point, page) ? selection : nullptr;
 }
 
-bool continueTextSelection(VTLayoutEngine* engine, VXTextSelection& selection, CGPoint point, VTPage* page) {
+bool continueTextSelection(VXLayoutEngine& engine, VXTextSelection& selection, CGPoint point, VXPage& page) {
   if (selection.phase() >= VTTextSelectionPhaseEnded) return false;
   selection.setPhase(VTTextSelectionPhaseChanged);
   return updateTextSelection(engine, selection, point, page);
 }
 
-bool continueTextSelection(VTLayoutEngine* engine, VXTextSelection& selection, uint64_t granularity,
-                           uint64_t affinity, CGPoint point, VTPage* page) {
+bool continueTextSelection(VXLayoutEngine& engine, VXTextSelection& selection, uint64_t granularity,
+                           uint64_t affinity, CGPoint point, VXPage& page) {
   if (selection.phase() > VTTextSelectionPhaseEnded) return false;
   if (selection.phase() == VTTextSelectionPhaseEnded) selection.setPhase(VTTextSelectionPhaseChanged);
   selection.setGranularity(granularity);
@@ -39,32 +39,32 @@ bool continueTextSelection(VTLayoutEngine* engine, VXTextSelection& selection, u
   return continueTextSelection(engine, selection, point, page);
 }
 
-bool endTextSelection(VTLayoutEngine* engine, VXTextSelection& selection, CGPoint point, VTPage* page) {
+bool endTextSelection(VXLayoutEngine& engine, VXTextSelection& selection, CGPoint point, VXPage& page) {
   if (selection.phase() >= VTTextSelectionPhaseEnded) return false;
   selection.setPhase(VTTextSelectionPhaseEnded);
   return updateTextSelection(engine, selection, point, page);
 }
 
-Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonic(VTLayoutEngine* engine, uint64_t mnemonic,
+Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonic(VXLayoutEngine& engine, uint64_t mnemonic,
                                                        std::shared_ptr<VXTextSelectionStorage> storage,
-                                                       VTPage* page) {
+                                                       VXPage& page) {
   const VXTextLocation start = storage->startLocation(), end = storage->endLocation();
   VTTextSelectionMnemonicInfo* info = VTLayoutEngineCreateTextSelectionMnemonicInfo(
-      engine, page, start.paragraphIndex, start.relativeCharacterIndex, end.paragraphIndex,
+      engine.internalLayoutEngine(), page.internalPage(), start.paragraphIndex, start.relativeCharacterIndex, end.paragraphIndex,
       end.relativeCharacterIndex, uint32_t(mnemonic));
   return VXTextSelectionMnemonicInfo::initWithInternalInfo(info, std::move(storage), mnemonic);
 }
 
-Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonic(VTLayoutEngine* engine, uint64_t mnemonic,
+Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonic(VXLayoutEngine& engine, uint64_t mnemonic,
                                                        VXTextLocation startLocation, VXTextLocation endLocation,
-                                                       VTPage* page) {
+                                                       VXPage& page) {
   return textSelectionMnemonic(engine, mnemonic,
                                VXPlaceholderTextSelection::initWithStartLocation(startLocation, endLocation), page);
 }
 
-Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonicForFirstLinesOfParagraphsOfPage(VTLayoutEngine* engine,
+Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonicForFirstLinesOfParagraphsOfPage(VXLayoutEngine& engine,
                                                                                       uint64_t mnemonic,
-                                                                                      VTPage* page) {
+                                                                                      VXPage& page) {
   return VXTextSelectionMnemonicInfo::initWithInternalInfo(
-      VTLayoutEngineCreateFirstLinesMnemonicInfo(engine, page, uint32_t(mnemonic)), nullptr, mnemonic);
+      VTLayoutEngineCreateFirstLinesMnemonicInfo(engine.internalLayoutEngine(), page.internalPage(), uint32_t(mnemonic)), nullptr, mnemonic);
 }

@@ -2,35 +2,60 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/api/LayoutEngineFixture.h"
 #include "tests/engine/api/SelectionTestSupport.h"
+#include "vxkit/VXEntity.h"
+#include "vxkit/VXFont.h"
+#include "vxkit/VXStyleSheet.h"
 
 namespace {
 
-using layout_engine_test::Held;
+Ref<VXStyleSheet> sheetAtScale(double scale) {
+  return VXStyleSheet::styleSheetWithLastResort({{VXFontAttributeName, VXFont::fontWithName("DejaVuSans", 14, 72, scale)}});
+}
 
-// "hello world" and a second paragraph laid out at scale 2, its first page.
+// Paragraphs of plain text (an empty string for a block image), immutable.
+Ref<VXEntity> entityOf(std::initializer_list<const char*> paragraphs) {
+  Ref<VXEntity> entity = VXEntity::entity();
+  for (const char* text : paragraphs) {
+    if (*text == 0) {
+      entity->beginBlockImageWithStyleNames("", "", "picture", {100, 80}, {1, 1}, 0, 7);
+      entity->endBlockImage();
+      continue;
+    }
+    entity->beginParagraphWithStyleNames("", ~uint64_t{0});
+    entity->appendInlineText(text, "");
+    entity->endParagraph();
+  }
+  entity->makeImmutable();
+  return entity;
+}
+
+// A kit layout engine at scale 2 and its first page.
+struct Laid {
+  explicit Laid(std::initializer_list<const char*> paragraphs)
+      : engine(VXLayoutEngine::initWithEntity(entityOf(paragraphs), sheetAtScale(2), {300, 400}, 2)) {
+    EXPECT_NE(engine, nullptr);
+    EXPECT_TRUE(engine->layout());
+    page = engine->pageAtIndex(0);
+    EXPECT_NE(page, nullptr);
+  }
+  Ref<VXLayoutEngine> engine;
+  Ref<VXPage> page;
+};
+
+// "hello world" and a second paragraph.
 class KitSelection : public ::testing::Test {
  protected:
-  KitSelection() : book(2) {
-    book.paragraph("hello world").paragraph("second paragraph here");
-    engine = book.engine(300, 400, 2);
-    EXPECT_TRUE(VTLayoutEngineLayout(engine));
-    page = VTLayoutEngineCreatePageAtIndex(engine, 0);
-  }
-  ~KitSelection() override {
-    if (page != nullptr) VTRelease(page);
-    VTRelease(engine);
-  }
   // The touch point (page points) on a character.
   CGPoint at(uint64_t paragraph, uint64_t relative) {
-    const auto pixel = selection_test::pointAt(engine->entity(), *page->node(), paragraph, relative);
+    const auto pixel = selection_test::pointAt(laid.engine->internalLayoutEngine()->entity(),
+                                               *laid.page->internalPage()->node(), paragraph, relative);
     return {pixel.x / 2, pixel.y / 2};
   }
 
-  layout_engine_test::Book book;
-  VTLayoutEngine* engine = nullptr;
-  VTPage* page = nullptr;
+  Laid laid{"hello world", "second paragraph here"};
+  VXLayoutEngine& engine = *laid.engine;
+  VXPage& page = *laid.page;
 };
 
 TEST_F(KitSelection, AFingerBeginsMovesAndEndsASelection) {
@@ -61,18 +86,13 @@ TEST_F(KitSelection, AFingerBeginsMovesAndEndsASelection) {
   EXPECT_FALSE(continueTextSelection(engine, *selection, 0, 1, at(0, 2), page));
 }
 
-TEST_F(KitSelection, NoCharacterUnderThePointBeginsNothing) {
+TEST(KitSelectionOfAnImage, NoCharacterUnderThePointBeginsNothing) {
+  Laid images{""};  // a page of only an image has no character anywhere
   Ref<VXTextSelection> selection = VXTextSelection::init();
   selection->setStartLocation({1, 3});
-  // A page of only an image has no character anywhere.
-  layout_engine_test::Book images;
-  images.image("picture", 100, 80, 7);
-  Held<VTLayoutEngine> image_engine(images.engine(300, 400));
-  ASSERT_TRUE(VTLayoutEngineLayout(image_engine));
-  Held<VTPage> image_page(VTLayoutEngineCreatePageAtIndex(image_engine, 0));
-  EXPECT_EQ(beginTextSelectionWithGranularity(image_engine, 1, {20, 20}, image_page), nullptr);
+  EXPECT_EQ(beginTextSelectionWithGranularity(*images.engine, 1, {20, 20}, *images.page), nullptr);
   selection->setPhase(1);
-  EXPECT_FALSE(continueTextSelection(image_engine, *selection, {20, 20}, image_page));
+  EXPECT_FALSE(continueTextSelection(*images.engine, *selection, {20, 20}, *images.page));
   EXPECT_EQ(selection->startLocation(), (VXTextLocation{1, 3})) << "left as it was";
 }
 
