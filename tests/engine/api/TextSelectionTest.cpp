@@ -159,6 +159,22 @@ TEST(TextSelection, NoCharacterUnderThePointLeavesTheSessionUnchanged) {
   EXPECT_EQ(session.start_location, (VTTextLocation{4, 4}));
 }
 
+TEST(TextSelection, ACharacterSelectionOnAFormulaTakesTheWholeFormula) {
+  Laid t;
+  const std::u16string text = u"area ", formula = u"x^2";
+  t.document.entity->begin_paragraph(nullptr, model::kNone);
+  t.document.entity->append_inline_text(nullptr, false, text.data(), text.size());
+  t.document.entity->append_inline_latex(nullptr, formula.data(), formula.size());
+  t.document.entity->end_paragraph();
+  t.layOut();
+  const auto& line = lineOf(*t.page, 0);
+  VTTextSelectionSession session{};
+  session.point = {line.frame.x + line.frame.w - 1, line.frame.y + line.frame.h / 2};
+  ASSERT_TRUE(t.update(session));
+  EXPECT_EQ(session.start_location, (VTTextLocation{0, 5}));
+  EXPECT_EQ(session.end_location, (VTTextLocation{0, 8}));
+}
+
 TEST(TextSelection, PointsFarOffOrNotANumberFindAnEndOrNothing) {
   Laid t;
   t.document.paragraph("hello world");
