@@ -235,9 +235,17 @@ VTTextSelectionMnemonicInfo* create_text_selection_mnemonic_info(model::Entity& 
     ls = lr.location;
     lc = lr.length;
   }
-  // Without text on either side there is nothing to measure.
-  if (fr.is_absent() || ls == kNone || ls + lc < fr.location + fc) return nullptr;
-  const typesetter::TextRange range{fr.location + fc, (ls + lc) - (fr.location + fc)};
+  // Paragraphs without text (images without captions) at the start or the end
+  // of the document have no neighbour on the searched side: the range then
+  // starts at the first text after them, or ends at the last text before them.
+  uint64_t range_start = fr.location + fc, range_end = ls + lc;
+  if (fr.is_absent()) range_start = nearest_range(entity, fp, +1).location;
+  if (ls == kNone) {
+    const CharacterRange before = nearest_range(entity, lp, -1);
+    range_end = before.is_absent() ? kNone : before.end();
+  }
+  if (range_start == kNone || range_end == kNone || range_end < range_start) return nullptr;
+  const typesetter::TextRange range{range_start, range_end - range_start};
 
   const layout::Node& node = *page.node;
   if (!check_page_lines(entity, node)) return nullptr;

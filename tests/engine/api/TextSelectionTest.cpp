@@ -244,6 +244,35 @@ TEST(TextSelection, ARangeStartingAtAParagraphEndBeginsWithTheNextOne) {
   EXPECT_FALSE(t.mnemonic({0, 0}, {0, 0}));
 }
 
+// Images without captions have no characters, so the search for a neighbour
+// with text finds none before the first or after the last of them.
+TEST(TextSelection, ARangeReachingImagesAtTheDocumentsEdgesCoversTheTextBetween) {
+  Laid lead;
+  lead.document.image(100, 40, 1, 1);
+  lead.document.image(100, 40, 1, 1);
+  lead.document.paragraph("abc def");
+  lead.layOut();
+  const uint64_t text = lead.document.entity->character_range_for_paragraph(2).location;
+  Info first = lead.mnemonic({0, 0}, {2, 3});
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->rect_count, 1u);
+  EXPECT_EQ(first->rects[0].paragraph_index, 2u);
+  EXPECT_EQ(first->rects[0].range_location, text);
+  EXPECT_EQ(first->rects[0].range_length, 3u);
+
+  Laid trail;
+  trail.document.paragraph("abc def");
+  trail.document.image(100, 40, 1, 1);
+  trail.document.image(100, 40, 1, 1);
+  trail.layOut();
+  Info last = trail.mnemonic({0, 1}, {2, 0});
+  ASSERT_TRUE(last);
+  ASSERT_EQ(last->rect_count, 1u);
+  EXPECT_EQ(last->rects[0].paragraph_index, 0u);
+  EXPECT_EQ(last->rects[0].range_location, 1u);
+  EXPECT_EQ(last->rects[0].range_length, 6u);
+}
+
 TEST(TextSelection, ARangeOverSeveralLinesGivesOneRectangleALineInWholePixels) {
   Laid t(300, 600, 2);
   t.document.paragraph("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron");
