@@ -9,8 +9,11 @@
 #include "foundation/ZKStringUtilities.h"
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "tools/publisher/PublisherReplies.h"
 
 namespace {
+
+using publisher::decimalID;
 
 constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
