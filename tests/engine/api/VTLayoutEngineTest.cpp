@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/model/StyleSheet.h"
@@ -235,6 +236,19 @@ TEST(VTLayoutEngine, ADamagedOrForeignLayoutFileIsRebuiltWithAWarning) {
   writeTextFile(path, foreign);
   Held<VTLayoutEngine> engine(book.engine(200, 260));
   EXPECT_TRUE(VTLayoutEngineReadLayoutFromDirectory(engine, dir.path().c_str(), "s"));
+}
+
+TEST(VTLayoutEngine, PagesOfOneEngineBuiltOnSeveralThreadsAtOnceMatchTheSerialOnes) {
+  Book book;
+  book.chapter(8);
+  Held<VTLayoutEngine> engine(book.engine(220, 240));
+  ASSERT_TRUE(VTLayoutEngineLayout(engine));
+  const std::vector<std::vector<uint8_t>> serial = renderAllPages(engine);
+  std::vector<std::vector<std::vector<uint8_t>>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& result : results) threads.emplace_back([&engine, &result] { result = renderAllPages(engine); });
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_EQ(result, serial);
 }
 
 TEST(VTLayoutEngine, FirstAndLastLineLocationsAndThePageSearchAgree) {
