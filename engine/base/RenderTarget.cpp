@@ -159,9 +159,23 @@ void add_saturated(uint8_t* d, size_t count, uint32_t a) {
   for (; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
 }
 
-// A run of pixels under one coverage (not 0): full coverage replaces colour
-// and grey pixels outright (the formula gives the colour's bytes exactly).
-void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m) {
+// The colour term of the formula under coverage a, one byte per channel
+// (grey repeats its one channel): (channel · (a + 1)) >> 8.
+uint32_t coverage_terms(uint32_t format, uint32_t a, uint32_t m) {
+  const bool colour = format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA;
+  uint32_t pattern = 0;
+  for (int b = 0; b < 4; ++b) {
+    const uint32_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
+    pattern |= ((channel * (a + 1)) >> 8) << (8 * b);
+  }
+  return pattern;
+}
+
+// A run of pixels under one coverage (not 0), with its terms from
+// coverage_terms: full coverage replaces colour and grey pixels outright (the
+// formula gives the colour's bytes exactly).
+__attribute__((always_inline)) inline void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a,
+                                                     uint32_t m, uint32_t terms) {
   const bool colour = format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA;
   if (format == VTBitmapFormatAlpha) {
     if (a == 255) {
@@ -179,12 +193,7 @@ void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m
     }
     return;
   }
-  uint32_t pattern = 0;
-  for (int b = 0; b < 4; ++b) {
-    const uint32_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
-    pattern |= ((channel * (a + 1)) >> 8) << (8 * b);
-  }
-  scale_and_add(d, colour ? 4 * count : count, pattern, 255 - a);
+  scale_and_add(d, colour ? 4 * count : count, terms, 255 - a);
 }
 
 // Spans of a rasterization blended straight into the destination's rows.
@@ -216,7 +225,28 @@ class DestinationBlender final : public SpanSink {
     for (size_t i = 0; i < count; ++i) {
       uint8_t* d = line + size_t(spans[i].column) * step_;
       if (fetch) __builtin_prefetch(d - kRowsAhead * bytesPerRow_, 1);
-      blend_run(format_, d, spans[i].length, spans[i].coverage, colour_);
+      const uint32_t a = spans[i].coverage;
+      blend_run(format_, d, spans[i].length, a, colour_, a == 255 ? 0 : coverage_terms(format_, a, colour_));
+    }
+  }
+
+  void rows(uint32_t row, uint32_t rows, const CoverageSpan* spans, size_t count) override {
+    // The terms are worked out once for all the rows.
+    constexpr size_t kPrepared = 16;
+    if (count > kPrepared) return SpanSink::rows(row, rows, spans, count);
+    uint32_t terms[kPrepared];
+    for (size_t i = 0; i < count; ++i)
+      terms[i] = spans[i].coverage == 255 ? 0 : coverage_terms(format_, spans[i].coverage, colour_);
+    const int64_t firstRow = height_ - 1 - (bottom_ + row);
+    uint8_t* line = data_ + size_t(firstRow) * bytesPerRow_ + size_t(left_) * step_;
+    constexpr int64_t kRowsAhead = 16;
+    for (uint32_t r = 0; r < rows; ++r, line -= bytesPerRow_) {
+      const bool fetch = firstRow - int64_t(r) >= kRowsAhead;
+      for (size_t i = 0; i < count; ++i) {
+        uint8_t* d = line + size_t(spans[i].column) * step_;
+        if (fetch) __builtin_prefetch(d - kRowsAhead * bytesPerRow_, 1);
+        blend_run(format_, d, spans[i].length, spans[i].coverage, colour_, terms[i]);
+      }
     }
   }
 
