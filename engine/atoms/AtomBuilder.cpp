@@ -10,6 +10,7 @@
 #include "engine/base/BreakIterator.h"
 #include "engine/base/CharacterClasses.h"
 #include "engine/base/Fatal.h"
+#include "engine/base/GlyphRun.h"
 #include "engine/base/Hyphenation.h"
 #include "engine/base/LinkDetector.h"
 #include "engine/base/Logger.h"
@@ -626,27 +627,15 @@ uint64_t atom_builder::measure_code_point(uint64_t start, uint64_t end) {
 }
 
 uint64_t atom_builder::measure_text_run(uint64_t start, uint64_t end) {
-  utility::SmallBuffer<uint32_t, 16> code_points;
-  unicode::convert_utf16_to_utf32(text + start, size_t(end - start), code_points);
-  // Advances of the drawing faces, kerned where two neighbours share a face,
-  // rounded up once for the whole run.
-  double width = 0;
-  const font::SizedFontFace* previous_face = nullptr;
-  uint32_t previous_glyph = 0;
-  for (uint32_t code_point : code_points) {
-    const uint32_t index = font::glyph_record_index(*font, code_point);
-    if (index == 0) {
-      previous_face = nullptr;
-      continue;
-    }
-    const font::GlyphRunRecord record = font->glyph_record(index);
-    font::SizedFontFace& face = font->sized_face(size_t(record.chain_index));
-    width += font::glyph_record_advance(*font, index);
-    if (previous_face == &face) width += face.kerning(previous_glyph, record.glyph);
-    previous_face = &face;
-    previous_glyph = record.glyph;
-  }
-  return rounded_up(width);
+  // Measured as the line will draw it, so a line's boxes and its runs agree;
+  // only the advances are wanted, not the ink.
+  layout::TextualRunNode run;
+  unicode::convert_utf16_to_utf32(text + start, size_t(end - start), run.code_points);
+  run.advances.resize(run.code_points.size());
+  run.font = font;
+  run.flags = layout::kAdvanceLastGlyph | layout::kApplyKerning | layout::kSkipInkExtents;
+  run.layout();
+  return rounded_up(run.frame.w);
 }
 
 // ---------------------------------------------------------------------------

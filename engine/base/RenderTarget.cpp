@@ -159,32 +159,51 @@ void add_saturated(uint8_t* d, size_t count, uint32_t a) {
   for (; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
 }
 
-// A run of pixels under one coverage (not 0): full coverage replaces colour
-// and grey pixels outright (the formula gives the colour's bytes exactly).
-void blend_run(uint32_t format, uint8_t* d, size_t count, uint32_t a, uint32_t m) {
+// The colour term of the formula under coverage a, one byte per channel
+// (grey repeats its one channel): (channel · (a + 1)) >> 8.
+uint32_t coverage_terms(uint32_t format, uint32_t a, uint32_t m) {
   const bool colour = format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA;
-  if (format == VTBitmapFormatAlpha) {
+  uint32_t pattern = 0;
+  for (int b = 0; b < 4; ++b) {
+    const uint32_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
+    pattern |= ((channel * (a + 1)) >> 8) << (8 * b);
+  }
+  return pattern;
+}
+
+// Sets count bytes: short runs (the sides of a shape) without a call.
+__attribute__((always_inline)) inline void set_bytes(uint8_t* d, size_t count, uint8_t value) {
+  if (count > 16) {
+    std::memset(d, value, count);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) d[i] = value;
+}
+
+// A run of pixels under one coverage (not 0) in a destination of format
+// kFormat, with its terms from coverage_terms: full coverage replaces colour
+// and grey pixels outright (the formula gives the colour's bytes exactly).
+template <uint32_t kFormat>
+__attribute__((always_inline)) inline void blend_run(uint8_t* d, size_t count, uint32_t a, uint32_t m,
+                                                     uint32_t terms) {
+  constexpr bool colour = kFormat == VTBitmapFormatBGRAPremultiplied || kFormat == VTBitmapFormatBGRA;
+  if constexpr (kFormat == VTBitmapFormatAlpha) {
     if (a == 255) {
-      std::memset(d, 255, count);
+      set_bytes(d, count, 255);
     } else {
       add_saturated(d, count, a);
     }
     return;
   }
   if (a == 255) {
-    if (colour) {
+    if constexpr (colour) {
       fill_words(d, count, m);
     } else {
-      std::memset(d, int(m & 255), count);
+      set_bytes(d, count, uint8_t(m & 255));
     }
     return;
   }
-  uint32_t pattern = 0;
-  for (int b = 0; b < 4; ++b) {
-    const uint32_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
-    pattern |= ((channel * (a + 1)) >> 8) << (8 * b);
-  }
-  scale_and_add(d, colour ? 4 * count : count, pattern, 255 - a);
+  scale_and_add(d, colour ? 4 * count : count, terms, 255 - a);
 }
 
 // Spans of a rasterization blended straight into the destination's rows.
@@ -205,22 +224,54 @@ class DestinationBlender final : public SpanSink {
     this->row(row, &one, 1);
   }
 
-  void row(uint32_t row, const CoverageSpan* spans, size_t count) override {
-    const int64_t memoryRow = height_ - 1 - (bottom_ + row);
-    uint8_t* line = data_ + size_t(memoryRow) * bytesPerRow_ + size_t(left_) * step_;
-    // Rows come bottom up, and the sides of a shape sit at nearly the same
-    // columns a few rows on: fetch those pixels now, since each row of a page
-    // is a cache miss of its own.
-    constexpr int64_t kRowsAhead = 4;
-    const bool fetch = memoryRow >= kRowsAhead;
-    for (size_t i = 0; i < count; ++i) {
-      uint8_t* d = line + size_t(spans[i].column) * step_;
-      if (fetch) __builtin_prefetch(d - kRowsAhead * bytesPerRow_, 1);
-      blend_run(format_, d, spans[i].length, spans[i].coverage, colour_);
+  void row(uint32_t row, const CoverageSpan* spans, size_t count) override { rows(row, 1, spans, count); }
+
+  void rows(uint32_t row, uint32_t rows, const CoverageSpan* spans, size_t count) override {
+    // Spans in groups whose colour terms are worked out once for all the rows
+    // (the spans are disjoint, so the order of the groups changes no byte).
+    for (size_t first = 0; first < count; first += kGroup) {
+      const size_t n = std::min(kGroup, count - first);
+      switch (format_) {
+        case VTBitmapFormatBGRAPremultiplied:
+          blend_group<VTBitmapFormatBGRAPremultiplied>(row, rows, spans + first, n);
+          break;
+        case VTBitmapFormatBGRA:
+          blend_group<VTBitmapFormatBGRA>(row, rows, spans + first, n);
+          break;
+        case VTBitmapFormatGrey:
+          blend_group<VTBitmapFormatGrey>(row, rows, spans + first, n);
+          break;
+        default:
+          blend_group<VTBitmapFormatAlpha>(row, rows, spans + first, n);
+          break;
+      }
     }
   }
 
  private:
+  static constexpr size_t kGroup = 16;
+
+  template <uint32_t kFormat>
+  void blend_group(uint32_t row, uint32_t rows, const CoverageSpan* spans, size_t count) {
+    uint32_t terms[kGroup];
+    for (size_t i = 0; i < count; ++i)
+      terms[i] = spans[i].coverage == 255 ? 0 : coverage_terms(format_, spans[i].coverage, colour_);
+    const int64_t firstRow = height_ - 1 - (bottom_ + row);
+    uint8_t* line = data_ + size_t(firstRow) * bytesPerRow_ + size_t(left_) * step_;
+    // Rows come bottom up, and the sides of a shape sit at nearly the same
+    // columns further on: fetch those pixels now, since each row of a page is
+    // a cache miss of its own.
+    constexpr int64_t kRowsAhead = 16;
+    for (uint32_t r = 0; r < rows; ++r, line -= bytesPerRow_) {
+      const bool fetch = firstRow - int64_t(r) >= kRowsAhead;
+      for (size_t i = 0; i < count; ++i) {
+        uint8_t* d = line + size_t(spans[i].column) * step_;
+        if (fetch) __builtin_prefetch(d - kRowsAhead * bytesPerRow_, 1);
+        blend_run<kFormat>(d, spans[i].length, spans[i].coverage, colour_, terms[i]);
+      }
+    }
+  }
+
   uint32_t format_;
   uint8_t* data_;
   uint64_t bytesPerRow_;

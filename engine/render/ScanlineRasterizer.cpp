@@ -21,6 +21,16 @@ struct Cell {
   int64_t cover;
 };
 
+// A vertical edge's stretch of rows it crosses whole: each of rows [from, to)
+// of the band gets one cell of this area and cover in the column.
+struct VerticalRun {
+  int32_t from;
+  int32_t to;
+  int32_t column;
+  int64_t area;
+  int64_t cover;
+};
+
 struct Vec {
   int64_t x;
   int64_t y;
@@ -63,6 +73,7 @@ class RasterizerWorker {
   void quadratic(Vec control, Vec end);
   void cubic(Vec control1, Vec control2, Vec end);
   void sweep();
+  void sweep_cells(Cell* cells, size_t count);
   void write_span(int32_t column, int32_t length, int64_t area);
 
   // Sink and box.
@@ -88,6 +99,9 @@ class RasterizerWorker {
   Vec pen_{0, 0};
 
   std::vector<Cell> cells_;
+  std::vector<VerticalRun> runs_;
+  std::vector<VerticalRun> active_;  // the runs crossing the row being swept
+  std::vector<Cell> rowCells_;       // a row's cells merged with its runs' cells
   std::vector<Cell> sorted_;
   std::vector<uint32_t> rowStarts_;
   std::vector<CoverageSpan> spans_;  // the row being swept
@@ -196,8 +210,8 @@ void RasterizerWorker::clipped_edge(Vec from, Vec to) {
 void RasterizerWorker::whole_rows(int32_t ex, int32_t from, int32_t to, int64_t cover, int64_t area) {
   const int32_t x = ex >= countEx_ ? countEx_ : (ex < 0 ? -1 : ex);
   if (x >= countEx_) return;
-  const int32_t end = std::min(to, maxEy_);
-  for (int32_t y = std::max(from, minEy_); y < end; ++y) cells_.push_back({y - minEy_, x, area, cover});
+  const int32_t begin = std::max(from, minEy_), end = std::min(to, maxEy_);
+  if (begin < end) runs_.push_back({begin - minEy_, end - minEy_, x, area, cover});
 }
 
 void RasterizerWorker::walk(int32_t x2, int32_t y2) {
@@ -423,57 +437,84 @@ void sort_row(Cell* begin, Cell* end) {
   }
 }
 
-bool same_cells(const Cell* a, const Cell* aEnd, const Cell* b, const Cell* bEnd) {
-  if (aEnd - a != bEnd - b) return false;
-  for (; a < aEnd; ++a, ++b) {
-    if (a->column != b->column || a->area != b->area || a->cover != b->cover) return false;
+void RasterizerWorker::sweep_cells(Cell* cells, size_t count) {
+  sort_row(cells, cells + count);
+  spans_.clear();
+  int64_t cover = 0;
+  int32_t x = 0;
+  size_t i = 0;
+  while (i < count) {
+    const int32_t column = cells[i].column;
+    int64_t cellArea = 0, cellCover = 0;
+    for (; i < count && cells[i].column == column; ++i) {
+      cellArea += cells[i].area;
+      cellCover += cells[i].cover;
+    }
+    if (cover != 0 && column > x) write_span(x, column - x, cover * 512);
+    cover += cellCover;
+    const int64_t area = cover * 512 - cellArea;
+    if (area != 0 && column >= 0) write_span(column, 1, area);
+    x = column + 1;
   }
-  return true;
+  if (cover != 0) write_span(x, countEx_ - x, cover * 512);
 }
 
 void RasterizerWorker::sweep() {
-  // Cells by row (a counting pass), then each row's few cells by column; each
-  // row's spans go to the sink in one call.
+  // Cells by row (a counting pass); vertical runs by their first row.
   rowStarts_.assign(size_t(countEy_) + 1, 0);
   for (const Cell& cell : cells_) ++rowStarts_[size_t(cell.row) + 1];
   for (size_t r = 1; r < rowStarts_.size(); ++r) rowStarts_[r] += rowStarts_[r - 1];
   sorted_.resize(cells_.size());
   for (const Cell& cell : cells_) sorted_[rowStarts_[size_t(cell.row)]++] = cell;
-  Cell* const cells = sorted_.data();
-  size_t i = 0;
-  // The last row swept: a row with the same cells (the sides of a tall shape)
-  // has the same spans.
-  size_t previous = 0, previousEnd = 0;
-  for (int32_t r = 0; r < countEy_; ++r) {
-    const size_t end = rowStarts_[size_t(r)];
-    if (i == end) continue;
-    sort_row(cells + i, cells + end);
-    const bool repeat = same_cells(cells + i, cells + end, cells + previous, cells + previousEnd);
-    previous = i;
-    previousEnd = end;
-    if (repeat) {
-      i = end;
-      if (!spans_.empty()) sink_->row(uint32_t(minEy_ + r), spans_.data(), spans_.size());
+  // rowStarts_[r] is now the end of row r.
+  std::sort(runs_.begin(), runs_.end(), [](const VerticalRun& a, const VerticalRun& b) { return a.from < b.from; });
+  active_.clear();
+  size_t nextRun = 0;
+  // spans_ hold the spans of the active runs alone, with no cell of the row's
+  // own: every following row with no cells and the same runs has them too.
+  bool runsOnly = false;
+  auto row_begin = [&](int32_t r) { return r == 0 ? size_t(0) : rowStarts_[size_t(r) - 1]; };
+  for (int32_t r = 0; r < countEy_;) {
+    bool changed = false;
+    for (size_t k = 0; k < active_.size();) {
+      if (active_[k].to > r) {
+        ++k;
+        continue;
+      }
+      active_[k] = active_.back();
+      active_.pop_back();
+      changed = true;
+    }
+    for (; nextRun < runs_.size() && runs_[nextRun].from <= r; ++nextRun) {
+      active_.push_back(runs_[nextRun]);
+      changed = true;
+    }
+    const size_t begin = row_begin(r), end = rowStarts_[size_t(r)];
+    if (begin == end && !changed && runsOnly) {
+      // Identical rows up to the next row with cells or the next run ending or starting.
+      int32_t next = nextRun < runs_.size() ? runs_[nextRun].from : countEy_;
+      for (const VerticalRun& run : active_) next = std::min(next, run.to);
+      int32_t last = r + 1;
+      while (last < next && row_begin(last) == rowStarts_[size_t(last)]) ++last;
+      if (!spans_.empty()) sink_->rows(uint32_t(minEy_ + r), uint32_t(last - r), spans_.data(), spans_.size());
+      r = last;
       continue;
     }
-    spans_.clear();
-    int64_t cover = 0;
-    int32_t x = 0;
-    while (i < end) {
-      const int32_t column = cells[i].column;
-      int64_t cellArea = 0, cellCover = 0;
-      for (; i < end && cells[i].column == column; ++i) {
-        cellArea += cells[i].area;
-        cellCover += cells[i].cover;
-      }
-      if (cover != 0 && column > x) write_span(x, column - x, cover * 512);
-      cover += cellCover;
-      const int64_t area = cover * 512 - cellArea;
-      if (area != 0 && column >= 0) write_span(column, 1, area);
-      x = column + 1;
+    if (begin == end && active_.empty()) {
+      runsOnly = false;
+      ++r;
+      continue;
     }
-    if (cover != 0) write_span(x, countEx_ - x, cover * 512);
+    if (active_.empty()) {
+      sweep_cells(sorted_.data() + begin, end - begin);
+    } else {
+      rowCells_.assign(sorted_.begin() + ptrdiff_t(begin), sorted_.begin() + ptrdiff_t(end));
+      for (const VerticalRun& run : active_) rowCells_.push_back({r, run.column, run.area, run.cover});
+      sweep_cells(rowCells_.data(), rowCells_.size());
+    }
+    runsOnly = begin == end;
     if (!spans_.empty()) sink_->row(uint32_t(minEy_ + r), spans_.data(), spans_.size());
+    ++r;
   }
 }
 
@@ -494,6 +535,7 @@ void RasterizerWorker::rasterize(const Path& path, int64_t tx, int64_t ty, uint3
     maxEy_ = int32_t(std::min(height, band + bandHeight));
     countEy_ = maxEy_ - minEy_;
     cells_.clear();
+    runs_.clear();
     invalid_ = true;
     area_ = cover_ = 0;
     cellX_ = INT32_MIN;
@@ -532,6 +574,10 @@ void RasterizerWorker::rasterize(const Path& path, int64_t tx, int64_t ty, uint3
 
 void SpanSink::row(uint32_t row, const CoverageSpan* spans, size_t count) {
   for (size_t i = 0; i < count; ++i) span(row, spans[i].column, spans[i].length, spans[i].coverage);
+}
+
+void SpanSink::rows(uint32_t row, uint32_t rows, const CoverageSpan* spans, size_t count) {
+  for (uint32_t r = 0; r < rows; ++r) this->row(row + r, spans, count);
 }
 
 namespace {

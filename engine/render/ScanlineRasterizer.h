@@ -31,6 +31,9 @@ class SpanSink {
   // A row's spans, left to right, in one call; the default hands them to span()
   // one by one. Sinks on hot paths override it to pay one call per row.
   virtual void row(uint32_t row, const CoverageSpan* spans, size_t count);
+  // `rows` rows from `row` up, all with the same spans (the sides of a tall
+  // shape); the default hands each row to row().
+  virtual void rows(uint32_t row, uint32_t rows, const CoverageSpan* spans, size_t count);
 };
 
 // Rows rasterized at once; bounds the cells alive at a time.

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "engine/base/BreakIterator.h"
+#include "engine/base/GlyphRun.h"
+#include "engine/base/TextConversion.h"
 #include "tests/engine/atoms/AtomTestSupport.h"
 #include "tests/engine/model/LogCapture.h"
 
@@ -255,6 +260,40 @@ TEST(AtomBuilderTest, MeasuringOneCodePointOrARun) {
   EXPECT_EQ(build.atoms(), (Lines{"B 0+0 w0"}));
 }
 
+// A run's box is the width its glyph run gets on the line, rounded up once:
+// kerning inside the run, and a character no face has measured as a space.
+TEST(AtomBuilderTest, RunsAreMeasuredAsTheirGlyphRuns) {
+  struct Case {
+    const char* name;
+    std::string font_path;
+    std::u16string text;
+    uint64_t width;
+  } cases[] = {
+      {"kerned pair (12 + 12 - 1.6)", testFontPath("QorTest-Regular.ttf"), u"AV", 23},
+      {"unkerned order", testFontPath("QorTest-Regular.ttf"), u"VA", 24},
+      {"fractional advances summed before rounding (7.2 + 7.2)", atomTestFontDirectory() + "/QorAtoms-Regular.ttf",
+       u"AA", 15},
+      {"no glyph: a space (10 + 4 + 10)", atomTestFontDirectory() + "/QorAtoms-Regular.ttf", u"a\U0001F600b", 24},
+  };
+  for (const Case& c : cases) {
+    Sheet sheet(fontOfFile(c.font_path));
+    Paragraph paragraph;
+    paragraph.addText(c.text);
+    Build build(paragraph, sheet);
+    build.useFont(sheet.last_resort->font);
+    const uint64_t width = build.builder.measure_text_run(0, c.text.size());
+    EXPECT_EQ(width, c.width) << c.name;
+
+    layout::TextualRunNode run;
+    std::vector<uint32_t> code_points;
+    unicode::convert_utf16_to_utf32(reinterpret_cast<const uint16_t*>(c.text.data()), c.text.size(), code_points);
+    run.set_code_points(code_points.data(), code_points.size());
+    run.font = sheet.last_resort->font;
+    run.layout();
+    EXPECT_EQ(width, uint64_t(std::ceil(run.frame.w))) << c.name;
+  }
+}
+
 TEST(AtomBuilderTest, ARunEndingInAHighSurrogateIsMeasuredWithIt) {
   LogCapture log;
   Sheet sheet;
@@ -262,7 +301,8 @@ TEST(AtomBuilderTest, ARunEndingInAHighSurrogateIsMeasuredWithIt) {
   paragraph.addText(u"ab\xD83D");
   Build build(paragraph, sheet);
   build.useFont(sheet.last_resort->font);
-  EXPECT_EQ(build.builder.measure_text_run(0, 3), 20u);
+  // The surrogate has no glyph: it is measured as a space (4).
+  EXPECT_EQ(build.builder.measure_text_run(0, 3), 24u);
   EXPECT_EQ(log.count("convert_utf16_to_utf32: source was exhausted, an unpaired high surrogate was encountered, "
                       "value = 0xd83d"),
             1u);

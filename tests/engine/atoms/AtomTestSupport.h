@@ -24,15 +24,20 @@ namespace atoms_test {
 
 using namespace veltrix;
 
-// A one-face Font of a test font file ("QorAtoms-Regular.ttf"), no system fallbacks.
-inline utility::IntrusivePtr<font::Font> atomFont(const std::string& file = "QorAtoms-Regular.ttf",
-                                                  uint64_t pointSize = 20) {
-  auto fontFile = utility::make_intrusive<font::FontFile>((atomTestFontDirectory() + "/" + file).c_str());
+// A one-face Font of a font file, no system fallbacks.
+inline utility::IntrusivePtr<font::Font> fontOfFile(const std::string& path, uint64_t pointSize = 20) {
+  auto fontFile = utility::make_intrusive<font::FontFile>(path.c_str());
   EXPECT_GE(fontFile->face_count(), 1u);
   font::FontChain chain;
   chain.push_back({utility::CodePointSet(true),
                    utility::make_intrusive<font::SizedFontFace>(fontFile->face(0), pointSize, 72, 1)});
   return utility::make_intrusive<font::Font>(std::move(chain), false);
+}
+
+// A one-face Font of an atom test font file ("QorAtoms-Regular.ttf").
+inline utility::IntrusivePtr<font::Font> atomFont(const std::string& file = "QorAtoms-Regular.ttf",
+                                                  uint64_t pointSize = 20) {
+  return fontOfFile(atomTestFontDirectory() + "/" + file, pointSize);
 }
 
 // One atom as text: "B 3+1 w10" (box at 3 of length 1, width 10; " a5" for an

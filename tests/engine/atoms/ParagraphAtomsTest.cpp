@@ -80,9 +80,9 @@ TEST(ParagraphAtomsTest, KanaNextToLatinGetsNoScriptBoundarySpace) {
   } cases[] = {
       {u"\u4E2D\u6587ab", ragged() + Lines{"B 0+2 w40"} + scriptSpace + Lines{"B 2+2 w20"} + paragraphEnd()},
       {u"ab\u4E2D\u6587", ragged() + Lines{"B 0+2 w20"} + scriptSpace + Lines{"B 2+2 w40"} + paragraphEnd()},
-      // The test font has no kana: their boxes are empty.
-      {u"\u304B\u306Aab", ragged() + Lines{"B 0+2 w0"} + ragged() + Lines{"B 2+2 w20"} + paragraphEnd()},
-      {u"ab\u30AB\u30FC", ragged() + Lines{"B 0+2 w20"} + ragged() + Lines{"B 2+2 w0"} + paragraphEnd()},
+      // The test font has no kana: each is measured as the space (4) the line shows.
+      {u"\u304B\u306Aab", ragged() + Lines{"B 0+2 w8"} + ragged() + Lines{"B 2+2 w20"} + paragraphEnd()},
+      {u"ab\u30AB\u30FC", ragged() + Lines{"B 0+2 w20"} + ragged() + Lines{"B 2+2 w8"} + paragraphEnd()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(buildWith(sheet, c.text).atoms, c.expected) << std::string(c.text.begin(), c.text.end());

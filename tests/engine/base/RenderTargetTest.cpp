@@ -113,16 +113,17 @@ TEST(BitmapRenderTargetTest, BlendBytesTable) {
 // longer than the vector and string-store steps, under coverage 1, partial
 // and full, in every format that takes coverage, reaching off either side.
 TEST(BitmapRenderTargetTest, FilledRunsMatchTheFormulaPixelByPixel) {
-  constexpr uint32_t kWidth = 150, kHeight = 3;
+  constexpr uint32_t kWidth = 150, kHeight = 7;
   for (uint32_t format : {VTBitmapFormatBGRAPremultiplied, VTBitmapFormatBGRA, VTBitmapFormatGrey, VTBitmapFormatAlpha}) {
     const size_t step = veltrix::graphics::bytes_per_pixel(format);
     for (uint32_t colour : {0xFF336699u, 0x80402010u}) {
       for (double left : {-3.0, 0.0, 1.0, 3.0, 5.5, 100.25}) {
         for (double width : {1.0, 3.0, 15.0, 16.0, 17.0, 63.0, 64.0, 65.0, 130.0}) {
-          // The bottom row is covered partly (by this height), the next fully, the top not at all.
+          // The bottom row is covered partly (by this height), the next five fully (rows
+          // blended as one batch, partial side columns included), the top not at all.
           for (double partial : {1.0 / 256, 0.5, 254.0 / 256}) {
             Path path;
-            path.add_rect({left, 1 - partial, width, 1 + partial});
+            path.add_rect({left, 1 - partial, width, 5 + partial});
             std::vector<uint8_t> mask(kWidth * kHeight, 0);
             veltrix::graphics::rasterize_path_into(path, 0, 0, {mask.data(), kWidth, kHeight, kWidth});
             auto destination = bitmap(kWidth, kHeight, VTBitmapFormat(format));

@@ -8,6 +8,7 @@
 #include "engine/base/BreakIterator.h"
 #include "engine/base/CharacterClasses.h"
 #include "engine/base/TextConversion.h"
+#include "tests/engine/model/LogCapture.h"
 
 using namespace veltrix::unicode;
 
@@ -212,6 +213,45 @@ TEST(TextConversionTest, Utf16ToUtf8AndUtf32) {
     std::vector<uint32_t> code_points = {'<'};
     convert_utf16_to_utf32(c.units.data(), c.units.size(), code_points);
     EXPECT_EQ(std::vector<uint32_t>(code_points.begin() + 1, code_points.end()), c.code_points);
+  }
+}
+
+// Every lone surrogate is reported once at level 4, in the conversion's own
+// words, and kept as a code point of its own value, so a run keeps its length.
+TEST(TextConversionTest, LoneSurrogatesAreReportedAndKept) {
+  const std::string high = "an unpaired high surrogate was encountered, value = 0x";
+  const std::string exhausted = "source was exhausted, " + high;
+  const std::string low = "UTF-16 surrogate values are illegal in UTF-32, value = 0x";
+  struct Case {
+    std::vector<uint16_t> units;
+    std::vector<uint32_t> code_points;
+    std::string bytes;
+    std::vector<std::string> problems;  // each after "<conversion>: "
+  } cases[] = {
+      {{0xd800, 0xdc00}, {0x10000}, "\xf0\x90\x80\x80", {}},
+      {{0xdbff, 0xdfff}, {0x10ffff}, "\xf4\x8f\xbf\xbf", {}},
+      {{0xd800, 0x41}, {0xd800, 0x41}, "\xed\xa0\x80" "A", {high + "d800"}},
+      {{0xd83d, 0xd83d, 0xde00}, {0xd83d, 0x1f600}, "\xed\xa0\xbd\xf0\x9f\x98\x80", {high + "d83d"}},
+      {{0x61, 0xd83d}, {0x61, 0xd83d}, "a\xed\xa0\xbd", {exhausted + "d83d"}},
+      {{0xdc00}, {0xdc00}, "\xed\xb0\x80", {low + "dc00"}},
+      {{0xde00, 0xd83d}, {0xde00, 0xd83d}, "\xed\xb8\x80\xed\xa0\xbd", {low + "de00", exhausted + "d83d"}},
+  };
+  for (const Case& c : cases) {
+    LogCapture utf32_log;
+    std::vector<uint32_t> code_points;
+    convert_utf16_to_utf32(c.units.data(), c.units.size(), code_points);
+    EXPECT_EQ(code_points, c.code_points);
+    std::vector<std::string> expected;
+    for (const std::string& problem : c.problems) expected.push_back("convert_utf16_to_utf32: " + problem);
+    EXPECT_EQ(utf32_log.messages(), expected);
+
+    LogCapture utf8_log;
+    std::string bytes;
+    convert_utf16_to_utf8(c.units.data(), c.units.size(), bytes);
+    EXPECT_EQ(bytes, c.bytes);
+    expected.clear();
+    for (const std::string& problem : c.problems) expected.push_back("convert_utf16_to_utf8: " + problem);
+    EXPECT_EQ(utf8_log.messages(), expected);
   }
 }
 

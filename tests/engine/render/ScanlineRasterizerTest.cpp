@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -145,6 +146,80 @@ TEST(ScanlineRasterizerTest, TallVerticalSidesCoverEveryRowAlike) {
       for (uint32_t y = 0; y < kHeight; ++y)
         ASSERT_EQ(std::vector<uint8_t>(mask.begin() + y * kWidth, mask.begin() + (y + 1) * kWidth), row)
             << "row " << y << " band " << band;
+    }
+  }
+}
+
+// Rectangles side by side whose vertical sides start and end mid-band at
+// fractional rows, in both directions: each pixel gets its exact covered area
+// (x and y overlaps in 1/256 pixel, product over 256, capped at 255), and a
+// triangle sharing their rows in columns of its own adds nothing to them.
+TEST(ScanlineRasterizerTest, StaggeredVerticalSidesCoverTheirExactArea) {
+  constexpr uint32_t kWidth = 120, kHeight = 400;
+  struct Box {
+    double x0, x1, y0, y1;
+    bool clockwise;
+  };
+  std::vector<Box> boxes;
+  for (int i = 0; i < 12; ++i) {
+    const double x0 = 8 * i + 0.25 + (i % 4) / 8.0, width = 0.5 + (i % 5) * 1.25;
+    const double y0 = -10 + 37.5 * i + (i % 3) / 64.0, y1 = y0 + 60 + 25.25 * (i % 7) + (i % 2) * 0.75;
+    boxes.push_back({x0, x0 + width, y0, y1, i % 2 == 1});
+  }
+  auto add_boxes = [&](Path& path) {
+    for (const Box& b : boxes) {
+      path.move_to(b.x0, b.y0);
+      if (b.clockwise) {
+        path.line_to(b.x0, b.y1);
+        path.line_to(b.x1, b.y1);
+        path.line_to(b.x1, b.y0);
+      } else {
+        path.line_to(b.x1, b.y0);
+        path.line_to(b.x1, b.y1);
+        path.line_to(b.x0, b.y1);
+      }
+      path.close();
+    }
+  };
+  auto overlap = [](double lo, double hi, double pixel) {
+    return int64_t(std::lround(std::clamp(std::min(hi, pixel + 1) - std::max(lo, pixel), 0.0, 1.0) * 256));
+  };
+  std::vector<uint8_t> expected(kWidth * kHeight, 0);
+  for (const Box& b : boxes) {
+    for (uint32_t y = 0; y < kHeight; ++y) {
+      for (uint32_t x = 0; x < kWidth; ++x) {
+        const int64_t area = overlap(b.x0, b.x1, x) * overlap(b.y0, b.y1, y);
+        if (area != 0) expected[size_t(kHeight - 1 - y) * kWidth + x] = uint8_t(std::min<int64_t>(area / 256, 255));
+      }
+    }
+  }
+  auto rasterize = [&](const Path& path, uint32_t band) {
+    std::vector<uint8_t> mask(kWidth * kHeight, 0);
+    rasterize_path_into(path, 0, 0, CoverageMask{mask.data(), kWidth, kHeight, kWidth}, band);
+    return mask;
+  };
+  for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+    Path boxesOnly;
+    add_boxes(boxesOnly);
+    boxesOnly.fill_rule = rule;
+    Path triangle;  // columns 100 to 119, rows 150 to 260
+    triangle.move_to(100.3, 150.3);
+    triangle.line_to(119.7, 200.4);
+    triangle.line_to(101.1, 260.6);
+    triangle.close();
+    triangle.fill_rule = rule;
+    Path both;
+    add_boxes(both);
+    both.move_to(100.3, 150.3);
+    both.line_to(119.7, 200.4);
+    both.line_to(101.1, 260.6);
+    both.close();
+    both.fill_rule = rule;
+    for (uint32_t band : {128u, 7u, 1u}) {
+      EXPECT_EQ(rasterize(boxesOnly, band), expected) << "band " << band;
+      std::vector<uint8_t> sum = rasterize(triangle, band);
+      for (size_t i = 0; i < sum.size(); ++i) sum[i] = uint8_t(sum[i] + expected[i]);
+      EXPECT_EQ(rasterize(both, band), sum) << "band " << band;
     }
   }
 }
