@@ -190,7 +190,8 @@ std::string HVKMobileStatImp::appNameOrDisplayName() const {
 // --- start and lifecycle -----------------------------------------------------------
 
 void HVKMobileStatImp::startWithAppkey(const std::optional<std::string>& key, const std::optional<std::string>& name,
-                                       std::optional<int64_t> userUID, const std::string& channel) {
+                                       std::optional<int64_t> userUID, const std::string& channel,
+                                       bool askCollector) {
   if (!key || !name) {
     NSLog("[ERROR] %s(%d): App key or name should not be nil", __func__, __LINE__);
     return;
@@ -203,7 +204,7 @@ void HVKMobileStatImp::startWithAppkey(const std::optional<std::string>& key, co
     userUID_ = userUID;
   }
   started_ = true;
-  sendRequestServiceAvailable();
+  if (askCollector) sendRequestServiceAvailable();
 }
 
 void HVKMobileStatImp::appDidFinishLaunching(const Ref<NSNotification>& notification) {
@@ -539,9 +540,14 @@ void HVKMobileStatImp::sendRequestServiceAvailable() {
   KorvelConnection::create()->get(
       url, Value(), true,
       [weak](const Ref<KorvelConnection>& connection) {
-        if (auto self = weak.lock()) self->handleCheck2Response(connection);
+        auto self = weak.lock();
+        if (!self) return;
+        self->handleCheck2Response(connection);
+        ++self->finishedChecks_;
       },
-      nullptr);
+      [weak](const Ref<KorvelConnection>&) {
+        if (auto self = weak.lock()) ++self->finishedChecks_;
+      });
 }
 
 void HVKMobileStatImp::handleCheck2Response(const Ref<KorvelConnection>& connection) {

@@ -58,8 +58,12 @@ class HVKMobileStatImp : public NSObject {
   HVKMobileStatImp();
   ~HVKMobileStatImp() override;
 
+  // `askCollector` false starts without the availability check (recording
+  // only, as the command line does).
   void startWithAppkey(const std::optional<std::string>& key, const std::optional<std::string>& name,
-                       std::optional<int64_t> userUID, const std::string& channel);
+                       std::optional<int64_t> userUID, const std::string& channel, bool askCollector = true);
+  // Availability checks that ended, answered or failed (main thread).
+  uint64_t finishedChecks() const { return finishedChecks_; }
   bool started() const { return started_.load(); }
   std::optional<std::string> apikey() const;
   std::optional<std::string> appname() const;
@@ -135,6 +139,7 @@ class HVKMobileStatImp : public NSObject {
   Ref<CLLocation> currentLocation_;
 
   std::optional<double> lastUploadTime_;  // main thread
+  uint64_t finishedChecks_ = 0;           // main thread
   Ref<NSOperationQueue> networkQueue_;
   Ref<NSTimer> timer_;  // main thread
   Ref<HvkReachability> internetReachability_;
