@@ -8,6 +8,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "net/shared/HVKDataAdditions.h"
 #include "net/shared/HVKDigest.h"
+#include "net/stats/HVKNetworkReachability.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/AppNotifications.h"
@@ -133,6 +134,31 @@ TEST_F(HVKMobileStatTest, NetworkChangeUpdatesTheEventsNetworkKind) {
   ASSERT_TRUE(pumpMainUntil([] { return HVKAppInfo::getNet() == "3G"; }));
   fixture.environment->changeFlags(0);
   ASSERT_TRUE(pumpMainUntil([] { return HVKAppInfo::getNet() == "unknown"; }));
+}
+
+TEST_F(HVKMobileStatTest, NetworkWatcherPostsOnlyChangesOfItsStatus) {
+  auto watcher = HVKNetworkReachability::create(false);
+  EXPECT_EQ(watcher->currentStatus(), 2);
+  int posts = 0;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this, [&](const Ref<NSNotification>&) { ++posts; }, kHVKNetworkReachabilityStatusNotification, watcher.get());
+  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN);
+  pumpMainUntilIdle();
+  EXPECT_EQ(posts, 0);  // not started yet
+  watcher->startNotifier();
+  watcher->startNotifier();  // the second call does nothing
+  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN);
+  ASSERT_TRUE(pumpMainUntil([&] { return posts == 1; }));
+  EXPECT_EQ(watcher->currentStatus(), 1);
+  // Other flags, same status: nothing posted.
+  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN |
+                                   HvkReachability::kFlagTransientConnection);
+  pumpMainUntilIdle();
+  EXPECT_EQ(posts, 1);
+  fixture.environment->changeFlags(0);
+  ASSERT_TRUE(pumpMainUntil([&] { return posts == 2; }));
+  EXPECT_EQ(watcher->currentStatus(), 0);
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
 // --- events and storage ------------------------------------------------------------
