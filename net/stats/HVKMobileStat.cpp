@@ -316,8 +316,8 @@ void HVKMobileStatImp::logEvent(const std::shared_ptr<HVKStatEvent>& event, bool
   }
 }
 
-void HVKMobileStatImp::event(const std::string& name, const std::optional<std::string>& label, int64_t count,
-                             bool isSync) {
+void HVKMobileStatImp::recordEvent(const std::string& name, const std::optional<std::string>& label,
+                                   const std::optional<std::string>& action, int64_t count, bool isSync) {
   if (!apikey()) {
     NSLog("[ERROR] %s(%d): App api key should not be nil", __func__, __LINE__);
     return;
@@ -325,32 +325,23 @@ void HVKMobileStatImp::event(const std::string& name, const std::optional<std::s
   auto event = _createEvent();
   event->name = name;
   if (label) event->label = label;
+  event->action = action;
   event->count = count;
   logEvent(event, isSync);
 }
 
+void HVKMobileStatImp::event(const std::string& name, const std::optional<std::string>& label, int64_t count,
+                             bool isSync) {
+  recordEvent(name, label, std::nullopt, count, isSync);
+}
+
+// Timed events carry no count; the collector pairs them.
 void HVKMobileStatImp::beginEvent(const std::string& name, const std::optional<std::string>& label) {
-  if (!apikey()) {
-    NSLog("[ERROR] %s(%d): App api key should not be nil", __func__, __LINE__);
-    return;
-  }
-  auto event = _createEvent();
-  event->name = name;
-  if (label) event->label = label;
-  event->action = "beginEvent";
-  logEvent(event, false);
+  recordEvent(name, label, "beginEvent", 0, false);
 }
 
 void HVKMobileStatImp::endEvent(const std::string& name, const std::optional<std::string>& label) {
-  if (!apikey()) {
-    NSLog("[ERROR] %s(%d): App api key should not be nil", __func__, __LINE__);
-    return;
-  }
-  auto event = _createEvent();
-  event->name = name;
-  if (label) event->label = label;
-  event->action = "endEvent";
-  logEvent(event, false);
+  recordEvent(name, label, "endEvent", 0, false);
 }
 
 void HVKMobileStatImp::clearOldNormalEventsIfNeeded() {

@@ -128,6 +128,8 @@ class HVKMobileStatImp : public NSObject {
   bool internetReachable() const;
   std::string appNameOrDisplayName() const;
   void logEvent(const std::shared_ptr<HVKStatEvent>& event, bool syncWrite);
+  void recordEvent(const std::string& name, const std::optional<std::string>& label,
+                   const std::optional<std::string>& action, int64_t count, bool isSync);
 
   std::atomic<bool> started_{false};
   mutable std::mutex mutex_;  // the values below, read on the network queue too

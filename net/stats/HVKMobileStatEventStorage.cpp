@@ -195,12 +195,13 @@ void HVKMobileStatEventStorage::writeLocked(const HVKStatEvent& constEvent) {
   std::optional<std::string> path = logPathToAppendLocked();
   Value dictionary = event.toMutableDictionary();
   if (path) {
-    eventsInLatestNormalLogFile_->push_back(std::move(dictionary));
+    appendLatestEventLocked(std::move(dictionary));
   } else {
     path = createNewEventFileLocked();
     if (!path) return;
     sortedPathsLocked().push_back(*path);
-    eventsInLatestNormalLogFile_ = Value::Array{std::move(dictionary)};
+    setLatestEventsLocked(Value::Array{});
+    appendLatestEventLocked(std::move(dictionary));
   }
   writeArrayLocked(*path);
 }
@@ -223,7 +224,7 @@ std::optional<std::string> HVKMobileStatEventStorage::createNewEventFileLocked()
   }
   // Nothing may keep describing a file that does not hold these events: the
   // next write lists the directory again and the event is lost.
-  eventsInLatestNormalLogFile_.reset();
+  resetLatestEventsLocked();
   sortedPathsForNormal_.reset();
   return std::nullopt;
 }
@@ -237,11 +238,11 @@ std::optional<std::string> HVKMobileStatEventStorage::logPathToAppendLocked() {
     return last;
   Value content = NSPropertyListSerialization::propertyListWithContentsOfFile(last);
   if (!content.isArray()) {
-    eventsInLatestNormalLogFile_ = Value::Array{};
+    setLatestEventsLocked(Value::Array{});
     return last;
   }
   if (static_cast<int64_t>(content.arrayItems().size()) >= maxEventsPerFile_) return std::nullopt;
-  eventsInLatestNormalLogFile_ = content.arrayItems();
+  setLatestEventsLocked(std::move(content.arrayItems()));
   return last;
 }
 
@@ -255,15 +256,56 @@ std::vector<std::string>& HVKMobileStatEventStorage::sortedPathsLocked() {
   return *sortedPathsForNormal_;
 }
 
+namespace {
+
+// How the property-list writer frames a one-event array: the text before the
+// event, the event, and the text after it. A file of many events is the same
+// frame around their texts one after another.
+struct EventText {
+  std::string prefix, event, suffix;
+};
+
+std::optional<EventText> eventText(const Value& event) {
+  Data data = NSPropertyListSerialization::dataWithPropertyList(Value(Value::Array{event}), NSPropertyListXMLFormat_v1_0);
+  std::string_view text = data.view();
+  size_t open = text.find("<array>\n");
+  size_t close = text.rfind("</array>");
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open + 8) return std::nullopt;
+  open += 8;
+  return EventText{std::string(text.substr(0, open)), std::string(text.substr(open, close - open)),
+                   std::string(text.substr(close))};
+}
+
+}  // namespace
+
+void HVKMobileStatEventStorage::setLatestEventsLocked(Value::Array events) {
+  latestEventsText_.clear();
+  for (const Value& event : events)
+    if (std::optional<EventText> text = eventText(event)) latestEventsText_ += text->event;
+  eventsInLatestNormalLogFile_ = std::move(events);
+}
+
+void HVKMobileStatEventStorage::appendLatestEventLocked(Value event) {
+  if (std::optional<EventText> text = eventText(event)) latestEventsText_ += text->event;
+  eventsInLatestNormalLogFile_->push_back(std::move(event));
+}
+
+void HVKMobileStatEventStorage::resetLatestEventsLocked() {
+  eventsInLatestNormalLogFile_.reset();
+  latestEventsText_.clear();
+}
+
 bool HVKMobileStatEventStorage::writeArrayLocked(const std::string& path) {
-  Ref<NSError> error;
-  // Moved, not copied: the list is rewritten on every event.
-  Value array(std::move(*eventsInLatestNormalLogFile_));
-  bool written = NSPropertyListSerialization::writePropertyListToFile(array, path, NSPropertyListXMLFormat_v1_0, &error);
-  eventsInLatestNormalLogFile_ = std::move(array.arrayItems());
-  if (written) return true;
-  std::string last = eventsInLatestNormalLogFile_->empty() ? "" : eventsInLatestNormalLogFile_->back().description();
-  NSLog("[ERROR] %s(%d): Failed to write event '%s', to file %s", __func__, __LINE__, last.c_str(), path.c_str());
+  // Only the new event is turned into text; the file is the frame around the
+  // texts kept so far, written whole through a temporary file and a rename.
+  const Value& last = eventsInLatestNormalLogFile_->back();
+  std::optional<EventText> frame = eventText(last);
+  if (frame) {
+    std::string file = frame->prefix + latestEventsText_ + frame->suffix;
+    if (writeFileAtomically(path, file.data(), file.size(), 0644, false)) return true;
+  }
+  NSLog("[ERROR] %s(%d): Failed to write event '%s', to file %s", __func__, __LINE__, last.description().c_str(),
+        path.c_str());
   return false;
 }
 
@@ -281,7 +323,7 @@ void HVKMobileStatEventStorage::addSendingPath(const std::string& path) {
   std::lock_guard<std::mutex> lock(lock_);
   sendingPaths_.insert(path);
   const std::vector<std::string>& paths = sortedPathsLocked();
-  if (!paths.empty() && paths.back() == path) eventsInLatestNormalLogFile_.reset();
+  if (!paths.empty() && paths.back() == path) resetLatestEventsLocked();
 }
 
 void HVKMobileStatEventStorage::removeSendingPath(const std::string& path) {
@@ -300,7 +342,7 @@ void HVKMobileStatEventStorage::deleteEventLogFile(const std::string& path) {
   sendingPaths_.erase(path);
   if (sortedPathsForNormal_) {
     auto& paths = *sortedPathsForNormal_;
-    if (!paths.empty() && paths.back() == path) eventsInLatestNormalLogFile_.reset();
+    if (!paths.empty() && paths.back() == path) resetLatestEventsLocked();
     paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end());
   }
   NSFileManager::defaultManager()->removeItemAtPath(path);
@@ -311,7 +353,7 @@ int64_t HVKMobileStatEventStorage::clearOldNormalLogFiles() {
   int64_t removed =
       HVKMobileStatFileUtil::clearOldFilesInDirctory(directory_, static_cast<uint64_t>(maxNormalEventFileNumber_), 0);
   sortedPathsForNormal_.reset();
-  eventsInLatestNormalLogFile_.reset();
+  resetLatestEventsLocked();
   return removed;
 }
 
@@ -319,5 +361,5 @@ void HVKMobileStatEventStorage::resetCachedFileIndexes() {
   std::lock_guard<std::mutex> lock(lock_);
   sortedPathsForNormal_.reset();
   sendingPaths_.clear();
-  eventsInLatestNormalLogFile_.reset();
+  resetLatestEventsLocked();
 }

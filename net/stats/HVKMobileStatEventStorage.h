@@ -92,6 +92,10 @@ class HVKMobileStatEventStorage {
   std::vector<std::string>& sortedPathsLocked();
   bool writeArrayLocked(const std::string& path);
   std::optional<std::string> createNewEventFileLocked();
+  // The latest file's events and their property-list text, kept in step.
+  void setLatestEventsLocked(Value::Array events);
+  void appendLatestEventLocked(Value event);
+  void resetLatestEventsLocked();
 
   const std::string directory_;
   const int64_t maxEventsPerFile_ = 500;
@@ -101,4 +105,5 @@ class HVKMobileStatEventStorage {
   std::optional<std::vector<std::string>> sortedPathsForNormal_;
   std::set<std::string> sendingPaths_;
   std::optional<Value::Array> eventsInLatestNormalLogFile_;
+  std::string latestEventsText_;  // each event as it stands inside the file's array
 };

@@ -80,31 +80,31 @@ void HvkReachability::stopNotifier() {
 
 uint32_t HvkReachability::reachabilityFlags() const {
   uint32_t flags = ZKNetworkEnvironment::current()->reachabilityFlags();
-  if (key() == kLocalWiFiKey && (flags & kFlagReachable) && !(flags & kFlagIsWWAN)) flags |= kFlagIsDirect;
+  if (key() == kLocalWiFiKey && (flags & kZKReachabilityFlagReachable) && !(flags & kZKReachabilityFlagIsWWAN)) flags |= kZKReachabilityFlagIsDirect;
   return flags;
 }
 
 HvkReachabilityStatus HvkReachability::networkStatusForFlags(uint32_t flags) const {
-  if (!(flags & kFlagReachable)) return HvkReachabilityStatusNotReachable;
+  if (!(flags & kZKReachabilityFlagReachable)) return HvkReachabilityStatusNotReachable;
   if (key() == kLocalWiFiKey)
-    return (flags & kFlagIsDirect) ? HvkReachabilityStatusViaWiFi : HvkReachabilityStatusNotReachable;
-  if (flags & kFlagIsWWAN) return HvkReachabilityStatusViaWWAN;
-  uint32_t rest = flags & ~(kFlagReachable | kFlagIsLocalAddress | kFlagIsDirect);
-  if (rest == (kFlagTransientConnection | kFlagConnectionRequired)) return HvkReachabilityStatusNotReachable;
-  if (rest & kFlagTransientConnection) return HvkReachabilityStatusViaWiFi;
+    return (flags & kZKReachabilityFlagIsDirect) ? HvkReachabilityStatusViaWiFi : HvkReachabilityStatusNotReachable;
+  if (flags & kZKReachabilityFlagIsWWAN) return HvkReachabilityStatusViaWWAN;
+  uint32_t rest = flags & ~(kZKReachabilityFlagReachable | kZKReachabilityFlagIsLocalAddress | kZKReachabilityFlagIsDirect);
+  if (rest == (kZKReachabilityFlagTransientConnection | kZKReachabilityFlagConnectionRequired)) return HvkReachabilityStatusNotReachable;
+  if (rest & kZKReachabilityFlagTransientConnection) return HvkReachabilityStatusViaWiFi;
   if (rest == 0) return HvkReachabilityStatusViaWiFi;
   // Kept as the library always answered: on-traffic without a required
   // connection counts as not reachable.
-  if (rest & kFlagConnectionRequired) return HvkReachabilityStatusViaWiFi;
+  if (rest & kZKReachabilityFlagConnectionRequired) return HvkReachabilityStatusViaWiFi;
   return HvkReachabilityStatusNotReachable;
 }
 
 bool HvkReachability::isConnectionOnDemand() const {
   uint32_t flags = reachabilityFlags();
-  return (flags & kFlagConnectionRequired) && (flags & (kFlagConnectionOnTraffic | kFlagConnectionOnDemand));
+  return (flags & kZKReachabilityFlagConnectionRequired) && (flags & (kZKReachabilityFlagConnectionOnTraffic | kZKReachabilityFlagConnectionOnDemand));
 }
 
 bool HvkReachability::isInterventionRequired() const {
   uint32_t flags = reachabilityFlags();
-  return (flags & kFlagConnectionRequired) && (flags & kFlagInterventionRequired);
+  return (flags & kZKReachabilityFlagConnectionRequired) && (flags & kZKReachabilityFlagInterventionRequired);
 }

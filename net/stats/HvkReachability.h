@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSObject.h"
 
@@ -22,16 +23,6 @@ inline constexpr HvkReachabilityStatus HvkReachabilityStatusViaWiFi = 2;
 // a host or an address, read off the network environment's flags.
 class HvkReachability : public NSObject {
  public:
-  static constexpr uint32_t kFlagTransientConnection = 0x1;
-  static constexpr uint32_t kFlagReachable = 0x2;
-  static constexpr uint32_t kFlagConnectionRequired = 0x4;
-  static constexpr uint32_t kFlagConnectionOnTraffic = 0x8;
-  static constexpr uint32_t kFlagInterventionRequired = 0x10;
-  static constexpr uint32_t kFlagConnectionOnDemand = 0x20;
-  static constexpr uint32_t kFlagIsLocalAddress = 0x10000;
-  static constexpr uint32_t kFlagIsDirect = 0x20000;
-  static constexpr uint32_t kFlagIsWWAN = 0x40000;
-
   // Key "InternetConnection" (0.0.0.0) and "LocalWiFiConnection" (169.254.0.0).
   static Ref<HvkReachability> reachabilityForInternetConnection();
   static Ref<HvkReachability> reachabilityForLocalWiFi();
@@ -57,7 +48,7 @@ class HvkReachability : public NSObject {
   // The local link counts as direct when the default route leaves by a
   // non-cellular interface.
   uint32_t reachabilityFlags() const;
-  bool isConnectionRequired() const { return (reachabilityFlags() & kFlagConnectionRequired) != 0; }
+  bool isConnectionRequired() const { return (reachabilityFlags() & kZKReachabilityFlagConnectionRequired) != 0; }
   bool connectionRequired() const { return isConnectionRequired(); }
   bool isConnectionOnDemand() const;
   bool isInterventionRequired() const;

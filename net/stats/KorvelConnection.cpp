@@ -38,16 +38,7 @@ void KorvelConnection::get(const std::string& url, const Value& queryParams, boo
   failureBlock_ = std::move(failure);
   requestURL_ = HVKMobileStatUtils::addQueryStringToUrlString(url, queryParams);
   NSURLRequest request = getRequestForURL(requestURL_);
-  if (!async) {
-    sendSyncRequestAndCallFinishMethod(request);
-    return;
-  }
-  auto self = selfAs<KorvelConnection>();
-  if (isMainThread()) {
-    start(request);
-  } else {
-    RunLoop::performOnMain([self, request] { self->start(request); }, false);
-  }
+  sendOnMainOrNow(request, async);
 }
 
 void KorvelConnection::post(const std::string& url, const std::optional<std::string>& body, bool async, Block succeed,
@@ -56,14 +47,16 @@ void KorvelConnection::post(const std::string& url, const std::optional<std::str
   failureBlock_ = std::move(failure);
   requestURL_ = url;
   NSURLRequest request = postRequestForURL(url, body);
+  sendOnMainOrNow(request, async);
+}
+
+void KorvelConnection::sendOnMainOrNow(const NSURLRequest& request, bool async) {
   if (!async) {
     sendSyncRequestAndCallFinishMethod(request);
-    return;
-  }
-  auto self = selfAs<KorvelConnection>();
-  if (isMainThread()) {
+  } else if (isMainThread()) {
     start(request);
   } else {
+    auto self = selfAs<KorvelConnection>();
     RunLoop::performOnMain([self, request] { self->start(request); }, false);
   }
 }

@@ -49,6 +49,8 @@ class KorvelConnection : public NSObject, public NSURLConnectionDataDelegate {
 
  private:
   void start(const NSURLRequest& request);
+  // Asynchronous loads start on the main thread, so they report on its run loop.
+  void sendOnMainOrNow(const NSURLRequest& request, bool async);
   void sendSyncRequestAndCallFinishMethod(const NSURLRequest& request);
   void handleWhenConnectionDidFinish();
   void requestDidSucceed();

@@ -70,13 +70,13 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t length, i
   return ::close(fd) == 0 && ok;
 }
 
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode) {
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode, bool flush) {
   std::string temp = path + ".XXXXXX";
   int fd = ::mkstemp(temp.data());
   if (fd < 0) return false;
   // mkstemp makes the file 0600; give it the mode a plain create would have.
   bool ok = ::fchmod(fd, static_cast<mode_t>(mode) & ~processUmask()) == 0 &&
-            writeAll(fd, bytes, length) && ::fsync(fd) == 0;
+            writeAll(fd, bytes, length) && (!flush || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());

@@ -5,24 +5,29 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
-#include <vector>
 
 namespace {
 std::mutex logMutex;
 NSLogHandler logHandler;
 }  // namespace
 
+std::string stringWithFormatArguments(const char* format, va_list arguments) {
+  va_list copy;
+  va_copy(copy, arguments);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  if (length <= 0) return "";
+  std::string text(static_cast<size_t>(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  text.resize(static_cast<size_t>(length));
+  return text;
+}
+
 void NSLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::vector<char> buffer(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
-  if (length > 0) std::vsnprintf(buffer.data(), buffer.size(), format, args);
+  std::string line = stringWithFormatArguments(format, args);
   va_end(args);
-  std::string line(buffer.data());
   std::lock_guard<std::mutex> lock(logMutex);
   if (logHandler) {
     logHandler(line);

@@ -86,43 +86,41 @@ class HVKMobileStatTest : public ::testing::Test {
 // --- reachability --------------------------------------------------------------------
 
 TEST_F(HVKMobileStatTest, InternetFlagTable) {
-  using R = HvkReachability;
   auto internet = HvkReachability::reachabilityForInternetConnection();
   EXPECT_EQ(internet->key(), "InternetConnection");
   struct Case {
     uint32_t flags;
     uint32_t status;
   } cases[] = {
-      {R::kFlagReachable | R::kFlagIsWWAN, 1},
-      {R::kFlagReachable, 2},
-      {R::kFlagReachable | R::kFlagTransientConnection | R::kFlagConnectionRequired, 0},
-      {R::kFlagReachable | R::kFlagConnectionRequired | R::kFlagConnectionOnTraffic, 2},
+      {kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN, 1},
+      {kZKReachabilityFlagReachable, 2},
+      {kZKReachabilityFlagReachable | kZKReachabilityFlagTransientConnection | kZKReachabilityFlagConnectionRequired, 0},
+      {kZKReachabilityFlagReachable | kZKReachabilityFlagConnectionRequired | kZKReachabilityFlagConnectionOnTraffic, 2},
       // Looks inverted, kept as the library always answered.
-      {R::kFlagReachable | R::kFlagConnectionOnTraffic, 0},
-      {R::kFlagReachable | R::kFlagIsLocalAddress | R::kFlagIsDirect, 2},
-      {R::kFlagReachable | R::kFlagTransientConnection, 2},
+      {kZKReachabilityFlagReachable | kZKReachabilityFlagConnectionOnTraffic, 0},
+      {kZKReachabilityFlagReachable | kZKReachabilityFlagIsLocalAddress | kZKReachabilityFlagIsDirect, 2},
+      {kZKReachabilityFlagReachable | kZKReachabilityFlagTransientConnection, 2},
       {0, 0},
-      {R::kFlagIsWWAN, 0},
+      {kZKReachabilityFlagIsWWAN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(internet->networkStatusForFlags(c.flags), c.status) << std::hex << c.flags;
 }
 
 TEST_F(HVKMobileStatTest, LocalWiFiFlagTableAndAddressKey) {
-  using R = HvkReachability;
   auto wifi = HvkReachability::reachabilityForLocalWiFi();
   EXPECT_EQ(wifi->key(), "LocalWiFiConnection");
-  EXPECT_EQ(wifi->networkStatusForFlags(R::kFlagReachable | R::kFlagIsDirect), 2u);
-  EXPECT_EQ(wifi->networkStatusForFlags(R::kFlagReachable), 0u);
-  EXPECT_EQ(wifi->networkStatusForFlags(R::kFlagReachable | R::kFlagIsWWAN), 0u);
+  EXPECT_EQ(wifi->networkStatusForFlags(kZKReachabilityFlagReachable | kZKReachabilityFlagIsDirect), 2u);
+  EXPECT_EQ(wifi->networkStatusForFlags(kZKReachabilityFlagReachable), 0u);
+  EXPECT_EQ(wifi->networkStatusForFlags(kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN), 0u);
   EXPECT_EQ(HvkReachability::makeAddressKey(htonl(0xA9FE0000)), "169.254.0.0");
 
   // The environment's flags: a non-cellular default route is the local link.
-  fixture.environment->flags = R::kFlagReachable;
+  fixture.environment->flags = kZKReachabilityFlagReachable;
   EXPECT_TRUE(wifi->isReachableViaWiFi());
-  fixture.environment->flags = R::kFlagReachable | R::kFlagIsWWAN;
+  fixture.environment->flags = kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN;
   EXPECT_FALSE(wifi->isReachable());
   EXPECT_TRUE(HvkReachability::reachabilityForInternetConnection()->isReachableViaWWAN());
-  fixture.environment->flags = R::kFlagReachable | R::kFlagConnectionRequired | R::kFlagConnectionOnTraffic;
+  fixture.environment->flags = kZKReachabilityFlagReachable | kZKReachabilityFlagConnectionRequired | kZKReachabilityFlagConnectionOnTraffic;
   EXPECT_TRUE(wifi->isConnectionOnDemand());
   EXPECT_FALSE(wifi->isInterventionRequired());
 }
@@ -130,7 +128,7 @@ TEST_F(HVKMobileStatTest, LocalWiFiFlagTableAndAddressKey) {
 TEST_F(HVKMobileStatTest, NetworkChangeUpdatesTheEventsNetworkKind) {
   imp();
   EXPECT_EQ(HVKAppInfo::getNet(), "wifi");
-  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN);
+  fixture.environment->changeFlags(kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN);
   ASSERT_TRUE(pumpMainUntil([] { return HVKAppInfo::getNet() == "3G"; }));
   fixture.environment->changeFlags(0);
   ASSERT_TRUE(pumpMainUntil([] { return HVKAppInfo::getNet() == "unknown"; }));
@@ -142,17 +140,17 @@ TEST_F(HVKMobileStatTest, NetworkWatcherPostsOnlyChangesOfItsStatus) {
   int posts = 0;
   NSNotificationCenter::defaultCenter()->addObserver(
       this, [&](const Ref<NSNotification>&) { ++posts; }, kHVKNetworkReachabilityStatusNotification, watcher.get());
-  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN);
+  fixture.environment->changeFlags(kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN);
   pumpMainUntilIdle();
   EXPECT_EQ(posts, 0);  // not started yet
   watcher->startNotifier();
   watcher->startNotifier();  // the second call does nothing
-  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN);
+  fixture.environment->changeFlags(kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN);
   ASSERT_TRUE(pumpMainUntil([&] { return posts == 1; }));
   EXPECT_EQ(watcher->currentStatus(), 1);
   // Other flags, same status: nothing posted.
-  fixture.environment->changeFlags(HvkReachability::kFlagReachable | HvkReachability::kFlagIsWWAN |
-                                   HvkReachability::kFlagTransientConnection);
+  fixture.environment->changeFlags(kZKReachabilityFlagReachable | kZKReachabilityFlagIsWWAN |
+                                   kZKReachabilityFlagTransientConnection);
   pumpMainUntilIdle();
   EXPECT_EQ(posts, 1);
   fixture.environment->changeFlags(0);
@@ -214,6 +212,10 @@ TEST_F(HVKMobileStatTest, FiveHundredEventsAFileAndNoFileIsTakenOver) {
   EXPECT_EQ(eventsIn(files[0])[0]["nm"].string(), "e0");
   ASSERT_EQ(eventsIn(files[1]).size(), 1u);
   EXPECT_EQ(eventsIn(files[1])[0]["nm"].string(), "e500");
+  // Appending keeps the file exactly as writing the whole list would.
+  EXPECT_EQ(readTextFile(files[0]),
+            NSPropertyListSerialization::dataWithPropertyList(Value(eventsIn(files[0])), NSPropertyListXMLFormat_v1_0)
+                .toString());
 }
 
 TEST_F(HVKMobileStatTest, ASendingFileIsNotAppendedToAndAnUnreadableOneIsReplaced) {

@@ -23,7 +23,7 @@
 class StatFixture {
  public:
   StatFixture() : environment(std::make_shared<FakeNetworkEnvironment>()) {
-    environment->flags = HvkReachability::kFlagReachable;
+    environment->flags = kZKReachabilityFlagReachable;
     previousEnvironment_ = ZKNetworkEnvironment::install(environment);
     NSUserDefaults::resetStandardUserDefaults();
     SecKeyStoreSettings::setCurrent(SecKeyStoreSettings());
