@@ -52,12 +52,6 @@ std::vector<Part> parseMultipart(const std::string& body, const std::string& bou
   return parts;
 }
 
-std::string fieldName(const Part& part) {
-  std::smatch match;
-  std::regex_search(part.headers, match, std::regex("name=\"([^\"]*)\""));
-  return match[1];
-}
-
 class HVKMobileStatTest : public ::testing::Test {
  protected:
   Ref<HVKMobileStatImp> imp() { return HVKMobileStatImp::sharedInstance(); }
@@ -408,7 +402,11 @@ TEST_F(HVKMobileStatTest, UploadSendsFilesOldestFirstOneAfterAnother) {
   });
   imp()->uploadAllEvents();
   finishUploads();
-  ASSERT_EQ(received.size(), 2u);
+  {
+    // The server's thread wrote them; the lock orders that before these reads.
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(received.size(), 2u);
+  }
   EXPECT_EQ(overlapping.load(), 0);
   EXPECT_TRUE(eventFiles().empty());
   EXPECT_TRUE(imp()->lastUploadTime().has_value());
