@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/HVKLogger.h"
+#include "platform/foundation/NSLog.h"
 
 namespace {
 
@@ -29,17 +30,7 @@ void ZKSetFatalLogHook(std::function<void(const std::string& message)> hook) {
 void ZKFatal(const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  va_list copy;
-  va_copy(copy, arguments);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string message = "!!! ZKFatal: ";
-  if (length > 0) {
-    std::string text(static_cast<size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<size_t>(length));
-    message += text;
-  }
+  std::string message = "!!! ZKFatal: " + stringWithFormatArguments(format, arguments);
   va_end(arguments);
 
   std::function<void(const std::string&)> hook;

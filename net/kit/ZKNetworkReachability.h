@@ -21,12 +21,15 @@ inline constexpr const char* ZKNetworkReachabilityStatusDidChangeNotification =
     "ZKNetworkReachabilityStatusDidChangeNotification";
 inline constexpr const char* ZKNetworkReachabilityStatusUserInfoKey = "ZKNetworkReachabilityStatusUserInfoKey";
 
-// Reachability flags as the status reads them.
+// Reachability flags as the statuses read them.
+inline constexpr uint32_t kZKReachabilityFlagTransientConnection = 0x1;
 inline constexpr uint32_t kZKReachabilityFlagReachable = 0x2;
 inline constexpr uint32_t kZKReachabilityFlagConnectionRequired = 0x4;
 inline constexpr uint32_t kZKReachabilityFlagConnectionOnTraffic = 0x8;
 inline constexpr uint32_t kZKReachabilityFlagInterventionRequired = 0x10;
 inline constexpr uint32_t kZKReachabilityFlagConnectionOnDemand = 0x20;
+inline constexpr uint32_t kZKReachabilityFlagIsLocalAddress = 0x10000;
+inline constexpr uint32_t kZKReachabilityFlagIsDirect = 0x20000;
 inline constexpr uint32_t kZKReachabilityFlagIsWWAN = 0x40000;
 
 // Whether the internet, or one host, can be reached and over which kind of link.

@@ -1,5 +1,8 @@
 #include "net/shared/HVKDataAdditions.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -52,3 +55,56 @@ NSRange hvk_rangeOfNullTerminatedBytesFrom(const Data& data, int32_t start) {
   if (!zero) return NSMakeRange(NSNotFound, 0);
   return NSMakeRange(static_cast<uint64_t>(start), static_cast<const uint8_t*>(zero) - (data.bytes() + start));
 }
+
+namespace {
+
+std::optional<Data> deflateWithWindowBits(const Data& data, int windowBits) {
+  if (data.empty()) return data;
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return std::nullopt;
+  constexpr size_t kChunk = 16384;
+  std::vector<uint8_t> out(kChunk);
+  stream.next_in = const_cast<Bytef*>(data.bytes());
+  stream.avail_in = static_cast<uInt>(data.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (stream.total_out >= out.size()) out.resize(out.size() + kChunk);
+    stream.next_out = out.data() + stream.total_out;
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    status = deflate(&stream, Z_FINISH);
+  }
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return Data(std::move(out));
+}
+
+std::optional<Data> inflateWithWindowBits(const Data& data, int windowBits) {
+  if (data.empty()) return data;
+  z_stream stream{};
+  if (inflateInit2(&stream, windowBits) != Z_OK) return std::nullopt;
+  // Grows by half the input: a ratio bomb costs linear steps, not a quadratic copy.
+  size_t step = std::max<size_t>(data.size() / 2, 1024);
+  std::vector<uint8_t> out(data.size() + step);
+  stream.next_in = const_cast<Bytef*>(data.bytes());
+  stream.avail_in = static_cast<uInt>(data.size());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (stream.total_out >= out.size()) out.resize(out.size() + std::max(step, out.size() / 2));
+    stream.next_out = out.data() + stream.total_out;
+    stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
+    status = inflate(&stream, Z_SYNC_FLUSH);
+  }
+  out.resize(stream.total_out);
+  bool ended = status == Z_STREAM_END;
+  if (inflateEnd(&stream) != Z_OK || !ended) return std::nullopt;
+  return Data(std::move(out));
+}
+
+}  // namespace
+
+std::optional<Data> hvk_gzipDeflate(const Data& data) { return deflateWithWindowBits(data, 31); }
+std::optional<Data> hvk_zlibDeflate(const Data& data) { return deflateWithWindowBits(data, 15); }
+std::optional<Data> hvk_gzipInflate(const Data& data) { return inflateWithWindowBits(data, 47); }
+std::optional<Data> hvk_zlibInflate(const Data& data) { return inflateWithWindowBits(data, 15); }

@@ -16,3 +16,13 @@ std::optional<Data> hvk_decodeCOBS(const Data& data);
 // From `start` up to the first zero byte, the zero excluded; {NSNotFound, 0}
 // when the start is outside the data or no zero follows.
 NSRange hvk_rangeOfNullTerminatedBytesFrom(const Data& data, int32_t start);
+
+// Compression with zlib; empty data stays empty. Deflating gives nullopt only
+// when zlib cannot start; inflating gives nullopt unless the stream ends properly.
+// A gzip stream (RFC 1952) at the default level.
+std::optional<Data> hvk_gzipDeflate(const Data& data);
+// A zlib stream (RFC 1950) at the default level.
+std::optional<Data> hvk_zlibDeflate(const Data& data);
+// A gzip or zlib stream, told apart by its header.
+std::optional<Data> hvk_gzipInflate(const Data& data);
+std::optional<Data> hvk_zlibInflate(const Data& data);

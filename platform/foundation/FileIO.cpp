@@ -70,13 +70,23 @@ bool writeWholeFile(const std::string& path, const void* bytes, size_t length, i
   return ::close(fd) == 0 && ok;
 }
 
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode) {
-  std::string temp = path + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode, bool flush) {
+  // A unique name made here rather than by mkstemp: its descriptor then comes
+  // from an open(2) every thread checker sees, so a reused descriptor number
+  // is not mistaken for one shared between threads.
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".";
+    for (int i = 0; i < 6; ++i) temp += kLetters[arc4random_uniform(sizeof kLetters - 1)];
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
   if (fd < 0) return false;
-  // mkstemp makes the file 0600; give it the mode a plain create would have.
+  // The file is made 0600; give it the mode a plain create would have.
   bool ok = ::fchmod(fd, static_cast<mode_t>(mode) & ~processUmask()) == 0 &&
-            writeAll(fd, bytes, length) && ::fsync(fd) == 0;
+            writeAll(fd, bytes, length) && (!flush || ::fsync(fd) == 0);
   ok = (::close(fd) == 0) && ok;
   if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
   ::unlink(temp.c_str());

@@ -16,4 +16,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& out);
 bool writeWholeFile(const std::string& path, const void* bytes, size_t length, int mode = 0644);
 // Writes to a unique temporary name beside the file, flushes it and renames it
 // over the file, so readers see the old or the new contents, never a mixture.
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode = 0644);
+// Without `flush` the data reaches the disk when the system gets to it (a file
+// rewritten very often whose last write may be lost).
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t length, int mode = 0644,
+                         bool flush = true);

@@ -143,6 +143,9 @@ CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peer
     if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
   headers = curl_slist_append(headers, "Expect:");
+  // A request asking for compressed answers gets them decoded, as the loading
+  // system of the phone does; the request's own header is what goes out.
+  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.hasHTTPHeaderField("Accept-Encoding") ? "" : nullptr);
   // curl would label any body a form; a request that names no type sends none.
   if (body.empty() && !request.hasHTTPHeaderField("Content-Type")) headers = curl_slist_append(headers, "Content-Type:");
   for (const auto& [name, value] : request.allHTTPHeaderFields()) {

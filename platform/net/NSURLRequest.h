@@ -26,6 +26,7 @@ enum class NSURLRequestCachePolicy : uint64_t {
   ReloadIgnoringLocalCacheData = 1,
   ReturnCacheDataElseLoad = 2,
   ReturnCacheDataDontLoad = 3,
+  ReloadIgnoringLocalAndRemoteCacheData = 4,
 };
 
 inline constexpr double NSURLRequestDefaultTimeoutInterval = 60.0;

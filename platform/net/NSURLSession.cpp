@@ -198,7 +198,8 @@ void NSURLSessionTaskLoad::start() {
                     ? request_.cachePolicy()
                     : configuration.requestCachePolicy();
   Ref<NSCachedURLResponse> cached;
-  if (configuration.URLCache() && policy != NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData)
+  if (configuration.URLCache() && policy != NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData &&
+      policy != NSURLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData)
     cached = configuration.URLCache()->cachedResponseForRequest(request_);
   if (policy == NSURLRequestCachePolicy::ReturnCacheDataDontLoad && !cached) {
     complete(NSURLErrorMake(NSURLErrorResourceUnavailable, "resource unavailable", request_.URL()->absoluteString()));

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -56,6 +59,79 @@ TEST_F(StatsCommandsTest, IdentifiersAreStableAcrossProcessesAndNewAfterTheAppHo
     ASSERT_TRUE(wiped["di"][key].isString()) << key;
     EXPECT_NE(wiped["di"][key], first["di"][key]) << key;
   }
+}
+
+// Whether the system has a default route (uploads wait for the network).
+bool hasDefaultRoute() {
+  std::ifstream routes("/proc/net/route");
+  std::string line;
+  std::getline(routes, line);
+  while (std::getline(routes, line)) {
+    std::istringstream fields(line);
+    std::string interfaceName, destination;
+    fields >> interfaceName >> destination;
+    if (destination == "00000000") return true;
+  }
+  return false;
+}
+
+TEST_F(StatsCommandsTest, RecordAndListEvents) {
+  int status = -1;
+  EXPECT_EQ(runQor("stats record open book=1", &status), "");
+  EXPECT_EQ(status, 0);
+  runQor("stats record close", &status);
+  std::string output = runQor("stats events", &status);
+  EXPECT_EQ(status, 0) << output;
+  std::optional<Value> files = NSJSONSerialization::JSONObjectWithData(Data(std::string_view(output)));
+  ASSERT_TRUE(files && files->isArray()) << output;
+  ASSERT_EQ(files->count(), 1u);
+  const Value& events = files->at(0)["ets"];
+  ASSERT_EQ(events.count(), 2u);
+  EXPECT_EQ(events.at(0)["nm"].string(), "open");
+  EXPECT_EQ(events.at(0)["lb"].string(), "book=1");
+  EXPECT_EQ(events.at(1).find("lb"), nullptr);
+
+  for (const std::string& bad : {"stats", "stats record", "stats record a b c", "stats events x", "stats bogus"}) {
+    runQor(bad, &status);
+    EXPECT_NE(status, 0) << bad;
+  }
+}
+
+TEST_F(StatsCommandsTest, UploadToALoopbackCollector) {
+  if (!hasDefaultRoute()) GTEST_SKIP() << "no default route: the library holds uploads back";
+  TempDir dir;
+  TestCertificateAuthority authority(dir.path());
+  LoopbackServer collector(authority.leafFor("localhost"));
+  collector.respond("/check2", 200, "{\"on\":1}", "application/json");
+  std::mutex mutex;
+  std::vector<std::string> apikeys;
+  std::vector<std::string> names;
+  collector.route("/", [&](const httplib::Request& request, httplib::Response& response) {
+    std::lock_guard<std::mutex> lock(mutex);
+    apikeys.push_back(request.get_file_value("apikey").content);
+    names.push_back(request.get_file_value("ziplogs").filename);
+    response.status = 200;
+  });
+  int status = -1;
+  runQor("stats record one", &status);
+  ASSERT_EQ(status, 0);
+  std::string options = "--url " + collector.baseURL("localhost") + " --key 'k&1' --cacert " + authority.certificatePath();
+  std::string output = runQor("stats " + options + " upload", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "sent 1 of 1 event files\n");
+  ASSERT_EQ(apikeys.size(), 1u);
+  EXPECT_EQ(apikeys[0], "k&1");
+  EXPECT_EQ(names[0], "ziplog.txt.gz");
+  EXPECT_NE(collector.requests().at(0).target.find("apikey=k%261"), std::string::npos);
+  EXPECT_EQ(runQor("stats events", &status), "[]\n");
+
+  // The collector says no: nothing goes, the file stays.
+  runQor("stats record two", &status);
+  collector.respond("/check2", 200, "{\"on\":0}", "application/json");
+  output = runQor("stats " + options + " upload", &status);
+  EXPECT_NE(status, 0) << output;
+  EXPECT_EQ(apikeys.size(), 1u);
+  EXPECT_NE(runQor("stats events", &status), "[]\n");
 }
 
 }  // namespace

@@ -61,3 +61,37 @@ TEST(HVKDataAdditionsTest, NullTerminatedRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HVKDataAdditionsTest, CompressionRoundTripsAndRefusesBrokenStreams) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "event " + std::to_string(i % 97) + ";";
+  Data plain(text);
+  std::optional<Data> gzip = hvk_gzipDeflate(plain);
+  ASSERT_TRUE(gzip);
+  ASSERT_GE(gzip->size(), 10u);
+  EXPECT_EQ((*gzip)[0], 0x1f);
+  EXPECT_EQ((*gzip)[1], 0x8b);
+  EXPECT_LT(gzip->size(), plain.size());
+  EXPECT_EQ(hvk_gzipInflate(*gzip), plain);
+
+  std::optional<Data> zlib = hvk_zlibDeflate(plain);
+  ASSERT_TRUE(zlib);
+  EXPECT_EQ((*zlib)[0], 0x78);
+  EXPECT_EQ(hvk_zlibInflate(*zlib), plain);
+  EXPECT_EQ(hvk_gzipInflate(*zlib), plain);  // either header is read
+  EXPECT_FALSE(hvk_zlibInflate(*gzip));
+
+  EXPECT_FALSE(hvk_gzipInflate(gzip->subdata(0, gzip->size() / 2)));  // truncated
+  EXPECT_FALSE(hvk_gzipInflate(Data(std::string_view("not a stream"))));
+  EXPECT_TRUE(hvk_gzipDeflate(Data())->empty());
+  EXPECT_TRUE(hvk_gzipInflate(Data())->empty());
+
+  // A bomb of 16 MB inflates in linear steps.
+  std::optional<Data> bomb = hvk_gzipDeflate(Data(std::vector<uint8_t>(16 << 20, 0)));
+  ASSERT_TRUE(bomb);
+  EXPECT_EQ(hvk_gzipInflate(*bomb)->size(), size_t{16} << 20);
+}
+
+}  // namespace
