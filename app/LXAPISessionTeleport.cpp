@@ -1,6 +1,9 @@
 #include "app/LXAPISessionTeleport.h"
 
+#include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
+#include "app/LXNeighbours.h"
+#include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -13,11 +16,18 @@ constexpr double kWorksProfileLifetime = 300;
 
 LXTeleportServices defaultServices() {
   LXTeleportServices services;
+  // The signed-in user refreshes through its model (counters, badges, the
+  // mismatch check); any other session just asks for the profile.
   services.refreshUser = [](const Ref<LXAPISession>& session) {
+    auto context = LXAppContext::sharedContext();
+    if (auto user = context->user(); user && session && context->apiSession() == session)
+      return user->updateWithContext(context);
     Teleport::getCurrentUserInfoWithSuccess(session, nullptr, nullptr);
   };
-  services.logEvent = [](const std::string&, const Value&) {};
-  services.weiboToken = [] { return std::string(); };
+  services.logEvent = [](const std::string& eventName, const Value& trackingInfo) {
+    LXAnalytics::logWithEventName(eventName, trackingInfo);
+  };
+  services.weiboToken = [] { return LXWeiboShareManager::sharedManager()->token(); };
   services.numberOfUnreadFeedback = [] { return int64_t{-1}; };
   services.setNumberOfUnreadFeedback = [](int64_t) {};
   return services;

@@ -36,7 +36,6 @@ inline constexpr const char* LXTeleportDidDeleteFeedbackNotification = "LXTelepo
 inline constexpr const char* LXTeleportDidPostFeedbackNotification = "LXTeleportDidPostFeedbackNotification";
 inline constexpr const char* LXTeleportDidPostFeedbackFollowupNotification = "LXTeleportDidPostFeedbackFollowupNotification";
 inline constexpr const char* LXTeleportDidMarkFeedbackAsReadNotification = "LXTeleportDidMarkFeedbackAsReadNotification";
-inline constexpr const char* LXUserNumberOfUnreadFeedbackDidUpdateNotification = "LXUserNumberOfUnreadFeedbackDidUpdateNotification";
 
 // Works fields of store lists and of the user's library ("x_includes").
 inline constexpr const char* LXTeleportStoreListFields =

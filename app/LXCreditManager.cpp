@@ -1,11 +1,11 @@
 #include "app/LXCreditManager.h"
 
 #include "app/LXAPISession.h"
+#include "app/LXNeighbours.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 Ref<LXCreditManager> LXCreditManager::defaultManager() {
-  static const Ref<LXCreditManager> manager = std::make_shared<LXCreditManager>();
-  return manager;
+  return LXNeighbours::shared<LXCreditManager>(kClassName);
 }
 
 void LXCreditManager::setSessionProvider(std::function<Ref<LXAPISession>()> provider) {

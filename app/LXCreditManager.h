@@ -17,6 +17,7 @@ inline constexpr const char* LXCreditManagerBalanceDidUpdateNotification = "LXCr
 // endpoints keep it current.
 class LXCreditManager : public NSObject {
  public:
+  static constexpr const char* kClassName = "LXCreditManager";
   static Ref<LXCreditManager> defaultManager();
 
   // Where requests go: the app context's current session. The context

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/LXAppContext.h"
+#include "app/LXCreditManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
@@ -19,6 +20,11 @@ struct Registry {
     factories[LXNotificationManager::kClassName] = [] { return std::make_shared<LXNotificationManager>(); };
     factories[LXRouter::kClassName] = [] { return std::make_shared<LXRouter>(); };
     factories[LXWeiboShareManager::kClassName] = [] { return std::make_shared<LXWeiboShareManager>(); };
+    factories[LXCreditManager::kClassName] = [] {
+      auto manager = std::make_shared<LXCreditManager>();
+      manager->setSessionProvider([] { return LXAppContext::sharedContext()->apiSession(); });
+      return manager;
+    };
   }
 };
 

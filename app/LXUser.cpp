@@ -1,5 +1,7 @@
 #include "app/LXUser.h"
 
+#include "app/LXAPISessionTeleport.h"
+
 #include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
 #include "app/LXValueArchive.h"
@@ -34,17 +36,6 @@ const LXUser::Badge& storeCartBadge();
 std::optional<std::string> optionalString(const Value& dictionary, const char* key) {
   if (const std::string* text = dictionary[key].stringIf()) return *text;
   return std::nullopt;
-}
-
-// The two account GETs of the user model ("people", "people/unread"). They move
-// into the endpoint catalogue with the rest of the account calls. `answer` gets
-// the reply, or nullptr when the request failed.
-void getAccountResource(const Ref<LXAPISession>& session, const char* path, std::function<void(const Value*)> answer) {
-  session->GET(
-      path, Value(), [answer](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) { answer(&reply); },
-      [answer](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        answer(nullptr);
-      });
 }
 
 Ref<LXAPISession> currentSession(const Ref<LXAppContext>& context) {
@@ -231,24 +222,30 @@ void LXUser::updateWithContext(const Ref<LXAppContext>& context) {
 }
 
 void LXUser::refreshProfile(const Ref<LXAppContext>& context) {
-  refresh(context, "people", [](LXUser& user, const Ref<LXAppContext>& context, const Value* reply) {
+  refresh(context, Teleport::getCurrentUserInfoWithSuccess, [](LXUser& user, const Ref<LXAppContext>& context, const Value* reply) {
     user.profileAnswered(context, reply);
   });
 }
 
-void LXUser::refresh(const Ref<LXAppContext>& context, const char* path, Handler handler) {
+void LXUser::refresh(const Ref<LXAppContext>& context, AccountGET get, Handler handler) {
   auto session = currentSession(context);
   if (!session) {
     --refreshesInFlight_;
     return;
   }
   Weak<LXUser> weak = selfAs<LXUser>();
-  getAccountResource(session, path, [weak, context, handler](const Value* reply) {
+  // The handler gets the reply, or nullptr when the request failed.
+  auto answer = [weak, context, handler](const Value* reply) {
     auto user = weak.lock();
     if (!user) return;
     --user->refreshesInFlight_;
     handler(*user, context, reply);
-  });
+  };
+  get(
+      session, [answer](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) { answer(&reply); },
+      [answer](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        answer(nullptr);
+      });
 }
 
 void LXUser::profileAnswered(const Ref<LXAppContext>& context, const Value* reply) {
@@ -311,7 +308,7 @@ void LXUser::updateNumberOfUnreadNotificationsWithContext(const Ref<LXAppContext
 
 void LXUser::refreshUnreadCounts(const Ref<LXAppContext>& context) {
   // A failure is not reported: the counts simply stay.
-  refresh(context, "people/unread", [](LXUser& user, const Ref<LXAppContext>& context, const Value* reply) {
+  refresh(context, Teleport::getNumberOfUnreadNotificationsWithSuccess, [](LXUser& user, const Ref<LXAppContext>& context, const Value* reply) {
     if (reply) user.updateNumberOfUnreadNotificationsWithReply(context, *reply);
   });
 }

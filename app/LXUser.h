@@ -133,7 +133,9 @@ class LXUser : public NSObject {
   void refreshUnreadCounts(const Ref<LXAppContext>& context);
   // Sends the GET; the handler gets the reply, or nullptr on failure, while the user lives.
   using Handler = void (*)(LXUser& user, const Ref<LXAppContext>& context, const Value* reply);
-  void refresh(const Ref<LXAppContext>& context, const char* path, Handler handler);
+  // One of the catalogue's account GETs ("people", "people/unread").
+  using AccountGET = void (*)(const Ref<LXAPISession>&, LXAPITask::Success, LXAPITask::Failure);
+  void refresh(const Ref<LXAppContext>& context, AccountGET get, Handler handler);
   void profileAnswered(const Ref<LXAppContext>& context, const Value* reply);
   bool showsBadge(const Badge& badge) const;
   void dismissBadge(const Badge& badge);

@@ -5,6 +5,7 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXCreditManager.h"
+#include "app/LXUser.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
 #include "net/shared/HVKFoundationAdditions.h"

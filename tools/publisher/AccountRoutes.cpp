@@ -2,6 +2,7 @@
 // counters, other users' public profiles, the unread counts, and moving an
 // anonymous user's data to a signed-in account.
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherReplies.h"
 
 #include "foundation/ZKISO8601DateFormatting.h"
@@ -60,6 +61,8 @@ void PublisherServer::setProfileFields(uint64_t userID, const Value& fields) {
   std::lock_guard lock(mutex_);
   if (!accountState_) accountState_ = std::make_shared<AccountState>();
   merge(fieldsOf(accountState_->profileFields, userID, defaultProfileFields), fields);
+  // Credits are the catalogue's: purchases spend them.
+  if (fields["credit_left"].isNumber()) catalogue_->setCredit(userID, fields["credit_left"].asUInt64());
 }
 
 void PublisherServer::setUnreadFields(uint64_t userID, const Value& fields) {
@@ -85,6 +88,8 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
       const User& user = *users_.at(userID);
       Value profile = Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}});
       merge(profile, fieldsOf(accountState_->profileFields, userID, defaultProfileFields));
+      if (profile["credit_left"].isNumber())
+        profile.set("credit_left", Value(static_cast<unsigned long long>(catalogue_->credit(userID))));
       reply(response, 200, profile);
       return true;
     }

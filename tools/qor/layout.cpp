@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +14,8 @@
 #include "engine/api/VTPage.h"
 #include "engine/bitmap/VTBitmap.h"
 #include "engine/model/StyleSheet.h"
-#include "net/shared/HVKDigest.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/LayoutSettings.h"
 #include "tools/qor/StyleSheetFile.h"
 
 namespace {
@@ -39,27 +37,6 @@ constexpr double kMargin = 16;         // points around the page
 constexpr uint32_t kPaper = 0xFFFFFFFF;
 constexpr uint32_t kImagePlaceholder = 0xFFD8DCE0;  // where the reader would draw an image
 
-bool readNumber(const QorArguments& args, const char* option, double low, double high, double* value) {
-  auto found = args.options.find(option);
-  if (found == args.options.end()) return true;
-  char* end = nullptr;
-  const double number = std::strtod(found->second.c_str(), &end);
-  if (end == found->second.c_str() || *end != 0 || !(number >= low && number <= high)) return false;
-  *value = number;
-  return true;
-}
-
-// The layout file is only valid for the sheet and page settings it was made
-// with, so they name it: another sheet or size never meets this file.
-std::string layoutIdentifier(const std::string& sheet_path, double width, double height, double scale) {
-  std::ifstream file(sheet_path, std::ios::binary);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  char name[128];
-  std::snprintf(name, sizeof name, "sheet-%.16s-%gx%g-%gx", hvk_sha256(contents.str()).c_str(), width, height, scale);
-  return name;
-}
-
 struct PageImages {
   std::vector<VTRect> rects;
 };
@@ -78,11 +55,9 @@ struct Released {
 
 int run(const QorArguments& args) {
   if (args.size() != 3) return qorUsageError(kCommand);
-  double width = 400, height = 600, scale = 1;
-  if (!readNumber(args, "--width", 16, 4096, &width)) return qorFailure(kName, "--width takes points from 16 to 4096");
-  if (!readNumber(args, "--height", 16, 8192, &height)) return qorFailure(kName, "--height takes points from 16 to 8192");
-  if (!readNumber(args, "--scale", 1, 4, &scale)) return qorFailure(kName, "--scale takes a number from 1 to 4");
-  if (scale != std::floor(scale)) return qorFailure(kName, "--scale takes a whole number (the fonts' scale)");
+  QorLayoutSettings settings;
+  if (std::string failure = qorReadLayoutSettings(args, &settings); !failure.empty()) return qorFailure(kName, failure);
+  const double width = settings.width, height = settings.height, scale = settings.scale;
   const double picture_width = std::ceil((width + 2 * kMargin) * scale);
   const double picture_height = std::ceil((height + 2 * kMargin) * scale);
   if (picture_width > kLargestSide || picture_height > kLargestSide)
@@ -106,7 +81,7 @@ int run(const QorArguments& args) {
 
   std::error_code error;
   std::filesystem::create_directories(out_dir, error);
-  const std::string identifier = layoutIdentifier(args[1], width, height, scale);
+  const std::string identifier = qorLayoutIdentifier(args[1], settings);
   const std::string layout_path = (std::filesystem::path(out_dir) / (identifier + ".veltrix-layout")).string();
   Clock::time_point start = Clock::now();
   const bool reused = VTLayoutEngineReadLayoutFromDirectory(engine.object, out_dir.c_str(), identifier.c_str());
