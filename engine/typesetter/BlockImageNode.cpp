@@ -52,6 +52,17 @@ utility::IntrusivePtr<EntityNode_Page> typeset_caption(const Typesetter& outer, 
   return page;
 }
 
+// The x that centres the caption's lines on a width W. The caption page
+// reaches from 0 to its lines' right edge, so a centred or right-aligned line
+// already stands off its left side; centring the page itself would count
+// that offset twice.
+Float centred_caption_x(const EntityNode_Page& caption, Float W) {
+  Float left = caption.frame.w;
+  for (size_t i = 0; i < caption.child_count(); ++i) left = std::min(left, caption.child(i).frame.x);
+  left = std::max(Float(0), left);
+  return std::round((W - (caption.frame.w - left)) * 0.5) - left;
+}
+
 }  // namespace
 
 EntityBlockImageNode::~EntityBlockImageNode() {
@@ -101,10 +112,23 @@ void EntityBlockImageNode::layout() {
   if (!image.captions.empty() && !typesetter.typesets_caption) {
     VELTRIX_CHECK(placement <= model::kLastCaptionLayout);
     const bool stacked = placement == 2 || placement == 3;
+    const uint16_t limit = stacked ? 3 : 0;
+    // Beside the image the caption gets what the image leaves of the width;
+    // an image scaled to (nearly) all of it leaves no room, and the caption
+    // would be lost. It then gets half the width, the image the other half.
+    const Float shared_w = std::max(Float(0), std::floor((W - g) * 0.5));
+    auto share_the_width = [&] {
+      w = shared_w;
+      h = w / ratio;
+    };
+    if (!stacked && W - w - g < 1 && w > shared_w) share_the_width();
     const Float cw = stacked ? w : W - w - g;
     const Float ch = stacked ? H : h - 2 * g;
-    const uint16_t limit = stacked ? 3 : 0;
     caption = typeset_caption(typesetter, image, cw, ch, limit);
+    if (caption == nullptr && !stacked && w > shared_w) {
+      share_the_width();
+      caption = typeset_caption(typesetter, image, W - w - g, h - 2 * g, limit);
+    }
     if (caption != nullptr && stacked && H < h + g + caption->frame.h) {
       // Both must fit: the image gives way to the caption.
       h = std::max(Float(0), Float(limited_height > gap ? limited_height - gap : 0) - caption->frame.h);
@@ -135,7 +159,7 @@ void EntityBlockImageNode::layout() {
     case 2:
       image_frame = {centred_x, 0, w, h};
       if (caption != nullptr) {
-        caption->frame.x = std::round((W - caption->frame.w) * 0.5);
+        caption->frame.x = centred_caption_x(*caption, W);
         caption->frame.y = g + h;
       }
       break;
@@ -143,7 +167,7 @@ void EntityBlockImageNode::layout() {
       image_frame = {centred_x, 0, w, h};
       if (caption != nullptr) {
         image_frame.y = g + caption->frame.h;
-        caption->frame.x = std::round((W - caption->frame.w) * 0.5);
+        caption->frame.x = centred_caption_x(*caption, W);
         caption->frame.y = 0;
       }
       break;

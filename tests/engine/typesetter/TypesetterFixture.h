@@ -72,10 +72,10 @@ class Document {
 
   // A block image with caption paragraphs (none for an empty list).
   void image(double width, double height, double multiple_w, double multiple_h, uint32_t layout = 2,
-             const std::vector<std::string>& caption = {}) {
+             const std::vector<std::string>& caption = {}, const char* caption_classes = nullptr) {
     const double size[2] = {width, height};
     const double multiple[2] = {multiple_w, multiple_h};
-    entity->begin_block_image(nullptr, nullptr, "picture", size, multiple, layout, model::kNone);
+    entity->begin_block_image(nullptr, caption_classes, "picture", size, multiple, layout, model::kNone);
     for (const std::string& text : caption) paragraph(text);
     entity->end_block_image();
   }

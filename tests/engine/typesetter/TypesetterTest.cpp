@@ -254,6 +254,63 @@ TEST(BlockImage, AnImageAndItsCaptionTallerThanThePageShrinkTheImage) {
   EXPECT_LE(node.frame.h, 420);
 }
 
+TEST(BlockImage, EveryCaptionLayoutKeepsItsCaptionBesideAFullWidthImage) {
+  // Scaled to the whole width, the image leaves no room beside it: a caption
+  // there takes half the width, the image the other half.
+  const double g = 10, half = std::floor((600 - g) * 0.5);
+  for (uint32_t layout = 0; layout <= 3; ++layout) {
+    Document document;
+    document.image(300, 200, 1, 0.5, layout, {"a caption of some words"});
+    Typesetter& typesetter = document.typeset(600, 800);
+    LogCapture log;
+    ASSERT_TRUE(typesetter.layout());
+    auto page = typesetter.create_page(0);
+    ASSERT_NE(page, nullptr);
+    const auto& node = static_cast<const EntityBlockImageNode&>(page->child(0).child(0));
+    ASSERT_NE(node.caption, nullptr) << "layout " << layout;
+    EXPECT_EQ(log.count("EntityBlockImageNode: Failed to typeset caption."), 0u) << "layout " << layout;
+    const graphics::Rect& caption = node.caption->frame;
+    if (layout >= 2) {
+      EXPECT_EQ(node.image_frame.w, 600) << "layout " << layout;
+      continue;
+    }
+    EXPECT_EQ(node.image_frame.w, half) << "layout " << layout;
+    EXPECT_EQ(node.image_frame.h, std::floor(half / 1.5)) << "layout " << layout;
+    EXPECT_EQ(node.image_frame.x, layout == 0 ? 600 - half : 0) << "layout " << layout;
+    EXPECT_LE(caption.w, 600 - half - g) << "layout " << layout;
+    if (layout == 0) EXPECT_EQ(caption.x + caption.w, 600 - half - g);
+    if (layout == 1) EXPECT_EQ(caption.x, half + g);
+    EXPECT_EQ(caption.y + caption.h, node.image_frame.h - g) << "layout " << layout;
+  }
+}
+
+TEST(BlockImage, AStackedCaptionIsCentredWhateverItsAlignment) {
+  for (uint32_t alignment : {model::kTextAlignmentLeft, model::kTextAlignmentCenter, model::kTextAlignmentRight,
+                             model::kTextAlignmentJustified}) {
+    for (uint32_t layout : {2u, 3u}) {
+      Document document;
+      // The body's first-line indent must not reach a centred caption either.
+      document.paragraph_style().text_alignment = model::kTextAlignmentJustified;
+      document.paragraph_style().first_line_head_indent = 1.5;
+      model::Style& style = document.style("caption");
+      style.paragraph_style = std::make_unique<model::ParagraphStyle>();
+      style.paragraph_style->text_alignment = alignment;
+      document.image(300, 200, 1, 0.5, layout, {"a b c"}, "caption");
+      Typesetter& typesetter = document.typeset(600, 800);
+      ASSERT_TRUE(typesetter.layout());
+      auto page = typesetter.create_page(0);
+      ASSERT_NE(page, nullptr);
+      const auto& node = static_cast<const EntityBlockImageNode&>(page->child(0).child(0));
+      ASSERT_NE(node.caption, nullptr);
+      ASSERT_EQ(node.caption->child_count(), 1u);
+      const graphics::Rect& line = node.caption->child(0).frame;
+      const double left = node.caption->frame.x + line.x, right = 600 - (left + line.w);
+      EXPECT_LE(std::abs(left - right), 1) << "alignment " << alignment << " layout " << layout << ": " << left
+                                           << " | " << right;
+    }
+  }
+}
+
 TEST(BlockImage, ACaptionCannotHoldAnotherBlockImage) {
   Document document;
   document.image(300, 200, 0.5, 0.25, 3, {"outer caption"});
