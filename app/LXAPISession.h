@@ -101,6 +101,17 @@ class LXAPISession : public NSObject {
   // Sends the task, or queues it while the token is refreshed.
   void startTask(const Ref<LXAPITask>& task);
 
+  // --- The reader's questions about one works; virtual so that a test can answer them.
+  // "works/<id>": the works profile, kept in the response cache for 300 seconds.
+  virtual Ref<LXAPITask> getWorksProfileWithID(uint64_t worksID, LXAPITask::Success success,
+                                               LXAPITask::Failure failure);
+  // "works/<id>/packages_etag": one etag per package, in package order; never cached.
+  virtual Ref<LXAPITask> getWorksEtagsWithID(uint64_t worksID, LXAPITask::Success success,
+                                             LXAPITask::Failure failure);
+  // "works/<id>/sales": what is bought and what costs what, kept for 30 seconds.
+  virtual Ref<LXAPITask> getWorksPurchaseInfomationWithID(uint64_t worksID, LXAPITask::Success success,
+                                                          LXAPITask::Failure failure);
+
   // --- Sign-in: only from status 0; otherwise failure with code 2.
   void authenticateWithUsername(const std::string& username, const std::string& password, SignInSuccess success,
                                 SignInFailure failure);

@@ -44,6 +44,9 @@ class LXChapter : public NSObject, public LXReaderQorChapter, public LXReaderQor
   uint64_t chapterTypesettingStyle() const override { return chapterTypesettingStyle_; }
   std::optional<uint64_t> purchasableStatus() const override { return purchasableStatus_; }
   std::string packagePath() const override { return packagePath_; }
+  std::string description() const override {
+    return "LXChapter<worksID=" + std::to_string(worksID_) + ", chapterID=" + std::to_string(chapterID_) + ">";
+  }
 
  private:
   uint64_t worksID_;

@@ -201,3 +201,21 @@ std::vector<std::string> describeEntity(veltrix::model::Entity& entity) {
   for (uint64_t i = 0; i < entity.paragraph_count(); ++i) describeNode(*entity.paragraph(i), text, 0, lines);
   return lines;
 }
+
+#include <filesystem>
+
+#include "app/LXAppContextLite.h"
+#include "data/LXWorks.h"
+
+ScopedUserFiles::ScopedUserFiles(uint64_t userID) : files_(LXFileManager::init()) {
+  files_->router()->setUserID(userID);
+  LXAppContextLite::sharedContext()->setFileManager(files_);
+}
+
+ScopedUserFiles::~ScopedUserFiles() { LXAppContextLite::sharedContext()->setFileManager(nullptr); }
+
+void ScopedUserFiles::installManifest(uint64_t worksID, const std::string& manifest) const {
+  std::filesystem::create_directories(*files_->router()->pathForWorksID(worksID));
+  writeTextFile(*files_->router()->manifestPathForWorksID(worksID), manifest);
+  if (Ref<LXWorks> works = LXWorks::worksIfCachedWithID(worksID)) works->setNeedsBootstrap();
+}
