@@ -143,6 +143,31 @@ TEST_F(LXReaderRequestsTest, AnObserverIsInOneRequestOfAClass) {
   EXPECT_EQ(observer->heard, std::vector<std::string>{"complete"});
 }
 
+TEST_F(LXReaderRequestsTest, ObserversThatGoAwayWithoutLeaving) {
+  auto coordinator = context->requestCoordinator();
+  {
+    auto fleeting = std::make_shared<Recorder>();
+    coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(fleeting);
+  }
+  // Forgotten silently: the request stays until a removal finds it without observers.
+  auto request = coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->numberOfRequestObservers(), 0u);
+  coordinator->removeRequestObserver<LXReaderPublicationPriceRetrievingRequest>(std::make_shared<Recorder>());
+  EXPECT_EQ(coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>(), nullptr);
+
+  // Moving the last observer of a coordinated request to another request of
+  // the class ends the coordinated one.
+  auto observer = std::make_shared<Recorder>();
+  coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(observer);
+  auto direct = LXReaderRequest::create<LXReaderPublicationPriceRetrievingRequest>(context);
+  direct->addRequestObserver(observer);
+  EXPECT_EQ(coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>(), nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return !observer->heard.empty(); }));
+  EXPECT_EQ(observer->heard, std::vector<std::string>{"complete"});
+  EXPECT_EQ(direct->state(), LXReaderRequestStateCompleted);
+}
+
 TEST_F(LXReaderRequestsTest, PurchaseStatus) {
   struct Case {
     const char* what;
