@@ -54,6 +54,8 @@ class LXAPISession : public NSObject {
   // Runs the HTTP session set-up: stored tokens with a user id authorise at once.
   static Ref<LXAPISession> initWithUDID(std::string UDID, Ref<LXEnv> env, Ref<LXAPISessionStorage> storage);
   LXAPISession() = default;
+  // A session over `storage` alone, for a subclass that answers its requests itself.
+  explicit LXAPISession(Ref<LXAPISessionStorage> storage) : storage_(std::move(storage)) {}
 
   // The storage's identifier.
   std::string identifier() const;
@@ -100,6 +102,17 @@ class LXAPISession : public NSObject {
                      double cacheDuration, uint64_t cachePolicy = LXAPICachePolicyCacheElseNetwork);
   // Sends the task, or queues it while the token is refreshed.
   void startTask(const Ref<LXAPITask>& task);
+
+  // --- The reader's questions about one works; virtual so that a test can answer them.
+  // "works/<id>": the works profile, kept in the response cache for 300 seconds.
+  virtual Ref<LXAPITask> getWorksProfileWithID(uint64_t worksID, LXAPITask::Success success,
+                                               LXAPITask::Failure failure);
+  // "works/<id>/packages_etag": one etag per package, in package order; never cached.
+  virtual Ref<LXAPITask> getWorksEtagsWithID(uint64_t worksID, LXAPITask::Success success,
+                                             LXAPITask::Failure failure);
+  // "works/<id>/sales": what is bought and what costs what, kept for 30 seconds.
+  virtual Ref<LXAPITask> getWorksPurchaseInfomationWithID(uint64_t worksID, LXAPITask::Success success,
+                                                          LXAPITask::Failure failure);
 
   // --- Sign-in: only from status 0; otherwise failure with code 2.
   void authenticateWithUsername(const std::string& username, const std::string& password, SignInSuccess success,

@@ -618,3 +618,21 @@ Ref<LXAPITask> postImageAttachment(const Session& s, const Ref<UIImage>& image, 
 }
 
 }  // namespace Teleport
+
+// The session's own entries for the reader's works questions: a seam for tests,
+// the requests themselves are the catalogue's.
+Ref<LXAPITask> LXAPISession::getWorksProfileWithID(uint64_t worksID, LXAPITask::Success success,
+                                                   LXAPITask::Failure failure) {
+  return Teleport::getWorksProfileWithID(selfAs<LXAPISession>(), worksID, std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> LXAPISession::getWorksEtagsWithID(uint64_t worksID, LXAPITask::Success success,
+                                                 LXAPITask::Failure failure) {
+  return Teleport::getWorksEtagsWithID(selfAs<LXAPISession>(), worksID, std::move(success), std::move(failure));
+}
+
+Ref<LXAPITask> LXAPISession::getWorksPurchaseInfomationWithID(uint64_t worksID, LXAPITask::Success success,
+                                                              LXAPITask::Failure failure) {
+  return Teleport::getWorksPurchaseInfomationWithID(selfAs<LXAPISession>(), worksID, std::move(success),
+                                                    std::move(failure));
+}

@@ -5,6 +5,7 @@
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
 #include "data/LXLocalBookmarkManager.h"
+#include "data/LXWorks.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -169,7 +170,11 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
 void LXAppContext::removeEveryShelfItem() {
   if (!shelfManager_) return;
   std::vector<uint64_t> ids;
-  for (const auto& item : shelfManager_->items()) ids.push_back(item->publicationID());
+  for (const auto& item : shelfManager_->items()) {
+    ids.push_back(item->publicationID());
+    // Its files are about to go: whoever holds the works must read the disk again.
+    if (Ref<LXWorks> works = LXWorks::worksIfCachedWithID(item->publicationID())) works->setNeedsBootstrap();
+  }
   shelfManager_->removeItemsWithPublicationIDs(ids);
 }
 

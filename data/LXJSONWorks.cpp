@@ -4,6 +4,7 @@
 
 #include "app/LXEnvProduction.h"
 #include "app/LXJSONDateTransformer.h"
+#include "data/LXWorks.h"
 
 const JSONModelSchema<LXJSONWorksToc>& LXJSONWorksToc::schema() {
   static const JSONModelSchema<LXJSONWorksToc> schema = [] {
@@ -126,4 +127,13 @@ std::string LXJSONWorks::worksURL() const {
 
 Ref<LXJSONWorks> LXJSONWorks::instanceFromManifest(const Value& manifest, Ref<NSError>* error) {
   return initWithDictionary(manifest, error);
+}
+
+Ref<LXJSONWorks> LXJSONWorks::instanceFromLXWorks(const Ref<LXWorks>& works, Ref<NSError>* error) {
+  Ref<const Value> manifest = works ? works->manifest() : nullptr;
+  if (!manifest) {
+    if (error) *error = NSError::withDescription("LXJSONWorks", 1, "The works has no manifest.");
+    return nullptr;
+  }
+  return instanceFromManifest(*manifest, error);
 }

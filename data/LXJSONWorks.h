@@ -8,6 +8,8 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/JSONModel.h"
 
+class LXWorks;
+
 // One table-of-contents entry of a works profile.
 struct LXJSONWorksToc : JSONModel<LXJSONWorksToc> {
   std::string abstract;
@@ -100,6 +102,8 @@ struct LXJSONWorks : JSONModel<LXJSONWorks> {
   // A server works model from an installed works' manifest; none when the
   // manifest lacks a required key.
   static Ref<LXJSONWorks> instanceFromManifest(const Value& manifest, Ref<NSError>* error = nullptr);
+  // The same from an installed works; none without a readable manifest.
+  static Ref<LXJSONWorks> instanceFromLXWorks(const Ref<LXWorks>& works, Ref<NSError>* error = nullptr);
 
   static const JSONModelSchema<LXJSONWorks>& schema();
 };

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/QorResourceLocations.h"
 #include "platform/foundation/Unicode.h"
 
 namespace {
@@ -275,11 +277,20 @@ Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
 
 std::string nearestResourcePath(std::string_view relative) {
   const std::string tail = "resources/" + std::string(relative);
-  for (std::string dir = executableDirectory(); !dir.empty(); dir = stringByDeletingLastPathComponent(dir)) {
+  const std::string executable = executableDirectory();
+  for (std::string dir = executable; !dir.empty(); dir = stringByDeletingLastPathComponent(dir)) {
     std::string candidate = stringByAppendingPathComponent(dir, tail);
-    if (files().fileExistsAtPath(candidate)) return candidate;
+    if (exists(candidate)) return candidate;
     if (dir == "/") break;
   }
+  // A build tree outside the sources, or an install: the places the build knows.
+  // The installed copy comes first, so that an install never reads a source
+  // tree that happens to still be there.
+  const std::string installed = stringByAppendingPathComponent(
+      stringByAppendingPathComponent(executable, qor_resources::installedDirectoryFromExecutable()), relative);
+  if (exists(installed)) return std::filesystem::path(installed).lexically_normal().string();
+  const std::string source = stringByAppendingPathComponent(qor_resources::sourceTreeDirectory(), relative);
+  if (exists(source)) return source;
   return "";
 }
 

@@ -18,7 +18,9 @@ inline constexpr const char* kCFBundleShortVersionStringKey = "CFBundleShortVers
 inline constexpr const char* kCFBundleDevelopmentRegionKey = "CFBundleDevelopmentRegion";
 
 // "resources/<relative>" under the nearest directory above the running
-// executable that has it (the source tree for builds inside it), or "".
+// executable that has it (the source tree for builds inside it); else the
+// installed resources next to an installed executable, else the source tree
+// the build was configured from; "" when none has it.
 std::string nearestResourcePath(std::string_view relative);
 
 // A directory of resources: "Info.plist" (the info dictionary) at the top, plain

@@ -76,4 +76,43 @@ TEST_F(LXAPISessionPublisherTest, SignInRefreshAndWithdrawal) {
   for (const auto& request : server->requests()) EXPECT_EQ(request.body.find("fixture-pass-1"), std::string::npos);
 }
 
+TEST_F(LXAPISessionPublisherTest, WorksRequestsKeepTheirRepliesAsLongAsTheyMay) {
+  bool signedIn = false;
+  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  using Call = Ref<LXAPITask> (LXAPISession::*)(uint64_t, LXAPITask::Success, LXAPITask::Failure);
+  struct Case {
+    const char* path;
+    Call call;
+    size_t requestsForTwoCalls;
+  } cases[] = {
+      {"/api/v2/works/1", &LXAPISession::getWorksProfileWithID, 1},
+      {"/api/v2/works/1/packages_etag", &LXAPISession::getWorksEtagsWithID, 2},
+      {"/api/v2/works/1/sales", &LXAPISession::getWorksPurchaseInfomationWithID, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (int i = 0; i < 2; ++i) {
+      bool answered = false;
+      Value reply;
+      ((*session).*c.call)(
+          1, [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& value) {
+            reply = value;
+            answered = true;
+          },
+          [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+            answered = true;
+          });
+      ASSERT_TRUE(pumpMainUntil([&] { return answered; }));
+      EXPECT_FALSE(reply.isNull());
+    }
+    size_t sent = 0;
+    for (const auto& request : server->requests()) sent += request.path == c.path;
+    EXPECT_EQ(sent, c.requestsForTwoCalls);
+  }
+  EXPECT_TRUE(session->cache()->objectForKey("works/1").has_value());
+  EXPECT_TRUE(session->cache()->objectForKey("works/1/sales").has_value());
+  EXPECT_FALSE(session->cache()->objectForKey("works/1/packages_etag").has_value());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSFileManager.h"
 #include "data/LXLocalBookmarkManager.h"
+#include "data/LXWorks.h"
 #include "platform/sqlite/DBDatabase.h"
 
 namespace {
@@ -174,7 +175,13 @@ TEST_F(LXAppContextTest, PurgingUserDataRebuildsTheSameUserOnEmptyDirectories) {
   auto home = *context->fileManager()->router()->homePath();
   writeTextFile(home + "/kept.txt", "x");
   ASSERT_TRUE(context->shelfManager()->addItemWithPublicationID(7));
+  // A works somebody holds, its manifest in memory only: the purge makes it read the disk again.
+  auto works = LXWorks::worksWithID(7);
+  works->status();
+  works->setManifest(Value::dictionary({{"title", "In memory"}}));
+  ASSERT_EQ(works->title(), "In memory");
   context->purgeUserData();
+  EXPECT_EQ(works->title(), std::nullopt);
   ASSERT_TRUE(context->shelfManager());
   EXPECT_TRUE(context->shelfManager()->items().empty());
   EXPECT_TRUE(DBDatabase::shared().isOpen());

@@ -37,6 +37,64 @@ class LXReaderQorPackage {
   Ref<ZKZipFileArchive> archiveSlot_;
 };
 
+class Date;
+class LXReaderQorChapter;
+class LXReaderQorTableOfContentsItem;
+
+// A book as the reader core sees it: its logical chapters (the packages with
+// the placeholder pages around them), its table of contents, its flags and the
+// texts of its beginning and gift pages.
+class LXReaderQorPublication : public LXReaderQorPurchasable {
+ public:
+  // Logical chapters, placeholders before and after the content included.
+  virtual uint64_t numberOfChapters() = 0;
+  // Never nullptr below numberOfChapters(); may be a new object on each call.
+  virtual Ref<LXReaderQorChapter> chapterAtIndex(uint64_t index) = 0;
+  virtual uint64_t numberOfTableOfContentsItems() = 0;
+  // Never nullptr below numberOfTableOfContentsItems().
+  virtual Ref<LXReaderQorTableOfContentsItem> tableOfContentsItemAtIndex(uint64_t index) = 0;
+  virtual bool isGiftedPublication() = 0;
+  // A serial whose chapters appear over time.
+  virtual bool isCompositePublication() = 0;
+  virtual bool isPurchasedPublication() = 0;
+  // The publication sets its own theme (picture galleries); the user's choice does not apply.
+  virtual bool hasPublicationSpecificThemeStyleType() = 0;
+  // The content is not ready to read and its download must be started.
+  virtual bool needsInitiatePublicationDownloading() = 0;
+  virtual bool allowsPublicationTextSelection() = 0;
+  // 0 other, 1 book, 2 magazine.
+  virtual uint64_t publicationCategory() = 0;
+  // 0 Light, 1 Dark; meaningful when hasPublicationSpecificThemeStyleType().
+  virtual uint64_t publicationSpecificThemeStyleType() = 0;
+  virtual std::string publicationTitle() = 0;
+  virtual std::optional<std::string> publicationSubtitle() = 0;
+  virtual std::optional<std::string> publicationAuthor() = 0;
+  virtual std::optional<std::string> publicationTranslator() = 0;
+  virtual std::string publicationPublisher() = 0;
+  virtual std::string publicationProvider() = 0;
+  // The address of the publication's web page.
+  virtual std::string publicationURL() = 0;
+  virtual std::string publicationGiftRecipient() = 0;
+  virtual std::string publicationGiftSender() = 0;
+  virtual std::string publicationGiftMessage() = 0;
+  virtual std::optional<Date> publicationGiftTime() = 0;
+};
+
+// A place or a span in a publication: the start and the end (block id and
+// character index in that block) within one logical chapter. A placeholder
+// page's location is (chapter index, 0, 0, 0, 0).
+struct LXReaderExternalLocation {
+  uint64_t chapterIndex = 0;
+  uint64_t blockID = 0;
+  uint64_t relativeCharacterIndex = 0;
+  uint64_t blockID2 = 0;
+  uint64_t relativeCharacterIndex2 = 0;
+  bool operator==(const LXReaderExternalLocation&) const = default;
+};
+
+// The location as one compact JSON object of its five members, for log lines.
+std::string LXReaderExternalLocationJSONString(const LXReaderExternalLocation& location);
+
 // One logical chapter of a publication. Every member is optional: the
 // defaults answer as a chapter that does not implement it, so a chapter that
 // overrides none of them is a placeholder of typesetting style 0.

@@ -9,17 +9,20 @@
 
 using namespace veltrix::utility;
 
-TEST(ResourceDirectoryTest, TheEnvironmentComesBeforeTheWorkingDirectory) {
+TEST(ResourceDirectoryTest, TheEnvironmentComesBeforeTheResourcesTheBuildKnows) {
+  // Without the variable a test finds the checkout's resources, whether its
+  // build tree lies inside the checkout or elsewhere.
+  const std::string checkout = sourceDir() + "/resources/veltrix";
   {
     ScopedEnvironmentVariable path("VELTRIX_RESOURCE_PATH", "/opt/veltrix");
     EXPECT_EQ(find_resource_directory().view(), "/opt/veltrix");
   }
   {
     ScopedEnvironmentVariable path("VELTRIX_RESOURCE_PATH", "");
-    EXPECT_EQ(find_resource_directory(), current_path());
+    EXPECT_EQ(find_resource_directory().view(), checkout);
   }
   ScopedEnvironmentVariable path("VELTRIX_RESOURCE_PATH", nullptr);
-  EXPECT_EQ(find_resource_directory(), current_path());
+  EXPECT_EQ(find_resource_directory().view(), checkout);
 }
 
 TEST(ResourceDirectoryTest, TheTestsUseTheResourcesOfTheCheckout) {

@@ -201,3 +201,23 @@ std::vector<std::string> describeEntity(veltrix::model::Entity& entity) {
   for (uint64_t i = 0; i < entity.paragraph_count(); ++i) describeNode(*entity.paragraph(i), text, 0, lines);
   return lines;
 }
+
+#include <filesystem>
+
+#include "app/LXAppContext.h"
+#include "data/LXWorks.h"
+
+// Clearing the runtime gives the context a fresh file manager rooted in this app home.
+ScopedUserFiles::ScopedUserFiles(uint64_t userID) {
+  LXAppContext::sharedContext()->clearUserRuntime();
+  files_ = LXAppContext::sharedContext()->fileManager();
+  files_->router()->setUserID(userID);
+}
+
+ScopedUserFiles::~ScopedUserFiles() { LXAppContext::sharedContext()->clearUserRuntime(); }
+
+void ScopedUserFiles::installManifest(uint64_t worksID, const std::string& manifest) const {
+  std::filesystem::create_directories(*files_->router()->pathForWorksID(worksID));
+  writeTextFile(*files_->router()->manifestPathForWorksID(worksID), manifest);
+  if (Ref<LXWorks> works = LXWorks::worksIfCachedWithID(worksID)) works->setNeedsBootstrap();
+}

@@ -66,3 +66,24 @@ class Entity;
 // "paragraph [classes] block N", "text [classes] \"…\"", "latex …",
 // "image [classes] key K WxH multiple M,N layout L caption [classes]".
 std::vector<std::string> describeEntity(veltrix::model::Entity& entity);
+
+class LXFileManager;
+
+// A user's files in a fresh app home: while it lives, the app context's file
+// manager is this user's.
+class ScopedUserFiles {
+ public:
+  explicit ScopedUserFiles(uint64_t userID);
+  ~ScopedUserFiles();
+  ScopedUserFiles(const ScopedUserFiles&) = delete;
+  ScopedUserFiles& operator=(const ScopedUserFiles&) = delete;
+
+  const Ref<LXFileManager>& files() const { return files_; }
+  // Writes the works' "manifest", making its directory, and has the shared
+  // works (when somebody holds it) read the disk again.
+  void installManifest(uint64_t worksID, const std::string& manifest) const;
+
+ private:
+  ScopedAppHome home_;
+  Ref<LXFileManager> files_;
+};

@@ -1,0 +1,157 @@
+#include "data/LXWorks.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/LXAppContext.h"
+#include "data/LXJSONWorks.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Works of user 42 in a fresh app home; the app context's file manager is theirs.
+class LXWorksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A cleared runtime's file manager is rooted in this case's app home.
+    LXAppContext::sharedContext()->clearUserRuntime();
+    fileManager = LXAppContext::sharedContext()->fileManager();
+    fileManager->router()->setUserID(42);
+  }
+  void TearDown() override { LXAppContext::sharedContext()->clearUserRuntime(); }
+
+  std::string worksDirectory(uint64_t id) { return *fileManager->router()->pathForWorksID(id); }
+  void write(uint64_t id, const std::string& name, const std::string& text) {
+    fs::create_directories(worksDirectory(id));
+    writeTextFile(worksDirectory(id) + name, text);
+  }
+
+  ScopedAppHome home;
+  Ref<LXFileManager> fileManager;
+};
+
+TEST_F(LXWorksTest, StatusFollowsWhatIsOnDisk) {
+  struct Case {
+    const char* what;
+    bool directory;
+    const char* manifest;
+    const char* pending;
+    uint64_t status;
+    const char* title;
+  } cases[] = {
+      {"never downloaded", false, nullptr, nullptr, 4, nullptr},
+      {"a directory alone", true, nullptr, nullptr, 2, nullptr},
+      {"installed", true, R"({"title": "Installed"})", nullptr, 1, "Installed"},
+      {"an update waiting", true, R"({"title": "Installed"})", R"({"title": "Pending"})", 9, "Installed"},
+      {"only the update", true, nullptr, R"({"title": "Pending"})", 10, "Pending"},
+      {"a broken manifest", true, "{not json", nullptr, 1, nullptr},
+  };
+  uint64_t id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++id;
+    if (c.directory) fs::create_directories(worksDirectory(id));
+    if (c.manifest) write(id, "manifest", c.manifest);
+    if (c.pending) write(id, "manifest.new", c.pending);
+    Ref<LXWorks> works = LXWorks::worksWithID(id);
+    EXPECT_EQ(works->status(), c.status);
+    EXPECT_EQ(works->title(), c.title ? std::optional<std::string>(c.title) : std::nullopt);
+    EXPECT_EQ(works->indexWithPackageID(1), -1);
+  }
+}
+
+TEST_F(LXWorksTest, OneSharedObjectPerIDWhileHeld) {
+  Ref<LXWorks> works = LXWorks::worksWithID(7);
+  EXPECT_EQ(LXWorks::worksWithID(7), works);
+  EXPECT_EQ(LXWorks::worksIfCachedWithID(7), works);
+  EXPECT_EQ(LXWorks::worksIfCachedWithID(8), nullptr);
+  Weak<LXWorks> gone = works;
+  works.reset();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(LXWorks::worksIfCachedWithID(7), nullptr);
+}
+
+TEST_F(LXWorksTest, TheManifestKeepsTwoLevelsOfContentsAndAnswersItsFlags) {
+  write(3, "manifest", R"({"identities": 152, "has_owned": true, "last_purchase_time": "2020-01-02T03:04:05Z",
+    "cover": "https://covers.example/3.jpg", "gift": {"from": "Ann"},
+    "toc": [{"title": "a", "level": 1}, {"title": "b", "level": 3}, {"title": "c"}, {"title": "d", "level": 2},
+            {"title": "e", "level": null}],
+    "packages": [{"id": 11, "etag": "x"}, {"id": 12}, {"id": 11, "etag": "y"}, {"etag": "z"}]})");
+  Ref<LXWorks> works = LXWorks::worksWithID(3);
+  std::vector<std::string> titles;
+  for (const Value& entry : (*works->manifest())["toc"].arrayItems()) titles.push_back(entry["title"].string());
+  EXPECT_EQ(titles, (std::vector<std::string>{"a", "c", "d", "e"}));
+  EXPECT_TRUE(works->isGallery());
+  EXPECT_TRUE(works->isSerial());
+  EXPECT_TRUE(works->isGift());
+  EXPECT_TRUE(works->isOwned());
+  EXPECT_TRUE(works->isFullVersion());
+  EXPECT_EQ(works->coverURL(), "https://covers.example/3.jpg");
+  EXPECT_EQ(works->lastPurchaseTime().has_value(), true);
+  EXPECT_NE(works->url().find("/ebook/3/"), std::string::npos);
+  // A gift shows two pages before its first package; a later package of the same id wins.
+  EXPECT_EQ(works->indexWithPackageID(11), 4);
+  EXPECT_EQ(works->etagWithPackageID(11), "y");
+  EXPECT_EQ(works->indexWithPackageID(12), 3);
+  EXPECT_EQ(works->etagWithPackageID(12), std::nullopt);
+  EXPECT_EQ(works->indexWithPackageID(99), -1);
+  std::vector<Value> ids = works->arrayOfPackageIDs();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_EQ(ids[0], Value(int64_t{11}));
+  EXPECT_TRUE(ids[3].isNull());
+}
+
+TEST_F(LXWorksTest, AnsweredFromMemoryUntilToldToReadAgain) {
+  write(5, "manifest", R"({"title": "First", "is_partial": true, "packages": [{"id": 1}]})");
+  Ref<LXWorks> works = LXWorks::worksWithID(5);
+  EXPECT_EQ(works->title(), "First");
+  EXPECT_FALSE(works->isFullVersion());
+  EXPECT_FALSE(works->isOwned());
+  EXPECT_EQ(works->indexWithPackageID(1), 1);
+
+  write(5, "manifest", R"({"title": "Second", "packages": [{"id": 2}]})");
+  EXPECT_EQ(works->title(), "First");
+  works->setNeedsBootstrap();
+  EXPECT_EQ(works->title(), "Second");
+  EXPECT_EQ(works->indexWithPackageID(1), -1);
+  EXPECT_EQ(works->indexWithPackageID(2), 1);
+
+  // A manifest set in memory replaces the one read, without writing it.
+  works->setManifest(Value::dictionary({{"title", "In memory"}}));
+  EXPECT_EQ(works->title(), "In memory");
+  EXPECT_EQ(works->status(), 1u);
+  EXPECT_NE(readTextFile(worksDirectory(5) + "manifest").find("Second"), std::string::npos);
+}
+
+TEST_F(LXWorksTest, AHundredThousandPackagesIndexInLinearTime) {
+  std::string manifest = R"({"packages": [)";
+  for (int i = 0; i < 100000; ++i) manifest += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(i) + "}";
+  manifest += "]}";
+  write(6, "manifest", manifest);
+  Ref<LXWorks> works = LXWorks::worksWithID(6);
+  for (int i = 0; i < 100000; i += 997) EXPECT_EQ(works->indexWithPackageID(i), i + 1);
+}
+
+TEST_F(LXWorksTest, ServerModelFromTheInstalledManifest) {
+  write(8, "manifest", R"({"id": 8, "title": "Installed", "identities": 0, "agent_id": 1, "kind": 1, "root_kind": 1,
+    "is_salable": true, "is_on_pre": false, "has_subscribed": false, "price": 1250, "packages": [{"id": 1}]})");
+  Ref<NSError> error;
+  auto model = LXJSONWorks::instanceFromLXWorks(LXWorks::worksWithID(8), &error);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->ID, 8u);
+  EXPECT_EQ(model->title, "Installed");
+  EXPECT_EQ(model->currentPriceInCents(), 1250u);
+
+  write(9, "manifest", R"({"id": 9, "title": "No agent"})");
+  EXPECT_FALSE(LXJSONWorks::instanceFromLXWorks(LXWorks::worksWithID(9), &error));
+  EXPECT_TRUE(error);
+  error = nullptr;
+  EXPECT_FALSE(LXJSONWorks::instanceFromLXWorks(LXWorks::worksWithID(10), &error));
+  EXPECT_TRUE(error);
+  EXPECT_FALSE(LXJSONWorks::instanceFromLXWorks(nullptr));
+}
+
+}  // namespace
