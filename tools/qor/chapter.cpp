@@ -1,6 +1,8 @@
 #include <cstdio>
 
+#include "platform/foundation/NSFileManager.h"
 #include "reader/core/chapter/LXChapter.h"
+#include "reader/core/chapter/LXReaderQorChapterCache.h"
 #include "reader/core/chapter/LXReaderQorChapterPrettyPrinter.h"
 #include "tools/qor/Command.h"
 
@@ -8,8 +10,9 @@ namespace {
 
 int chapter(const QorArguments& args);
 
-const QorCommand kChapter{"chapter", "dump PACKAGE",
-                          "Print how a chapter package's content parses: blocks, image texts, footnotes, text runs",
+const QorCommand kChapter{"chapter", "dump PACKAGE | build PACKAGE CACHE_DIR",
+                          "Print how a chapter package's content parses: blocks, image texts, footnotes, text "
+                          "runs; or build its cache (made empty first) and list the cache's files and stamps",
                           chapter, "", "--gallery"};
 
 int dump(const QorArguments& args) {
@@ -22,8 +25,32 @@ int dump(const QorArguments& args) {
   return 0;
 }
 
+int build(const QorArguments& args) {
+  const std::string& directory = args[2];
+  Ref<NSFileManager> files = NSFileManager::defaultManager();
+  if (!files->createDirectoryAtPath(directory, true)) return qorFailure(kChapter.name, "cannot make " + directory);
+  Ref<LXChapter> record = LXChapter::initWithWorksID(0, 0);
+  record->setPackagePath(args[1]);
+  record->setChapterCacheDirectory(directory);
+  if (args.hasFlag("--gallery")) record->setChapterTypesettingStyle(1);
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(record);
+  if (!cache || !cache->evict() || !cache->build())
+    return qorFailure(kChapter.name, "cannot build the cache of " + args[1]);
+  for (const std::string& path : files->subpathsOfDirectoryAtPath(directory)) {
+    bool isDirectory = false;
+    files->fileExistsAtPath(directory + "/" + path, &isDirectory);
+    std::printf("%s%s\n", path.c_str(), isDirectory ? "/" : "");
+  }
+  for (const char* name : {LXReaderQorChapterCacheHostArchInfoAttributeName,
+                           LXReaderQorChapterCacheStyleVersionAttributeName, VXEntityVersionAttributeName}) {
+    std::printf("%s = %s\n", name, VXEntity::extendedAttributeStringForKey(name, directory).value_or("(none)").c_str());
+  }
+  return 0;
+}
+
 int chapter(const QorArguments& args) {
   if (args.size() == 2 && args[0] == "dump") return dump(args);
+  if (args.size() == 3 && args[0] == "build") return build(args);
   return qorUsageError(kChapter);
 }
 

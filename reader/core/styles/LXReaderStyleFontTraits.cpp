@@ -1,5 +1,7 @@
 #include "reader/core/styles/LXReaderStyleFontTraits.h"
 
+#include <algorithm>
+
 #include <cstdio>
 
 #include "foundation/ZKFatal.h"
@@ -58,5 +60,28 @@ Ref<VXFont> LXReaderStyleFontTrait::fontOfSize(double size, LXReaderStyleFontSym
   Ref<VXFont> font = VXFont::fontWithName(name, size);
   if (!font) ZKFatal("Failed to create font with trait named \"%s\".", traitName_.c_str());
   engineFontCache().setObject(font, key);
+  return font;
+}
+
+Ref<UIFontDescriptor> LXReaderStyleFontTrait::UIFontDescriptorOfSymbolicTrait(LXReaderStyleFontSymbolicTrait trait) const {
+  std::vector<Ref<UIFontDescriptor>> descriptors;
+  std::string names = cascadedFontNameOfSymbolicTrait(trait);
+  for (size_t start = 0; start <= names.size();) {
+    size_t comma = std::min(names.find(',', start), names.size());
+    descriptors.push_back(UIFontDescriptor::fontDescriptorWithName(names.substr(start, comma - start), 0));
+    start = comma + 1;
+  }
+  if (descriptors.empty()) return nullptr;
+  if (descriptors.size() == 1) return descriptors.front();
+  UIFontDescriptorAttributes cascade;
+  cascade.cascadeList = std::vector<Ref<UIFontDescriptor>>(descriptors.begin() + 1, descriptors.end());
+  return descriptors.front()->fontDescriptorByAddingAttributes(cascade);
+}
+
+Ref<UIFont> LXReaderStyleFontTrait::UIFontOfSize(double size, LXReaderStyleFontSymbolicTrait trait) const {
+  Ref<UIFontDescriptor> descriptor = UIFontDescriptorOfSymbolicTrait(trait);
+  if (!descriptor) ZKFatal("Failed to create font descriptor with trait named \"%s\".", traitName_.c_str());
+  Ref<UIFont> font = UIFont::fontWithDescriptor(descriptor, size);
+  if (!font) ZKFatal("Failed to create font with trait named \"%s\".", traitName_.c_str());
   return font;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UIFont.h"
 #include "reader/core/styles/LXReaderStyleTypes.h"
 #include "vxkit/VXFont.h"
 
@@ -36,6 +37,12 @@ class LXReaderStyleFontTrait {
   // Through the process-wide engine font cache; sizes that agree to four
   // decimals in single precision share one font.
   Ref<VXFont> fontOfSize(double size, LXReaderStyleFontSymbolicTrait trait = LXReaderStyleFontSymbolicTraitRegular) const;
+
+  // The interface's side of the same cascade: one descriptor per face, the
+  // first carrying the others as its cascade list (none with one family).
+  Ref<UIFontDescriptor> UIFontDescriptorOfSymbolicTrait(LXReaderStyleFontSymbolicTrait trait) const;
+  // Not cached: interface fonts are cheap next to engine fonts.
+  Ref<UIFont> UIFontOfSize(double size, LXReaderStyleFontSymbolicTrait trait = LXReaderStyleFontSymbolicTraitRegular) const;
 
  private:
   std::string traitName_;

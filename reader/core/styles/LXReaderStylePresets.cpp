@@ -384,17 +384,31 @@ LXReaderStyleFontTraits LXReaderStylePresets::fontTraits() {
   return *fontTraits_;
 }
 
-Ref<VXFont> LXReaderStylePresets::fontWithTraitName(const std::string& traitName, double size,
-                                                    LXReaderStyleFontSymbolicTrait symbolicTrait) {
+std::shared_ptr<const LXReaderStyleFontTrait> LXReaderStylePresets::fontTraitNamed(const std::string& traitName) {
   std::shared_ptr<const LXReaderStyleFontTrait> trait;
   {
     std::lock_guard lock(mutex_);
     if (!fontTraits_) loadFontTraitsLocked();
     if (auto it = fontTraits_->find(traitName); it != fontTraits_->end()) trait = it->second;
   }
-  if (!trait) {
-    HVKLogger::sharedLogger()->logWithLevel(7, "Trait \"%s\" does not exist.", traitName.c_str());
-    return nullptr;
-  }
-  return trait->fontOfSize(size, symbolicTrait);
+  if (!trait) HVKLogger::sharedLogger()->logWithLevel(7, "Trait \"%s\" does not exist.", traitName.c_str());
+  return trait;
+}
+
+Ref<VXFont> LXReaderStylePresets::fontWithTraitName(const std::string& traitName, double size,
+                                                    LXReaderStyleFontSymbolicTrait symbolicTrait) {
+  std::shared_ptr<const LXReaderStyleFontTrait> trait = fontTraitNamed(traitName);
+  return trait ? trait->fontOfSize(size, symbolicTrait) : nullptr;
+}
+
+Ref<UIFont> LXReaderStylePresets::UIFontWithTraitName(const std::string& traitName, double size,
+                                                      LXReaderStyleFontSymbolicTrait symbolicTrait) {
+  std::shared_ptr<const LXReaderStyleFontTrait> trait = fontTraitNamed(traitName);
+  return trait ? trait->UIFontOfSize(size, symbolicTrait) : nullptr;
+}
+
+Ref<UIFontDescriptor> LXReaderStylePresets::UIFontDescriptorWithTraitName(const std::string& traitName,
+                                                                          LXReaderStyleFontSymbolicTrait symbolicTrait) {
+  std::shared_ptr<const LXReaderStyleFontTrait> trait = fontTraitNamed(traitName);
+  return trait ? trait->UIFontDescriptorOfSymbolicTrait(symbolicTrait) : nullptr;
 }

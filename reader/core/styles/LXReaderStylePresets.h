@@ -42,12 +42,17 @@ class LXReaderStylePresets {
   LXReaderStyleFontTraits fontTraits();
   // nullptr (logged at debug level) for a trait the table lacks.
   Ref<VXFont> fontWithTraitName(const std::string& traitName, double size, LXReaderStyleFontSymbolicTrait trait);
+  Ref<UIFont> UIFontWithTraitName(const std::string& traitName, double size, LXReaderStyleFontSymbolicTrait trait);
+  Ref<UIFontDescriptor> UIFontDescriptorWithTraitName(const std::string& traitName,
+                                                      LXReaderStyleFontSymbolicTrait trait);
 
  private:
   std::string plistPath(const std::string& name) const;
   std::shared_ptr<LXReaderStyleThemeStyle> loadThemeStyle(LXReaderStyleThemeStyleType type) const;
   std::shared_ptr<LXReaderStyleContentStyle> loadContentStyle(LXReaderStyleContentStyleType type) const;
   void loadFontTraitsLocked();
+  // The trait of the table; nullptr, logged at debug level, when it lacks one.
+  std::shared_ptr<const LXReaderStyleFontTrait> fontTraitNamed(const std::string& traitName);
 
   std::string bundlePath_;
   std::string version_;

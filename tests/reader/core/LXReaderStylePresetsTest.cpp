@@ -241,6 +241,47 @@ TEST(LXReaderStylePresetsTest, TheShippedPresetsLoadWithEveryFace) {
   EXPECT_EQ(presets.fontWithTraitName("no-such-trait", 16, 0), nullptr);
 }
 
+TEST(LXReaderStyleFontTraitsTest, InterfaceFontsCascadeLikeEngineFonts) {
+  auto serif = std::make_shared<LXReaderStyleFontFamily>(
+      LXReaderStyleFontFamily{"Serif", "Serif", "DejaVuSerif", "DejaVuSerif-Bold", "DejaVuSerif", "DejaVuSerif-Bold"});
+  auto sans = std::make_shared<LXReaderStyleFontFamily>(LXReaderStyleFontFamily{
+      "Sans", "Sans", "DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique", "DejaVuSans-BoldOblique"});
+  Ref<UIFontDescriptor> plain = LXReaderStyleFontTrait("one", {sans}).UIFontDescriptorOfSymbolicTrait(
+      LXReaderStyleFontSymbolicTraitBold);
+  EXPECT_EQ(plain->postscriptName(), "DejaVuSans-Bold");
+  EXPECT_FALSE(plain->fontAttributes().cascadeList) << "one family: no cascade list";
+  LXReaderStyleFontTrait two("two", {serif, sans});
+  Ref<UIFontDescriptor> cascaded = two.UIFontDescriptorOfSymbolicTrait(LXReaderStyleFontSymbolicTraitItalic);
+  EXPECT_EQ(cascaded->postscriptName(), "DejaVuSerif");
+  EXPECT_EQ(cascaded->pointSize(), 0);
+  ASSERT_TRUE(cascaded->fontAttributes().cascadeList);
+  ASSERT_EQ(cascaded->fontAttributes().cascadeList->size(), 1u);
+  EXPECT_EQ(cascaded->fontAttributes().cascadeList->front()->postscriptName(), "DejaVuSans-Oblique");
+  Ref<UIFont> font = two.UIFontOfSize(13, LXReaderStyleFontSymbolicTraitItalic);
+  EXPECT_EQ(font->pointSize(), 13);
+  EXPECT_EQ(font->mappedFaceNames(), (std::vector<std::string>{"DejaVuSerif", "DejaVuSans-Oblique"}));
+
+  // Every face of every shipped trait is installed for the interface too.
+  LXReaderStylePresets& presets = LXReaderStylePresets::sharedPresets();
+  for (const auto& [name, trait] : presets.fontTraits()) {
+    for (LXReaderStyleFontSymbolicTrait face = 0; face <= LXReaderStyleFontSymbolicTraitBoldItalic; ++face) {
+      SCOPED_TRACE(name + " " + std::to_string(face));
+      Ref<UIFont> shipped = presets.UIFontWithTraitName(name, 16, face);
+      ASSERT_TRUE(shipped);
+      std::vector<std::string> expected;
+      std::string cascade = trait->cascadedFontNameOfSymbolicTrait(face);
+      for (size_t start = 0, comma; start <= cascade.size(); start = comma + 1) {
+        comma = std::min(cascade.find(',', start), cascade.size());
+        expected.push_back(cascade.substr(start, comma - start));
+      }
+      EXPECT_EQ(shipped->mappedFaceNames(), expected);
+      EXPECT_EQ(presets.UIFontDescriptorWithTraitName(name, face)->faceNames(), expected);
+    }
+  }
+  EXPECT_EQ(presets.UIFontWithTraitName("no-such-trait", 16, 0), nullptr);
+  EXPECT_EQ(presets.UIFontDescriptorWithTraitName("no-such-trait", 0), nullptr);
+}
+
 TEST(LXReaderStyleFontTraitsTest, CascadedNamesFollowTheFamilies) {
   auto serif = std::make_shared<LXReaderStyleFontFamily>(
       LXReaderStyleFontFamily{"Serif", "Serif", "DejaVuSerif", "DejaVuSerif-Bold", "DejaVuSerif", "DejaVuSerif-Bold"});

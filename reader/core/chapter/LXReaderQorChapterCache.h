@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/NSObject.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/CGGeometry.h"
+#include "reader/core/chapter/LXReaderQorChapterEntityBuilder.h"
+#include "reader/core/context/LXReaderQorPublication.h"
+#include "reader/core/styles/LXReaderStyleTypes.h"
+#include "vxkit/VXEntity.h"
+#include "vxkit/VXImageAttachment.h"
+
+class UIImage;
+class _LXVXLayoutEngine;
+
+// The stamps of a cache directory, extended attributes of the directory itself.
+inline constexpr const char* LXReaderQorChapterCacheHostArchInfoAttributeName = "com.halvik.LXReaderCore.HostArchInfo";
+inline constexpr const char* LXReaderQorChapterCacheStyleVersionAttributeName = "com.halvik.LXReaderCore.StyleVersion";
+inline constexpr const char* LXReaderQorChapterCacheBlockInfosFileName = "block-infos.plist";
+
+// One chapter's cache directory: the entity files, "block-infos.plist", the
+// "image-text-%lu" and "footnote-%lu" sub-entities and one layout file per
+// content style, valid only while its three stamps fit the running program.
+// Stamps are written last by a build and removed first by an eviction, so a
+// build or eviction that stops halfway leaves a directory that is rebuilt.
+//
+// The chapter keeps its cache (LXReaderQorChapterGetCache); the cache refers
+// back weakly. Lazily loaded state is guarded by the object's lock, so queries,
+// purges and evictions may come from any thread; callers never run two builds
+// (or a build and an eviction) of one directory at once.
+class LXReaderQorChapterCache : public NSObject,
+                                public LXReaderQorChapterEntityBuilderDelegate,
+                                public VXImageAttachmentManager {
+ public:
+  // nullptr (logged) for a placeholder or a chapter without an existing cache directory.
+  static Ref<LXReaderQorChapterCache> initWithChapter(const Ref<LXReaderQorChapter>& chapter);
+  explicit LXReaderQorChapterCache(const Ref<LXReaderQorChapter>& chapter);
+  ~LXReaderQorChapterCache() override;
+
+  Ref<LXReaderQorChapter> chapter() const { return chapter_.lock(); }
+
+  // The host, presets and entity-format stamps all fit.
+  bool isValid();
+  // The main entity, loaded on first use; nullptr (logged) when it cannot be.
+  Ref<VXEntity> entity();
+  // The sub-entities, opened on each call and not kept.
+  Ref<VXEntity> imageTextEntityWithID(uint64_t blockID);
+  Ref<VXEntity> footnoteEntityWithID(uint64_t footnoteID);
+  // The parser's info of the block; null (logged) when missing or malformed.
+  Value blockInfoWithID(uint64_t blockID);
+  // The blocks of a container in paragraph order; nullopt for no container or
+  // a damaged cache (logged, and the cache unstamped).
+  std::optional<std::vector<uint64_t>> blockIDsForContainerWithID(uint64_t containerID);
+  // The expandable image blocks in paragraph order; nullopt when the block
+  // infos cannot be loaded or the cache is damaged.
+  std::optional<std::vector<uint64_t>> blockIDsForExpandableImages();
+
+  // --- Layouts. Each needs a style manager current on the calling thread.
+  // The main entity's engine for the current content style, read from its
+  // layout file (never typeset here); nullptr (logged) when there is none.
+  Ref<_LXVXLayoutEngine> layoutEngine();
+  // A new engine of the sub-entity, typeset within the size; not kept.
+  Ref<_LXVXLayoutEngine> layoutEngineForImageTextWithID(uint64_t blockID, CGSize constrainedSize);
+  Ref<_LXVXLayoutEngine> layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize constrainedSize);
+  // Typesets a fresh entity for the current content style and writes its layout file.
+  bool buildLayoutForCurrentContentStyle();
+  // The content styles a full build lays out: Small, Medium, Large, ExtraLarge.
+  static std::vector<LXReaderStyleContentStyleType> allowedChapterContentStyles();
+
+  // --- Management. Empties the directory (which stays) and the in-memory
+  // state; false (logged) when an item cannot be listed or removed.
+  bool evict();
+  // Entity files, sub-entities and block infos, then the stamps: valid
+  // without layouts.
+  bool buildEntity();
+  // Entity, the four layouts, then the stamps, as 123 units of a cancellable
+  // progress (a child of the thread's current one). Needs no current style
+  // manager: the layouts are made with one of their own.
+  bool build();
+
+  // --- Images of the chapter's pages.
+  // The image of a key at its natural size (the proposed size is not used):
+  // the shared marker for a footnote key, else the package entry decoded.
+  Ref<UIImage> UIImageForKey(const std::string& imageKey, CGSize proposedSize);
+  // The same for the kit's pages (an empty object for no image).
+  VXImageObject imageForKey(const std::string& imageKey, CGSize proposedSize) override;
+  // The large image of an image block (its normal one when there is none).
+  Ref<UIImage> expandedImageWithBlockID(uint64_t blockID);
+  bool isExpandableImageForKey(const std::string& imageKey, uint64_t blockID);
+  // The footnote marker: "ic_footnote" filled with the kit's blue, shared.
+  static Ref<UIImage> footnoteImage();
+
+  // "%d-%d-%d": CPU type, subtype and byte order of this machine.
+  static const std::string& hostArchInfo();
+  // Removes the three stamps (the directory reads as not valid).
+  static void removeStampsOfDirectory(const std::string& directory);
+
+  // --- Entity builder delegate (during an entity build only).
+  void chapterEntityBuilderDidBuildImageTextEntity(_LXReaderQorChapterEntityBuilderImpl*, const LXReaderQorEntity& entity,
+                                                   uint64_t blockID) override;
+  void chapterEntityBuilderDidBuildFootnoteEntity(_LXReaderQorChapterEntityBuilderImpl*, const LXReaderQorEntity& entity,
+                                                  uint64_t footnoteID) override;
+  void chapterEntityBuilderDidAddBlockInfo(_LXReaderQorChapterEntityBuilderImpl*, const Ref<const Value>& blockInfo,
+                                           uint64_t blockID) override;
+
+ private:
+  std::optional<std::string> cacheDirectory() const;
+  std::string describeChapter() const;
+  void purge();
+  static void writeHostArchStamp(const std::string& directory);
+  static void writeStyleVersionStamp(const std::string& directory);
+  static void writeEntityVersionStamp(const std::string& directory);
+  bool buildEntityCache();
+  bool buildLayoutCache();
+  void writeSubEntity(const LXReaderQorEntity& entity, const std::string& name, const char* createFailure,
+                      const char* writeFailure);
+  // Each needs the lock held.
+  Ref<VXEntity> entityLocked();
+  const Value* blockInfosLocked();
+  // Block ids of the infos that pass the test, sorted by paragraph; false for
+  // a damaged cache (logged).
+  bool collectBlockIDsLocked(const std::function<bool(const Value& info)>& test,
+                             const std::function<void(uint64_t id, const Value& info)>& take);
+  bool sortByParagraphLocked(std::vector<uint64_t>& ids);
+  // Logs and unstamps the directory, so the chapter reads as malformed now.
+  void reportDamagedCacheLocked(const std::string& message);
+
+  Weak<LXReaderQorChapter> chapter_;
+  std::mutex mutex_;
+  Ref<VXEntity> entity_;
+  std::optional<Value> blockInfos_;
+  std::optional<std::map<uint64_t, std::vector<uint64_t>>> containerIDs_;
+  std::optional<std::vector<uint64_t>> expandableImageIDs_;
+  Ref<_LXVXLayoutEngine> layoutEngine_;
+  // Used by the building thread only, during an entity build.
+  Value builderBlockInfos_;
+  bool builderError_ = false;
+};
+
+// The cache of a chapter, made on first use and kept with it (unless the
+// chapter answers allowsChapterCache with false, which makes one per call);
+// nullptr (logged) for a placeholder or when none can be made.
+Ref<LXReaderQorChapterCache> LXReaderQorChapterGetCache(const Ref<LXReaderQorChapter>& chapter);

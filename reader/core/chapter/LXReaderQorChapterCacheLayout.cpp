@@ -1,0 +1,239 @@
+// The layouts of a chapter cache: the layout engine class, the layout of one
+// content style, the four layouts of a full build, and the full build itself.
+#include <cfloat>
+#include <cmath>
+
+#include "foundation/HVKLogger.h"
+#include "foundation/ZKFatal.h"
+#include "platform/foundation/NSProgress.h"
+#include "platform/uikit/UIDevice.h"
+#include "reader/core/chapter/LXReaderQorChapterCache.h"
+#include "reader/core/chapter/LXReaderQorLayoutEngine.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
+#include "reader/core/styles/LXReaderStyleManager.h"
+#include "vxkit/VXFont.h"
+
+namespace {
+
+// A zero side of a sub-entity's size means "not constrained".
+constexpr double kUnconstrainedSide = 1000000.0;
+
+std::shared_ptr<LXReaderStyleManager> requireCurrentStyleManager() {
+  std::shared_ptr<LXReaderStyleManager> manager = LXReaderStyleManager::currentStyleManager();
+  if (!manager) ZKFatal("%s", "`+[LXReaderStyleManager currentStyleManager]` returns nil.");
+  return manager;
+}
+
+}  // namespace
+
+// The layout engine ----------------------------------------------------------------
+
+Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::initWithEntity(const Ref<VXEntity>& entity,
+                                                         const Ref<VXStyleSheet>& styleSheet, CGSize constrainedSize,
+                                                         double backingScale) {
+  // The kit makes and sets up the engine; this class takes it over with a reference of its own.
+  Ref<VXLayoutEngine> made = VXLayoutEngine::initWithEntity(entity, styleSheet, constrainedSize, backingScale);
+  if (!made) return nullptr;
+  auto engine = std::make_shared<_LXVXLayoutEngine>(
+      static_cast<VTLayoutEngine*>(VTRetain(made->internalLayoutEngine())), entity, styleSheet, constrainedSize,
+      backingScale);
+  if (UIDevice::currentDevice()->userInterfaceIdiom() == UIUserInterfaceIdiomPhone) {
+    engine->setFirstPassAdjustmentRatioTolerance(std::pow(engine->firstPassAdjustmentRatioTolerance(), 3.0));
+  }
+  engine->setAllowsWidow(true);
+  engine->setAllowsOrphan(true);
+  return engine;
+}
+
+Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithEntity(const Ref<VXEntity>& entity) {
+  std::shared_ptr<LXReaderStyleManager> manager = requireCurrentStyleManager();
+  Ref<_LXVXLayoutEngine> engine = initWithEntity(entity, manager->styleSheet(),
+                                                 manager->contentRectForScreenBounds().size,
+                                                 VXFont::currentBackingScale());
+  if (engine) engine->contentStyleType_ = manager->contentStyleType();
+  return engine;
+}
+
+Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(const Ref<VXEntity>& entity,
+                                                                                    CGSize constrainedSize) {
+  std::shared_ptr<LXReaderStyleManager> manager = requireCurrentStyleManager();
+  if (constrainedSize.width < DBL_EPSILON) constrainedSize.width = kUnconstrainedSide;
+  if (constrainedSize.height < DBL_EPSILON) constrainedSize.height = kUnconstrainedSide;
+  Ref<_LXVXLayoutEngine> engine =
+      initWithEntity(entity, manager->styleSheet(), constrainedSize, VXFont::currentBackingScale());
+  if (!engine) return nullptr;
+  engine->contentStyleType_ = manager->contentStyleType();
+  if (!engine->layout()) {
+    LXReaderQorLogWarning("Failed to layout image text or footnote...");
+    return nullptr;
+  }
+  return engine;
+}
+
+bool _LXVXLayoutEngine::isValid() const { return requireCurrentStyleManager()->contentStyleType() == contentStyleType_; }
+
+// Layouts of the cache -----------------------------------------------------------------
+
+namespace {
+
+bool prefersGallery(const Ref<LXReaderQorChapter>& chapter) { return chapter && chapter->chapterTypesettingStyle() == 1; }
+
+std::string currentContentStyleName() {
+  return LXReaderStyleContentStyleTypeToString(requireCurrentStyleManager()->contentStyleType());
+}
+
+}  // namespace
+
+Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
+  std::lock_guard lock(mutex_);
+  if (layoutEngine_ && layoutEngine_->isValid()) return layoutEngine_;
+  Ref<VXEntity> entity = entityLocked();
+  if (!entity) {
+    LXReaderQorLogWarning("Entity is nil.");
+    return nullptr;
+  }
+  layoutEngine_ = _LXVXLayoutEngine::layoutEngineWithEntity(entity);
+  if (!layoutEngine_) {
+    LXReaderQorLogWarning("Failed to initiate layout engine.");
+    return nullptr;
+  }
+  layoutEngine_->setPrefersGalleryMode(prefersGallery(chapter()));
+  std::optional<std::string> directory = cacheDirectory();
+  if (!directory || !layoutEngine_->readLayoutFromDirectory(*directory)) {
+    layoutEngine_ = nullptr;
+    LXReaderQorLogWarning(
+        "Failed to read layout cache with content style \"%s\" for chapter \"%s\" from directory at \"%s\".",
+        currentContentStyleName().c_str(), describeChapter().c_str(), directory.value_or("(null)").c_str());
+    return nullptr;
+  }
+  return layoutEngine_;
+}
+
+namespace {
+
+Ref<_LXVXLayoutEngine> typesetSubEntity(const Ref<VXEntity>& entity, CGSize size) {
+  if (!entity) {
+    LXReaderQorLogWarning("Entity is nil.");
+    return nullptr;
+  }
+  return _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(entity, size);
+}
+
+}  // namespace
+
+Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(uint64_t blockID, CGSize size) {
+  return typesetSubEntity(imageTextEntityWithID(blockID), size);
+}
+
+Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize size) {
+  return typesetSubEntity(footnoteEntityWithID(footnoteID), size);
+}
+
+bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {
+  std::optional<std::string> directory = cacheDirectory();
+  Ref<VXEntity> entity = directory ? VXEntity::entityWithContentsOfDirectory(*directory) : nullptr;
+  if (!entity) {
+    LXReaderQorLogWarning("Failed to load entity for chapter \"%s\".", describeChapter().c_str());
+    return false;
+  }
+  Ref<_LXVXLayoutEngine> engine = _LXVXLayoutEngine::layoutEngineWithEntity(entity);
+  if (!engine) {
+    LXReaderQorLogWarning("Failed to create layout engine for chapter \"%s\".", describeChapter().c_str());
+    return false;
+  }
+  engine->setPrefersGalleryMode(prefersGallery(chapter()));
+  std::string style = currentContentStyleName();
+  if (!engine->layout()) {
+    LXReaderQorLogWarning("Failed to layout with content style \"%s\" for chapter \"%s\".", style.c_str(),
+                          describeChapter().c_str());
+    return false;
+  }
+  if (!engine->writeLayoutToDirectory(*directory)) {
+    LXReaderQorLogWarning(
+        "Failed to write layout cache with content style \"%s\" for chapter \"%s\" to directory at \"%s\".",
+        style.c_str(), describeChapter().c_str(), directory->c_str());
+    return false;
+  }
+  return true;
+}
+
+std::vector<LXReaderStyleContentStyleType> LXReaderQorChapterCache::allowedChapterContentStyles() {
+  return {LXReaderStyleContentStyleTypeSmall, LXReaderStyleContentStyleTypeMedium, LXReaderStyleContentStyleTypeLarge,
+          LXReaderStyleContentStyleTypeExtraLarge};
+}
+
+bool LXReaderQorChapterCache::buildLayoutCache() {
+  std::vector<LXReaderStyleContentStyleType> styles = allowedChapterContentStyles();
+  Ref<NSProgress> progress = NSProgress::progressWithTotalUnitCount(static_cast<int64_t>(styles.size() * 2));
+  progress->setCancellable(true);
+  progress->setPausable(false);
+  std::optional<std::string> directory = cacheDirectory();
+  Ref<VXEntity> entity = directory ? VXEntity::entityWithContentsOfDirectory(*directory) : nullptr;
+  if (!entity) {
+    LXReaderQorLogWarning("Failed to load entity for chapter \"%s\".", describeChapter().c_str());
+    return false;
+  }
+  std::shared_ptr<LXReaderStyleManager> manager = LXReaderStyleManager::styleManager();
+  bool gallery = prefersGallery(chapter());
+  for (LXReaderStyleContentStyleType style : styles) {
+    if (progress->isCancelled()) {
+      HVKLogger::sharedLogger()->logWithLevel(7, "\"%s\" is cancelled.", "_buildLayoutCache");
+      return false;
+    }
+    manager->setContentStyleType(style);
+    manager->becomeCurrent();
+    Ref<_LXVXLayoutEngine> engine = _LXVXLayoutEngine::layoutEngineWithEntity(entity);
+    manager->resignCurrent();
+    if (!engine) {
+      LXReaderQorLogWarning("Failed to create layout engine for chapter \"%s\".", describeChapter().c_str());
+      return false;
+    }
+    engine->setPrefersGalleryMode(gallery);
+    std::string name = LXReaderStyleContentStyleTypeToString(manager->contentStyleType());
+    if (!engine->layout()) {
+      LXReaderQorLogWarning("Failed to layout with content style \"%s\" for chapter \"%s\".", name.c_str(),
+                            describeChapter().c_str());
+      return false;
+    }
+    progress->setCompletedUnitCount(progress->completedUnitCount() + 1);
+    if (!engine->writeLayoutToDirectory(*directory)) {
+      LXReaderQorLogWarning(
+          "Failed to write layout cache with content style \"%s\" for chapter \"%s\" to directory at \"%s\".",
+          name.c_str(), describeChapter().c_str(), directory->c_str());
+      return false;
+    }
+    progress->setCompletedUnitCount(progress->completedUnitCount() + 1);
+  }
+  return true;
+}
+
+bool LXReaderQorChapterCache::build() {
+  Ref<NSProgress> progress = NSProgress::progressWithTotalUnitCount(123);
+  progress->setCancellable(true);
+  progress->setPausable(false);
+  // A stamp not written leaves the directory not valid, so it is rebuilt at
+  // the next check; the stamps themselves never fail the build.
+  std::string directory = cacheDirectory().value_or("");
+  struct Step {
+    int64_t units;
+    std::function<bool()> work;
+  };
+  const Step steps[] = {
+      {20, [this] { return buildEntityCache(); }},
+      {100, [this] { return buildLayoutCache(); }},
+      {1, [&] { return writeHostArchStamp(directory), true; }},
+      {1, [&] { return writeStyleVersionStamp(directory), true; }},
+      {1, [&] { return writeEntityVersionStamp(directory), true; }},
+  };
+  for (const Step& step : steps) {
+    if (progress->isCancelled()) {
+      HVKLogger::sharedLogger()->logWithLevel(7, "\"%s\" is cancelled.", "build");
+      return false;
+    }
+    progress->becomeCurrentWithPendingUnitCount(step.units);
+    bool done = step.work();
+    progress->resignCurrent();
+    if (!done) return false;
+  }
+  return true;
+}
