@@ -171,6 +171,13 @@ class LXReaderContext : public NSObject {
   virtual Ref<UIImage> imageForKey(const std::string& imageKey, uint64_t chapterIndex);
   Ref<UIImage> expandedImageWithBlockID(uint64_t blockID, uint64_t chapterIndex);
   bool isExpandableImageForKey(const std::string& imageKey, uint64_t blockID, uint64_t chapterIndex);
+  // The expandable image before or after one, searching neighbouring chapters;
+  // false (out-values untouched) when there is none. An image its chapter does
+  // not list (a stale tap) is logged and answers false.
+  bool getBlockIDForExpandableImagePreceding(uint64_t* blockID, uint64_t* chapterIndex, uint64_t imageBlockID,
+                                             uint64_t imageChapterIndex);
+  bool getBlockIDForExpandableImageFollowing(uint64_t* blockID, uint64_t* chapterIndex, uint64_t imageBlockID,
+                                             uint64_t imageChapterIndex);
 
   // --- Rendering. Returns at once; the page is drawn on the rendering queue,
   // unless the drawable has been reused (a new identifier) or has gone by then.
@@ -239,6 +246,8 @@ class LXReaderContext : public NSObject {
   NSRange _rangeOfCharactersForParagraphAtIndex(uint64_t paragraphIndex, const ChapterHold& hold);
   bool _getBlockIDForParagraphOfLineForPageAtIndex(bool first, uint64_t* blockID, uint64_t* relativeCharacterIndex,
                                                    uint64_t pageIndex, uint64_t chapterIndex);
+  bool _getBlockIDForExpandableImageNextTo(bool preceding, uint64_t* blockID, uint64_t* chapterIndex,
+                                            uint64_t imageBlockID, uint64_t imageChapterIndex);
   void renderJob(uint64_t pageIndex, uint64_t chapterIndex, const Weak<LXReaderDrawable>& drawable,
                  const std::string& identifier);
 

@@ -341,3 +341,50 @@ bool LXReaderContext::isExpandableImageForKey(const std::string& imageKey, uint6
   ChapterHold hold = _cacheForChapterAtIndex(chapterIndex);
   return hold && hold.cache->isExpandableImageForKey(imageKey, blockID);
 }
+
+bool LXReaderContext::_getBlockIDForExpandableImageNextTo(bool preceding, uint64_t* blockID, uint64_t* chapterIndex,
+                                                          uint64_t imageBlockID, uint64_t imageChapterIndex) {
+  ChapterHold hold = _cacheForChapterAtIndex(imageChapterIndex);
+  if (!hold) return false;
+  std::optional<std::vector<uint64_t>> ids = hold.cache->blockIDsForExpandableImages();
+  auto at = ids ? std::find(ids->begin(), ids->end(), imageBlockID) : std::vector<uint64_t>::iterator{};
+  if (!ids || at == ids->end()) {
+    // The id came from a tap or a stored location that no longer fits the chapter.
+    LXReaderQorLogWarning("No expandable image with block id #%llu in chapter #%llu of publication \"%s\".",
+                          ull(imageBlockID), ull(imageChapterIndex), publication_->publicationTitle().c_str());
+    return false;
+  }
+  auto answer = [&](uint64_t id, uint64_t chapter) {
+    if (blockID) *blockID = id;
+    if (chapterIndex) *chapterIndex = chapter;
+    return true;
+  };
+  if (preceding && at != ids->begin()) return answer(*(at - 1), imageChapterIndex);
+  if (!preceding && at + 1 != ids->end()) return answer(*(at + 1), imageChapterIndex);
+  // The nearest chapter that lists expandable images; malformed ones on the way announce themselves.
+  auto nearest = [&](uint64_t chapter) {
+    ChapterHold other = _cacheForChapterAtIndex(chapter);
+    std::optional<std::vector<uint64_t>> list = other ? other.cache->blockIDsForExpandableImages() : std::nullopt;
+    return list && !list->empty() && answer(preceding ? list->back() : list->front(), chapter);
+  };
+  if (preceding) {
+    for (uint64_t chapter = imageChapterIndex; chapter-- > 0;)
+      if (nearest(chapter)) return true;
+  } else {
+    for (uint64_t chapter = imageChapterIndex + 1; chapter < numberOfChapters(); ++chapter)
+      if (nearest(chapter)) return true;
+  }
+  return false;
+}
+
+bool LXReaderContext::getBlockIDForExpandableImagePreceding(uint64_t* blockID, uint64_t* chapterIndex,
+                                                            uint64_t imageBlockID, uint64_t imageChapterIndex) {
+  StyleBracket bracket(*styleManager_);
+  return _getBlockIDForExpandableImageNextTo(true, blockID, chapterIndex, imageBlockID, imageChapterIndex);
+}
+
+bool LXReaderContext::getBlockIDForExpandableImageFollowing(uint64_t* blockID, uint64_t* chapterIndex,
+                                                            uint64_t imageBlockID, uint64_t imageChapterIndex) {
+  StyleBracket bracket(*styleManager_);
+  return _getBlockIDForExpandableImageNextTo(false, blockID, chapterIndex, imageBlockID, imageChapterIndex);
+}

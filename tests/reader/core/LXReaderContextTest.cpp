@@ -334,6 +334,34 @@ TEST_F(LXReaderContextTest, AnImageParagraphSitsWhereTheTextBeforeItEnds) {
   EXPECT_EQ(context->charactersWithRange({0, 3}, 0), "xxx");
 }
 
+// An illustration that can be opened full size.
+std::string expandable(uint64_t id, int sequence) {
+  return R"({"type": "illus", "id": )" + std::to_string(id) + R"(, "data": {"seq": )" + std::to_string(sequence) +
+         R"(, "dimension": "S", "layout": "L", "width": 20, "height": 10, "expandable": true}})";
+}
+
+TEST_F(LXReaderContextTest, ExpandableImagesFollowAcrossChaptersAndAStaleIdAnswersNo) {
+  publication->chapters = {
+      chapter("[" + expandable(12, 1) + "," + expandable(14, 2) + "]", {{"image/1", png()}, {"image/2", png()}}),
+      chapter(paragraphs(2)), chapter("[" + expandable(30, 1) + "]", {{"image/1", png()}})};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  uint64_t block = 0, chapterIndex = 0;
+  EXPECT_TRUE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 12, 0));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{14}, uint64_t{0}));
+  EXPECT_TRUE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 14, 0));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{30}, uint64_t{2}));
+  EXPECT_TRUE(context->getBlockIDForExpandableImagePreceding(&block, &chapterIndex, 30, 2));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{14}, uint64_t{0}));
+  block = chapterIndex = 77;
+  EXPECT_FALSE(context->getBlockIDForExpandableImagePreceding(&block, &chapterIndex, 12, 0));
+  EXPECT_FALSE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 30, 2));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{77}, uint64_t{77}));
+  ReaderLogCapture log;
+  EXPECT_FALSE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 99, 0));
+  EXPECT_TRUE(log.contains("No expandable image with block id #99 in chapter #0"));
+}
+
 TEST_F(LXReaderContextTest, PublicationCacheBuildCountsUnitsAndStopsOnANilChapter) {
   EXPECT_TRUE(LXReaderContext::buildCacheForPublication(publication));
   publication->chapters = {LXReaderQorChapter::publicationBeginnningPlaceholderChapter(), chapter(paragraphs(2)),
