@@ -144,3 +144,5 @@ void BM_ReaderRenderWarm(benchmark::State& state) {
 BENCHMARK(BM_ReaderRenderWarm)->Arg(kSampleWorksID)->Arg(kLongWorksID)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+BENCHMARK_MAIN();

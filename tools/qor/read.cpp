@@ -192,7 +192,7 @@ int run(const QorArguments& args) {
     NSNotificationCenter::defaultCenter()->addObserver(&failed, observer, LXReaderContextDidFailToRenderPageNotification);
     std::vector<Ref<PictureDrawable>> drawables;
     for (uint64_t p = 0; p < count; ++p) {
-      char name[32];
+      char name[64];
       std::snprintf(name, sizeof name, "c%02llu-p%03llu.png", static_cast<unsigned long long>(i),
                     static_cast<unsigned long long>(p + 1));
       drawables.push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string()));

@@ -86,32 +86,37 @@ void LXReaderContext::reloadThemeStyleType() {
   if (hasSpecificThemeStyleType()) styleManager_->setThemeStyleType(specificThemeStyleType());
 }
 
+namespace {
+
+// The stored type name; nullopt when absent, not a string or empty.
+std::optional<std::string> persistentStyleName(const char* key) {
+  const Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(key);
+  if (!stored.isString() || stored.string().empty()) return std::nullopt;
+  return stored.string();
+}
+
+void setPersistentStyleName(std::string name, const char* key) {
+  NSUserDefaults::standardUserDefaults()->setObject(Value(std::move(name)), key);
+}
+
+}  // namespace
+
 LXReaderStyleContentStyleType LXReaderContext::persistentContentStyleType() {
-  std::optional<std::string> text =
-      NSUserDefaults::standardUserDefaults()->objectForKey(LXReaderContextPersistentContentStyleTypeKey).isString()
-          ? NSUserDefaults::standardUserDefaults()->stringForKey(LXReaderContextPersistentContentStyleTypeKey)
-          : std::nullopt;
-  if (!text || text->empty()) return LXReaderStyleContentStyleTypeMedium;
-  return LXReaderStyleContentStyleTypeFromString(*text);
+  std::optional<std::string> name = persistentStyleName(LXReaderContextPersistentContentStyleTypeKey);
+  return name ? LXReaderStyleContentStyleTypeFromString(*name) : LXReaderStyleContentStyleTypeMedium;
 }
 
 void LXReaderContext::setPersistentContentStyleType(LXReaderStyleContentStyleType type) {
-  NSUserDefaults::standardUserDefaults()->setObject(Value(LXReaderStyleContentStyleTypeToString(type)),
-                                                    LXReaderContextPersistentContentStyleTypeKey);
+  setPersistentStyleName(LXReaderStyleContentStyleTypeToString(type), LXReaderContextPersistentContentStyleTypeKey);
 }
 
 LXReaderStyleThemeStyleType LXReaderContext::persistentThemeStyleType() {
-  std::optional<std::string> text =
-      NSUserDefaults::standardUserDefaults()->objectForKey(LXReaderContextPersistentThemeStyleTypeKey).isString()
-          ? NSUserDefaults::standardUserDefaults()->stringForKey(LXReaderContextPersistentThemeStyleTypeKey)
-          : std::nullopt;
-  if (!text || text->empty()) return LXReaderStyleThemeStyleTypeLight;
-  return LXReaderStyleThemeStyleTypeFromString(*text);
+  std::optional<std::string> name = persistentStyleName(LXReaderContextPersistentThemeStyleTypeKey);
+  return name ? LXReaderStyleThemeStyleTypeFromString(*name) : LXReaderStyleThemeStyleTypeLight;
 }
 
 void LXReaderContext::setPersistentThemeStyleType(LXReaderStyleThemeStyleType type) {
-  NSUserDefaults::standardUserDefaults()->setObject(Value(LXReaderStyleThemeStyleTypeToString(type)),
-                                                    LXReaderContextPersistentThemeStyleTypeKey);
+  setPersistentStyleName(LXReaderStyleThemeStyleTypeToString(type), LXReaderContextPersistentThemeStyleTypeKey);
 }
 
 // --- Chapters and status
