@@ -171,6 +171,11 @@ class LXReaderContext : public NSObject {
   virtual Ref<UIImage> imageForKey(const std::string& imageKey, uint64_t chapterIndex);
   Ref<UIImage> expandedImageWithBlockID(uint64_t blockID, uint64_t chapterIndex);
   bool isExpandableImageForKey(const std::string& imageKey, uint64_t blockID, uint64_t chapterIndex);
+  // New engines of an image text or footnote, typeset within the size.
+  Ref<_LXVXLayoutEngine> layoutEngineForImageTextWithID(uint64_t blockID, CGSize constrainedSize,
+                                                        uint64_t chapterIndex);
+  Ref<_LXVXLayoutEngine> layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize constrainedSize,
+                                                       uint64_t chapterIndex);
   // The expandable image before or after one, searching neighbouring chapters;
   // false (out-values untouched) when there is none. An image its chapter does
   // not list (a stale tap) is logged and answers false.

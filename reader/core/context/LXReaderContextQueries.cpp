@@ -342,6 +342,20 @@ bool LXReaderContext::isExpandableImageForKey(const std::string& imageKey, uint6
   return hold && hold.cache->isExpandableImageForKey(imageKey, blockID);
 }
 
+Ref<_LXVXLayoutEngine> LXReaderContext::layoutEngineForImageTextWithID(uint64_t blockID, CGSize constrainedSize,
+                                                                       uint64_t chapterIndex) {
+  StyleBracket bracket(*styleManager_);
+  ChapterHold hold = _cacheForChapterAtIndex(chapterIndex);
+  return hold ? hold.cache->layoutEngineForImageTextWithID(blockID, constrainedSize) : nullptr;
+}
+
+Ref<_LXVXLayoutEngine> LXReaderContext::layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize constrainedSize,
+                                                                      uint64_t chapterIndex) {
+  StyleBracket bracket(*styleManager_);
+  ChapterHold hold = _cacheForChapterAtIndex(chapterIndex);
+  return hold ? hold.cache->layoutEngineForFootnoteWithID(footnoteID, constrainedSize) : nullptr;
+}
+
 bool LXReaderContext::_getBlockIDForExpandableImageNextTo(bool preceding, uint64_t* blockID, uint64_t* chapterIndex,
                                                           uint64_t imageBlockID, uint64_t imageChapterIndex) {
   ChapterHold hold = _cacheForChapterAtIndex(imageChapterIndex);

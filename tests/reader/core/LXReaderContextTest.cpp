@@ -14,6 +14,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
+#include "reader/core/chapter/LXReaderQorLayoutEngine.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
 #include "vxkit/VXPage.h"
 
@@ -360,6 +361,23 @@ TEST_F(LXReaderContextTest, ExpandableImagesFollowAcrossChaptersAndAStaleIdAnswe
   ReaderLogCapture log;
   EXPECT_FALSE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 99, 0));
   EXPECT_TRUE(log.contains("No expandable image with block id #99 in chapter #0"));
+}
+
+TEST_F(LXReaderContextTest, FootnotesAndImageTextsAreTypesetOnTheirOwn) {
+  publication->chapters = {chapter(R"([
+      {"type": "paragraph", "id": 1, "data": {"text": [{"content": "Text"}, {"kind": "footnote", "content": "a note"}]}},
+      {"type": "illus", "id": 12, "data": {"seq": 1, "dimension": "S", "layout": "L", "width": 20, "height": 10,
+          "expandable": true, "legend": {"type": "paragraph", "id": 13, "data": {"text": "a caption"}}}}])",
+                                   {{"image/1", png()}}),
+                           LXReaderQorChapter::publicationEndingPlaceholderChapter()};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  constexpr uint64_t kFirstFootnoteID = 18446744073709551614u;
+  Ref<_LXVXLayoutEngine> footnote = context->layoutEngineForFootnoteWithID(kFirstFootnoteID, {300, 0}, 0);
+  ASSERT_TRUE(footnote);
+  EXPECT_EQ(footnote->numberOfPages(), 1u);
+  EXPECT_TRUE(context->layoutEngineForImageTextWithID(12, {300, 0}, 0));
+  EXPECT_FALSE(context->layoutEngineForFootnoteWithID(kFirstFootnoteID, {300, 0}, 1));
 }
 
 TEST_F(LXReaderContextTest, PublicationCacheBuildCountsUnitsAndStopsOnANilChapter) {
