@@ -1,10 +1,66 @@
 #include "reader/core/context/LXReaderContext.h"
 
+#include <unistd.h>
+
+#include "foundation/ZKFatal.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "reader/core/chapter/LXReaderQorChapterCache.h"
+#include "reader/core/chapter/LXReaderQorLayoutEngine.h"
+#include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
+#include "reader/core/chapter/LXReaderQorWarning.h"
 #include "reader/core/requests/LXReaderRequestCoordinator.h"
 
-LXReaderContext::LXReaderContext(Ref<LXReaderQorPublication> publication) : publication_(std::move(publication)) {}
+// Forwards the style manager's callbacks as the context's notifications. A
+// separate object, so that the manager's weak delegate exists from the start.
+class LXReaderContext::StyleDelegate : public LXReaderStyleManagerDelegate {
+ public:
+  explicit StyleDelegate(LXReaderContext* owner) : owner_(owner) {}
+  void readerStyleManagerWillInvalidateLayout(LXReaderStyleManager&) override {
+    post(LXReaderContextWillInvalidateLayoutNotification);
+  }
+  void readerStyleManagerDidInvalidateLayout(LXReaderStyleManager&) override {
+    post(LXReaderContextDidInvalidateLayoutNotification);
+  }
+  void readerStyleManagerWillInvalidateDisplay(LXReaderStyleManager&) override {
+    post(LXReaderContextWillInvalidateDisplayNotification);
+  }
+  void readerStyleManagerDidInvalidateDisplay(LXReaderStyleManager&) override {
+    post(LXReaderContextDidInvalidateDisplayNotification);
+  }
 
-LXReaderContext::~LXReaderContext() = default;
+ private:
+  void post(const char* name) { NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(name, owner_); }
+  LXReaderContext* owner_;
+};
+
+
+
+Ref<LXReaderContext> LXReaderContext::contextWithPublication(Ref<LXReaderQorPublication> publication) {
+  return std::make_shared<LXReaderContext>(std::move(publication));
+}
+
+LXReaderContext::LXReaderContext(Ref<LXReaderQorPublication> publication)
+    : publication_(std::move(publication)), styleManager_(LXReaderStyleManager::styleManager()) {
+  styleManager_->setContentStyleType(persistentContentStyleType());
+  styleManager_->setThemeStyleType(publication_ && publication_->hasPublicationSpecificThemeStyleType()
+                                       ? publication_->publicationSpecificThemeStyleType()
+                                       : persistentThemeStyleType());
+  // Set after the types, so that making the context announces nothing.
+  styleDelegate_ = std::make_shared<StyleDelegate>(this);
+  styleManager_->setDelegate(styleDelegate_);
+  chapters_.setCountLimit(2);
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this, [this](const Ref<NSNotification>&) { _purgeWhileKeepingChapterNumberOfPagesCache(); },
+      UIApplicationDidReceiveMemoryWarningNotification);
+}
+
+LXReaderContext::~LXReaderContext() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  styleManager_->setDelegate({});
+}
 
 const Ref<LXReaderRequestCoordinator>& LXReaderContext::requestCoordinator() {
   // Made on first use: the coordinator holds the context weakly, which needs a
@@ -13,16 +69,239 @@ const Ref<LXReaderRequestCoordinator>& LXReaderContext::requestCoordinator() {
   return requestCoordinator_;
 }
 
-uint64_t LXReaderContext::indexOfParagraphWithBlockID(uint64_t, uint64_t) { return LXReaderQorNotFound; }
-uint64_t LXReaderContext::blockIDForParagraphAtIndex(uint64_t, uint64_t) { return LXReaderQorNotFound; }
-uint64_t LXReaderContext::containerBlockIDForParagraphWithBlockID(uint64_t, uint64_t) { return LXReaderQorNotFound; }
-std::optional<std::vector<uint64_t>> LXReaderContext::blockIDsForContainerWithID(uint64_t, uint64_t) {
-  return std::nullopt;
+// --- Style
+
+void LXReaderContext::setContentStyleType(LXReaderStyleContentStyleType type) {
+  styleManager_->setContentStyleType(type);
+  setPersistentContentStyleType(type);
 }
-std::optional<std::string> LXReaderContext::charactersWithRange(NSRange, uint64_t) { return std::nullopt; }
-NSRange LXReaderContext::rangeOfCharactersForParagraphWithBlockID(uint64_t, uint64_t) { return {}; }
-std::optional<std::string> LXReaderContext::abstractForParagraphWithBlockID(uint64_t, uint64_t, std::string*,
-                                                                            uint64_t) {
-  return std::nullopt;
+
+void LXReaderContext::setThemeStyleType(LXReaderStyleThemeStyleType type) {
+  if (hasSpecificThemeStyleType()) return;
+  styleManager_->setThemeStyleType(type);
+  setPersistentThemeStyleType(type);
 }
-Ref<UIImage> LXReaderContext::imageForKey(const std::string&, uint64_t) { return nullptr; }
+
+void LXReaderContext::reloadThemeStyleType() {
+  if (hasSpecificThemeStyleType()) styleManager_->setThemeStyleType(specificThemeStyleType());
+}
+
+namespace {
+
+// The stored type name; nullopt when absent, not a string or empty.
+std::optional<std::string> persistentStyleName(const char* key) {
+  const Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(key);
+  if (!stored.isString() || stored.string().empty()) return std::nullopt;
+  return stored.string();
+}
+
+void setPersistentStyleName(std::string name, const char* key) {
+  NSUserDefaults::standardUserDefaults()->setObject(Value(std::move(name)), key);
+}
+
+}  // namespace
+
+LXReaderStyleContentStyleType LXReaderContext::persistentContentStyleType() {
+  std::optional<std::string> name = persistentStyleName(LXReaderContextPersistentContentStyleTypeKey);
+  return name ? LXReaderStyleContentStyleTypeFromString(*name) : LXReaderStyleContentStyleTypeMedium;
+}
+
+void LXReaderContext::setPersistentContentStyleType(LXReaderStyleContentStyleType type) {
+  setPersistentStyleName(LXReaderStyleContentStyleTypeToString(type), LXReaderContextPersistentContentStyleTypeKey);
+}
+
+LXReaderStyleThemeStyleType LXReaderContext::persistentThemeStyleType() {
+  std::optional<std::string> name = persistentStyleName(LXReaderContextPersistentThemeStyleTypeKey);
+  return name ? LXReaderStyleThemeStyleTypeFromString(*name) : LXReaderStyleThemeStyleTypeLight;
+}
+
+void LXReaderContext::setPersistentThemeStyleType(LXReaderStyleThemeStyleType type) {
+  setPersistentStyleName(LXReaderStyleThemeStyleTypeToString(type), LXReaderContextPersistentThemeStyleTypeKey);
+}
+
+// --- Chapters and status
+
+Ref<LXReaderQorChapter> LXReaderContext::chapterAtIndex(uint64_t index) {
+  if (Ref<LXReaderQorChapter> kept = chapters_.objectForKey(index)) return kept;
+  Ref<LXReaderQorChapter> chapter = publication_->chapterAtIndex(index);
+  if (!chapter) ZKFatal("Chapter #%llu of publication \"%s\" is nil.", static_cast<unsigned long long>(index),
+                        publication_->publicationTitle().c_str());
+  chapters_.setObject(chapter, index);
+  return chapter;
+}
+
+LXReaderContextChapterStatus LXReaderContext::statusForChapterAtIndex(uint64_t index) {
+  StyleBracket bracket(*styleManager_);
+  return _statusForChapterAtIndex(index, nullptr);
+}
+
+LXReaderContextChapterStatus LXReaderContext::_statusForChapterAtIndex(uint64_t index, ChapterHold* hold) {
+  std::optional<LXReaderContextChapterStatus> stored;
+  {
+    std::lock_guard lock(tablesMutex_);
+    if (auto it = statuses_.find(index); it != statuses_.end()) stored = it->second;
+  }
+  Ref<LXReaderQorChapter> chapter;
+  Ref<LXReaderQorChapterCache> cache;
+  LXReaderContextChapterStatus status;
+  if (stored) {
+    status = *stored;
+  } else {
+    chapter = chapterAtIndex(index);
+    if (LXReaderQorChapterIsEqual(LXReaderQorChapter::corruptionPlaceholderChapter().get(), chapter.get())) {
+      status = LXReaderContextChapterStatusMalformed;
+    } else if (!chapter->chapterPackage()) {
+      status = LXReaderContextChapterStatusPlaceholder;
+    } else if (!(cache = LXReaderQorChapterGetCache(chapter))) {
+      status = LXReaderContextChapterStatusMalformed;
+    } else if (!cache->isValid() || !cache->entity() || !cache->layoutEngine()) {
+      status = LXReaderContextChapterStatusMalformed;
+    } else {
+      status = LXReaderContextChapterStatusReady;
+    }
+    std::lock_guard lock(tablesMutex_);
+    statuses_[index] = status;
+  }
+  if (status == LXReaderContextChapterStatusReady && hold) {
+    if (!chapter) chapter = chapterAtIndex(index);
+    if (!cache) cache = LXReaderQorChapterGetCache(chapter);
+    hold->chapter = chapter;
+    hold->cache = cache;
+  }
+  return status;
+}
+
+LXReaderContext::ChapterHold LXReaderContext::_cacheForChapterAtIndex(uint64_t index) {
+  ChapterHold hold;
+  switch (_statusForChapterAtIndex(index, &hold)) {
+    case LXReaderContextChapterStatusReady:
+      // The caller holds the chapter (and with it the cache's weak back
+      // reference) for as long as it uses the cache.
+      return hold;
+    case LXReaderContextChapterStatusPlaceholder:
+      return {};
+    case LXReaderContextChapterStatusMalformed:
+      LXReaderQorLogWarning("Encoutered malformed cache for chapter #%llu of publication \"%s\".",
+                            static_cast<unsigned long long>(index), publication_->publicationTitle().c_str());
+      NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(
+          LXReaderContextDidEncounterMalformedChapterCacheNotification, this,
+          Value::dictionary({{LXReaderContextChapterIndexUserInfoKey, Value(index)}}));
+      return {};
+    default:
+      ZKFatal("Unrecognized chapter status.");
+  }
+}
+
+Ref<_LXVXLayoutEngine> LXReaderContext::_layoutEngineForChapterAtIndex(uint64_t index, ChapterHold& hold) {
+  hold = _cacheForChapterAtIndex(index);
+  return hold ? hold.cache->layoutEngine() : nullptr;
+}
+
+// --- Page counts
+
+uint64_t LXReaderContext::numberOfPagesInChapter(uint64_t index) {
+  StyleBracket bracket(*styleManager_);
+  return _numberOfPagesInChapter(index);
+}
+
+uint64_t LXReaderContext::_numberOfPagesInChapter(uint64_t index) {
+  {
+    std::lock_guard lock(tablesMutex_);
+    if (auto it = pageCounts_.find(index); it != pageCounts_.end()) return it->second;
+  }
+  uint64_t count = 1;
+  if (chapterAtIndex(index)->chapterPackage()) {
+    ChapterHold hold;
+    if (Ref<_LXVXLayoutEngine> engine = _layoutEngineForChapterAtIndex(index, hold)) count = engine->numberOfPages();
+  }
+  std::lock_guard lock(tablesMutex_);
+  pageCounts_[index] = count;
+  return count;
+}
+
+bool LXReaderContext::isChapterNumberOfPagesCacheReady() {
+  const uint64_t chapters = numberOfChapters();
+  std::lock_guard lock(tablesMutex_);
+  return pageCounts_.size() == chapters;
+}
+
+void LXReaderContext::buildChapterNumberOfPagesCacheWithCompletion(std::function<void()> completion) {
+  Weak<LXReaderContext> weakSelf = weakSelfAs<LXReaderContext>();
+  miscellaneousQueue()->barrierAsync([weakSelf, completion = std::move(completion)] {
+    Ref<LXReaderContext> self = weakSelf.lock();
+    if (!self) return;
+    const bool rebuilt = [&] {
+      bool any = false;
+      for (uint64_t i = 0; i < self->numberOfChapters(); ++i) {
+        Ref<LXReaderQorChapter> chapter = self->chapterAtIndex(i);
+        bool rebuiltThis = false;
+        {
+          StyleBracket bracket(*self->styleManager_);
+          if (chapter->chapterPackage()) {
+            Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+            if (cache && !cache->isValid()) {
+              if (!any) self->postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification);
+              any = rebuiltThis = true;
+              cache->evict();
+              cache->buildEntity();
+            }
+            if (cache && cache->isValid() && !cache->layoutEngine()) {
+              if (!any) self->postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification);
+              any = rebuiltThis = true;
+              cache->buildLayoutForCurrentContentStyle();
+            }
+          }
+          if (rebuiltThis) {
+            // What was stored before the rebuild described the old cache.
+            std::lock_guard lock(self->tablesMutex_);
+            self->statuses_.erase(i);
+            self->pageCounts_.erase(i);
+          }
+        }
+        self->numberOfPagesInChapter(i);
+      }
+      return any;
+    }();
+    if (!completion) return;
+    ::usleep(6000);
+    DispatchQueue::main()->sync([&] {
+      if (rebuilt)
+        NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(
+            LXReaderContextDidFinishBuildingCacheNotification, self.get());
+      completion();
+    });
+  });
+}
+
+void LXReaderContext::postOnMainAndWait(const char* name) {
+  DispatchQueue::main()->sync([&] { NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(name, this); });
+}
+
+// --- Housekeeping
+
+void LXReaderContext::_purgeWhileKeepingChapterNumberOfPagesCache() {
+  chapters_.removeAllObjects();
+  std::lock_guard lock(tablesMutex_);
+  statuses_.clear();
+  tableOfContents_.reset();
+  itemParagraphIndexes_.clear();
+}
+
+void LXReaderContext::purge() {
+  _purgeWhileKeepingChapterNumberOfPagesCache();
+  std::lock_guard lock(tablesMutex_);
+  pageCounts_.clear();
+}
+
+void LXReaderContext::_dispatchBlock(std::function<void()> block, const Ref<DispatchQueue>& queue,
+                                     bool asynchronously) {
+  Weak<LXReaderContext> weakSelf = weakSelfAs<LXReaderContext>();
+  auto wrapper = [weakSelf, block = std::move(block)] {
+    Ref<LXReaderContext> self = weakSelf.lock();
+    if (!self) return;
+    StyleBracket bracket(*self->styleManager_);
+    block();
+  };
+  if (asynchronously) queue->async(std::move(wrapper));
+  else queue->sync(wrapper);
+}

@@ -1,0 +1,460 @@
+#include "reader/core/context/LXReaderContext.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "ChapterFixtures.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/Date.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSProgress.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "reader/core/chapter/LXReaderQorChapterCache.h"
+#include "reader/core/chapter/LXReaderQorLayoutEngine.h"
+#include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
+#include "vxkit/VXPage.h"
+
+namespace {
+
+// A publication over a list of chapters and items; a null chapter stands for
+// one the publication cannot make.
+class ListPublication : public NSObject, public LXReaderQorPublication {
+ public:
+  std::vector<Ref<LXReaderQorChapter>> chapters;
+  std::vector<Ref<LXReaderQorTableOfContentsItem>> items;
+
+  uint64_t numberOfChapters() override { return chapters.size(); }
+  Ref<LXReaderQorChapter> chapterAtIndex(uint64_t index) override { return chapters.at(index); }
+  uint64_t numberOfTableOfContentsItems() override { return items.size(); }
+  Ref<LXReaderQorTableOfContentsItem> tableOfContentsItemAtIndex(uint64_t index) override { return items.at(index); }
+  bool isGiftedPublication() override { return false; }
+  bool isCompositePublication() override { return false; }
+  bool isPurchasedPublication() override { return true; }
+  bool hasPublicationSpecificThemeStyleType() override { return false; }
+  bool needsInitiatePublicationDownloading() override { return false; }
+  bool allowsPublicationTextSelection() override { return true; }
+  uint64_t publicationCategory() override { return 1; }
+  uint64_t publicationSpecificThemeStyleType() override { return 0; }
+  std::string publicationTitle() override { return "The Sample"; }
+  std::optional<std::string> publicationSubtitle() override { return std::nullopt; }
+  std::optional<std::string> publicationAuthor() override { return std::nullopt; }
+  std::optional<std::string> publicationTranslator() override { return std::nullopt; }
+  std::string publicationPublisher() override { return ""; }
+  std::string publicationProvider() override { return ""; }
+  std::string publicationURL() override { return ""; }
+  std::string publicationGiftRecipient() override { return ""; }
+  std::string publicationGiftSender() override { return ""; }
+  std::string publicationGiftMessage() override { return ""; }
+  std::optional<Date> publicationGiftTime() override { return std::nullopt; }
+};
+
+// Paragraphs 1..count, each a few lines of text.
+std::string paragraphs(int count) {
+  std::string document = "[";
+  for (int i = 1; i <= count; ++i) {
+    document += (i > 1 ? "," : "") + std::string(R"({"type": "paragraph", "id": )") + std::to_string(i) +
+                R"(, "data": {"text": "Paragraph )" + std::to_string(i) +
+                R"( tells of boats and gulls, of ropes made fast and ledgers kept in a hand nobody could read."}})";
+  }
+  return document + "]";
+}
+
+std::string png() {
+  return CGImage::create(20, 10, std::vector<uint32_t>(200, 0xff336699))->pngData().toString();
+}
+
+// Counts the notifications of one name while it lives.
+class NotificationCounter {
+ public:
+  explicit NotificationCounter(const char* name) {
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this,
+        [this](const Ref<NSNotification>& note) {
+          std::lock_guard lock(mutex_);
+          userInfos_.push_back(note->userInfo());
+        },
+        name);
+  }
+  ~NotificationCounter() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+  std::vector<Value> userInfos() {
+    std::lock_guard lock(mutex_);
+    return userInfos_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Value> userInfos_;
+};
+
+// Keeps the last page it was given.
+class RecordingDrawable : public LXReaderDrawable {
+ public:
+  std::string renderingIdentifier() override {
+    std::lock_guard lock(mutex);
+    return identifier;
+  }
+  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images) override {
+    std::lock_guard lock(mutex);
+    drawn = page;
+    origin = point;
+    manager = images;
+    ++renders;
+  }
+  std::mutex mutex;
+  std::string identifier = "first";
+  Ref<VXPage> drawn;
+  CGPoint origin;
+  VXImageAttachmentManager* manager = nullptr;
+  std::atomic<int> renders{0};
+};
+
+class LXReaderContextTest : public ::testing::Test {
+ protected:
+  // A chapter over the document with a cache directory of its own (not built).
+  Ref<LXChapter> chapter(const std::string& document,
+                         std::vector<std::pair<std::string, std::string>> entries = {}) {
+    Ref<LXChapter> made = chapterWithContent(dir, document, std::move(entries));
+    std::string cache = dir.file("cache-" + std::to_string(++caches));
+    std::filesystem::create_directories(cache);
+    made->setChapterCacheDirectory(cache);
+    return made;
+  }
+  // Runs the page-count pass and waits for its completion on main.
+  void countPages(const Ref<LXReaderContext>& context) {
+    std::atomic<bool> done{false};
+    context->buildChapterNumberOfPagesCacheWithCompletion([&] { done = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return done.load(); }, 120));
+  }
+  static Ref<LXReaderQorTableOfContentsItem> item(uint64_t chapterIndex, uint64_t blockID, std::string title) {
+    auto made = LXReaderQorTableOfContentsItem::init();
+    made->setChapterIndex(chapterIndex);
+    made->setBlockID(blockID);
+    made->setTitle(std::move(title));
+    return made;
+  }
+
+  ScopedAppHome home;
+  TempDir dir;
+  int caches = 0;
+  Ref<ListPublication> publication = std::make_shared<ListPublication>();
+};
+
+TEST_F(LXReaderContextTest, PlaceholdersAroundTwoChaptersGiveStatusesAndCountsAfterThePass) {
+  publication->chapters = {LXReaderQorChapter::publicationBeginnningPlaceholderChapter(), chapter(paragraphs(3)),
+                           chapter(paragraphs(40)), LXReaderQorChapter::publicationEndingPlaceholderChapter()};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  EXPECT_FALSE(context->isChapterNumberOfPagesCacheReady());
+  NotificationCounter willStart(LXReaderContextWillStartBuildingCacheNotification);
+  NotificationCounter didFinish(LXReaderContextDidFinishBuildingCacheNotification);
+  countPages(context);
+  EXPECT_TRUE(context->isChapterNumberOfPagesCacheReady());
+  EXPECT_EQ(willStart.userInfos().size(), 1u);
+  EXPECT_EQ(didFinish.userInfos().size(), 1u);
+
+  const std::vector<LXReaderContextChapterStatus> statuses = {
+      context->statusForChapterAtIndex(0), context->statusForChapterAtIndex(1), context->statusForChapterAtIndex(2),
+      context->statusForChapterAtIndex(3)};
+  EXPECT_EQ(statuses, (std::vector<LXReaderContextChapterStatus>{1, 0, 0, 1}));
+  EXPECT_EQ(context->numberOfPagesInChapter(0), 1u);
+  EXPECT_EQ(context->numberOfPagesInChapter(1), 1u);
+  EXPECT_GT(context->numberOfPagesInChapter(2), 1u);
+  EXPECT_EQ(context->numberOfPagesInChapter(3), 1u);
+
+  // A second pass over valid caches rebuilds nothing and announces nothing.
+  auto again = LXReaderContext::contextWithPublication(publication);
+  countPages(again);
+  EXPECT_EQ(willStart.userInfos().size(), 1u);
+  EXPECT_EQ(didFinish.userInfos().size(), 1u);
+  EXPECT_EQ(again->numberOfPagesInChapter(2), context->numberOfPagesInChapter(2));
+}
+
+// The pass drops what was stored about a chapter it rebuilt: asked before, a
+// chapter without its cache reads malformed with one page; after, ready with
+// its real count.
+TEST_F(LXReaderContextTest, ThePassReplacesTheStatusAndCountOfAChapterItRebuilds) {
+  publication->chapters = {chapter(paragraphs(40))};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  {
+    ReaderLogCapture log;
+    EXPECT_EQ(context->statusForChapterAtIndex(0), LXReaderContextChapterStatusMalformed);
+    EXPECT_EQ(context->numberOfPagesInChapter(0), 1u);
+  }
+  countPages(context);
+  EXPECT_EQ(context->statusForChapterAtIndex(0), LXReaderContextChapterStatusReady);
+  EXPECT_GT(context->numberOfPagesInChapter(0), 1u);
+}
+
+TEST_F(LXReaderContextTest, TheCorruptionPlaceholderIsMalformedWithOnePage) {
+  publication->chapters = {chapter(paragraphs(1)), LXReaderQorChapter::corruptionPlaceholderChapter()};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  NotificationCounter malformed(LXReaderContextDidEncounterMalformedChapterCacheNotification);
+  ReaderLogCapture log;
+  EXPECT_EQ(context->statusForChapterAtIndex(1), LXReaderContextChapterStatusMalformed);
+  EXPECT_EQ(context->numberOfPagesInChapter(1), 1u);
+  EXPECT_EQ(context->numberOfParagraphsInChapter(1), LXReaderQorNotFound);
+  ASSERT_EQ(malformed.userInfos().size(), 1u);
+  EXPECT_EQ(malformed.userInfos()[0][LXReaderContextChapterIndexUserInfoKey].asUInt64(), 1u);
+  EXPECT_TRUE(log.contains("Encoutered malformed cache for chapter #1 of publication \"The Sample\"."));
+}
+
+TEST_F(LXReaderContextTest, GalleryPagesLowerThanTheContentRectangleAreCentred) {
+  const CGRect content{{0, 20}, {375, 984}};
+  EXPECT_EQ(LXReaderContext::originForPage({375, 600}, content, true).y, 212);
+  EXPECT_EQ(LXReaderContext::originForPage({375, 600}, content, false).y, 404);
+  EXPECT_EQ(LXReaderContext::originForPage({375, 984}, content, true).y, 20);
+  EXPECT_EQ(LXReaderContext::originForPage({375, 600}, content, true).x, 0);
+}
+
+TEST_F(LXReaderContextTest, RendersOnTheRenderingQueueAndReportsAPageThatIsNotThere) {
+  publication->chapters = {chapter(paragraphs(40))};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  const uint64_t pages = context->numberOfPagesInChapter(0);
+  ASSERT_LT(pages, 7u);
+
+  auto drawable = std::make_shared<RecordingDrawable>();
+  context->renderPage(1, 0, drawable);
+  ASSERT_TRUE(pumpMainUntil([&] { return drawable->renders.load() == 1; }));
+  {
+    std::lock_guard lock(drawable->mutex);
+    LXReaderPageTags tags = LXReaderPageGetTags(*drawable->drawn);
+    EXPECT_EQ(tags.chapterIndex, 0u);
+    EXPECT_EQ(tags.pageIndex, 1u);
+    EXPECT_EQ(tags.context.lock(), context);
+    EXPECT_TRUE(tags.backgroundColor);
+    EXPECT_NE(drawable->manager, nullptr);
+  }
+
+  NotificationCounter failed(LXReaderContextDidFailToRenderPageNotification);
+  ReaderLogCapture log;
+  context->renderPage(7, 0, drawable);
+  ASSERT_TRUE(pumpMainUntil([&] { return failed.userInfos().size() == 1; }));
+  const Value info = failed.userInfos()[0];
+  EXPECT_EQ(info[LXReaderContextChapterIndexUserInfoKey].asUInt64(), 0u);
+  EXPECT_EQ(info[LXReaderContextPageIndexUserInfoKey].asUInt64(), 7u);
+  EXPECT_EQ(info[LXReaderContextRenderingIdentifierUserInfoKey].string(), "first");
+  EXPECT_EQ(log.warnings(),
+            (std::vector<std::string>{"Failed to render page #7 in chapter #0 of publication \"The Sample\"."}));
+  EXPECT_EQ(drawable->renders.load(), 1);
+}
+
+TEST_F(LXReaderContextTest, AReusedOrReleasedDrawableIsNotDrawn) {
+  publication->chapters = {chapter(paragraphs(3))};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  // Holding the queue with a barrier keeps the jobs waiting while the drawables move on.
+  std::atomic<bool> release{false};
+  LXReaderContext::renderingQueue()->barrierAsync([&] {
+    while (!release.load()) std::this_thread::yield();
+  });
+  auto reused = std::make_shared<RecordingDrawable>();
+  context->renderPage(0, 0, reused);
+  {
+    std::lock_guard lock(reused->mutex);
+    reused->identifier = "second";
+  }
+  auto released = std::make_shared<RecordingDrawable>();
+  context->renderPage(0, 0, released);
+  released.reset();
+  auto kept = std::make_shared<RecordingDrawable>();
+  context->renderPage(0, 0, kept);
+  release = true;
+  ASSERT_TRUE(pumpMainUntil([&] { return kept->renders.load() == 1; }));
+  LXReaderContext::renderingQueue()->barrierSync([] {});
+  EXPECT_EQ(reused->renders.load(), 0);
+}
+
+// Theme changes on main while pages render: each job draws with a whole sheet.
+TEST_F(LXReaderContextTest, StyleChangesOnMainWhilePagesRender) {
+  publication->chapters = {chapter(paragraphs(40))};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  const uint64_t pages = context->numberOfPagesInChapter(0);
+  std::vector<Ref<RecordingDrawable>> drawables;
+  for (int round = 0; round < 4; ++round) {
+    for (uint64_t p = 0; p < pages; ++p) {
+      drawables.push_back(std::make_shared<RecordingDrawable>());
+      context->renderPage(p, 0, drawables.back());
+    }
+    context->setThemeStyleType(round % 2 ? LXReaderStyleThemeStyleTypeLight : LXReaderStyleThemeStyleTypeDark);
+  }
+  ASSERT_TRUE(pumpMainUntil([&] {
+    for (const auto& drawable : drawables)
+      if (drawable->renders.load() != 1) return false;
+    return true;
+  }, 60));
+}
+
+TEST_F(LXReaderContextTest, HeadersComeFromTheCoveringItemElseThePublicationTitle) {
+  publication->chapters = {LXReaderQorChapter::publicationBeginnningPlaceholderChapter(), chapter(paragraphs(6))};
+  publication->items = {item(1, 4, "Section"), item(1, 6, "")};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  for (uint64_t block : {1, 2, 3}) {
+    EXPECT_EQ(context->tableOfContentsItemForParagraphWithBlockID(block, 0, 1), nullptr) << block;
+    EXPECT_EQ(context->textOfHeaderForParagraphWithBlockID(block, 0, 1), "The Sample") << block;
+  }
+  EXPECT_EQ(context->textOfHeaderForParagraphWithBlockID(4, 0, 1), "Section");
+  EXPECT_EQ(context->textOfHeaderForParagraphWithBlockID(5, 0, 1), "Section");
+  EXPECT_EQ(context->tableOfContentsItemForParagraphWithBlockID(6, 0, 1), publication->items[1]);
+  EXPECT_EQ(context->textOfHeaderForParagraphWithBlockID(6, 0, 1), "The Sample");
+  EXPECT_EQ(context->indexOfParagraphWithBlockID(4, 1), 3u);
+  EXPECT_EQ(context->blockIDForParagraphAtIndex(3, 1), 4u);
+  EXPECT_EQ(context->numberOfTableOfContentsItems(), 2u);
+  EXPECT_EQ(context->indexOfTableOfContentsItem(*item(1, 6, "")), 1u);
+  EXPECT_EQ(context->indexOfTableOfContentsItem(*item(1, 5, "Other")), LXReaderQorNotFound);
+  uint64_t block = 0;
+  EXPECT_TRUE(context->getBlockIDForParagraphOfFirstLineForPageAtIndex(&block, nullptr, 0, 1));
+  EXPECT_EQ(block, 1u);
+  EXPECT_TRUE(context->getBlockIDForParagraphOfFirstLineForPageAtIndex(nullptr, nullptr, 0, 1));
+  EXPECT_EQ(context->indexOfPageForParagraphWithBlockID(1, 0, 1), 0u);
+  ReaderLogCapture log;
+  EXPECT_EQ(context->indexOfPageForParagraphWithBlockID(99, 0, 1), LXReaderQorNotFound);
+  EXPECT_TRUE(log.contains("Failed to recognize block id #99 in chapter #1"));
+}
+
+TEST_F(LXReaderContextTest, AnImageParagraphSitsWhereTheTextBeforeItEnds) {
+  const std::string text(120, 'x');
+  publication->chapters = {chapter(R"([{"type": "illus", "id": 5, "data": {"seq": 1, "dimension": "S", "layout": "L", "width": 20, "height": 10}},
+      {"type": "paragraph", "id": 1, "data": {"text": ")" + text + R"("}},
+      {"type": "illus", "id": 2, "data": {"seq": 2, "dimension": "S", "layout": "L", "width": 20, "height": 10}}])",
+                                   {{"image/1", png()}, {"image/2", png()}})};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  const NSRange textRange = context->rangeOfCharactersForParagraphAtIndex(1, 0);
+  EXPECT_EQ(textRange.location, 0u);
+  EXPECT_EQ(textRange.length, 120u);
+  const NSRange image = context->rangeOfCharactersForParagraphWithBlockID(2, 0);
+  EXPECT_EQ(image.location, 120u);
+  EXPECT_EQ(image.length, 0u);
+  EXPECT_EQ(context->rangeOfCharactersForParagraphAtIndex(0, 0).location, NSNotFound);
+  EXPECT_EQ(context->charactersWithRange({0, 3}, 0), "xxx");
+}
+
+// An illustration that can be opened full size.
+std::string expandable(uint64_t id, int sequence) {
+  return R"({"type": "illus", "id": )" + std::to_string(id) + R"(, "data": {"seq": )" + std::to_string(sequence) +
+         R"(, "dimension": "S", "layout": "L", "width": 20, "height": 10, "expandable": true}})";
+}
+
+TEST_F(LXReaderContextTest, ExpandableImagesFollowAcrossChaptersAndAStaleIdAnswersNo) {
+  publication->chapters = {
+      chapter("[" + expandable(12, 1) + "," + expandable(14, 2) + "]", {{"image/1", png()}, {"image/2", png()}}),
+      chapter(paragraphs(2)), chapter("[" + expandable(30, 1) + "]", {{"image/1", png()}})};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  uint64_t block = 0, chapterIndex = 0;
+  EXPECT_TRUE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 12, 0));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{14}, uint64_t{0}));
+  EXPECT_TRUE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 14, 0));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{30}, uint64_t{2}));
+  EXPECT_TRUE(context->getBlockIDForExpandableImagePreceding(&block, &chapterIndex, 30, 2));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{14}, uint64_t{0}));
+  block = chapterIndex = 77;
+  EXPECT_FALSE(context->getBlockIDForExpandableImagePreceding(&block, &chapterIndex, 12, 0));
+  EXPECT_FALSE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 30, 2));
+  EXPECT_EQ(std::pair(block, chapterIndex), std::pair(uint64_t{77}, uint64_t{77}));
+  ReaderLogCapture log;
+  EXPECT_FALSE(context->getBlockIDForExpandableImageFollowing(&block, &chapterIndex, 99, 0));
+  EXPECT_TRUE(log.contains("No expandable image with block id #99 in chapter #0"));
+}
+
+TEST_F(LXReaderContextTest, FootnotesAndImageTextsAreTypesetOnTheirOwn) {
+  publication->chapters = {chapter(R"([
+      {"type": "paragraph", "id": 1, "data": {"text": [{"content": "Text"}, {"kind": "footnote", "content": "a note"}]}},
+      {"type": "illus", "id": 12, "data": {"seq": 1, "dimension": "S", "layout": "L", "width": 20, "height": 10,
+          "expandable": true, "legend": {"type": "paragraph", "id": 13, "data": {"text": "a caption"}}}}])",
+                                   {{"image/1", png()}}),
+                           LXReaderQorChapter::publicationEndingPlaceholderChapter()};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  constexpr uint64_t kFirstFootnoteID = 18446744073709551614u;
+  Ref<_LXVXLayoutEngine> footnote = context->layoutEngineForFootnoteWithID(kFirstFootnoteID, {300, 0}, 0);
+  ASSERT_TRUE(footnote);
+  EXPECT_EQ(footnote->numberOfPages(), 1u);
+  EXPECT_TRUE(context->layoutEngineForImageTextWithID(12, {300, 0}, 0));
+  EXPECT_FALSE(context->layoutEngineForFootnoteWithID(kFirstFootnoteID, {300, 0}, 1));
+}
+
+TEST_F(LXReaderContextTest, PublicationCacheBuildCountsUnitsAndStopsOnANilChapter) {
+  EXPECT_TRUE(LXReaderContext::buildCacheForPublication(publication));
+  publication->chapters = {LXReaderQorChapter::publicationBeginnningPlaceholderChapter(), chapter(paragraphs(2)),
+                           chapter(paragraphs(3)), chapter(paragraphs(4)),
+                           LXReaderQorChapter::publicationEndingPlaceholderChapter()};
+  Ref<NSProgress> progress;
+  EXPECT_TRUE(LXReaderContext::buildCacheForPublication(publication, &progress));
+  ASSERT_TRUE(progress);
+  EXPECT_EQ(progress->totalUnitCount(), 302);
+  EXPECT_EQ(progress->completedUnitCount(), 302);
+  for (int i = 1; i <= 3; ++i) EXPECT_TRUE(LXReaderQorChapterGetCache(publication->chapters[i])->isValid());
+  // Everything valid: nothing to build, still a success.
+  EXPECT_TRUE(LXReaderContext::buildCacheForPublication(publication));
+
+  Ref<LXChapter> unbuilt = chapter(paragraphs(2));
+  publication->chapters = {unbuilt, nullptr};
+  ReaderLogCapture log;
+  EXPECT_FALSE(LXReaderContext::buildCacheForPublication(publication));
+  EXPECT_TRUE(log.contains("Chapter #1 of publication \"The Sample\" is nil."));
+  EXPECT_FALSE(LXReaderQorChapterGetCache(unbuilt)->isValid());
+}
+
+TEST_F(LXReaderContextTest, ACancelledPublicationBuildFails) {
+  publication->chapters = {chapter(paragraphs(2)), chapter(paragraphs(2))};
+  auto parent = NSProgress::progressWithTotalUnitCount(1);
+  parent->cancel();
+  parent->becomeCurrentWithPendingUnitCount(1);
+  const bool built = LXReaderContext::buildCacheForPublication(publication);
+  parent->resignCurrent();
+  EXPECT_FALSE(built);
+}
+
+TEST_F(LXReaderContextTest, AContextGoneBeforeItsPassStartsNeverCallsTheCompletion) {
+  publication->chapters = {chapter(paragraphs(1))};
+  std::atomic<bool> release{false}, called{false};
+  LXReaderContext::miscellaneousQueue()->barrierAsync([&] {
+    while (!release.load()) std::this_thread::yield();
+  });
+  {
+    auto context = LXReaderContext::contextWithPublication(publication);
+    context->buildChapterNumberOfPagesCacheWithCompletion([&] { called = true; });
+  }
+  release = true;
+  LXReaderContext::miscellaneousQueue()->barrierSync([] {});
+  pumpMainUntilIdle();
+  EXPECT_FALSE(called.load());
+}
+
+TEST_F(LXReaderContextTest, ReaderQueuesAreMadeOnceWithTheirLabels) {
+  EXPECT_EQ(LXReaderContext::renderingQueue()->label(), "com.halvik.LXReaderContext.rendering");
+  EXPECT_EQ(LXReaderContext::cacheQueue()->label(), "com.halvik.LXReaderContext.cache");
+  EXPECT_EQ(LXReaderContext::miscellaneousQueue()->label(), "com.halvik.LXReaderContext.miscellaneous");
+  EXPECT_EQ(LXReaderContext::queue()->label(), "com.halvik.LXReaderContext.queue");
+  EXPECT_EQ(LXReaderContext::renderingQueue(), LXReaderContext::renderingQueue());
+  EXPECT_TRUE(LXReaderContext::renderingQueue()->isConcurrent());
+  EXPECT_EQ(LXReaderContext::renderingQueue()->qualityOfService(), QualityOfService::UserInteractive);
+  EXPECT_EQ(LXReaderContext::miscellaneousQueue()->qualityOfService(), QualityOfService::Utility);
+}
+
+TEST_F(LXReaderContextTest, PersistentStylesReadOddDefaultsAsMediumAndLight) {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  struct Case {
+    Value stored;
+    LXReaderStyleContentStyleType content;
+  } cases[] = {{Value(""), 1}, {Value(int64_t{3}), 1}, {Value("Huge"), 1}, {Value("Large"), 2}, {Value(), 1}};
+  for (const Case& c : cases) {
+    defaults->setObject(c.stored, LXReaderContextPersistentContentStyleTypeKey);
+    EXPECT_EQ(LXReaderContext::persistentContentStyleType(), c.content) << c.stored.description();
+  }
+  auto context = LXReaderContext::contextWithPublication(publication);
+  context->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
+  EXPECT_EQ(LXReaderContext::persistentThemeStyleType(), LXReaderStyleThemeStyleTypeDark);
+  EXPECT_EQ(LXReaderContext::contextWithPublication(publication)->themeStyleType(), LXReaderStyleThemeStyleTypeDark);
+  defaults->removeObjectForKey(LXReaderContextPersistentContentStyleTypeKey);
+  defaults->removeObjectForKey(LXReaderContextPersistentThemeStyleTypeKey);
+}
+
+}  // namespace

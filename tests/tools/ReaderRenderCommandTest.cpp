@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/support/EngineGolden.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RenderRun {
+  int status = -1;
+  std::string out;
+  std::set<std::string> expectedPictures;  // from the progress lines
+  uint64_t builtChapters = 0;
+  uint64_t keptChapters = 0;
+};
+
+RenderRun renderSample(const std::string& out, const std::string& options = "") {
+  RenderRun run;
+  run.status = runCommand(qorExecutable() + " render " + options + " " + sourceDir() + "/resources/sample/book " + out +
+                              " 2>/dev/null",
+                          &run.out);
+  static const std::regex line(R"(chapter (\d\d): (\d+) pages, cache (built|kept))");
+  for (std::sregex_iterator it(run.out.begin(), run.out.end(), line), end; it != end; ++it) {
+    const int pages = std::stoi((*it)[2]);
+    for (int p = 1; p <= pages; ++p) {
+      char name[32];
+      std::snprintf(name, sizeof name, "c%s-p%03d.png", (*it)[1].str().c_str(), p);
+      run.expectedPictures.insert(name);
+    }
+    ((*it)[3] == "built" ? run.builtChapters : run.keptChapters)++;
+  }
+  return run;
+}
+
+std::set<std::string> picturesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// Every page of the sample is drawn on an empty app home; a second run finds
+// every cache valid and builds none, and draws the same pages.
+TEST(ReaderRenderCommand, RendersEveryPageOfTheSampleAndBuildsNoCacheTheSecondTime) {
+  ScopedAppHome home;
+  TempDir dir;
+  RenderRun first = renderSample(dir.file("first"));
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_NE(first.out.find("chapter 00: placeholder\n"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("chapter 04: placeholder\n"), std::string::npos) << first.out;
+  EXPECT_EQ(first.builtChapters, 3u) << first.out;
+  EXPECT_EQ(first.keptChapters, 0u);
+  EXPECT_GE(first.expectedPictures.size(), 3u);
+  EXPECT_EQ(picturesIn(dir.file("first")), first.expectedPictures);
+  EXPECT_TRUE(std::regex_search(first.out, std::regex(R"(5 chapters, \d+ pages, [0-9.]+ seconds\n)"))) << first.out;
+
+  RenderRun second = renderSample(dir.file("second"));
+  ASSERT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(second.builtChapters, 0u) << second.out;
+  EXPECT_EQ(second.keptChapters, 3u);
+  EXPECT_EQ(second.expectedPictures, first.expectedPictures);
+  EXPECT_EQ(picturesIn(dir.file("second")), first.expectedPictures);
+}
+
+// The golden was drawn by this command and looked at: the formula chapter's
+// headline, inline formulas and the centred displayed sum.
+TEST(ReaderRenderCommand, DrawsTheFormulaChapterLikeTheGolden) {
+  ScopedAppHome home;
+  TempDir dir;
+  RenderRun run = renderSample(dir.file("out"), "--size medium --theme light");
+  ASSERT_EQ(run.status, 0) << run.out;
+  auto drawn = veltrix::graphics::read_png(dir.file("out/c03-p001.png").c_str());
+  ASSERT_TRUE(drawn);
+  expectLikeGolden(*drawn, sourceDir() + "/tests/fixtures/reader/formula-chapter-medium-light.png");
+}
+
+TEST(ReaderRenderCommand, RefusesBadArgumentsAndReportsAMalformedChapter) {
+  ScopedAppHome home;
+  TempDir dir;
+  int status = 0;
+  runQor("render " + dir.path(), &status);
+  EXPECT_EQ(status, 2);
+  runQor("render --size huge " + sourceDir() + "/resources/sample/book " + dir.file("o"), &status);
+  EXPECT_EQ(status, 1);
+  runQor("render --theme sepia " + sourceDir() + "/resources/sample/book " + dir.file("o"), &status);
+  EXPECT_EQ(status, 1);
+  runQor("render " + dir.file("nobook") + " " + dir.file("o"), &status);
+  EXPECT_EQ(status, 1);
+
+  // A book whose second package is no zip: the others are drawn, the command fails.
+  const std::string book = dir.file("book");
+  fs::create_directories(book);
+  fs::copy_file(sourceDir() + "/resources/sample/book/manifest", book + "/manifest");
+  fs::copy_file(sourceDir() + "/resources/sample/book/1001", book + "/1001");
+  writeTextFile(book + "/1002", "not a zip");
+  fs::copy_file(sourceDir() + "/resources/sample/book/1003", book + "/1003");
+  std::string out;
+  status = runCommand(qorExecutable() + " render " + book + " " + dir.file("bad") + " 2>/dev/null", &out);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("chapter 02: malformed\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("chapter 03: 2 pages"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(dir.file("bad/c01-p001.png")));
+  // The book itself was only read.
+  EXPECT_EQ(picturesIn(book), (std::set<std::string>{"1001", "1002", "1003", "manifest"}));
+}

@@ -1,0 +1,223 @@
+// `qor render`: a works directory read as the reader reads it, every page of
+// every chapter drawn to a PNG file.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "Command.h"
+#include "app/LXAppContextLite.h"
+#include "app/LXFileManager.h"
+#include "app/LXFileRouter.h"
+#include "data/LXWorks.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/UIScreen.h"
+#include "reader/core/chapter/LXWorksPublication.h"
+#include "reader/core/context/LXReaderContext.h"
+#include "vxkit/VXBitmap.h"
+#include "vxkit/VXPage.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Generous: a cold build of a long chapter may take a while, but a render that
+// never ends must still end the command.
+constexpr double kWaitCapSeconds = 3600;
+
+// One page picture: the screen at its scale, filled with the theme's background.
+class PictureDrawable : public LXReaderDrawable {
+ public:
+  explicit PictureDrawable(std::string path) : path_(std::move(path)) {}
+  std::string renderingIdentifier() override { return path_; }
+  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images) override {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const double scale = UIScreen::mainScreen()->scale();
+    Ref<VXBitmap> bitmap = VXBitmap::bitmapWithSize({screen.size.width * scale, screen.size.height * scale},
+                                                    VTBitmapFormatBGRAPremultiplied, 0);
+    if (bitmap) {
+      LXReaderPageTags tags = LXReaderPageGetTags(*page);
+      bitmap->wipeoutWithCGColor(tags.backgroundColor ? std::optional(tags.backgroundColor->CGColor())
+                                                      : std::optional(CGColor{1, 1, 1, 1}));
+      page->renderInBitmap(*bitmap, point, images);
+      bitmap->writeToPNGFile(path_);
+      written_ = fs::exists(path_);
+    }
+    done_ = true;
+  }
+  bool done() const { return done_; }
+  bool written() const { return written_; }
+
+ private:
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> written_{false};
+};
+
+bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
+  static const std::pair<const char*, LXReaderStyleContentStyleType> kSizes[] = {
+      {"small", LXReaderStyleContentStyleTypeSmall},
+      {"medium", LXReaderStyleContentStyleTypeMedium},
+      {"large", LXReaderStyleContentStyleTypeLarge},
+      {"xlarge", LXReaderStyleContentStyleTypeExtraLarge}};
+  for (const auto& [name, value] : kSizes)
+    if (text == name) return type = value, true;
+  return false;
+}
+
+// The works id of the book: its manifest's "id", else one made from the
+// book's path, so that two books never share cache directories.
+uint64_t worksIDOfBook(const fs::path& book, const Value& manifest) {
+  if (const Value* id = manifest.find("id"); id && id->isNumber() && id->asUInt64() > 0) return id->asUInt64();
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : book.string()) hash = (hash ^ c) * 1099511628211ull;
+  return (hash & 0x7fffffff) | 0x40000000;
+}
+
+// The book as an installed works of the user: links to its manifest and
+// packages, so the book itself is never written; the caches grow beside them.
+std::string installBook(const fs::path& book, const std::string& worksDirectory) {
+  std::error_code error;
+  fs::create_directories(worksDirectory, error);
+  if (error) return "cannot make " + worksDirectory + ": " + error.message();
+  for (const fs::directory_entry& entry : fs::directory_iterator(worksDirectory, error)) {
+    if (entry.is_symlink()) fs::remove(entry.path(), error);
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(book, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool package = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    if (name != "manifest" && !package) continue;
+    fs::create_symlink(fs::absolute(entry.path()), fs::path(worksDirectory) / name, error);
+    if (error) return "cannot link " + name + ": " + error.message();
+  }
+  return {};
+}
+
+int run(const QorArguments& args);
+
+const QorCommand& command() {
+  static const QorCommand c{
+      "render", "BOOK_DIR OUT_DIR [--size small|medium|large|xlarge] [--theme light|dark] [--device PROFILE]",
+      "Read a works directory as the reader does (caches under APP_HOME) and draw every page to OUT_DIR/cNN-pNNN.png",
+      run, "--size --theme --device"};
+  return c;
+}
+
+int run(const QorArguments& args) {
+  static const char* kName = "render";
+  if (args.size() != 2) return qorUsageError(command());
+  const fs::path book = fs::absolute(args[0]).lexically_normal();
+  const std::string out = args[1];
+
+  LXReaderStyleContentStyleType size = LXReaderStyleContentStyleTypeMedium;
+  if (auto it = args.options.find("--size"); it != args.options.end() && !parseSize(it->second, size))
+    return qorFailure(kName, "unknown size '" + it->second + "' (small, medium, large, xlarge)");
+  LXReaderStyleThemeStyleType theme = LXReaderStyleThemeStyleTypeLight;
+  if (auto it = args.options.find("--theme"); it != args.options.end()) {
+    if (it->second != "light" && it->second != "dark")
+      return qorFailure(kName, "unknown theme '" + it->second + "' (light, dark)");
+    theme = it->second == "dark" ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight;
+  }
+  std::optional<ScopedDeviceProfile> profile;
+  if (auto it = args.options.find("--device"); it != args.options.end()) {
+    if (!DeviceProfile::named(it->second)) return qorFailure(kName, "unknown device profile '" + it->second + "'");
+    profile.emplace(it->second);
+  }
+
+  bool readable = false;
+  Data manifestData = Data::contentsOfFile((book / "manifest").string(), &readable);
+  std::optional<Value> manifest = readable ? NSJSONSerialization::JSONObjectWithData(manifestData) : std::nullopt;
+  if (!manifest || !manifest->isDictionary())
+    return qorFailure(kName, "cannot read the works manifest " + (book / "manifest").string());
+
+  // Layouts depend on the screen, which their stamps do not record: every
+  // device profile reads as a user of its own, with caches of its own.
+  const auto& profiles = DeviceProfile::all();
+  const DeviceProfile& device = DeviceProfile::current();
+  uint64_t userID = 1;
+  for (size_t i = 0; i < profiles.size(); ++i)
+    if (profiles[i].name == device.name) userID = 1 + i;
+  Ref<LXFileManager> files = LXFileManager::init();
+  files->router()->setUserID(userID);
+  LXAppContextLite::sharedContext()->setFileManager(files);
+
+  const uint64_t worksID = worksIDOfBook(book, *manifest);
+  if (std::string failure = installBook(book, *files->router()->pathForWorksID(worksID)); !failure.empty())
+    return qorFailure(kName, failure);
+  std::error_code error;
+  fs::create_directories(out, error);
+  if (error) return qorFailure(kName, "cannot make " + out + ": " + error.message());
+
+  const auto started = std::chrono::steady_clock::now();
+  auto publication = LXWorksPublication::publicationWithWorks(LXWorks::worksWithID(worksID));
+  auto context = LXReaderContext::contextWithPublication(publication);
+  context->setContentStyleType(size);
+  context->setThemeStyleType(theme);
+
+  // What is ready before the pass was not built by it.
+  const uint64_t chapters = context->numberOfChapters();
+  std::vector<bool> readyBefore(chapters);
+  for (uint64_t i = 0; i < chapters; ++i)
+    readyBefore[i] = context->statusForChapterAtIndex(i) == LXReaderContextChapterStatusReady;
+
+  std::atomic<bool> counted{false};
+  context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
+  if (!pumpMainUntil([&] { return counted.load(); }, kWaitCapSeconds))
+    return qorFailure(kName, "the page count did not finish");
+
+  uint64_t pages = 0;
+  bool malformed = false;
+  for (uint64_t i = 0; i < chapters; ++i) {
+    const LXReaderContextChapterStatus status = context->statusForChapterAtIndex(i);
+    if (status == LXReaderContextChapterStatusPlaceholder) {
+      std::printf("chapter %02llu: placeholder\n", static_cast<unsigned long long>(i));
+      continue;
+    }
+    if (status != LXReaderContextChapterStatusReady) {
+      std::printf("chapter %02llu: malformed\n", static_cast<unsigned long long>(i));
+      malformed = true;
+      continue;
+    }
+    const uint64_t count = context->numberOfPagesInChapter(i);
+    // A page that cannot be made is announced instead of drawn; both end here.
+    std::atomic<uint64_t> failed{0};
+    auto observer = [&](const Ref<NSNotification>&) { ++failed; };
+    NSNotificationCenter::defaultCenter()->addObserver(&failed, observer, LXReaderContextDidFailToRenderPageNotification);
+    std::vector<Ref<PictureDrawable>> drawables;
+    for (uint64_t p = 0; p < count; ++p) {
+      char name[64];
+      std::snprintf(name, sizeof name, "c%02llu-p%03llu.png", static_cast<unsigned long long>(i),
+                    static_cast<unsigned long long>(p + 1));
+      drawables.push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string()));
+      context->renderPage(p, i, drawables.back());
+    }
+    auto allDone = [&] {
+      uint64_t done = failed.load();
+      for (const auto& drawable : drawables) done += drawable->done();
+      return done >= count;
+    };
+    const bool finished = pumpMainUntil(allDone, kWaitCapSeconds);
+    NSNotificationCenter::defaultCenter()->removeObserver(&failed);
+    uint64_t written = 0;
+    for (const auto& drawable : drawables) written += drawable->written();
+    pages += written;
+    std::printf("chapter %02llu: %llu pages, cache %s\n", static_cast<unsigned long long>(i),
+                static_cast<unsigned long long>(written), readyBefore[i] ? "kept" : "built");
+    if (!finished || written != count) malformed = true;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("%llu chapters, %llu pages, %.2f seconds\n", static_cast<unsigned long long>(chapters),
+              static_cast<unsigned long long>(pages), seconds);
+  return malformed ? 1 : 0;
+}
+
+const QorCommandRegistration kRegisterRender(command());
+
+}  // namespace
