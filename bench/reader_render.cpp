@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/LXAppContextLite.h"
+#include "app/LXAppContext.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "data/LXWorks.h"
@@ -53,9 +53,9 @@ class Library {
     home_ = fs::temp_directory_path() / ("qor-bench-reader-" + std::to_string(::getpid()));
     fs::create_directories(home_);
     ::setenv("APP_HOME", home_.c_str(), 1);
-    files_ = LXFileManager::init();
+    LXAppContext::sharedContext()->clearUserRuntime();
+    files_ = LXAppContext::sharedContext()->fileManager();
     files_->router()->setUserID(1);
-    LXAppContextLite::sharedContext()->setFileManager(files_);
     const fs::path book = std::string(qor_resources::sourceTreeDirectory()) + "/sample/book";
     const fs::path sample = *files_->router()->pathForWorksID(kSampleWorksID);
     fs::create_directories(sample);

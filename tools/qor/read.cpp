@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "Command.h"
-#include "app/LXAppContextLite.h"
+#include "app/LXAppContext.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "data/LXWorks.h"
@@ -144,9 +144,10 @@ int run(const QorArguments& args) {
   uint64_t userID = 1;
   for (size_t i = 0; i < profiles.size(); ++i)
     if (profiles[i].name == device.name) userID = 1 + i;
-  Ref<LXFileManager> files = LXFileManager::init();
+  // A fresh runtime gives the shared context a file manager rooted in APP_HOME.
+  LXAppContext::sharedContext()->clearUserRuntime();
+  Ref<LXFileManager> files = LXAppContext::sharedContext()->fileManager();
   files->router()->setUserID(userID);
-  LXAppContextLite::sharedContext()->setFileManager(files);
 
   const uint64_t worksID = worksIDOfBook(book, *manifest);
   if (std::string failure = installBook(book, *files->router()->pathForWorksID(worksID)); !failure.empty())
