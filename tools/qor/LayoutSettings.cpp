@@ -8,9 +8,7 @@
 
 #include "net/shared/HVKDigest.h"
 
-namespace {
-
-bool readNumber(const QorArguments& args, const char* option, double low, double high, double* value) {
+bool qorReadNumberOption(const QorArguments& args, const char* option, double low, double high, double* value) {
   auto found = args.options.find(option);
   if (found == args.options.end()) return true;
   char* end = nullptr;
@@ -20,12 +18,10 @@ bool readNumber(const QorArguments& args, const char* option, double low, double
   return true;
 }
 
-}  // namespace
-
 std::string qorReadLayoutSettings(const QorArguments& args, QorLayoutSettings* settings) {
-  if (!readNumber(args, "--width", 16, 4096, &settings->width)) return "--width takes points from 16 to 4096";
-  if (!readNumber(args, "--height", 16, 8192, &settings->height)) return "--height takes points from 16 to 8192";
-  if (!readNumber(args, "--scale", 1, 4, &settings->scale)) return "--scale takes a number from 1 to 4";
+  if (!qorReadNumberOption(args, "--width", 16, 4096, &settings->width)) return "--width takes points from 16 to 4096";
+  if (!qorReadNumberOption(args, "--height", 16, 8192, &settings->height)) return "--height takes points from 16 to 8192";
+  if (!qorReadNumberOption(args, "--scale", 1, 4, &settings->scale)) return "--scale takes a number from 1 to 4";
   if (settings->scale != std::floor(settings->scale)) return "--scale takes a whole number (the fonts' scale)";
   return "";
 }

@@ -13,6 +13,10 @@ struct QorLayoutSettings {
   double scale = 1;
 };
 
+// Reads a numeric option into `value` when given; false when it is not a
+// number in [low, high] (the value is then left alone).
+bool qorReadNumberOption(const QorArguments& args, const char* option, double low, double high, double* value);
+
 // Reads the three options from the arguments; "" on success, else the message.
 std::string qorReadLayoutSettings(const QorArguments& args, QorLayoutSettings* settings);
 

@@ -19,6 +19,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Unicode.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/LayoutSettings.h"
 #include "tools/qor/Paragraph.h"
 
 namespace {
@@ -43,15 +44,11 @@ QorCommandRegistration registration(kCommand);
 constexpr uint64_t kLargestSide = 8192;
 constexpr uint64_t kMargin = 16;  // points around the text area
 
+// A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
-  auto found = args.options.find(option);
-  if (found == args.options.end()) return true;
-  char* end = nullptr;
-  const double number = std::strtod(found->second.c_str(), &end);
-  if (end == found->second.c_str() || *end != 0 || !(number >= double(low) && number <= double(high)) ||
-      number != std::floor(number)) {
+  double number = double(*value);
+  if (!qorReadNumberOption(args, option, double(low), double(high), &number) || number != std::floor(number))
     return false;
-  }
   *value = uint64_t(number);
   return true;
 }
