@@ -21,6 +21,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/chapter/LXWorksPublication.h"
 #include "reader/core/context/LXReaderContext.h"
+#include "reader/core/context/LXReaderRenderingIntent.h"
 #include "vxkit/VXBitmap.h"
 #include "vxkit/VXPage.h"
 
@@ -43,9 +44,9 @@ class PictureDrawable : public LXReaderDrawable {
     Ref<VXBitmap> bitmap = VXBitmap::bitmapWithSize({screen.size.width * scale, screen.size.height * scale},
                                                     VTBitmapFormatBGRAPremultiplied, 0);
     if (bitmap) {
-      LXReaderPageTags tags = LXReaderPageGetTags(*page);
-      bitmap->wipeoutWithCGColor(tags.backgroundColor ? std::optional(tags.backgroundColor->CGColor())
-                                                      : std::optional(CGColor{1, 1, 1, 1}));
+      Ref<UIColor> background = lx_reader_backgroundColor(*page);
+      bitmap->wipeoutWithCGColor(background ? std::optional(background->CGColor())
+                                            : std::optional(CGColor{1, 1, 1, 1}));
       page->renderInBitmap(*bitmap, point, images);
       bitmap->writeToPNGFile(path_);
       written_ = fs::exists(path_);

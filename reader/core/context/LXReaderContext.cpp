@@ -86,6 +86,22 @@ void LXReaderContext::reloadThemeStyleType() {
   if (hasSpecificThemeStyleType()) styleManager_->setThemeStyleType(specificThemeStyleType());
 }
 
+Value LXReaderContext::valueForKey(const std::string& key) const {
+  if (key == "contentStyleType" || key == "themeStyleType") return styleManager_->valueForKey(key);
+  return NSObject::valueForKey(key);
+}
+
+Ref<NSObject> LXReaderContext::objectValueForKey(const std::string& key) const {
+  if (key == "_styleManager") return styleManager_;
+  return NSObject::objectValueForKey(key);
+}
+
+std::vector<std::string> LXReaderContext::keyPathsForValuesAffectingValueForKey(const std::string& key) const {
+  if (key == "contentStyleType") return {"_styleManager.contentStyleType"};
+  if (key == "themeStyleType") return {"_styleManager.themeStyleType"};
+  return NSObject::keyPathsForValuesAffectingValueForKey(key);
+}
+
 namespace {
 
 // The stored type name; nullopt when absent, not a string or empty.

@@ -21,6 +21,10 @@ class LXReaderQorTableOfContentsItem;
 class LXReaderRequestCoordinator;
 class NSProgress;
 class VXPage;
+class VXTextSelection;
+class VXTextSelectionMnemonicInfo;
+class VXTextSelectionStorage;
+struct VXTextLocation;
 class VXImageAttachmentManager;
 class _LXVXLayoutEngine;
 
@@ -68,17 +72,6 @@ class LXReaderDrawable {
   virtual void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* imageAttachmentManager) = 0;
 };
 
-// What the rendering job tells the drawable about a page, kept beside the page
-// for as long as it lives.
-struct LXReaderPageTags {
-  Ref<UIColor> backgroundColor;
-  Weak<class LXReaderContext> context;
-  uint64_t chapterIndex = LXReaderQorNotFound;
-  uint64_t pageIndex = LXReaderQorNotFound;
-};
-LXReaderPageTags LXReaderPageGetTags(const VXPage& page);
-void LXReaderPageSetTags(VXPage& page, LXReaderPageTags tags);
-
 // The reader's model of one open publication: its style manager, the request
 // coordinator, and memo tables of chapter statuses, page counts and the table of
 // contents. Every query that reads a chapter makes the style manager current on
@@ -108,6 +101,11 @@ class LXReaderContext : public NSObject {
   bool hasSpecificThemeStyleType() { return publication_->hasPublicationSpecificThemeStyleType(); }
   LXReaderStyleThemeStyleType specificThemeStyleType() { return publication_->publicationSpecificThemeStyleType(); }
   void reloadThemeStyleType();
+  // "contentStyleType" and "themeStyleType" are observable and follow every
+  // change the style manager makes ("_styleManager.contentStyleType", …).
+  Value valueForKey(const std::string& key) const override;
+  Ref<NSObject> objectValueForKey(const std::string& key) const override;
+  std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
   static LXReaderStyleContentStyleType persistentContentStyleType();
   static void setPersistentContentStyleType(LXReaderStyleContentStyleType type);
   static LXReaderStyleThemeStyleType persistentThemeStyleType();
@@ -191,6 +189,28 @@ class LXReaderContext : public NSObject {
   // hung from its top, or centred when a gallery page is lower than it.
   static CGPoint originForPage(CGSize pageSize, CGRect contentRect, bool gallery);
 
+  // --- Text selection on a page the context rendered (its chapter tag names the
+  // chapter); main thread. Points are page points; granularity, affinity and
+  // mnemonic numbers are the kit's. A page of a chapter without a cache answers
+  // nullptr or false, and so does a selection carried onto a page of another
+  // chapter (logged).
+  // A new selection tagged with the page's chapter, or nullptr.
+  Ref<VXTextSelection> beginTextSelectionWithGranularity(uint64_t granularity, CGPoint point,
+                                                         const Ref<VXPage>& page);
+  bool continueTextSelection(const Ref<VXTextSelection>& selection, CGPoint point, const Ref<VXPage>& page);
+  bool continueTextSelection(const Ref<VXTextSelection>& selection, uint64_t granularity, uint64_t affinity,
+                             CGPoint point, const Ref<VXPage>& page);
+  bool endTextSelection(const Ref<VXTextSelection>& selection, CGPoint point, const Ref<VXPage>& page);
+  // Where a stored selection, two text locations, or the first lines of the
+  // page's paragraphs fall on the page, for the drawing kind `mnemonic`.
+  Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonic(uint64_t mnemonic,
+                                                         std::shared_ptr<VXTextSelectionStorage> storage,
+                                                         const Ref<VXPage>& page);
+  Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonic(uint64_t mnemonic, VXTextLocation startLocation,
+                                                         VXTextLocation endLocation, const Ref<VXPage>& page);
+  Ref<VXTextSelectionMnemonicInfo> textSelectionMnemonicForFirstLinesOfParagraphsOfPage(uint64_t mnemonic,
+                                                                                      const Ref<VXPage>& page);
+
   // --- Reader queues, one per kind of work, made once per process.
   static const Ref<DispatchQueue>& queue();
   static const Ref<DispatchQueue>& cacheQueue();
@@ -253,6 +273,13 @@ class LXReaderContext : public NSObject {
                                                    uint64_t pageIndex, uint64_t chapterIndex);
   bool _getBlockIDForExpandableImageNextTo(bool preceding, uint64_t* blockID, uint64_t* chapterIndex,
                                             uint64_t imageBlockID, uint64_t imageChapterIndex);
+  // The layout engine of the page's chapter, held; nullptr for a page of no
+  // chapter of this publication or of a chapter without a cache.
+  Ref<_LXVXLayoutEngine> _layoutEngineForPage(const VXPage& page, ChapterHold& hold);
+  // The engine for continuing a selection on the page; nullptr (logged) when
+  // the selection was begun in another chapter.
+  Ref<_LXVXLayoutEngine> _layoutEngineForSelection(const VXTextSelection& selection, const VXPage& page,
+                                                   ChapterHold& hold);
   void renderJob(uint64_t pageIndex, uint64_t chapterIndex, const Weak<LXReaderDrawable>& drawable,
                  const std::string& identifier);
 

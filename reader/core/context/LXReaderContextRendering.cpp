@@ -1,44 +1,12 @@
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/foundation/NSNotificationCenter.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 #include "reader/core/chapter/LXReaderQorLayoutEngine.h"
 #include "reader/core/chapter/LXReaderQorWarning.h"
 #include "reader/core/context/LXReaderContext.h"
+#include "reader/core/context/LXReaderRenderingIntent.h"
 #include "vxkit/VXPage.h"
-
-namespace {
-
-// The tags of live pages; an entry goes with its page.
-std::mutex gPageTagsMutex;
-std::unordered_map<const VXPage*, LXReaderPageTags>& pageTags() {
-  static auto* tags = new std::unordered_map<const VXPage*, LXReaderPageTags>;
-  return *tags;
-}
-
-}  // namespace
-
-LXReaderPageTags LXReaderPageGetTags(const VXPage& page) {
-  std::lock_guard lock(gPageTagsMutex);
-  auto it = pageTags().find(&page);
-  return it == pageTags().end() ? LXReaderPageTags{} : it->second;
-}
-
-void LXReaderPageSetTags(VXPage& page, LXReaderPageTags tags) {
-  bool first;
-  {
-    std::lock_guard lock(gPageTagsMutex);
-    first = pageTags().insert_or_assign(&page, std::move(tags)).second;
-  }
-  if (first) {
-    const VXPage* key = &page;
-    page.addDeallocationHandler([key] {
-      std::lock_guard lock(gPageTagsMutex);
-      pageTags().erase(key);
-    });
-  }
-}
 
 CGPoint LXReaderContext::originForPage(CGSize pageSize, CGRect contentRect, bool gallery) {
   const double minY = contentRect.origin.y;
@@ -88,12 +56,10 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
   Ref<LXReaderDrawable> drawable = current();
   if (!drawable) return;
   const std::shared_ptr<LXReaderStyleManager> manager = LXReaderStyleManager::currentStyleManager();
-  LXReaderPageTags tags;
-  tags.backgroundColor = manager->themeStyle()->backgroundColor;
-  tags.context = weakSelfAs<LXReaderContext>();
-  tags.chapterIndex = chapterIndex;
-  tags.pageIndex = pageIndex;
-  LXReaderPageSetTags(*page, std::move(tags));
+  lx_reader_setBackgroundColor(*page, manager->themeStyle()->backgroundColor);
+  lx_reader_setContext(*page, selfAs<LXReaderContext>());
+  lx_reader_setChapterIndex(*page, chapterIndex);
+  lx_reader_setPageIndex(*page, pageIndex);
   const CGPoint origin = originForPage(page->size(), manager->contentRectForScreenBounds(true),
                                        hold.chapter->chapterTypesettingStyle() == 1);
   drawable->renderPage(page, origin, hold.cache.get());

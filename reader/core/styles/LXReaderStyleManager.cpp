@@ -63,22 +63,32 @@ void LXReaderStyleManager::setDelegate(std::weak_ptr<LXReaderStyleManagerDelegat
   delegate_ = std::move(delegate);
 }
 
+Value LXReaderStyleManager::valueForKey(const std::string& key) const {
+  if (key == "contentStyleType") return Value(contentStyleType_.load());
+  if (key == "themeStyleType") return Value(themeStyleType_.load());
+  return NSObject::valueForKey(key);
+}
+
 void LXReaderStyleManager::setContentStyleType(LXReaderStyleContentStyleType type) {
   if (type == contentStyleType_) return;
+  willChangeValueForKey("contentStyleType");
   auto delegate = delegate_.lock();
   if (delegate) delegate->readerStyleManagerWillInvalidateLayout(*this);
   contentStyleType_ = type;
   rebuildBuiltSheet();
   if (delegate) delegate->readerStyleManagerDidInvalidateLayout(*this);
+  didChangeValueForKey("contentStyleType");
 }
 
 void LXReaderStyleManager::setThemeStyleType(LXReaderStyleThemeStyleType type) {
   if (type == themeStyleType_) return;
+  willChangeValueForKey("themeStyleType");
   auto delegate = delegate_.lock();
   if (delegate) delegate->readerStyleManagerWillInvalidateDisplay(*this);
   themeStyleType_ = type;
   rebuildBuiltSheet();
   if (delegate) delegate->readerStyleManagerDidInvalidateDisplay(*this);
+  didChangeValueForKey("themeStyleType");
 }
 
 void LXReaderStyleManager::rebuildBuiltSheet() {
@@ -162,7 +172,7 @@ bool LXReaderStyleManager::decreaseFontSize() {
   return true;
 }
 
-void LXReaderStyleManager::becomeCurrent() { currentStack().managers.push_back(shared_from_this()); }
+void LXReaderStyleManager::becomeCurrent() { currentStack().managers.push_back(selfAs<LXReaderStyleManager>()); }
 
 void LXReaderStyleManager::resignCurrent() {
   auto& managers = currentStack().managers;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/foundation/NSObject.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIGeometry.h"
 #include "reader/core/styles/LXReaderStyleModels.h"
@@ -29,7 +30,7 @@ class LXReaderStyleManagerDelegate {
 // A built sheet is never edited: a type change builds a new one and swaps it
 // in, so a thread typesetting with the sheet it took keeps it whole, and every
 // later `styleSheet()` call (every page drawn after the change) gets the new one.
-class LXReaderStyleManager : public std::enable_shared_from_this<LXReaderStyleManager> {
+class LXReaderStyleManager : public NSObject {
  public:
   // Medium, Light, no delegate, no sheet.
   static std::shared_ptr<LXReaderStyleManager> styleManager();
@@ -43,6 +44,7 @@ class LXReaderStyleManager : public std::enable_shared_from_this<LXReaderStyleMa
   LXReaderStyleThemeStyleType themeStyleType() const { return themeStyleType_; }
   void setThemeStyleType(LXReaderStyleThemeStyleType type);
   void setDelegate(std::weak_ptr<LXReaderStyleManagerDelegate> delegate);
+  Value valueForKey(const std::string& key) const override;
 
   // Built on first call; the sheet of the types at the time of the call.
   Ref<VXStyleSheet> styleSheet();

@@ -16,7 +16,10 @@
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 #include "reader/core/chapter/LXReaderQorLayoutEngine.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
+#include "reader/core/context/LXReaderRenderingIntent.h"
 #include "vxkit/VXPage.h"
+#include "vxkit/VXTextSelection.h"
+#include "vxkit/VXTextSelectionMnemonicInfo.h"
 
 namespace {
 
@@ -34,11 +37,13 @@ class ListPublication : public NSObject, public LXReaderQorPublication {
   bool isGiftedPublication() override { return false; }
   bool isCompositePublication() override { return false; }
   bool isPurchasedPublication() override { return true; }
-  bool hasPublicationSpecificThemeStyleType() override { return false; }
+  // A theme of the publication's own, when set.
+  std::optional<uint64_t> specificTheme;
+  bool hasPublicationSpecificThemeStyleType() override { return specificTheme.has_value(); }
   bool needsInitiatePublicationDownloading() override { return false; }
   bool allowsPublicationTextSelection() override { return true; }
   uint64_t publicationCategory() override { return 1; }
-  uint64_t publicationSpecificThemeStyleType() override { return 0; }
+  uint64_t publicationSpecificThemeStyleType() override { return specificTheme.value_or(0); }
   std::string publicationTitle() override { return "The Sample"; }
   std::optional<std::string> publicationSubtitle() override { return std::nullopt; }
   std::optional<std::string> publicationAuthor() override { return std::nullopt; }
@@ -221,11 +226,10 @@ TEST_F(LXReaderContextTest, RendersOnTheRenderingQueueAndReportsAPageThatIsNotTh
   ASSERT_TRUE(pumpMainUntil([&] { return drawable->renders.load() == 1; }));
   {
     std::lock_guard lock(drawable->mutex);
-    LXReaderPageTags tags = LXReaderPageGetTags(*drawable->drawn);
-    EXPECT_EQ(tags.chapterIndex, 0u);
-    EXPECT_EQ(tags.pageIndex, 1u);
-    EXPECT_EQ(tags.context.lock(), context);
-    EXPECT_TRUE(tags.backgroundColor);
+    EXPECT_EQ(lx_reader_chapterIndex(*drawable->drawn), 0u);
+    EXPECT_EQ(lx_reader_pageIndex(*drawable->drawn), 1u);
+    EXPECT_EQ(lx_reader_context(*drawable->drawn), context);
+    EXPECT_TRUE(lx_reader_backgroundColor(*drawable->drawn));
     EXPECT_NE(drawable->manager, nullptr);
   }
 
@@ -287,6 +291,98 @@ TEST_F(LXReaderContextTest, StyleChangesOnMainWhilePagesRender) {
       if (drawable->renders.load() != 1) return false;
     return true;
   }, 60));
+}
+
+// Renders one page through the rendering queue and hands it back tagged.
+Ref<VXPage> renderedPage(const Ref<LXReaderContext>& context, uint64_t pageIndex, uint64_t chapterIndex) {
+  auto drawable = std::make_shared<RecordingDrawable>();
+  context->renderPage(pageIndex, chapterIndex, drawable);
+  EXPECT_TRUE(pumpMainUntil([&] { return drawable->renders.load() == 1; }));
+  std::lock_guard lock(drawable->mutex);
+  return drawable->drawn;
+}
+
+CGPoint centre(const CGRect& rect) {
+  return {rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2};
+}
+
+TEST_F(LXReaderContextTest, AFingerSelectsTextOnARenderedPage) {
+  publication->chapters = {chapter(paragraphs(40)), chapter(paragraphs(3))};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  Ref<VXPage> page = renderedPage(context, 0, 0);
+  ASSERT_NE(page, nullptr);
+
+  Ref<VXTextSelectionMnemonicInfo> firstLines = context->textSelectionMnemonicForFirstLinesOfParagraphsOfPage(1, page);
+  ASSERT_NE(firstLines, nullptr);
+  ASSERT_GE(firstLines->numberOfRects(), 3u);
+  const uint64_t last = firstLines->numberOfRects() - 1;
+  const uint64_t lastParagraph = firstLines->paragraphIndexOfRectAtIndex(last);
+  ASSERT_GT(lastParagraph, 0u);
+
+  Ref<VXTextSelection> selection = context->beginTextSelectionWithGranularity(1, centre(firstLines->rectAtIndex(0)), page);
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(lx_reader_chapterIndex(*selection), 0u);
+  EXPECT_EQ(selection->startLocation().paragraphIndex, firstLines->paragraphIndexOfRectAtIndex(0));
+
+  EXPECT_TRUE(context->continueTextSelection(selection, centre(firstLines->rectAtIndex(last)), page));
+  EXPECT_EQ(selection->endLocation().paragraphIndex, lastParagraph);
+  EXPECT_TRUE(context->endTextSelection(selection, centre(firstLines->rectAtIndex(last)), page));
+  EXPECT_EQ(selection->phase(), 2u);
+  EXPECT_FALSE(context->endTextSelection(selection, centre(firstLines->rectAtIndex(last)), page)) << "ended twice";
+  EXPECT_TRUE(context->continueTextSelection(selection, 1, 0, centre(firstLines->rectAtIndex(1)), page));
+  EXPECT_EQ(selection->phase(), 1u);
+
+  Ref<VXTextSelectionMnemonicInfo> underline = context->textSelectionMnemonic(0, selection, page);
+  ASSERT_NE(underline, nullptr);
+  EXPECT_GE(underline->numberOfRects(), 2u);
+  EXPECT_EQ(underline->storage(), selection);
+  Ref<VXTextSelectionMnemonicInfo> placed = context->textSelectionMnemonic(1, {0, 0}, {1, 5}, page);
+  ASSERT_NE(placed, nullptr);
+  EXPECT_EQ(placed->paragraphIndexOfRectAtIndex(0), 0u);
+  EXPECT_EQ(placed->paragraphIndexOfRectAtIndex(placed->numberOfRects() - 1), 1u);
+}
+
+// A selection carried onto another chapter's page, or a page that names no
+// chapter with a cache here, answers nothing instead of stopping the reader.
+TEST_F(LXReaderContextTest, SelectionsStayInTheirChapter) {
+  publication->chapters = {chapter(paragraphs(4)), chapter(paragraphs(4)),
+                           LXReaderQorChapter::corruptionPlaceholderChapter()};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  Ref<VXPage> first = renderedPage(context, 0, 0);
+  Ref<VXPage> second = renderedPage(context, 0, 1);
+  ASSERT_TRUE(first && second);
+  Ref<VXTextSelectionMnemonicInfo> lines = context->textSelectionMnemonicForFirstLinesOfParagraphsOfPage(1, second);
+  ASSERT_NE(lines, nullptr);
+  const CGPoint point = centre(lines->rectAtIndex(0));
+  Ref<VXTextSelection> selection = context->beginTextSelectionWithGranularity(1, point, second);
+  ASSERT_NE(selection, nullptr);
+  EXPECT_EQ(lx_reader_chapterIndex(*selection), 1u);
+  const VXTextLocation end = selection->endLocation();
+  {
+    ReaderLogCapture log;
+    EXPECT_FALSE(context->continueTextSelection(selection, point, first));
+    EXPECT_FALSE(context->continueTextSelection(selection, 1, 1, point, first));
+    EXPECT_FALSE(context->endTextSelection(selection, point, first));
+    EXPECT_EQ(log.warnings(), std::vector<std::string>(3, "Attempted to initiate cross-chapter text selection..."));
+  }
+  EXPECT_EQ(selection->endLocation(), end);
+  EXPECT_EQ(selection->phase(), 0u);
+  EXPECT_TRUE(context->endTextSelection(selection, point, second));
+
+  struct Case {
+    const char* page;
+    uint64_t chapterIndex;
+  } cases[] = {{"untagged", LXReaderQorNotFound}, {"of a chapter past the last", 3}, {"of a malformed chapter", 2}};
+  for (const Case& c : cases) {
+    ReaderLogCapture log;
+    lx_reader_setChapterIndex(*first, c.chapterIndex);
+    EXPECT_EQ(context->beginTextSelectionWithGranularity(1, point, first), nullptr) << c.page;
+    EXPECT_EQ(context->textSelectionMnemonic(1, selection, first), nullptr) << c.page;
+    EXPECT_EQ(context->textSelectionMnemonic(1, {0, 0}, {0, 3}, first), nullptr) << c.page;
+    EXPECT_EQ(context->textSelectionMnemonicForFirstLinesOfParagraphsOfPage(1, first), nullptr) << c.page;
+  }
 }
 
 TEST_F(LXReaderContextTest, HeadersComeFromTheCoveringItemElseThePublicationTitle) {
@@ -437,6 +533,42 @@ TEST_F(LXReaderContextTest, ReaderQueuesAreMadeOnceWithTheirLabels) {
   EXPECT_TRUE(LXReaderContext::renderingQueue()->isConcurrent());
   EXPECT_EQ(LXReaderContext::renderingQueue()->qualityOfService(), QualityOfService::UserInteractive);
   EXPECT_EQ(LXReaderContext::miscellaneousQueue()->qualityOfService(), QualityOfService::Utility);
+}
+
+// Writes "key old->new" for each change it hears.
+class StyleObserver : public NSObject {
+ public:
+  void observeValueForKeyPath(const std::string& keyPath, NSObject*, const NSKeyValueChangeRecord& change,
+                              void*) override {
+    heard.push_back(keyPath + " " + std::to_string(change.oldValue.asUInt64()) + "->" +
+                    std::to_string(change.newValue.asUInt64()));
+  }
+  std::vector<std::string> heard;
+};
+
+TEST_F(LXReaderContextTest, ObserversOfTheContextHearEveryStyleChange) {
+  auto context = LXReaderContext::contextWithPublication(publication);
+  auto observer = std::make_shared<StyleObserver>();
+  for (const char* key : {"contentStyleType", "themeStyleType"})
+    context->addObserver(observer.get(), key, NSKeyValueObservingOptionOld | NSKeyValueObservingOptionNew, nullptr);
+
+  context->setContentStyleType(LXReaderStyleContentStyleTypeLarge);
+  context->setContentStyleType(LXReaderStyleContentStyleTypeLarge);  // no change, nothing heard
+  context->styleManager()->decreaseFontSize();                       // made by the manager itself
+  context->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
+  EXPECT_EQ(observer->heard, (std::vector<std::string>{"contentStyleType 1->2", "contentStyleType 2->1",
+                                                       "themeStyleType 0->1"}));
+  EXPECT_EQ(context->valueForKey("themeStyleType").asUInt64(), LXReaderStyleThemeStyleTypeDark);
+
+  publication->specificTheme = LXReaderStyleThemeStyleTypeLight;
+  observer->heard.clear();
+  context->setThemeStyleType(LXReaderStyleThemeStyleTypeLight);  // ignored: the publication sets its theme
+  EXPECT_TRUE(observer->heard.empty());
+  context->reloadThemeStyleType();
+  EXPECT_EQ(observer->heard, (std::vector<std::string>{"themeStyleType 1->0"}));
+  for (const char* key : {"contentStyleType", "themeStyleType"}) context->removeObserver(observer.get(), key);
+  NSUserDefaults::standardUserDefaults()->removeObjectForKey(LXReaderContextPersistentContentStyleTypeKey);
+  NSUserDefaults::standardUserDefaults()->removeObjectForKey(LXReaderContextPersistentThemeStyleTypeKey);
 }
 
 TEST_F(LXReaderContextTest, PersistentStylesReadOddDefaultsAsMediumAndLight) {
