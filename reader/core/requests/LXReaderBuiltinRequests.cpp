@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/LXAppContext.h"
+#include "data/LXWorksCover.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "platform/dispatch/DispatchQueue.h"
 
@@ -256,6 +257,50 @@ void LXReaderPublicationCheckingForUpdatesRequest::invokeRequestObserver(LXReade
   invokeTyped<Observer>(
       observer, state, *this, [](Observer& o, auto& r) { o.readerRequestDidCheckForUpdates(r, r.needsUpdating); },
       [](Observer& o, auto& r) { o.readerRequestDidFailToCheckForUpdates(r); });
+  LXReaderRequest::invokeRequestObserver(observer, state);
+}
+
+// --- The cover ---------------------------------------------------------------------------
+
+namespace {
+
+// No server task: a cancel only marks the operation, and a late image is dropped.
+class CoverLoadingOperation : public LXReaderBuiltinRequestOperation {
+ public:
+  using LXReaderBuiltinRequestOperation::LXReaderBuiltinRequestOperation;
+
+  void start() override {
+    if (isCancelled()) return;
+    Ref<LXWorks> works = this->works();
+    if (!works) return;
+    Weak<CoverLoadingOperation> weakSelf = selfAs<CoverLoadingOperation>();
+    lx_loadCoverImageForWorks(works, [weakSelf, works](Ref<UIImage> image) {
+      LXReaderRunOnNextMainTurn([weakSelf, works, image] {
+        auto self = weakSelf.lock();
+        if (!self || !self->stillWanted(works)) return;
+        if (!image) return self->setState(LXReaderRequestStateFailed);
+        if (auto request = requestOf<LXReaderPublicationCoverLoadingRequest>(*self)) request->coverImage = image;
+        self->setState(LXReaderRequestStateCompleted);
+      });
+    });
+  }
+
+  void didReceiveReply(const Ref<LXWorks>&, const Value&) override {}
+};
+
+}  // namespace
+
+Ref<LXReaderRequestOperation> LXReaderPublicationCoverLoadingRequest::makeOperation() {
+  return std::make_shared<CoverLoadingOperation>(selfAs<LXReaderRequest>());
+}
+
+void LXReaderPublicationCoverLoadingRequest::invokeRequestObserver(LXReaderRequestObserver& observer,
+                                                                  LXReaderRequestState state) {
+  using Observer = LXReaderPublicationCoverLoadingRequestObserver;
+  invokeTyped<Observer>(
+      observer, state, *this,
+      [](Observer& o, auto& r) { o.readerRequestDidLoadPublicationCover(r, r.coverImage); },
+      [](Observer& o, auto& r) { o.readerRequestDidFailToLoadPublicationCover(r); });
   LXReaderRequest::invokeRequestObserver(observer, state);
 }
 

@@ -8,6 +8,7 @@
 #include "data/LXDecimalNumber.h"
 #include "data/LXJSONWorks.h"
 #include "data/LXWorks.h"
+#include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/context/LXExtendedReaderContext.h"
 #include "reader/core/requests/LXReaderRequest.h"
@@ -138,6 +139,26 @@ class LXReaderPublicationPriceRetrievingRequest : public LXReaderRequest {
  public:
   using LXReaderRequest::LXReaderRequest;
   std::optional<LXDecimalNumber> price;
+  void invokeRequestObserver(LXReaderRequestObserver& observer, LXReaderRequestState state) override;
+
+ protected:
+  Ref<LXReaderRequestOperation> makeOperation() override;
+};
+
+// --- The cover.
+class LXReaderPublicationCoverLoadingRequest;
+class LXReaderPublicationCoverLoadingRequestObserver : public virtual LXReaderRequestObserver {
+ public:
+  virtual void readerRequestDidLoadPublicationCover(LXReaderPublicationCoverLoadingRequest& request,
+                                                    const Ref<UIImage>& coverImage) = 0;
+  virtual void readerRequestDidFailToLoadPublicationCover(LXReaderPublicationCoverLoadingRequest& request) = 0;
+};
+
+// The works' cover image, through the cover loader (memory, disk, network).
+class LXReaderPublicationCoverLoadingRequest : public LXReaderRequest {
+ public:
+  using LXReaderRequest::LXReaderRequest;
+  Ref<UIImage> coverImage;
   void invokeRequestObserver(LXReaderRequestObserver& observer, LXReaderRequestState state) override;
 
  protected:

@@ -1,17 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "ChapterFixtures.h"
 #include "app/LXAppContext.h"
 #include "app/LXMemoryAPISessionStorage.h"
+#include "data/LXWorksCover.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/PumpMain.h"
 #include "reader/core/requests/LXReaderBuiltinRequests.h"
 #include "reader/core/requests/LXReaderRequestCoordinator.h"
+#include "platform/graphics/CGImage.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+std::string png() {
+  return CGImage::create(20, 10, std::vector<uint32_t>(200, 0xff336699))->pngData().toString();
+}
 
 // Works 5's profile as the server sends it: the keys every works carries, then `extra`.
 Value worksProfile(std::initializer_list<std::pair<const std::string, Value>> extra = {}) {
@@ -238,6 +247,57 @@ TEST_F(LXReaderRequestsTest, UserRatingAndReviewID) {
   request = LXReaderRequest::create<LXReaderPublicationUserRatingRetrievingRequest>(context);
   ASSERT_TRUE(pumpMainUntil([&] { return request->state() != LXReaderRequestStateRunning; }));
   EXPECT_EQ(request->state(), LXReaderRequestStateFailed);
+}
+
+// Hears the cover request.
+class CoverRecorder : public LXReaderPublicationCoverLoadingRequestObserver {
+ public:
+  std::vector<std::string> heard;
+  void readerRequestDidComplete(LXReaderRequest&) override { heard.push_back("complete"); }
+  void readerRequestDidFail(LXReaderRequest&) override { heard.push_back("fail"); }
+  void readerRequestDidLoadPublicationCover(LXReaderPublicationCoverLoadingRequest&, const Ref<UIImage>& image) override {
+    heard.push_back("cover " + std::to_string(static_cast<int>(image->size().width)));
+  }
+  void readerRequestDidFailToLoadPublicationCover(LXReaderPublicationCoverLoadingRequest&) override {
+    heard.push_back("no cover");
+  }
+};
+
+TEST_F(LXReaderRequestsTest, CoverLoading) {
+  LoopbackServer server;
+  server.respond("/cover.png", 200, png(), "image/png");
+  install(R"({"cover": ")" + server.baseURL() + R"(/cover.png"})");
+  auto coordinator = context->requestCoordinator();
+  auto observer = std::make_shared<CoverRecorder>();
+  coordinator->addRequestObserver<LXReaderPublicationCoverLoadingRequest>(observer);
+  ASSERT_TRUE(pumpMainUntil([&] { return observer->heard.size() == 2; }));
+  EXPECT_EQ(observer->heard, (std::vector<std::string>{"cover 20", "complete"}));
+  EXPECT_EQ(session->profileCalls + session->etagCalls + session->salesCalls, 0) << "no API call";
+
+  install(R"({"cover": ")" + server.baseURL() + R"(/gone.png"})");
+  auto request = LXReaderRequest::create<LXReaderPublicationCoverLoadingRequest>(context);
+  ASSERT_TRUE(pumpMainUntil([&] { return request->state() != LXReaderRequestStateRunning; }));
+  EXPECT_EQ(request->state(), LXReaderRequestStateFailed);
+  EXPECT_EQ(request->coverImage, nullptr);
+
+  // Cancelled while the image is on its way: it is dropped when it arrives.
+  std::atomic<bool> release{false};
+  server.route("/slow.png", [&](const httplib::Request&, httplib::Response& response) {
+    while (!release.load()) std::this_thread::yield();
+    response.set_content(png(), "image/png");
+  });
+  install(R"({"cover": ")" + server.baseURL() + R"(/slow.png"})");
+  request = LXReaderRequest::create<LXReaderPublicationCoverLoadingRequest>(context);
+  const size_t before = server.requestCount();
+  ASSERT_TRUE(pumpMainUntil([&] { return server.requestCount() > before; }));
+  request->operation()->cancel();
+  release = true;
+  bool loaded = false;
+  lx_loadCoverImageForWorks(context->works(), [&](Ref<UIImage> image) { loaded = image != nullptr; });
+  ASSERT_TRUE(pumpMainUntil([&] { return loaded; }));
+  pumpMainUntilIdle();
+  EXPECT_EQ(request->state(), LXReaderRequestStateCancelled);
+  EXPECT_EQ(request->coverImage, nullptr);
 }
 
 TEST_F(LXReaderRequestsTest, CheckingForUpdates) {
