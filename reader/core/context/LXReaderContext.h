@@ -20,6 +20,7 @@ class LXReaderQorChapterCache;
 class LXReaderQorTableOfContentsItem;
 class LXReaderRequestCoordinator;
 class NSProgress;
+class VXLayoutEngine;
 class VXPage;
 class VXTextSelection;
 class VXTextSelectionMnemonicInfo;
@@ -276,10 +277,14 @@ class LXReaderContext : public NSObject {
   // The layout engine of the page's chapter, held; nullptr for a page of no
   // chapter of this publication or of a chapter without a cache.
   Ref<_LXVXLayoutEngine> _layoutEngineForPage(const VXPage& page, ChapterHold& hold);
-  // The engine for continuing a selection on the page; nullptr (logged) when
-  // the selection was begun in another chapter.
-  Ref<_LXVXLayoutEngine> _layoutEngineForSelection(const VXTextSelection& selection, const VXPage& page,
-                                                   ChapterHold& hold);
+  // Runs a selection call with the engine of the page's chapter, the style
+  // manager current; false without one, or (logged) when the selection was
+  // begun in another chapter.
+  bool changeTextSelection(const Ref<VXTextSelection>& selection, const Ref<VXPage>& page,
+                           const std::function<bool(VXLayoutEngine&, VXTextSelection&, VXPage&)>& call);
+  // Runs a mnemonic call the same way; nullptr without an engine.
+  Ref<VXTextSelectionMnemonicInfo> mnemonicOnPage(
+      const Ref<VXPage>& page, const std::function<Ref<VXTextSelectionMnemonicInfo>(VXLayoutEngine&, VXPage&)>& call);
   void renderJob(uint64_t pageIndex, uint64_t chapterIndex, const Weak<LXReaderDrawable>& drawable,
                  const std::string& identifier);
 

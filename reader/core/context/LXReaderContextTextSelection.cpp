@@ -12,15 +12,28 @@ Ref<_LXVXLayoutEngine> LXReaderContext::_layoutEngineForPage(const VXPage& page,
   return _layoutEngineForChapterAtIndex(chapterIndex, hold);
 }
 
-Ref<_LXVXLayoutEngine> LXReaderContext::_layoutEngineForSelection(const VXTextSelection& selection,
-                                                                  const VXPage& page, ChapterHold& hold) {
+bool LXReaderContext::changeTextSelection(const Ref<VXTextSelection>& selection, const Ref<VXPage>& page,
+                                          const std::function<bool(VXLayoutEngine&, VXTextSelection&, VXPage&)>& call) {
+  if (!selection || !page) return false;
   // Locations are paragraph indexes of one chapter's entity: carried onto
   // another chapter they would select unrelated text.
-  if (lx_reader_chapterIndex(selection) != lx_reader_chapterIndex(page)) {
+  if (lx_reader_chapterIndex(*selection) != lx_reader_chapterIndex(*page)) {
     LXReaderQorLogWarning("Attempted to initiate cross-chapter text selection...");
-    return nullptr;
+    return false;
   }
-  return _layoutEngineForPage(page, hold);
+  StyleBracket bracket(*styleManager_);
+  ChapterHold hold;
+  Ref<_LXVXLayoutEngine> engine = _layoutEngineForPage(*page, hold);
+  return engine && call(*engine, *selection, *page);
+}
+
+Ref<VXTextSelectionMnemonicInfo> LXReaderContext::mnemonicOnPage(
+    const Ref<VXPage>& page, const std::function<Ref<VXTextSelectionMnemonicInfo>(VXLayoutEngine&, VXPage&)>& call) {
+  if (!page) return nullptr;
+  StyleBracket bracket(*styleManager_);
+  ChapterHold hold;
+  Ref<_LXVXLayoutEngine> engine = _layoutEngineForPage(*page, hold);
+  return engine ? call(*engine, *page) : nullptr;
 }
 
 Ref<VXTextSelection> LXReaderContext::beginTextSelectionWithGranularity(uint64_t granularity, CGPoint point,
@@ -37,57 +50,46 @@ Ref<VXTextSelection> LXReaderContext::beginTextSelectionWithGranularity(uint64_t
 
 bool LXReaderContext::continueTextSelection(const Ref<VXTextSelection>& selection, CGPoint point,
                                             const Ref<VXPage>& page) {
-  if (!selection || !page) return false;
-  StyleBracket bracket(*styleManager_);
-  ChapterHold hold;
-  Ref<_LXVXLayoutEngine> engine = _layoutEngineForSelection(*selection, *page, hold);
-  return engine && ::continueTextSelection(*engine, *selection, point, *page);
+  return changeTextSelection(selection, page, [&](VXLayoutEngine& engine, VXTextSelection& s, VXPage& p) {
+    return ::continueTextSelection(engine, s, point, p);
+  });
 }
 
 bool LXReaderContext::continueTextSelection(const Ref<VXTextSelection>& selection, uint64_t granularity,
                                             uint64_t affinity, CGPoint point, const Ref<VXPage>& page) {
-  if (!selection || !page) return false;
-  StyleBracket bracket(*styleManager_);
-  ChapterHold hold;
-  Ref<_LXVXLayoutEngine> engine = _layoutEngineForSelection(*selection, *page, hold);
-  return engine && ::continueTextSelection(*engine, *selection, granularity, affinity, point, *page);
+  return changeTextSelection(selection, page, [&](VXLayoutEngine& engine, VXTextSelection& s, VXPage& p) {
+    return ::continueTextSelection(engine, s, granularity, affinity, point, p);
+  });
 }
 
 bool LXReaderContext::endTextSelection(const Ref<VXTextSelection>& selection, CGPoint point,
                                        const Ref<VXPage>& page) {
-  if (!selection || !page) return false;
-  StyleBracket bracket(*styleManager_);
-  ChapterHold hold;
-  Ref<_LXVXLayoutEngine> engine = _layoutEngineForSelection(*selection, *page, hold);
-  return engine && ::endTextSelection(*engine, *selection, point, *page);
+  return changeTextSelection(selection, page, [&](VXLayoutEngine& engine, VXTextSelection& s, VXPage& p) {
+    return ::endTextSelection(engine, s, point, p);
+  });
 }
 
 Ref<VXTextSelectionMnemonicInfo> LXReaderContext::textSelectionMnemonic(uint64_t mnemonic,
                                                                         std::shared_ptr<VXTextSelectionStorage> storage,
                                                                         const Ref<VXPage>& page) {
-  if (!storage || !page) return nullptr;
-  StyleBracket bracket(*styleManager_);
-  ChapterHold hold;
-  Ref<_LXVXLayoutEngine> engine = _layoutEngineForPage(*page, hold);
-  return engine ? ::textSelectionMnemonic(*engine, mnemonic, std::move(storage), *page) : nullptr;
+  if (!storage) return nullptr;
+  return mnemonicOnPage(page, [&](VXLayoutEngine& engine, VXPage& p) {
+    return ::textSelectionMnemonic(engine, mnemonic, storage, p);
+  });
 }
 
 Ref<VXTextSelectionMnemonicInfo> LXReaderContext::textSelectionMnemonic(uint64_t mnemonic,
                                                                         VXTextLocation startLocation,
                                                                         VXTextLocation endLocation,
                                                                         const Ref<VXPage>& page) {
-  if (!page) return nullptr;
-  StyleBracket bracket(*styleManager_);
-  ChapterHold hold;
-  Ref<_LXVXLayoutEngine> engine = _layoutEngineForPage(*page, hold);
-  return engine ? ::textSelectionMnemonic(*engine, mnemonic, startLocation, endLocation, *page) : nullptr;
+  return mnemonicOnPage(page, [&](VXLayoutEngine& engine, VXPage& p) {
+    return ::textSelectionMnemonic(engine, mnemonic, startLocation, endLocation, p);
+  });
 }
 
 Ref<VXTextSelectionMnemonicInfo> LXReaderContext::textSelectionMnemonicForFirstLinesOfParagraphsOfPage(
     uint64_t mnemonic, const Ref<VXPage>& page) {
-  if (!page) return nullptr;
-  StyleBracket bracket(*styleManager_);
-  ChapterHold hold;
-  Ref<_LXVXLayoutEngine> engine = _layoutEngineForPage(*page, hold);
-  return engine ? ::textSelectionMnemonicForFirstLinesOfParagraphsOfPage(*engine, mnemonic, *page) : nullptr;
+  return mnemonicOnPage(page, [&](VXLayoutEngine& engine, VXPage& p) {
+    return ::textSelectionMnemonicForFirstLinesOfParagraphsOfPage(engine, mnemonic, p);
+  });
 }
