@@ -189,11 +189,16 @@ Value LXNonFatalErrorReportForTask(const NSURLSessionTask& task, const Value& re
     report.set("HTTPHeaderFields", LXReportableHeaderFields(http->allHeaderFields()));
   }
   if (!responseObject.isNull()) {
-    if (auto text = NSJSONSerialization::dataWithJSONObject(responseObject)) {
-      if (text->size() <= kMaximumResponseObjectLength)
+    // Wrapped as the report holds it: a reply at the writer's depth limit is
+    // left out rather than making the whole report unwritable.
+    Value wrapped;
+    wrapped.set("_", responseObject);
+    if (auto text = NSJSONSerialization::dataWithJSONObject(wrapped)) {
+      constexpr size_t kWrapperLength = sizeof("{\"_\":") - 1;
+      if (text->size() - kWrapperLength - 1 <= kMaximumResponseObjectLength)
         report.set("ResponseObject", responseObject);
       else
-        report.set("ResponseObject", headOfText(*text, kMaximumResponseObjectLength));
+        report.set("ResponseObject", headOfText(text->substr(kWrapperLength), kMaximumResponseObjectLength));
     }
   }
   if (error) report.set("Error", LXErrorDictionaryRepresentation(error));

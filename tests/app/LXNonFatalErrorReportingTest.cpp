@@ -47,6 +47,10 @@ class LXNonFatalErrorReportingTest : public ::testing::Test {
       response.status = 500;
       response.set_content("[\"" + std::string(10000, 'x') + "\"]", "application/json");
     });
+    server.route("/api/deep", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 500;
+      response.set_content(std::string(512, '[') + "1" + std::string(512, ']'), "application/json");
+    });
     server.route("/api/fine", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(R"({"ok":true})", "application/json");
     });
@@ -155,6 +159,12 @@ TEST_F(LXNonFatalErrorReportingTest, AHugeReplyIsCutToItsFirstFourKilobytes) {
   EXPECT_EQ(report["HTTPStatusCode"].asInt64(), 500);
   ASSERT_TRUE(report["ResponseObject"].isString());
   EXPECT_EQ(report["ResponseObject"].string(), "[\"" + std::string(4094, 'x'));
+}
+
+TEST_F(LXNonFatalErrorReportingTest, AReplyTooDeepToWriteIsLeftOutOfAWritableReport) {
+  Value report = reportOfGET(makeManager(), "deep");
+  EXPECT_EQ(report["HTTPStatusCode"].asInt64(), 500);
+  EXPECT_EQ(report.find("ResponseObject"), nullptr);
 }
 
 TEST_F(LXNonFatalErrorReportingTest, ACancelledRequestIsReported) {
