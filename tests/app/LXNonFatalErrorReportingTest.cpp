@@ -51,6 +51,10 @@ class LXNonFatalErrorReportingTest : public ::testing::Test {
       response.status = 500;
       response.set_content(std::string(512, '[') + "1" + std::string(512, ']'), "application/json");
     });
+    server.route("/api/moved", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "/api/refused?token=secret");
+    });
     server.route("/api/fine", [](const httplib::Request&, httplib::Response& response) {
       response.set_content(R"({"ok":true})", "application/json");
     });
@@ -152,6 +156,13 @@ TEST_F(LXNonFatalErrorReportingTest, ARefusedRequestReportsStatusHeadersAndBodyW
   EXPECT_EQ(report["Error"]["Code"].asInt64(), -1011);
   EXPECT_EQ(report["Error"]["Name"].string(), "BadServerResponse");
   EXPECT_EQ(report.find("RedirectedURL"), nullptr);
+}
+
+TEST_F(LXNonFatalErrorReportingTest, ARedirectedRequestNamesWhereItEnded) {
+  Value report = reportOfGET(makeManager(), "moved?q=words");
+  EXPECT_EQ(report["URL"].string(), server.baseURL() + "/api/moved");
+  EXPECT_EQ(report["RedirectedURL"].string(), server.baseURL() + "/api/refused");
+  EXPECT_EQ(report["HTTPStatusCode"].asInt64(), 400);
 }
 
 TEST_F(LXNonFatalErrorReportingTest, AHugeReplyIsCutToItsFirstFourKilobytes) {
