@@ -4,6 +4,7 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "platform/dispatch/DispatchSemaphore.h"
+#include "platform/dispatch/Clock.h"
 
 LXSyncOperation::LXSyncOperation(uint64_t worksID)
     : worksID_(worksID), databaseGeneration_(DBDatabase::shared().generation()) {}
@@ -34,7 +35,7 @@ Ref<LXAPITask> LXSyncOperation::task() const {
 
 NSHTTPHeaderFields LXSyncOperation::deviceTimeHeaders() {
   NSHTTPHeaderFields headers;
-  headers["X-Device-Time"] = zk_ISO8601Representation(Date::now());
+  headers["X-Device-Time"] = zk_ISO8601Representation(Date(Clock::currentTime()));
   return headers;
 }
 
