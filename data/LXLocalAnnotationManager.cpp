@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "data/LXSharedStores.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/LXCreateDispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -10,13 +11,9 @@
 
 namespace {
 
-using StoreKey = std::pair<const DBDatabase*, uint64_t>;
-
-ZKHandoffLock gAnnotationManagersLock{0};
-
-std::map<StoreKey, Weak<LXLocalAnnotationManager>>& annotationManagers() {
-  static auto* map = new std::map<StoreKey, Weak<LXLocalAnnotationManager>>();
-  return *map;
+LXSharedStores<LXLocalAnnotationManager>& annotationManagers() {
+  static auto* stores = new LXSharedStores<LXLocalAnnotationManager>();
+  return *stores;
 }
 
 Ref<DispatchQueue> makeAnnotationQueue(uint64_t worksID) {
@@ -58,14 +55,10 @@ std::pair<Ref<LXAnnotation>, Ref<LXAnnotation>> outerUnderlines(const LXLocalAnn
 // --- Class level -----------------------------------------------------------------
 
 Ref<LXLocalAnnotationManager> LXLocalAnnotationManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  return sharedStore(annotationManagers(), gAnnotationManagersLock, worksID, database);
+  return annotationManagers().storeWithWorksID(worksID, database);
 }
 
-void LXLocalAnnotationManager::flushCachedManagers() {
-  std::map<StoreKey, Weak<LXLocalAnnotationManager>> dropped;
-  ZKHandoffLockGuard guard(gAnnotationManagersLock);
-  dropped.swap(annotationManagers());
-}
+void LXLocalAnnotationManager::flushCachedManagers() { annotationManagers().flush(); }
 
 std::vector<uint64_t> LXLocalAnnotationManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;

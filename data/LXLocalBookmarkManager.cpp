@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "data/LXSharedStores.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/LXCreateDispatchQueue.h"
 #include "foundation/ZKHandoffLock.h"
@@ -13,13 +14,9 @@
 
 namespace {
 
-using StoreKey = std::pair<const DBDatabase*, uint64_t>;
-
-ZKHandoffLock gManagersLock{0};
-
-std::map<StoreKey, Weak<LXLocalBookmarkManager>>& managers() {
-  static auto* map = new std::map<StoreKey, Weak<LXLocalBookmarkManager>>();
-  return *map;
+LXSharedStores<LXLocalBookmarkManager>& managers() {
+  static auto* stores = new LXSharedStores<LXLocalBookmarkManager>();
+  return *stores;
 }
 
 Value::Array stringValues(const std::vector<std::string>& strings) {
@@ -67,14 +64,10 @@ bool lx_executeForEachRun(DBDatabase& database, const std::string& statement, co
 // --- Class level -----------------------------------------------------------------
 
 Ref<LXLocalBookmarkManager> LXLocalBookmarkManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  return sharedStore(managers(), gManagersLock, worksID, database);
+  return managers().storeWithWorksID(worksID, database);
 }
 
-void LXLocalBookmarkManager::flushCachedManagers() {
-  std::map<StoreKey, Weak<LXLocalBookmarkManager>> dropped;
-  ZKHandoffLockGuard guard(gManagersLock);
-  dropped.swap(managers());
-}
+void LXLocalBookmarkManager::flushCachedManagers() { managers().flush(); }
 
 std::vector<uint64_t> LXLocalBookmarkManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;

@@ -1,21 +1,16 @@
 #include "data/LXProgressManager.h"
 
-#include <map>
-
 #include "app/LXAppContext.h"
+#include "data/LXSharedStores.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/dispatch/Clock.h"
 
 namespace {
 
-using StoreKey = std::pair<const DBDatabase*, uint64_t>;
-
-ZKHandoffLock gManagersLock{0};
-
-std::map<StoreKey, Weak<LXProgressManager>>& managers() {
-  static auto* map = new std::map<StoreKey, Weak<LXProgressManager>>();
-  return *map;
+LXSharedStores<LXProgressManager>& managers() {
+  static auto* stores = new LXSharedStores<LXProgressManager>();
+  return *stores;
 }
 
 constexpr uint64_t kThisDevice = 0;
@@ -25,22 +20,10 @@ std::string thisDeviceID() { return LXAppContext::sharedContext()->UDID(); }
 }  // namespace
 
 Ref<LXProgressManager> LXProgressManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  ZKHandoffLockGuard guard(gManagersLock);
-  auto& map = managers();
-  Weak<LXProgressManager>& slot = map[{&database, worksID}];
-  // A store of a closed database is not handed out again.
-  if (Ref<LXProgressManager> live = slot.lock(); live && live->isCurrent()) return live;
-  auto store = std::make_shared<LXProgressManager>(worksID, database);
-  slot = store;
-  if (map.size() > 64) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
-  return store;
+  return managers().storeWithWorksID(worksID, database);
 }
 
-void LXProgressManager::flushCachedManagers() {
-  std::map<StoreKey, Weak<LXProgressManager>> dropped;
-  ZKHandoffLockGuard guard(gManagersLock);
-  dropped.swap(managers());
-}
+void LXProgressManager::flushCachedManagers() { managers().flush(); }
 
 std::vector<uint64_t> LXProgressManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;

@@ -33,6 +33,8 @@ class LXProgressManager : public NSObject {
   LXProgressManager(uint64_t worksID, DBDatabase& database);
 
   uint64_t worksID() const { return worksID_; }
+  // Whether the database is still the one the store was made on.
+  bool isCurrent() const;
   // This device's row, or none.
   Ref<LXProgress> currentProgress();
   // The newest row of another device, or none.
@@ -50,8 +52,6 @@ class LXProgressManager : public NSObject {
   bool markProgressSynced(const Ref<LXProgress>& row, Date uploadedUpdateTime);
 
  private:
-  // Whether the database is still the one the store was made on.
-  bool isCurrent() const;
   void postUpdated();
 
   const uint64_t worksID_;
