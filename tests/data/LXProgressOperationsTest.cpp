@@ -58,7 +58,8 @@ TEST_F(LXProgressOperationsTest, AnUploadedPositionIsSyncedAndServedToOtherDevic
   run(std::make_shared<LXProgressUploadOperation>(kWorks));
   EXPECT_TRUE(row->isSynced());
   EXPECT_TRUE(LXProgressManager::worksIDWithUnmergedChangesets().empty());
-  EXPECT_TRUE(log.contains("Finish uploading progress for works 31\n") || log.contains("Finish uploading progress for works 31"));
+  EXPECT_TRUE(log.contains("Finish uploading progress for works 31"));
+  EXPECT_FALSE(log.contains("as no changeset"));
 
   auto posts = requestsTo(kPath);
   ASSERT_EQ(posts.size(), 1u);
