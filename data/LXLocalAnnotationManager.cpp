@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "data/LXSharedStores.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/LXCreateDispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -10,13 +11,9 @@
 
 namespace {
 
-using StoreKey = std::pair<const DBDatabase*, uint64_t>;
-
-ZKHandoffLock gAnnotationManagersLock{0};
-
-std::map<StoreKey, Weak<LXLocalAnnotationManager>>& annotationManagers() {
-  static auto* map = new std::map<StoreKey, Weak<LXLocalAnnotationManager>>();
-  return *map;
+LXSharedStores<LXLocalAnnotationManager>& annotationManagers() {
+  static auto* stores = new LXSharedStores<LXLocalAnnotationManager>();
+  return *stores;
 }
 
 Ref<DispatchQueue> makeAnnotationQueue(uint64_t worksID) {
@@ -58,14 +55,10 @@ std::pair<Ref<LXAnnotation>, Ref<LXAnnotation>> outerUnderlines(const LXLocalAnn
 // --- Class level -----------------------------------------------------------------
 
 Ref<LXLocalAnnotationManager> LXLocalAnnotationManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  return sharedStore(annotationManagers(), gAnnotationManagersLock, worksID, database);
+  return annotationManagers().storeWithWorksID(worksID, database);
 }
 
-void LXLocalAnnotationManager::flushCachedManagers() {
-  std::map<StoreKey, Weak<LXLocalAnnotationManager>> dropped;
-  ZKHandoffLockGuard guard(gAnnotationManagersLock);
-  dropped.swap(annotationManagers());
-}
+void LXLocalAnnotationManager::flushCachedManagers() { annotationManagers().flush(); }
 
 std::vector<uint64_t> LXLocalAnnotationManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;
@@ -433,6 +426,7 @@ void LXLocalAnnotationManager::deleteUnderlineWithPackageID(int64_t packageID, i
 }
 
 void LXLocalAnnotationManager::markSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {
+  if (!isCurrent()) return;
   if (UUIDs.empty()) return;
   lx_executeForEachRun(database_, "UPDATE LXAnnotation SET synced = ? WHERE UUID IN (%@)", {Value(true)},
                        stringValues(UUIDs), {});
@@ -490,6 +484,7 @@ void LXLocalAnnotationManager::refreshAnnotationsWithJSONObjectArray(const Value
 
 std::optional<LXLocalAnnotationManager::Annotations> LXLocalAnnotationManager::annotationsWithSearchRange(
     const LXLocalSearchRange& range, int64_t type) {
+  if (!isCurrent()) return std::nullopt;
   Annotations found;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -501,6 +496,7 @@ std::optional<LXLocalAnnotationManager::Annotations> LXLocalAnnotationManager::a
 
 LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::annotationsWithType(int64_t type, uint64_t offset,
                                                                                     uint64_t limit) {
+  if (!isCurrent()) return {};
   Annotations page;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -530,6 +526,7 @@ LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::annotationsWithT
 }
 
 LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::fetchUnsyncedAnnotations() {
+  if (!isCurrent()) return {};
   Annotations rows;
   queue_->sync(
       [&] { rows = database_.where<LXAnnotation>("worksID = ? AND synced = ?", {Value(worksID_), Value(false)}); });

@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "data/LXSharedStores.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/LXCreateDispatchQueue.h"
 #include "foundation/ZKHandoffLock.h"
@@ -13,13 +14,9 @@
 
 namespace {
 
-using StoreKey = std::pair<const DBDatabase*, uint64_t>;
-
-ZKHandoffLock gManagersLock{0};
-
-std::map<StoreKey, Weak<LXLocalBookmarkManager>>& managers() {
-  static auto* map = new std::map<StoreKey, Weak<LXLocalBookmarkManager>>();
-  return *map;
+LXSharedStores<LXLocalBookmarkManager>& managers() {
+  static auto* stores = new LXSharedStores<LXLocalBookmarkManager>();
+  return *stores;
 }
 
 Value::Array stringValues(const std::vector<std::string>& strings) {
@@ -67,14 +64,10 @@ bool lx_executeForEachRun(DBDatabase& database, const std::string& statement, co
 // --- Class level -----------------------------------------------------------------
 
 Ref<LXLocalBookmarkManager> LXLocalBookmarkManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  return sharedStore(managers(), gManagersLock, worksID, database);
+  return managers().storeWithWorksID(worksID, database);
 }
 
-void LXLocalBookmarkManager::flushCachedManagers() {
-  std::map<StoreKey, Weak<LXLocalBookmarkManager>> dropped;
-  ZKHandoffLockGuard guard(gManagersLock);
-  dropped.swap(managers());
-}
+void LXLocalBookmarkManager::flushCachedManagers() { managers().flush(); }
 
 std::vector<uint64_t> LXLocalBookmarkManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;
@@ -183,6 +176,7 @@ bool LXLocalBookmarkManager::deriveLocation(const Ref<LXBookmark>& bookmark, LXL
 }
 
 LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::bookmarksWithOffset(uint64_t offset, uint64_t limit) {
+  if (!isCurrent()) return {};
   Bookmarks page;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -209,6 +203,7 @@ LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::bookmarksWithOffset(ui
 }
 
 LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::fetchUnsyncedBookmarks() {
+  if (!isCurrent()) return {};
   Bookmarks rows;
   queue_->sync([&] { rows = database_.where<LXBookmark>("worksID = ? AND synced = ?", {Value(worksID_), Value(false)}); });
   return rows;
@@ -216,6 +211,7 @@ LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::fetchUnsyncedBookmarks
 
 Ref<LXBookmark> LXLocalBookmarkManager::fetchBookmarkWithPackageID(int64_t packageID, int64_t paragraphID,
                                                                    int64_t paragraphOffset) {
+  if (!isCurrent()) return nullptr;
   return database_.first<LXBookmark>(std::string(kAtPosition) + " ORDER BY updateTime ASC",
                                      {Value(worksID_), Value(packageID), Value(paragraphID), Value(paragraphOffset)});
 }
@@ -285,6 +281,7 @@ std::vector<std::string> LXLocalBookmarkManager::UUIDsInRange(const LXLocalSearc
 }
 
 bool LXLocalBookmarkManager::hasBookmarkWithSearchRange(const LXLocalSearchRange& range) {
+  if (!isCurrent()) return false;
   bool found = false;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -321,6 +318,7 @@ void LXLocalBookmarkManager::deleteBookmarkWithUUIDs(const std::vector<std::stri
 }
 
 void LXLocalBookmarkManager::markBookmarkSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {
+  if (!isCurrent()) return;
   if (UUIDs.empty()) return;
   lx_executeForEachRun(database_, "UPDATE LXBookmark SET synced = ? WHERE UUID IN (%@)", {Value(true)},
                        stringValues(UUIDs), {});

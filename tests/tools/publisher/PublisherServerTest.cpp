@@ -420,4 +420,73 @@ TEST_F(PublisherServerTest, MigrationMovesAnAnonymousUsersPurchases) {
     EXPECT_EQ(logged.body.find(anonymous["access_token"].string()), std::string::npos) << "the token is redacted";
 }
 
+// --- Reading positions: per user, works and device; the last one received is served.
+
+constexpr const char* kPosition =
+    R"({"package_id":2,"paragraph_id":40,"paragraph_offset":5,"update_time":"2026-05-01T10:00:00+0000"})";
+
+httplib::Result postPosition(httplib::Client& client, const std::string& token, const std::string& device,
+                             const std::string& agent, const std::string& body, const std::string& works = "31") {
+  httplib::Headers headers{{"Authorization", "Bearer " + token}, {"User-Agent", agent}};
+  if (!device.empty()) headers.emplace("X-UDID", device);
+  return client.Post(("/api/v2/works/" + works + "/progress").c_str(), headers, body, "application/json");
+}
+
+TEST_F(PublisherServerTest, TheLastPositionReceivedIsServedWithItsDevice) {
+  std::string reader = signIn()["access_token"].string();
+  auto none = get("/api/v2/works/31/progress", reader);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->status, 404);
+
+  ASSERT_EQ(postPosition(*client, reader, "device-A", "qor/1.0 (iPhone; iOS 17)", kPosition)->status, 200);
+  ASSERT_EQ(postPosition(*client, reader, "device-B", "qor/1.0 (Linux; Android 14)",
+                         R"({"package_id":"3","paragraph_id":1,"paragraph_offset":0,)"
+                         R"("update_time":"2026-01-01T10:00:00+0000"})")
+                ->status,
+            200);
+  auto served = get("/api/v2/works/31/progress", reader);
+  ASSERT_TRUE(served);
+  ASSERT_EQ(served->status, 200);
+  Value position = json(served->body);
+  EXPECT_EQ(position["device_id"].string(), "device-B");
+  EXPECT_EQ(position["device_type"].string(), "google");
+  EXPECT_EQ(position["package_id"].asInt64(), 3);
+  EXPECT_EQ(position["update_time"].string().substr(0, 10), "2026-01-01");
+
+  ASSERT_EQ(postPosition(*client, reader, "device-A", "qor/1.0 (iPhone; iOS 17)", kPosition)->status, 200);
+  EXPECT_EQ(json(get("/api/v2/works/31/progress", reader)->body)["device_type"].string(), "apple");
+
+  // Another works, another user: nothing.
+  EXPECT_EQ(get("/api/v2/works/32/progress", reader)->status, 404);
+  EXPECT_EQ(get("/api/v2/works/31/progress", signIn("second", "fixture-pass-2")["access_token"].string())->status,
+            404);
+}
+
+TEST_F(PublisherServerTest, IncompleteOrForeignPositionsAreRefused) {
+  std::string reader = signIn()["access_token"].string();
+  struct Case {
+    const char* what;
+    std::string token, device, body, works;
+    int status;
+    int code;
+  } cases[] = {
+      {"no device", reader, "", kPosition, "31", 400, 125},
+      {"not JSON", reader, "d", "{", "31", 400, 125},
+      {"an array", reader, "d", "[1]", "31", 400, 125},
+      {"no update time", reader, "d", R"({"package_id":2,"paragraph_id":40,"paragraph_offset":5})", "31", 400, 125},
+      {"a bad time", reader, "d",
+       R"({"package_id":2,"paragraph_id":40,"paragraph_offset":5,"update_time":"yesterday"})", "31", 400, 125},
+      {"no works", reader, "d", kPosition, "x1", 404, 0},
+      {"no bearer", "unknown", "d", kPosition, "31", 400, 103},
+      {"a long device", reader, std::string(300, 'd'), kPosition, "31", 400, 125},
+  };
+  for (const auto& c : cases) {
+    auto result = postPosition(*client, c.token, c.device, "qor", c.body, c.works);
+    ASSERT_TRUE(result) << c.what;
+    EXPECT_EQ(result->status, c.status) << c.what;
+    if (c.code) EXPECT_EQ(json(result->body)["code"].asInt64(), c.code) << c.what;
+  }
+  EXPECT_EQ(get("/api/v2/works/31/progress", reader)->status, 404);
+}
+
 }  // namespace

@@ -1,0 +1,100 @@
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/LXAppContext.h"
+#include "data/LXProgressFetchOperation.h"
+#include "data/LXProgressManager.h"
+#include "data/LXProgressUploadOperation.h"
+#include "foundation/ZKISO8601DateFormatting.h"
+#include "foundation/ZKStringUtilities.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "tools/qor/ApiSession.h"
+#include "tools/qor/Command.h"
+
+namespace {
+
+// --- progress -----------------------------------------------------------------------
+
+std::string describe(const Ref<LXProgress>& row) {
+  if (!row) return "none";
+  char line[256];
+  std::snprintf(line, sizeof line, "package %lld paragraph %lld offset %lld, updated %s",
+                static_cast<long long>(row->packageID()), static_cast<long long>(row->paragraphID()),
+                static_cast<long long>(row->paragraphOffset()), zk_ISO8601Representation(row->updateTime()).c_str());
+  return line;
+}
+
+int progress(const QorArguments& args) {
+  static const char* kName = "progress";
+  const char* usage = "expects WORKS_ID, and a position as PKG PARA OFF to save";
+  if (args.size() != 1 && args.size() != 4) return qorFailure(kName, usage);
+  uint64_t worksID = 0;
+  int64_t position[3] = {0, 0, 0};
+  // Too large a number reads as all ones.
+  if (!zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0 || worksID == UINT64_MAX)
+    return qorFailure(kName, "WORKS_ID is a positive number: " + args[0]);
+  for (size_t i = 1; i < args.size(); ++i)
+    if (!zk_scanIntegerValue(args[i], &position[i - 1]) || position[i - 1] < 0)
+      return qorFailure(kName, "PKG, PARA and OFF are numbers of 0 or more: " + args[i]);
+
+  auto context = restoredContext();
+  if (!context->user()) return qorFailure(kName, "not signed in");
+  auto store = LXProgressManager::managerWithWorksID(worksID);
+  if (args.size() == 4 && !store->saveProgressWithPackageID(position[0], position[1], position[2]))
+    return qorFailure(kName, "the position could not be saved");
+
+  // This device's position goes up first, then the server's is read back.
+  auto queue = NSOperationQueue::create();
+  queue->setMaxConcurrentOperationCount(1);
+  auto upload = std::make_shared<LXProgressUploadOperation>(worksID);
+  auto fetch = std::make_shared<LXProgressFetchOperation>(worksID);
+  fetch->addDependency(upload);
+  queue->addOperation(upload);
+  queue->addOperation(fetch);
+  if (!pumpMainUntil([&] { return fetch->isFinished(); }, kRequestWallSeconds)) {
+    queue->cancelAllOperations();
+    pumpMainUntil([&] { return fetch->isFinished(); }, kRequestWallSeconds);
+    return qorFailure(kName, "no answer from the server");
+  }
+
+  Ref<LXProgress> current = store->currentProgress();
+  Ref<LXProgress> remote = store->remoteProgress();
+  std::printf("this device: %s%s\n", describe(current).c_str(),
+              current ? (current->isSynced() ? " (uploaded)" : " (not uploaded)") : "");
+  std::printf("remote: %s", describe(remote).c_str());
+  if (remote) std::printf(" by device %s (type %llu)", remote->deviceID().c_str(),
+                          static_cast<unsigned long long>(remote->deviceType()));
+  std::printf("\n");
+  settle(context);
+  if (current && !current->isSynced()) return qorFailure(kName, "the position was not uploaded; it goes with the next round");
+  return 0;
+}
+
+QorCommandRegistration progressRegistration(
+    {"progress", "WORKS_ID [PKG PARA OFF]",
+     "Show this device's and the newest remote reading position of a works (QOR_SERVER); a position given is saved "
+     "first, and an unsent one uploaded",
+     progress, "", ""});
+
+// --- purge ------------------------------------------------------------------------------
+
+int purge(const QorArguments& args) {
+  if (!args.empty()) return qorFailure("purge", "takes no arguments");
+  auto context = restoredContext();
+  uint64_t userID = context->userID();
+  if (userID == 0) return qorFailure("purge", "not signed in");
+  context->purgeUserData();
+  settle(context);
+  std::printf("Deleted the local data of user %llu; still signed in, with an empty shelf and database.\n",
+              static_cast<unsigned long long>(userID));
+  return 0;
+}
+
+QorCommandRegistration purgeRegistration({"purge", "",
+                                          "Delete the signed-in user's local data (shelf, notes, positions, "
+                                          "downloads) and start again empty, staying signed in",
+                                          purge, "", ""});
+
+}  // namespace
