@@ -204,4 +204,52 @@ TEST_F(ZKCustomDNSResolverURLProtocolTest, RedirectsKeepOrDropTheRequestedHost) 
   EXPECT_EQ(resolver->askedCount(), 3u);
 }
 
+TEST_F(ZKCustomDNSResolverURLProtocolTest, RequestsOfOneResolverShareOneInnerSession) {
+  size_t before = ZKCustomDNSResolverURLProtocol::innerSessionCount();
+  auto s = session();
+  for (int i = 0; i < 20; ++i) {
+    auto result = fetch(s, requestFor(staticURL(staticServer, "/hello")));
+    ASSERT_EQ(result.error, nullptr) << result.error->description();
+    EXPECT_EQ(result.body, "hello");
+  }
+  EXPECT_EQ(resolver->askedCount(), 20u);
+  EXPECT_EQ(staticServer.requestCount(), 20u);
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+
+  // Concurrent requests keep their own answers apart.
+  std::vector<Ref<NSURLSessionDataTask>> tasks;
+  std::vector<std::string> bodies(8);
+  int done = 0;
+  for (int i = 0; i < 8; ++i) {
+    const char* path = i % 2 ? "/public" : "/hello";
+    tasks.push_back(s->dataTaskWithRequest(requestFor(staticURL(staticServer, path)),
+                                           [&, i](const Data& data, const Ref<NSURLResponse>&, const Ref<NSError>&) {
+                                             bodies[i] = data.toString();
+                                             ++done;
+                                           }));
+  }
+  for (auto& task : tasks) task->resume();
+  ASSERT_TRUE(pumpMainUntil([&] { return done == 8; }));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(bodies[i], i % 2 ? "public" : "hello") << i;
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+}
+
+TEST_F(ZKCustomDNSResolverURLProtocolTest, TheInnerSessionEndsWithItsResolver) {
+  auto s = session();
+  size_t before = ZKCustomDNSResolverURLProtocol::innerSessionCount();
+  {
+    auto passing = std::make_shared<FixedResolver>(std::vector<std::string>{"127.0.0.1"});
+    ZKCustomDNSResolverURLProtocol::registerDNSResolver(passing, "localhost");
+    auto result = fetch(s, requestFor(localServer.baseURL("localhost") + "/hello"));
+    ASSERT_EQ(result.error, nullptr) << result.error->description();
+    EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+    ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "localhost");
+  }
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before);
+  // The next request of any resolver ends the sessions of resolvers that are gone.
+  auto result = fetch(s, requestFor(staticURL(staticServer, "/hello")));
+  ASSERT_EQ(result.error, nullptr) << result.error->description();
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+}
+
 }  // namespace
