@@ -213,6 +213,10 @@ ZKCustomDNSResolverURLProtocol::innerSessionFor(const Ref<ZKDNSResolver>& resolv
     auto existing = sessions.byResolver.find(resolver.get());
     if (existing == sessions.byResolver.end()) {
       auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+      // The client caches what it is handed under the URL it asked for. A cache
+      // here would key answers by the address dialled, handing one host's answer
+      // to another host served at the same address, and store every body twice.
+      configuration->setURLCache(nullptr);
       zk_registerProtocolClass(*configuration, protocolClass());
       char address[32];
       std::snprintf(address, sizeof address, "%p", static_cast<const void*>(resolver.get()));

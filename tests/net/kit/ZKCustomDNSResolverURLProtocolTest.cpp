@@ -245,11 +245,32 @@ TEST_F(ZKCustomDNSResolverURLProtocolTest, TheInnerSessionEndsWithItsResolver) {
     EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
     ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "localhost");
   }
-  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before);
+  // Finished requests let the resolver go as their instances go.
+  EXPECT_TRUE(pumpMainUntil([&] { return ZKCustomDNSResolverURLProtocol::innerSessionCount() == before; }));
   // The next request of any resolver ends the sessions of resolvers that are gone.
   auto result = fetch(s, requestFor(staticURL(staticServer, "/hello")));
   ASSERT_EQ(result.error, nullptr) << result.error->description();
   EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+}
+
+TEST_F(ZKCustomDNSResolverURLProtocolTest, TwoHostsAtOneAddressGetTheirOwnAnswers) {
+  // One server, one address, a certificate naming both hosts.
+  LoopbackServer shared{authority.leafFor("static.test,DNS:other.test")};
+  shared.route("/page", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_header("Cache-Control", "max-age=600");
+    response.set_content("page of " + request.get_header_value("Host"), "text/plain");
+  });
+  ZKCustomDNSResolverURLProtocol::registerDNSResolver(resolver, "other.test");
+  auto s = session();
+  std::string port = std::to_string(shared.port());
+  auto first = fetch(s, requestFor("https://static.test:" + port + "/page"));
+  ASSERT_EQ(first.error, nullptr) << first.error->description();
+  EXPECT_EQ(first.body, "page of static.test");
+  auto second = fetch(s, requestFor("https://other.test:" + port + "/page"));
+  ASSERT_EQ(second.error, nullptr) << second.error->description();
+  EXPECT_EQ(second.body, "page of other.test");
+  EXPECT_EQ(shared.requestCount(), 2u);
+  ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "other.test");
 }
 
 }  // namespace
