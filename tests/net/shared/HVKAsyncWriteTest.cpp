@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string contents(const std::string& path) {
-  bool ok = false;
-  Data data = Data::contentsOfFile(path, &ok);
-  return ok ? data.toString() : "<missing>";
-}
-
 // Writes and waits for the callback, which must come on the main thread.
 std::optional<bool> writeAndWait(const Data& data, const std::string& path, bool atomically) {
   std::optional<bool> result;
@@ -42,9 +36,9 @@ TEST(HVKAsyncWriteTest, WritesEveryByteAndReplacesThePreviousFile) {
     SCOPED_TRACE(atomically);
     ASSERT_TRUE(writeWholeFile(path, "old", 3));
     EXPECT_EQ(writeAndWait(Data(std::string_view("new contents")), path, atomically), true);
-    EXPECT_EQ(contents(path), "new contents");
+    EXPECT_EQ(readTextFile(path), "new contents");
     EXPECT_EQ(writeAndWait(Data(), path, atomically), true) << "empty data makes an empty file";
-    EXPECT_EQ(contents(path), "");
+    EXPECT_EQ(readTextFile(path), "");
   }
 }
 
@@ -82,7 +76,7 @@ TEST(HVKAsyncWriteTest, AFailedWriteLeavesThePreviousFileInBothForms) {
       ASSERT_TRUE(pumpMainUntil([&] { return result.has_value(); }, 60));
     }
     EXPECT_FALSE(*result);
-    EXPECT_EQ(contents(path), "previous");
+    EXPECT_EQ(readTextFile(path), "previous");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no temporary file is left";
   }
 }
@@ -93,7 +87,7 @@ TEST(HVKAsyncWriteTest, APathThatCannotBeMadeFails) {
   for (const std::string& path : {dir.file("plain/child"), dir.file("missing/child"), std::string()}) {
     EXPECT_EQ(writeAndWait(Data(std::string_view("x")), path, true), false) << path;
   }
-  EXPECT_EQ(contents(dir.file("plain")), "file");
+  EXPECT_EQ(readTextFile(dir.file("plain")), "file");
 }
 
 TEST(HVKAsyncWriteTest, TheCallerMayDropItsDataAtOnce) {
@@ -120,7 +114,7 @@ TEST(HVKAsyncWriteTest, WritesToOneFileLandInTheOrderAsked) {
                                 [&](bool written) { done += written ? 1 : 0; });
   }
   ASSERT_TRUE(pumpMainUntil([&] { return done == 50; }, 60));
-  EXPECT_EQ(contents(path), "49");
+  EXPECT_EQ(readTextFile(path), "49");
 }
 
 TEST(HVKAsyncWriteTest, NoTemporaryFilesAreLeftBehind) {

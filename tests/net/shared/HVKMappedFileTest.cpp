@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string contents(const std::string& path) {
-  bool ok = false;
-  Data data = Data::contentsOfFile(path, &ok);
-  return ok ? data.toString() : "<missing>";
-}
-
 TEST(HVKMappedFileTest, TheBytesAreTheFile) {
   TempDir dir;
   std::string path = dir.file("a file.bin");
@@ -66,7 +60,7 @@ TEST(HVKMappedFileTest, WritingThroughAModifiableMappingChangesTheFile) {
   mapped->mutableBytes[0] = 'X';
   mapped->mutableBytes[5] = 'Y';
   EXPECT_TRUE(hvk_synchronizeMappedFile(mapped->data));
-  EXPECT_EQ(contents(path), "XbcdeY");
+  EXPECT_EQ(readTextFile(path), "XbcdeY");
   EXPECT_EQ(mapped->data.toString(), "XbcdeY");
 }
 
