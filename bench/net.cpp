@@ -2,6 +2,7 @@
 // tasks, over plain HTTP and over TLS, and through the resolving URL protocol.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <future>
 #include <memory>
@@ -48,6 +49,26 @@ struct Fixture {
   Ref<NSURLSession> resolvingSession;
 };
 
+// Context switches of the whole process (the servers' threads included) per
+// iteration: the hops a GET costs, which the wall time hides on a busy machine.
+class SwitchCounter {
+ public:
+  explicit SwitchCounter(benchmark::State& state) : state_(state), start_(now()) {}
+  ~SwitchCounter() {
+    state_.counters["switches"] =
+        benchmark::Counter(static_cast<double>(now() - start_), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  static long now() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+  }
+  benchmark::State& state_;
+  long start_;
+};
+
 const char* pathFor(const benchmark::State& state) { return state.range(0) == 0 ? "/1k" : "/1m"; }
 
 size_t discard(char*, size_t size, size_t count, void* received) {
@@ -73,6 +94,7 @@ void bareCurl(benchmark::State& state, bool tls) {
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &received);
+  SwitchCounter switches(state);
   for (auto _ : state) {
     if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("curl failed");
   }
@@ -83,6 +105,7 @@ void bareCurl(benchmark::State& state, bool tls) {
 
 void dataTasks(benchmark::State& state, const Ref<NSURLSession>& session, const std::string& url, const std::string& peer) {
   int64_t bytes = 0;
+  SwitchCounter switches(state);
   for (auto _ : state) {
     std::promise<std::pair<size_t, bool>> done;
     auto task = session->dataTaskWithRequest(
@@ -120,6 +143,7 @@ void BM_ResolvingProtocolTLS(benchmark::State& state) {
 // engine's thread, which wakes a delegate-queue worker, which wakes the caller.
 // One round trip through a global queue is two of those three wake-ups.
 void BM_QueueRoundTrip(benchmark::State& state) {
+  SwitchCounter switches(state);
   for (auto _ : state) {
     std::promise<void> done;
     DispatchQueue::global()->async([&done] { done.set_value(); });

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/ZKRandomElement.h"
 #include "platform/foundation/NSBundle.h"
@@ -101,6 +105,146 @@ bool ZKCustomDNSResolverURLProtocol::requestIsCacheEquivalent(const NSURLRequest
 
 size_t ZKCustomDNSResolverURLProtocol::liveInstanceCount() { return liveInstances.load(); }
 
+// The delegate of a shared inner session: hands each task's hooks to the instance
+// that made the task, and answers for tasks whose instance is gone as a session
+// without a delegate would, refusing redirects and answers.
+class ZKCustomDNSResolverURLProtocol::SessionRouter : public NSURLSessionDataDelegate {
+ public:
+  using NSURLSessionDataDelegate::URLSession;
+
+  void add(const NSURLSessionTask* task, Weak<ZKCustomDNSResolverURLProtocol> owner) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    owners_[task] = std::move(owner);
+  }
+  void remove(const NSURLSessionTask* task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    owners_.erase(task);
+  }
+
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task,
+                  const Ref<NSHTTPURLResponse>& response, const NSURLRequest& newRequest,
+                  RedirectHandler completionHandler) override {
+    if (auto owner = ownerOf(task.get()))
+      owner->URLSession(session, task, response, newRequest, std::move(completionHandler));
+    else
+      completionHandler(std::nullopt);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task,
+                  const Ref<NSURLAuthenticationChallenge>& challenge, ChallengeHandler completionHandler) override {
+    if (auto owner = ownerOf(task.get()))
+      owner->URLSession(session, task, challenge, std::move(completionHandler));
+    else
+      completionHandler(NSURLSessionAuthChallengeDisposition::CancelAuthenticationChallenge, nullptr);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionDataTask>& task,
+                  const Ref<NSURLResponse>& response, ResponseHandler completionHandler) override {
+    if (auto owner = ownerOf(task.get()))
+      owner->URLSession(session, task, response, std::move(completionHandler));
+    else
+      completionHandler(NSURLSessionResponseDisposition::Cancel);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionDataTask>& task, const Data& data) override {
+    if (auto owner = ownerOf(task.get())) owner->URLSession(session, task, data);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionDataTask>& task,
+                  const Ref<NSCachedURLResponse>& proposedResponse, CacheHandler completionHandler) override {
+    if (auto owner = ownerOf(task.get()))
+      owner->URLSession(session, task, proposedResponse, std::move(completionHandler));
+    else
+      completionHandler(proposedResponse);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>& task,
+                  const Ref<NSError>& error) override {
+    auto owner = ownerOf(task.get());
+    remove(task.get());
+    if (owner) owner->URLSession(session, task, error);
+  }
+  // Each instance judges trust for its requested host as default handling does.
+  bool handlesServerTrustAsDefault() const override { return true; }
+
+ private:
+  Ref<ZKCustomDNSResolverURLProtocol> ownerOf(const NSURLSessionTask* task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = owners_.find(task);
+    return found == owners_.end() ? nullptr : found->second.lock();
+  }
+
+  std::mutex mutex_;
+  std::unordered_map<const NSURLSessionTask*, Weak<ZKCustomDNSResolverURLProtocol>> owners_;
+};
+
+namespace {
+
+struct InnerSession {
+  Weak<ZKDNSResolver> resolver;  // empty for the session of unchanged requests
+  Ref<NSURLSessionDataDelegate> router;
+  Ref<NSURLSession> session;
+};
+
+struct InnerSessions {
+  std::mutex mutex;
+  std::map<const ZKDNSResolver*, InnerSession> byResolver;
+
+  static InnerSessions& shared() {
+    static auto* sessions = new InnerSessions();
+    return *sessions;
+  }
+};
+
+}  // namespace
+
+std::pair<Ref<NSURLSession>, Ref<ZKCustomDNSResolverURLProtocol::SessionRouter>>
+ZKCustomDNSResolverURLProtocol::innerSessionFor(const Ref<ZKDNSResolver>& resolver) {
+  auto& sessions = InnerSessions::shared();
+  std::vector<Ref<NSURLSession>> ended;
+  std::pair<Ref<NSURLSession>, Ref<SessionRouter>> found;
+  {
+    std::lock_guard<std::mutex> lock(sessions.mutex);
+    // Sessions whose resolver is gone end here, before a new resolver could be
+    // mistaken for an old one at the same address.
+    for (auto it = sessions.byResolver.begin(); it != sessions.byResolver.end();) {
+      if (it->first && it->second.resolver.expired()) {
+        ended.push_back(std::move(it->second.session));
+        it = sessions.byResolver.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    auto existing = sessions.byResolver.find(resolver.get());
+    if (existing == sessions.byResolver.end()) {
+      auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+      // The client caches what it is handed under the URL it asked for. A cache
+      // here would key answers by the address dialled, handing one host's answer
+      // to another host served at the same address, and store every body twice.
+      configuration->setURLCache(nullptr);
+      zk_registerProtocolClass(*configuration, protocolClass());
+      char address[32];
+      std::snprintf(address, sizeof address, "%p", static_cast<const void*>(resolver.get()));
+      std::string description =
+          NSBundle::mainBundle()->bundleIdentifier() + "." + className() + "." + address + ".URLSession";
+      auto queue = NSOperationQueue::create();
+      queue->setMaxConcurrentOperationCount(1);
+      queue->setName(description + ".delegateQueue");
+      auto router = std::make_shared<SessionRouter>();
+      auto session = NSURLSession::sessionWithConfiguration(configuration, router, queue);
+      session->setSessionDescription(description);
+      existing = sessions.byResolver.emplace(resolver.get(), InnerSession{resolver, router, session}).first;
+    }
+    found = {existing->second.session, std::static_pointer_cast<SessionRouter>(existing->second.router)};
+  }
+  // Tasks still running keep their instances' hooks until they are done.
+  for (auto& session : ended) session->finishTasksAndInvalidate();
+  return found;
+}
+
+size_t ZKCustomDNSResolverURLProtocol::innerSessionCount() {
+  auto& sessions = InnerSessions::shared();
+  std::lock_guard<std::mutex> lock(sessions.mutex);
+  return static_cast<size_t>(std::count_if(sessions.byResolver.begin(), sessions.byResolver.end(), [](const auto& entry) {
+    return !entry.first || !entry.second.resolver.expired();
+  }));
+}
+
 ZKCustomDNSResolverURLProtocol::ZKCustomDNSResolverURLProtocol(const NSURLRequest& request,
                                                                Ref<NSCachedURLResponse> cachedResponse,
                                                                Ref<NSURLProtocolClient> client)
@@ -112,24 +256,12 @@ ZKCustomDNSResolverURLProtocol::~ZKCustomDNSResolverURLProtocol() { --liveInstan
 
 void ZKCustomDNSResolverURLProtocol::startLoading() {
   auto self = selfAs<ZKCustomDNSResolverURLProtocol>();
+  auto resolver = zk_customDNSResolver(request());
   {
     ZKHandoffLockGuard guard(handoffLock_);
-    if (!URLSession_) {
-      auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
-      zk_registerProtocolClass(*configuration, protocolClass());
-      char address[32];
-      std::snprintf(address, sizeof address, "%p", static_cast<void*>(this));
-      std::string description =
-          NSBundle::mainBundle()->bundleIdentifier() + "." + className() + "." + address + ".URLSession";
-      auto queue = NSOperationQueue::create();
-      queue->setMaxConcurrentOperationCount(1);
-      queue->setName(description + ".delegateQueue");
-      URLSession_ = NSURLSession::sessionWithConfiguration(configuration, self, queue);
-      URLSession_->setSessionDescription(description);
-    }
+    if (!URLSession_) std::tie(URLSession_, router_) = innerSessionFor(resolver);
     started_ = true;
   }
-  auto resolver = zk_customDNSResolver(request());
   if (!resolver) {
     handleAnswer(std::nullopt);
     return;
@@ -156,22 +288,26 @@ void ZKCustomDNSResolverURLProtocol::handleAnswer(std::optional<ZKDNSResolver::A
   }
   if (!resolved) NSURLProtocol::setProperty(std::make_shared<NSObject>(), kPassThroughPropertyKey, inner);
   dataTask_ = URLSession_->dataTaskWithRequest(inner);
+  router_->add(dataTask_.get(), selfAs<ZKCustomDNSResolverURLProtocol>());
   // The certificate must always name the requested host, whatever was dialled.
   if (resolved) dataTask_->setSSLPeerName(inner.valueForHTTPHeaderField("Host"));
   dataTask_->resume();
 }
 
 void ZKCustomDNSResolverURLProtocol::stopLoading() {
-  Ref<NSURLSession> session;
+  Ref<NSURLSessionDataTask> task;
+  Ref<SessionRouter> router;
   {
     ZKHandoffLockGuard guard(handoffLock_);
-    if (dataTask_) dataTask_->cancel();
-    dataTask_.reset();
+    task = std::move(dataTask_);
+    router = std::move(router_);
+    URLSession_.reset();
     started_ = false;
-    session = std::move(URLSession_);
   }
-  // The session holds this instance as its delegate until it is invalidated.
-  if (session) session->invalidateAndCancel();
+  // The session is shared: only this instance's task ends, and nothing of it
+  // reaches the client any more.
+  if (task && router) router->remove(task.get());
+  if (task) task->cancel();
 }
 
 bool ZKCustomDNSResolverURLProtocol::isCurrentTask(const NSURLSessionTask* task) {

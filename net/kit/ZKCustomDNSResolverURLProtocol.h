@@ -2,17 +2,22 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "foundation/ZKHandoffLock.h"
 #include "net/kit/ZKDNSResolver.h"
 #include "platform/net/NSURLSession.h"
 
 // Sends an https request whose host has a resolver (registered, or carried by
-// the request) to one of the resolver's addresses through a session of its own,
+// the request) to one of the resolver's addresses through an inner session,
 // keeping the requested host in "Host" and as the name the server's certificate
 // must carry. What the inner request produces is handed on to the client. A
 // failed resolution sends the request unchanged; plain http is never taken, so
 // no address is dialled without a certificate naming the requested host.
+//
+// All requests of one resolver share one inner session, which routes each
+// task's hooks to the instance that made it: a session per request cost more
+// than the request. The session ends once its resolver is gone.
 class ZKCustomDNSResolverURLProtocol : public NSURLProtocol, public NSURLSessionDataDelegate {
  public:
   using NSURLSessionDataDelegate::URLSession;
@@ -33,6 +38,9 @@ class ZKCustomDNSResolverURLProtocol : public NSURLProtocol, public NSURLSession
 
   // Instances alive in the process (finished ones are freed).
   static size_t liveInstanceCount();
+  // Inner sessions of live resolvers, and the one of requests sent unchanged once
+  // one was.
+  static size_t innerSessionCount();
 
   void startLoading() override;
   void stopLoading() override;
@@ -55,9 +63,15 @@ class ZKCustomDNSResolverURLProtocol : public NSURLProtocol, public NSURLSession
   void handleAnswer(std::optional<ZKDNSResolver::Addresses> addresses);
   bool isCurrentTask(const NSURLSessionTask* task);
 
+  class SessionRouter;
+  // The inner session of the resolver's requests (null: of unchanged requests)
+  // and its router; made on first use.
+  static std::pair<Ref<NSURLSession>, Ref<SessionRouter>> innerSessionFor(const Ref<ZKDNSResolver>& resolver);
+
   Ref<NSURLSession> URLSession_;
+  Ref<SessionRouter> router_;
   Ref<NSURLSessionDataTask> dataTask_;
-  ZKHandoffLock handoffLock_{0};  // guards dataTask_, started_ and URLSession_
+  ZKHandoffLock handoffLock_{0};  // guards dataTask_, started_, URLSession_ and router_
   bool started_ = false;
 };
 

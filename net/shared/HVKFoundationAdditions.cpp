@@ -171,3 +171,66 @@ std::optional<Value> hvk_queryDictionary(std::string_view query) {
   }
   return result;
 }
+
+namespace {
+
+bool isAsciiAlnum(char16_t c) { return c < 0x80 && std::isalnum(static_cast<unsigned char>(c)); }
+bool isHexDigit(char16_t c) { return c < 0x80 && std::isxdigit(static_cast<unsigned char>(c)); }
+
+bool isLinkPunctuation(char16_t c) {
+  static constexpr std::u16string_view kPunctuation = u"-._~:/?#@!$&'()*+,;=";
+  return kPunctuation.find(c) != std::u16string_view::npos;
+}
+
+bool matchesIgnoringCase(std::u16string_view text, size_t at, std::string_view lowerCase) {
+  if (text.size() - at < lowerCase.size()) return false;
+  for (size_t i = 0; i < lowerCase.size(); ++i) {
+    char16_t c = text[at + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c - 'A' + 'a');
+    if (c != static_cast<char16_t>(lowerCase[i])) return false;
+  }
+  return true;
+}
+
+// The end of the link starting at `start`, or `start` when none starts there.
+// Every unit of the tail is one of three disjoint kinds, so the longest run is the
+// match: scanning ahead never has to back up, and the whole scan stays linear.
+size_t linkEnd(std::u16string_view text, size_t start) {
+  if (!matchesIgnoringCase(text, start, "http")) return start;
+  size_t at = start + 4;
+  if (at < text.size() && (text[at] == 's' || text[at] == 'S')) ++at;
+  if (!matchesIgnoringCase(text, at, "://")) return start;
+  at += 3;
+  if (at >= text.size() || !isAsciiAlnum(text[at])) return start;
+  ++at;
+  size_t units = 0;
+  while (at < text.size()) {
+    char16_t c = text[at];
+    if (isAsciiAlnum(c) || isLinkPunctuation(c)) {
+      at += 1;
+    } else if (c == '%' && at + 2 < text.size() && isHexDigit(text[at + 1]) && isHexDigit(text[at + 2])) {
+      at += 3;
+    } else {
+      break;
+    }
+    ++units;
+  }
+  return units >= 3 ? at : start;
+}
+
+}  // namespace
+
+std::vector<std::string> hvk_arrayOfLinkRangeString(std::string_view text) {
+  std::u16string utf16 = utf8ToUtf16Lossy(text);
+  std::vector<std::string> ranges;
+  for (size_t at = 0; at < utf16.size();) {
+    size_t end = linkEnd(utf16, at);
+    if (end == at) {
+      ++at;
+      continue;
+    }
+    ranges.push_back(NSStringFromRange(NSMakeRange(at, end - at)));
+    at = end;
+  }
+  return ranges;
+}

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
@@ -52,3 +53,8 @@ void hvk_addItem(Value& dictionary, std::string_view key, Value item);
 // pairs, pieces without exactly one "=" or that do not decode are dropped;
 // nullopt for an empty query.
 std::optional<Value> hvk_queryDictionary(std::string_view query);
+
+// The UTF-16 range of every web link in the text, in order, as "{location,
+// length}": "http" or "https" (any case), "://", a letter or digit, then three or
+// more of letters, digits, - . _ ~ : / ? # @ ! $ & ' ( ) * + , ; = and %XX escapes.
+std::vector<std::string> hvk_arrayOfLinkRangeString(std::string_view text);

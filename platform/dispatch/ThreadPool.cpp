@@ -42,14 +42,22 @@ int ThreadPool::bandOf(QualityOfService qos) {
 }
 
 void ThreadPool::submit(QualityOfService qos, std::function<void()> job) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  jobs_[bandOf(qos)].push_back(std::move(job));
-  jobsQueued_.notify_one();
-  if (idle_ > 0) {
-    jobsAvailable_.notify_one();
-    return;
+  bool wakeWorker = false, wakeWatchdog = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_[bandOf(qos)].push_back(std::move(job));
+    ++queued_;
+    wakeWorker = idle_ > 0;
+    if (queued_ > idle_) {
+      spawnIfNeededLocked();
+      // Only jobs outnumbering the idle workers may get stuck behind blocked ones.
+      // Waking the watchdog for every job cost a context switch and a fight for the lock.
+      wakeWatchdog = watchdogAsleep_;
+    }
   }
-  spawnIfNeededLocked();
+  // Woken after the lock is let go, so the worker does not wake only to wait for it.
+  if (wakeWorker) jobsAvailable_.notify_one();
+  if (wakeWatchdog) jobsQueued_.notify_one();
 }
 
 bool ThreadPool::hasJobsLocked() const {
@@ -71,8 +79,11 @@ void ThreadPool::watchdogLoop() {
   pthread_setname_np(pthread_self(), "pool-watchdog");
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    jobsQueued_.wait(lock, [this] { return hasJobsLocked(); });
+    watchdogAsleep_ = true;
+    jobsQueued_.wait(lock, [this] { return queued_ > idle_; });
+    watchdogAsleep_ = false;
     uint64_t startedBefore = jobsStarted_;
+    // Nothing notifies this wait: it only lets a moment pass.
     jobsQueued_.wait_for(lock, kStallInterval);
     bool stalled = hasJobsLocked() && jobsStarted_ == startedBefore && idle_ == 0;
     // Long jobs that compute look stalled too; they may crowd the processors a little, not without end.
@@ -92,6 +103,7 @@ void ThreadPool::workerLoop() {
       if (!band.empty()) {
         job = std::move(band.front());
         band.pop_front();
+        --queued_;
         break;
       }
     }

@@ -14,7 +14,8 @@
 // that blocks in a wait of ours (BlockingScope) does not count, so work that waits
 // for other work cannot starve the pool. Work that blocks in other ways (a plain
 // mutex or condition variable) is caught by a watchdog that adds a worker whenever
-// queued jobs wait while no job has started for a moment. Idle workers end after a while.
+// queued jobs wait while no job has started for a moment; it is woken only by jobs
+// that find no idle worker. Idle workers end after a while.
 class ThreadPool {
  public:
   static ThreadPool& shared();
@@ -51,7 +52,9 @@ class ThreadPool {
   std::mutex mutex_;
   std::condition_variable jobsAvailable_;
   std::condition_variable jobsQueued_;  // wakes the watchdog
+  bool watchdogAsleep_ = false;         // waiting for jobs that found no idle worker
   uint64_t jobsStarted_ = 0;
+  size_t queued_ = 0;  // jobs in every band
   std::deque<std::function<void()>> jobs_[kBands];  // band 0 is the most important
   size_t workers_ = 0;
   size_t idle_ = 0;

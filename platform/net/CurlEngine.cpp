@@ -1,6 +1,7 @@
 #include "platform/net/CurlEngine.h"
 
 #include <openssl/ssl.h>
+#include <pthread.h>
 #include <openssl/x509.h>
 
 #include <algorithm>
@@ -219,6 +220,7 @@ void CurlEngine::finish(CURL* easy, CURLcode code) {
 }
 
 void CurlEngine::run() {
+  pthread_setname_np(pthread_self(), "curl-engine");
   for (;;) {
     std::deque<std::pair<Ref<CurlTransfer>, bool>> commands;
     std::vector<CURLSH*> released;

@@ -98,7 +98,8 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
 
  private:
   // Runs `work` on the delegate queue while this load is the task's current one.
-  void post(std::function<void(NSURLSessionTask&)> work);
+  // Deferred work waits for the next report that is not, and runs first.
+  void post(std::function<void(NSURLSessionTask&)> work, bool deferred = false);
   void drainReports();
   void postPendingData();
   bool isCurrent() const;
@@ -131,6 +132,8 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   MutableData pendingData_;
   std::vector<Data> pendingPieces_;  // a protocol's, held for the end
   std::atomic<bool> stopped_{false};
+  // The engine is done with the transfer: stopping need not wake it to remove one.
+  std::atomic<bool> transferFinished_{false};
   // Delegate-queue state.
   Ref<NSURLResponse> response_;
   NSURLCacheStoragePolicy policy_ = NSURLCacheStoragePolicy::NotAllowed;
@@ -152,15 +155,15 @@ bool NSURLSessionTaskLoad::isCurrent() const {
   return task->load_.get() == this;
 }
 
-void NSURLSessionTaskLoad::post(std::function<void(NSURLSessionTask&)> work) {
+void NSURLSessionTaskLoad::post(std::function<void(NSURLSessionTask&)> work, bool deferred) {
   // Reports wait in order for one operation of the delegate queue, which runs
   // every report queued by then: a small response costs one hop, not three.
   bool schedule;
   {
     std::lock_guard<std::mutex> lock(reportsMutex_);
     reports_.push_back(std::move(work));
-    schedule = !drainScheduled_;
-    drainScheduled_ = true;
+    schedule = !drainScheduled_ && !deferred;
+    drainScheduled_ = drainScheduled_ || schedule;
   }
   if (!schedule) return;
   session_->delegateQueue_->addOperationWithBlock([self = shared_from_this()] { self->drainReports(); });
@@ -261,7 +264,7 @@ void NSURLSessionTaskLoad::stop() {
     // The protocol holds this load as its client: letting it go ends the cycle.
     protocol = std::move(protocol_);
   }
-  if (transfer) CurlEngine::shared().remove(transfer);
+  if (transfer && !transferFinished_) CurlEngine::shared().remove(transfer);
   if (protocol) protocolQueue()->async([protocol] { protocol->stopLoading(); });
 }
 
@@ -301,7 +304,10 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
     std::lock_guard<std::mutex> lock(pendingMutex_);
     pendingData_.reserve(static_cast<size_t>(std::min(response->expectedContentLength(), kLargestReservation)));
   }
-  post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); });
+  // Only a delegate hears of the response before the end; for a completion
+  // handler it can wait for the body and go in the same hop.
+  post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); },
+       wholeBodyAtEnd_);
 }
 
 void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
@@ -334,6 +340,7 @@ void NSURLSessionTaskLoad::postPendingData() {
 
 void NSURLSessionTaskLoad::curlDidFinish(CURLcode code, const std::string& message) {
   if (retryOnFreshConnection(code)) return;
+  transferFinished_ = true;
   if (code == CURLE_OK && revalidating_ && transfer_->status == 304) return;  // served from the cache
   if (code == CURLE_OK && redirectResponse_) {
     auto location = NSURL::URLWithString(redirectResponse_->valueForHTTPHeaderField("Location"), *request_.URL());
@@ -440,7 +447,8 @@ void NSURLSessionTaskLoad::URLProtocolWasRedirectedToRequest(NSURLProtocol*, con
 void NSURLSessionTaskLoad::URLProtocolDidReceiveResponse(NSURLProtocol*, const Ref<NSURLResponse>& response,
                                                          NSURLCacheStoragePolicy policy) {
   if (stopped_ || redirected_) return;
-  post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); });
+  post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); },
+       wholeBodyAtEnd_);
 }
 
 void NSURLSessionTaskLoad::URLProtocolDidLoadData(NSURLProtocol*, const Data& data) {

@@ -204,4 +204,73 @@ TEST_F(ZKCustomDNSResolverURLProtocolTest, RedirectsKeepOrDropTheRequestedHost) 
   EXPECT_EQ(resolver->askedCount(), 3u);
 }
 
+TEST_F(ZKCustomDNSResolverURLProtocolTest, RequestsOfOneResolverShareOneInnerSession) {
+  size_t before = ZKCustomDNSResolverURLProtocol::innerSessionCount();
+  auto s = session();
+  for (int i = 0; i < 20; ++i) {
+    auto result = fetch(s, requestFor(staticURL(staticServer, "/hello")));
+    ASSERT_EQ(result.error, nullptr) << result.error->description();
+    EXPECT_EQ(result.body, "hello");
+  }
+  EXPECT_EQ(resolver->askedCount(), 20u);
+  EXPECT_EQ(staticServer.requestCount(), 20u);
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+
+  // Concurrent requests keep their own answers apart.
+  std::vector<Ref<NSURLSessionDataTask>> tasks;
+  std::vector<std::string> bodies(8);
+  int done = 0;
+  for (int i = 0; i < 8; ++i) {
+    const char* path = i % 2 ? "/public" : "/hello";
+    tasks.push_back(s->dataTaskWithRequest(requestFor(staticURL(staticServer, path)),
+                                           [&, i](const Data& data, const Ref<NSURLResponse>&, const Ref<NSError>&) {
+                                             bodies[i] = data.toString();
+                                             ++done;
+                                           }));
+  }
+  for (auto& task : tasks) task->resume();
+  ASSERT_TRUE(pumpMainUntil([&] { return done == 8; }));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(bodies[i], i % 2 ? "public" : "hello") << i;
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+}
+
+TEST_F(ZKCustomDNSResolverURLProtocolTest, TheInnerSessionEndsWithItsResolver) {
+  auto s = session();
+  size_t before = ZKCustomDNSResolverURLProtocol::innerSessionCount();
+  {
+    auto passing = std::make_shared<FixedResolver>(std::vector<std::string>{"127.0.0.1"});
+    ZKCustomDNSResolverURLProtocol::registerDNSResolver(passing, "localhost");
+    auto result = fetch(s, requestFor(localServer.baseURL("localhost") + "/hello"));
+    ASSERT_EQ(result.error, nullptr) << result.error->description();
+    EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+    ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "localhost");
+  }
+  // Finished requests let the resolver go as their instances go.
+  EXPECT_TRUE(pumpMainUntil([&] { return ZKCustomDNSResolverURLProtocol::innerSessionCount() == before; }));
+  // The next request of any resolver ends the sessions of resolvers that are gone.
+  auto result = fetch(s, requestFor(staticURL(staticServer, "/hello")));
+  ASSERT_EQ(result.error, nullptr) << result.error->description();
+  EXPECT_EQ(ZKCustomDNSResolverURLProtocol::innerSessionCount(), before + 1);
+}
+
+TEST_F(ZKCustomDNSResolverURLProtocolTest, TwoHostsAtOneAddressGetTheirOwnAnswers) {
+  // One server, one address, a certificate naming both hosts.
+  LoopbackServer shared{authority.leafFor("static.test,DNS:other.test")};
+  shared.route("/page", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_header("Cache-Control", "max-age=600");
+    response.set_content("page of " + request.get_header_value("Host"), "text/plain");
+  });
+  ZKCustomDNSResolverURLProtocol::registerDNSResolver(resolver, "other.test");
+  auto s = session();
+  std::string port = std::to_string(shared.port());
+  auto first = fetch(s, requestFor("https://static.test:" + port + "/page"));
+  ASSERT_EQ(first.error, nullptr) << first.error->description();
+  EXPECT_EQ(first.body, "page of static.test");
+  auto second = fetch(s, requestFor("https://other.test:" + port + "/page"));
+  ASSERT_EQ(second.error, nullptr) << second.error->description();
+  EXPECT_EQ(second.body, "page of other.test");
+  EXPECT_EQ(shared.requestCount(), 2u);
+  ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "other.test");
+}
+
 }  // namespace

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
 #include "net/shared/HVKFoundationAdditions.h"
 #include "platform/foundation/NSTimeZone.h"
 #include "platform/foundation/Unicode.h"
@@ -84,6 +89,60 @@ TEST(HVKFoundationAdditionsTest, AHugeQueryStaysLinear) {
   std::optional<Value> query = hvk_queryDictionary(text);
   ASSERT_TRUE(query);
   EXPECT_EQ((*query)["k"].count(), 100000u);
+}
+
+TEST(HVKFoundationAdditionsTest, LinkRanges) {
+  using Strings = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    Strings ranges;
+  } cases[] = {
+      {"see http://ab.c/x and HTTPS://Q1.io?a=%2F;b#f.", {"{4, 13}", "{22, 24}"}},
+      {"no links here", {}},
+      {"http://abc is too short, http://abcd is not", {"{25, 11}"}},
+      {"http://-abc starts with punctuation", {}},
+      {"ftp://abcdef", {}},
+      {"http://ab%zz", {}},
+      {"http://ab%2", {}},
+      {"http://ab%41%42 stop", {"{0, 15}"}},
+      {"中文http://abcd中文", {"{2, 11}"}},
+      {"😀http://abcd", {"{2, 11}"}},
+      {"http://abcdhttp://efgh", {"{0, 22}"}},
+      {"httpS://abcd<http://efgh>", {"{0, 12}", "{13, 11}"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hvk_arrayOfLinkRangeString(c.text), c.ranges) << c.text;
+}
+
+// The scanner against the link expression itself, on random texts made of the
+// pieces links are made of.
+TEST(HVKFoundationAdditionsTest, LinkRangesAgreeWithTheExpression) {
+  const std::regex pattern(
+      R"((https?://[a-zA-Z0-9](?:[a-zA-Z0-9]|[\-\._~:/\?#@!\$&'\(\)\*\+,;=]|(?:%[0-9a-fA-F][0-9a-fA-F])){3,}))",
+      std::regex::icase);
+  const char* pieces[] = {"http", "HTTPS", "s", "://", ":", "/", "a", "Z", "9", "%", "4", "g", "-", " ", "<", "\"", "'", "."};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    std::vector<std::string> expected;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+      expected.push_back(NSStringFromRange(NSMakeRange(it->position(), it->length())));
+    ASSERT_EQ(hvk_arrayOfLinkRangeString(text), expected) << text;
+  }
+}
+
+TEST(HVKFoundationAdditionsTest, LinkRangesOfHugeTextsStayLinear) {
+  std::string links;
+  for (int i = 0; i < 100000; ++i) links += "http://ab.cd ";
+  EXPECT_EQ(hvk_arrayOfLinkRangeString(links).size(), 100000u);
+  std::string oneLink = "http://a" + std::string(1 << 20, 'b');
+  EXPECT_EQ(hvk_arrayOfLinkRangeString(oneLink), std::vector<std::string>{"{0, 1048584}"});
+  std::string nearMisses;
+  for (int i = 0; i < 100000; ++i) nearMisses += "http://ab ";
+  EXPECT_TRUE(hvk_arrayOfLinkRangeString(nearMisses).empty());
+  std::string percents = "http://ab" + std::string(1 << 20, '%');
+  EXPECT_TRUE(hvk_arrayOfLinkRangeString(percents).empty());
 }
 
 }  // namespace

@@ -230,6 +230,36 @@ TEST_F(HVKMobileStatTest, ASendingFileIsNotAppendedToAndAnUnreadableOneIsReplace
   EXPECT_EQ(eventsIn(second)[0]["nm"].string(), "three");
 }
 
+// The tests run as root, so permissions cannot make a create fail; a regular
+// file standing where the directory should be does.
+TEST_F(HVKMobileStatTest, AFailedCreateLeavesNoStaleFileListBehind) {
+  start();
+  imp()->event("one", std::nullopt, 1, true);
+  const std::string dir = storage()->directory();
+  const std::string first = eventFiles().at(0);
+  storage()->addSendingPath(first);
+  ASSERT_EQ(rename(dir.c_str(), (dir + ".away").c_str()), 0);
+  writeTextFile(dir, "not a directory");
+  fixture.clock.advance(0.01);
+  imp()->event("lost", std::nullopt, 1, true);
+  EXPECT_TRUE(fixture.logged("Failed to create new event file")) << fixture.logText();
+  EXPECT_EQ(readTextFile(dir), "not a directory");
+
+  // The directory comes back without the file (uploaded meanwhile) and the mark
+  // is dropped: the next event must start a file of its own, not bring back the
+  // old file's name from a list that no longer holds.
+  ASSERT_EQ(unlink(dir.c_str()), 0);
+  ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(dir, true));
+  storage()->removeSendingPath(first);
+  fixture.clock.advance(0.01);
+  imp()->event("three", std::nullopt, 1, true);
+  std::vector<std::string> files = eventFiles();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(files[0], first);
+  ASSERT_EQ(eventsIn(files[0]).size(), 1u);
+  EXPECT_EQ(eventsIn(files[0])[0]["nm"].string(), "three");
+}
+
 TEST_F(HVKMobileStatTest, CleanUpKeepsTheTenNewestAndRecordsIt) {
   start();
   std::string dir = storage()->directory();
