@@ -4,6 +4,7 @@
 #include "app/LXMigration.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
+#include "data/LXDownloadManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXWorks.h"
 #include "net/shared/HVKSharedUDID.h"
@@ -123,10 +124,13 @@ void LXAppContext::setupUserRuntime() {
   fileManager_->setupUserDirectories();
   LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
   shelfManager_ = LXLocalShelfManager::create();
+  downloadManager_ = LXDownloadManager::initWithAPISession(apiSession(), fileManager_, shelfManager_);
+  downloadManager_->setAllowsCDN(true);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
 void LXAppContext::clearUserRuntime() {
+  downloadManager_.reset();
   shelfManager_.reset();
   notificationManager_.reset();
   LXLocalBookmarkManager::flushCachedManagers();
