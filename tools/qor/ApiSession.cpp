@@ -3,7 +3,10 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXKeychain.h"
 #include "app/LXPersistantAPISessionStorage.h"
+#include "app/LXUser.h"
+#include "foundation/HVKLogger.h"
 #include "net/shared/HVKSharedUDID.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUUID.h"
@@ -54,4 +57,21 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args) {
     identifier = saved.string();
   if (!NSUUID::fromString(identifier)) return std::nullopt;
   return identifier;
+}
+
+void settle(const Ref<LXAppContext>& context) {
+  pumpMainUntil(
+      [&] {
+        auto user = context->user();
+        return !user || user->refreshesInFlight() == 0;
+      },
+      kRequestWallSeconds);
+}
+
+Ref<LXAppContext> restoredContext() {
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
+  auto context = LXAppContext::sharedContext();
+  context->restorePreviousAPISession();
+  settle(context);
+  return context;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
@@ -23,3 +24,10 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args);
 // Credentials never reach the output, whatever a reply holds.
 Value redacted(const Value& value);
 std::string errorText(const Ref<NSError>& error);
+
+// Waits until the user's profile and unread-count requests answered, so the
+// process ends with none under way.
+void settle(const Ref<LXAppContext>& context);
+// The shared context with the session the app restores at start ("sessionID"),
+// once the user's first refreshes answered. Only warnings and errors reach the terminal.
+Ref<LXAppContext> restoredContext();
