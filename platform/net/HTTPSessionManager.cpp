@@ -57,7 +57,9 @@ class HTTPSessionManager::Delegate : public NSURLSessionDataDelegate {
     {
       std::lock_guard<std::mutex> lock(mutex);
       auto found = records_.find(task.get());
-      if (found != records_.end() && response->expectedContentLength() > 0 &&
+      // A HEAD reply announces the length of a body it never sends.
+      if (found != records_.end() && task->originalRequest().HTTPMethod() != "HEAD" &&
+          response->expectedContentLength() > 0 &&
           static_cast<uint64_t>(response->expectedContentLength()) > found->second.limit) {
         found->second.tooLarge = tooLarge = true;
       }

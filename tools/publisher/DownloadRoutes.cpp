@@ -101,6 +101,22 @@ void DownloadRoutes::dropTransfers(uint64_t afterBytes, int count) {
   dropCount_ = count;
 }
 
+void DownloadRoutes::holdTransfers(uint64_t afterBytes) {
+  std::lock_guard lock(mutex_);
+  holdAfter_ = afterBytes;
+}
+
+void DownloadRoutes::releaseTransfers() {
+  std::lock_guard lock(mutex_);
+  holdAfter_.reset();
+  released_.notify_all();
+}
+
+void DownloadRoutes::setAnnouncedLength(std::optional<uint64_t> length) {
+  std::lock_guard lock(mutex_);
+  announcedLength_ = length;
+}
+
 std::string DownloadRoutes::packagePath(uint64_t worksID, const std::string& package) {
   return std::string(kPathPrefix) + std::to_string(worksID) + "/" + package;
 }
@@ -179,6 +195,7 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
   std::shared_ptr<const std::string> body;
   std::string etag;
   uint64_t dropAfter = 0;
+  std::optional<uint64_t> holdAfter, announced;
   {
     std::lock_guard lock(mutex_);
     auto works = worksID ? works_.find(*worksID) : works_.end();
@@ -202,11 +219,32 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
       dropAfter = dropAfter_;
       --dropCount_;
     }
+    holdAfter = holdAfter_;
+    announced = announcedLength_;
   }
   if (!body) {
     reply(response, 404, Value::dictionary({{"message", "no such package"}}));
     return true;
   }
+  if (announced && request.method == "HEAD") {
+    response.status = 200;
+    response.set_header("ETag", "\"" + etag + "\"");
+    response.set_header("Content-Length", std::to_string(*announced));
+    return true;
+  }
   serveByteRanges(request, response, body, "\"" + etag + "\"", dropAfter);
+  if (holdAfter && request.method == "GET") {
+    auto provider = response.content_provider_;
+    response.content_provider_ = [this, provider, hold = *holdAfter](size_t offset, size_t length,
+                                                                     httplib::DataSink& sink) {
+      if (offset >= hold) {
+        std::unique_lock lock(mutex_);
+        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !holdAfter_; });
+      } else {
+        length = std::min<size_t>(length, hold - offset);
+      }
+      return provider(offset, length, sink);
+    };
+  }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,12 @@ class DownloadRoutes {
   void setWorksContent(uint64_t worksID, WorksContent content);
   // The next `count` package GETs close their connection after `afterBytes` body bytes.
   void dropTransfers(uint64_t afterBytes, int count = 1);
+  // Package GETs stop after `afterBytes` body bytes until releaseTransfers (or
+  // ten seconds of real time, so that a forgotten hold never wedges the server).
+  void holdTransfers(uint64_t afterBytes);
+  void releaseTransfers();
+  // HEAD replies announce this Content-Length instead of the real one.
+  void setAnnouncedLength(std::optional<uint64_t> length);
   // The signed address of a package ("composite" for the archive), as the manifest gives it.
   std::string packageURL(uint64_t worksID, const std::string& package) const;
   // The request path (without query) of the same address, for scripted replies.
@@ -69,4 +76,7 @@ class DownloadRoutes {
   std::map<uint64_t, Stored> works_;
   uint64_t dropAfter_ = 0;
   int dropCount_ = 0;
+  std::optional<uint64_t> holdAfter_;
+  std::condition_variable released_;
+  std::optional<uint64_t> announcedLength_;
 };

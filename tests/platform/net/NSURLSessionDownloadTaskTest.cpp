@@ -287,7 +287,6 @@ TEST_F(NSURLSessionDownloadTaskTest, AMissingPartialFileStartsOver) {
 }
 
 TEST_F(NSURLSessionDownloadTaskTest, HEADAnswersTheSizeAndValidator) {
-  std::optional<Value> reply;
   Ref<NSURLResponse> response;
   bool done = false;
   auto task = manager->HEAD(
@@ -302,6 +301,30 @@ TEST_F(NSURLSessionDownloadTaskTest, HEADAnswersTheSizeAndValidator) {
   ASSERT_TRUE(http);
   EXPECT_EQ(http->valueForHTTPHeaderField("Content-Length"), std::to_string(body->size()));
   EXPECT_EQ(http->valueForHTTPHeaderField("ETag"), etag);
+}
+
+TEST_F(NSURLSessionDownloadTaskTest, AHEADMayAnnounceAnyLength) {
+  // The reply decoder's length limit guards memory; a HEAD brings no body to hold.
+  server.route("/huge", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 200;
+    response.set_header("Content-Length", "9223372036854775807");
+  });
+  Ref<NSError> failure;
+  Ref<NSURLResponse> response;
+  bool done = false;
+  manager->HEAD(
+      server.baseURL() + "/huge", Value(),
+      [&](const Ref<NSURLSessionDataTask>& task, const Value&) {
+        response = task->response();
+        done = true;
+      },
+      [&](const Ref<NSURLSessionDataTask>&, const Ref<NSError>& error, const Value&) {
+        failure = error;
+        done = true;
+      });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  ASSERT_FALSE(failure) << failure->description();
+  EXPECT_EQ(response->expectedContentLength(), std::numeric_limits<int64_t>::max());
 }
 
 }  // namespace
