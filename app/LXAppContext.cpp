@@ -2,6 +2,7 @@
 
 #include "app/LXEnvProduction.h"
 #include "app/LXMigration.h"
+#include "app/LXNonFatalErrorReporting.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
 #include "data/LXDownloadManager.h"
@@ -19,6 +20,9 @@ Ref<LXAppContext> LXAppContext::sharedContext() {
 }
 
 Ref<LXAppContext> LXAppContext::init() {
+  // Stands in for the class-load hook: every session manager's failures are
+  // reported from the moment the app has a context.
+  LXNonFatalErrorReportingRegister();
   auto context = std::make_shared<LXAppContext>();
   Weak<LXAppContext> weak = context;
   NSNotificationCenter::defaultCenter()->addObserver(

@@ -17,6 +17,7 @@ struct Registry {
     factories.clear();
     instances.clear();
     factories[LXAnalytics::kClassName] = [] { return std::make_shared<LXRecordingAnalytics>(); };
+    factories[LXCrashReporter::kClassName] = [] { return std::make_shared<LXRecordingCrashReporter>(); };
     factories[LXNotificationManager::kClassName] = [] { return std::make_shared<LXNotificationManager>(); };
     factories[LXRouter::kClassName] = [] { return std::make_shared<LXRouter>(); };
     factories[LXWeiboShareManager::kClassName] = [] { return std::make_shared<LXWeiboShareManager>(); };
@@ -124,6 +125,29 @@ std::vector<LXRecordingAnalytics::Event> LXRecordingAnalytics::events() const {
 void LXRecordingAnalytics::clear() {
   std::lock_guard lock(mutex_);
   events_.clear();
+}
+
+// --- LXCrashReporter -------------------------------------------------------------
+
+void LXCrashReporter::recordNonFatalError(const Ref<NSError>& error, const Value& additionalUserInfo) {
+  if (!error) return;
+  if (auto reporter = LXNeighbours::shared<LXCrashReporter>(kClassName))
+    reporter->recordError(error, dictionaryOrEmpty(additionalUserInfo));
+}
+
+void LXRecordingCrashReporter::recordError(const Ref<NSError>& error, const Value& additionalUserInfo) {
+  std::lock_guard lock(mutex_);
+  records_.push_back({error, dictionaryOrEmpty(additionalUserInfo)});
+}
+
+std::vector<LXRecordingCrashReporter::Record> LXRecordingCrashReporter::records() const {
+  std::lock_guard lock(mutex_);
+  return records_;
+}
+
+void LXRecordingCrashReporter::clear() {
+  std::lock_guard lock(mutex_);
+  records_.clear();
 }
 
 // --- LXNotificationManager --------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Value.h"
@@ -83,6 +84,34 @@ class LXRecordingAnalytics : public LXAnalytics {
   void record(const char* kind, const std::string& eventName, const Value& trackingInfo);
   mutable std::mutex mutex_;
   std::vector<Event> events_;
+};
+
+// The crash-reporting client. Non-fatal errors reach the shared object
+// registered as "LXCrashReporter"; it takes calls from any thread.
+class LXCrashReporter : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXCrashReporter";
+
+  // Records a non-fatal error with extra entries beside its own user info.
+  virtual void recordError(const Ref<NSError>& error, const Value& additionalUserInfo) = 0;
+
+  static void recordNonFatalError(const Ref<NSError>& error, const Value& additionalUserInfo = Value());
+};
+
+// The default crash reporter keeps every non-fatal error in memory, in order.
+class LXRecordingCrashReporter : public LXCrashReporter {
+ public:
+  struct Record {
+    Ref<NSError> error;
+    Value additionalUserInfo;  // always a dictionary
+  };
+  void recordError(const Ref<NSError>& error, const Value& additionalUserInfo) override;
+  std::vector<Record> records() const;
+  void clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Record> records_;
 };
 
 // The push-registration manager the context makes for each signed-in runtime.

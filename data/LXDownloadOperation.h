@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "data/LXDownloadDiagnostics.h"
 #include "platform/foundation/Data.h"
-#include "platform/foundation/Date.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSOperation.h"
 #include "platform/foundation/NSProgress.h"
@@ -87,14 +87,6 @@ struct LXDownloadInfo {
   bool isComposite() const { return composite; }
 };
 
-// One finished HTTP task of a run, for the download diagnostics.
-struct LXDownloadTaskRecord {
-  NSURLRequest originalRequest;
-  Ref<NSHTTPURLResponse> response;  // none without a reply
-  Ref<NSError> error;
-  Date epoch;
-};
-
 // Fetches and installs the content of one works for the signed-in user: the
 // manifest (kept as "manifest.new"), the missing or outdated packages (the
 // composite archive on a first download), with resumption, installed beside the
@@ -124,7 +116,7 @@ class LXDownloadOperation : public NSOperation {
   // The parts of the run, fixed after preparation (a copy).
   std::vector<LXDownloadInfo> downloadInfos() const;
   // The finished HTTP tasks of the run so far (a copy).
-  std::vector<LXDownloadTaskRecord> taskRecords() const;
+  std::vector<Ref<_LXDownloadOperationDataTaskRecord>> taskRecords() const;
 
   // Seconds between the HEAD requests of a failing size probe.
   static constexpr double kSizeProbeRetryInterval = 10;
@@ -139,7 +131,8 @@ class LXDownloadOperation : public NSOperation {
   CleanedManifest cleanManifest(const Value& reply) const;
 
  private:
-  struct Waiter;
+  class Waiter;
+  struct Probe;
   std::optional<Value> requestManifest();
   bool savePendingManifest(const Value& manifest);
   bool activatePendingManifest();
@@ -148,17 +141,23 @@ class LXDownloadOperation : public NSOperation {
   std::vector<LXDownloadInfo> prepareDownloads(std::vector<LXDownloadInfo> chapters,
                                                std::optional<LXDownloadInfo> composite);
   void waitForCDN();
-  void probeSize(size_t index, int retries, const Ref<Waiter>& waiter);
+  void probeSize(const Ref<Probe>& probe);
+  void endProbe(const Ref<Probe>& probe);
   void confirmBeforeDownloading();
   void startDownloads();
   void startDownload(size_t index, const Ref<Waiter>& waiter);
-  bool shouldResumeDownloadLater(LXDownloadInfo& info, const Ref<NSError>& error);
+  void transferDidComplete(size_t index, const NSURLRequest& request, const Ref<NSURLResponse>& response,
+                           const Ref<NSError>& error);
+  bool shouldResumeDownloadLater(const LXDownloadInfo& info, const Ref<NSError>& error);
   void finishDownload(LXDownloadInfo& info);
-  void finishDownloads(const Value& manifest);
+  bool finishDownloads(const Value& manifest);
   bool installComposite(const LXDownloadInfo& info, const Value& manifest);
   void addRecord(const NSURLRequest& request, const Ref<NSURLResponse>& response, const Ref<NSError>& error);
+  // Blocks until `waiter` is done; a cancel ends the wait when `endsOnCancel`.
+  void wait(const Ref<Waiter>& waiter, bool endsOnCancel);
   void finalize();
-  void onMainAndWait(const std::function<void()>& work);
+  // Runs `work` on the main thread and returns when it has run.
+  static void performOnMainAndWait(const std::function<void()>& work);
 
   const uint64_t worksID_;
   const Weak<LXDownloadOperationManager> manager_;
@@ -168,6 +167,8 @@ class LXDownloadOperation : public NSOperation {
   mutable std::mutex mutex_;  // guards what follows
   Weak<LXDownloadOperationDelegate> delegate_;
   std::vector<LXDownloadInfo> downloadInfos_;
-  std::vector<LXDownloadTaskRecord> records_;
-  Ref<Waiter> currentWaiter_;  // what main() blocks on; a cancel wakes it
+  std::vector<Ref<_LXDownloadOperationDataTaskRecord>> records_;
+  std::vector<Ref<Probe>> probes_;               // size probes of the current wait
+  std::vector<Ref<NSProgress>> partProgresses_;  // by part
+  Ref<Waiter> currentWaiter_;                    // what main() blocks on
 };

@@ -2,6 +2,7 @@
 
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
+#include <rapidjson/prettywriter.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -65,7 +66,8 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   }
 };
 
-bool write(rapidjson::Writer<rapidjson::StringBuffer>& writer, const Value& value, size_t depth = 0) {
+template <class Writer>
+bool write(Writer& writer, const Value& value, size_t depth = 0) {
   if (depth > kMaximumDepth) return false;
   switch (value.type()) {
     case Value::Type::Null: return writer.Null();
@@ -107,9 +109,15 @@ std::optional<Value> NSJSONSerialization::JSONObjectWithData(const Data& data, R
   return std::move(builder.root);
 }
 
-std::optional<std::string> NSJSONSerialization::dataWithJSONObject(const Value& value) {
+std::optional<std::string> NSJSONSerialization::dataWithJSONObject(const Value& value, bool prettyPrinted) {
   rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  if (!write(writer, value)) return std::nullopt;
+  if (prettyPrinted) {
+    rapidjson::PrettyWriter<rapidjson::StringBuffer> writer(buffer);
+    writer.SetIndent(' ', 2);
+    if (!write(writer, value)) return std::nullopt;
+  } else {
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    if (!write(writer, value)) return std::nullopt;
+  }
   return std::string(buffer.GetString(), buffer.GetSize());
 }

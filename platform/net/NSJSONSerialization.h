@@ -13,6 +13,7 @@ class NSJSONSerialization {
  public:
   // The value of a whole JSON document; nullopt and *error set when it is not one.
   static std::optional<Value> JSONObjectWithData(const Data& data, Ref<NSError>* error = nullptr);
-  // Compact JSON text; data and dates are refused (nullopt).
-  static std::optional<std::string> dataWithJSONObject(const Value& value);
+  // JSON text, compact unless `prettyPrinted` (two-space indents, one member a
+  // line); data and dates are refused (nullopt).
+  static std::optional<std::string> dataWithJSONObject(const Value& value, bool prettyPrinted = false);
 };

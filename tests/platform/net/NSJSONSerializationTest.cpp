@@ -18,6 +18,13 @@ TEST(NSJSONSerialization, ReadsDocumentsAndKeepsIntegerKinds) {
             R"({"big":18446744073709551615,"d":1.5,"ips":["1.2.3.4"],"n":-1,"ttl":"600","z":null})");
 }
 
+TEST(NSJSONSerialization, PrettyPrintsOneMemberALine) {
+  Value value = Value::dictionary({{"a", Value::array({1, "x"})}, {"b", Value::Dictionary{}}});
+  EXPECT_EQ(*NSJSONSerialization::dataWithJSONObject(value, true),
+            "{\n  \"a\": [\n    1,\n    \"x\"\n  ],\n  \"b\": {}\n}");
+  EXPECT_EQ(*NSJSONSerialization::dataWithJSONObject(Value(Value::Array{}), true), "[]");
+}
+
 TEST(NSJSONSerialization, RefusesMalformedAndAbsurdlyDeepDocuments) {
   for (std::string bad : {std::string(""), std::string("{"), std::string("[1,]"), std::string("\"\xff\""),
                           std::string(100000, '[') + std::string(100000, ']')}) {

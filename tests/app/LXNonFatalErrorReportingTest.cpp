@@ -1,0 +1,242 @@
+#include "app/LXNonFatalErrorReporting.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "app/LXNeighbours.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/net/HTTPSessionManager.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLError.h"
+#include "platform/net/NSURLProtocol.h"
+#include "platform/net/NSURLSessionConfiguration.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/ScopedLogCapture.h"
+
+namespace {
+
+// The loading of a device without a network: every request fails at once.
+class OfflineURLProtocol : public NSURLProtocol {
+ public:
+  using NSURLProtocol::NSURLProtocol;
+  static const char* className() { return "OfflineURLProtocol"; }
+  static bool canInitWithRequest(const NSURLRequest&) { return true; }
+  void startLoading() override {
+    client()->URLProtocolDidFailWithError(
+        this, NSURLErrorMake(-1009, "The Internet connection appears to be offline.",
+                             request().URL()->absoluteString()));
+  }
+  void stopLoading() override {}
+};
+
+class LXNonFatalErrorReportingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LXNeighbours::reset();
+    LXNonFatalErrorReportingRegister();
+    server.route("/api/refused", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 400;
+      response.set_header("Set-Cookie", "session=secret");
+      response.set_header("Authorization", "Bearer secret");
+      response.set_header("X-Request-Id", "r-1");
+      response.set_content(R"({"code":104,"msg":"no such works"})", "application/json");
+    });
+    server.route("/api/huge", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 500;
+      response.set_content("[\"" + std::string(10000, 'x') + "\"]", "application/json");
+    });
+    server.route("/api/fine", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(R"({"ok":true})", "application/json");
+    });
+    server.route("/api/stall", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock lock(mutex);
+      stalled = true;
+      arrived.notify_all();
+      arrived.wait_for(lock, std::chrono::seconds(10), [this] { return released; });
+      response.set_content("{}", "application/json");
+    });
+  }
+  void TearDown() override {
+    {
+      std::lock_guard lock(mutex);
+      released = true;
+    }
+    arrived.notify_all();
+  }
+
+  Ref<HTTPSessionManager> makeManager(Ref<NSURLSessionConfiguration> configuration = nullptr) {
+    if (!configuration) configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+    return HTTPSessionManager::managerWithBaseURL(NSURL::URLWithString(server.baseURL() + "/api/"), configuration);
+  }
+
+  Ref<LXRecordingAnalytics> analytics() { return LXNeighbours::shared<LXRecordingAnalytics>(LXAnalytics::kClassName); }
+  Ref<LXRecordingCrashReporter> crashReporter() {
+    return LXNeighbours::shared<LXRecordingCrashReporter>(LXCrashReporter::kClassName);
+  }
+
+  // GETs the path and returns the one report it made (null when none came).
+  Value reportOfGET(const Ref<HTTPSessionManager>& manager, const std::string& path) {
+    bool done = false;
+    manager->GET(
+        path, Value(), [&](const Ref<NSURLSessionDataTask>&, const Value&) { done = true; },
+        [&](const Ref<NSURLSessionDataTask>&, const Ref<NSError>&, const Value&) { done = true; });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    pumpMainUntilIdle();
+    return lastReport();
+  }
+
+  Value lastReport() {
+    auto events = analytics()->events();
+    if (events.empty()) return Value();
+    EXPECT_EQ(events.back().name, "logNonFatalError");
+    EXPECT_EQ(events.back().trackingInfo["nonFatalErrorName"].string(), "URLSessionTaskFailure");
+    auto report = NSJSONSerialization::JSONObjectWithData(Data(events.back().trackingInfo["nonFatalErrorReason"].string()));
+    EXPECT_TRUE(report);
+    return report.value_or(Value());
+  }
+
+  LoopbackServer server;
+  std::mutex mutex;
+  std::condition_variable arrived;
+  bool stalled = false;
+  bool released = false;
+};
+
+TEST_F(LXNonFatalErrorReportingTest, AnOfflineDeviceReportsNotConnectedWithoutAStatus) {
+  auto configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  configuration->setProtocolClasses({NSURLProtocolClassOf<OfflineURLProtocol>()});
+  ScopedLogCapture log;
+  Value report = reportOfGET(makeManager(configuration), "search?q=secret+words#frag");
+
+  EXPECT_EQ(report["URL"].string(), server.baseURL() + "/api/search");
+  EXPECT_EQ(report["HTTPMethod"].string(), "GET");
+  EXPECT_EQ(report.find("HTTPStatusCode"), nullptr);
+  EXPECT_EQ(report.find("HTTPHeaderFields"), nullptr);
+  EXPECT_EQ(report.find("ResponseObject"), nullptr);
+  EXPECT_EQ(report["Error"]["Domain"].string(), NSURLErrorDomain);
+  EXPECT_EQ(report["Error"]["Code"].asInt64(), -1009);
+  EXPECT_EQ(report["Error"]["Name"].string(), "NotConnectedToInternet");
+  EXPECT_EQ(report["Error"]["LocalizedDescription"].string(), "The Internet connection appears to be offline.");
+  EXPECT_EQ(report["Error"]["LocalizedFailureReason"].string(), "");
+  EXPECT_TRUE(report["Error"]["UnderlyingError"].isNull());
+  ASSERT_NE(report["Error"].find("UnderlyingError"), nullptr);
+
+  std::string reason = analytics()->events().back().trackingInfo["nonFatalErrorReason"].string();
+  EXPECT_EQ(reason.find("secret"), std::string::npos);
+  EXPECT_TRUE(log.contains("!!! ZKNonFatal: URLSessionTaskFailure (" + reason + ")"));
+
+  auto records = crashReporter()->records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].error->domain(), "URLSessionTaskFailure");
+  EXPECT_EQ(records[0].error->code(), 0);
+  EXPECT_EQ(records[0].additionalUserInfo["nonFatalErrorName"].string(), "URLSessionTaskFailure");
+  EXPECT_EQ(records[0].additionalUserInfo["nonFatalErrorReason"].string(), reason);
+}
+
+TEST_F(LXNonFatalErrorReportingTest, ARefusedRequestReportsStatusHeadersAndBodyWithoutCookiesOrCredentials) {
+  Value report = reportOfGET(makeManager(), "refused?signature=abc");
+
+  EXPECT_EQ(report["URL"].string(), server.baseURL() + "/api/refused");
+  EXPECT_EQ(report["HTTPStatusCode"].asInt64(), 400);
+  EXPECT_EQ(report["HTTPHeaderFields"]["X-Request-Id"].string(), "r-1");
+  EXPECT_EQ(report["HTTPHeaderFields"]["Content-Type"].string(), "application/json");
+  EXPECT_EQ(report["HTTPHeaderFields"].find("Set-Cookie"), nullptr);
+  EXPECT_EQ(report["HTTPHeaderFields"].find("Authorization"), nullptr);
+  EXPECT_EQ(report["ResponseObject"], Value::dictionary({{"code", 104}, {"msg", "no such works"}}));
+  EXPECT_EQ(report["Error"]["Code"].asInt64(), -1011);
+  EXPECT_EQ(report["Error"]["Name"].string(), "BadServerResponse");
+  EXPECT_EQ(report.find("RedirectedURL"), nullptr);
+}
+
+TEST_F(LXNonFatalErrorReportingTest, AHugeReplyIsCutToItsFirstFourKilobytes) {
+  Value report = reportOfGET(makeManager(), "huge");
+  EXPECT_EQ(report["HTTPStatusCode"].asInt64(), 500);
+  ASSERT_TRUE(report["ResponseObject"].isString());
+  EXPECT_EQ(report["ResponseObject"].string(), "[\"" + std::string(4094, 'x'));
+}
+
+TEST_F(LXNonFatalErrorReportingTest, ACancelledRequestIsReported) {
+  auto manager = makeManager();
+  bool done = false;
+  auto task = manager->GET(
+      "stall", Value(), [&](const Ref<NSURLSessionDataTask>&, const Value&) { done = true; },
+      [&](const Ref<NSURLSessionDataTask>&, const Ref<NSError>&, const Value&) { done = true; });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [this] { return stalled; }));
+  }
+  task->cancel();
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  pumpMainUntilIdle();
+  Value report = lastReport();
+  EXPECT_EQ(report["Error"]["Code"].asInt64(), -999);
+  EXPECT_EQ(report["Error"]["Name"].string(), "Cancelled");
+}
+
+TEST_F(LXNonFatalErrorReportingTest, ASuccessReportsNothing) {
+  EXPECT_TRUE(reportOfGET(makeManager(), "fine").isNull());
+  EXPECT_TRUE(crashReporter()->records().empty());
+}
+
+TEST(LXErrorDictionaryRepresentation, NestsUnderlyingErrorsAndNamesOnlyURLLoadingCodes) {
+  EXPECT_TRUE(LXErrorDictionaryRepresentation(nullptr).isNull());
+
+  auto posix = NSError::posix(ENOENT, "/tmp/x");
+  auto outer = NSError::create(NSURLErrorDomain, -3001, Value::dictionary({{NSLocalizedFailureReasonErrorKey, "disk"}}),
+                               posix);
+  Value dictionary = LXErrorDictionaryRepresentation(outer);
+  EXPECT_EQ(dictionary["Name"].string(), "CannotOpenFile");
+  EXPECT_EQ(dictionary["LocalizedFailureReason"].string(), "disk");
+  EXPECT_EQ(dictionary["UnderlyingError"]["Domain"].string(), NSPOSIXErrorDomain);
+  EXPECT_EQ(dictionary["UnderlyingError"]["Code"].asInt64(), ENOENT);
+  EXPECT_EQ(dictionary["UnderlyingError"]["Name"].string(), "");
+  EXPECT_TRUE(dictionary["UnderlyingError"]["UnderlyingError"].isNull());
+
+  struct Row {
+    const char* domain;
+    int64_t code;
+    const char* name;
+  } rows[] = {
+      {NSURLErrorDomain, -1022, "AppTransportSecurityRequiresSecureConnection"},
+      {NSURLErrorDomain, -995, "BackgroundSessionRequiresSharedContainer"},
+      {NSURLErrorDomain, -1206, "ClientCertificateRequired"},
+      {NSURLErrorDomain, -3007, "DownloadDecodingFailedToComplete"},
+      {NSURLErrorDomain, -1100, "FileDoesNotExist"},
+      {NSURLErrorDomain, -2000, "CannotLoadFromNetwork"},
+      {NSURLErrorDomain, -998, ""},
+      {NSURLErrorDomain, -1, ""},
+      {NSCocoaErrorDomain, -1009, ""},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(LXErrorDictionaryRepresentation(NSError::create(row.domain, row.code))["Name"].string(), row.name)
+        << row.domain << " " << row.code;
+}
+
+TEST(LXErrorDictionaryRepresentation, AnEndlessChainStaysWritable) {
+  Ref<NSError> error;
+  for (int i = 0; i < 100000; ++i) error = NSError::create("Chain", i, Value(), error);
+  Value dictionary = LXErrorDictionaryRepresentation(error);
+  EXPECT_EQ(dictionary["Code"].asInt64(), 99999);
+  EXPECT_TRUE(NSJSONSerialization::dataWithJSONObject(dictionary));
+  // Freed link by link: a chain this long would overflow the stack otherwise.
+  while (error) error = Ref<NSError>(error->underlyingError());
+}
+
+TEST(LXReportableURLString, DropsQueryFragmentAndCredentials) {
+  struct Row {
+    const char* url;
+    const char* reported;
+  } rows[] = {
+      {"https://cdn.example.com/p/1.zip?Expires=1&Signature=abc", "https://cdn.example.com/p/1.zip"},
+      {"http://127.0.0.1:8080/api/search?q=words#top", "http://127.0.0.1:8080/api/search"},
+      {"https://user:pw@host.example/x", "https://host.example/x"},
+      {"https://host.example/a@b", "https://host.example/a@b"},
+      {"http://[::1]:80/", "http://[::1]:80/"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(LXReportableURLString(NSURL::URLWithString(row.url)), row.reported) << row.url;
+  EXPECT_EQ(LXReportableURLString(nullptr), "");
+}
+
+}  // namespace
