@@ -29,6 +29,9 @@ class APITestServer {
     });
     server_->route("/api/v2/account/register_device",
                    [this](const httplib::Request& request, httplib::Response& response) { registration(request, response); });
+    // The user model asks for its counts after each sign-in; they stay out of the scripted replies.
+    server_->respond("/api/v2/people/unread", 200, R"({"notifications":0,"feeds":0,"feedback":0})",
+                     "application/json");
     for (const char* path : {"/api/v2/people", "/api/v2/works/7", "/api/v2/again", "/api/v2/other"})
       server_->route(path, [this](const httplib::Request& request, httplib::Response& response) { api(request, response); });
   }
