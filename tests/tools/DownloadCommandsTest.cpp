@@ -71,4 +71,45 @@ TEST_F(DownloadCommandsTest, WorksPrintsWhatTheUserHasInstalled) {
   }
 }
 
+TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
+  int status = -1;
+  std::string output = runQor("download 1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
+
+  login();
+  // The sample book is small: over cellular it downloads without a question.
+  output = runQor("download 1 --cellular", &status);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("manifest: The Harbour and the Garden, 3 packages"), std::string::npos) << output;
+  EXPECT_NE(output.find("progress: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("question:"), std::string::npos) << output;
+  EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\nstatus: 1\n"), std::string::npos) << output;
+
+  output = runQor("works 1", &status);
+  EXPECT_NE(output.find("status: 1 (installed)"), std::string::npos) << output;
+  EXPECT_NE(output.find("  1001 sample-1001-1\n  1002 sample-1002-1\n  1003 sample-1003-1\n"), std::string::npos)
+      << output;
+  for (const char* id : {"1001", "1002", "1003"}) {
+    EXPECT_EQ(readTextFile(worksDirectory(1) + "/." + id + ".ver"), std::string("sample-") + id + "-1");
+    EXPECT_EQ(readTextFile(worksDirectory(1) + "/" + id), readTextFile(sourceDir() + "/resources/sample/book/" + id));
+  }
+
+  // Up to date: nothing is fetched again.
+  output = runQor("download 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("progress: 1 of 1 bytes"), std::string::npos) << output;
+  EXPECT_NE(output.find("outcome: finished"), std::string::npos) << output;
+
+  // The reader reads what the download installed.
+  output = runQor("render " + worksDirectory(1) + " " + dir_.file("pages"), &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(fs::exists(dir_.file("pages/c01-p001.png"))) << output;
+
+  for (const char* arguments : {"download", "download 0", "download 1 --decline", "download 1 --cancel-after x"}) {
+    output = runQor(arguments, &status);
+    EXPECT_NE(status, 0) << arguments;
+  }
+}
+
 }  // namespace
