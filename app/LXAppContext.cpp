@@ -6,6 +6,7 @@
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
 #include "data/LXLocalAnnotationManager.h"
+#include "data/LXDownloadManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXProgressManager.h"
 #include "data/LXWorks.h"
@@ -130,12 +131,15 @@ void LXAppContext::setupUserRuntime() {
   LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
   shelfManager_ = LXLocalShelfManager::create();
   // 6. The download manager, over the session, the file manager and the shelf.
+  downloadManager_ = LXDownloadManager::initWithAPISession(apiSession(), fileManager_, shelfManager_);
+  downloadManager_->setAllowsCDN(true);
   // 7. The sync manager, over the shelf; it starts on its own.
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
 void LXAppContext::clearUserRuntime() {
   // 1. The download manager goes first.
+  downloadManager_.reset();
   shelfManager_.reset();
   // 3. The sync manager is stopped, then released.
   notificationManager_.reset();

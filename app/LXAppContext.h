@@ -16,6 +16,7 @@
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
 
+class LXDownloadManager;
 class LXUser;
 
 // Posted by the context around a session switch, the context as object. The user
@@ -60,6 +61,7 @@ class LXAppContext : public NSObject {
   const Ref<LXFileManager>& fileManager() const { return fileManager_; }
   // Exists only while a user's runtime is set up.
   const Ref<LXLocalShelfManager>& shelfManager() const { return shelfManager_; }
+  const Ref<LXDownloadManager>& downloadManager() const { return downloadManager_; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
@@ -106,6 +108,7 @@ class LXAppContext : public NSObject {
   Ref<LXAPISession> apiSession_;
   Ref<LXFileManager> fileManager_;
   Ref<LXLocalShelfManager> shelfManager_;
+  Ref<LXDownloadManager> downloadManager_;
   Ref<LXEnv> env_;
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;

@@ -118,12 +118,7 @@ std::optional<std::string> LXJSONWorks::currentPrice(Date now) const {
   return std::string(text);
 }
 
-std::string LXJSONWorks::worksURL() const {
-  auto base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  std::string origin = base ? base->scheme() + "://" + base->host() : std::string();
-  if (base && base->port()) origin += ":" + std::to_string(*base->port());
-  return origin + "/ebook/" + std::to_string(ID) + "/";
-}
+std::string LXJSONWorks::worksURL() const { return LXWorks::storeWebURLWithPath("/ebook/" + std::to_string(ID) + "/"); }
 
 Ref<LXJSONWorks> LXJSONWorks::instanceFromManifest(const Value& manifest, Ref<NSError>* error) {
   return initWithDictionary(manifest, error);

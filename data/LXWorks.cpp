@@ -138,8 +138,25 @@ std::optional<std::string> LXWorks::coverURL() {
   return value.isString() ? std::optional(value.string()) : std::nullopt;
 }
 
-std::string LXWorks::url() const {
-  return std::string("https://") + LXEnvProduction::kDefaultMainHost + "/ebook/" + std::to_string(ID_) + "/";
+std::string LXWorks::storeWebURLWithPath(const std::string& path) {
+  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
+  if (!base) return std::string("https://") + LXEnvProduction::kDefaultMainHost + path;
+  std::string origin = base->scheme() + "://" + base->host();
+  if (base->port()) origin += ":" + std::to_string(*base->port());
+  return origin + path;
+}
+
+std::string LXWorks::url() const { return storeWebURLWithPath("/ebook/" + std::to_string(ID_) + "/"); }
+
+std::string LXWorks::webReaderURL() {
+  if (!isComposite()) return storeWebURLWithPath("/reader/ebook/" + std::to_string(ID_) + "/");
+  Ref<const Value> current = manifest();
+  const Value::Array* packages = current ? (*current)["packages"].arrayIf() : nullptr;
+  if (!packages || packages->empty()) return url();
+  const Value& first = packages->front()["id"];
+  if (!first.isNumber()) return url();
+  return storeWebURLWithPath("/reader/column/" + std::to_string(ID_) + "/chapter/" + std::to_string(first.asUInt64()) +
+                             "/");
 }
 
 bool LXWorks::isFullVersion() {
@@ -147,9 +164,16 @@ bool LXWorks::isFullVersion() {
   return !(partial.isNumber() && partial.asBool());
 }
 
-uint64_t LXWorks::identities() { return manifestValue("identities").asUInt64(); }
-bool LXWorks::isGallery() { return identities() & 0x10; }
-bool LXWorks::isSerial() { return (identities() & 0x88) == 0x88; }
+uint64_t LXWorks::identities() {
+  Value bits = manifestValue("identities");
+  return bits.isNumber() ? bits.asUInt64() : 0;
+}
+bool LXWorks::isGallery() { return identities() & kIdentityGallery; }
+bool LXWorks::isComposite() { return identities() & kIdentityComposite; }
+bool LXWorks::isSerial() {
+  constexpr uint64_t serial = kIdentityComposite | kIdentitySerial;
+  return (identities() & serial) == serial;
+}
 bool LXWorks::isGift() { return manifestValue("gift").isDictionary(); }
 
 bool LXWorks::isOwned() {

@@ -53,13 +53,25 @@ class LXWorks : public NSObject {
   std::optional<std::string> coverURL();
   // The works' page on the store's web site.
   std::string url() const;
+  // The store's web reader: a composite works opens at its first package, an
+  // ebook at its own reader page; a composite without a first package id
+  // falls back to url().
+  std::string webReaderURL();
+  // The store's web address of a path ("/ebook/7/"): the environment's scheme
+  // and main host, so a test server's pages are its own.
+  static std::string storeWebURLWithPath(const std::string& path);
   bool isFullVersion();
   bool isGallery();
+  // Chapters published over time (a column, or a serial with isSerial).
+  bool isComposite();
   bool isGift();
   bool isSerial();
   bool isOwned();
   std::optional<Date> lastPurchaseTime();
-  // The manifest's "identities" bits (0x10 gallery, 0x80 composite, 0x88 serial).
+  static constexpr uint64_t kIdentityGallery = 0x10;
+  static constexpr uint64_t kIdentityComposite = 0x80;
+  static constexpr uint64_t kIdentitySerial = 0x08;  // only together with kIdentityComposite
+  // The manifest's "identities" bits; 0 when missing or not a number.
   uint64_t identities();
 
   // Placeholder chapters the reader shows before the first package: the

@@ -1,5 +1,6 @@
 #include "platform/net/HTTPSessionManager.h"
 
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSURLError.h"
 
@@ -56,7 +57,9 @@ class HTTPSessionManager::Delegate : public NSURLSessionDataDelegate {
     {
       std::lock_guard<std::mutex> lock(mutex);
       auto found = records_.find(task.get());
-      if (found != records_.end() && response->expectedContentLength() > 0 &&
+      // A HEAD reply announces the length of a body it never sends.
+      if (found != records_.end() && task->originalRequest().HTTPMethod() != "HEAD" &&
+          response->expectedContentLength() > 0 &&
           static_cast<uint64_t>(response->expectedContentLength()) > found->second.limit) {
         found->second.tooLarge = tooLarge = true;
       }
@@ -279,4 +282,62 @@ void HTTPSessionManager::invalidateSessionCancelingTasks(bool cancelPendingTasks
     session_->invalidateAndCancel();
   else
     session_->finishTasksAndInvalidate();
+}
+
+Ref<NSURLSessionDownloadTask> HTTPSessionManager::downloadTaskWithRequest(const NSURLRequest& request,
+                                                                          DownloadProgress progress,
+                                                                          DownloadFinished finished,
+                                                                          DownloadCompletion completion) {
+  return prepareDownload(session_->downloadTaskWithRequest(request), std::move(progress), std::move(finished),
+                         std::move(completion));
+}
+
+Ref<NSURLSessionDownloadTask> HTTPSessionManager::downloadTaskWithResumeData(const Data& resumeData,
+                                                                             DownloadProgress progress,
+                                                                             DownloadFinished finished,
+                                                                             DownloadCompletion completion) {
+  return prepareDownload(session_->downloadTaskWithResumeData(resumeData), std::move(progress), std::move(finished),
+                         std::move(completion));
+}
+
+Ref<NSURLSessionDownloadTask> HTTPSessionManager::prepareDownload(Ref<NSURLSessionDownloadTask> task,
+                                                                  DownloadProgress progress, DownloadFinished finished,
+                                                                  DownloadCompletion completion) {
+  auto queue = completionQueue() ? completionQueue() : DispatchQueue::main();
+  auto serializer = responseSerializer();
+  Weak<NSURLSessionDownloadTask> weak = task;
+  auto complete = [queue, weak, completion](const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+    queue->async([task = weak.lock(), completion, response, error, onMain = queue->isMain()] {
+      if (completion) completion(response, error);
+      if (!task) return;
+      if (onMain)
+        postTaskDidComplete(task, Value(), error);
+      else
+        DispatchQueue::main()->async([task, error] { postTaskDidComplete(task, Value(), error); });
+    });
+  };
+  if (task->state() == NSURLSessionTaskState::Completed) {
+    complete(nullptr, task->error());
+    return task;
+  }
+  NSURLSessionDownloadTask::Handlers handlers;
+  if (progress)
+    handlers.progress = [queue, progress](int64_t written, int64_t expected) {
+      queue->async([progress, written, expected] { progress(written, expected); });
+    };
+  // The file is handed over on the completion queue, which may run later than
+  // the session's own queue: it stays until the callback has had it.
+  handlers.finished = [queue, finished](const std::string& location, const Ref<NSURLResponse>& response) {
+    queue->async([finished, location, response] {
+      if (finished) finished(response, location);
+      NSFileManager::defaultManager()->removeItemAtPath(location);
+    });
+  };
+  handlers.completion = [serializer, complete](const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+    Ref<NSError> checked = error;
+    if (!checked && serializer) serializer->validateResponse(response, &checked);
+    complete(response, checked);
+  };
+  task->setHandlers(std::move(handlers));
+  return task;
 }

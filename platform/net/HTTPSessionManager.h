@@ -9,6 +9,7 @@
 #include "platform/net/HTTPRequestSerializer.h"
 #include "platform/net/HTTPResponseSerializer.h"
 #include "platform/net/NSURLSession.h"
+#include "platform/net/NSURLSessionDownloadTask.h"
 
 // Posted on the main queue after a manager's task has completed and its
 // completion has run. The object is the task; user info holds the decoded reply
@@ -89,6 +90,19 @@ class HTTPSessionManager : public NSObject {
   Ref<NSURLSessionDataTask> DELETE(const std::string& URLString, const Value& parameters, Success success,
                                    Failure failure);
 
+  // --- Download tasks: the body goes to a file. Each callback runs on the
+  // completion queue. `finished` gets the complete file (whatever the status)
+  // and may move it away; what it leaves is removed afterwards. `completion`
+  // comes last, with the status checked by the reply decoder (the body is not
+  // decoded); a broken or cancelled transfer's error may carry resume data.
+  using DownloadProgress = std::function<void(int64_t written, int64_t expected)>;
+  using DownloadFinished = std::function<void(const Ref<NSURLResponse>& response, const std::string& location)>;
+  using DownloadCompletion = std::function<void(const Ref<NSURLResponse>& response, const Ref<NSError>& error)>;
+  Ref<NSURLSessionDownloadTask> downloadTaskWithRequest(const NSURLRequest& request, DownloadProgress progress,
+                                                        DownloadFinished finished, DownloadCompletion completion);
+  Ref<NSURLSessionDownloadTask> downloadTaskWithResumeData(const Data& resumeData, DownloadProgress progress,
+                                                           DownloadFinished finished, DownloadCompletion completion);
+
   // Stops taking tasks; with `cancelPendingTasks` the running ones are cancelled.
   void invalidateSessionCancelingTasks(bool cancelPendingTasks);
 
@@ -96,6 +110,8 @@ class HTTPSessionManager : public NSObject {
 
  private:
   class Delegate;
+  Ref<NSURLSessionDownloadTask> prepareDownload(Ref<NSURLSessionDownloadTask> task, DownloadProgress progress,
+                                                DownloadFinished finished, DownloadCompletion completion);
   Ref<NSURLSessionDataTask> startTask(const std::string& method, const std::string& URLString,
                                       const Value& parameters,
                                       const HTTPRequestSerializer::MultipartBodyBlock* block, Success success,

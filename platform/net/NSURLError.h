@@ -20,6 +20,7 @@ enum : int64_t {
   NSURLErrorResourceUnavailable = -1008,
   NSURLErrorBadServerResponse = -1011,
   NSURLErrorDataLengthExceedsMaximum = -1103,
+  NSURLErrorCannotWriteToFile = -3003,
   NSURLErrorSecureConnectionFailed = -1200,
   NSURLErrorServerCertificateUntrusted = -1202,
 };

@@ -201,7 +201,7 @@ void NSURLSessionTaskLoad::start() {
                     ? request_.cachePolicy()
                     : configuration.requestCachePolicy();
   Ref<NSCachedURLResponse> cached;
-  if (configuration.URLCache() && policy != NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData &&
+  if (configuration.URLCache() && !task->consumesBody() && policy != NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData &&
       policy != NSURLRequestCachePolicy::ReloadIgnoringLocalAndRemoteCacheData)
     cached = configuration.URLCache()->cachedResponseForRequest(request_);
   if (policy == NSURLRequestCachePolicy::ReturnCacheDataDontLoad && !cached) {
@@ -520,6 +520,10 @@ void NSURLSessionTaskLoad::deliverResponse(const Ref<NSURLResponse>& response, N
     std::lock_guard<std::mutex> lock(task->mutex_);
     task->response_ = response;
   }
+  if (task->consumesBody()) {
+    task->bodyDidStart(response);
+    return;
+  }
   auto delegate = session_->delegate();
   auto* dataTask = static_cast<NSURLSessionDataTask*>(task.get());
   if (!delegate || dataTask->completionHandler_) return;
@@ -557,6 +561,10 @@ void NSURLSessionTaskLoad::deliverData(const Data& data) {
     return;
   }
   auto task = task_.lock();
+  if (task->consumesBody()) {
+    task->bodyDidReceive(data);
+    return;
+  }
   auto* dataTask = static_cast<NSURLSessionDataTask*>(task.get());
   bool keep = dataTask->completionHandler_ ||
               (policy_ != NSURLCacheStoragePolicy::NotAllowed && session_->configuration_->URLCache());
@@ -576,6 +584,17 @@ void NSURLSessionTaskLoad::deliverCompletion(const Ref<NSError>& error) {
   auto task = task_.lock();
   auto taskRef = task->selfAs<NSURLSessionDataTask>();
   stop();
+  if (task->consumesBody()) {
+    Ref<NSError> final = task->bodyDidEnd(error);
+    {
+      std::lock_guard<std::mutex> lock(task->mutex_);
+      task->error_ = final;
+    }
+    task->state_ = NSURLSessionTaskState::Completed;
+    task->taskDidComplete(response_, final);
+    session_->taskDidComplete(task.get());
+    return;
+  }
   Data body = error ? Data() : this->body();
   auto finish = [self = shared_from_this(), taskRef, error, body] {
     {
@@ -742,18 +761,28 @@ std::vector<NSURLProtocolClass> NSURLSession::effectiveProtocolClasses() const {
 
 Ref<NSURLSessionDataTask> NSURLSession::makeTask(const NSURLRequest& request,
                                                  NSURLSessionDataTask::CompletionHandler handler) {
-  auto self = selfAs<NSURLSession>();
+  auto task =
+      std::make_shared<NSURLSessionDataTask>(selfAs<NSURLSession>(), request, nextTaskIdentifier(), std::move(handler));
+  adoptTask(task);
+  return task;
+}
+
+uint64_t NSURLSession::nextTaskIdentifier() {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto task = std::make_shared<NSURLSessionDataTask>(self, request, nextIdentifier_++, std::move(handler));
+  return nextIdentifier_++;
+}
+
+bool NSURLSession::adoptTask(const Ref<NSURLSessionTask>& task) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (invalidating_) {
     // A session that is going away runs nothing new.
     task->session_ = nullptr;
     task->state_ = NSURLSessionTaskState::Completed;
     task->error_ = NSURLErrorMake(NSURLErrorCancelled, "the session was invalidated");
-    return task;
+    return false;
   }
   tasks_.insert(task);
-  return task;
+  return true;
 }
 
 Ref<NSURLSessionDataTask> NSURLSession::dataTaskWithRequest(const NSURLRequest& request) {

@@ -16,6 +16,7 @@
 
 class NSURLSession;
 class NSURLSessionDataTask;
+class NSURLSessionDownloadTask;
 class NSURLSessionTask;
 
 enum class NSURLSessionResponseDisposition : int64_t { Cancel = 0, Allow = 1 };
@@ -99,6 +100,16 @@ class NSURLSessionTask : public NSObject {
  protected:
   NSURLSessionTask(Ref<NSURLSession> session, NSURLRequest request, uint64_t identifier);
 
+  // A task that takes its body itself (a download task) hears of it through
+  // these, on the delegate queue, instead of the delegate or a completion
+  // handler; such a load never goes through the URL cache.
+  virtual bool consumesBody() const { return false; }
+  virtual void bodyDidStart(const Ref<NSURLResponse>&) {}
+  virtual void bodyDidReceive(const Data&) {}
+  // The load ended; answers the error the task completes with.
+  virtual Ref<NSError> bodyDidEnd(const Ref<NSError>& error) { return error; }
+  virtual void taskDidComplete(const Ref<NSURLResponse>&, const Ref<NSError>&) {}
+
  private:
   friend class NSURLSession;
   friend class NSURLSessionTaskLoad;
@@ -153,6 +164,12 @@ class NSURLSession : public NSObject {
   std::string sessionDescription() const;
   void setSessionDescription(std::string description);
 
+  // A task that writes the body to a file (NSURLSessionDownloadTask.h); made suspended.
+  Ref<NSURLSessionDownloadTask> downloadTaskWithRequest(const NSURLRequest& request);
+  // Goes on from where a cancelled or broken download left off, or starts over
+  // when the resume data no longer fits (its partial file is gone or changed).
+  Ref<NSURLSessionDownloadTask> downloadTaskWithResumeData(const Data& resumeData);
+
   // Takes no new tasks; once the running ones are done the delegate hears
   // URLSessionDidBecomeInvalid and the session lets it go.
   void finishTasksAndInvalidate();
@@ -169,6 +186,10 @@ class NSURLSession : public NSObject {
   NSURLSession(Ref<NSURLSessionConfiguration> configuration, Ref<NSURLSessionDataDelegate> delegate,
                Ref<NSOperationQueue> delegateQueue, bool shared);
   Ref<NSURLSessionDataTask> makeTask(const NSURLRequest& request, NSURLSessionDataTask::CompletionHandler handler);
+  // Keeps a new task among the running ones; false (and the task completed as
+  // cancelled) when the session is being invalidated.
+  bool adoptTask(const Ref<NSURLSessionTask>& task);
+  uint64_t nextTaskIdentifier();
   void taskDidComplete(NSURLSessionTask* task);
   void becomeInvalidIfDone();
 

@@ -2,7 +2,8 @@
 """Makes the sample book: a works directory with its "manifest" and one zip
 package per chapter, each holding the chapter document as "content" and its
 pictures under their image keys. Everything is drawn and written here, with
-fixed timestamps, so that a second run gives the same bytes.
+fixed timestamps, so that a second run gives the same bytes. Beside OUT_DIR it
+writes "composite.zip", the book's composite archive (one entry per package).
 
 Usage: make_sample_book.py OUT_DIR   (the committed copy is resources/sample/book)
 """
@@ -257,6 +258,19 @@ def write_package(path, document, images):
             add(key, make(), False)
 
 
+def write_composite(path, book):
+    """The composite archive a server offers for a first download: every
+    chapter package stored whole, as an entry named by its package id."""
+    with zipfile.ZipFile(path, "w") as archive:
+        for cid, _, _, _, _ in CHAPTERS:
+            info = zipfile.ZipInfo(str(cid), date_time=ZIP_TIME)
+            info.compress_type = zipfile.ZIP_STORED
+            info.create_system = 3
+            info.external_attr = 0o100644 << 16
+            with open(os.path.join(book, str(cid)), "rb") as f:
+                archive.writestr(info, f.read())
+
+
 def main(out):
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "manifest"), "w", encoding="utf-8") as f:
@@ -264,6 +278,8 @@ def main(out):
         f.write("\n")
     for cid, _, _, document, images in CHAPTERS:
         write_package(os.path.join(out, str(cid)), document, images)
+    # Beside the book, not in it: the book directory holds exactly what is installed.
+    write_composite(os.path.join(os.path.dirname(os.path.abspath(out)), "composite.zip"), out)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSFileManager.h"
 #include "data/LXLocalAnnotationManager.h"
+#include "data/LXDownloadManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXProgressManager.h"
 #include "data/LXWorks.h"
@@ -101,8 +102,14 @@ TEST_F(LXAppContextTest, TeardownForgetsTheBookmarkStoresAndClosesTheDatabase) {
   context->setApiSession(sessionForUser(42));
   auto held = LXLocalBookmarkManager::managerWithWorksID(7);
   EXPECT_EQ(LXLocalBookmarkManager::managerWithWorksID(7), held);
+  // The download manager follows the user's shelf and session, probing sizes first.
+  ASSERT_TRUE(context->downloadManager());
+  EXPECT_TRUE(context->downloadManager()->allowsCDN());
+  EXPECT_EQ(context->downloadManager()->localShelfManager(), context->shelfManager());
+  EXPECT_EQ(context->downloadManager()->APISession(), context->apiSession());
   context->clearUserRuntime();
   EXPECT_FALSE(DBDatabase::shared().isOpen());
+  EXPECT_FALSE(context->downloadManager());
   EXPECT_FALSE(context->shelfManager());
   EXPECT_FALSE(context->user());
   EXPECT_NE(LXLocalBookmarkManager::managerWithWorksID(7), held);

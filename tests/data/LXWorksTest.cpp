@@ -126,6 +126,39 @@ TEST_F(LXWorksTest, AnsweredFromMemoryUntilToldToReadAgain) {
   EXPECT_NE(readTextFile(worksDirectory(5) + "manifest").find("Second"), std::string::npos);
 }
 
+TEST_F(LXWorksTest, IdentitiesChooseTheKindAndTheWebReader) {
+  struct Case {
+    const char* what;
+    const char* manifest;
+    bool composite;
+    bool serial;
+    const char* readerPath;  // nullptr: the works page itself
+  } cases[] = {
+      {"an ebook", R"({"identities": 0, "packages": [{"id": 5}]})", false, false, "/reader/ebook/%/"},
+      {"a column", R"({"identities": 128, "packages": [{"id": 5}, {"id": 6}]})", true, false, "/reader/column/%/chapter/5/"},
+      {"a serial", R"({"identities": 136, "packages": [{"id": 9}]})", true, true, "/reader/column/%/chapter/9/"},
+      {"serial bit alone", R"({"identities": 8})", false, false, "/reader/ebook/%/"},
+      {"a column without packages", R"({"identities": 128, "packages": []})", true, false, nullptr},
+      {"a column whose first id is text", R"({"identities": 128, "packages": [{"id": "5"}]})", true, false, nullptr},
+      {"identities as text", R"({"identities": "128"})", false, false, "/reader/ebook/%/"},
+  };
+  uint64_t id = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++id;
+    write(id, "manifest", c.manifest);
+    Ref<LXWorks> works = LXWorks::worksWithID(id);
+    EXPECT_EQ(works->isComposite(), c.composite);
+    EXPECT_EQ(works->isSerial(), c.serial);
+    std::string expected = c.readerPath ? c.readerPath : "/ebook/%/";
+    expected.replace(expected.find('%'), 1, std::to_string(id));
+    EXPECT_TRUE(works->webReaderURL().ends_with(expected)) << works->webReaderURL();
+    if (!c.readerPath) {
+      EXPECT_EQ(works->webReaderURL(), works->url());
+    }
+  }
+}
+
 TEST_F(LXWorksTest, AHundredThousandPackagesIndexInLinearTime) {
   std::string manifest = R"({"packages": [)";
   for (int i = 0; i < 100000; ++i) manifest += (i ? "," : "") + std::string(R"({"id": )") + std::to_string(i) + "}";

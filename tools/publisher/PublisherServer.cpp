@@ -19,6 +19,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/loopback/LoopbackHTTPServer.h"
 #include "tools/publisher/CatalogueRoutes.h"
+#include "tools/publisher/DownloadRoutes.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
 namespace {
@@ -39,7 +40,7 @@ constexpr size_t kMaximumLoggedRequests = 100'000;
 const std::set<std::string>& secretFields() {
   static const std::set<std::string> fields = {"password",     "access_token",        "refresh_token",
                                                "client_secret", "openid_access_token", "secret",
-                                               "token",        "captcha_code"};
+                                               "token",        "captcha_code", "signature"};
   return fields;
 }
 
@@ -214,6 +215,8 @@ std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOpt
     return nullptr;
   }
   server->http_->server().set_payload_max_length(kMaximumBodyLength);
+  server->downloads_ = std::make_unique<DownloadRoutes>(server->baseURL());
+  server->downloads_->loadSampleBook(nearestResourcePath("sample/book"), nullptr);
   return server;
 }
 
@@ -364,6 +367,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
     return registerDevice(request, response);
   }
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
+  if (downloads_ && downloads_->servePackage(request, response)) return;
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
 }
 
@@ -473,6 +477,7 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;
+  if (downloads_->serveManifest(segments, request, response)) return;
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
     const Value* works = id ? worksWithID(*id) : nullptr;

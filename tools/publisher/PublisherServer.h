@@ -19,6 +19,7 @@ struct Response;
 }  // namespace httplib
 
 class CatalogueRoutes;
+class DownloadRoutes;
 class LoopbackHTTPServer;
 class TestCertificateAuthority;
 
@@ -120,6 +121,8 @@ class PublisherServer {
   void setUnreadFields(uint64_t userID, const Value& fields);
   // Records a purchase of the whole works now, as if the user had bought it.
   void addPurchase(uint64_t userID, uint64_t worksID);
+  // Manifests and package transfers (DownloadRoutes.h): content and faults of its own.
+  DownloadRoutes& downloads() const { return *downloads_; }
 
  private:
   struct User {
@@ -174,6 +177,7 @@ class PublisherServer {
   std::shared_ptr<ProgressState> progressState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;
+  std::unique_ptr<DownloadRoutes> downloads_;
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
   // Last, so that it stops before the state it serves goes.
@@ -182,8 +186,8 @@ class PublisherServer {
 
 // Replaces secrets in logged request parts: the value of an "Authorization"
 // header, and the fields password, access_token, refresh_token, client_secret,
-// openid_access_token, secret, token and captcha_code in form or JSON bodies and
-// queries. Bodies that cannot be read are logged by size only.
+// openid_access_token, secret, token, captcha_code and signature (of package
+// addresses) in form or JSON bodies and queries. Bodies that cannot be read are logged by size only.
 std::string redactedHeaderValue(const std::string& name, const std::string& value);
 std::string redactedQuery(const std::string& target);
 std::string redactedBody(const std::string& body, const std::string& contentType);

@@ -34,7 +34,7 @@ class LXWorksPublication : public NSObject, public LXReaderQorPublication {
   uint64_t numberOfTableOfContentsItems() override;
   Ref<LXReaderQorTableOfContentsItem> tableOfContentsItemAtIndex(uint64_t index) override;
   bool isGiftedPublication() override { return works_->isGift(); }
-  bool isCompositePublication() override { return works_->identities() & 0x80; }
+  bool isCompositePublication() override { return works_->isComposite(); }
   bool isPurchasedPublication() override { return works_->isOwned(); }
   bool hasPublicationSpecificThemeStyleType() override { return works_->isGallery(); }
   bool needsInitiatePublicationDownloading() override { return works_->status() != LXWorksStatusInstalled; }

@@ -32,6 +32,7 @@ TEST(SampleBookTest, TheScriptMakesTheCommittedBytes) {
   ASSERT_EQ(filesIn(dir.file("book")), names);
   for (const std::string& name : names)
     EXPECT_TRUE(readTextFile(dir.file("book/" + name)) == readTextFile(sampleBook() + "/" + name)) << name;
+  EXPECT_TRUE(readTextFile(dir.file("composite.zip")) == readTextFile(sourceDir() + "/resources/sample/composite.zip"));
 }
 
 TEST(SampleBookTest, EveryChapterParsesWithoutAWarning) {

@@ -1,0 +1,385 @@
+#include "data/LXDownloadManager.h"
+
+#include <set>
+
+#include "app/LXHTTPHeaderFields.h"
+#include "data/LXLocalShelfManager.h"
+#include "data/LXWorks.h"
+#include "foundation/LXCreateDispatchQueue.h"
+#include "foundation/ZKStringUtilities.h"
+#include "net/kit/ZKCustomDNSResolverURLProtocol.h"
+#include "net/kit/ZKNetworkReachability.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/HTTPSessionManager.h"
+#include "platform/net/NSURL.h"
+
+namespace {
+
+constexpr double kRequestTimeout = 1800;
+
+Ref<HTTPSessionManager> makeDownloadSession() {
+  // Ephemeral: no cookies, cache or credentials of package hosts are kept.
+  Ref<NSURLSessionConfiguration> configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration()->copy();
+  configuration->setTimeoutIntervalForRequest(kRequestTimeout);
+  zk_registerProtocolClass(*configuration, ZKCustomDNSResolverURLProtocol::protocolClass());
+  Ref<HTTPSessionManager> session = HTTPSessionManager::managerWithBaseURL(nullptr, configuration);
+  // Package hosts get the common headers and never the API's authorisation.
+  Ref<HTTPRequestSerializer> serializer = HTTPRequestSerializer::serializer();
+  for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
+    serializer->setValueForHTTPHeaderField(value, name);
+  session->setRequestSerializer(serializer);
+  session->setResponseSerializer(HTTPResponseSerializer::serializer());
+  session->setCompletionQueue(LXCreateDispatchQueue(nullptr, "download-completion", LXDispatchQueueAttributeSerial,
+                                                    LXDispatchQueueAttributeUtility,
+                                                    LXDispatchQueueAttributeRelativePriorityMinus12,
+                                                    LXDispatchQueueAttributeEnd));
+  return session;
+}
+
+std::optional<std::string> manifestText(const Value& manifest, std::string_view key) {
+  const Value& value = manifest[key];
+  if (!value.isString() || value.string().empty()) return std::nullopt;
+  return value.string();
+}
+
+// Title, subtitle, author and translator, each followed by its Latin form when
+// that differs, so that a search in Latin letters finds a Han title.
+std::string descriptiveIndexingText(const Value& manifest) {
+  std::string text;
+  for (const char* key : {"title", "subtitle", "author", "translator"}) {
+    std::optional<std::string> value = manifestText(manifest, key);
+    if (!value) continue;
+    std::vector<std::string> parts{*value};
+    std::optional<std::string> latin = zk_stringByTransliteratingHanToLatinAndRemovingNonSpacingMarks(*value);
+    if (latin && !latin->empty() && *latin != *value) parts.push_back(*latin);
+    for (const std::string& part : parts) {
+      if (!text.empty()) text += "\u200b";
+      text += part;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+Ref<LXDownloadManager> LXDownloadManager::initWithAPISession(Ref<LXAPISession> apiSession,
+                                                             Ref<LXFileManager> fileManager,
+                                                             Ref<LXLocalShelfManager> localShelfManager,
+                                                             OperationFactory operationFactory) {
+  auto manager = std::make_shared<LXDownloadManager>(std::move(apiSession), std::move(fileManager),
+                                                     std::move(localShelfManager), std::move(operationFactory));
+  manager->start();
+  return manager;
+}
+
+LXDownloadManager::LXDownloadManager(Ref<LXAPISession> apiSession, Ref<LXFileManager> fileManager,
+                                     Ref<LXLocalShelfManager> localShelfManager, OperationFactory operationFactory)
+    : apiSession_(std::move(apiSession)),
+      fileManager_(std::move(fileManager)),
+      localShelfManager_(std::move(localShelfManager)),
+      operationFactory_(std::move(operationFactory)) {
+  operationQueue_ = NSOperationQueue::create();
+  operationQueue_->setName(NSBundle::mainBundle()->bundleIdentifier() + ".LXDownloadManager.operation");
+  operationQueue_->setMaxConcurrentOperationCount(1);
+  operationQueue_->setQualityOfService(QualityOfService::Utility);
+  downloadSession_ = makeDownloadSession();
+}
+
+void LXDownloadManager::start() {
+  auto center = NSNotificationCenter::defaultCenter();
+  Weak<LXDownloadManager> weak = selfAs<LXDownloadManager>();
+  center->addObserver(
+      this,
+      [weak](const Ref<NSNotification>&) {
+        if (auto self = weak.lock()) self->_updateReachability();
+      },
+      ZKNetworkReachabilityStatusDidChangeNotification);
+  for (const char* name : {LXLocalShelfManagerDidAddItemsNotification, LXLocalShelfManagerDidRemoveItemsNotification,
+                           LXLocalShelfManagerDidUpdateItemsNotification}) {
+    // After the change that caused the notification is complete.
+    center->addObserver(
+        this,
+        [weak](const Ref<NSNotification>&) {
+          RunLoop::current()->performBlock([weak] {
+            if (auto self = weak.lock()) self->_updateOperations();
+          });
+        },
+        name, localShelfManager_.get());
+  }
+  _updateOperations();
+  _updateReachability();
+}
+
+LXDownloadManager::~LXDownloadManager() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  std::map<uint64_t, Entry> operations;
+  {
+    ZKHandoffLockGuard guard(handoffLock_);
+    operations.swap(operations_);
+  }
+  // The operations hold the manager weakly: from here on they tell nobody.
+  for (auto& [id, entry] : operations) entry.operation->cancel();
+}
+
+Ref<LXDownloadOperation> LXDownloadManager::makeOperation(uint64_t worksID) {
+  Weak<LXDownloadOperationManager> manager = Ref<LXDownloadOperationManager>(selfAs<LXDownloadManager>());
+  Ref<LXDownloadOperation> operation = operationFactory_ ? operationFactory_(worksID, manager)
+                                                         : LXDownloadOperation::initWithWorksID(worksID, manager);
+  operation->setName("LXDownloadOperation#" + std::to_string(worksID));
+  operation->setDelegate(Ref<LXDownloadOperationDelegate>(selfAs<LXDownloadManager>()));
+  // Whatever ends a run, the next pending item may start.
+  Weak<LXDownloadManager> weak = selfAs<LXDownloadManager>();
+  operation->setCompletionBlock([weak] {
+    RunLoop::performOnMain(
+        [weak] {
+          if (auto self = weak.lock()) self->_wakeUpOperationQueue();
+        },
+        false);
+  });
+  return operation;
+}
+
+Ref<NSProgress> LXDownloadManager::progressForPublicationWithID(uint64_t worksID) {
+  ZKHandoffLockGuard guard(handoffLock_);
+  auto found = operations_.find(worksID);
+  return found == operations_.end() ? nullptr : found->second.operation->progress();
+}
+
+void LXDownloadManager::setCellularQuestionPresenter(CellularQuestionPresenter presenter) {
+  cellularQuestionPresenter_ = std::move(presenter);
+}
+
+Ref<NSNotification> LXDownloadManager::didBecomeActive(const Ref<LXLocalShelfItem>& item,
+                                                       const Ref<NSProgress>& progress) {
+  return NSNotification::create(LXDownloadProgressDidBecomeActiveNotification, item, {},
+                                {{LXDownloadProgressUserInfoKey, progress}});
+}
+
+void LXDownloadManager::post(const std::vector<Post>& posts) {
+  auto center = NSNotificationCenter::defaultCenter();
+  for (const Post& notification : posts) center->postNotification(notification);
+}
+
+void LXDownloadManager::_updateOperations() {
+  LXLocalShelfManager::Items items =
+      localShelfManager_->itemsWithStates({LXLocalShelfItemStatePending, LXLocalShelfItemStateDownloading});
+  std::set<uint64_t> wanted;
+  for (const auto& item : items) wanted.insert(item->publicationID());
+
+  std::vector<Post> resigned, activated;
+  std::vector<Ref<LXDownloadOperation>> dropped;
+  {
+    ZKHandoffLockGuard guard(handoffLock_);
+    for (auto it = operations_.begin(); it != operations_.end();) {
+      if (wanted.count(it->first)) {
+        ++it;
+        continue;
+      }
+      resigned.push_back(
+          NSNotification::create(LXDownloadProgressWillResignActiveNotification, it->second.operation->progress()));
+      dropped.push_back(it->second.operation);
+      it = operations_.erase(it);
+    }
+    for (const auto& item : items) {
+      uint64_t id = item->publicationID();
+      if (operations_.count(id)) continue;
+      Ref<LXDownloadOperation> operation = makeOperation(id);
+      operations_[id] = Entry{operation};
+      activated.push_back(didBecomeActive(item, operation->progress()));
+    }
+  }
+  // Posted outside the lock, so that observers may ask for progress.
+  post(resigned);
+  for (const auto& operation : dropped) operation->cancel();
+  post(activated);
+  _wakeUpOperationQueue();
+}
+
+void LXDownloadManager::_wakeUpOperationQueue() {
+  // Shelf changes while offline start nothing; the network's return resumes.
+  if (ZKNetworkReachability::sharedReachability()->reachabilityStatus() == ZKNetworkReachabilityStatusNotReachable)
+    return;
+  if (operationQueue_->isSuspended()) operationQueue_->setSuspended(false);
+  const auto width = static_cast<size_t>(std::max<int64_t>(operationQueue_->maxConcurrentOperationCount(), 0));
+  std::vector<Ref<NSOperation>> queued = liveOperations();
+  if (queued.size() > width) {
+    for (size_t i = width; i < queued.size(); ++i) requeue(queued[i]);
+    return;
+  }
+  if (queued.size() == width) return;
+
+  // Pending items, and downloading ones whose operation never ran (left so by
+  // an earlier run of the app, which ended before they did).
+  LXLocalShelfManager::Items taken;
+  for (const auto& item :
+       localShelfManager_->itemsWithStates({LXLocalShelfItemStatePending, LXLocalShelfItemStateDownloading})) {
+    if (liveOperations().size() >= width) break;
+    Ref<LXDownloadOperation> operation;
+    {
+      ZKHandoffLockGuard guard(handoffLock_);
+      auto found = operations_.find(item->publicationID());
+      if (found == operations_.end() || found->second.queued) continue;
+      found->second.queued = true;
+      operation = found->second.operation;
+    }
+    item->setState(LXLocalShelfItemStateDownloading);
+    operationQueue_->addOperation(operation);
+    taken.push_back(item);
+  }
+  if (!taken.empty()) localShelfManager_->updateItems(taken);
+}
+
+std::vector<Ref<NSOperation>> LXDownloadManager::liveOperations() const {
+  // A cancelled operation is on its way out; it holds no place in the width.
+  std::vector<Ref<NSOperation>> live = operationQueue_->operations();
+  std::erase_if(live, [](const Ref<NSOperation>& operation) { return operation->isCancelled(); });
+  return live;
+}
+
+void LXDownloadManager::requeue(const Ref<NSOperation>& queuedOperation) {
+  auto operation = std::dynamic_pointer_cast<LXDownloadOperation>(queuedOperation);
+  if (!operation) return;
+  const uint64_t id = operation->worksID();
+  Ref<LXLocalShelfItem> item = localShelfManager_->itemWithPublicationID(id);
+  Ref<LXDownloadOperation> replacement;
+  {
+    ZKHandoffLockGuard guard(handoffLock_);
+    auto found = operations_.find(id);
+    if (found == operations_.end() || found->second.operation != operation) return;
+    std::erase_if(requeued_, [](const Weak<LXDownloadOperation>& weak) { return weak.expired(); });
+    requeued_.push_back(operation);
+    replacement = makeOperation(id);
+    // The old run may still be saving its resume data when the new one could start.
+    replacement->addDependency(operation);
+    found->second = Entry{replacement};
+  }
+  post({NSNotification::create(LXDownloadProgressWillResignActiveNotification, operation->progress())});
+  operation->cancel();
+  if (item) post({didBecomeActive(item, replacement->progress())});
+  if (item && item->state() == LXLocalShelfItemStateDownloading) {
+    item->setState(LXLocalShelfItemStatePending);
+    localShelfManager_->updateItem(item);
+  }
+}
+
+void LXDownloadManager::_updateReachability() {
+  switch (ZKNetworkReachability::sharedReachability()->reachabilityStatus()) {
+    case ZKNetworkReachabilityStatusReachableViaWWAN:
+      operationQueue_->setMaxConcurrentOperationCount(1);
+      _wakeUpOperationQueue();
+      break;
+    case ZKNetworkReachabilityStatusReachableViaWiFi:
+      operationQueue_->setMaxConcurrentOperationCount(2);
+      _wakeUpOperationQueue();
+      break;
+    case ZKNetworkReachabilityStatusNotReachable:
+      operationQueue_->setSuspended(true);
+      for (const auto& operation : operationQueue_->operations()) requeue(operation);
+      break;
+    default:
+      // Unknown: the width stays as it is until a known status arrives.
+      break;
+  }
+}
+
+Ref<NSProgress> LXDownloadManager::downloadWorksWithID(uint64_t worksID) {
+  Ref<LXLocalShelfItem> item = localShelfManager_->addItemWithPublicationID(worksID);
+  if (!item) return nullptr;
+  uint64_t state = item->state();
+  if (state != LXLocalShelfItemStatePending && state != LXLocalShelfItemStateDownloading) {
+    // A downloaded works asked for again moves to the front of the shelf.
+    if (state == LXLocalShelfItemStateDownloaded) item->setModificationDate(Date::now());
+    item->setState(LXLocalShelfItemStatePending);
+    if (!localShelfManager_->updateItem(item)) return nullptr;
+  }
+  _updateOperations();
+  return progressForPublicationWithID(worksID);
+}
+
+bool LXDownloadManager::isCurrent(const LXDownloadOperation& operation) {
+  ZKHandoffLockGuard guard(handoffLock_);
+  auto found = operations_.find(operation.worksID());
+  return found != operations_.end() && found->second.operation.get() == &operation;
+}
+
+bool LXDownloadManager::wasRequeued(const LXDownloadOperation& operation) {
+  ZKHandoffLockGuard guard(handoffLock_);
+  for (const auto& weak : requeued_)
+    if (weak.lock().get() == &operation) return true;
+  return false;
+}
+
+void LXDownloadManager::setItemState(uint64_t worksID, uint64_t state) {
+  Ref<LXLocalShelfItem> item = localShelfManager_->itemWithPublicationID(worksID);
+  if (!item) return;
+  item->setState(state);
+  localShelfManager_->updateItem(item);
+}
+
+void LXDownloadManager::downloadOperationDidRetrieveManifest(LXDownloadOperation& operation, const Value& manifest) {
+  const uint64_t id = operation.worksID();
+  Ref<LXWorks> works = LXWorks::worksWithID(id);
+  works->setManifest(manifest);
+  if (Ref<LXLocalShelfItem> item = localShelfManager_->itemWithPublicationID(id)) {
+    item->setTitle(works->title());
+    std::optional<std::string> cover;
+    if (std::optional<std::string> text = works->coverURL())
+      if (Ref<NSURL> url = NSURL::URLWithString(*text)) cover = url->absoluteString();
+    item->setCoverURL(cover);
+    item->setSample(works->isComposite() ? false : !works->isFullVersion());
+    item->setDescriptiveIndexingText(descriptiveIndexingText(manifest));
+    localShelfManager_->updateItem(item);
+  }
+  NSNotificationCenter::defaultCenter()->postNotification(NSNotification::create(
+      LXDownloadDidRetrieveManifestNotification, nullptr,
+      Value::dictionary({{LXDownloadWorksIDUserInfoKey, Value(id)}, {LXDownloadManifestUserInfoKey, manifest}}),
+      {{LXDownloadProgressUserInfoKey, operation.progress()}}));
+}
+
+void LXDownloadManager::downloadOperationShouldDownloadDataWithSize(LXDownloadOperation& operation, uint64_t size,
+                                                                   std::function<void(bool)> completionHandler) {
+  const uint64_t status = ZKNetworkReachability::sharedReachability()->reachabilityStatus();
+  if (!LXDownloadCellularQuestion::isNeededForSize(size, status)) {
+    completionHandler(true);
+    return;
+  }
+  const uint64_t id = operation.worksID();
+  Weak<LXDownloadManager> weak = selfAs<LXDownloadManager>();
+  Weak<LXDownloadOperation> asked = operation.selfAs<LXDownloadOperation>();
+  auto question = std::make_shared<LXDownloadCellularQuestion>(
+      size, [weak, asked, id, completionHandler = std::move(completionHandler)](bool download) {
+        // A declined download waits, paused, until the user resumes it.
+        if (!download) {
+          RunLoop::performOnMain(
+              [weak, asked, id] {
+                auto self = weak.lock();
+                auto operation = asked.lock();
+                if (self && operation && self->isCurrent(*operation)) self->setItemState(id, LXLocalShelfItemStatePaused);
+              },
+              true);
+        }
+        completionHandler(download);
+      });
+  if (cellularQuestionPresenter_) cellularQuestionPresenter_(question);
+}
+
+void LXDownloadManager::downloadOperationDidFinish(LXDownloadOperation& operation) {
+  setItemState(operation.worksID(), LXLocalShelfItemStateDownloaded);
+  NSNotificationCenter::defaultCenter()->postNotification(
+      NSNotification::create(LXDownloadDidFinishNotification, nullptr,
+                             Value::dictionary({{LXDownloadWorksIDUserInfoKey, Value(operation.worksID())}}),
+                             {{LXDownloadProgressUserInfoKey, operation.progress()}}));
+}
+
+void LXDownloadManager::downloadOperationDidFail(LXDownloadOperation& operation) {
+  // A run the manager cancelled to wait for a better network is no failure.
+  if (wasRequeued(operation)) return;
+  // Only the item's own run marks it: a paused or removed item stays as the user left it.
+  if (isCurrent(operation)) setItemState(operation.worksID(), LXLocalShelfItemStateError);
+  NSNotificationCenter::defaultCenter()->postNotification(
+      NSNotification::create(LXDownloadDidFailNotification, nullptr,
+                             Value::dictionary({{LXDownloadWorksIDUserInfoKey, Value(operation.worksID())}}),
+                             {{LXDownloadProgressUserInfoKey, operation.progress()}}));
+}

@@ -1,0 +1,447 @@
+#include "data/LXDownloadOperation.h"
+
+#include <gtest/gtest.h>
+
+#include "app/LXAPISession.h"
+#include "app/LXEnvProduction.h"
+#include "app/LXFileManager.h"
+#include "app/LXMemoryAPISessionStorage.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/net/HTTPSessionManager.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tests/support/TempDir.h"
+#include "tools/publisher/DownloadRoutes.h"
+#include "tools/publisher/PublisherServer.h"
+
+namespace {
+
+class TestManager : public LXDownloadOperationManager {
+ public:
+  Ref<LXAPISession> api;
+  Ref<HTTPSessionManager> downloads;
+  Ref<LXFileManager> files;
+  bool cdn = true;
+  Ref<LXAPISession> APISession() const override { return api; }
+  Ref<HTTPSessionManager> downloadSession() const override { return downloads; }
+  Ref<LXFileManager> fileManager() const override { return files; }
+  bool allowsCDN() const override { return cdn; }
+};
+
+// Records what a run tells its delegate (on the main thread) and answers the size question.
+class RecordingDelegate : public LXDownloadOperationDelegate {
+ public:
+  bool allow = true;
+  std::vector<std::string> events;
+  std::vector<uint64_t> askedSizes;
+  void downloadOperationDidRetrieveManifest(LXDownloadOperation&, const Value& manifest) override {
+    events.push_back("manifest");
+    cleanedManifest = manifest;
+  }
+  void downloadOperationShouldDownloadDataWithSize(LXDownloadOperation&, uint64_t size,
+                                                  std::function<void(bool)> handler) override {
+    events.push_back("size");
+    askedSizes.push_back(size);
+    handler(allow);
+  }
+  void downloadOperationDidFinish(LXDownloadOperation&) override { events.push_back("finish"); }
+  void downloadOperationDidFail(LXDownloadOperation&) override { events.push_back("fail"); }
+  bool ended() const {
+    for (const auto& event : events)
+      if (event == "finish" || event == "fail") return true;
+    return false;
+  }
+  Value cleanedManifest;
+};
+
+std::string sample(const std::string& name) { return readTextFile(sourceDir() + "/resources/sample/" + name); }
+
+bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A zip of the entries (name, contents), written by Python's zipfile.
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries,
+              const TempDir& scratch) {
+  Value listing = Value::Array();
+  for (const auto& [name, contents] : entries) listing.append(Value::array({name, contents}));
+  writeTextFile(scratch.file("listing.json"), *NSJSONSerialization::dataWithJSONObject(listing));
+  writeTextFile(scratch.file("zip.py"),
+                "import json, sys, zipfile\n"
+                "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                "    for name, contents in json.load(open(sys.argv[2])):\n"
+                "        z.writestr(name, contents)\n");
+  ASSERT_EQ(runCommand("/usr/bin/python3 " + scratch.file("zip.py") + " " + path + " " + scratch.file("listing.json")),
+            0);
+}
+
+class LXDownloadOperationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server = PublisherServer::start(PublisherServerOptions{}, &error);
+    ASSERT_TRUE(server) << error;
+    manager = std::make_shared<TestManager>();
+    manager->api = LXAPISession::initWithUDID(
+        "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
+    bool signedIn = false;
+    manager->api->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
+    ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+    manager->files = LXFileManager::init();
+    manager->files->router()->setUserID(1001);
+    manager->files->setupUserDirectories();
+    manager->downloads =
+        HTTPSessionManager::managerWithBaseURL(nullptr, NSURLSessionConfiguration::ephemeralSessionConfiguration());
+    manager->downloads->setResponseSerializer(HTTPResponseSerializer::serializer());
+    manager->downloads->setCompletionQueue(DispatchQueue::createSerial("download-completion"));
+    delegate = std::make_shared<RecordingDelegate>();
+    server->clearRequests();
+  }
+
+  void TearDown() override {
+    if (server) server->downloads().releaseTransfers();
+  }
+
+  Ref<LXDownloadOperation> start(uint64_t worksID) {
+    auto operation = LXDownloadOperation::initWithWorksID(worksID, manager);
+    operation->setDelegate(delegate);
+    queue->addOperation(operation);
+    return operation;
+  }
+
+  Ref<LXDownloadOperation> run(uint64_t worksID = 1) {
+    delegate->events.clear();
+    auto operation = start(worksID);
+    EXPECT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }, 60));
+    return operation;
+  }
+
+  const LXFileRouter& router() const { return *manager->files->router(); }
+  std::string works(uint64_t id = 1) const { return *router().pathForWorksID(id); }
+  std::string package(uint64_t chapter, uint64_t id = 1) const { return *router().contentPathForWorksID(id, chapter); }
+  std::string version(uint64_t chapter, uint64_t id = 1) const {
+    return readTextFile(*router().contentVersionPathForWorksID(id, chapter));
+  }
+  std::string downloading(uint64_t chapter, uint64_t id = 1) const {
+    return *router().contentDownloadPathForWorksID(id, chapter);
+  }
+
+  // Package requests by method, as "HEAD 1001", "GET composite" or "GET 1002 bytes=10-".
+  std::vector<std::string> transfers() const {
+    std::vector<std::string> lines;
+    for (const auto& request : server->requests()) {
+      if (request.path.rfind(DownloadRoutes::kPathPrefix, 0) != 0) continue;
+      std::string line = request.method + " " + request.path.substr(request.path.rfind('/') + 1);
+      if (!request.header("Range").empty()) line += " " + request.header("Range");
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  // Puts one works with the given packages (id -> bytes) on the server, each with etag "e<id>-<version>".
+  void offer(uint64_t worksID, const std::map<uint64_t, std::string>& packages, int version = 1,
+             std::optional<std::string> composite = std::nullopt) {
+    Value manifest = Value::dictionary({{"title", "Works " + std::to_string(worksID)}, {"identities", 0}});
+    Value list = Value::Array();
+    for (const auto& [id, bytes] : packages)
+      list.append(Value::dictionary({{"id", id}, {"etag", "e" + std::to_string(id) + "-" + std::to_string(version)}}));
+    manifest.set("packages", list);
+    server->downloads().setWorksContent(worksID, {manifest, packages, std::move(composite)});
+  }
+
+  ScopedManualClock clock;
+  ScopedAppHome home;
+  std::unique_ptr<PublisherServer> server;
+  Ref<TestManager> manager;
+  Ref<RecordingDelegate> delegate;
+  Ref<NSOperationQueue> queue = NSOperationQueue::create();
+};
+
+TEST_F(LXDownloadOperationTest, AFirstDownloadFetchesOnlyTheCompositeAndInstallsEveryPackage) {
+  auto operation = run();
+  EXPECT_FALSE(operation->isFailed());
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "size", "finish"}));
+  EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD composite", "GET composite"}));
+  EXPECT_EQ(delegate->askedSizes, std::vector<uint64_t>{sample("composite.zip").size()});
+  for (uint64_t chapter : {1001, 1002, 1003}) {
+    EXPECT_TRUE(readTextFile(package(chapter)) == sample("book/" + std::to_string(chapter))) << chapter;
+    EXPECT_EQ(version(chapter), "sample-" + std::to_string(chapter) + "-1");
+  }
+  // The installed manifest is the server's without its transfer fields.
+  Value installed = *NSJSONSerialization::JSONObjectWithData(Data(readTextFile(works() + "manifest")));
+  EXPECT_EQ(installed, *NSJSONSerialization::JSONObjectWithData(Data(sample("book/manifest"))));
+  EXPECT_EQ(installed, delegate->cleanedManifest);
+  EXPECT_FALSE(exists(works() + "manifest.new"));
+  EXPECT_EQ(operation->progress()->fractionCompleted(), 1.0);
+  // Nothing is left in the download area, and the staging directory is gone.
+  EXPECT_TRUE(NSFileManager::defaultManager()->contentsOfDirectoryAtPath(*router().cachePath() + "/downloading").empty());
+  for (const auto& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(*router().rootPathForWorks()))
+    EXPECT_EQ(name.find("staging"), std::string::npos) << name;
+}
+
+TEST_F(LXDownloadOperationTest, AnUpToDateWorksCompletesWithoutProbeQuestionOrTransfer) {
+  run();
+  server->clearRequests();
+  auto operation = run();
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "finish"}));
+  EXPECT_TRUE(transfers().empty());
+  EXPECT_EQ(operation->progress()->totalUnitCount(), 1);
+  EXPECT_EQ(operation->progress()->completedUnitCount(), 1);
+  EXPECT_TRUE(exists(works() + "manifest"));
+  EXPECT_FALSE(exists(works() + "manifest.new"));
+}
+
+TEST_F(LXDownloadOperationTest, WithOneChapterInstalledTheCompositeIsIgnored) {
+  manager->files->ensurePathAccessible(package(1001), false);
+  writeTextFile(package(1001), sample("book/1001"));
+  writeTextFile(*router().contentVersionPathForWorksID(1, 1001), "sample-1001-1");
+  run();
+  EXPECT_EQ(delegate->events.back(), "finish");
+  auto seen = transfers();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"GET 1002", "GET 1003", "HEAD 1002", "HEAD 1003"}));
+  EXPECT_TRUE(readTextFile(package(1003)) == sample("book/1003"));
+}
+
+TEST_F(LXDownloadOperationTest, AStaleVersionFileFetchesItsPackageAgain) {
+  run();
+  writeTextFile(*router().contentVersionPathForWorksID(1, 1002), "sample-1002-0");
+  writeTextFile(package(1002), "damaged");
+  server->clearRequests();
+  run();
+  EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD 1002", "GET 1002"}));
+  EXPECT_TRUE(readTextFile(package(1002)) == sample("book/1002"));
+  EXPECT_EQ(version(1002), "sample-1002-1");
+}
+
+TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
+  std::string bytes(3 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+  offer(7, {{70, bytes}});
+  server->downloads().holdTransfers(1 << 20);
+  auto operation = start(7);
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.3; }));
+  operation->cancel();
+  server->downloads().releaseTransfers();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  EXPECT_TRUE(operation->isFailed());
+  EXPECT_EQ(delegate->events.back(), "fail");
+  EXPECT_TRUE(exists(downloading(70, 7) + ".dat"));
+  EXPECT_EQ(readTextFile(downloading(70, 7) + ".ver"), "e70-1");
+  EXPECT_FALSE(exists(package(70, 7)));
+  EXPECT_FALSE(exists(works(7) + "manifest"));
+
+  server->clearRequests();
+  auto resumed = run(7);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  ASSERT_EQ(transfers().size(), 2u);
+  std::string resumedFrom = transfers()[1];
+  ASSERT_EQ(resumedFrom.rfind("GET 70 bytes=", 0), 0u) << resumedFrom;
+  EXPECT_GT(std::stoll(resumedFrom.substr(13)), 900000);
+  EXPECT_TRUE(readTextFile(package(70, 7)) == bytes);
+  EXPECT_FALSE(exists(downloading(70, 7) + ".dat"));
+}
+
+TEST_F(LXDownloadOperationTest, AChangedEtagThrowsTheResumeDataAwayAndStartsOver) {
+  std::string first(2 << 20, 'a');
+  offer(7, {{70, first}});
+  server->downloads().holdTransfers(1 << 20);
+  auto operation = start(7);
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.45; }));
+  operation->cancel();
+  server->downloads().releaseTransfers();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  ASSERT_TRUE(exists(downloading(70, 7) + ".dat"));
+
+  std::string second(1500000, 'b');
+  offer(7, {{70, second}}, 2);
+  server->clearRequests();
+  run(7);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD 70", "GET 70"}));
+  EXPECT_TRUE(readTextFile(package(70, 7)) == second);
+  EXPECT_EQ(version(70, 7), "e70-2");
+  // The old partial file went with its resume data.
+  EXPECT_TRUE(NSFileManager::defaultManager()->contentsOfDirectoryAtPath(NSTemporaryDirectory() + "/downloads").empty());
+}
+
+TEST_F(LXDownloadOperationTest, FourFailingProbesWaitThreeTimesTenSecondsAndFail) {
+  ScopedLogCapture log;
+  PublisherServer::ScriptedReply failing;
+  failing.method = "HEAD";
+  failing.path = DownloadRoutes::packagePath(1, "composite");
+  failing.status = 503;
+  failing.count = 4;
+  server->scriptReply(failing);
+  delegate->events.clear();
+  auto operation = start(1);
+  for (size_t failures = 1; failures <= 3; ++failures) {
+    ASSERT_TRUE(pumpMainUntil([&] { return operation->taskRecords().size() == failures; }));
+    // Nothing more happens until the clock says ten seconds have passed.
+    pumpMainUntilIdle();
+    EXPECT_EQ(transfers().size(), failures);
+    clock.advance(10);
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  EXPECT_TRUE(operation->isFailed());
+  EXPECT_EQ(transfers(), (std::vector<std::string>(4, "HEAD composite")));
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "fail"}));
+  EXPECT_TRUE(log.contains("Cannot retreive the download info"));
+  EXPECT_TRUE(exists(works() + "manifest.new"));
+  EXPECT_FALSE(exists(works() + "manifest"));
+}
+
+TEST_F(LXDownloadOperationTest, ACancelDuringARetryWaitEndsAtOnceWithoutADelegateCall) {
+  PublisherServer::ScriptedReply failing;
+  failing.method = "HEAD";
+  failing.path = DownloadRoutes::packagePath(1, "composite");
+  failing.status = 503;
+  failing.count = 4;
+  server->scriptReply(failing);
+  delegate->events.clear();
+  auto operation = start(1);
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->taskRecords().size() == 1; }));
+  operation->cancel();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  EXPECT_FALSE(operation->isFailed());
+  EXPECT_EQ(delegate->events, std::vector<std::string>{"manifest"});
+  clock.advance(10);
+  pumpMainUntilIdle();
+  EXPECT_EQ(transfers().size(), 1u);
+}
+
+TEST_F(LXDownloadOperationTest, DecliningTheQuestionCancelsQuietlyAndKeepsThePendingManifest) {
+  delegate->allow = false;
+  auto operation = run();
+  EXPECT_FALSE(operation->isFailed());
+  EXPECT_TRUE(operation->isCancelled());
+  EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "size"}));
+  EXPECT_EQ(transfers(), std::vector<std::string>{"HEAD composite"});
+  EXPECT_TRUE(exists(works() + "manifest.new"));
+  EXPECT_FALSE(exists(works() + "manifest"));
+}
+
+TEST_F(LXDownloadOperationTest, A404RemovesTheBodyAndFails) {
+  ScopedLogCapture log;
+  PublisherServer::ScriptedReply missing;
+  missing.method = "GET";
+  missing.path = DownloadRoutes::packagePath(1, "composite");
+  missing.status = 404;
+  missing.body = "{\"message\":\"gone\"}";
+  server->scriptReply(missing);
+  auto operation = run();
+  EXPECT_TRUE(operation->isFailed());
+  EXPECT_EQ(delegate->events.back(), "fail");
+  EXPECT_FALSE(exists(*router().contentDownloadPathForWorksID(1)));
+  EXPECT_FALSE(exists(*router().contentDownloadPathForWorksID(1) + ".ver"));
+  EXPECT_TRUE(log.contains("[Download error]"));
+  EXPECT_FALSE(exists(works() + "manifest"));
+}
+
+TEST_F(LXDownloadOperationTest, ARunKeepsATaskRecordOfEveryProbeAndTransfer) {
+  auto operation = run();
+  auto records = operation->taskRecords();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]->originalRequest().HTTPMethod(), "HEAD");
+  EXPECT_EQ(records[1]->originalRequest().HTTPMethod(), "GET");
+  ASSERT_TRUE(records[1]->response());
+  EXPECT_EQ(records[1]->response()->statusCode(), 200);
+  EXPECT_FALSE(records[1]->error());
+}
+
+TEST_F(LXDownloadOperationTest, AHugeAnnouncedLengthNeitherCrashesNorSpoilsTheInstall) {
+  offer(7, {{70, "small"}, {71, "packages"}, {72, "three"}});
+  server->downloads().setAnnouncedLength(std::numeric_limits<int64_t>::max());
+  auto operation = run(7);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  // Three times 2^63-1 saturates rather than wrapping round to a small number.
+  EXPECT_EQ(delegate->askedSizes, std::vector<uint64_t>{std::numeric_limits<uint64_t>::max()});
+  EXPECT_EQ(readTextFile(package(71, 7)), "packages");
+  EXPECT_EQ(operation->progress()->totalUnitCount(), std::numeric_limits<int64_t>::max());
+}
+
+TEST_F(LXDownloadOperationTest, DropsEvery64KiBEndInTheServersBytesAndNeverInAHalfInstall) {
+  std::string bytes(300 * 1024, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 10));
+  offer(7, {{70, bytes}, {71, "short"}});
+  server->downloads().dropTransfers(64 * 1024, 1000);
+  int runs = 0;
+  do {
+    run(7);
+    ++runs;
+    if (delegate->events.back() == "fail") {
+      // A failed run never leaves a package without its whole bytes in place.
+      EXPECT_FALSE(exists(works(7) + "manifest"));
+      EXPECT_FALSE(exists(package(70, 7)) && readTextFile(package(70, 7)) != bytes);
+    }
+  } while (delegate->events.back() == "fail" && runs < 20);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  EXPECT_EQ(runs, 5);
+  EXPECT_TRUE(readTextFile(package(70, 7)) == bytes);
+  EXPECT_EQ(readTextFile(package(71, 7)), "short");
+}
+
+TEST_F(LXDownloadOperationTest, ACompositeOfTenThousandEntriesInstallsOnlyWhatTheManifestNames) {
+  ScopedLogCapture log;
+  TempDir scratch;
+  std::map<uint64_t, std::string> packages;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (uint64_t id = 1; id <= 10000; ++id) {
+    packages[id] = "chapter " + std::to_string(id);
+    entries.emplace_back(std::to_string(id), packages[id]);
+  }
+  // Names no package has: they must not reach the works directory.
+  entries.emplace_back("manifest", "{\"title\":\"forged\"}");
+  entries.emplace_back(".1.ver", "forged");
+  writeZip(scratch.file("composite.zip"), entries, scratch);
+  offer(8, packages, 1, readTextFile(scratch.file("composite.zip")));
+  auto operation = run(8);
+  ASSERT_EQ(delegate->events.back(), "finish");
+  EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD composite", "GET composite"}));
+  EXPECT_EQ(readTextFile(package(1, 8)), "chapter 1");
+  EXPECT_EQ(readTextFile(package(10000, 8)), "chapter 10000");
+  EXPECT_EQ(version(1, 8), "e1-1");
+  EXPECT_EQ(version(10000, 8), "e10000-1");
+  EXPECT_EQ((*NSJSONSerialization::JSONObjectWithData(Data(readTextFile(works(8) + "manifest"))))["title"],
+            Value("Works 8"));
+  EXPECT_TRUE(log.contains("Skipped composite entry \"manifest\""));
+}
+
+TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatItOffers) {
+  TempDir scratch;
+  Value manifest = Value::dictionary({{"title", "Long"}, {"identities", 0x80}});
+  Value list = Value::Array();
+  for (uint64_t id = 1; id <= 100000; ++id) {
+    Value entry = Value::dictionary({{"id", id}, {"payload", Value::dictionary({{"title", "Part " + std::to_string(id)}})}});
+    if (id == 1 || id == 50000 || id == 100000) entry.set("etag", "v" + std::to_string(id));
+    list.append(entry);
+  }
+  manifest.set("packages", list);
+  writeZip(scratch.file("composite.zip"), {{"1", "one"}, {"50000", "middle"}, {"100000", "last"}}, scratch);
+  server->downloads().setWorksContent(
+      9, {manifest, {{1, "one"}, {50000, "middle"}, {100000, "last"}}, readTextFile(scratch.file("composite.zip"))});
+  run(9);
+  ASSERT_EQ(delegate->events.back(), "finish");
+  EXPECT_EQ(readTextFile(package(100000, 9)), "last");
+  EXPECT_EQ(version(50000, 9), "v50000");
+  Value installed = *NSJSONSerialization::JSONObjectWithData(Data(readTextFile(works(9) + "manifest")));
+  EXPECT_EQ(installed["packages"].count(), 100000u);
+  // Every package with an address is now current.
+  server->clearRequests();
+  run(9);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  EXPECT_TRUE(transfers().empty());
+}
+
+TEST_F(LXDownloadOperationTest, WithoutAManagerTheRunFailsInsteadOfWaiting) {
+  auto operation = LXDownloadOperation::initWithWorksID(1, Weak<LXDownloadOperationManager>());
+  operation->setDelegate(delegate);
+  queue->addOperation(operation);
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  EXPECT_TRUE(operation->isFailed());
+  EXPECT_EQ(delegate->events, std::vector<std::string>{"fail"});
+}
+
+}  // namespace

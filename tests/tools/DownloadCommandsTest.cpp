@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/AppHome.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// `qor serve` with the fixture (the sample book is works 1) and its reader signed in.
+class DownloadCommandsTest : public ::testing::Test {
+ protected:
+  static constexpr uint64_t kUserID = 1001;
+
+  void SetUp() override {
+    url_ = startedServerURL(serve_);
+    ASSERT_FALSE(url_.empty()) << serve_.text();
+    target_ = std::make_unique<ScopedEnvironmentVariable>("QOR_SERVER", url_.c_str());
+  }
+  void login() {
+    writeTextFile(dir_.file("password"), "fixture-pass-1\n");
+    int status = -1;
+    std::string id = runQor("login --user reader --password-stdin < " + dir_.file("password"), &status);
+    ASSERT_EQ(status, 0) << id;
+  }
+  std::string worksDirectory(uint64_t worksID) const {
+    return home_.path() + "/Documents/users/" + std::to_string(kUserID) + "/publications/works_" +
+           std::to_string(worksID);
+  }
+
+  ScopedAppHome home_;
+  TempDir dir_;
+  ServeProcess serve_{{"--port", "0"}};
+  std::string url_;
+  std::unique_ptr<ScopedEnvironmentVariable> target_;
+};
+
+TEST_F(DownloadCommandsTest, WorksPrintsWhatTheUserHasInstalled) {
+  int status = -1;
+  std::string output = runQor("works 1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
+
+  login();
+  output = runQor("works 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("status: 4 (absent)"), std::string::npos) << output;
+  EXPECT_NE(output.find("packages: 0"), std::string::npos) << output;
+
+  // The sample book as a download leaves it: manifest, packages and their versions.
+  fs::create_directories(worksDirectory(1));
+  for (const auto& entry : fs::directory_iterator(sourceDir() + "/resources/sample/book"))
+    fs::copy(entry.path(), worksDirectory(1) + "/" + entry.path().filename().string());
+  writeTextFile(worksDirectory(1) + "/manifest.new", "{\"title\": \"Pending\"}");
+  output = runQor("works 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("status: 9 (installed, pending manifest)"), std::string::npos) << output;
+  EXPECT_NE(output.find("title: The Harbour and the Garden"), std::string::npos) << output;
+  EXPECT_NE(output.find("packages: 3\n  1001 sample-1001-1\n  1002 sample-1002-1\n  1003 sample-1003-1\n"),
+            std::string::npos)
+      << output;
+
+  for (const char* arguments : {"works", "works 0", "works x7", "works 1 2", "works -- -1"}) {
+    output = runQor(arguments, &status);
+    EXPECT_NE(status, 0) << arguments;
+    EXPECT_NE(output.find("WORKS_ID"), std::string::npos) << arguments << ": " << output;
+  }
+}
+
+TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
+  int status = -1;
+  std::string output = runQor("download 1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
+
+  login();
+  // The sample book is small: over cellular it downloads without a question.
+  output = runQor("download 1 --cellular", &status);
+  ASSERT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("manifest: The Harbour and the Garden, 3 packages"), std::string::npos) << output;
+  EXPECT_NE(output.find("progress: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("question:"), std::string::npos) << output;
+  EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\nstatus: 1\n"), std::string::npos) << output;
+
+  output = runQor("works 1", &status);
+  EXPECT_NE(output.find("status: 1 (installed)"), std::string::npos) << output;
+  EXPECT_NE(output.find("  1001 sample-1001-1\n  1002 sample-1002-1\n  1003 sample-1003-1\n"), std::string::npos)
+      << output;
+  for (const char* id : {"1001", "1002", "1003"}) {
+    EXPECT_EQ(readTextFile(worksDirectory(1) + "/." + id + ".ver"), std::string("sample-") + id + "-1");
+    EXPECT_EQ(readTextFile(worksDirectory(1) + "/" + id), readTextFile(sourceDir() + "/resources/sample/book/" + id));
+  }
+
+  // Up to date: nothing is fetched again.
+  output = runQor("download 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("progress: 1 of 1 bytes"), std::string::npos) << output;
+  EXPECT_NE(output.find("outcome: finished"), std::string::npos) << output;
+
+  // The reader reads what the download installed.
+  output = runQor("render " + worksDirectory(1) + " " + dir_.file("pages"), &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_TRUE(fs::exists(dir_.file("pages/c01-p001.png"))) << output;
+
+  for (const char* arguments : {"download", "download 0", "download 1 --decline", "download 1 --cancel-after x"}) {
+    output = runQor(arguments, &status);
+    EXPECT_NE(status, 0) << arguments;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include "tools/publisher/DownloadRoutes.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tests/support/TempDir.h"
+#include "tools/publisher/PublisherServer.h"
+
+namespace {
+
+Value json(const std::string& text) {
+  return NSJSONSerialization::JSONObjectWithData(Data(text)).value_or(Value("<not JSON>"));
+}
+
+class DownloadRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server = PublisherServer::start(PublisherServerOptions{}, &error);
+    ASSERT_TRUE(server) << error;
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(10, 0);
+    auto tokens = client->Post("/service/auth2/token",
+                               httplib::Params{{"grant_type", "password"},
+                                               {"username", "reader"},
+                                               {"password", "fixture-pass-1"},
+                                               {"client_id", "7e2b9d41c08a5f36e1d4b7a29c5f0e83"},
+                                               {"client_secret", "c3e07d92ab41f6e8"}});
+    ASSERT_TRUE(tokens);
+    bearer = {{"Authorization", "Bearer " + json(tokens->body)["access_token"].string()}};
+  }
+
+  httplib::Result manifest(uint64_t worksID, const std::string& body = R"({"format":"json","version":3})") {
+    return client->Post(("/api/v2/works/" + std::to_string(worksID) + "/manifest").c_str(), bearer, body,
+                        "application/json");
+  }
+
+  // The path and query of an absolute address the server gave.
+  std::string target(const Value& url) {
+    std::string text = url.string();
+    return text.substr(text.find('/', text.find("//") + 2));
+  }
+
+  std::string sample(const std::string& name) { return readTextFile(sourceDir() + "/resources/sample/" + name); }
+
+  std::unique_ptr<PublisherServer> server;
+  std::unique_ptr<httplib::Client> client;
+  httplib::Headers bearer;
+};
+
+TEST_F(DownloadRoutesTest, TheManifestGivesSignedAddressesForEveryPackageAndTheComposite) {
+  auto reply = manifest(1);
+  ASSERT_TRUE(reply);
+  ASSERT_EQ(reply->status, 200) << reply->body;
+  Value stored = json(sample("book/manifest"));
+  Value served = json(reply->body);
+  EXPECT_EQ(served["title"], stored["title"]);
+  ASSERT_EQ(served["packages"].count(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    const Value& package = served["packages"].at(i);
+    EXPECT_EQ(package["payload"], stored["packages"].at(i)["payload"]);
+    auto body = client->Get(target(package["url"]).c_str());
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->status, 200);
+    EXPECT_TRUE(body->body == sample("book/" + std::to_string(package["id"].asUInt64())));
+    EXPECT_EQ(body->get_header_value("ETag"), "\"" + package["etag"].string() + "\"");
+  }
+  ASSERT_TRUE(served["composite"]["etag"].isString());
+  auto composite = client->Get(target(served["composite"]["url"]).c_str());
+  ASSERT_TRUE(composite);
+  EXPECT_TRUE(composite->body == sample("composite.zip"));
+}
+
+TEST_F(DownloadRoutesTest, ManifestRequestsNeedABearerAndTheFormat) {
+  auto unsigned_ = client->Post("/api/v2/works/1/manifest", R"({"format":"json","version":3})", "application/json");
+  ASSERT_TRUE(unsigned_);
+  EXPECT_EQ(unsigned_->status, 400);
+  auto wrongVersion = manifest(1, R"({"format":"json","version":2})");
+  ASSERT_TRUE(wrongVersion);
+  EXPECT_EQ(wrongVersion->status, 400);
+  auto unknown = manifest(999);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
+TEST_F(DownloadRoutesTest, PackageAddressesAreCheckedByTheirSignature) {
+  std::string good = target(Value(server->downloads().packageURL(1, "1001")));
+  std::string path = DownloadRoutes::packagePath(1, "1001");
+  struct Case {
+    const char* why;
+    std::string target;
+    int status;
+  } cases[] = {
+      {"the signed address", good, 200},
+      {"no query", path, 403},
+      {"a changed signature", good.substr(0, good.size() - 1) + (good.back() == '0' ? "1" : "0"), 403},
+      {"another package under the same signature",
+       DownloadRoutes::packagePath(1, "1002") + good.substr(good.find('?')), 403},
+      {"an expired address", path + "?expires=1&signature=00", 403},
+  };
+  for (const auto& c : cases) {
+    auto reply = client->Get(c.target.c_str());
+    ASSERT_TRUE(reply) << c.why;
+    EXPECT_EQ(reply->status, c.status) << c.why;
+  }
+}
+
+TEST_F(DownloadRoutesTest, HEADAndRangesAnswerAsAResumableDownloadNeeds) {
+  std::string url = target(Value(server->downloads().packageURL(1, "1001")));
+  std::string whole = sample("book/1001");
+  auto head = client->Head(url.c_str());
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->get_header_value("Content-Length"), std::to_string(whole.size()));
+  EXPECT_EQ(head->get_header_value("ETag"), "\"sample-1001-1\"");
+
+  auto rest = client->Get(url.c_str(), {{"Range", "bytes=1000-"}, {"If-Range", "\"sample-1001-1\""}});
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->status, 206);
+  EXPECT_EQ(rest->get_header_value("Content-Range"),
+            "bytes 1000-" + std::to_string(whole.size() - 1) + "/" + std::to_string(whole.size()));
+  EXPECT_TRUE(rest->body == whole.substr(1000));
+
+  auto changed = client->Get(url.c_str(), {{"Range", "bytes=1000-"}, {"If-Range", "\"sample-1001-0\""}});
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+  EXPECT_TRUE(changed->body == whole);
+
+  auto past = client->Get(url.c_str(), {{"Range", "bytes=99999999-"}});
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->status, 416);
+}
+
+TEST_F(DownloadRoutesTest, FaultsComeFromTheTestControls) {
+  std::string url = target(Value(server->downloads().packageURL(1, "1001")));
+  server->downloads().dropTransfers(64 * 1024 / 4, 1);
+  auto dropped = client->Get(url.c_str());
+  EXPECT_FALSE(dropped && dropped->body.size() == sample("book/1001").size());
+  auto whole = client->Get(url.c_str());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body.size(), sample("book/1001").size());
+
+  PublisherServer::ScriptedReply failingHead;
+  failingHead.method = "HEAD";
+  failingHead.path = DownloadRoutes::packagePath(1, "1001");
+  failingHead.status = 503;
+  failingHead.count = 2;
+  server->scriptReply(failingHead);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(client->Head(url.c_str())->status, 503);
+  EXPECT_EQ(client->Head(url.c_str())->status, 200);
+  // The server's log keeps no signature.
+  std::string signature = url.substr(url.find("signature=") + 10);
+  for (const auto& request : server->requests()) EXPECT_EQ(request.target.find(signature), std::string::npos);
+}
+
+}  // namespace

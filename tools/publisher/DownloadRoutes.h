@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// The publisher's content delivery: POST works/<id>/manifest ({"format":
+// "json", "version": 3}) answers the stored manifest with a "url" per package
+// and a "composite" {url, etag} where one is offered. The addresses lie on the
+// CDN path "/cdn/packages/<works>/<package or "composite">" with a signed,
+// expiring query that the server checks instead of a bearer; HEAD answers the
+// size and ETag, GET honours Range and If-Range. Serves the sample book as
+// works 1; tests put their own works in.
+class DownloadRoutes {
+ public:
+  // What one works offers for download.
+  struct WorksContent {
+    Value manifest;                              // as stored ("packages" with "id" and "etag")
+    std::map<uint64_t, std::string> packages;    // package id -> bytes; packages missing here get no "url"
+    std::optional<std::string> composite;        // the composite archive, when offered
+  };
+
+  static constexpr const char* kPathPrefix = "/cdn/packages/";
+
+  // `baseURL` is where the server answers ("http://127.0.0.1:P").
+  explicit DownloadRoutes(std::string baseURL);
+  // Loads the sample book (manifest, packages, "composite.zip" beside it) as works 1.
+  bool loadSampleBook(const std::string& bookDirectory, std::string* error);
+
+  // The manifest reply of a works; false when the path is no manifest request.
+  // Called after the bearer was checked.
+  bool serveManifest(const std::vector<std::string>& segments, const httplib::Request& request,
+                     httplib::Response& response);
+  // A package address; false when the path is not under kPathPrefix.
+  bool servePackage(const httplib::Request& request, httplib::Response& response);
+
+  // --- Test controls.
+  void setWorksContent(uint64_t worksID, WorksContent content);
+  // The next `count` package GETs close their connection after `afterBytes` body bytes.
+  void dropTransfers(uint64_t afterBytes, int count = 1);
+  // Package GETs stop after `afterBytes` body bytes until releaseTransfers (or
+  // ten seconds of real time, so that a forgotten hold never wedges the server).
+  void holdTransfers(uint64_t afterBytes);
+  void releaseTransfers();
+  // HEAD replies announce this Content-Length instead of the real one.
+  void setAnnouncedLength(std::optional<uint64_t> length);
+  // The signed address of a package ("composite" for the archive), as the manifest gives it.
+  std::string packageURL(uint64_t worksID, const std::string& package) const;
+  // The request path (without query) of the same address, for scripted replies.
+  static std::string packagePath(uint64_t worksID, const std::string& package);
+
+ private:
+  struct Stored {
+    Value manifest;
+    std::map<uint64_t, std::shared_ptr<const std::string>> packages;
+    std::shared_ptr<const std::string> composite;
+    std::string compositeEtag;
+  };
+  std::string signature(const std::string& path, const std::string& expires) const;
+
+  const std::string baseURL_;
+  const std::string secret_;
+  mutable std::mutex mutex_;
+  std::map<uint64_t, Stored> works_;
+  uint64_t dropAfter_ = 0;
+  int dropCount_ = 0;
+  std::optional<uint64_t> holdAfter_;
+  std::condition_variable released_;
+  std::optional<uint64_t> announcedLength_;
+};

@@ -1,0 +1,155 @@
+// qor download WORKS_ID: the app's download of a works for the signed-in user,
+// through the user's runtime (shelf, download manager, operation).
+
+#include <iostream>
+
+#include "data/LXDownloadManager.h"
+#include "data/LXLocalShelfManager.h"
+#include "data/LXWorks.h"
+#include "foundation/ZKStringUtilities.h"
+#include "net/kit/ZKNetworkReachability.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "tools/qor/ApiSession.h"
+#include "tools/qor/Command.h"
+
+namespace {
+
+constexpr const char* kName = "download";
+// A download of a whole book over loopback ends well within this; a run that
+// hangs must still end the command.
+constexpr double kDownloadWallSeconds = 600;
+
+// Reachability flags of the link the download pretends to use.
+constexpr uint32_t kWiFiFlags = 0x2;
+constexpr uint32_t kCellularFlags = 0x2 | 0x40000;
+
+const char* stateText(uint64_t state) {
+  switch (state) {
+    case LXLocalShelfItemStateDownloaded: return "downloaded";
+    case LXLocalShelfItemStatePending: return "pending";
+    case LXLocalShelfItemStateDownloading: return "downloading";
+    case LXLocalShelfItemStatePaused: return "paused";
+    case LXLocalShelfItemStateError: return "error";
+    default: return "unknown";
+  }
+}
+
+// Prints the bytes of a run at every tenth of the way and at its end.
+class ProgressPrinter {
+ public:
+  void update(const Ref<NSProgress>& progress) {
+    const int64_t total = progress->totalUnitCount(), completed = progress->completedUnitCount();
+    if (total <= 0 || completed == lastCompleted_) return;
+    const int64_t tenth = completed * 10 / total;
+    if (tenth == lastTenth_ && completed < total) return;
+    lastTenth_ = tenth;
+    lastCompleted_ = completed;
+    std::cout << "progress: " << completed << " of " << total << " bytes\n" << std::flush;
+  }
+
+ private:
+  int64_t lastCompleted_ = -1;
+  int64_t lastTenth_ = -1;
+};
+
+int download(const QorArguments& args) {
+  uint64_t worksID = 0;
+  if (args.size() != 1 || !zk_scanUnsignedIntegerValue(args[0], &worksID) || worksID == 0)
+    return qorFailure(kName, "give one WORKS_ID, a number above 0");
+  const bool cellular = args.hasFlag("--cellular");
+  const bool decline = args.hasFlag("--decline");
+  if (decline && !cellular) return qorFailure(kName, "--decline answers the cellular question: give --cellular too");
+  std::optional<uint64_t> cancelAfter;
+  if (auto given = args.options.find("--cancel-after"); given != args.options.end()) {
+    uint64_t bytes = 0;
+    if (!zk_scanUnsignedIntegerValue(given->second, &bytes)) return qorFailure(kName, "--cancel-after takes a byte count");
+    cancelAfter = bytes;
+  }
+
+  Ref<LXAppContext> context = restoredContext();
+  Ref<LXDownloadManager> manager = context->downloadManager();
+  if (context->userID() == 0 || !manager) return qorFailure(kName, "no user is signed in (qor login first)");
+
+  ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(cellular ? kCellularFlags : kWiFiFlags);
+  manager->setCellularQuestionPresenter([decline](const Ref<LXDownloadCellularQuestion>& question) {
+    std::cout << "question: " << question->title() << " " << question->message() << " [" << question->cancelButtonTitle()
+              << "] [" << question->confirmButtonTitle() << "]\n"
+              << "answer: " << (decline ? question->cancelButtonTitle() : question->confirmButtonTitle()) << "\n";
+    question->answer(!decline);
+  });
+
+  enum class Outcome { None, Finished, Failed } outcome = Outcome::None;
+  auto center = NSNotificationCenter::defaultCenter();
+  int token = 0;
+  auto ours = [worksID](const Ref<NSNotification>& note) {
+    return note->userInfo()[LXDownloadWorksIDUserInfoKey].asUInt64() == worksID;
+  };
+  center->addObserver(
+      &token,
+      [&](const Ref<NSNotification>& note) {
+        if (!ours(note)) return;
+        if (note->name() == LXDownloadDidRetrieveManifestNotification) {
+          const Value& manifest = note->userInfo()[LXDownloadManifestUserInfoKey];
+          std::cout << "manifest: " << (manifest["title"].isString() ? manifest["title"].string() : "-") << ", "
+                    << manifest["packages"].count() << " packages\n";
+        } else if (note->name() == LXDownloadDidFinishNotification) {
+          outcome = Outcome::Finished;
+        } else if (note->name() == LXDownloadDidFailNotification) {
+          outcome = Outcome::Failed;
+        }
+      });
+
+  Ref<NSProgress> progress = manager->downloadWorksWithID(worksID);
+  if (!progress) {
+    center->removeObserver(&token);
+    return qorFailure(kName, "the works cannot be put on the shelf");
+  }
+  ProgressPrinter printer;
+  bool cancelled = false;
+  bool queued = false;  // the queue held a run since the request
+  auto state = [&] {
+    auto item = context->shelfManager()->itemWithPublicationID(worksID);
+    return item ? item->state() : LXLocalShelfItemStateError;
+  };
+  pumpMainUntil(
+      [&] {
+        printer.update(progress);
+        if (cancelAfter && !cancelled && progress->completedUnitCount() >= static_cast<int64_t>(*cancelAfter) &&
+            progress->totalUnitCount() > 0) {
+          cancelled = true;
+          std::cout << "cancel: after " << progress->completedUnitCount() << " bytes\n";
+          progress->cancel();
+        }
+        // A run that ended without telling (cancelled before it started) ends the wait too.
+        const bool running = manager->operationQueue()->operationCount() > 0;
+        queued = queued || running;
+        return outcome != Outcome::None || state() == LXLocalShelfItemStatePaused || (queued && !running);
+      },
+      kDownloadWallSeconds);
+  center->removeObserver(&token);
+  printer.update(progress);
+
+  const uint64_t finalState = state();
+  const char* what = outcome == Outcome::Finished                   ? "finished"
+                     : outcome == Outcome::Failed                   ? "failed"
+                     : finalState == LXLocalShelfItemStatePaused    ? "declined"
+                     : queued                                       ? "ended without an outcome"
+                                                                    : "timed out";
+  std::cout << "outcome: " << what << "\n";
+  std::cout << "state: " << finalState << " (" << stateText(finalState) << ")\n";
+  std::cout << "status: " << LXWorks::worksWithID(worksID)->status() << "\n" << std::flush;
+  // The runs end before the runtime goes, so none is cut off mid-write.
+  pumpMainUntil([&] { return manager->operationQueue()->operationCount() == 0; }, kRequestWallSeconds);
+  manager.reset();
+  context->clearUserRuntime();
+  return outcome == Outcome::Finished || finalState == LXLocalShelfItemStatePaused ? 0 : 1;
+}
+
+QorCommandRegistration downloadRegistration(
+    {kName, "WORKS_ID [--cellular [--decline]] [--cancel-after BYTES]",
+     "Download a works for the signed-in user as the app does (the shelf, the download manager); print its progress, "
+     "outcome and shelf state",
+     download, "--cancel-after", "--cellular --decline"});
+
+}  // namespace
