@@ -167,8 +167,6 @@ void LXDownloadOperation::cancel() {
     waiter = currentWaiter_;
   }
   for (const auto& task : sizeTasks) task->cancel();
-  // Probes waiting for their next try end now rather than when the timer fires.
-  for (const auto& probe : probes) endProbe(probe);
   for (const auto& task : downloadTasks) {
     if (auto download = std::dynamic_pointer_cast<NSURLSessionDownloadTask>(task))
       download->cancelByProducingResumeData();
@@ -176,6 +174,9 @@ void LXDownloadOperation::cancel() {
       task->cancel();
   }
   NSOperation::cancel();
+  // Only now may main() wake: it must find the operation cancelled. Probes
+  // waiting for their next try end here rather than when their timer fires.
+  for (const auto& probe : probes) endProbe(probe);
   if (waiter) waiter->interrupt();
 }
 
@@ -460,18 +461,20 @@ void LXDownloadOperation::probeSize(const Ref<Probe>& probe) {
       },
       [self, probe, url](const Ref<NSURLSessionDataTask>& task, const Ref<NSError>& error, const Value&) {
         NSURLRequest request = task ? task->originalRequest() : NSURLRequest(NSURL::URLWithString(url));
-        self->addRecord(request, task ? task->response() : nullptr, error);
-        if (!self->isCancelled() && probe->retries > 0) {
+        bool retry = !self->isCancelled() && probe->retries > 0;
+        if (retry) {
           --probe->retries;
           Weak<LXDownloadOperation> weak = self;
           DispatchQueue::main()->after(kSizeProbeRetryInterval, [weak, probe] {
             if (auto operation = weak.lock())
               operation->probeSize(probe);
-            else
+            else if (!probe->ended.exchange(true))
               probe->waiter->leave();
           });
-          return;
         }
+        // Recorded once the retry is on the clock: whoever reads the record may move the clock past it.
+        self->addRecord(request, task ? task->response() : nullptr, error);
+        if (retry) return;
         if (!self->isCancelled()) {
           HVKLogger::sharedLogger()->logWithLevel(7, "Cannot retreive the download info");
           self->fail();

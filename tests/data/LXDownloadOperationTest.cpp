@@ -118,6 +118,19 @@ class LXDownloadOperationTest : public ::testing::Test {
     return operation;
   }
 
+  // Cancels a run of the works once the server has sent `heldAfter` bytes and the
+  // progress has passed `fraction`; the server then lets go.
+  Ref<LXDownloadOperation> cancelMidTransfer(uint64_t worksID, uint64_t heldAfter, double fraction) {
+    server->downloads().holdTransfers(heldAfter);
+    delegate->events.clear();
+    auto operation = start(worksID);
+    EXPECT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > fraction; }));
+    operation->cancel();
+    server->downloads().releaseTransfers();
+    EXPECT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+    return operation;
+  }
+
   const LXFileRouter& router() const { return *manager->files->router(); }
   std::string works(uint64_t id = 1) const { return *router().pathForWorksID(id); }
   std::string package(uint64_t chapter, uint64_t id = 1) const { return *router().contentPathForWorksID(id, chapter); }
@@ -220,12 +233,7 @@ TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
   std::string bytes(3 << 20, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
   offer(7, {{70, bytes}});
-  server->downloads().holdTransfers(1 << 20);
-  auto operation = start(7);
-  ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.3; }));
-  operation->cancel();
-  server->downloads().releaseTransfers();
-  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  auto operation = cancelMidTransfer(7, 1 << 20, 0.3);
   EXPECT_TRUE(operation->isFailed());
   EXPECT_EQ(delegate->events.back(), "fail");
   EXPECT_TRUE(exists(downloading(70, 7) + ".dat"));
@@ -247,12 +255,7 @@ TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
 TEST_F(LXDownloadOperationTest, AChangedEtagThrowsTheResumeDataAwayAndStartsOver) {
   std::string first(2 << 20, 'a');
   offer(7, {{70, first}});
-  server->downloads().holdTransfers(1 << 20);
-  auto operation = start(7);
-  ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.45; }));
-  operation->cancel();
-  server->downloads().releaseTransfers();
-  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  cancelMidTransfer(7, 1 << 20, 0.45);
   ASSERT_TRUE(exists(downloading(70, 7) + ".dat"));
 
   std::string second(1500000, 'b');

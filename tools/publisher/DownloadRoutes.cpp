@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "net/shared/HVKDigest.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/SecureRandom.h"
 #include "tools/loopback/LoopbackByteRanges.h"
@@ -28,15 +29,6 @@ std::string newSecret() {
 
 int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// A stable version tag of bytes (FNV-1a), for archives that carry none of their own.
-std::string contentTag(const std::string& bytes) {
-  uint64_t hash = 1469598103934665603ull;
-  for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
 }
 
 std::string queryValue(const std::string& target, const std::string& name) {
@@ -88,7 +80,7 @@ void DownloadRoutes::setWorksContent(uint64_t worksID, WorksContent content) {
   stored.manifest = std::move(content.manifest);
   for (auto& [id, bytes] : content.packages) stored.packages[id] = std::make_shared<const std::string>(std::move(bytes));
   if (content.composite) {
-    stored.compositeEtag = "composite-" + contentTag(*content.composite);
+    stored.compositeEtag = "composite-" + hvk_sha256(*content.composite).substr(0, 16);
     stored.composite = std::make_shared<const std::string>(std::move(*content.composite));
   }
   std::lock_guard lock(mutex_);
@@ -211,7 +203,7 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
                                         ? works->second.manifest["packages"].arrayItems()
                                         : Value::Array())
             if (entry["id"].asUInt64() == *id && entry["etag"].isString()) etag = entry["etag"].string();
-          if (etag.empty()) etag = contentTag(*body);
+          if (etag.empty()) etag = hvk_sha256(*body).substr(0, 16);
         }
       }
     }
