@@ -1,10 +1,16 @@
 #include "tools/qor/ApiSession.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "app/LXEnvProduction.h"
 #include "app/LXKeychain.h"
 #include "app/LXPersistantAPISessionStorage.h"
+#include "app/LXUser.h"
+#include "foundation/HVKLogger.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -54,4 +60,38 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args) {
     identifier = saved.string();
   if (!NSUUID::fromString(identifier)) return std::nullopt;
   return identifier;
+}
+
+void settle(const Ref<LXAppContext>& context) {
+  pumpMainUntil(
+      [&] {
+        auto user = context->user();
+        return !user || user->refreshesInFlight() == 0;
+      },
+      kRequestWallSeconds);
+}
+
+Ref<LXAppContext> restoredContext() {
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
+  auto context = LXAppContext::sharedContext();
+  context->restorePreviousAPISession();
+  settle(context);
+  return context;
+}
+
+std::optional<uint64_t> unsignedArgument(const std::string& text) {
+  // Not the string utilities' scanner: it saturates, and an id past the range
+  // must not turn into another (all-ones) id.
+  uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {}
+
+QorUserRuntime::~QorUserRuntime() {
+  pumpMainUntilIdle();
+  context_->clearUserRuntime();
 }

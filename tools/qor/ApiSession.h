@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/Value.h"
 #include "tools/qor/Command.h"
@@ -23,3 +25,32 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args);
 // Credentials never reach the output, whatever a reply holds.
 Value redacted(const Value& value);
 std::string errorText(const Ref<NSError>& error);
+
+// Waits until the user's profile and unread-count requests answered, so the
+// process ends with none under way.
+void settle(const Ref<LXAppContext>& context);
+// The shared context with the session the app restores at start ("sessionID"),
+// its user's runtime set up, once the user's first refreshes answered. Only
+// warnings and errors reach the terminal.
+Ref<LXAppContext> restoredContext();
+
+// A whole number written in decimal digits only (no sign, no blanks); nullopt otherwise.
+std::optional<uint64_t> unsignedArgument(const std::string& text);
+
+// The signed-in user's runtime for one command: the restored context with its
+// shelf while a user is signed in. Leaving tears the runtime down (bookmark
+// stores flushed, database closed) once what the command started on main ran.
+class QorUserRuntime {
+ public:
+  QorUserRuntime();
+  ~QorUserRuntime();
+  QorUserRuntime(const QorUserRuntime&) = delete;
+  QorUserRuntime& operator=(const QorUserRuntime&) = delete;
+
+  // nullptr when nobody is signed in (or the server withdrew the sign-in).
+  const Ref<LXLocalShelfManager>& shelf() const { return context_->shelfManager(); }
+  const Ref<LXAppContext>& context() const { return context_; }
+
+ private:
+  Ref<LXAppContext> context_;
+};

@@ -20,27 +20,6 @@ constexpr const char* kWeChatApplicationID = "wxqor";
 constexpr const char* kWeiboApplicationKey = "weiboqor";
 constexpr const char* kOpenIDSource = "qor";
 
-// Waits until the user's profile and unread-count requests answered, so the
-// process ends with none under way.
-void settle(const Ref<LXAppContext>& context) {
-  pumpMainUntil(
-      [&] {
-        auto user = context->user();
-        return !user || user->refreshesInFlight() == 0;
-      },
-      kRequestWallSeconds);
-}
-
-// The shared context with the session the app restores at start ("sessionID"),
-// once the user's first refreshes answered. Only warnings and errors reach the terminal.
-Ref<LXAppContext> restoredContext() {
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
-  auto context = LXAppContext::sharedContext();
-  context->restorePreviousAPISession();
-  settle(context);
-  return context;
-}
-
 std::string readSecretLine() {
   std::string secret;
   std::getline(std::cin, secret);
