@@ -40,7 +40,9 @@ Value::Array serverList(size_t count) {
   return list;
 }
 
-void MergeServerBookmarks(benchmark::State& state) {
+// The server's list merged into a fresh store (every row inserted), then the
+// same list again (every row found unchanged); each timed on its own.
+void MergeServerBookmarks(benchmark::State& state, bool unchanged) {
   Value::Array list = serverList(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -48,17 +50,20 @@ void MergeServerBookmarks(benchmark::State& state) {
     DBDatabase database;
     LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
     auto store = LXLocalBookmarkManager::managerWithWorksID(1, database);
+    if (unchanged) store->refreshBookmarkWithJSONObjectArray(list);
     state.ResumeTiming();
-    store->refreshBookmarkWithJSONObjectArray(list);  // into an empty store
-    store->refreshBookmarkWithJSONObjectArray(list);  // unchanged
+    store->refreshBookmarkWithJSONObjectArray(list);
     state.PauseTiming();
     store.reset();
     database.close();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(MergeServerBookmarks)->Arg(10000)->Unit(benchmark::kMillisecond);
+void MergeServerBookmarksIntoAnEmptyStore(benchmark::State& state) { MergeServerBookmarks(state, false); }
+void MergeServerBookmarksUnchanged(benchmark::State& state) { MergeServerBookmarks(state, true); }
+BENCHMARK(MergeServerBookmarksIntoAnEmptyStore)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeServerBookmarksUnchanged)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BareSQLiteInserts(benchmark::State& state) {
   Value::Array list = serverList(static_cast<size_t>(state.range(0)));
