@@ -1,6 +1,8 @@
 // The user database's heavy paths: the server's bookmark list merged into a
 // store (empty, then unchanged), against bare SQLite inserts of the same rows in
-// one transaction; and the shelf listed in shelf order.
+// one transaction; the shelf listed in shelf order; and underlines that each
+// overlap the last, merged one by one (the ratio of the two sizes shows the cost
+// per merge stays flat as the deleted rows pile up).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,8 +10,10 @@
 #include <string>
 
 #include "app/LXMigration.h"
+#include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXLocalShelfManager.h"
+#include "tests/data/FakeWorks.h"
 
 namespace {
 
@@ -102,6 +106,29 @@ void ListShelf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ListShelf)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void MergeOverlappingUnderlines(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDirectory dir;
+    DBDatabase database;
+    LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
+    auto works = std::make_shared<FakeWorks>(1);
+    auto store = LXLocalAnnotationManager::managerWithWorksID(1, database);
+    store->addDataSource(works);
+    // A disk sync per merge would hide what the merges' queries cost.
+    database.inDatabase([](SQLiteConnection* db) { db->execute("PRAGMA synchronous = OFF"); });
+    state.ResumeTiming();
+    for (int64_t i = 0; i < state.range(0); ++i) store->createUnderlineWithPackageID(102, 1005, 2 * i, 1005, 2 * i + 3);
+    state.PauseTiming();
+    store.reset();
+    LXLocalAnnotationManager::flushCachedManagers();
+    database.close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(MergeOverlappingUnderlines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
