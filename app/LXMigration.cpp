@@ -49,6 +49,14 @@ bool LXMigration::_lx_reallyOpenUserDatabaseAtPath(const std::string& path, DBDa
   database.open(path, [&](SQLiteConnection& db, int32_t& version) {
     if (foundVersion) *foundVersion = version;
     migrated = _lx_migrateDatabase(db, version);
+    if (migrated) {
+      for (const std::string& statement : _lx_SQLStatementsForSupplementaryIndexes()) {
+        if (db.execute(statement)) continue;
+        HVKLogger::sharedLogger()->logWithLevel(3, "Failed to create an index with \"%s\" due to \"%s\" (errorCode=%d).",
+                                                statement.c_str(), db.lastErrorMessage().c_str(),
+                                                db.lastErrorCode());
+      }
+    }
     return migrated;
   });
   return migrated && database.isOpen();
@@ -93,6 +101,17 @@ bool LXMigration::_lx_migrateDatabase(SQLiteConnection& db, int32_t& version, co
   }
   version = kSchemaVersion;
   return true;
+}
+
+std::vector<std::string> LXMigration::_lx_SQLStatementsForSupplementaryIndexes() {
+  // Live annotations by position: merging, erasing and paging underlines would
+  // otherwise walk every deleted row of a paragraph, which grows with each
+  // merge. The queries repeat "deleted = 0" literally so the planner can use it.
+  return {
+      "CREATE INDEX IF NOT EXISTS `idx_annotation_live_position` ON `LXAnnotation` (`worksID`, `type`, "
+      "`packageIndex`, `paragraphIndexOfStartPoint`, `paragraphOffsetOfStartPoint`, `paragraphIndexOfEndPoint`, "
+      "`paragraphOffsetOfEndPoint`) WHERE `deleted` = 0",
+  };
 }
 
 const std::vector<std::string>& LXMigration::tableNames() {

@@ -34,6 +34,11 @@ class LXMigration {
   // The same with other steps (a step may span several versions).
   static bool _lx_migrateDatabase(SQLiteConnection& db, int32_t& version, const StepLookup& steps);
 
+  // Indexes that only speed queries up, created on every open after the
+  // migration: a file of any version 3 gains them without a new version, and
+  // one that cannot take them still opens.
+  static std::vector<std::string> _lx_SQLStatementsForSupplementaryIndexes();
+
   // The tables of the current schema, in the order the steps create them.
   static const std::vector<std::string>& tableNames();
 

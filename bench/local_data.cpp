@@ -1,6 +1,8 @@
 // The user database's heavy paths: the server's bookmark list merged into a
 // store (empty, then unchanged), against bare SQLite inserts of the same rows in
-// one transaction; and the shelf listed in shelf order.
+// one transaction; the shelf listed in shelf order; and underlines that each
+// overlap the last, merged one by one (the ratio of the two sizes shows the cost
+// per merge stays flat as the deleted rows pile up).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,8 +10,10 @@
 #include <string>
 
 #include "app/LXMigration.h"
+#include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXLocalShelfManager.h"
+#include "tests/data/FakeWorks.h"
 
 namespace {
 
@@ -40,7 +44,9 @@ Value::Array serverList(size_t count) {
   return list;
 }
 
-void MergeServerBookmarks(benchmark::State& state) {
+// The server's list merged into a fresh store (every row inserted), then the
+// same list again (every row found unchanged); each timed on its own.
+void MergeServerBookmarks(benchmark::State& state, bool unchanged) {
   Value::Array list = serverList(static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -48,17 +54,20 @@ void MergeServerBookmarks(benchmark::State& state) {
     DBDatabase database;
     LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
     auto store = LXLocalBookmarkManager::managerWithWorksID(1, database);
+    if (unchanged) store->refreshBookmarkWithJSONObjectArray(list);
     state.ResumeTiming();
-    store->refreshBookmarkWithJSONObjectArray(list);  // into an empty store
-    store->refreshBookmarkWithJSONObjectArray(list);  // unchanged
+    store->refreshBookmarkWithJSONObjectArray(list);
     state.PauseTiming();
     store.reset();
     database.close();
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(MergeServerBookmarks)->Arg(10000)->Unit(benchmark::kMillisecond);
+void MergeServerBookmarksIntoAnEmptyStore(benchmark::State& state) { MergeServerBookmarks(state, false); }
+void MergeServerBookmarksUnchanged(benchmark::State& state) { MergeServerBookmarks(state, true); }
+BENCHMARK(MergeServerBookmarksIntoAnEmptyStore)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergeServerBookmarksUnchanged)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BareSQLiteInserts(benchmark::State& state) {
   Value::Array list = serverList(static_cast<size_t>(state.range(0)));
@@ -97,6 +106,29 @@ void ListShelf(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(ListShelf)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void MergeOverlappingUnderlines(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    BenchDirectory dir;
+    DBDatabase database;
+    LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
+    auto works = std::make_shared<FakeWorks>(1);
+    auto store = LXLocalAnnotationManager::managerWithWorksID(1, database);
+    store->addDataSource(works);
+    // A disk sync per merge would hide what the merges' queries cost.
+    database.inDatabase([](SQLiteConnection* db) { db->execute("PRAGMA synchronous = OFF"); });
+    state.ResumeTiming();
+    for (int64_t i = 0; i < state.range(0); ++i) store->createUnderlineWithPackageID(102, 1005, 2 * i, 1005, 2 * i + 3);
+    state.PauseTiming();
+    store.reset();
+    LXLocalAnnotationManager::flushCachedManagers();
+    database.close();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(MergeOverlappingUnderlines)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

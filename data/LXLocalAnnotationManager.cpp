@@ -240,14 +240,9 @@ Ref<LXAnnotation> LXLocalAnnotationManager::save(const Input& input, LXLocalAnno
 LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::touching(const LXLocalSearchRange& range, int64_t type,
                                                                          uint64_t currentUser) {
   return database_.where<LXAnnotation>(
-      "worksID = ? AND deleted = ? AND type = ? AND userID IN (0, ?) AND packageIndex = ? AND "
-      "((paragraphIndexOfStartPoint < ?) OR (paragraphIndexOfStartPoint = ? AND paragraphOffsetOfStartPoint <= ?)) "
-      "AND ((paragraphIndexOfEndPoint > ?) OR (paragraphIndexOfEndPoint = ? AND paragraphOffsetOfEndPoint >= ?)) "
-      "ORDER BY paragraphIndexOfStartPoint ASC, paragraphOffsetOfStartPoint ASC, paragraphIndexOfEndPoint ASC, "
-      "paragraphOffsetOfEndPoint ASC",
-      {Value(worksID_), Value(false), Value(type), Value(currentUser), Value(range.packageIndex),
-       Value(range.endParagraphIndex), Value(range.endParagraphIndex), Value(range.endParagraphOffset),
-       Value(range.startParagraphIndex), Value(range.startParagraphIndex), Value(range.startParagraphOffset)});
+      kTouchingClause,
+      {Value(worksID_), Value(type), Value(currentUser), Value(range.packageIndex), Value(range.endParagraphIndex),
+       Value(range.endParagraphOffset), Value(range.startParagraphIndex), Value(range.startParagraphOffset)});
 }
 
 bool LXLocalAnnotationManager::markDeletedForUpload(const Annotations& rows) {
@@ -502,11 +497,8 @@ LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::annotationsWithT
     bootstrapIfNeeded();
     Ref<LXLocalAnnotationManagerDataSource> source = dataSource();
     page = database_.where<LXAnnotation>(
-        "worksID = ? AND deleted = ? AND type = ? AND userID IN (0, ?) AND packageIndex >= 0 AND "
-        "paragraphIndexOfStartPoint >= 0 AND paragraphIndexOfEndPoint >= 0 ORDER BY packageIndex ASC, "
-        "paragraphIndexOfStartPoint ASC, paragraphOffsetOfStartPoint ASC, paragraphIndexOfEndPoint ASC, "
-        "paragraphOffsetOfEndPoint ASC LIMIT ? OFFSET ?",
-        {Value(worksID_), Value(false), Value(type), Value(source ? source->currentUserID() : 0),
+        kPageClause,
+        {Value(worksID_), Value(type), Value(source ? source->currentUserID() : 0),
          Value(std::min<uint64_t>(limit, INT64_MAX)), Value(std::min<uint64_t>(offset, INT64_MAX))});
     if (!source) return;
     for (const auto& row : page) {

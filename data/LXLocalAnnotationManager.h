@@ -30,6 +30,23 @@ class LXLocalAnnotationManager : public LXLocalNoteStore<LXLocalAnnotationManage
 
   LXLocalAnnotationManager(uint64_t worksID, DBDatabase& database);
 
+  // The position queries' clauses. "deleted = 0" stays literal so that the
+  // planner can take the index of live rows; row values compare in order, so
+  // the start bound is a range over it. Arguments: works, type, user, then
+  // package index and the range's end then start (paragraph, offset) for the
+  // touching rows, LIMIT and OFFSET for a page.
+  static constexpr const char* kTouchingClause =
+      "worksID = ? AND deleted = 0 AND type = ? AND userID IN (0, ?) AND packageIndex = ? AND "
+      "(paragraphIndexOfStartPoint, paragraphOffsetOfStartPoint) <= (?, ?) AND "
+      "(paragraphIndexOfEndPoint, paragraphOffsetOfEndPoint) >= (?, ?) "
+      "ORDER BY paragraphIndexOfStartPoint ASC, paragraphOffsetOfStartPoint ASC, paragraphIndexOfEndPoint ASC, "
+      "paragraphOffsetOfEndPoint ASC";
+  static constexpr const char* kPageClause =
+      "worksID = ? AND deleted = 0 AND type = ? AND userID IN (0, ?) AND packageIndex >= 0 AND "
+      "paragraphIndexOfStartPoint >= 0 AND paragraphIndexOfEndPoint >= 0 ORDER BY packageIndex ASC, "
+      "paragraphIndexOfStartPoint ASC, paragraphOffsetOfStartPoint ASC, paragraphIndexOfEndPoint ASC, "
+      "paragraphOffsetOfEndPoint ASC LIMIT ? OFFSET ?";
+
   // Visible rows of the type touching the range, in order; nullopt when none.
   std::optional<Annotations> annotationsWithSearchRange(const LXLocalSearchRange& range, int64_t type);
   std::optional<Annotations> underlinesWithSearchRange(const LXLocalSearchRange& range) {

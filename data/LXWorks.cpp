@@ -1,10 +1,12 @@
 #include "data/LXWorks.h"
 
 #include <map>
+#include <vector>
 
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "foundation/ZKISO8601DateFormatting.h"
+#include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
 
 namespace {
@@ -131,6 +133,23 @@ Value LXWorks::manifestValue(std::string_view key) {
 std::optional<std::string> LXWorks::title() {
   Value value = manifestValue("title");
   return value.isString() ? std::optional(value.string()) : std::nullopt;
+}
+
+std::string LXWorks::descriptiveIndexingText() {
+  std::vector<std::string> texts;
+  for (const char* key : {"title", "subtitle", "author", "translator"}) {
+    Value value = manifestValue(key);
+    if (!value.isString() || value.string().empty()) continue;
+    texts.push_back(value.string());
+    std::optional<std::string> latin = zk_stringByTransliteratingHanToLatinAndRemovingNonSpacingMarks(value.string());
+    if (latin && !latin->empty() && *latin != value.string()) texts.push_back(std::move(*latin));
+  }
+  std::string joined;
+  for (const std::string& text : texts) {
+    if (!joined.empty()) joined += "\u200B";
+    joined += text;
+  }
+  return joined;
 }
 
 std::optional<std::string> LXWorks::coverURL() {

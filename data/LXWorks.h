@@ -50,6 +50,10 @@ class LXWorks : public NSObject {
   void setManifest(Value manifest);
 
   std::optional<std::string> title();
+  // What shelf search matches: the manifest's title, subtitle, author and
+  // translator that are not empty, each followed by its Latin transliteration
+  // when that differs, joined by U+200B.
+  std::string descriptiveIndexingText();
   std::optional<std::string> coverURL();
   // The works' page on the store's web site.
   std::string url() const;

@@ -288,7 +288,12 @@ bool read_layout_from_directory(typesetter::Typesetter& typesetter, const char* 
     warn("VTLayoutEngine: Layout information has already been loaded.");
     return false;
   }
-  const char* problem = "missing, empty or unreadable";
+  // No file yet is every first layout, not damage.
+  if (!utility::exists(path)) {
+    utility::Logger::default_logger()->log(7, "VTLayoutEngine: No layout file at %s yet.", path.c_str());
+    return false;
+  }
+  const char* problem = "empty or unreadable";
   std::unique_ptr<LayoutFilePageList> pages;
   {
     utility::MappedFile file(path.c_str(), false);

@@ -519,7 +519,9 @@ void atom_builder::append_text_run(uint64_t start, uint64_t end) {
       return;
     }
     append_by_behavior(before);
-    append(Atom::box(i, units, int64_t(std::min<uint64_t>(glyph_width(code_point), INT64_MAX))));
+    // A line feed (or another line end) forces the break that follows; it has no glyph to measure.
+    const uint64_t width = after == unicode::Mandatory ? 0 : glyph_width(code_point);
+    append(Atom::box(i, units, int64_t(std::min<uint64_t>(width, INT64_MAX))));
     append_by_behavior(after);
     if (line_class == unicode::HY) append(Atom::penalty(50, true));
   });

@@ -249,6 +249,30 @@ TEST_F(LXMigrationTest, Version3RunsNothing) {
   EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"db.sqlite", "test.log"}));
 }
 
+TEST_F(LXMigrationTest, AnOlderVersion3FileGainsTheIndexOfLiveAnnotationsOnOpen) {
+  makeDatabaseAtVersion(3);
+  const char* const indexQuery = "SELECT sql FROM sqlite_master WHERE name = 'idx_annotation_live_position'";
+  EXPECT_TRUE(SQLiteConnection::open(path())->scalar(indexQuery).isNull());
+  LXMigration::lx_openUserDatabaseAtPath(path(), database);
+  ASSERT_TRUE(database.isOpen());
+  database.close();
+  auto db = SQLiteConnection::open(path());
+  EXPECT_NE(db->scalar(indexQuery).string().find("WHERE `deleted` = 0"), std::string::npos);
+  EXPECT_EQ(db->userVersion(), 3);
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"db.sqlite", "test.log"}));
+}
+
+TEST_F(LXMigrationTest, AFileThatCannotTakeTheIndexStillOpensAsItIs) {
+  makeDatabaseAtVersion(3);
+  // A table squatting on the index's name.
+  ASSERT_TRUE(SQLiteConnection::open(path())->execute("CREATE TABLE idx_annotation_live_position (x)"));
+  LXMigration::lx_openUserDatabaseAtPath(path(), database);
+  EXPECT_TRUE(database.isOpen());
+  EXPECT_EQ(filesIn(dir.path()), (std::vector<std::string>{"db.sqlite", "test.log"}));
+  EXPECT_NE(log().find("Failed to create an index with"), std::string::npos);
+  EXPECT_EQ(log().find("Failed to migrate"), std::string::npos);
+}
+
 TEST_F(LXMigrationTest, AMissingStepIsBridgedByOneThatSpansFurther) {
   auto db = SQLiteConnection::open(path());
   std::vector<std::pair<int32_t, int32_t>> asked;

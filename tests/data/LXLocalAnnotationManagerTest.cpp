@@ -81,6 +81,45 @@ TEST_F(LXLocalAnnotationManagerTest, TouchingOrOverlappingUnderlinesMerge) {
   }
 }
 
+TEST_F(LXLocalAnnotationManagerTest, TenThousandOverlappingUnderlinesMergeIntoOne) {
+  // Each new underline overlaps the merged one; the deleted rows pile up beside it.
+  const int64_t count = 10000;
+  // Durability is not under test: ten thousand disk syncs would only wait on the disk.
+  database.inDatabase([](SQLiteConnection* db) { ASSERT_TRUE(db->execute("PRAGMA synchronous = OFF")); });
+  Ref<LXAnnotation> last;
+  for (int64_t i = 0; i < count; ++i) last = underline(2 * i, 2 * i + 3);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->paragraphOffsetOfStartPoint(), 0);
+  EXPECT_EQ(last->paragraphOffsetOfEndPoint(), 2 * (count - 1) + 3);
+  EXPECT_EQ(visible(), (std::vector<std::string>{"0-" + std::to_string(2 * (count - 1) + 3)}));
+  EXPECT_EQ(database.count<LXAnnotation>("deleted = 0"), 1);
+  EXPECT_EQ(deletedUnsynced(), 2 * (count - 1));
+  EXPECT_EQ(store->annotationsWithType(LXAnnotationTypeUnderline, 0, 10).size(), 1u);
+}
+
+TEST_F(LXLocalAnnotationManagerTest, ThePositionQueriesUseTheIndexOfLiveRows) {
+  struct Case {
+    const char* clause;
+    Value::Array arguments;
+  } cases[] = {
+      {LXLocalAnnotationManager::kTouchingClause,
+       {Value(kWorks), Value(LXAnnotationTypeUnderline), Value(7), Value(1), Value(5), Value(30), Value(5), Value(9)}},
+      {LXLocalAnnotationManager::kPageClause,
+       {Value(kWorks), Value(LXAnnotationTypeUnderline), Value(7), Value(20), Value(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clause);
+    std::string plan;
+    for (const auto& row : database.query(std::string("EXPLAIN QUERY PLAN SELECT * FROM LXAnnotation WHERE ") + c.clause,
+                                          c.arguments)) {
+      plan += row.at("detail").string() + "\n";
+    }
+    EXPECT_NE(plan.find("USING INDEX idx_annotation_live_position"), std::string::npos) << plan;
+    // The index already holds the rows in the order asked for.
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+}
+
 TEST_F(LXLocalAnnotationManagerTest, ErasingPartOfAnUnderlineLeavesTheRest) {
   auto whole = underline(10, 30);
   pumpMainUntilIdle();

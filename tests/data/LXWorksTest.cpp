@@ -104,6 +104,16 @@ TEST_F(LXWorksTest, TheManifestKeepsTwoLevelsOfContentsAndAnswersItsFlags) {
   EXPECT_TRUE(ids[3].isNull());
 }
 
+TEST_F(LXWorksTest, SearchTextOfTheManifestWithTransliterations) {
+  // "中文" reads "zhong wen"; "café" loses its accent; a blank or missing text adds nothing.
+  write(4, "manifest", R"({"title": "\u4e2d\u6587", "subtitle": "", "author": "caf\u00e9", "translator": 7})");
+  EXPECT_EQ(LXWorks::worksWithID(4)->descriptiveIndexingText(),
+            "\xE4\xB8\xAD\xE6\x96\x87\u200Bzhong wen\u200Bcaf\xC3\xA9\u200Bcafe");
+  write(5, "manifest", R"({"title": "Harbour", "author": "Writer"})");
+  EXPECT_EQ(LXWorks::worksWithID(5)->descriptiveIndexingText(), "Harbour\u200BWriter");
+  EXPECT_EQ(LXWorks::worksWithID(6)->descriptiveIndexingText(), "");
+}
+
 TEST_F(LXWorksTest, AnsweredFromMemoryUntilToldToReadAgain) {
   write(5, "manifest", R"({"title": "First", "is_partial": true, "packages": [{"id": 1}]})");
   Ref<LXWorks> works = LXWorks::worksWithID(5);

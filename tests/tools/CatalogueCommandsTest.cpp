@@ -85,7 +85,9 @@ TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
   EXPECT_TRUE(contains(review, "notification LXTeleportDidAddReview")) << review;
   EXPECT_TRUE(contains(qor("profile 1"), "works: 1 \"The Sample Book\", general, owned, price 12.99"));
 
-  for (const char* misuse : {"review 1 --rating 6 x", "gift 1 --quantity 0", "profile x", "buy"})
+  // An id past the 64-bit range is refused, not read as another id.
+  for (const char* misuse : {"review 1 --rating 6 x", "gift 1 --quantity 0", "profile x", "buy",
+                             "buy 18446744073709551616", "gift 1 --quantity 99999999999999999999"})
     EXPECT_TRUE(contains(qor(misuse, 1), "give")) << misuse;
 }
 

@@ -1,5 +1,8 @@
 #include "tools/qor/ApiSession.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "app/LXEnvProduction.h"
 #include "app/LXKeychain.h"
 #include "app/LXPersistantAPISessionStorage.h"
@@ -8,6 +11,7 @@
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -74,4 +78,21 @@ Ref<LXAppContext> restoredContext() {
   context->restorePreviousAPISession();
   settle(context);
   return context;
+}
+
+std::optional<uint64_t> unsignedArgument(const std::string& text) {
+  // Not the string utilities' scanner: it saturates, and an id past the range
+  // must not turn into another (all-ones) id.
+  uint64_t value = 0;
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {}
+
+QorUserRuntime::~QorUserRuntime() {
+  pumpMainUntilIdle();
+  context_->clearUserRuntime();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,5 +30,27 @@ std::string errorText(const Ref<NSError>& error);
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);
 // The shared context with the session the app restores at start ("sessionID"),
-// once the user's first refreshes answered. Only warnings and errors reach the terminal.
+// its user's runtime set up, once the user's first refreshes answered. Only
+// warnings and errors reach the terminal.
 Ref<LXAppContext> restoredContext();
+
+// A whole number written in decimal digits only (no sign, no blanks); nullopt otherwise.
+std::optional<uint64_t> unsignedArgument(const std::string& text);
+
+// The signed-in user's runtime for one command: the restored context with its
+// shelf while a user is signed in. Leaving tears the runtime down (bookmark
+// stores flushed, database closed) once what the command started on main ran.
+class QorUserRuntime {
+ public:
+  QorUserRuntime();
+  ~QorUserRuntime();
+  QorUserRuntime(const QorUserRuntime&) = delete;
+  QorUserRuntime& operator=(const QorUserRuntime&) = delete;
+
+  // nullptr when nobody is signed in (or the server withdrew the sign-in).
+  const Ref<LXLocalShelfManager>& shelf() const { return context_->shelfManager(); }
+  const Ref<LXAppContext>& context() const { return context_; }
+
+ private:
+  Ref<LXAppContext> context_;
+};

@@ -5,7 +5,6 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXCreditManager.h"
 #include "data/LXJSONWorks.h"
-#include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -20,13 +19,6 @@ namespace {
 
 std::string json(const Value& value) {
   return NSJSONSerialization::dataWithJSONObject(redacted(value)).value_or("null");
-}
-
-std::optional<uint64_t> unsignedArgument(const std::string& text) {
-  uint64_t value = 0;
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || !zk_scanUnsignedIntegerValue(text, &value))
-    return std::nullopt;
-  return value;
 }
 
 // One call through the remembered session, its reply and notifications printed.

@@ -1,10 +1,12 @@
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
@@ -129,7 +131,25 @@ bool LXReaderQorChapterCache::isValid() {
   std::optional<std::string> style =
       VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCacheStyleVersionAttributeName, *directory);
   if (!style || *style != LXReaderStylePresets::sharedPresets().version()) return false;
-  return VXEntity::validateEntityVersionOfPath(*directory);
+  if (!VXEntity::validateEntityVersionOfPath(*directory)) return false;
+  std::optional<std::string> package = packageStamp();
+  return !package ||
+         VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCachePackageAttributeName, *directory) == package;
+}
+
+void LXReaderQorChapterCache::writePackageStamp(const std::optional<std::string>& stamp, const std::string& directory) {
+  VXEntity::setExtendedAttributeString(stamp, LXReaderQorChapterCachePackageAttributeName, directory);
+}
+
+std::optional<std::string> LXReaderQorChapterCache::packageStamp() const {
+  Ref<LXReaderQorChapter> owner = chapter();
+  Ref<LXReaderQorPackage> package = owner ? owner->chapterPackage() : nullptr;
+  struct stat info {};
+  if (!package || ::stat(package->packagePath().c_str(), &info) != 0) return std::nullopt;
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%lld-%lld.%09ld", static_cast<long long>(info.st_size),
+                static_cast<long long>(info.st_mtim.tv_sec), static_cast<long>(info.st_mtim.tv_nsec));
+  return stamp;
 }
 
 void LXReaderQorChapterCache::writeHostArchStamp(const std::string& directory) {
@@ -149,6 +169,7 @@ void LXReaderQorChapterCache::removeStampsOfDirectory(const std::string& directo
   VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCacheHostArchInfoAttributeName, directory);
   VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCacheStyleVersionAttributeName, directory);
   VXEntity::setEntityVersion(std::nullopt, directory);
+  VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCachePackageAttributeName, directory);
 }
 
 // Entities -----------------------------------------------------------------------
@@ -333,11 +354,14 @@ bool LXReaderQorChapterCache::evict() {
 }
 
 bool LXReaderQorChapterCache::buildEntity() {
+  // Taken first: a package replaced while the build reads it must not pass as the one built.
+  const std::optional<std::string> package = packageStamp();
   if (!buildEntityCache()) return false;
   if (std::optional<std::string> directory = cacheDirectory()) {
     writeHostArchStamp(*directory);
     writeStyleVersionStamp(*directory);
     writeEntityVersionStamp(*directory);
+    writePackageStamp(package, *directory);
   }
   return true;
 }

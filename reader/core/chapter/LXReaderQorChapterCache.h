@@ -23,11 +23,15 @@ class _LXVXLayoutEngine;
 // The stamps of a cache directory, extended attributes of the directory itself.
 inline constexpr const char* LXReaderQorChapterCacheHostArchInfoAttributeName = "com.halvik.LXReaderCore.HostArchInfo";
 inline constexpr const char* LXReaderQorChapterCacheStyleVersionAttributeName = "com.halvik.LXReaderCore.StyleVersion";
+// "SIZE-SECONDS.NANOSECONDS" of the package file the cache was built from: a
+// package replaced in place under the same ids gets a cache of its own.
+inline constexpr const char* LXReaderQorChapterCachePackageAttributeName = "com.halvik.LXReaderCore.Package";
 inline constexpr const char* LXReaderQorChapterCacheBlockInfosFileName = "block-infos.plist";
 
 // One chapter's cache directory: the entity files, "block-infos.plist", the
 // "image-text-%lu" and "footnote-%lu" sub-entities and one layout file per
-// content style, valid only while its three stamps fit the running program.
+// content style, valid only while its stamps fit the running program and the
+// package.
 // Stamps are written last by a build and removed first by an eviction, so a
 // build or eviction that stops halfway leaves a directory that is rebuilt.
 //
@@ -46,7 +50,8 @@ class LXReaderQorChapterCache : public NSObject,
 
   Ref<LXReaderQorChapter> chapter() const { return chapter_.lock(); }
 
-  // The host, presets and entity-format stamps all fit.
+  // The host, presets, entity-format and package stamps all fit (the package
+  // stamp is not checked while the package file cannot be read).
   bool isValid();
   // The main entity, loaded on first use; nullptr (logged) when it cannot be.
   Ref<VXEntity> entity();
@@ -99,7 +104,7 @@ class LXReaderQorChapterCache : public NSObject,
 
   // "%d-%d-%d": CPU type, subtype and byte order of this machine.
   static const std::string& hostArchInfo();
-  // Removes the three stamps (the directory reads as not valid).
+  // Removes the stamps (the directory reads as not valid).
   static void removeStampsOfDirectory(const std::string& directory);
 
   // --- Entity builder delegate (during an entity build only).
@@ -117,6 +122,10 @@ class LXReaderQorChapterCache : public NSObject,
   static void writeHostArchStamp(const std::string& directory);
   static void writeStyleVersionStamp(const std::string& directory);
   static void writeEntityVersionStamp(const std::string& directory);
+  // The package stamp of the chapter's package file now; nullopt when it cannot be read.
+  std::optional<std::string> packageStamp() const;
+  // nullopt removes the stamp.
+  static void writePackageStamp(const std::optional<std::string>& stamp, const std::string& directory);
   bool buildEntityCache();
   bool buildLayoutCache();
   void writeSubEntity(const LXReaderQorEntity& entity, const std::string& name, const char* createFailure,

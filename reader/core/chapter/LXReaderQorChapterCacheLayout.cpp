@@ -214,6 +214,8 @@ bool LXReaderQorChapterCache::build() {
   // A stamp not written leaves the directory not valid, so it is rebuilt at
   // the next check; the stamps themselves never fail the build.
   std::string directory = cacheDirectory().value_or("");
+  // Taken first: a package replaced while the build reads it must not pass as the one built.
+  const std::optional<std::string> package = packageStamp();
   struct Step {
     int64_t units;
     std::function<bool()> work;
@@ -223,7 +225,7 @@ bool LXReaderQorChapterCache::build() {
       {100, [this] { return buildLayoutCache(); }},
       {1, [&] { return writeHostArchStamp(directory), true; }},
       {1, [&] { return writeStyleVersionStamp(directory), true; }},
-      {1, [&] { return writeEntityVersionStamp(directory), true; }},
+      {1, [&] { return writeEntityVersionStamp(directory), writePackageStamp(package, directory), true; }},
   };
   for (const Step& step : steps) {
     if (progress->isCancelled()) {

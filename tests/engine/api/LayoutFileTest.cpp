@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -263,11 +264,38 @@ TEST(LayoutFile, AFileOfAnotherEntityOrIdentifierIsRefused) {
   LogCapture log;
   EXPECT_FALSE(api::read_layout_from_directory(typesetter, dir.path().c_str(), "s"));
   EXPECT_EQ(log.count("VTLayoutEngine: Layout file at " + dir.file("s.veltrix-layout") + kCorrupted), 1u);
-  EXPECT_FALSE(api::read_layout_from_directory(typesetter, dir.path().c_str(), "other"));
-  EXPECT_EQ(log.count("VTLayoutEngine: Layout file at " + dir.file("other.veltrix-layout") + kCorrupted), 1u);
   EXPECT_EQ(typesetter.page_list, nullptr);
   // The refused file does not stop a fresh layout.
   EXPECT_TRUE(typesetter.layout());
+}
+
+// A first layout finds no file: that is no damage and gets no warning. A file
+// that is there but empty or a dangling link still does.
+TEST(LayoutFile, AMissingFileIsNoDamage) {
+  TempDir dir;
+  Document document;
+  fillDocument(document, 3);
+  auto& typesetter = document.typeset(200, 200);
+  LogCapture log;
+  EXPECT_FALSE(api::read_layout_from_directory(typesetter, dir.path().c_str(), "s"));
+  EXPECT_EQ(typesetter.page_list, nullptr);
+  EXPECT_EQ(log.messages(),
+            std::vector<std::string>{"VTLayoutEngine: No layout file at " + dir.file("s.veltrix-layout") + " yet."});
+  EXPECT_TRUE(typesetter.layout());
+
+  writeBytes(dir.file("empty.veltrix-layout"), {});
+  ASSERT_EQ(::symlink(dir.file("nowhere").c_str(), dir.file("dangling.veltrix-layout").c_str()), 0);
+  for (const char* identifier : {"empty", "dangling"}) {
+    Document other;
+    fillDocument(other, 3);
+    LogCapture damaged;
+    EXPECT_FALSE(api::read_layout_from_directory(other.typeset(200, 200), dir.path().c_str(), identifier));
+    EXPECT_EQ(damaged.count("VTLayoutEngine: Layout file at " + dir.file(std::string(identifier) + ".veltrix-layout") +
+                            kCorrupted),
+              1u)
+        << identifier;
+    EXPECT_EQ(damaged.count("VTLayoutEngine: Layout file refused: empty or unreadable."), 1u) << identifier;
+  }
 }
 
 TEST(LayoutFile, HostileIdentifiersAndPathsAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -336,6 +337,22 @@ TEST(AtomBuilderTest, AFontWithoutTheSpacingCharacterGivesRigidBreaks) {
             ((Lines{"G w0 +0 +0", "P 0", "G w0 +0 +0", "B 0+2 w20", "G w0 +0 +0", "P 0", "G w0 +0 +0"}) + space() +
                 Lines{"G w0 +0 +0", "P 0", "G w0 +0 +0", "B 3+2 w20"} + paragraphEnd()));
   EXPECT_EQ(log.count("atom_builder: no glyph found for U+2005"), 3u);
+}
+
+// Code blocks keep their line feeds: each one ends a line and is nothing to draw.
+TEST(AtomBuilderTest, ALineFeedInsideTheTextIsAForcedBreakWithoutAGlyphLookUp) {
+  LogCapture log;
+  Sheet sheet;
+  Paragraph paragraph;
+  paragraph.addText(u"ab\ncd\u2028ef");
+  const Lines atoms = Build(paragraph, sheet).build();
+  EXPECT_EQ(log.count_prefix("atom_builder: no glyph found"), 0u);
+  for (const char* box : {"B 2+1 w0", "B 5+1 w0"}) {
+    auto at = std::find(atoms.begin(), atoms.end(), box);
+    ASSERT_LE(at + 3, atoms.end()) << box;
+    EXPECT_EQ(*(at + 1), "G w0 +32767 +0") << box;
+    EXPECT_EQ(*(at + 2), "P -1000") << box;
+  }
 }
 
 TEST(AtomBuilderTest, NoGlyphWarningsNameTheCodePointInLowerCaseHex) {

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
@@ -258,6 +261,8 @@ TEST_P(ChapterCacheTest, StampsOfAnotherProgramInvalidateAndEvictionEmpties) {
       {LXReaderQorChapterCacheStyleVersionAttributeName, std::nullopt},
       {VXEntityVersionAttributeName, "0"},
       {VXEntityVersionAttributeName, ""},
+      {LXReaderQorChapterCachePackageAttributeName, "0-0.000000000"},
+      {LXReaderQorChapterCachePackageAttributeName, std::nullopt},
   };
   for (const Case& c : cases) {
     std::optional<std::string> kept = stamp(c.name, cacheDirectory);
@@ -273,6 +278,47 @@ TEST_P(ChapterCacheTest, StampsOfAnotherProgramInvalidateAndEvictionEmpties) {
   EXPECT_EQ(NSFileManager::defaultManager()->extendedAttributeNames(cacheDirectory), Names{});
   EXPECT_FALSE(cache->entity()) << "eviction drops the held entity";
   ASSERT_TRUE(cache->buildEntity()) << "an evicted directory builds again";
+  EXPECT_TRUE(cache->isValid());
+}
+
+// A package replaced in place keeps its path and ids: only the file tells.
+TEST_P(ChapterCacheTest, APackageReplacedInPlaceInvalidatesItsCache) {
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->buildEntity());
+  ASSERT_TRUE(cache->isValid());
+  EXPECT_TRUE(stamp(LXReaderQorChapterCachePackageAttributeName, cacheDirectory));
+
+  // The same bytes written again (a new modification time).
+  const std::string path = chapter->packagePath();
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_FALSE(cache->isValid());
+  ASSERT_TRUE(cache->evict());
+  ASSERT_TRUE(cache->buildEntity());
+  EXPECT_TRUE(cache->isValid());
+
+  // Another edition installed under the same ids, read by the next run: the
+  // rebuilt cache reads the new text.
+  std::string edition = kFixtureDocument;
+  edition.replace(edition.find("\"Text\""), 6, "\"Fresh text\"");
+  Ref<LXChapter> replacement = fixtureChapter(edition);
+  ASSERT_EQ(::rename(replacement->packagePath().c_str(), path.c_str()), 0);
+  Ref<LXChapter> reopened = LXChapter::initWithWorksID(1, 2);
+  reopened->setPackagePath(path);
+  reopened->setChapterCacheDirectory(cacheDirectory);
+  cache = LXReaderQorChapterGetCache(reopened);
+  EXPECT_FALSE(cache->isValid());
+  ASSERT_TRUE(cache->evict());
+  ASSERT_TRUE(cache->buildEntity());
+  EXPECT_TRUE(cache->isValid());
+  Ref<VXEntity> entity = cache->entity();
+  ASSERT_TRUE(entity);
+  EXPECT_EQ(entity->charactersWithRange(entity->rangeOfCharactersForParagraphAtIndex(0)).value_or(u"").substr(0, 10),
+            u"Fresh text");
+
+  // A package that cannot be read leaves the cache usable: nothing else could show the chapter.
+  ASSERT_EQ(::unlink(path.c_str()), 0);
   EXPECT_TRUE(cache->isValid());
 }
 

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "ChapterFixtures.h"
+#include "app/LXMigration.h"
+#include "data/LXLocalAnnotationManager.h"
+#include "data/LXLocalBookmarkManager.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -215,6 +219,77 @@ TEST_F(LXWorksContextTest, AnObsoleteContextMakesNoReaderContext) {
   ASSERT_TRUE(made);
   EXPECT_EQ(fresh->readerContext(), made);
   EXPECT_EQ(made->works(), LXWorks::worksWithID(5));
+}
+
+// The stores on the sample book, asking the reader's own works context through
+// both data-source interfaces.
+TEST(LXWorksContextSampleBookTest, TheStoresLocateNotesInTheInstalledBook) {
+  ScopedUserFiles user{9};
+  const std::string works = *user.files()->router()->pathForWorksID(42);
+  std::filesystem::create_directories(works);
+  for (const auto& entry : std::filesystem::directory_iterator(sourceDir() + "/resources/sample/book"))
+    std::filesystem::copy_file(entry.path(), works + "/" + entry.path().filename().string());
+  Ref<LXWorksContext> context = LXWorksContext::initWithID(42);
+  Ref<LXExtendedReaderContext> reader = context->readerContext();
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(reader->publication()));
+
+  TempDir dir;
+  DBDatabase database;
+  LXMigration::lx_openUserDatabaseAtPath(dir.file("db.sqlite"), database);
+  auto bookmarks = LXLocalBookmarkManager::managerWithWorksID(42, database);
+  auto annotations = LXLocalAnnotationManager::managerWithWorksID(42, database);
+  bookmarks->addDataSource(context);
+  annotations->addDataSource(context);
+
+  // Package 1001 is chapter 1 (after the beginning page); its paragraph 111 follows the headline 110.
+  Ref<LXBookmark> bookmark = bookmarks->createBookmarkWithPackageID(1001, 111, 5);
+  ASSERT_TRUE(bookmark && bookmark->isStored());
+  EXPECT_EQ(bookmark->packageIndex(), 1);
+  const int64_t paragraph = bookmark->paragraphIndex();
+  EXPECT_EQ(paragraph, context->indexWithParagraphID(111, 1001));
+  EXPECT_EQ(context->indexWithParagraphID(110, 1001), paragraph - 1);
+  EXPECT_EQ(bookmark->etag(), "sample-1001-1");
+  LXLocalBookmarkManager::Bookmarks page = bookmarks->bookmarksWithOffset(0, 20);
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0]->content().rfind("The boats came in before dawn", 0), 0u) << page[0]->content();
+  EXPECT_TRUE(bookmarks->hasBookmarkWithSearchRange({1, paragraph, 5, paragraph, 5}));
+  EXPECT_FALSE(bookmarks->hasBookmarkWithSearchRange({1, paragraph, 6, paragraph, 100}));
+
+  // Touching underlines merge (within a paragraph); one over two paragraphs
+  // joins what it overlaps, and erasing across the paragraph end splits it by
+  // the characters just before and after.
+  annotations->createUnderlineWithPackageID(1001, 111, 10, 111, 20);
+  Ref<LXAnnotation> merged = annotations->createUnderlineWithPackageID(1001, 111, 21, 111, 30);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->paragraphOffsetOfStartPoint(), 10);
+  EXPECT_EQ(merged->paragraphOffsetOfEndPoint(), 30);
+  const int64_t last = static_cast<int64_t>(context->locationRangeWithBlockID(111, 1).length) - 1;
+  ASSERT_GT(last, 100);
+  annotations->createUnderlineWithPackageID(1001, 111, 40, 111, 60);
+  annotations->createUnderlineWithPackageID(1001, 112, 3, 112, 4);
+  Ref<LXAnnotation> across = annotations->createUnderlineWithPackageID(1001, 111, 50, 112, 3);
+  ASSERT_TRUE(across);
+  EXPECT_EQ(across->paragraphOffsetOfStartPoint(), 40);
+  EXPECT_EQ(across->paragraphIDOfEndPoint(), 112);
+  EXPECT_EQ(across->paragraphOffsetOfEndPoint(), 4);
+  EXPECT_EQ(across->paragraphIndexOfEndPoint(), paragraph + 1);
+  annotations->deleteUnderlineWithPackageID(1001, 111, last, 112, 0);
+  LXLocalAnnotationManager::Annotations underlines = annotations->annotationsWithType(LXAnnotationTypeUnderline, 0, 10);
+  ASSERT_EQ(underlines.size(), 3u);
+  EXPECT_EQ(underlines[0]->content(), "came in before dawn, ");
+  EXPECT_EQ(underlines[1]->paragraphIDOfStartPoint(), 111);
+  EXPECT_EQ(underlines[1]->paragraphOffsetOfStartPoint(), 40);
+  EXPECT_EQ(underlines[1]->paragraphIDOfEndPoint(), 111);
+  EXPECT_EQ(underlines[1]->paragraphOffsetOfEndPoint(), last - 1);
+  EXPECT_EQ(underlines[2]->paragraphIDOfStartPoint(), 112);
+  EXPECT_EQ(underlines[2]->paragraphOffsetOfStartPoint(), 1);
+  EXPECT_EQ(underlines[2]->paragraphOffsetOfEndPoint(), 4);
+  EXPECT_EQ(underlines[2]->content(), "he h");
+
+  bookmarks.reset();
+  annotations.reset();
+  database.close();
 }
 
 }  // namespace

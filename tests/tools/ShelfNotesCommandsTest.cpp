@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kWorks = "42";
+
+bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+
+// Each command is a process of its own, restoring "sessionID" and the user's
+// runtime as the app does at start.
+class ShelfNotesCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startServer(); }
+
+  void startServer() {
+    serve = std::make_unique<ServeProcess>(std::vector<std::string>{"--port", "0"});
+    url = startedServerURL(*serve);
+    ASSERT_FALSE(url.empty()) << serve->text();
+    target.reset();
+    target = std::make_unique<ScopedEnvironmentVariable>("QOR_SERVER", url.c_str());
+  }
+
+  std::string userHome() const { return home.path() + "/Documents/users/1001"; }
+
+  void login() {
+    writeTextFile(dir.file("password"), "fixture-pass-1\n");
+    int status = -1;
+    std::string out = runQor("login --user reader --password-stdin < " + dir.file("password"), &status);
+    ASSERT_EQ(status, 0) << out;
+  }
+
+  // The sample book as works 42 of the signed-in user, copied as a download leaves it.
+  void installSample() {
+    const std::string works = userHome() + "/publications/works_" + kWorks;
+    fs::create_directories(works);
+    for (const auto& entry : fs::directory_iterator(sourceDir() + "/resources/sample/book"))
+      fs::copy_file(entry.path(), works + "/" + entry.path().filename().string());
+  }
+
+  // Standard output alone; the status is checked, standard error kept in `errors`.
+  std::string qor(const std::string& arguments, int expectedStatus = 0) {
+    std::string out;
+    int status = runCommand(qorExecutable() + " " + arguments + " 2> " + dir.file("stderr"), &out);
+    errors = readTextFile(dir.file("stderr"));
+    EXPECT_EQ(status, expectedStatus) << arguments << "\n" << out << errors;
+    return out;
+  }
+
+  ScopedAppHome home;
+  TempDir dir;
+  std::unique_ptr<ServeProcess> serve;
+  std::string url;
+  std::unique_ptr<ScopedEnvironmentVariable> target;
+  std::string errors;
+};
+
+TEST_F(ShelfNotesCommandsTest, ShelfChangesAreSeenByTheNextProcess) {
+  login();
+  installSample();
+  EXPECT_EQ(qor("shelf"), "");
+  EXPECT_EQ(qor("shelf add 42 7 7"), "added 42\nadded 7\n");
+  // The installed works brings its title and search text; 7 is not installed.
+  std::string listed = qor("shelf list");
+  EXPECT_TRUE(listed == "7 pending (untitled)\n42 pending The Harbour and the Garden\n" ||
+              listed == "42 pending The Harbour and the Garden\n7 pending (untitled)\n")
+      << listed;
+  EXPECT_EQ(qor("shelf add 7"), "7 is already on the shelf\n");
+  EXPECT_EQ(qor("shelf list"), listed) << "re-adding changes nothing";
+  EXPECT_EQ(qor("shelf search harb gar"), "42 pending The Harbour and the Garden\n");
+  EXPECT_EQ(qor("shelf search 'A. N. Writer'"), "42 pending The Harbour and the Garden\n");
+  EXPECT_EQ(qor("shelf search gar harb"), "");
+  qor("shelf search '   '", 1);
+  EXPECT_TRUE(has(errors, "qor shelf: the search text is blank")) << errors;
+
+  EXPECT_EQ(qor("shelf remove 7 8", 1), "removed 7\n");
+  EXPECT_TRUE(has(errors, "qor shelf: works 8 is not on the shelf")) << errors;
+  EXPECT_EQ(qor("shelf"), "42 pending The Harbour and the Garden\n");
+  EXPECT_EQ(serve->stop(), 0);
+}
+
+TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
+  login();
+  installSample();
+  qor("shelf add 42");
+  EXPECT_EQ(qor("notes 42"), "");
+  EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
+  EXPECT_EQ(qor("notes 42 underline 1001 111 10 111 20"), "underline 1001 111 10 111 20\n");
+  // Touching underlines merge into one.
+  EXPECT_EQ(qor("notes 42 underline 1001 111 21 111 30"), "underline 1001 111 10 111 30\n");
+  EXPECT_EQ(qor("notes 42 note 1001 112 0 112 10 'kept in a ledger'"), "note 1001 112 0 112 10\n");
+  EXPECT_EQ(qor("notes 42 list"),
+            "bookmark 1001 111 5: The boats came in before dawn, heavy with the night's catch, and the gulls "
+            "followed them home. \n"
+            "underline 1001 111 10 111 30: came in before dawn, \n"
+            "note 1001 112 0 112 10: The harbour\n"
+            "  kept in a ledger\n");
+
+  EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20"), "erased the underlining\n");
+  EXPECT_EQ(qor("notes 42 unbookmark 1001 111 5"), "removed the bookmark\n");
+  qor("notes 42 unbookmark 1001 111 5", 1);
+  EXPECT_TRUE(has(errors, "qor notes: no bookmark there")) << errors;
+  EXPECT_EQ(qor("notes 42"),
+            "underline 1001 111 10 111 14: came \n"
+            "underline 1001 111 21 111 30: ore dawn, \n"
+            "note 1001 112 0 112 10: The harbour\n"
+            "  kept in a ledger\n");
+  // A bookmark again at the same place is the deleted one revived.
+  EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
+  EXPECT_EQ(qor("db " + userHome() + "/db.sqlite").find("LXBookmark: 1\n") != std::string::npos, true);
+  EXPECT_EQ(serve->stop(), 0);
+}
+
+TEST_F(ShelfNotesCommandsTest, ClearErrors) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  } signedOut[] = {
+      {"shelf", "qor shelf: not signed in: sign in with `qor login`"},
+      {"shelf add 42", "qor shelf: not signed in"},
+      {"notes 42", "qor notes: not signed in"},
+  };
+  for (const Case& c : signedOut) {
+    qor(c.arguments, 1);
+    EXPECT_TRUE(has(errors, c.message)) << c.arguments << ": " << errors;
+  }
+  login();
+  installSample();
+  const Case cases[] = {
+      {"shelf frob", "unknown action 'frob' (list, add, remove, search)"},
+      {"shelf add", "give one or more works ids"},
+      {"shelf add 0", "'0' is not a works id"},
+      {"shelf add 4x", "'4x' is not a works id"},
+      {"shelf remove 99999999999999999999", "'99999999999999999999' is not a works id"},
+      {"shelf list 3", "list takes no arguments"},
+      {"shelf search", "give the text to search for"},
+      {"notes", "give a works id"},
+      {"notes 43", "works 43 is not installed"},
+      {"notes 42 frob", "unknown action 'frob'"},
+      {"notes 42 bookmark 1001 111", "bookmark takes PKG PARA OFF"},
+      {"notes 42 underline 1001 111 1 111", "underline takes PKG P1 O1 P2 O2"},
+      {"notes 42 note 1001 111 1 111 2", "note takes PKG P1 O1 P2 O2 TEXT"},
+      {"notes 42 bookmark 1001 111 x", "'x' is not an offset"},
+      {"notes 42 bookmark 1001 0 1", "'0' is not an id"},
+      {"notes 42 bookmark 1001 111 9223372036854775808", "is not an offset"},
+      {"notes 42 bookmark 999 111 5", "package 999 is not in works 42"},
+      {"notes 42 bookmark 1001 5555 0", "paragraph 5555 is not in package 1001"},
+      {"notes 42 bookmark 1001 111 100000", "offset 100000 is past the end of paragraph 111"},
+      {"notes 42 underline 1001 112 0 111 3", "the passage ends before it starts"},
+      {"notes 42 underline 1001 111 9 111 3", "the passage ends before it starts"},
+      {"notes 42 note 1001 111 1 111 2 ''", "give the note's text"},
+  };
+  for (const Case& c : cases) {
+    std::string out = qor(c.arguments, 1);
+    EXPECT_EQ(out, "") << c.arguments;
+    EXPECT_TRUE(has(errors, c.message)) << c.arguments << ": " << errors;
+  }
+  // Nothing of it reached the database.
+  std::string counts = qor("db " + userHome() + "/db.sqlite");
+  for (const char* table : {"LXLocalShelfItem: 0\n", "LXBookmark: 0\n", "LXAnnotation: 0\n"})
+    EXPECT_TRUE(has(counts, table)) << counts;
+}
+
+TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
+  login();
+  installSample();
+  qor("shelf add 42");
+  qor("logout");
+  EXPECT_FALSE(fs::exists(userHome()));
+  qor("shelf", 1);
+  EXPECT_FALSE(fs::exists(userHome())) << "nobody signed in makes no database";
+
+  login();
+  qor("notes 42 bookmark 1001 111 5", 1);  // the works went with the home
+  installSample();
+  qor("shelf add 42");
+  qor("notes 42 bookmark 1001 111 5");
+  // A server that never issued these tokens answers 103: the sign-in is withdrawn.
+  EXPECT_EQ(serve->stop(), 0);
+  startServer();
+  qor("shelf", 1);
+  EXPECT_TRUE(has(errors, "not signed in")) << errors;
+  EXPECT_TRUE(fs::exists(userHome() + "/db.sqlite"));
+  login();
+  EXPECT_EQ(qor("shelf"), "42 pending The Harbour and the Garden\n");
+  EXPECT_TRUE(has(qor("notes 42"), "bookmark 1001 111 5: The boats")) << errors;
+  EXPECT_EQ(serve->stop(), 0);
+}
+
+}  // namespace
