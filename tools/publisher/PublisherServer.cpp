@@ -19,6 +19,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/loopback/LoopbackHTTPServer.h"
 #include "tools/publisher/CatalogueRoutes.h"
+#include "tools/publisher/NoteRoutes.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
 namespace {
@@ -39,7 +40,7 @@ constexpr size_t kMaximumLoggedRequests = 100'000;
 const std::set<std::string>& secretFields() {
   static const std::set<std::string> fields = {"password",     "access_token",        "refresh_token",
                                                "client_secret", "openid_access_token", "secret",
-                                               "token",        "captcha_code"};
+                                               "token",        "captcha_code", "weibo_access_token"};
   return fields;
 }
 
@@ -172,7 +173,8 @@ std::string PublisherServer::LoggedRequest::header(const std::string& name) cons
   return {};
 }
 
-PublisherServer::PublisherServer() : catalogue_(std::make_unique<CatalogueRoutes>()) {}
+PublisherServer::PublisherServer()
+    : catalogue_(std::make_unique<CatalogueRoutes>()), notes_(std::make_unique<NoteRoutes>()) {}
 
 PublisherServer::~PublisherServer() {
   {
@@ -472,6 +474,7 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); }};
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
+  if (notes_->serve(encodedPathSegments(request.target), request, response, userID)) return;
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
     const Value* works = id ? worksWithID(*id) : nullptr;

@@ -19,6 +19,7 @@ struct Response;
 }  // namespace httplib
 
 class CatalogueRoutes;
+class NoteRoutes;
 class LoopbackHTTPServer;
 class TestCertificateAuthority;
 
@@ -111,6 +112,12 @@ class PublisherServer {
     std::lock_guard lock(mutex_);
     return f(*catalogue_);
   }
+  // Reads or changes the notes (bookmarks, annotations, the change log) under the server's lock.
+  template <class F>
+  auto withNotes(F f) const {
+    std::lock_guard lock(mutex_);
+    return f(*notes_);
+  }
   // Merges fields into what GET people answers for the user (counters, balances,
   // "wishlist_update_time", ...); a null value removes the field. Any JSON goes,
   // so tests can also serve malformed replies.
@@ -169,6 +176,7 @@ class PublisherServer {
   std::shared_ptr<AccountState> accountState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;
+  std::unique_ptr<NoteRoutes> notes_;
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
   // Last, so that it stops before the state it serves goes.
