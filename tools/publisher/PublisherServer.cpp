@@ -338,6 +338,7 @@ bool PublisherServer::applyScript(const httplib::Request& request, httplib::Resp
   }
   waitRealTime(script.delaySeconds);
   response.status = script.status;
+  for (const auto& [name, value] : script.headers) response.set_header(name, value);
   if (script.drop) {
     // The status line and headers go out; the promised body never does.
     response.set_content_provider(
