@@ -94,6 +94,7 @@ bool DBDatabase::open(const std::string& path, const SchemaStep& step) {
   if (opened) {
     std::lock_guard lock(pathMutex_);
     path_ = path;
+    ++generation_;
   }
   return opened;
 }
@@ -126,7 +127,13 @@ void DBDatabase::close() {
     liveCount_ = 0;
   });
   std::lock_guard lock(pathMutex_);
+  if (!path_.empty()) ++generation_;
   path_.clear();
+}
+
+uint64_t DBDatabase::generation() const {
+  std::lock_guard lock(pathMutex_);
+  return generation_;
 }
 
 DBDatabase::CachedStatement DBDatabase::cachedStatement(const std::string& sql) {

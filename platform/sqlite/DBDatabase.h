@@ -70,6 +70,9 @@ class DBDatabase {
   bool open(const std::string& path, const SchemaStep& step);
   bool isOpen() const;
   std::string path() const;
+  // Changes with every open and close, so that a holder can tell the file it
+  // started on from a later one (the next user's) opened in the same layer.
+  uint64_t generation() const;
   // Closes the database; live row objects stay, no longer stored.
   void close();
   const Ref<DispatchQueue>& queue() const { return queue_; }
@@ -197,4 +200,5 @@ class DBDatabase {
   // Read from other threads without the queue.
   mutable std::mutex pathMutex_;
   std::string path_;
+  uint64_t generation_ = 0;
 };

@@ -4,9 +4,11 @@
 #include <ext/pb_ds/tree_policy.hpp>
 
 #include <cmath>
+#include <set>
 
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKTypedDictionaryReads.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSUUID.h"
 #include "tools/publisher/PublisherReplies.h"
@@ -25,6 +27,8 @@ using RankedList = __gnu_pbds::tree<uint64_t, Value, std::less<uint64_t>, __gnu_
 constexpr const char* kKinds[] = {"annotation", "bookmark", "progress"};
 // Client uuids are 36 characters; anything far longer is not one.
 constexpr size_t kMaximumUUIDLength = 128;
+
+Date serverNow() { return Date(Clock::currentTime()); }
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -115,7 +119,7 @@ const NoteRoutes::Store* NoteRoutes::findStore(uint64_t userID) const {
 }
 
 void NoteRoutes::recordChange(uint64_t userID, const std::string& kind, uint64_t worksID) {
-  storeOf(userID).changes[{kind, worksID}] = Date::now();
+  storeOf(userID).changes[{kind, worksID}] = serverNow();
 }
 
 Value NoteRoutes::bookmarks(uint64_t userID, uint64_t worksID) const {
@@ -154,7 +158,7 @@ void NoteRoutes::addBookmarks(uint64_t userID, uint64_t worksID, int64_t package
 }
 
 bool NoteRoutes::serve(const std::vector<std::string>& s, const httplib::Request& request,
-                       httplib::Response& response, uint64_t userID) {
+                       httplib::Response& response, uint64_t userID, const ProgressChanges& progressChanges) {
   if (s.empty()) return false;
   const std::string& method = request.method;
   const std::string& head = s[0];
@@ -164,7 +168,7 @@ bool NoteRoutes::serve(const std::vector<std::string>& s, const httplib::Request
     // The client's times are on its own clock; X-Device-Time tells how far it is off ours.
     double skew = 0;
     if (auto deviceTime = zk_dateByParsingISO8601Representation(request.get_header_value("X-Device-Time")))
-      skew = Date::now().timeIntervalSince(*deviceTime);
+      skew = serverNow().timeIntervalSince(*deviceTime);
     Store& store = storeOf(userID);
     Value answer = Value::Dictionary();
     for (const char* kind : kKinds) {
@@ -173,10 +177,14 @@ bool NoteRoutes::serve(const std::vector<std::string>& s, const httplib::Request
       if (!since) return refuse(response, std::string("unreadable time for ") + kind);
       // Both texts carry whole seconds: a second of slack reports a change too many, never one too few.
       Date threshold = since->addingTimeInterval(skew - 1);
-      Value ids = Value::Array();
+      std::set<uint64_t> ids;
       for (const auto& [key, time] : store.changes)
-        if (key.first == kind && time >= threshold) ids.append(key.second);
-      answer.set(kind, ids);
+        if (key.first == kind && time >= threshold) ids.insert(key.second);
+      if (progressChanges && std::string_view(kind) == "progress")
+        for (uint64_t id : progressChanges(threshold.timeIntervalSince1970())) ids.insert(id);
+      Value list = Value::Array();
+      for (uint64_t id : ids) list.append(id);
+      answer.set(kind, list);
     }
     return ok(response, answer);
   }

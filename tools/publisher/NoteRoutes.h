@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,12 +25,17 @@ class NoteRoutes {
   NoteRoutes();
   ~NoteRoutes();
 
+  // The user's works whose positions arrived after a time (seconds since 1970, server clock).
+  using ProgressChanges = std::function<std::vector<uint64_t>(double time)>;
+
   // Answers the request and returns true, or returns false for a path it does not serve.
   bool serve(const std::vector<std::string>& segments, const httplib::Request& request, httplib::Response& response,
-             uint64_t userID);
+             uint64_t userID, const ProgressChanges& progressChanges = nullptr);
 
   // Records that the user's data of `kind` ("bookmark", "annotation", "progress")
-  // in the works changed now; the change query reports it from then on.
+  // in the works changed now; the change query reports it from then on. Times
+  // are on the server's clock (the manual one in tests); X-Device-Time relates
+  // the client's times to it.
   void recordChange(uint64_t userID, const std::string& kind, uint64_t worksID);
 
   // --- Test controls (under the server's lock).

@@ -475,7 +475,10 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); }};
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
-  if (notes_->serve(encodedPathSegments(request.target), request, response, userID)) return;
+  if (serveProgressAPI(segments, request, response, userID)) return;
+  if (notes_->serve(encodedPathSegments(request.target), request, response, userID,
+                    [&](double time) { return worksWithProgressReceivedAfter(userID, time); }))
+    return;
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
     const Value* works = id ? worksWithID(*id) : nullptr;

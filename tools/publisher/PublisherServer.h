@@ -143,6 +143,7 @@ class PublisherServer {
     bool expired = false;
   };
   struct AccountState;  // AccountRoutes.cpp
+  struct ProgressState;  // ProgressRoutes.cpp
   PublisherServer();
   bool loadFixture(const std::string& directory, std::string* error);
   void handle(const httplib::Request& request, httplib::Response& response);
@@ -158,6 +159,12 @@ class PublisherServer {
   bool serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
                        httplib::Response& response, uint64_t userID);
   const Value* worksWithID(uint64_t id) const;
+  // POST and GET works/<id>/progress; false when the path is neither. Called with the lock held.
+  bool serveProgressAPI(const std::vector<std::string>& segments, const httplib::Request& request,
+                        httplib::Response& response, uint64_t userID);
+  // The works of the user with a position received after `time` (seconds since
+  // 1970), for the change query. Called with the lock held.
+  std::vector<uint64_t> worksWithProgressReceivedAfter(uint64_t userID, double time) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
 
@@ -175,6 +182,7 @@ class PublisherServer {
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
   std::shared_ptr<AccountState> accountState_;
+  std::shared_ptr<ProgressState> progressState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;
   std::unique_ptr<NoteRoutes> notes_;

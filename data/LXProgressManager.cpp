@@ -1,0 +1,158 @@
+#include "data/LXProgressManager.h"
+
+#include <map>
+
+#include "app/LXAppContext.h"
+#include "foundation/ZKTypedDictionaryReads.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/dispatch/Clock.h"
+
+namespace {
+
+using StoreKey = std::pair<const DBDatabase*, uint64_t>;
+
+ZKHandoffLock gManagersLock{0};
+
+std::map<StoreKey, Weak<LXProgressManager>>& managers() {
+  static auto* map = new std::map<StoreKey, Weak<LXProgressManager>>();
+  return *map;
+}
+
+constexpr uint64_t kThisDevice = 0;
+
+std::string thisDeviceID() { return LXAppContext::sharedContext()->UDID(); }
+
+}  // namespace
+
+Ref<LXProgressManager> LXProgressManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
+  ZKHandoffLockGuard guard(gManagersLock);
+  auto& map = managers();
+  Weak<LXProgressManager>& slot = map[{&database, worksID}];
+  // A store of a closed database is not handed out again.
+  if (Ref<LXProgressManager> live = slot.lock(); live && live->isCurrent()) return live;
+  auto store = std::make_shared<LXProgressManager>(worksID, database);
+  slot = store;
+  if (map.size() > 64) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
+  return store;
+}
+
+void LXProgressManager::flushCachedManagers() {
+  std::map<StoreKey, Weak<LXProgressManager>> dropped;
+  ZKHandoffLockGuard guard(gManagersLock);
+  dropped.swap(managers());
+}
+
+std::vector<uint64_t> LXProgressManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
+  std::vector<uint64_t> ids;
+  for (const auto& row : database.query("select distinct worksID from LXProgress where synced = ? ", {Value(false)}))
+    if (auto found = row.find("worksID"); found != row.end()) ids.push_back(found->second.asUInt64());
+  return ids;
+}
+
+uint64_t LXProgressManager::deviceTypeWithServerText(std::string_view text) {
+  if (text.empty()) return 4;
+  switch (text.front()) {
+    case 'a':
+    case 'p':
+      return 1;
+    case 'g':
+      return 2;
+    case 'w':
+      return 3;
+    default:
+      return 4;
+  }
+}
+
+LXProgressManager::LXProgressManager(uint64_t worksID, DBDatabase& database)
+    : worksID_(worksID), database_(database), generation_(database.generation()) {}
+
+bool LXProgressManager::isCurrent() const { return database_.isOpen() && database_.generation() == generation_; }
+
+Ref<LXProgress> LXProgressManager::currentProgress() {
+  if (!isCurrent()) return nullptr;
+  return database_.first<LXProgress>("worksID=? and deviceType=?", {Value(worksID_), Value(kThisDevice)});
+}
+
+Ref<LXProgress> LXProgressManager::remoteProgress() {
+  if (!isCurrent()) return nullptr;
+  return database_.first<LXProgress>("worksID=? and deviceType<>? order by updateTime desc",
+                                     {Value(worksID_), Value(kThisDevice)});
+}
+
+Ref<LXProgress> LXProgressManager::saveProgressWithPackageID(int64_t packageID, int64_t paragraphID,
+                                                              int64_t paragraphOffset) {
+  DBResult result;
+  Ref<LXProgress> row;
+  {
+    ZKHandoffLockGuard guard(lock_);
+    if (!isCurrent()) return nullptr;
+    row = currentProgress();
+    if (!row) {
+      row = LXProgress::progressWithNewID(database_);
+      row->setWorksID(worksID_);
+      row->setDeviceType(kThisDevice);
+      row->setDeviceID(thisDeviceID());
+    }
+    if (row->packageID() != packageID || row->paragraphID() != paragraphID ||
+        row->paragraphOffset() != paragraphOffset) {
+      row->setPackageID(packageID);
+      row->setParagraphID(paragraphID);
+      row->setParagraphOffset(paragraphOffset);
+      row->setUpdateTime(Date(Clock::currentTime()));
+      row->setSynced(false);
+    }
+    result = database_.save(row);
+  }
+  if (result == DBResultNoChanges) return row;
+  if (result != DBResultSucceeded) return nullptr;
+  postUpdated();
+  return row;
+}
+
+bool LXProgressManager::updateCurrentProgressWithProgress(const Ref<LXProgress>& progress) {
+  if (!progress) return false;
+  return saveProgressWithPackageID(progress->packageID(), progress->paragraphID(), progress->paragraphOffset()) !=
+         nullptr;
+}
+
+Ref<LXProgress> LXProgressManager::saveProgressWithJSONObject(const Value& object) {
+  if (!object.isDictionary()) return nullptr;
+  const Value* deviceID = zk_objectOfClass(object, ZKValueClass::String, "device_id");
+  std::string device = deviceID ? deviceID->string() : std::string();
+  if (device == thisDeviceID() && currentProgress()) return nullptr;
+
+  ZKHandoffLockGuard guard(lock_);
+  if (!isCurrent()) return nullptr;
+  Ref<LXProgress> row = LXProgress::progressWithNewID(database_);
+  row->setWorksID(worksID_);
+  int64_t number = 0;
+  if (zk_scanIntegerValue(object, &number, "package_id")) row->setPackageID(number);
+  if (zk_scanIntegerValue(object, &number, "paragraph_id")) row->setParagraphID(number);
+  if (zk_scanIntegerValue(object, &number, "paragraph_offset")) row->setParagraphOffset(number);
+  row->setDeviceID(device);
+  row->setSynced(true);
+  const Value* type = zk_objectOfClass(object, ZKValueClass::String, "device_type");
+  row->setDeviceType(deviceTypeWithServerText(type ? type->string() : std::string_view()));
+  std::optional<Date> updateTime;
+  zk_scanDate(object, &updateTime, "update_time");
+  if (updateTime) row->setUpdateTime(*updateTime);
+  if (database_.save(row) != DBResultSucceeded) return nullptr;
+  database_.executeUpdate("delete from LXProgress where ID<>? and worksID=? and deviceType<>?",
+                          {Value(row->ID()), Value(worksID_), Value(kThisDevice)});
+  return row;
+}
+
+bool LXProgressManager::markProgressSynced(const Ref<LXProgress>& row, Date uploadedUpdateTime) {
+  ZKHandoffLockGuard guard(lock_);
+  if (!row || !isCurrent() || row->updateTime() != uploadedUpdateTime) return false;
+  row->setSynced(true);
+  DBResult result = database_.save(row);
+  return result == DBResultSucceeded || result == DBResultNoChanges;
+}
+
+void LXProgressManager::postUpdated() {
+  NSNotificationCenter::defaultCenter()->postNotification(
+      NSNotification::create(LocalProgressUpdatedNotification, selfAs<NSObject>(),
+                             Value::dictionary({{LXProgressWorksIDUserInfoKey, worksID_}})));
+}
