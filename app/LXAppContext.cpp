@@ -123,11 +123,14 @@ void LXAppContext::setupUserRuntime() {
   fileManager_->setupUserDirectories();
   LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
   shelfManager_ = LXLocalShelfManager::create();
+  syncManager_ = LXSyncManager::initWithShelfManager(shelfManager_);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
 void LXAppContext::clearUserRuntime() {
   shelfManager_.reset();
+  if (syncManager_) syncManager_->stop();
+  syncManager_.reset();
   notificationManager_.reset();
   LXLocalBookmarkManager::flushCachedManagers();
   if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();

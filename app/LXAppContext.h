@@ -13,6 +13,7 @@
 #include "app/LXKeychain.h"
 #include "app/LXNeighbours.h"
 #include "data/LXLocalShelfManager.h"
+#include "data/LXSyncManager.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
 
@@ -60,6 +61,8 @@ class LXAppContext : public NSObject {
   const Ref<LXFileManager>& fileManager() const { return fileManager_; }
   // Exists only while a user's runtime is set up.
   const Ref<LXLocalShelfManager>& shelfManager() const { return shelfManager_; }
+  // Exists only while a user's runtime is set up; started on its own.
+  const Ref<LXSyncManager>& syncManager() const { return syncManager_; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
@@ -106,6 +109,7 @@ class LXAppContext : public NSObject {
   Ref<LXAPISession> apiSession_;
   Ref<LXFileManager> fileManager_;
   Ref<LXLocalShelfManager> shelfManager_;
+  Ref<LXSyncManager> syncManager_;
   Ref<LXEnv> env_;
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;

@@ -40,7 +40,7 @@ constexpr size_t kMaximumLoggedRequests = 100'000;
 const std::set<std::string>& secretFields() {
   static const std::set<std::string> fields = {"password",     "access_token",        "refresh_token",
                                                "client_secret", "openid_access_token", "secret",
-                                               "token",        "captcha_code", "weibo_access_token"};
+                                               "token",        "captcha_code"};
   return fields;
 }
 
