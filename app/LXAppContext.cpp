@@ -4,7 +4,9 @@
 #include "app/LXMigration.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
+#include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
+#include "data/LXProgressManager.h"
 #include "data/LXWorks.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/foundation/NSBundle.h"
@@ -123,16 +125,24 @@ void LXAppContext::setupUserRuntime() {
   fileManager_->setupUserDirectories();
   LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
   shelfManager_ = LXLocalShelfManager::create();
+  // 6. The download manager, over the session, the file manager and the shelf.
+  // 7. The sync manager, over the shelf; it starts on its own.
   syncManager_ = LXSyncManager::initWithShelfManager(shelfManager_);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
 void LXAppContext::clearUserRuntime() {
+  // 1. The download manager goes first.
   shelfManager_.reset();
+  // 3. The sync manager is stopped, then released.
   if (syncManager_) syncManager_->stop();
   syncManager_.reset();
   notificationManager_.reset();
+  // Stores still held elsewhere answer nothing once the database below closes;
+  // none of them is handed out to the next user.
   LXLocalBookmarkManager::flushCachedManagers();
+  LXLocalAnnotationManager::flushCachedManagers();
+  LXProgressManager::flushCachedManagers();
   if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();
   fileManager_ = LXFileManager::init();
   user_.reset();

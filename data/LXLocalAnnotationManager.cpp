@@ -433,6 +433,7 @@ void LXLocalAnnotationManager::deleteUnderlineWithPackageID(int64_t packageID, i
 }
 
 void LXLocalAnnotationManager::markSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {
+  if (!isCurrent()) return;
   if (UUIDs.empty()) return;
   lx_executeForEachRun(database_, "UPDATE LXAnnotation SET synced = ? WHERE UUID IN (%@)", {Value(true)},
                        stringValues(UUIDs), {});
@@ -490,6 +491,7 @@ void LXLocalAnnotationManager::refreshAnnotationsWithJSONObjectArray(const Value
 
 std::optional<LXLocalAnnotationManager::Annotations> LXLocalAnnotationManager::annotationsWithSearchRange(
     const LXLocalSearchRange& range, int64_t type) {
+  if (!isCurrent()) return std::nullopt;
   Annotations found;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -501,6 +503,7 @@ std::optional<LXLocalAnnotationManager::Annotations> LXLocalAnnotationManager::a
 
 LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::annotationsWithType(int64_t type, uint64_t offset,
                                                                                     uint64_t limit) {
+  if (!isCurrent()) return {};
   Annotations page;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -530,6 +533,7 @@ LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::annotationsWithT
 }
 
 LXLocalAnnotationManager::Annotations LXLocalAnnotationManager::fetchUnsyncedAnnotations() {
+  if (!isCurrent()) return {};
   Annotations rows;
   queue_->sync(
       [&] { rows = database_.where<LXAnnotation>("worksID = ? AND synced = ?", {Value(worksID_), Value(false)}); });

@@ -183,6 +183,7 @@ bool LXLocalBookmarkManager::deriveLocation(const Ref<LXBookmark>& bookmark, LXL
 }
 
 LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::bookmarksWithOffset(uint64_t offset, uint64_t limit) {
+  if (!isCurrent()) return {};
   Bookmarks page;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -209,6 +210,7 @@ LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::bookmarksWithOffset(ui
 }
 
 LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::fetchUnsyncedBookmarks() {
+  if (!isCurrent()) return {};
   Bookmarks rows;
   queue_->sync([&] { rows = database_.where<LXBookmark>("worksID = ? AND synced = ?", {Value(worksID_), Value(false)}); });
   return rows;
@@ -216,6 +218,7 @@ LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::fetchUnsyncedBookmarks
 
 Ref<LXBookmark> LXLocalBookmarkManager::fetchBookmarkWithPackageID(int64_t packageID, int64_t paragraphID,
                                                                    int64_t paragraphOffset) {
+  if (!isCurrent()) return nullptr;
   return database_.first<LXBookmark>(std::string(kAtPosition) + " ORDER BY updateTime ASC",
                                      {Value(worksID_), Value(packageID), Value(paragraphID), Value(paragraphOffset)});
 }
@@ -285,6 +288,7 @@ std::vector<std::string> LXLocalBookmarkManager::UUIDsInRange(const LXLocalSearc
 }
 
 bool LXLocalBookmarkManager::hasBookmarkWithSearchRange(const LXLocalSearchRange& range) {
+  if (!isCurrent()) return false;
   bool found = false;
   queue_->sync([&] {
     bootstrapIfNeeded();
@@ -321,6 +325,7 @@ void LXLocalBookmarkManager::deleteBookmarkWithUUIDs(const std::vector<std::stri
 }
 
 void LXLocalBookmarkManager::markBookmarkSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {
+  if (!isCurrent()) return;
   if (UUIDs.empty()) return;
   lx_executeForEachRun(database_, "UPDATE LXBookmark SET synced = ? WHERE UUID IN (%@)", {Value(true)},
                        stringValues(UUIDs), {});

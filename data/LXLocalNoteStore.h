@@ -37,13 +37,18 @@ class LXLocalNoteStore : public NSObject {
 
  protected:
   LXLocalNoteStore(uint64_t worksID, DBDatabase& database, Ref<DispatchQueue> queue)
-      : worksID_(worksID), database_(database), queue_(std::move(queue)) {}
+      : worksID_(worksID), database_(database), queue_(std::move(queue)), generation_(database.generation()) {}
+
+  // Whether the database is still the file the store was made on. A store held
+  // past its user's runtime answers nothing rather than the next user's rows.
+  bool isCurrent() const { return database_.isOpen() && database_.generation() == generation_; }
 
   // Runs `work` on the queue as one batch; `announce` runs, still on the queue,
   // when the batch changed something.
   void batch(const std::function<void()>& work, const std::function<void()>& announce) {
     queue_->sync([&] {
       justUpdated_ = false;
+      if (!isCurrent()) return;
       work();
       if (!justUpdated_) return;
       justUpdated_ = false;
@@ -57,7 +62,7 @@ class LXLocalNoteStore : public NSObject {
                                 ZKHandoffLock& lock, uint64_t worksID, DBDatabase& database) {
     ZKHandoffLockGuard guard(lock);
     Weak<Store>& slot = map[{&database, worksID}];
-    if (Ref<Store> live = slot.lock()) return live;
+    if (Ref<Store> live = slot.lock(); live && live->isCurrent()) return live;
     auto store = std::make_shared<Store>(worksID, database);
     slot = store;
     if (map.size() > 64) std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });
@@ -67,6 +72,7 @@ class LXLocalNoteStore : public NSObject {
   const uint64_t worksID_;
   DBDatabase& database_;
   Ref<DispatchQueue> queue_;
+  const uint64_t generation_;
   // On the queue.
   bool bootstrapped_ = false;
   bool justUpdated_ = false;

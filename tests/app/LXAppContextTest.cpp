@@ -2,7 +2,9 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSFileManager.h"
+#include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
+#include "data/LXProgressManager.h"
 #include "data/LXWorks.h"
 #include "platform/sqlite/DBDatabase.h"
 
@@ -218,6 +220,72 @@ TEST_F(LXAppContextTest, NeighboursAreFoundByNameAndReplaceable) {
   LXNeighbours::registerClass("LXAnalytics", [replacement] { return replacement; });
   LXAnalytics::logWithEventName("through the replacement");
   EXPECT_EQ(replacement->events().size(), 1u);
+}
+
+TEST_F(LXAppContextTest, StoresHeldPastTheirUsersRuntimeAnswerNothingFromTheNext) {
+  context->setApiSession(sessionForUser(42));
+  auto bookmarks = LXLocalBookmarkManager::managerWithWorksID(7);
+  auto annotations = LXLocalAnnotationManager::managerWithWorksID(7);
+  auto progress = LXProgressManager::managerWithWorksID(7);
+  ASSERT_TRUE(bookmarks->createBookmarkWithPackageID(1, 2, 3));
+  ASSERT_TRUE(annotations->createUnderlineWithPackageID(1, 2, 0, 2, 9));
+  ASSERT_TRUE(progress->saveProgressWithPackageID(1, 2, 3));
+
+  context->setApiSession(sessionForUser(43));
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  EXPECT_NE(LXLocalBookmarkManager::managerWithWorksID(7), bookmarks);
+  EXPECT_NE(LXLocalAnnotationManager::managerWithWorksID(7), annotations);
+  EXPECT_NE(LXProgressManager::managerWithWorksID(7), progress);
+
+  // Nothing of user 42 is read from user 43's file, and nothing is written to it.
+  EXPECT_TRUE(bookmarks->fetchUnsyncedBookmarks().empty());
+  EXPECT_TRUE(annotations->fetchUnsyncedAnnotations().empty());
+  EXPECT_FALSE(progress->currentProgress());
+  bookmarks->createBookmarkWithPackageID(4, 5, 6);
+  annotations->createUnderlineWithPackageID(4, 5, 0, 5, 9);
+  EXPECT_FALSE(progress->saveProgressWithPackageID(4, 5, 6));
+  pumpMainUntilIdle();
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 0);
+  EXPECT_EQ(DBDatabase::shared().count<LXAnnotation>(), 0);
+  EXPECT_EQ(DBDatabase::shared().count<LXProgress>(), 0);
+
+  // User 42's rows are where they were.
+  context->setApiSession(sessionForUser(42));
+  EXPECT_EQ(LXLocalBookmarkManager::managerWithWorksID(7)->fetchUnsyncedBookmarks().size(), 1u);
+  EXPECT_EQ(LXLocalAnnotationManager::managerWithWorksID(7)->fetchUnsyncedAnnotations().size(), 1u);
+  ASSERT_TRUE(LXProgressManager::managerWithWorksID(7)->currentProgress());
+  EXPECT_EQ(LXProgressManager::managerWithWorksID(7)->currentProgress()->paragraphOffset(), 3);
+}
+
+TEST_F(LXAppContextTest, TheRebuildBlockRunsWithoutDatabaseOrManagers) {
+  context->setApiSession(sessionForUser(42));
+  bool ran = false;
+  context->updateUserRuntimeWithCompletion([&] {
+    ran = true;
+    EXPECT_FALSE(DBDatabase::shared().isOpen());
+    EXPECT_FALSE(context->shelfManager());
+    EXPECT_FALSE(context->notificationManager());
+    EXPECT_FALSE(context->user());
+    EXPECT_FALSE(context->fileManager()->router()->homePath());
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(DBDatabase::shared().isOpen());
+  EXPECT_TRUE(context->shelfManager());
+  EXPECT_TRUE(context->notificationManager());
+}
+
+TEST_F(LXAppContextTest, PurgingUserDataLeavesANewEmptyDatabase) {
+  context->setApiSession(sessionForUser(42));
+  auto held = LXProgressManager::managerWithWorksID(7);
+  ASSERT_TRUE(held->saveProgressWithPackageID(1, 2, 3));
+  ASSERT_TRUE(LXLocalBookmarkManager::managerWithWorksID(7)->createBookmarkWithPackageID(1, 2, 3));
+  context->purgeUserData();
+  EXPECT_EQ(context->userID(), 42u);
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  EXPECT_EQ(DBDatabase::shared().count<LXProgress>(), 0);
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 0);
+  EXPECT_FALSE(held->currentProgress());
+  EXPECT_FALSE(LXProgressManager::managerWithWorksID(7)->currentProgress());
 }
 
 }  // namespace

@@ -30,11 +30,6 @@ class LXNoteSyncOperationsTest : public SignedInTest {
  public:
   void SetUp() override {
     SignedInTest::SetUp();
-    // These operations run alone: the runtime's own synchronization settles and stops.
-    if (auto sync = context->syncManager()) {
-      pumpMainUntil([&] { return !sync->isBusy(); });
-      sync->stop();
-    }
     works = std::make_shared<FakeWorks>(kWorks);
     bookmarks = LXLocalBookmarkManager::managerWithWorksID(kWorks);
     bookmarks->addDataSource(works);

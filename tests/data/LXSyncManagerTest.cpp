@@ -19,6 +19,8 @@ namespace {
 // its 60-second timer runs on it.
 class LXSyncManagerTest : public SignedInTest {
  protected:
+  LXSyncManagerTest() { keepsRuntimeSync = true; }
+
   void SetUp() override {
     SignedInTest::SetUp();
     sync = context->syncManager();
