@@ -134,6 +134,7 @@ void LXAppContext::setupUserRuntime() {
   downloadManager_ = LXDownloadManager::initWithAPISession(apiSession(), fileManager_, shelfManager_);
   downloadManager_->setAllowsCDN(true);
   // 7. The sync manager, over the shelf; it starts on its own.
+  syncManager_ = LXSyncManager::initWithShelfManager(shelfManager_);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
@@ -142,6 +143,8 @@ void LXAppContext::clearUserRuntime() {
   downloadManager_.reset();
   shelfManager_.reset();
   // 3. The sync manager is stopped, then released.
+  if (syncManager_) syncManager_->stop();
+  syncManager_.reset();
   notificationManager_.reset();
   // Stores still held elsewhere answer nothing once the database below closes;
   // none of them is handed out to the next user.

@@ -13,6 +13,7 @@
 #include "app/LXKeychain.h"
 #include "app/LXNeighbours.h"
 #include "data/LXLocalShelfManager.h"
+#include "data/LXSyncManager.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
 
@@ -62,6 +63,8 @@ class LXAppContext : public NSObject {
   // Exists only while a user's runtime is set up.
   const Ref<LXLocalShelfManager>& shelfManager() const { return shelfManager_; }
   const Ref<LXDownloadManager>& downloadManager() const { return downloadManager_; }
+  // Exists only while a user's runtime is set up; started on its own.
+  const Ref<LXSyncManager>& syncManager() const { return syncManager_; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
@@ -109,6 +112,7 @@ class LXAppContext : public NSObject {
   Ref<LXFileManager> fileManager_;
   Ref<LXLocalShelfManager> shelfManager_;
   Ref<LXDownloadManager> downloadManager_;
+  Ref<LXSyncManager> syncManager_;
   Ref<LXEnv> env_;
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;

@@ -34,6 +34,12 @@ class SignedInTest : public ::testing::Test {
     signIn("reader", "fixture-pass-1");
     ASSERT_EQ(context->userID(), kReaderID);
     ASSERT_TRUE(DBDatabase::shared().isOpen());
+    // Tests of single operations run them alone: the runtime's own synchronization settles and stops.
+    if (auto sync = context->syncManager(); sync && !keepsRuntimeSync) {
+      pumpMainUntil([&] { return !sync->isBusy(); }, 30);
+      sync->stop();
+      server->clearRequests();
+    }
   }
 
   void TearDown() override {
@@ -70,6 +76,8 @@ class SignedInTest : public ::testing::Test {
     return found;
   }
 
+  // Set by tests of the sync manager itself.
+  bool keepsRuntimeSync = false;
   ScopedAppHome home;
   std::unique_ptr<PublisherServer> server;
   Ref<LXAppContext> context;

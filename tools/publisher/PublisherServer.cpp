@@ -20,6 +20,7 @@
 #include "tools/loopback/LoopbackHTTPServer.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/DownloadRoutes.h"
+#include "tools/publisher/NoteRoutes.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
 namespace {
@@ -173,7 +174,8 @@ std::string PublisherServer::LoggedRequest::header(const std::string& name) cons
   return {};
 }
 
-PublisherServer::PublisherServer() : catalogue_(std::make_unique<CatalogueRoutes>()) {}
+PublisherServer::PublisherServer()
+    : catalogue_(std::make_unique<CatalogueRoutes>()), notes_(std::make_unique<NoteRoutes>()) {}
 
 PublisherServer::~PublisherServer() {
   {
@@ -339,6 +341,7 @@ bool PublisherServer::applyScript(const httplib::Request& request, httplib::Resp
   }
   waitRealTime(script.delaySeconds);
   response.status = script.status;
+  for (const auto& [name, value] : script.headers) response.set_header(name, value);
   if (script.drop) {
     // The status line and headers go out; the promised body never does.
     response.set_content_provider(
@@ -478,6 +481,9 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;
   if (downloads_->serveManifest(segments, request, response)) return;
+  if (notes_->serve(encodedPathSegments(request.target), request, response, userID,
+                    [&](double time) { return worksWithProgressReceivedAfter(userID, time); }))
+    return;
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
     const Value* works = id ? worksWithID(*id) : nullptr;

@@ -20,6 +20,7 @@ struct Response;
 
 class CatalogueRoutes;
 class DownloadRoutes;
+class NoteRoutes;
 class LoopbackHTTPServer;
 class TestCertificateAuthority;
 
@@ -71,6 +72,7 @@ class PublisherServer {
     double delaySeconds = 0;  // real time the server waits before answering
     bool drop = false;        // close the connection before the reply's body is complete
     int count = 1;
+    std::multimap<std::string, std::string> headers;  // added to the reply
   };
 
   struct Account {
@@ -111,6 +113,12 @@ class PublisherServer {
   auto withCatalogue(F f) const {
     std::lock_guard lock(mutex_);
     return f(*catalogue_);
+  }
+  // Reads or changes the notes (bookmarks, annotations, the change log) under the server's lock.
+  template <class F>
+  auto withNotes(F f) const {
+    std::lock_guard lock(mutex_);
+    return f(*notes_);
   }
   // Merges fields into what GET people answers for the user (counters, balances,
   // "wishlist_update_time", ...); a null value removes the field. Any JSON goes,
@@ -178,6 +186,7 @@ class PublisherServer {
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;
   std::unique_ptr<DownloadRoutes> downloads_;
+  std::unique_ptr<NoteRoutes> notes_;
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
   // Last, so that it stops before the state it serves goes.

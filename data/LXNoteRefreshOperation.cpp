@@ -1,0 +1,81 @@
+#include "data/LXNoteRefreshOperation.h"
+
+#include "data/LXLocalAnnotationManager.h"
+#include "data/LXLocalBookmarkManager.h"
+#include "data/LXSyncStats.h"
+#include "foundation/HVKLogger.h"
+#include "foundation/ZKStringUtilities.h"
+
+namespace {
+
+void logLine(const char* format, const char* kind, uint64_t worksID) {
+  HVKLogger::sharedLogger()->logWithLevel(7, format, kind, static_cast<unsigned long>(worksID));
+}
+
+}  // namespace
+
+void LXNoteRefreshOperation::main() {
+  Ref<LXNoteSyncStats> row = stats();
+  if (const auto& refreshed = row->refreshTime()) {
+    // Also a time in the future: the clock was set back since.
+    if (Date::now().timeIntervalSince(*refreshed) < kRefreshGuard) {
+      logLine("Will not refresh %s of works[%lu] as jsut refreshed", kind_, worksID());
+      return;
+    }
+  }
+  logLine("Start refreshing %s for works %lu", kind_, worksID());
+  std::optional<Value::Array> objects = fetchAllPages();
+  if (!objects) {
+    logLine("Abort refreshing %s for works %lu", kind_, worksID());
+    return;
+  }
+  merge(*objects);
+  Date now = Date::now();
+  row->setRefreshTime(now);
+  row->setSyncTime(now);
+  DBDatabase::shared().save(row);
+  logLine("Finish refreshing %s for works %lu", kind_, worksID());
+}
+
+std::optional<Value::Array> LXNoteRefreshOperation::fetchAllPages() {
+  Value::Array objects;
+  const std::string works = std::to_string(worksID());
+  uint64_t start = 0;
+  for (;;) {
+    if (isCancelled()) return std::nullopt;
+    Value parameters = Value::dictionary({{"works_id", works}, {"start", start}});
+    auto reply = performRequest([&](LXAPISession& session, LXAPITask::Success success, LXAPITask::Failure failure) {
+      return session.GET(kind_, parameters, deviceTimeHeaders(), std::move(success), std::move(failure));
+    });
+    if (!reply || !reply->isSuccess() || !reply->JSON.isArray()) return std::nullopt;
+    uint64_t total = 0;
+    std::string count = reply->response ? reply->response->valueForHTTPHeaderField("X-Count") : std::string();
+    if (!zk_scanUnsignedIntegerValue(count, &total)) return std::nullopt;
+    const Value::Array& page = reply->JSON.arrayItems();
+    start += page.size();
+    objects.insert(objects.end(), page.begin(), page.end());
+    if (start >= total) return objects;
+    // Short of the total with nothing more to read: the list would be incomplete.
+    if (page.empty()) return std::nullopt;
+  }
+}
+
+Ref<LXNoteSyncStats> LXBookmarkRefreshOperation::stats() {
+  return DBDatabase::shared().findOrCreate<LXBookmarkSyncStats>(Value(worksID()));
+}
+
+void LXBookmarkRefreshOperation::merge(const Value::Array& objects) {
+  auto store = LXLocalBookmarkManager::managerWithWorksID(worksID());
+  store->addDataSource(context_);
+  store->refreshBookmarkWithJSONObjectArray(objects);
+}
+
+Ref<LXNoteSyncStats> LXAnnotationRefreshOperation::stats() {
+  return DBDatabase::shared().findOrCreate<LXAnnotationSyncStats>(Value(worksID()));
+}
+
+void LXAnnotationRefreshOperation::merge(const Value::Array& objects) {
+  auto store = LXLocalAnnotationManager::managerWithWorksID(worksID());
+  store->addDataSource(context_);
+  store->refreshAnnotationsWithJSONObjectArray(objects);
+}

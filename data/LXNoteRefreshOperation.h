@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "data/LXSyncOperation.h"
+#include "data/LXSyncStats.h"
+#include "data/LXWorksContextProvider.h"
+#include "platform/foundation/Value.h"
+
+// Fetches the server's complete list of the user's bookmarks or annotations of
+// one works page by page ("start" growing by each page's length up to
+// "X-Count") and hands it to the store to merge, then records in the works'
+// stats row that it is in step now. A works refreshed less than 60 seconds ago
+// (or, with the clock set back, in the future) is skipped. Any doubt about the
+// list gives the refresh up without merging: a failed page, a cancellation, a
+// reply without "X-Count", a page that is not a JSON array, or an empty page
+// before the total was reached (merging a short list would delete synced rows
+// the server still has).
+class LXNoteRefreshOperation : public LXSyncOperation {
+ public:
+  static constexpr double kRefreshGuard = 60;
+
+  void main() override;
+
+ protected:
+  // `kind` names the notes in the log lines ("bookmarks", "annotations") and is the request path.
+  LXNoteRefreshOperation(uint64_t worksID, Ref<LXLocalWorksContext> context, const char* kind)
+      : LXSyncOperation(worksID), context_(std::move(context)), kind_(kind) {}
+
+  // Every page's objects in order, or nullopt when the refresh is given up.
+  std::optional<Value::Array> fetchAllPages();
+  virtual Ref<LXNoteSyncStats> stats() = 0;
+  virtual void merge(const Value::Array& objects) = 0;
+
+  Ref<LXLocalWorksContext> context_;
+
+ private:
+  const char* kind_;
+};
+
+class LXBookmarkRefreshOperation : public LXNoteRefreshOperation {
+ public:
+  explicit LXBookmarkRefreshOperation(uint64_t worksID, Ref<LXLocalWorksContext> context = nullptr)
+      : LXNoteRefreshOperation(worksID, std::move(context), "bookmarks") {}
+
+ protected:
+  Ref<LXNoteSyncStats> stats() override;
+  void merge(const Value::Array& objects) override;
+};
+
+class LXAnnotationRefreshOperation : public LXNoteRefreshOperation {
+ public:
+  explicit LXAnnotationRefreshOperation(uint64_t worksID, Ref<LXLocalWorksContext> context = nullptr)
+      : LXNoteRefreshOperation(worksID, std::move(context), "annotations") {}
+
+ protected:
+  Ref<LXNoteSyncStats> stats() override;
+  void merge(const Value::Array& objects) override;
+};

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include "data/LXLocalAnnotationManager.h"
+#include "data/LXLocalBookmarkManager.h"
+#include "data/LXNoteRefreshOperation.h"
+#include "data/LXNoteUploadOperation.h"
+#include "data/LXSyncStats.h"
+#include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/NSOperationQueue.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tests/data/FakeWorks.h"
+#include "tests/data/SignedInFixture.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tools/publisher/NoteRoutes.h"
+
+namespace {
+
+const uint64_t kWorks = 3;
+
+class WeiboWithToken : public LXWeiboShareManager {
+ public:
+  explicit WeiboWithToken(std::string token) : token_(std::move(token)) {}
+  std::string token() const override { return token_; }
+
+ private:
+  std::string token_;
+};
+
+class LXNoteSyncOperationsTest : public SignedInTest {
+ public:
+  void SetUp() override {
+    SignedInTest::SetUp();
+    works = std::make_shared<FakeWorks>(kWorks);
+    bookmarks = LXLocalBookmarkManager::managerWithWorksID(kWorks);
+    bookmarks->addDataSource(works);
+    annotations = LXLocalAnnotationManager::managerWithWorksID(kWorks);
+    annotations->addDataSource(works);
+    server->clearRequests();
+  }
+
+  // Runs the operation on a queue of its own while the main run loop delivers its replies.
+  void run(const Ref<NSOperation>& operation) {
+    queue->addOperation(operation);
+    ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  }
+
+  // Which "start" each GET of the list carried.
+  std::vector<std::string> starts(const std::string& path) {
+    std::vector<std::string> found;
+    for (const auto& request : requestsTo(path)) {
+      size_t at = request.target.find("start=");
+      found.push_back(at == std::string::npos ? "" : request.target.substr(at + 6, request.target.find('&', at) - at - 6));
+    }
+    return found;
+  }
+
+  size_t unsyncedBookmarks() { return bookmarks->fetchUnsyncedBookmarks().size(); }
+
+  void script(const std::string& method, const std::string& path, int status, const std::string& body, int count = 1,
+              std::multimap<std::string, std::string> headers = {}, double delay = 0) {
+    PublisherServer::ScriptedReply reply;
+    reply.method = method;
+    reply.path = "/api/v2/" + path;
+    reply.status = status;
+    reply.body = body;
+    reply.count = count;
+    reply.headers = std::move(headers);
+    reply.delaySeconds = delay;
+    server->scriptReply(reply);
+  }
+
+  Ref<FakeWorks> works;
+  Ref<LXLocalBookmarkManager> bookmarks;
+  Ref<LXLocalAnnotationManager> annotations;
+  Ref<NSOperationQueue> queue = NSOperationQueue::create();
+};
+
+TEST_F(LXNoteSyncOperationsTest, NothingUnsyncedSendsNothing) {
+  ScopedLogCapture log;
+  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+  run(std::make_shared<LXAnnotationUploadOperation>(kWorks, works));
+  EXPECT_TRUE(server->requests().empty());
+  for (const char* kind : {"bookmark", "annotation"}) {
+    std::string works = std::to_string(kWorks);
+    EXPECT_TRUE(log.contains(std::string("Start uploading ") + kind + " changesets for works " + works));
+    EXPECT_TRUE(log.contains(std::string("Finish uploading ") + kind + " changesets for works " + works + " as no changeset"));
+  }
+}
+
+TEST_F(LXNoteSyncOperationsTest, BookmarksGoUpAndADeletionNeverUploadedIsDroppedOnItsNotFound) {
+  auto kept = bookmarks->createBookmarkWithPackageID(101, 1001, 4);
+  auto dropped = bookmarks->createBookmarkWithPackageID(101, 1002, 0);
+  bookmarks->deleteBookmarkWithPackageID(101, 1002, 0);
+  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+
+  auto posts = requestsTo("bookmarks");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].method, "POST");
+  EXPECT_FALSE(posts[0].header("X-Device-Time").empty());
+  auto deletes = requestsTo("bookmarks/" + dropped->UUID());
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].method, "DELETE");
+  EXPECT_EQ(deletes[0].status, 404);
+  EXPECT_NE(deletes[0].target.find("update_time="), std::string::npos);
+
+  EXPECT_EQ(unsyncedBookmarks(), 0u);
+  EXPECT_TRUE(kept->isSynced());
+  EXPECT_FALSE(DBDatabase::shared().find<LXBookmark>(Value(dropped->UUID())));
+  Value listed = server->withNotes([](NoteRoutes& notes) { return notes.bookmarks(kReaderID, kWorks); });
+  ASSERT_EQ(listed.count(), 1u);
+  EXPECT_EQ(listed.at(0)["paragraph_id"], Value(1001));
+}
+
+TEST_F(LXNoteSyncOperationsTest, AServerUUIDIsOnePathSegment) {
+  // A uuid from the server may hold anything; "/" must not open another path.
+  bookmarks->refreshBookmarkWithJSONObjectArray(
+      {Value::dictionary({{"uuid", "x/../../people"}, {"package_id", 101}, {"paragraph_id", 1001}, {"paragraph_offset", 0}})});
+  bookmarks->deleteBookmarkWithPackageID(101, 1001, 0);
+  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].target.substr(0, requests[0].target.find('?')), "/api/v2/bookmarks/X%2F..%2F..%2FPEOPLE");
+  EXPECT_EQ(requests[0].status, 404);
+  EXPECT_EQ(unsyncedBookmarks(), 0u);
+}
+
+TEST_F(LXNoteSyncOperationsTest, RejectionsRemoveRowsButOtherFailuresKeepThem) {
+  struct Case {
+    const char* what;
+    int status;
+    const char* body;
+    bool kept;
+  } cases[] = {
+      {"refused as malformed", 400, R"({"code":125,"message":"no"})", false},
+      {"a server error", 503, R"({"message":"busy"})", true},
+      {"not found on a POST", 404, R"({"message":"no"})", true},
+      {"a reply that is not JSON", 400, "<html>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bookmark = bookmarks->createBookmarkWithPackageID(102, 1010, c.status);
+    script("POST", "bookmarks", c.status, c.body);
+    run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+    EXPECT_EQ(DBDatabase::shared().find<LXBookmark>(Value(bookmark->UUID())) != nullptr, c.kept);
+    if (c.kept) {
+      EXPECT_FALSE(bookmark->isSynced());
+    }
+    bookmarks->deleteBookmarkWithUUIDs({bookmark->UUID()});
+  }
+}
+
+TEST(LXNoteUploadOperationTest, OnlyA400ThatJudgedTheRowRejectsIt) {
+  struct Case {
+    int status;
+    const char* body;
+    bool rejected;
+  } cases[] = {
+      {400, R"({"code":125})", true},  {400, R"({"code":103})", false}, {400, R"({"code":123})", false},
+      {400, "not JSON", true},         {404, R"({"code":125})", false}, {503, "{}", false},
+      {0, "", false},
+  };
+  for (const Case& c : cases) {
+    LXSyncOperation::Reply reply;
+    if (c.status)
+      reply.response = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString("http://127.0.0.1/"), c.status,
+                                                           NSHTTPHeaderFields{});
+    reply.JSON = NSJSONSerialization::JSONObjectWithData(Data(c.body)).value_or(Value());
+    EXPECT_EQ(LXNoteUploadOperation::isRejection(reply), c.rejected) << c.status << " " << c.body;
+  }
+}
+
+TEST_F(LXNoteSyncOperationsTest, ARowRefusedBecauseTheSessionEndedIsKeptForTheNextSignIn) {
+  auto bookmark = bookmarks->createBookmarkWithPackageID(101, 1003, 0);
+  std::string uuid = bookmark->UUID();
+  bookmark.reset();
+  // 103: the authorisation was withdrawn; the session expires and the runtime goes.
+  script("POST", "bookmarks", 400, R"({"code":103,"message":"authorisation withdrawn"})");
+  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+  bookmarks.reset();
+  annotations.reset();
+  ASSERT_TRUE(pumpMainUntil([&] { return context->userID() == 0; }));
+  signIn("reader", "fixture-pass-1");
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  auto row = DBDatabase::shared().find<LXBookmark>(Value(uuid));
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->isSynced());
+}
+
+TEST_F(LXNoteSyncOperationsTest, SharingWishesGoOnlyWithTheCreatingPost) {
+  struct Case {
+    uint64_t bits;
+    std::string token;
+    Value broadcast, weibo;
+    bool sendsToken;
+  } cases[] = {
+      {2, "tok", false, false, false},
+      {4, "", false, false, false},
+      {5, "tok", true, true, true},
+      {1, "", true, false, false},
+  };
+  for (const Case& c : cases) {
+    LXAnnotation annotation;
+    annotation.setPendingSocialSharingItems(c.bits);
+    Value body = LXAnnotationUploadOperation::creationBody(annotation, c.token);
+    EXPECT_EQ(body["tweet_to_broadcast"], c.broadcast) << c.bits;
+    EXPECT_EQ(body["tweet_to_weibo"], c.weibo) << c.bits;
+    EXPECT_EQ(body.find("weibo_access_token") != nullptr, c.sendsToken) << c.bits;
+    if (c.sendsToken) {
+      EXPECT_EQ(body["weibo_access_token"], Value(c.token));
+    }
+  }
+  LXAnnotation plain;
+  EXPECT_FALSE(LXAnnotationUploadOperation::creationBody(plain, "tok").find("tweet_to_weibo"));
+
+  LXNeighbours::registerClass(LXWeiboShareManager::kClassName,
+                              [] { return std::make_shared<WeiboWithToken>("weibo-token"); });
+  auto note = annotations->createNoteWithPackageID(101, 1001, 10, 1001, 20, "a note", 0);
+  ASSERT_TRUE(note);
+  note->setPendingSocialSharingItems(4);
+  DBDatabase::shared().save(note);
+  run(std::make_shared<LXAnnotationUploadOperation>(kWorks, works));
+  auto posts = requestsTo("annotations");
+  ASSERT_EQ(posts.size(), 1u);
+  Value sent = NSJSONSerialization::JSONObjectWithData(Data(posts[0].body)).value_or(Value());
+  EXPECT_EQ(sent["tweet_to_weibo"], Value(true));
+  EXPECT_EQ(sent["weibo_access_token"], Value("weibo-token"));
+  // The server's id is taken, the wishes are spent.
+  Value listed = server->withNotes([](NoteRoutes& notes) { return notes.annotations(kReaderID, kWorks); });
+  ASSERT_EQ(listed.count(), 1u);
+  EXPECT_EQ(note->annotationID(), listed.at(0)["id"].asUInt64());
+  EXPECT_EQ(note->pendingSocialSharingItems(), 0u);
+  EXPECT_TRUE(note->isSynced());
+
+  // An edit goes up by PUT, without wishes.
+  ASSERT_TRUE(annotations->updateNote("edited", note));
+  server->clearRequests();
+  run(std::make_shared<LXAnnotationUploadOperation>(kWorks, works));
+  auto puts = requestsTo("annotations/" + std::to_string(note->annotationID()));
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(puts[0].method, "PUT");
+  EXPECT_EQ(puts[0].body.find("tweet"), std::string::npos);
+  listed = server->withNotes([](NoteRoutes& notes) { return notes.annotations(kReaderID, kWorks); });
+  EXPECT_EQ(listed.at(0)["note"], Value("edited"));
+}
+
+TEST_F(LXNoteSyncOperationsTest, CancellingWhileTheThirdOfFiveWaitsAppliesTheFirstTwo) {
+  std::vector<Ref<LXBookmark>> rows;
+  for (int i = 0; i < 5; ++i) rows.push_back(bookmarks->createBookmarkWithPackageID(101, 1001 + i, 0));
+  script("POST", "bookmarks", 200, "{}", 2);
+  script("POST", "bookmarks", 200, "{}", 1, {}, 30);
+  auto operation = std::make_shared<LXBookmarkUploadOperation>(kWorks, works);
+  queue->addOperation(operation);
+  // Two answered, and the request in flight is a third row's.
+  ASSERT_TRUE(pumpMainUntil([&] {
+    auto answered = requestsTo("bookmarks");
+    auto task = operation->task();
+    if (answered.size() != 2 || !task) return false;
+    for (const auto& request : answered)
+      if (NSJSONSerialization::JSONObjectWithData(Data(request.body)).value_or(Value())["paragraph_id"] ==
+          task->parameters()["paragraph_id"])
+        return false;
+    return true;
+  }));
+  operation->cancel();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+
+  auto unsent = bookmarks->fetchUnsyncedBookmarks();
+  std::set<std::string> unsynced;
+  for (const auto& row : unsent) unsynced.insert(row->UUID());
+  EXPECT_EQ(unsynced.size(), 3u);
+  size_t synced = 0;
+  for (const auto& row : rows) synced += row->isSynced();
+  EXPECT_EQ(synced, 2u);
+  // Nothing after the third.
+  EXPECT_EQ(requestsTo("bookmarks").size(), 2u);
+}
+
+class LXNoteRefreshTest : public LXNoteSyncOperationsTest {
+ public:
+  Ref<LXBookmarkSyncStats> stats() { return DBDatabase::shared().find<LXBookmarkSyncStats>(Value(kWorks)); }
+  void refreshedAgo(double seconds) {
+    auto row = DBDatabase::shared().findOrCreate<LXBookmarkSyncStats>(Value(kWorks));
+    row->setRefreshTime(Date::now().addingTimeInterval(-seconds));
+    row->setSyncTime(Date(1000));
+    DBDatabase::shared().save(row);
+  }
+  // A scripted page of `count` bookmarks of the server's, the total given as "X-Count".
+  void scriptPage(size_t count, const std::string& total, double delay = 0) {
+    std::string body = "[";
+    for (size_t i = 0; i < count; ++i)
+      body += (i ? "," : "") + std::string(R"({"uuid":"s-)") + std::to_string(i) +
+              R"(","package_id":101,"paragraph_id":)" + std::to_string(1000 + i) + R"(,"paragraph_offset":0})";
+    script("GET", "bookmarks", 200, body + "]", 1, {{"X-Count", total}}, delay);
+  }
+  void serverHas(size_t count) {
+    server->withNotes([&](NoteRoutes& notes) { notes.addBookmarks(kReaderID, kWorks, 101, count); return 0; });
+  }
+};
+
+TEST_F(LXNoteRefreshTest, AWorksRefreshedWithinAMinuteIsSkipped) {
+  struct Case {
+    double ago;
+    bool fetched;
+  } cases[] = {{59, false}, {60, true}, {-3600, false}, {3600, true}};
+  for (const Case& c : cases) {
+    refreshedAgo(c.ago);
+    server->clearRequests();
+    run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+    EXPECT_EQ(requestsTo("bookmarks").size(), c.fetched ? 1u : 0u) << c.ago;
+    EXPECT_EQ(stats()->syncTime() != Date(1000), c.fetched) << c.ago;
+  }
+}
+
+TEST_F(LXNoteRefreshTest, PagesFollowTheTotalAndTheMergeRecordsTheTimes) {
+  serverHas(45);
+  Date before = Date::now();
+  run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+  EXPECT_EQ(starts("bookmarks"), (std::vector<std::string>{"0", "20", "40"}));
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>("worksID = ?", {Value(kWorks)}), 45);
+  ASSERT_TRUE(stats());
+  EXPECT_GE(*stats()->refreshTime(), before);
+  EXPECT_EQ(stats()->refreshTime(), stats()->syncTime());
+}
+
+TEST_F(LXNoteRefreshTest, AnEmptyListIsOneRequestAndAnEmptyMerge) {
+  auto synced = bookmarks->createBookmarkWithPackageID(101, 1001, 0);
+  bookmarks->markBookmarkSyncedWithUUIDs({synced->UUID()});
+  run(std::make_shared<LXAnnotationRefreshOperation>(kWorks, works));
+  run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+  EXPECT_EQ(starts("bookmarks"), std::vector<std::string>{"0"});
+  EXPECT_EQ(starts("annotations"), std::vector<std::string>{"0"});
+  // The server no longer has it: gone here too.
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 0);
+  EXPECT_TRUE(DBDatabase::shared().find<LXAnnotationSyncStats>(Value(kWorks)));
+}
+
+TEST_F(LXNoteRefreshTest, ADoubtfulListIsGivenUpWithoutMerging) {
+  const std::string page = R"([{"uuid":"s-1","package_id":101,"paragraph_id":1001,"paragraph_offset":0}])";
+  struct Case {
+    const char* what;
+    std::function<void(LXNoteRefreshTest*)> prepare;
+  } cases[] = {
+      {"no X-Count", [&](LXNoteRefreshTest* t) { t->script("GET", "bookmarks", 200, page); }},
+      {"not an array", [](LXNoteRefreshTest* t) { t->script("GET", "bookmarks", 200, R"({"uuid":"s-1"})", 1, {{"X-Count", "1"}}); }},
+      {"a failed page", [](LXNoteRefreshTest* t) { t->script("GET", "bookmarks", 502, "{}"); }},
+      {"an empty page at 20 of 45",
+       [](LXNoteRefreshTest* t) {
+         t->scriptPage(20, "45");
+         t->scriptPage(0, "45");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto mine = bookmarks->createBookmarkWithPackageID(102, 1001, 1);
+    bookmarks->markBookmarkSyncedWithUUIDs({mine->UUID()});
+    c.prepare(this);
+    run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+    EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(mine->UUID()))) << "a synced row was merged away";
+    EXPECT_FALSE(stats());
+    bookmarks->deleteBookmarkWithUUIDs({mine->UUID()});
+  }
+}
+
+TEST_F(LXNoteRefreshTest, CancellingInTheSecondPageMergesNothing) {
+  scriptPage(20, "45");
+  scriptPage(20, "45", 30);  // hangs until the server stops
+  auto operation = std::make_shared<LXBookmarkRefreshOperation>(kWorks, works);
+  queue->addOperation(operation);
+  ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("bookmarks").size() == 1 && operation->task() != nullptr; }));
+  operation->cancel();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 0);
+  EXPECT_FALSE(stats());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "app/LXAppContext.h"
+#include "app/LXUser.h"
+#include "data/LXAnnotation.h"
+#include "data/LXBookmark.h"
+#include "data/LXProgress.h"
+#include "data/LXSyncManager.h"
+#include "data/LXSyncStats.h"
+#include "foundation/HVKLogger.h"
+#include "foundation/ZKStringUtilities.h"
+#include "platform/dispatch/PumpMain.h"
+#include "tools/qor/ApiSession.h"
+#include "tools/qor/Command.h"
+
+namespace {
+
+struct KindCounts {
+  int64_t rows = 0;      // live rows, deletions waiting for upload left out
+  int64_t unsynced = 0;  // rows the server does not have yet, deletions included
+};
+
+template <class Row>
+KindCounts countsOf(DBDatabase& database) {
+  return {database.count<Row>("deleted = ?", {Value(false)}), database.count<Row>("synced = ?", {Value(false)})};
+}
+
+KindCounts progressCounts(DBDatabase& database) {
+  return {database.count<LXProgress>(), database.count<LXProgress>("synced = ?", {Value(false)})};
+}
+
+// Works whose stats rows say they were fetched in full (or, for positions, in step) since `since`.
+template <class Stats>
+int64_t refreshedSince(DBDatabase& database, Date since) {
+  return database.count<Stats>("syncTime >= ?", {Value(since.timeIntervalSince1970())});
+}
+
+struct Snapshot {
+  KindCounts annotation, bookmark, progress;
+  static Snapshot take() {
+    DBDatabase& database = DBDatabase::shared();
+    return {countsOf<LXAnnotation>(database), countsOf<LXBookmark>(database), progressCounts(database)};
+  }
+};
+
+void printKind(const char* kind, const KindCounts& before, const KindCounts& after, int64_t refreshed) {
+  std::printf("%s: up %lld, refreshed works %lld, rows %lld -> %lld, unsynced %lld\n", kind,
+              static_cast<long long>(std::max<int64_t>(0, before.unsynced - after.unsynced)),
+              static_cast<long long>(refreshed), static_cast<long long>(before.rows), static_cast<long long>(after.rows),
+              static_cast<long long>(after.unsynced));
+}
+
+// One round of the runtime's manager: a change query answered and everything it queued done.
+bool runRound(const Ref<LXSyncManager>& manager, uint64_t queriesBefore, bool ask) {
+  if (ask) manager->synchronize();
+  return pumpMainUntil([&] { return manager->completedQueries() > queriesBefore && !manager->isBusy(); },
+                       kRequestWallSeconds);
+}
+
+int sync(const QorArguments& args) {
+  static const char* kName = "sync";
+  if (!args.empty()) return qorFailure(kName, "takes no arguments");
+  double interval = 0;
+  if (auto watch = args.options.find("--watch"); watch != args.options.end()) {
+    if (!zk_scanCGFloatValue(watch->second, &interval) || !(interval >= 1 && interval <= 86400))
+      return qorFailure(kName, "--watch takes SECONDS from 1 to 86400");
+  }
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
+  auto context = LXAppContext::sharedContext();
+  Snapshot before;
+  Date started = Date::now();
+  // Restoring the session sets up the runtime, whose manager starts its first round at once.
+  context->restorePreviousAPISession();
+  auto manager = context->syncManager();
+  if (!manager) return qorFailure(kName, "not signed in");
+  // Nothing is merged or uploaded before the change query's reply reaches this thread.
+  before = Snapshot::take();
+  bool ask = false;
+  for (;;) {
+    if (ask) {
+      before = Snapshot::take();
+      started = Date::now();
+    }
+    uint64_t queries = ask ? manager->completedQueries() : 0;
+    if (!runRound(manager, queries, ask)) return qorFailure(kName, "the round did not end in time");
+    Snapshot after = Snapshot::take();
+    DBDatabase& database = DBDatabase::shared();
+    printKind("annotation", before.annotation, after.annotation, refreshedSince<LXAnnotationSyncStats>(database, started));
+    printKind("bookmark", before.bookmark, after.bookmark, refreshedSince<LXBookmarkSyncStats>(database, started));
+    printKind("progress", before.progress, after.progress, refreshedSince<LXProgressSyncStats>(database, started));
+    std::fflush(stdout);
+    if (interval <= 0) break;
+    pumpMainUntil([] { return false; }, interval);
+    ask = true;
+  }
+  // Let the user's own refreshes answer before the process ends.
+  pumpMainUntil([&] { return !context->user() || context->user()->refreshesInFlight() == 0; }, kRequestWallSeconds);
+  return 0;
+}
+
+QorCommandRegistration syncRegistration(
+    {"sync", "[--watch SECONDS]",
+     "Synchronize the restored user's bookmarks, annotations and reading positions with the server (QOR_SERVER) "
+     "once, or every SECONDS; per kind what went up, how many works were refreshed and the rows before and after",
+     sync, "--watch", ""});
+
+}  // namespace
