@@ -2,6 +2,7 @@
 // works/<id>/progress. Positions are kept per user, works and device; a GET
 // answers the one received last, whichever device sent it, and 404 when the
 // works has none.
+#include "platform/dispatch/Clock.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/PublisherReplies.h"
 
@@ -19,6 +20,7 @@ struct PublisherServer::ProgressState {
   struct Position {
     Value object;           // as a GET answers it
     uint64_t received = 0;  // order of arrival
+    double receivedAt = 0;  // server time of arrival, seconds since 1970
   };
   // user -> works -> device -> position
   std::map<uint64_t, std::map<uint64_t, std::map<std::string, Position>>> positions;
@@ -84,7 +86,21 @@ bool PublisherServer::serveProgressAPI(const std::vector<std::string>& segments,
                                     {"paragraph_id", paragraphID},
                                     {"paragraph_offset", offset},
                                     {"update_time", zk_ISO8601Representation(*updateTime)}});
-  devices[device] = {object, progressState_->nextArrival++};
+  devices[device] = {object, progressState_->nextArrival++, Clock::currentTime()};
   reply(response, 200, object);
   return true;
+}
+
+std::vector<uint64_t> PublisherServer::worksWithProgressReceivedAfter(uint64_t userID, double time) const {
+  std::vector<uint64_t> works;
+  if (!progressState_) return works;
+  auto user = progressState_->positions.find(userID);
+  if (user == progressState_->positions.end()) return works;
+  for (const auto& [worksID, devices] : user->second)
+    for (const auto& [device, position] : devices)
+      if (position.receivedAt > time) {
+        works.push_back(worksID);
+        break;
+      }
+  return works;
 }

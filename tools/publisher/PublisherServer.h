@@ -165,6 +165,9 @@ class PublisherServer {
   // POST and GET works/<id>/progress; false when the path is neither. Called with the lock held.
   bool serveProgressAPI(const std::vector<std::string>& segments, const httplib::Request& request,
                         httplib::Response& response, uint64_t userID);
+  // The works of the user with a position received after `time` (seconds since
+  // 1970), for the change query. Called with the lock held.
+  std::vector<uint64_t> worksWithProgressReceivedAfter(uint64_t userID, double time) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
 
