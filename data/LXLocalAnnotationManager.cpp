@@ -423,9 +423,12 @@ void LXLocalAnnotationManager::deleteUnderlineWithPackageID(int64_t packageID, i
 void LXLocalAnnotationManager::markSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {
   if (!isCurrent()) return;
   if (UUIDs.empty()) return;
-  lx_executeForEachRun(database_, "UPDATE LXAnnotation SET synced = ? WHERE UUID IN (%@)", {Value(true)},
-                       stringValues(UUIDs), {});
-  reloadLiveAnnotations(UUIDs);
+  // On the store's queue: the live rows it re-reads are the ones edits write there.
+  queue_->sync([&] {
+    lx_executeForEachRun(database_, "UPDATE LXAnnotation SET synced = ? WHERE UUID IN (%@)", {Value(true)},
+                         stringValues(UUIDs), {});
+    reloadLiveAnnotations(UUIDs);
+  });
 }
 
 void LXLocalAnnotationManager::refreshAnnotationsWithJSONObjectArray(const Value::Array& objects) {

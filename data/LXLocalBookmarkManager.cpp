@@ -320,9 +320,12 @@ void LXLocalBookmarkManager::deleteBookmarkWithUUIDs(const std::vector<std::stri
 void LXLocalBookmarkManager::markBookmarkSyncedWithUUIDs(const std::vector<std::string>& UUIDs) {
   if (!isCurrent()) return;
   if (UUIDs.empty()) return;
-  lx_executeForEachRun(database_, "UPDATE LXBookmark SET synced = ? WHERE UUID IN (%@)", {Value(true)},
-                       stringValues(UUIDs), {});
-  reloadLiveBookmarks(UUIDs);
+  // On the store's queue: the live rows it re-reads are the ones edits write there.
+  queue_->sync([&] {
+    lx_executeForEachRun(database_, "UPDATE LXBookmark SET synced = ? WHERE UUID IN (%@)", {Value(true)},
+                         stringValues(UUIDs), {});
+    reloadLiveBookmarks(UUIDs);
+  });
 }
 
 void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Array& objects) {

@@ -217,8 +217,13 @@ std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOpt
     return nullptr;
   }
   server->http_->server().set_payload_max_length(kMaximumBodyLength);
-  server->downloads_ = std::make_unique<DownloadRoutes>(server->baseURL());
-  server->downloads_->loadSampleBook(nearestResourcePath("sample/book"), nullptr);
+  auto downloads = std::make_unique<DownloadRoutes>(server->baseURL());
+  downloads->loadSampleBook(nearestResourcePath("sample/book"), nullptr);
+  {
+    // The listener already runs: a request may come in before this, and reads the routes under the lock.
+    std::lock_guard lock(server->mutex_);
+    server->downloads_ = std::move(downloads);
+  }
   return server;
 }
 
@@ -370,7 +375,12 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
     return registerDevice(request, response);
   }
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
-  if (downloads_ && downloads_->servePackage(request, response)) return;
+  DownloadRoutes* downloads = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    downloads = downloads_.get();
+  }
+  if (downloads && downloads->servePackage(request, response)) return;
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
 }
 
@@ -480,7 +490,7 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;
-  if (downloads_->serveManifest(segments, request, response)) return;
+  if (downloads_ && downloads_->serveManifest(segments, request, response)) return;
   if (notes_->serve(encodedPathSegments(request.target), request, response, userID,
                     [&](double time) { return worksWithProgressReceivedAfter(userID, time); }))
     return;
