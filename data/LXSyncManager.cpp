@@ -116,8 +116,10 @@ const LXSyncManager::KindInfo* kindInfo(LXSyncManager::Kind kind) { return &kKin
 
 }  // namespace
 
-Ref<LXSyncManager> LXSyncManager::initWithShelfManager(Ref<LXLocalShelfManager> shelfManager) {
+Ref<LXSyncManager> LXSyncManager::initWithShelfManager(Ref<LXLocalShelfManager> shelfManager,
+                                                       std::function<Ref<LXAPISession>()> sessionProvider) {
   auto manager = std::make_shared<LXSyncManager>(std::move(shelfManager));
+  manager->sessionProvider_ = std::move(sessionProvider);
   manager->observeNotifications();
   manager->start();
   manager->lx_reloadLocalWorksID();
@@ -216,6 +218,17 @@ void LXSyncManager::stop() {
 }
 
 bool LXSyncManager::isRunning() const { return isRunning_; }
+
+void LXSyncManager::setSessionProvider(std::function<Ref<LXAPISession>()> provider) {
+  std::lock_guard lock(mutex_);
+  sessionProvider_ = std::move(provider);
+}
+
+std::function<Ref<LXAPISession>()> LXSyncManager::sessionProvider() const {
+  std::lock_guard lock(mutex_);
+  if (sessionProvider_) return sessionProvider_;
+  return [] { return LXAppContext::sharedContext()->apiSession(); };
+}
 
 void LXSyncManager::lx_didBecomeActive() {
   start();
@@ -319,7 +332,7 @@ void LXSyncManager::lx_synchronize() {
   Date asked = Date::now();
   NSHTTPHeaderFields headers;
   headers["X-Device-Time"] = zk_ISO8601Representation(asked);
-  Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
+  Ref<LXAPISession> session = sessionProvider()();
   Weak<LXSyncManager> weak = weakSelfAs<LXSyncManager>();
   auto passes = [weak, earliest, asked](const Value* reply) {
     auto self = weak.lock();
@@ -382,7 +395,9 @@ void LXSyncManager::addOperations(Kind kind, bool upload, const std::vector<uint
   const KindInfo* info = kindInfo(kind);
   for (uint64_t id : worksIDs) {
     Ref<LXLocalWorksContext> context = kind == Progress ? nullptr : shelfManager_->worksContextWithWorksID(id);
-    lx_addOperation(kind, id, upload ? info->makeUpload(id, context) : info->makeRefresh(id, context));
+    Ref<NSOperation> operation = upload ? info->makeUpload(id, context) : info->makeRefresh(id, context);
+    if (auto sync = std::dynamic_pointer_cast<LXSyncOperation>(operation)) sync->setSessionProvider(sessionProvider());
+    lx_addOperation(kind, id, operation);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/Value.h"
 
+class LXAPISession;
 class LXSyncOperation;
 
 // Keeps the signed-in user's bookmarks, annotations and reading positions in
@@ -33,8 +34,9 @@ class LXSyncManager : public NSObject {
   static constexpr size_t kKindCount = 3;
   static constexpr double kDefaultSyncInterval = 60;
 
-  // A started manager over the user's shelf.
-  static Ref<LXSyncManager> initWithShelfManager(Ref<LXLocalShelfManager> shelfManager);
+  // A started manager over the user's shelf; see setSessionProvider.
+  static Ref<LXSyncManager> initWithShelfManager(Ref<LXLocalShelfManager> shelfManager,
+                                                 std::function<Ref<LXAPISession>()> sessionProvider = nullptr);
   explicit LXSyncManager(Ref<LXLocalShelfManager> shelfManager);
   ~LXSyncManager() override;
 
@@ -50,6 +52,10 @@ class LXSyncManager : public NSObject {
   double syncInterval() const { return syncInterval_; }
   // Takes effect at the next start.
   void setSyncInterval(double seconds) { syncInterval_ = seconds; }
+  // Where the change query and the operations send their requests; the shared
+  // app context's session when none is set. A context that owns the manager
+  // gives its own.
+  void setSessionProvider(std::function<Ref<LXAPISession>()> provider);
 
   // Full passes: cancel what the kind's queue holds and refresh every local works.
   void lx_refreshBookmarks();
@@ -95,12 +101,14 @@ class LXSyncManager : public NSObject {
   // Runs the step on the management queue with the manager held weakly; dropped while stopped.
   void enqueue(Step step);
   std::set<uint64_t> localWorksIDs() const;
+  std::function<Ref<LXAPISession>()> sessionProvider() const;
 
   Ref<LXLocalShelfManager> shelfManager_;
-  mutable std::mutex mutex_;  // the queues, buckets and local works
+  mutable std::mutex mutex_;  // the queues, buckets, local works and session provider
   Ref<NSOperationQueue> managementQueue_;
   std::array<KindState, kKindCount> kinds_;
   std::optional<std::set<uint64_t>> localWorksIDs_;
+  std::function<Ref<LXAPISession>()> sessionProvider_;
   Ref<NSTimer> cronTimer_;
   ZKHandoffLock handoffLock_;
   std::atomic<bool> isRunning_{false};

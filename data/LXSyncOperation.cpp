@@ -40,7 +40,8 @@ NSHTTPHeaderFields LXSyncOperation::deviceTimeHeaders() {
 }
 
 std::optional<LXSyncOperation::Reply> LXSyncOperation::performRequest(const Send& send) {
-  Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
+  Ref<LXAPISession> session =
+      sessionProvider_ ? sessionProvider_() : LXAppContext::sharedContext()->apiSession();
   if (!session) return Reply{};
 
   // Shared with the callbacks, which may outlive the wait and the operation.

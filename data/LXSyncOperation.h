@@ -12,7 +12,8 @@
 
 // What every sync operation shares: one works, a synchronous operation run on a
 // kind queue of the sync manager, whose main() sends one request at a time
-// through the shared app context's API session and blocks its thread until the
+// through the session its provider gives (by default the shared app context's)
+// and blocks its thread until the
 // reply. Replies arrive on the main queue, so main() must never run on the main
 // thread. The wait goes in slices of 100 ms and ends at the first slice after a
 // cancellation; a reply arriving later touches nothing.
@@ -32,6 +33,7 @@ class LXSyncOperation : public NSOperation {
   // session refused it; the failure callback still comes).
   using Send = std::function<Ref<LXAPITask>(LXAPISession& session, LXAPITask::Success success,
                                             LXAPITask::Failure failure)>;
+  using SessionProvider = std::function<Ref<LXAPISession>()>;
 
   static constexpr double kWaitSlice = 0.1;
 
@@ -42,6 +44,8 @@ class LXSyncOperation : public NSOperation {
   void cancel() override;
   // The request in flight, or none.
   Ref<LXAPITask> task() const;
+  // Where requests go; set before the operation is queued.
+  void setSessionProvider(SessionProvider provider) { sessionProvider_ = std::move(provider); }
 
   // Every sync request carries the device's clock as "X-Device-Time", taken when
   // the request is built.
@@ -64,4 +68,5 @@ class LXSyncOperation : public NSOperation {
   const uint64_t databaseGeneration_;
   mutable std::mutex taskMutex_;
   Ref<LXAPITask> task_;
+  SessionProvider sessionProvider_;
 };

@@ -234,4 +234,42 @@ TEST_F(LXSyncManagerTest, EditsFromEightThreadsDuringPassesEndInStep) {
   EXPECT_EQ(notes, 80u);
 }
 
+// A context of the test's own, not the shared one: its manager must ask through
+// that context's session and must not outlive it.
+TEST(LXSyncManagerOfAContextTest, AsksThroughItsContextsSessionAndStopsWithIt) {
+  NSUserDefaults::resetStandardUserDefaults();
+  LXNeighbours::reset();
+  ScopedAppHome home;
+  std::string error;
+  auto server = PublisherServer::start(PublisherServerOptions{}, &error);
+  ASSERT_TRUE(server) << error;
+  auto context = LXAppContext::init();
+  context->setEnv(std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()));
+  bool done = false;
+  LXUser::loginWithContext(
+      context, "reader", "fixture-pass-1", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  Weak<LXSyncManager> weak = context->syncManager();
+  ASSERT_TRUE(weak.lock());
+  ASSERT_TRUE(pumpMainUntil([&] { return weak.lock()->completedQueries() > 0; }, 30));
+  size_t asked = 0;
+  for (const auto& request : server->requests())
+    if (request.path == "/api/v2/people/ugc/updated_works") {
+      ++asked;
+      EXPECT_NE(request.header("Authorization"), "");
+    }
+  EXPECT_GE(asked, 1u);
+
+  pumpMainUntil([&] { return !weak.lock()->isBusy(); }, 30);
+  context->shelfManager()->addItemsWithPublicationIDs({1});
+  context.reset();
+  auto sync = weak.lock();
+  EXPECT_TRUE(!sync || !sync->isRunning());
+  sync.reset();
+  pumpMainUntilIdle();
+  if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();
+  LXNeighbours::reset();
+  NSUserDefaults::resetStandardUserDefaults();
+}
+
 }  // namespace
