@@ -431,6 +431,38 @@ void LXLocalAnnotationManager::markSyncedWithUUIDs(const std::vector<std::string
   });
 }
 
+void LXLocalAnnotationManager::applyUploadOutcome(const std::vector<LXNoteVersion>& accepted,
+                                                  const std::vector<LXNoteVersion>& gone) {
+  if (accepted.empty() && gone.empty()) return;
+  batch([&] {
+    std::vector<std::string> UUIDs;
+    database_.inTransaction([&] {
+      for (const auto& version : accepted) {
+        database_.executeUpdate("UPDATE LXAnnotation SET synced = ? WHERE UUID = ? AND updateTime = ?",
+                                {Value(true), Value(version.UUID), Value(version.updateTime)});
+        UUIDs.push_back(version.UUID);
+      }
+      for (const auto& version : gone) {
+        database_.executeUpdate("DELETE FROM LXAnnotation WHERE UUID = ? AND updateTime = ?",
+                                {Value(version.UUID), Value(version.updateTime)});
+        UUIDs.push_back(version.UUID);
+      }
+      return true;
+    });
+    reloadLiveAnnotations(UUIDs);
+    if (!gone.empty()) justUpdated_ = true;
+  });
+}
+
+void LXLocalAnnotationManager::setServerIDOfAnnotation(const std::string& UUID, uint64_t annotationID) {
+  if (!isCurrent()) return;
+  queue_->sync([&] {
+    database_.executeUpdate("UPDATE LXAnnotation SET annotationID = ?, pendingSocialSharingItems = ? WHERE UUID = ?",
+                            {Value(annotationID), Value(static_cast<uint64_t>(0)), Value(UUID)});
+    reloadLiveAnnotations({UUID});
+  });
+}
+
 void LXLocalAnnotationManager::refreshAnnotationsWithJSONObjectArray(const Value::Array& objects) {
   batch([&] {
     Ref<LXLocalAnnotationManagerDataSource> source = dataSource();

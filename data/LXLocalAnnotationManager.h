@@ -76,6 +76,13 @@ class LXLocalAnnotationManager : public LXLocalNoteStore<LXLocalAnnotationManage
   void deleteUnderlineWithPackageID(int64_t packageID, int64_t startParagraphID, int64_t startOffset,
                                     int64_t endParagraphID, int64_t endOffset);
   void markSyncedWithUUIDs(const std::vector<std::string>& UUIDs);
+  // What an upload learnt, applied only to rows not edited since it read them:
+  // accepted rows become synced, gone rows (deletion known to the server, or
+  // refused) are removed.
+  void applyUploadOutcome(const std::vector<LXNoteVersion>& accepted, const std::vector<LXNoteVersion>& gone);
+  // A created row takes the server's id; the sharing wishes went with the
+  // creating request. Whatever else the row holds is left as it is now.
+  void setServerIDOfAnnotation(const std::string& UUID, uint64_t annotationID);
   // Merges the server's complete list of the works' annotations.
   void refreshAnnotationsWithJSONObjectArray(const Value::Array& objects);
 

@@ -328,6 +328,29 @@ void LXLocalBookmarkManager::markBookmarkSyncedWithUUIDs(const std::vector<std::
   });
 }
 
+void LXLocalBookmarkManager::applyUploadOutcome(const std::vector<LXNoteVersion>& accepted,
+                                                const std::vector<LXNoteVersion>& gone) {
+  if (accepted.empty() && gone.empty()) return;
+  batch([&] {
+    std::vector<std::string> UUIDs;
+    database_.inTransaction([&] {
+      for (const auto& version : accepted) {
+        database_.executeUpdate("UPDATE LXBookmark SET synced = ? WHERE UUID = ? AND updateTime = ?",
+                                {Value(true), Value(version.UUID), Value(version.updateTime)});
+        UUIDs.push_back(version.UUID);
+      }
+      for (const auto& version : gone) {
+        database_.executeUpdate("DELETE FROM LXBookmark WHERE UUID = ? AND updateTime = ?",
+                                {Value(version.UUID), Value(version.updateTime)});
+        UUIDs.push_back(version.UUID);
+      }
+      return true;
+    });
+    reloadLiveBookmarks(UUIDs);
+    if (!gone.empty()) justUpdated_ = true;
+  });
+}
+
 void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Array& objects) {
   batch([&] {
     Ref<LXLocalBookmarkManagerDataSource> source = dataSource();

@@ -65,6 +65,10 @@ class LXLocalBookmarkManager : public LXLocalNoteStore<LXLocalBookmarkManagerDat
   void deleteBookmarkWithUUIDs(const std::vector<std::string>& UUIDs) { deleteBookmarkWithUUIDs(UUIDs, false); }
   // Sets synced on those rows; on the caller's thread, no notification.
   void markBookmarkSyncedWithUUIDs(const std::vector<std::string>& UUIDs);
+  // What an upload learnt, applied only to rows not edited since it read them:
+  // accepted rows become synced, gone rows (deletion known to the server, or
+  // refused) are removed.
+  void applyUploadOutcome(const std::vector<LXNoteVersion>& accepted, const std::vector<LXNoteVersion>& gone);
   // Merges the server's complete list of the works' bookmarks.
   void refreshBookmarkWithJSONObjectArray(const Value::Array& objects);
 

@@ -3,11 +3,19 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "data/LXWorksContextProvider.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/sqlite/DBDatabase.h"
+
+// A row as an upload read it. An edit made while the upload ran gives the row
+// another update time, and the upload's outcome then leaves it alone.
+struct LXNoteVersion {
+  std::string UUID;
+  Date updateTime;
+};
 
 // What the bookmark and annotation stores share: the works, the database, a
 // serial update queue on which batches run, the weakly held data sources and the

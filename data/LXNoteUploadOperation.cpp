@@ -50,9 +50,9 @@ void LXNoteUploadOperation::main() {
     }
     int64_t status = reply->statusCode();
     if (reply->isSuccess()) {
-      (row.isDeleted ? outcome.gone : outcome.accepted).push_back(row.UUID);
+      (row.isDeleted ? outcome.gone : outcome.accepted).push_back({row.UUID, row.updateTime});
     } else if (isRejection(*reply) || (row.isDeleted && status == 404)) {
-      outcome.gone.push_back(row.UUID);
+      outcome.gone.push_back({row.UUID, row.updateTime});
     }
   }
   apply(outcome);
@@ -76,16 +76,13 @@ std::optional<LXSyncOperation::Reply> LXBookmarkUploadOperation::sendChange(size
   auto reply = performRequest([&](LXAPISession& session, LXAPITask::Success success, LXAPITask::Failure failure) {
     return session.POST("bookmarks", body, deviceTimeHeaders(), std::move(success), std::move(failure));
   });
-  // markBookmarkSyncedWithUUIDs flags the row objects at the end.
+  // The outcome flags the rows at the end.
   return reply;
 }
 
 std::string LXBookmarkUploadOperation::deletePath(const std::string& UUID) const { return "bookmarks/" + UUID; }
 
-void LXBookmarkUploadOperation::apply(const Outcome& outcome) {
-  if (!outcome.gone.empty()) store_->deleteBookmarkWithUUIDs(outcome.gone);
-  if (!outcome.accepted.empty()) store_->markBookmarkSyncedWithUUIDs(outcome.accepted);
-}
+void LXBookmarkUploadOperation::apply(const Outcome& outcome) { store_->applyUploadOutcome(outcome.accepted, outcome.gone); }
 
 // --- Annotations ---------------------------------------------------------------------
 
@@ -126,26 +123,13 @@ std::optional<LXSyncOperation::Reply> LXAnnotationUploadOperation::sendChange(si
       return session.PUT(path, body, deviceTimeHeaders(), std::move(success), std::move(failure));
     });
   }
-  if (!reply || !reply->isSuccess()) return reply;
-  annotation->setSynced(true);
-  if (isNew) {
-    uint64_t serverID = 0;
-    if (reply->JSON.isDictionary() && zk_scanUnsignedIntegerValue(reply->JSON, &serverID, "id")) {
-      annotation->setAnnotationID(serverID);
-      DBDatabase::shared().save(annotation);
-    }
-    // The wishes went with the creating request; they are not repeated.
-    if (annotation->pendingSocialSharingItems() != 0) {
-      annotation->setPendingSocialSharingItems(0);
-      DBDatabase::shared().save(annotation);
-    }
-  }
+  if (!reply || !reply->isSuccess() || !isNew) return reply;
+  uint64_t serverID = 0;
+  if (reply->JSON.isDictionary() && zk_scanUnsignedIntegerValue(reply->JSON, &serverID, "id"))
+    store_->setServerIDOfAnnotation(annotation->UUID(), serverID);
   return reply;
 }
 
 std::string LXAnnotationUploadOperation::deletePath(const std::string& UUID) const { return "annotations/" + UUID; }
 
-void LXAnnotationUploadOperation::apply(const Outcome& outcome) {
-  if (!outcome.gone.empty()) store_->deleteAnnotationWithUUIDSet(outcome.gone, true);
-  if (!outcome.accepted.empty()) store_->markSyncedWithUUIDs(outcome.accepted);
-}
+void LXAnnotationUploadOperation::apply(const Outcome& outcome) { store_->applyUploadOutcome(outcome.accepted, outcome.gone); }

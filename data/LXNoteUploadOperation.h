@@ -29,9 +29,10 @@ class LXNoteUploadOperation : public LXSyncOperation {
     bool isDeleted = false;
     Date updateTime;
   };
+  // Each row as read, so that edits made during the upload are kept.
   struct Outcome {
-    std::vector<std::string> gone;
-    std::vector<std::string> accepted;
+    std::vector<LXNoteVersion> gone;
+    std::vector<LXNoteVersion> accepted;
   };
   // The store of the works with the context registered, and its unsynced rows in the store's order.
   virtual std::vector<Row> prepareRows() = 0;

@@ -243,6 +243,52 @@ TEST_F(LXNoteSyncOperationsTest, SharingWishesGoOnlyWithTheCreatingPost) {
   EXPECT_EQ(listed.at(0)["note"], Value("edited"));
 }
 
+// An edit made while its row's request is on its way is newer than what went
+// up: it stays pending for the next upload instead of being marked synced or removed.
+TEST_F(LXNoteSyncOperationsTest, EditsMadeDuringTheirUploadStayPending) {
+  auto runWhile = [&](const Ref<LXNoteUploadOperation>& operation, const std::function<void()>& edit) {
+    queue->addOperation(operation);
+    ASSERT_TRUE(pumpMainUntil([&] { return operation->task() != nullptr; }));
+    edit();
+    ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  };
+
+  // Deleted while its creation is on its way: the deletion still goes up.
+  std::string created = bookmarks->createBookmarkWithPackageID(101, 1001, 0)->UUID();
+  script("POST", "bookmarks", 200, "{}", 1, {}, 1);
+  runWhile(std::make_shared<LXBookmarkUploadOperation>(kWorks, works),
+           [&] { bookmarks->deleteBookmarkWithPackageID(101, 1001, 0); });
+  auto row = DBDatabase::shared().find<LXBookmark>(Value(created));
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->isDeleted());
+  EXPECT_FALSE(row->isSynced());
+  bookmarks->deleteBookmarkWithUUIDs({created});
+
+  // Made again while its deletion is on its way: the row is not removed.
+  std::string revived = bookmarks->createBookmarkWithPackageID(101, 1002, 0)->UUID();
+  bookmarks->markBookmarkSyncedWithUUIDs({revived});
+  bookmarks->deleteBookmarkWithPackageID(101, 1002, 0);
+  script("DELETE", "bookmarks/" + revived, 200, "{}", 1, {}, 1);
+  runWhile(std::make_shared<LXBookmarkUploadOperation>(kWorks, works),
+           [&] { bookmarks->createBookmarkWithPackageID(101, 1002, 0); });
+  row = DBDatabase::shared().find<LXBookmark>(Value(revived));
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(row->isDeleted());
+  EXPECT_FALSE(row->isSynced());
+
+  // A note edited while its creation is on its way takes the server's id and keeps the edit to send.
+  auto note = annotations->createNoteWithPackageID(101, 1003, 0, 1003, 10, "first", 0);
+  ASSERT_TRUE(note);
+  script("POST", "annotations", 200, R"({"id":77})", 1, {}, 1);
+  runWhile(std::make_shared<LXAnnotationUploadOperation>(kWorks, works),
+           [&] { ASSERT_TRUE(annotations->updateNote("second", note)); });
+  auto stored = DBDatabase::shared().find<LXAnnotation>(Value(note->UUID()));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->annotationID(), 77u);
+  EXPECT_EQ(stored->note(), std::optional<std::string>("second"));
+  EXPECT_FALSE(stored->isSynced());
+}
+
 TEST_F(LXNoteSyncOperationsTest, CancellingWhileTheThirdOfFiveWaitsAppliesTheFirstTwo) {
   std::vector<Ref<LXBookmark>> rows;
   for (int i = 0; i < 5; ++i) rows.push_back(bookmarks->createBookmarkWithPackageID(101, 1001 + i, 0));
