@@ -49,7 +49,12 @@ LXAppContext::LXAppContext() {
   keychain_ = LXKeychain::initWithServiceName(bundleID, bundleID);
 }
 
-LXAppContext::~LXAppContext() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+LXAppContext::~LXAppContext() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  // Its steps must not outlive the context whose session they use; stop() waits
+  // for those under way.
+  if (syncManager_) syncManager_->stop();
+}
 
 std::optional<std::string> LXAppContext::sessionIdentifier() const {
   Value stored = NSUserDefaults::standardUserDefaults()->objectForKey(LXAppContextSessionIDKey);
@@ -134,7 +139,11 @@ void LXAppContext::setupUserRuntime() {
   downloadManager_ = LXDownloadManager::initWithAPISession(apiSession(), fileManager_, shelfManager_);
   downloadManager_->setAllowsCDN(true);
   // 7. The sync manager, over the shelf; it starts on its own.
-  syncManager_ = LXSyncManager::initWithShelfManager(shelfManager_);
+  Weak<LXAppContext> weak = self;
+  syncManager_ = LXSyncManager::initWithShelfManager(shelfManager_, [weak]() -> Ref<LXAPISession> {
+    auto context = weak.lock();
+    return context ? context->apiSession() : nullptr;
+  });
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
@@ -177,14 +186,18 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   // Identity, not equality: a session being built or already replaced is not ours.
   auto current = apiSession();
   if (!current || notification->object().get() != current.get()) return;
-  fileManager_->router()->setUserID(current->userID());
-  if (notification->userInfo()["reason"].asUInt64() == 1) {
-    fileManager_->cleanUpUserCaches();
-  } else {
-    removeEveryShelfItem();
-    fileManager_->cleanUpUserDirectories();
-  }
+  Ref<LXFileManager> files = fileManager_;
+  files->router()->setUserID(current->userID());
+  const bool keepsData = notification->userInfo()["reason"].asUInt64() == 1;
+  if (!keepsData) removeEveryShelfItem();
+  // The runtime goes before its files: its workers and the open database would
+  // otherwise write into a home being removed.
   clearUserRuntime();
+  if (keepsData) {
+    files->cleanUpUserCaches();
+  } else {
+    files->cleanUpUserDirectories();
+  }
   setApiSession(apiSessionWithIdentifier(std::nullopt));
 }
 

@@ -73,18 +73,21 @@ bool listDirectory(const std::string& path, std::vector<std::string>& names, boo
   return err == 0;
 }
 
-bool removeTree(const std::string& path, Ref<NSError>* error) {
+// Removes as much as it can and reports the first failure. Below the top, an
+// entry already gone (a file its owner deleted meanwhile) counts as removed:
+// one vanished file must not leave the rest of the tree behind.
+bool removeTree(const std::string& path, Ref<NSError>* error, bool isTop = true) {
+  auto failed = [&](int err) { return !isTop && err == ENOENT ? true : fail(error, err, path); };
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return fail(error, errno, path);
-  if (!S_ISDIR(st.st_mode)) {
-    return ::unlink(path.c_str()) == 0 || fail(error, errno, path);
-  }
+  if (::lstat(path.c_str(), &st) != 0) return failed(errno);
+  if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 || failed(errno);
   std::vector<std::string> names;
-  if (!listDirectory(path, names, true)) return fail(error, errno, path);
-  for (const std::string& name : names) {
-    if (!removeTree(stringByAppendingPathComponent(path, name), error)) return false;
-  }
-  return ::rmdir(path.c_str()) == 0 || fail(error, errno, path);
+  if (!listDirectory(path, names, true)) return failed(errno);
+  bool removed = true;
+  for (const std::string& name : names)
+    removed = removeTree(stringByAppendingPathComponent(path, name), removed ? error : nullptr, false) && removed;
+  if (!removed) return false;
+  return ::rmdir(path.c_str()) == 0 || failed(errno);
 }
 
 void removeSidecar(const std::string& path) { ::unlink(sidecarPath(path).c_str()); }
