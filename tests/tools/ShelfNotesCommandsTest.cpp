@@ -15,6 +15,23 @@ constexpr const char* kWorks = "42";
 
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
+// Shelf lines without their state: every signed-in command also runs the
+// pending downloads, so the state depends on what the server holds and when.
+std::string withoutStates(const std::string& listing) {
+  std::string out;
+  size_t start = 0;
+  while (start < listing.size()) {
+    size_t end = listing.find('\n', start);
+    if (end == std::string::npos) end = listing.size();
+    std::string line = listing.substr(start, end - start);
+    size_t first = line.find(' ');
+    size_t second = first == std::string::npos ? first : line.find(' ', first + 1);
+    out += (second == std::string::npos ? line : line.substr(0, first) + line.substr(second)) + "\n";
+    start = end + 1;
+  }
+  return out;
+}
+
 // Each command is a process of its own, restoring "sessionID" and the user's
 // runtime as the app does at start.
 class ShelfNotesCommandsTest : public ::testing::Test {
@@ -69,21 +86,21 @@ TEST_F(ShelfNotesCommandsTest, ShelfChangesAreSeenByTheNextProcess) {
   EXPECT_EQ(qor("shelf"), "");
   EXPECT_EQ(qor("shelf add 42 7 7"), "added 42\nadded 7\n");
   // The installed works brings its title and search text; 7 is not installed.
-  std::string listed = qor("shelf list");
-  EXPECT_TRUE(listed == "7 pending (untitled)\n42 pending The Harbour and the Garden\n" ||
-              listed == "42 pending The Harbour and the Garden\n7 pending (untitled)\n")
+  std::string listed = withoutStates(qor("shelf list"));
+  EXPECT_TRUE(listed == "7 (untitled)\n42 The Harbour and the Garden\n" ||
+              listed == "42 The Harbour and the Garden\n7 (untitled)\n")
       << listed;
   EXPECT_EQ(qor("shelf add 7"), "7 is already on the shelf\n");
-  EXPECT_EQ(qor("shelf list"), listed) << "re-adding changes nothing";
-  EXPECT_EQ(qor("shelf search harb gar"), "42 pending The Harbour and the Garden\n");
-  EXPECT_EQ(qor("shelf search 'A. N. Writer'"), "42 pending The Harbour and the Garden\n");
+  EXPECT_EQ(withoutStates(qor("shelf list")), listed) << "re-adding changes nothing";
+  EXPECT_EQ(withoutStates(qor("shelf search harb gar")), "42 The Harbour and the Garden\n");
+  EXPECT_EQ(withoutStates(qor("shelf search 'A. N. Writer'")), "42 The Harbour and the Garden\n");
   EXPECT_EQ(qor("shelf search gar harb"), "");
   qor("shelf search '   '", 1);
   EXPECT_TRUE(has(errors, "qor shelf: the search text is blank")) << errors;
 
   EXPECT_EQ(qor("shelf remove 7 8", 1), "removed 7\n");
   EXPECT_TRUE(has(errors, "qor shelf: works 8 is not on the shelf")) << errors;
-  EXPECT_EQ(qor("shelf"), "42 pending The Harbour and the Garden\n");
+  EXPECT_EQ(withoutStates(qor("shelf")), "42 The Harbour and the Garden\n");
   EXPECT_EQ(serve->stop(), 0);
 }
 
@@ -115,7 +132,8 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
             "  kept in a ledger\n");
   // A bookmark again at the same place is the deleted one revived.
   EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
-  EXPECT_EQ(qor("db " + userHome() + "/db.sqlite").find("LXBookmark: 1\n") != std::string::npos, true);
+  std::string tables = qor("db " + userHome() + "/db.sqlite");
+  EXPECT_TRUE(has(tables, "LXBookmark: 1\n")) << tables;
   EXPECT_EQ(serve->stop(), 0);
 }
 
@@ -190,7 +208,7 @@ TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
   EXPECT_TRUE(has(errors, "not signed in")) << errors;
   EXPECT_TRUE(fs::exists(userHome() + "/db.sqlite"));
   login();
-  EXPECT_EQ(qor("shelf"), "42 pending The Harbour and the Garden\n");
+  EXPECT_EQ(withoutStates(qor("shelf")), "42 The Harbour and the Garden\n");
   EXPECT_TRUE(has(qor("notes 42"), "bookmark 1001 111 5: The boats")) << errors;
   EXPECT_EQ(serve->stop(), 0);
 }

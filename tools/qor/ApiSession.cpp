@@ -9,9 +9,9 @@
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
 #include "net/shared/HVKSharedUDID.h"
+#include "reader/core/chapter/LXWorksContext.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/AppHome.h"
-#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUUID.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -72,13 +72,6 @@ void settle(const Ref<LXAppContext>& context) {
       kRequestWallSeconds);
 }
 
-Ref<LXAppContext> restoredContext() {
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
-  auto context = LXAppContext::sharedContext();
-  context->restorePreviousAPISession();
-  settle(context);
-  return context;
-}
 
 std::optional<uint64_t> unsignedArgument(const std::string& text) {
   // Not the string utilities' scanner: it saturates, and an id past the range
@@ -89,6 +82,22 @@ std::optional<uint64_t> unsignedArgument(const std::string& text) {
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+namespace {
+
+Ref<LXAppContext> restoredContext() {
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
+  // As the app does at launch: the runtime's sync and download work may ask the
+  // shelf for a works context at once, and a context made before the reader's
+  // maker is in place stays a plain one that reads nothing.
+  LXWorksContext::registerWithShelf();
+  auto context = LXAppContext::sharedContext();
+  context->restorePreviousAPISession();
+  settle(context);
+  return context;
+}
+
+}  // namespace
 
 QorUserRuntime::QorUserRuntime() : context_(restoredContext()) {}
 

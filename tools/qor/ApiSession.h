@@ -29,17 +29,16 @@ std::string errorText(const Ref<NSError>& error);
 // Waits until the user's profile and unread-count requests answered, so the
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);
-// The shared context with the session the app restores at start ("sessionID"),
-// its user's runtime set up, once the user's first refreshes answered. Only
-// warnings and errors reach the terminal.
-Ref<LXAppContext> restoredContext();
-
 // A whole number written in decimal digits only (no sign, no blanks); nullopt otherwise.
 std::optional<uint64_t> unsignedArgument(const std::string& text);
 
-// The signed-in user's runtime for one command: the restored context with its
-// shelf while a user is signed in. Leaving tears the runtime down (bookmark
-// stores flushed, database closed) once what the command started on main ran.
+// The signed-in user's runtime for one command: the shared context with the
+// session the app restores at start ("sessionID") and, while a user is signed
+// in, the user's runtime, once the user's first refreshes answered. Only
+// warnings and errors reach the terminal. Leaving tears the runtime down
+// (bookmark stores flushed, sync stopped, database closed) once what the command
+// started on main ran: every command that restores the session holds one, so
+// that no sync or download work outlives the command.
 class QorUserRuntime {
  public:
   QorUserRuntime();

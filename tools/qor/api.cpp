@@ -46,7 +46,8 @@ int login(const QorArguments& args) {
     method = openIDType->second == "110" ? LXUserLoginMethodWeChat : LXUserLoginMethodWeibo;
   }
 
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   bool done = false;
   Ref<NSError> failure;
   auto onSuccess = [&] { done = true; };
@@ -80,7 +81,8 @@ QorCommandRegistration loginRegistration(
 
 int logout(const QorArguments& args) {
   if (!args.empty()) return qorFailure("logout", "takes no arguments");
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   auto user = context->user();
   if (!user) return qorFailure("logout", "not signed in");
   uint64_t id = user->ID();
@@ -99,7 +101,8 @@ std::string counter(uint64_t value) {
 
 int whoami(const QorArguments& args) {
   if (!args.empty()) return qorFailure("whoami", "takes no arguments");
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   auto user = context->user();
   if (!user) return qorFailure("whoami", "not signed in");
   const char* kind = user->type() == LXUser::kTypeAnonymous ? "anonymous"
@@ -134,7 +137,8 @@ QorCommandRegistration whoamiRegistration({"whoami", "",
 
 int session(const QorArguments& args) {
   if (!args.empty()) return qorFailure("session", "takes no arguments");
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   auto current = context->apiSession();
   if (!current) {
     std::printf("status: none\n");
@@ -162,7 +166,8 @@ int api(const QorArguments& args) {
     if (!parsed) return qorFailure("api", "the parameters are not JSON");
     parameters = std::move(*parsed);
   }
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   Ref<LXAPISession> session = context->apiSession();
   if (auto given = args.options.find("--session"); given != args.options.end()) {
     if (!NSUUID::fromString(given->second)) return qorFailure("api", "the session is an identifier from `qor login`");

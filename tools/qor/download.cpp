@@ -67,7 +67,8 @@ int download(const QorArguments& args) {
     cancelAfter = bytes;
   }
 
-  Ref<LXAppContext> context = restoredContext();
+  QorUserRuntime runtime;
+  Ref<LXAppContext> context = runtime.context();
   Ref<LXDownloadManager> manager = context->downloadManager();
   if (context->userID() == 0 || !manager) return qorFailure(kName, "no user is signed in (qor login first)");
 

@@ -196,7 +196,6 @@ int run(const QorArguments& args) {
 
   QorUserRuntime runtime;
   if (!runtime.shelf()) return qorFailure(kName, "not signed in: sign in with `qor login`");
-  LXWorksContext::registerWithShelf();
   const std::string works = "works " + std::to_string(request.worksID);
   if (!(LXWorks::worksWithID(request.worksID)->status() & LXWorksStatusInstalled))
     return qorFailure(kName, works + " is not installed");

@@ -39,7 +39,8 @@ int progress(const QorArguments& args) {
     if (!zk_scanIntegerValue(args[i], &position[i - 1]) || position[i - 1] < 0)
       return qorFailure(kName, "PKG, PARA and OFF are numbers of 0 or more: " + args[i]);
 
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   if (!context->user()) return qorFailure(kName, "not signed in");
   auto store = LXProgressManager::managerWithWorksID(worksID);
   if (args.size() == 4 && !store->saveProgressWithPackageID(position[0], position[1], position[2]))
@@ -82,7 +83,8 @@ QorCommandRegistration progressRegistration(
 
 int purge(const QorArguments& args) {
   if (!args.empty()) return qorFailure("purge", "takes no arguments");
-  auto context = restoredContext();
+  QorUserRuntime runtime;
+  auto context = runtime.context();
   uint64_t userID = context->userID();
   if (userID == 0) return qorFailure("purge", "not signed in");
   context->purgeUserData();
