@@ -114,12 +114,13 @@ class FakeOperation : public LXDownloadOperation {
     }
     if (script.kind == Script::Transfer && !runs_->waitForTransfer(worksID(), *this)) fail();
     if (script.kind == Script::Fail) fail();
-    runs_->setRunning(-1);
     if (isFailed()) {
       onMain([&](LXDownloadOperationDelegate& delegate) { delegate.downloadOperationDidFail(*this); });
     } else if (!isCancelled()) {
       onMain([&](LXDownloadOperationDelegate& delegate) { delegate.downloadOperationDidFinish(*this); });
     }
+    // Only after the delegate heard the end: a test waiting for no runs sees its notifications.
+    runs_->setRunning(-1);
   }
   void cancel() override {
     LXDownloadOperation::cancel();
