@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/sqlite/DBDatabase.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
 
@@ -39,6 +40,63 @@ TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
   EXPECT_EQ(serve.stop(), 0);
   // Two rounds, two change queries; nothing else failed.
   EXPECT_FALSE(has(serve.text(), " 500 ")) << serve.text();
+}
+
+// Two devices of one user are two homes; every command is its own process. What
+// one device writes reaches the other through `qor sync`.
+TEST(SyncCommandTest, NotesTravelBetweenTwoDevices) {
+  ScopedAppHome home;
+  TempDir deviceA, deviceB, dir;
+  ServeProcess serve({"--port", "0"});
+  std::string url = startedServerURL(serve);
+  ASSERT_FALSE(url.empty()) << serve.text();
+  ScopedEnvironmentVariable target("QOR_SERVER", url.c_str());
+  writeTextFile(dir.file("password"), "fixture-pass-1\n");
+  // Standard output alone.
+  auto qor = [&](const TempDir& device, const std::string& arguments) {
+    ScopedEnvironmentVariable appHome("APP_HOME", device.path().c_str());
+    std::string out;
+    int status = runCommand(qorExecutable() + " " + arguments + " 2> " + dir.file("stderr"), &out);
+    EXPECT_EQ(status, 0) << arguments << "\n" << out << readTextFile(dir.file("stderr"));
+    return out;
+  };
+  // A works refreshed within the last minute is not fetched again: the device's
+  // last refresh is made two minutes older, as if that time had passed.
+  auto later = [&](const TempDir& device) {
+    DBDatabase database;
+    ASSERT_TRUE(database.open(device.path() + "/Documents/users/1001/db.sqlite",
+                              [](SQLiteConnection&, int32_t&) { return true; }));
+    for (const char* table : {"LXBookmarkSyncStats", "LXAnnotationSyncStats"})
+      database.executeUpdate(std::string("UPDATE ") + table + " SET refreshTime = refreshTime - 120");
+    database.close();
+  };
+
+  qor(deviceA, "login --user reader --password-stdin < " + dir.file("password"));
+  qor(deviceA, "download 1");  // the sample book, on the shelf
+  qor(deviceA, "notes 1 bookmark 1001 111 5");
+  qor(deviceA, "notes 1 underline 1001 111 10 111 30");
+  qor(deviceA, "notes 1 note 1001 112 0 112 10 'kept in a ledger'");
+  EXPECT_TRUE(has(qor(deviceA, "sync"), "unsynced 0\n"));
+  const std::string all = qor(deviceA, "notes 1");
+  EXPECT_TRUE(has(all, "bookmark 1001 111 5: ")) << all;
+  EXPECT_TRUE(has(all, "  kept in a ledger\n")) << all;
+
+  qor(deviceB, "login --user reader --password-stdin < " + dir.file("password"));
+  qor(deviceB, "download 1");
+  later(deviceB);
+  qor(deviceB, "sync");
+  EXPECT_EQ(qor(deviceB, "notes 1"), all);
+
+  // A removal on B reaches A; the rest stays on both.
+  qor(deviceB, "notes 1 unbookmark 1001 111 5");
+  EXPECT_TRUE(has(qor(deviceB, "sync"), "unsynced 0\n"));
+  later(deviceA);
+  qor(deviceA, "sync");
+  std::string rest = qor(deviceA, "notes 1");
+  EXPECT_FALSE(has(rest, "bookmark 1001")) << rest;
+  EXPECT_TRUE(has(rest, "underline 1001 111 10 111 30: ")) << rest;
+  EXPECT_EQ(qor(deviceB, "notes 1"), rest);
+  EXPECT_EQ(serve.stop(), 0);
 }
 
 }  // namespace
