@@ -18,11 +18,13 @@
 namespace {
 
 constexpr double kRequestTimeout = 1800;
+constexpr double kResourceTimeout = 604800;
 
 Ref<HTTPSessionManager> makeDownloadSession() {
   // Ephemeral: no cookies, cache or credentials of package hosts are kept.
   Ref<NSURLSessionConfiguration> configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration()->copy();
   configuration->setTimeoutIntervalForRequest(kRequestTimeout);
+  configuration->setTimeoutIntervalForResource(kResourceTimeout);
   zk_registerProtocolClass(*configuration, ZKCustomDNSResolverURLProtocol::protocolClass());
   Ref<HTTPSessionManager> session = HTTPSessionManager::managerWithBaseURL(nullptr, configuration);
   // Package hosts get the common headers and never the API's authorisation.

@@ -158,6 +158,11 @@ CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peer
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 }
 
+void CurlTransfer::limitTotalTime(double seconds) {
+  totalTimeLimit = seconds > 0 ? seconds : 0;
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(totalTimeLimit * 1000, 2e9)));
+}
+
 CurlTransfer::~CurlTransfer() {
   curl_easy_cleanup(easy);
   curl_slist_free_all(headers);

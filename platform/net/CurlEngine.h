@@ -49,9 +49,12 @@ struct CurlTransfer {
   ~CurlTransfer();
   CurlTransfer(const CurlTransfer&) = delete;
   CurlTransfer& operator=(const CurlTransfer&) = delete;
+  // Fails the transfer with a time-out once it took that long in all; 0 sets no limit.
+  void limitTotalTime(double seconds);
 
   const NSURLRequest request;
   const double timeout;
+  double totalTimeLimit = 0;
   const Ref<CurlConnectionPool> pool;
   CURL* easy = nullptr;
   curl_slist* headers = nullptr;

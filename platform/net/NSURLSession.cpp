@@ -251,6 +251,7 @@ void NSURLSessionTaskLoad::start() {
   if (stopped_) return;
   transfer_ = std::make_shared<CurlTransfer>(wire, task->SSLPeerName(), timeout, shared_from_this(),
                                              session_->connectionPool_);
+  transfer_->limitTotalTime(configuration.timeoutIntervalForResource());
   CurlEngine::shared().add(transfer_);
 }
 
@@ -384,6 +385,7 @@ bool NSURLSessionTaskLoad::retryOnFreshConnection(CURLcode code) {
   retried_ = true;
   auto next = std::make_shared<CurlTransfer>(transfer_->request, task->SSLPeerName(), transfer_->timeout,
                                              shared_from_this(), transfer_->pool);
+  next->limitTotalTime(transfer_->totalTimeLimit);
   curl_easy_setopt(next->easy, CURLOPT_FRESH_CONNECT, 1L);
   std::lock_guard<std::mutex> lock(transferMutex_);
   if (stopped_) return true;

@@ -26,6 +26,9 @@ class NSURLSessionConfiguration {
   // Seconds a load may stay idle before it fails.
   double timeoutIntervalForRequest() const { return timeoutIntervalForRequest_; }
   void setTimeoutIntervalForRequest(double seconds) { timeoutIntervalForRequest_ = seconds; }
+  // Seconds a whole load may take, however steadily its bytes come (7 days unless set).
+  double timeoutIntervalForResource() const { return timeoutIntervalForResource_; }
+  void setTimeoutIntervalForResource(double seconds) { timeoutIntervalForResource_ = seconds; }
   // Added to requests that do not set the field themselves.
   const NSHTTPHeaderFields& HTTPAdditionalHeaders() const { return HTTPAdditionalHeaders_; }
   void setHTTPAdditionalHeaders(NSHTTPHeaderFields headers) { HTTPAdditionalHeaders_ = std::move(headers); }
@@ -36,6 +39,7 @@ class NSURLSessionConfiguration {
   Ref<NSURLCache> URLCache_;
   NSURLRequestCachePolicy requestCachePolicy_ = NSURLRequestCachePolicy::UseProtocolCachePolicy;
   double timeoutIntervalForRequest_ = 60.0;
+  double timeoutIntervalForResource_ = 604800.0;
   NSHTTPHeaderFields HTTPAdditionalHeaders_;
   bool ephemeral_ = false;
 };

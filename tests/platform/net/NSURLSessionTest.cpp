@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -108,6 +111,29 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
     ASSERT_TRUE(delegate->waitForCompletion());
     EXPECT_TRUE(delegate->body() == large);
   }
+}
+
+TEST_F(NSURLSessionTest, ALoadThatNeverIdlesStillEndsAtTheResourceTimeOut) {
+  // A byte every 50 ms for 20 s: never idle long enough for the request time-out.
+  server.route("/trickle", [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 400) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return sink.write("x", 1);
+    });
+  });
+  auto configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  EXPECT_EQ(configuration->timeoutIntervalForResource(), 604800.0);
+  configuration->setTimeoutIntervalForRequest(60);
+  configuration->setTimeoutIntervalForResource(0.5);
+  auto result = fetch(NSURLSession::sessionWithConfiguration(configuration), requestFor(server.baseURL() + "/trickle"));
+  ASSERT_TRUE(result.done);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->code(), NSURLErrorTimedOut);
+  EXPECT_LT(result.body.size(), 400u);
 }
 
 TEST_F(NSURLSessionTest, RedirectsFollowedOrDeliveredAsTheyAre) {
