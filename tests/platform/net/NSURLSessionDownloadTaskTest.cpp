@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 
 #include "platform/foundation/NSFileManager.h"
@@ -126,8 +127,8 @@ class NSURLSessionDownloadTaskTest : public ::testing::Test {
   std::condition_variable opened;
   std::shared_ptr<const std::string> body = makeBody(1 << 20, 1);
   std::string etag = "\"v1\"";
-  uint64_t dropAfter = 0;
-  bool gated = false;
+  std::atomic<uint64_t> dropAfter{0};  // set by the test, read by the server's threads
+  std::atomic<bool> gated{false};  // set by the test, read by the server's threads
 };
 
 TEST_F(NSURLSessionDownloadTaskTest, WritesTheWholeBodyToAFileHandedOverOnce) {
