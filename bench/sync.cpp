@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,21 +162,32 @@ void setRates(benchmark::State& state, int64_t rows, int64_t requests) {
       benchmark::Counter(double(requests * state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Times the operation on a works neither side has seen, made ready by `prepare`;
+// `succeeded` checks what it left behind.
+template <class Operation>
+void timeFirstSync(benchmark::State& state, const std::function<void(uint64_t works)>& prepare,
+                   const std::function<bool(uint64_t works)>& succeeded, const char* failure) {
+  auto& fixture = Fixture::shared();
+  for (auto _ : state) {
+    state.PauseTiming();
+    uint64_t works = fixture.freshWorks();
+    prepare(works);
+    state.ResumeTiming();
+    bool finished = fixture.run(std::make_shared<Operation>(works));
+    state.PauseTiming();
+    if (!finished || !succeeded(works)) state.SkipWithError(failure);
+    fixture.forgetLocally(works);
+    state.ResumeTiming();
+  }
+}
+
 // Every page request and the merge into an empty store, then the stats row.
 void BM_FirstRefreshOfServerBookmarks(benchmark::State& state) {
   auto& fixture = Fixture::shared();
   const int64_t count = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    uint64_t works = fixture.freshWorks();
-    fixture.serverAddsBookmarks(works, size_t(count));
-    state.ResumeTiming();
-    bool finished = fixture.run(std::make_shared<LXBookmarkRefreshOperation>(works));
-    state.PauseTiming();
-    if (!finished || fixture.localBookmarks(works) != count) state.SkipWithError("the refresh did not merge the list");
-    fixture.forgetLocally(works);
-    state.ResumeTiming();
-  }
+  timeFirstSync<LXBookmarkRefreshOperation>(
+      state, [&](uint64_t works) { fixture.serverAddsBookmarks(works, size_t(count)); },
+      [&](uint64_t works) { return fixture.localBookmarks(works) == count; }, "the refresh did not merge the list");
   // The last page is the one that reaches the total, so a multiple of 100 needs no extra one.
   setRates(state, count, (count + int64_t(kPageSize) - 1) / int64_t(kPageSize));
 }
@@ -184,17 +196,9 @@ void BM_FirstRefreshOfServerBookmarks(benchmark::State& state) {
 void BM_UploadOfLocalBookmarks(benchmark::State& state) {
   auto& fixture = Fixture::shared();
   const int64_t count = state.range(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    uint64_t works = fixture.freshWorks();
-    fixture.createLocalBookmarks(works, count);
-    state.ResumeTiming();
-    bool finished = fixture.run(std::make_shared<LXBookmarkUploadOperation>(works));
-    state.PauseTiming();
-    if (!finished || fixture.localBookmarks(works, true) != 0) state.SkipWithError("the upload left rows unsynced");
-    fixture.forgetLocally(works);
-    state.ResumeTiming();
-  }
+  timeFirstSync<LXBookmarkUploadOperation>(
+      state, [&](uint64_t works) { fixture.createLocalBookmarks(works, count); },
+      [&](uint64_t works) { return fixture.localBookmarks(works, true) == 0; }, "the upload left rows unsynced");
   setRates(state, count, count);
 }
 
