@@ -91,10 +91,10 @@ uint64_t LXLocalAnnotationManager::currentUser() {
 }
 
 void LXLocalAnnotationManager::reloadLiveAnnotations(const std::vector<std::string>& UUIDs) {
-  std::unordered_set<std::string> wanted(UUIDs.begin(), UUIDs.end());
+  // Named rows are found by key: other stores may be changing their objects right now.
+  if (!UUIDs.empty()) return database_.rowsChangedOutside(LXAnnotation::table(), stringValues(UUIDs));
   database_.tableChangedOutside(LXAnnotation::table(), [&](const DBModel& row) {
-    const auto& annotation = static_cast<const LXAnnotation&>(row);
-    return annotation.worksID() == worksID_ && (wanted.empty() || wanted.count(annotation.UUID()));
+    return static_cast<const LXAnnotation&>(row).worksID() == worksID_;
   });
 }
 

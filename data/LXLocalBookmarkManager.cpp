@@ -98,11 +98,11 @@ void LXLocalBookmarkManager::batch(const std::function<void()>& work) {
 }
 
 void LXLocalBookmarkManager::reloadLiveBookmarks(const std::vector<std::string>& UUIDs) {
-  // Only this works' objects: other stores may be changing theirs right now.
-  std::unordered_set<std::string> wanted(UUIDs.begin(), UUIDs.end());
+  // Only this works' objects, named rows found by key: other stores may be
+  // changing theirs right now.
+  if (!UUIDs.empty()) return database_.rowsChangedOutside(LXBookmark::table(), stringValues(UUIDs));
   database_.tableChangedOutside(LXBookmark::table(), [&](const DBModel& row) {
-    const auto& bookmark = static_cast<const LXBookmark&>(row);
-    return bookmark.worksID() == worksID_ && (wanted.empty() || wanted.count(bookmark.UUID()));
+    return static_cast<const LXBookmark&>(row).worksID() == worksID_;
   });
 }
 

@@ -456,6 +456,18 @@ void DBDatabase::tableChangedOutside(const DBTable& table, const std::function<b
   });
 }
 
+void DBDatabase::rowsChangedOutside(const DBTable& table, const Value::Array& keys) {
+  queue_->sync([&] {
+    auto rows = live_.find(&table);
+    if (rows == live_.end()) return;
+    for (const Value& key : keys) {
+      auto found = rows->second.find(keyString(key));
+      if (found == rows->second.end()) continue;
+      if (Ref<DBModel> row = found->second.lock()) readBack(*row);
+    }
+  });
+}
+
 bool DBDatabase::reload(const Ref<DBModel>& row) {
   bool found = false;
   queue_->sync([&] { found = row && readBack(*row); });

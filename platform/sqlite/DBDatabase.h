@@ -135,6 +135,9 @@ class DBDatabase {
   // The same for the live objects `affected` picks, so that objects another
   // thread is changing right now are left alone.
   void tableChangedOutside(const DBTable& table, const std::function<bool(const DBModel&)>& affected);
+  // The same for the live objects of these primary keys, found without reading
+  // any object (others may be changing theirs on another thread).
+  void rowsChangedOutside(const DBTable& table, const Value::Array& keys);
   // Reads the object's row again; false when the row is gone.
   bool reload(const Ref<DBModel>& row);
 
