@@ -435,21 +435,7 @@ void LXLocalAnnotationManager::applyUploadOutcome(const std::vector<LXNoteVersio
                                                   const std::vector<LXNoteVersion>& gone) {
   if (accepted.empty() && gone.empty()) return;
   batch([&] {
-    std::vector<std::string> UUIDs;
-    database_.inTransaction([&] {
-      for (const auto& version : accepted) {
-        database_.executeUpdate("UPDATE LXAnnotation SET synced = ? WHERE UUID = ? AND updateTime = ?",
-                                {Value(true), Value(version.UUID), Value(version.updateTime)});
-        UUIDs.push_back(version.UUID);
-      }
-      for (const auto& version : gone) {
-        database_.executeUpdate("DELETE FROM LXAnnotation WHERE UUID = ? AND updateTime = ?",
-                                {Value(version.UUID), Value(version.updateTime)});
-        UUIDs.push_back(version.UUID);
-      }
-      return true;
-    });
-    reloadLiveAnnotations(UUIDs);
+    reloadLiveAnnotations(writeUploadOutcome("LXAnnotation", accepted, gone));
     if (!gone.empty()) justUpdated_ = true;
   });
 }

@@ -332,21 +332,7 @@ void LXLocalBookmarkManager::applyUploadOutcome(const std::vector<LXNoteVersion>
                                                 const std::vector<LXNoteVersion>& gone) {
   if (accepted.empty() && gone.empty()) return;
   batch([&] {
-    std::vector<std::string> UUIDs;
-    database_.inTransaction([&] {
-      for (const auto& version : accepted) {
-        database_.executeUpdate("UPDATE LXBookmark SET synced = ? WHERE UUID = ? AND updateTime = ?",
-                                {Value(true), Value(version.UUID), Value(version.updateTime)});
-        UUIDs.push_back(version.UUID);
-      }
-      for (const auto& version : gone) {
-        database_.executeUpdate("DELETE FROM LXBookmark WHERE UUID = ? AND updateTime = ?",
-                                {Value(version.UUID), Value(version.updateTime)});
-        UUIDs.push_back(version.UUID);
-      }
-      return true;
-    });
-    reloadLiveBookmarks(UUIDs);
+    reloadLiveBookmarks(writeUploadOutcome("LXBookmark", accepted, gone));
     if (!gone.empty()) justUpdated_ = true;
   });
 }

@@ -61,6 +61,28 @@ class LXLocalNoteStore : public NSObject {
     });
   }
 
+  // On the queue: marks the accepted rows synced and removes the gone ones, each
+  // only while its update time is still the one the upload read. Returns the
+  // UUIDs named, for reloading their live objects.
+  std::vector<std::string> writeUploadOutcome(const std::string& table, const std::vector<LXNoteVersion>& accepted,
+                                              const std::vector<LXNoteVersion>& gone) {
+    std::vector<std::string> UUIDs;
+    database_.inTransaction([&] {
+      for (const auto& version : accepted) {
+        database_.executeUpdate("UPDATE " + table + " SET synced = ? WHERE UUID = ? AND updateTime = ?",
+                                {Value(true), Value(version.UUID), Value(version.updateTime)});
+        UUIDs.push_back(version.UUID);
+      }
+      for (const auto& version : gone) {
+        database_.executeUpdate("DELETE FROM " + table + " WHERE UUID = ? AND updateTime = ?",
+                                {Value(version.UUID), Value(version.updateTime)});
+        UUIDs.push_back(version.UUID);
+      }
+      return true;
+    });
+    return UUIDs;
+  }
+
   const uint64_t worksID_;
   DBDatabase& database_;
   Ref<DispatchQueue> queue_;
