@@ -132,6 +132,9 @@ void BM_BareCurlPackage64MiB(benchmark::State& state) {
   std::string path = fixture.scratch.file("bare.part");
   CURL* easy = curl_easy_init();
   for (auto _ : state) {
+    // A new file each time, as the operation writes: truncating the last one
+    // would make the file system flush it first.
+    std::remove(path.c_str());
     FILE* file = std::fopen(path.c_str(), "wb");
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, std::fwrite);
