@@ -1,10 +1,16 @@
 #include "platform/net/CurlEngine.h"
 
 #include <openssl/ssl.h>
-#include <pthread.h>
 #include <openssl/x509.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -121,6 +127,7 @@ CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peer
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   // Our verifier judges every chain; curl's own checks would second-guess it.
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
@@ -174,44 +181,168 @@ CurlEngine& CurlEngine::shared() {
   return *engine;
 }
 
+namespace {
+// Set while this thread drives curl: calls from curl's callbacks are queued, as
+// curl may not be entered again from them.
+thread_local bool tDrivesEngine = false;
+// Rounds of immediate time-outs one settling runs before leaving the rest to the timer.
+constexpr int kImmediateRounds = 16;
+
+class DrivingScope {
+ public:
+  DrivingScope() { tDrivesEngine = true; }
+  ~DrivingScope() { tDrivesEngine = false; }
+};
+}  // namespace
+
 CurlEngine::CurlEngine() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
   curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (epoll_ < 0 || timer_ < 0 || wake_ < 0) std::abort();  // no network without them
+  for (int fd : {timer_, wake_}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
+  }
   thread_ = std::thread([this] { run(); });
   thread_.detach();
 }
 
-void CurlEngine::add(Ref<CurlTransfer> transfer) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.emplace_back(std::move(transfer), true);
+int CurlEngine::onSocket(CURL*, curl_socket_t socket, int what, void* engine, void*) {
+  static_cast<CurlEngine*>(engine)->watchSocket(socket, what);
+  return 0;
+}
+
+int CurlEngine::onTimer(CURLM*, long milliseconds, void* engine) {
+  static_cast<CurlEngine*>(engine)->setTimer(milliseconds);
+  return 0;
+}
+
+void CurlEngine::watchSocket(curl_socket_t socket, int what) {
+  if (what == CURL_POLL_REMOVE) {
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, socket, nullptr);
+    return;
   }
-  curl_multi_wakeup(multi_);
+  epoll_event event{};
+  event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
+  event.data.fd = socket;
+  if (epoll_ctl(epoll_, EPOLL_CTL_MOD, socket, &event) != 0 && errno == ENOENT)
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, socket, &event);
+}
+
+void CurlEngine::setTimer(long milliseconds) {
+  // The waiting thread sees a new expiry without being woken; "now" is run by
+  // whoever is driving before it lets go.
+  itimerspec spec{};
+  if (milliseconds == 0) {
+    timeoutDue_ = true;
+  } else if (milliseconds > 0) {
+    spec.it_value.tv_sec = milliseconds / 1000;
+    spec.it_value.tv_nsec = (milliseconds % 1000) * 1000000L;
+  }
+  if (milliseconds != 0) timeoutDue_ = false;
+  timerfd_settime(timer_, 0, &spec, nullptr);
+}
+
+void CurlEngine::post(Command command) {
+  {
+    std::lock_guard<std::mutex> lock(commandsMutex_);
+    commands_.push_back(std::move(command));
+  }
+  if (tDrivesEngine) return;  // run before this thread lets go
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t written = ::write(wake_, &one, sizeof one);
+}
+
+void CurlEngine::add(Ref<CurlTransfer> transfer) {
+  if (transfer->removed) return;
+  // An idle engine is taken over to send the request now. With transfers
+  // running it is left alone: their callbacks (a delegate's trust decision
+  // among them) must not run on, or wait for, the caller's thread.
+  if (!tDrivesEngine) {
+    std::unique_lock<std::mutex> lock(engineMutex_, std::try_to_lock);
+    if (lock.owns_lock() && running_.empty()) {
+      DrivingScope driving;
+      Command command{std::move(transfer), true};
+      applyLocked(command);
+      settleLocked();
+      return;
+    }
+  }
+  post({std::move(transfer), true});
 }
 
 void CurlEngine::remove(const Ref<CurlTransfer>& transfer) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    commands_.emplace_back(transfer, false);
-  }
-  curl_multi_wakeup(multi_);
+  transfer->removed = true;
+  post({transfer, false});
 }
 
-void CurlEngine::release(CURLSH* pool) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_.push_back(pool);
+void CurlEngine::release(CURLSH* pool) { post({nullptr, false, pool}); }
+
+void CurlEngine::applyLocked(Command& command) {
+  if (command.pool) {
+    // The transfers of a released pool are gone, so nothing uses it any more.
+    curl_share_cleanup(command.pool);
+    return;
   }
-  curl_multi_wakeup(multi_);
+  CurlTransfer* raw = command.transfer.get();
+  if (command.add) {
+    if (raw->removed || !running_.emplace(raw, command.transfer).second) return;
+    curl_multi_add_handle(multi_, raw->easy);
+    return;
+  }
+  if (running_.erase(raw)) curl_multi_remove_handle(multi_, raw->easy);
+  // Also for a transfer removed before it was added: the listener may hold it.
+  raw->listener.reset();
 }
 
-void CurlEngine::finish(CURL* easy, CURLcode code) {
+void CurlEngine::settleLocked() {
+  int active = 0;
+  for (int round = 0;; ++round) {
+    std::vector<Command> commands;
+    {
+      std::lock_guard<std::mutex> lock(commandsMutex_);
+      commands.swap(commands_);
+    }
+    for (auto& command : commands) applyLocked(command);
+    if (timeoutDue_ && round < kImmediateRounds) {
+      timeoutDue_ = false;
+      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &active);
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg == CURLMSG_DONE) finishLocked(message->easy_handle, message->data.result);
+    }
+    bool more;
+    {
+      std::lock_guard<std::mutex> lock(commandsMutex_);
+      more = !commands_.empty();
+    }
+    if (!more && (!timeoutDue_ || round >= kImmediateRounds)) break;
+  }
+  if (timeoutDue_) {
+    // Left for the waiting thread, which the expiring timer wakes.
+    itimerspec soon{};
+    soon.it_value.tv_nsec = 1;
+    timerfd_settime(timer_, 0, &soon, nullptr);
+  }
+}
+
+void CurlEngine::finishLocked(CURL* easy, CURLcode code) {
   CurlTransfer* raw = nullptr;
   curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
-  auto found = std::find_if(running_.begin(), running_.end(), [&](const auto& t) { return t.get() == raw; });
+  auto found = running_.find(raw);
   if (found == running_.end()) return;
-  Ref<CurlTransfer> transfer = *found;
+  Ref<CurlTransfer> transfer = std::move(found->second);
   running_.erase(found);
   curl_multi_remove_handle(multi_, easy);
   auto listener = std::move(transfer->listener);
@@ -226,30 +357,29 @@ void CurlEngine::finish(CURL* easy, CURLcode code) {
 
 void CurlEngine::run() {
   pthread_setname_np(pthread_self(), "curl-engine");
+  constexpr int kEvents = 32;
+  epoll_event events[kEvents];
   for (;;) {
-    std::deque<std::pair<Ref<CurlTransfer>, bool>> commands;
-    std::vector<CURLSH*> released;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      commands.swap(commands_);
-      released.swap(released_);
-    }
-    // The transfers of a released pool are gone, so nothing uses it any more.
-    for (CURLSH* pool : released) curl_share_cleanup(pool);
-    for (auto& [transfer, add] : commands) {
-      if (add) {
-        if (running_.insert(transfer).second) curl_multi_add_handle(multi_, transfer->easy);
-      } else if (running_.erase(transfer)) {
-        curl_multi_remove_handle(multi_, transfer->easy);
-        transfer->listener.reset();
+    int count = epoll_wait(epoll_, events, kEvents, -1);
+    if (count < 0) continue;  // interrupted
+    std::lock_guard<std::mutex> lock(engineMutex_);
+    DrivingScope driving;
+    int active = 0;
+    for (int i = 0; i < count; ++i) {
+      int fd = events[i].data.fd;
+      uint64_t drained;
+      if (fd == wake_) {
+        [[maybe_unused]] ssize_t read = ::read(wake_, &drained, sizeof drained);
+      } else if (fd == timer_) {
+        [[maybe_unused]] ssize_t read = ::read(timer_, &drained, sizeof drained);
+        timeoutDue_ = true;
+      } else {
+        int mask = (events[i].events & EPOLLIN ? CURL_CSELECT_IN : 0) |
+                   (events[i].events & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
+                   (events[i].events & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
+        curl_multi_socket_action(multi_, fd, mask, &active);
       }
     }
-    int active = 0;
-    curl_multi_perform(multi_, &active);
-    int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-      if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
-    }
-    curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+    settleLocked();
   }
 }

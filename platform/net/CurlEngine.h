@@ -2,13 +2,12 @@
 
 #include <curl/curl.h>
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <functional>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Ref.h"
@@ -66,29 +65,54 @@ struct CurlTransfer {
   NSHTTPHeaderFields headerFields;
   bool headersDelivered = false;
   bool trustRejected = false;
+  std::atomic<bool> removed{false};
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 };
 
-// The process's one curl multi handle and the thread that drives it, so that
-// every session shares keep-alive connections.
+// The process's one curl multi handle and the thread that waits on its sockets,
+// so that every session shares keep-alive connections. Whoever holds the engine
+// drives curl: the thread that waits, or a caller starting a transfer while the
+// engine is idle, which sends the request at once instead of waking the thread
+// first (a wake-up costs more than a small request on a loaded machine).
 class CurlEngine {
  public:
   static CurlEngine& shared();
   void add(Ref<CurlTransfer> transfer);
-  // Stops a transfer that has not finished; it reports nothing more.
+  // Stops a transfer that has not finished; it reports nothing more. A transfer
+  // stopped before it was added never starts.
   void remove(const Ref<CurlTransfer>& transfer);
-  // Cleans a pool up on the engine's thread.
+  // Cleans a pool up once no transfer uses it.
   void release(CURLSH* pool);
 
  private:
+  struct Command {
+    Ref<CurlTransfer> transfer;
+    bool add = false;
+    CURLSH* pool = nullptr;
+  };
+
   CurlEngine();
   void run();
-  void finish(CURL* easy, CURLcode code);
+  // Queues work for whoever drives next, waking the waiting thread.
+  void post(Command command);
+  // With the engine held: runs queued commands, due timers and finished
+  // transfers until nothing is left, then sets the timer curl asked for.
+  void settleLocked();
+  void applyLocked(Command& command);
+  void finishLocked(CURL* easy, CURLcode code);
+  void watchSocket(curl_socket_t socket, int what);
+  void setTimer(long milliseconds);
+  static int onSocket(CURL*, curl_socket_t socket, int what, void* engine, void*);
+  static int onTimer(CURLM*, long milliseconds, void* engine);
 
   CURLM* multi_;
-  std::mutex mutex_;
-  std::deque<std::pair<Ref<CurlTransfer>, bool>> commands_;  // (transfer, add)
-  std::vector<CURLSH*> released_;
-  std::set<Ref<CurlTransfer>> running_;                     // engine thread only
+  int epoll_ = -1;
+  int timer_ = -1;  // timerfd: curl's next time-out
+  int wake_ = -1;   // eventfd: queued commands
+  std::mutex engineMutex_;  // held by whoever drives curl
+  bool timeoutDue_ = false;
+  std::unordered_map<CurlTransfer*, Ref<CurlTransfer>> running_;
+  std::mutex commandsMutex_;
+  std::vector<Command> commands_;
   std::thread thread_;
 };

@@ -247,12 +247,17 @@ void NSURLSessionTaskLoad::start() {
     if (!etag.empty() || !modified.empty()) revalidating_ = cached;
   }
   double timeout = std::min(request_.timeoutInterval(), configuration.timeoutIntervalForRequest());
-  std::lock_guard<std::mutex> lock(transferMutex_);
-  if (stopped_) return;
-  transfer_ = std::make_shared<CurlTransfer>(wire, task->SSLPeerName(), timeout, shared_from_this(),
-                                             session_->connectionPool_);
-  transfer_->limitTotalTime(configuration.timeoutIntervalForResource());
-  CurlEngine::shared().add(transfer_);
+  auto transfer = std::make_shared<CurlTransfer>(wire, task->SSLPeerName(), timeout, shared_from_this(),
+                                                 session_->connectionPool_);
+  transfer->limitTotalTime(configuration.timeoutIntervalForResource());
+  {
+    std::lock_guard<std::mutex> lock(transferMutex_);
+    if (stopped_) return;
+    transfer_ = transfer;
+  }
+  // Added unlocked: the request may go out, and even fail, on this thread. A stop
+  // in between removes the transfer first, and then it never starts.
+  CurlEngine::shared().add(std::move(transfer));
 }
 
 void NSURLSessionTaskLoad::stop() {

@@ -240,4 +240,61 @@ TEST_F(NSURLSessionTest, ManyConcurrentTasksAllComplete) {
   EXPECT_TRUE(pumpMainUntil([&] { return count->load() == 50; })) << count->load();
 }
 
+thread_local bool tResuming = false;
+
+// A request may go out on the thread that resumes its task; what it reports
+// still arrives on the delegate queue, after resume() returned.
+TEST_F(NSURLSessionTest, StartsFromManyThreadsReportOnTheDelegateQueue) {
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  int closedPort;
+  {
+    LoopbackServer gone;
+    closedPort = gone.port();
+  }
+  struct Tally {
+    std::atomic<int> hello{0}, refused{0}, cancelled{0}, offQueue{0}, other{0};
+  };
+  auto tally = std::make_shared<Tally>();
+  auto handler = [tally, session](const Data& data, const Ref<NSURLResponse>&, const Ref<NSError>& error) {
+    if (NSOperationQueue::currentQueue() != session->delegateQueue() || tResuming) ++tally->offQueue;
+    if (!error && data.toString() == "hello")
+      ++tally->hello;
+    else if (error && error->code() == NSURLErrorCannotConnectToHost)
+      ++tally->refused;
+    else if (error && error->code() == NSURLErrorCancelled)
+      ++tally->cancelled;
+    else
+      ++tally->other;
+  };
+  constexpr int kThreads = 8, kRounds = 20;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"), handler)->resume();
+        // Refused at once, yet not reported from inside resume().
+        auto refused = session->dataTaskWithRequest(requestFor("http://127.0.0.1:" + std::to_string(closedPort) + "/"),
+                                                    handler);
+        tResuming = true;
+        refused->resume();
+        tResuming = false;
+        auto cancelled = session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"), handler);
+        cancelled->resume();
+        if ((i + t) % 2) std::this_thread::yield();
+        cancelled->cancel();
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  constexpr int kEach = kThreads * kRounds;
+  ASSERT_TRUE(pumpMainUntil([&] { return tally->hello + tally->refused + tally->cancelled + tally->other == 3 * kEach; }))
+      << tally->hello << " " << tally->refused << " " << tally->cancelled << " " << tally->other;
+  // A cancel may come after its load already ended well.
+  EXPECT_EQ(tally->hello + tally->cancelled, 2 * kEach);
+  EXPECT_GE(tally->hello, kEach);
+  EXPECT_EQ(tally->refused, kEach);
+  EXPECT_EQ(tally->other, 0);
+  EXPECT_EQ(tally->offQueue, 0);
+}
+
 }  // namespace
