@@ -39,6 +39,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
     if (transfer->status >= 200 && !transfer->headersDelivered && transfer->listener) {
       transfer->headersDelivered = true;
       transfer->listener->curlDidReceiveHeaders(transfer->status, transfer->headerFields);
+      CurlEngine::shared().transferReported(transfer);
     }
     return length;
   }
@@ -56,7 +57,10 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
 
 size_t onData(char* buffer, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<CurlTransfer*>(user);
-  if (transfer->listener) transfer->listener->curlDidReceiveData(buffer, size * count);
+  if (transfer->listener) {
+    transfer->listener->curlDidReceiveData(buffer, size * count);
+    CurlEngine::shared().transferReported(transfer);
+  }
   return size * count;
 }
 
@@ -275,6 +279,8 @@ void CurlEngine::add(Ref<CurlTransfer> transfer) {
       Command command{std::move(transfer), true};
       applyLocked(command);
       settleLocked();
+      tellHeardLocked();
+      settleLocked();
       return;
     }
   }
@@ -337,6 +343,23 @@ void CurlEngine::settleLocked() {
   }
 }
 
+void CurlEngine::transferReported(CurlTransfer* transfer) {
+  if (transfer->heard) return;
+  transfer->heard = true;
+  heard_.push_back(transfer);
+}
+
+void CurlEngine::tellHeardLocked() {
+  auto heard = std::move(heard_);
+  heard_.clear();
+  for (CurlTransfer* raw : heard) {
+    // A finished transfer (perhaps freed) has handed everything on with its end.
+    if (!running_.count(raw)) continue;
+    raw->heard = false;
+    if (raw->listener) raw->listener->curlWillWait();
+  }
+}
+
 void CurlEngine::finishLocked(CURL* easy, CURLcode code) {
   CurlTransfer* raw = nullptr;
   curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
@@ -359,8 +382,20 @@ void CurlEngine::run() {
   pthread_setname_np(pthread_self(), "curl-engine");
   constexpr int kEvents = 32;
   epoll_event events[kEvents];
+  bool heard = false;
   for (;;) {
-    int count = epoll_wait(epoll_, events, kEvents, -1);
+    int count = heard ? epoll_wait(epoll_, events, kEvents, 0) : 0;
+    if (count == 0 && heard) {
+      // Nothing more to read at once: what the transfers gathered goes on now,
+      // in one piece per transfer rather than one per read.
+      std::lock_guard<std::mutex> lock(engineMutex_);
+      DrivingScope driving;
+      for (int round = 0; round < kImmediateRounds && !heard_.empty(); ++round) {
+        tellHeardLocked();
+        settleLocked();
+      }
+    }
+    if (count == 0) count = epoll_wait(epoll_, events, kEvents, -1);
     if (count < 0) continue;  // interrupted
     std::lock_guard<std::mutex> lock(engineMutex_);
     DrivingScope driving;
@@ -381,5 +416,6 @@ void CurlEngine::run() {
       }
     }
     settleLocked();
+    heard = !heard_.empty();
   }
 }

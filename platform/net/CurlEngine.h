@@ -24,6 +24,9 @@ class CurlTransferListener {
   virtual void curlDidFinish(CURLcode code, const std::string& message) = 0;
   // The server's chain, leaf first; true lets the handshake go on. May block.
   virtual bool curlShouldTrust(std::vector<Ref<SecCertificate>> chain) = 0;
+  // After headers or data: the engine has read all it could for now, a good
+  // moment to hand on what was gathered in one piece.
+  virtual void curlWillWait() {}
 };
 
 // A pool of connections of its own, for transfers whose server trust is judged
@@ -66,6 +69,7 @@ struct CurlTransfer {
   bool headersDelivered = false;
   bool trustRejected = false;
   std::atomic<bool> removed{false};
+  bool heard = false;  // reported since the engine last waited
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 };
 
@@ -83,6 +87,8 @@ class CurlEngine {
   void remove(const Ref<CurlTransfer>& transfer);
   // Cleans a pool up once no transfer uses it.
   void release(CURLSH* pool);
+  // From a transfer's callbacks: it has news to hand on before the engine waits.
+  void transferReported(CurlTransfer* transfer);
 
  private:
   struct Command {
@@ -100,6 +106,7 @@ class CurlEngine {
   void settleLocked();
   void applyLocked(Command& command);
   void finishLocked(CURL* easy, CURLcode code);
+  void tellHeardLocked();
   void watchSocket(curl_socket_t socket, int what);
   void setTimer(long milliseconds);
   static int onSocket(CURL*, curl_socket_t socket, int what, void* engine, void*);
@@ -112,6 +119,7 @@ class CurlEngine {
   std::mutex engineMutex_;  // held by whoever drives curl
   bool timeoutDue_ = false;
   std::unordered_map<CurlTransfer*, Ref<CurlTransfer>> running_;
+  std::vector<CurlTransfer*> heard_;
   std::mutex commandsMutex_;
   std::vector<Command> commands_;
   std::thread thread_;

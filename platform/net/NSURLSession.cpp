@@ -12,6 +12,9 @@ namespace {
 constexpr int kMaximumRedirects = 16;
 // The most a body buffer is sized ahead for on the word of Content-Length.
 constexpr int64_t kLargestReservation = 16 << 20;
+// Bytes for a delegate gather in pieces of this size, each handed on when full
+// or when the engine waits: never one growing buffer copied at each doubling.
+constexpr size_t kDeliveryPiece = 256 << 10;
 
 bool isRedirectStatus(int64_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -94,12 +97,15 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   void curlDidReceiveData(const char* bytes, size_t length) override;
   void curlDidFinish(CURLcode code, const std::string& message) override;
   bool curlShouldTrust(std::vector<Ref<SecCertificate>> chain) override;
+  void curlWillWait() override;
   bool retryOnFreshConnection(CURLcode code);
 
  private:
   // Runs `work` on the delegate queue while this load is the task's current one.
   // Deferred work waits for the next report that is not, and runs first.
   void post(std::function<void(NSURLSessionTask&)> work, bool deferred = false);
+  // Starts the deferred reports on their way.
+  void flushReports();
   void drainReports();
   void postPendingData();
   bool isCurrent() const;
@@ -130,7 +136,8 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   bool drainScheduled_ = false;
   std::mutex pendingMutex_;  // curl's pieces not yet handed to the delegate queue
   MutableData pendingData_;
-  std::vector<Data> pendingPieces_;  // a protocol's, held for the end
+  bool dataQueued_ = false;  // a delivery of what is pending waits on the delegate queue
+  std::vector<Data> pendingPieces_;  // full pieces, or a protocol's held for the end
   std::atomic<bool> stopped_{false};
   // The engine is done with the transfer: stopping need not wake it to remove one.
   std::atomic<bool> transferFinished_{false};
@@ -166,6 +173,15 @@ void NSURLSessionTaskLoad::post(std::function<void(NSURLSessionTask&)> work, boo
     drainScheduled_ = drainScheduled_ || schedule;
   }
   if (!schedule) return;
+  session_->delegateQueue_->addOperationWithBlock([self = shared_from_this()] { self->drainReports(); });
+}
+
+void NSURLSessionTaskLoad::flushReports() {
+  {
+    std::lock_guard<std::mutex> lock(reportsMutex_);
+    if (drainScheduled_ || reports_.empty()) return;
+    drainScheduled_ = true;
+  }
   session_->delegateQueue_->addOperationWithBlock([self = shared_from_this()] { self->drainReports(); });
 }
 
@@ -310,26 +326,53 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
     std::lock_guard<std::mutex> lock(pendingMutex_);
     pendingData_.reserve(static_cast<size_t>(std::min(response->expectedContentLength(), kLargestReservation)));
   }
-  // Only a delegate hears of the response before the end; for a completion
-  // handler it can wait for the body and go in the same hop.
+  // A delegate hears of the response once the engine has read what came with
+  // it (the same hop); a completion handler, with the body at the end.
   post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); },
-       wholeBodyAtEnd_);
+       true);
 }
 
 void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
   if (redirectResponse_ || (revalidating_ && transfer_->status == 304)) return;
-  // Pieces that arrive while a delivery is queued ride along with it, so a large
-  // body costs a few hops to the delegate queue rather than one per piece.
+  // Pieces gather until the engine waits (or a batch is full), and pieces that
+  // arrive while a delivery is queued ride along with it: a large body costs a
+  // few hops to the delegate queue rather than one per piece.
   bool schedule;
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    schedule = pendingData_.size() == 0 && !wholeBodyAtEnd_;
-    pendingData_.append(bytes, length);
+    if (wholeBodyAtEnd_) {
+      pendingData_.append(bytes, length);
+      return;
+    }
+    while (length > 0) {
+      if (pendingData_.size() == 0) pendingData_.reserve(kDeliveryPiece);
+      size_t taken = std::min(length, kDeliveryPiece - pendingData_.size());
+      pendingData_.append(bytes, taken);
+      bytes += taken;
+      length -= taken;
+      if (pendingData_.size() == kDeliveryPiece) pendingPieces_.push_back(pendingData_.freeze());
+    }
+    schedule = !dataQueued_ && !pendingPieces_.empty();
   }
   if (schedule) postPendingData();
 }
 
+void NSURLSessionTaskLoad::curlWillWait() {
+  bool gathered;
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    gathered = !wholeBodyAtEnd_ && !dataQueued_ && (pendingData_.size() > 0 || !pendingPieces_.empty());
+  }
+  if (gathered) postPendingData();
+  if (!wholeBodyAtEnd_) flushReports();
+}
+
 void NSURLSessionTaskLoad::postPendingData() {
+  {
+    std::lock_guard<std::mutex> lock(pendingMutex_);
+    if (dataQueued_) return;  // the queued delivery takes these too
+    dataQueued_ = true;
+  }
   post([self = shared_from_this()](NSURLSessionTask&) {
     Data data;
     std::vector<Data> pieces;
@@ -338,6 +381,7 @@ void NSURLSessionTaskLoad::postPendingData() {
       data = self->pendingData_.freeze();
       self->pendingData_.clear();
       pieces.swap(self->pendingPieces_);
+      self->dataQueued_ = false;
     }
     for (const auto& piece : pieces) self->deliverData(piece);
     if (!data.empty()) self->deliverData(data);
@@ -368,7 +412,8 @@ void NSURLSessionTaskLoad::curlDidFinish(CURLcode code, const std::string& messa
       self->deliverResponse(response, NSURLCacheStoragePolicy::NotAllowed);
     });
   }
-  if (wholeBodyAtEnd_ && code == CURLE_OK) postPendingData();
+  // A delegate gets what came before a failure too.
+  if (code == CURLE_OK || !wholeBodyAtEnd_) postPendingData();
   Ref<NSError> error;
   if (code != CURLE_OK)
     error = NSURLErrorMake(errorCodeForCurl(code, transfer_->trustRejected), message, request_.URL()->absoluteString());

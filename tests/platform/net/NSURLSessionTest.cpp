@@ -113,6 +113,50 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
   }
 }
 
+TEST_F(NSURLSessionTest, ADelegateHearsEachPieceOnceTheServerPauses) {
+  // The rest of the body waits until the delegate has the first piece: held
+  // until the end, it would never come.
+  auto heardFirst = std::make_shared<std::atomic<bool>>(false);
+  server.route("/paused", [heardFirst](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("text/plain", [heardFirst](size_t offset, httplib::DataSink& sink) {
+      if (offset == 0) return sink.write("first,", 6);
+      for (int i = 0; i < 2000 && !*heardFirst; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (offset == 6) return sink.write(*heardFirst ? "second" : "late", *heardFirst ? 6 : 4);
+      sink.done();
+      return true;
+    });
+  });
+  struct Delegate : RecordingDelegate {
+    std::shared_ptr<std::atomic<bool>> heardFirst;
+    void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionDataTask>& task, const Data& data) override {
+      RecordingDelegate::URLSession(session, task, data);
+      *heardFirst = true;
+    }
+  };
+  auto delegate = std::make_shared<Delegate>();
+  delegate->heardFirst = heardFirst;
+  delegateSession(delegate)->dataTaskWithRequest(requestFor(server.baseURL() + "/paused"))->resume();
+  ASSERT_TRUE(delegate->waitForCompletion());
+  EXPECT_EQ(delegate->body(), "first,second");
+  EXPECT_EQ(delegate->events(), (std::vector<std::string>{"response 200", "will cache", "complete"}));
+}
+
+TEST_F(NSURLSessionTest, ADelegateGetsWhatCameBeforeTheConnectionBroke) {
+  server.route("/broken", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(100000, "application/octet-stream",
+                                  [](size_t offset, size_t, httplib::DataSink& sink) {
+                                    if (offset > 0) return false;  // drops the connection
+                                    return sink.write(std::string(5000, 'b').data(), 5000);
+                                  });
+  });
+  auto delegate = std::make_shared<RecordingDelegate>();
+  delegateSession(delegate)->dataTaskWithRequest(requestFor(server.baseURL() + "/broken"))->resume();
+  ASSERT_TRUE(delegate->waitForCompletion());
+  EXPECT_EQ(delegate->body(), std::string(5000, 'b'));
+  EXPECT_EQ(delegate->events(),
+            (std::vector<std::string>{"response 200", "complete " + std::to_string(NSURLErrorNetworkConnectionLost)}));
+}
+
 TEST_F(NSURLSessionTest, ALoadThatNeverIdlesStillEndsAtTheResourceTimeOut) {
   // A byte every 50 ms for 20 s: never idle long enough for the request time-out.
   server.route("/trickle", [](const httplib::Request&, httplib::Response& response) {
