@@ -139,9 +139,10 @@ void BM_ResolvingProtocolTLS(benchmark::State& state) {
             "https://static.test:" + std::to_string(fixture.secure.port()) + pathFor(state), "");
 }
 
-// The floor under a small data task beyond curl's own time: the caller wakes the
-// engine's thread, which wakes a delegate-queue worker, which wakes the caller.
-// One round trip through a global queue is two of those three wake-ups.
+// The floor under a small data task beyond curl's own time: the caller sends the
+// request itself, but the answer wakes the engine's thread, which wakes a
+// delegate-queue worker, which wakes the caller; bare curl's caller is woken
+// once. One round trip through a global queue is two of those wake-ups.
 void BM_QueueRoundTrip(benchmark::State& state) {
   SwitchCounter switches(state);
   for (auto _ : state) {
