@@ -131,9 +131,12 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   Ref<NSCachedURLResponse> revalidating_;
   bool retried_ = false;  // engine thread
   std::atomic<bool> redirected_{false};
-  std::mutex reportsMutex_;  // guards reports_ and drainScheduled_
+  std::mutex reportsMutex_;  // guards reports_, drainScheduled_ and deferring_
   std::deque<std::function<void(NSURLSessionTask&)>> reports_;
   bool drainScheduled_ = false;
+  // Cleared by stop(): deferred reports would then wait for a flush that never
+  // comes, holding this load in a cycle.
+  bool deferring_ = true;
   std::mutex pendingMutex_;  // curl's pieces not yet handed to the delegate queue
   MutableData pendingData_;
   bool dataQueued_ = false;  // a delivery of what is pending waits on the delegate queue
@@ -168,6 +171,7 @@ void NSURLSessionTaskLoad::post(std::function<void(NSURLSessionTask&)> work, boo
   bool schedule;
   {
     std::lock_guard<std::mutex> lock(reportsMutex_);
+    if (deferred && !deferring_) return;
     reports_.push_back(std::move(work));
     schedule = !drainScheduled_ && !deferred;
     drainScheduled_ = drainScheduled_ || schedule;
@@ -285,6 +289,11 @@ void NSURLSessionTaskLoad::stop() {
     transfer = transfer_;
     // The protocol holds this load as its client: letting it go ends the cycle.
     protocol = std::move(protocol_);
+  }
+  {
+    std::lock_guard<std::mutex> lock(reportsMutex_);
+    deferring_ = false;
+    if (!drainScheduled_) reports_.clear();
   }
   if (transfer && !transferFinished_) CurlEngine::shared().remove(transfer);
   if (protocol) protocolQueue()->async([protocol] { protocol->stopLoading(); });
