@@ -92,4 +92,31 @@ TEST(ZKNetworkReachability, SharedInstanceFollowsTheApplication) {
   NSNotificationCenter::defaultCenter()->removeObserver(&posts);
 }
 
+TEST(ZKNetworkReachability, ResettingForgetsTheFlagsAsAtCreation) {
+  NetworkFixture network;
+  auto shared = ZKNetworkReachability::sharedReachability();
+  std::vector<uint64_t> posted;
+  int token;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      &token, [&](const Ref<NSNotification>& n) { posted.push_back(n->userInfo()[ZKNetworkReachabilityStatusUserInfoKey].asUInt64()); },
+      ZKNetworkReachabilityStatusDidChangeNotification, shared.get());
+  auto observer = std::make_shared<Observer>();
+  shared->addObserver(observer.get(), "reachabilityStatus", NSKeyValueObservingOptionNew, nullptr);
+
+  shared->_updateReachabilityFlags(0x2 | 0x40000);  // cellular
+  shared->_resetReachabilityFlags();                 // unknown again
+  EXPECT_EQ(shared->reachabilityStatus(), 0u);
+  EXPECT_FALSE(shared->isReachable());
+  shared->_resetReachabilityFlags();   // already unknown
+  shared->_updateReachabilityFlags(0);  // as at creation, a reading of 0 changes nothing
+  shared->_updateReachabilityFlags(0x4);  // not reachable
+  shared->_updateReachabilityFlags(0);    // still not reachable, other flags
+  shared->_resetReachabilityFlags();      // flags 0 but a known status: unknown again
+  EXPECT_EQ(posted, (std::vector<uint64_t>{3, 0, 1, 1, 0}));
+  EXPECT_EQ(observer->changes.size(), 5u);
+  EXPECT_EQ(shared->reachabilityStatus(), 0u);
+  shared->removeObserver(observer.get(), "reachabilityStatus");
+  NSNotificationCenter::defaultCenter()->removeObserver(&token);
+}
+
 }  // namespace
