@@ -83,12 +83,14 @@ TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
   EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
 
   login();
-  // The sample book is small: over cellular it downloads without a question.
-  output = runQor("download 1 --cellular", &status);
+  // The sample book is small: over cellular it downloads without a question. A
+  // cancel beyond its size never comes.
+  output = runQor("download 1 --cellular --cancel-after 1000000", &status);
   ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("manifest: The Harbour and the Garden, 3 packages"), std::string::npos) << output;
   EXPECT_NE(output.find("progress: "), std::string::npos) << output;
   EXPECT_EQ(output.find("question:"), std::string::npos) << output;
+  EXPECT_EQ(output.find("cancel:"), std::string::npos) << output;
   EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\nstatus: 1\n"), std::string::npos) << output;
 
   output = runQor("works 1", &status);
