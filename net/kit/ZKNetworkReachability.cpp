@@ -58,7 +58,15 @@ uint64_t ZKNetworkReachability::_reachabilityStatusFromReachabilityFlags(uint32_
 
 void ZKNetworkReachability::_updateReachabilityFlags(uint32_t flags) {
   if (flags == flags_.load()) return;
-  uint64_t status = _reachabilityStatusFromReachabilityFlags(flags);
+  storeReachabilityFlags(flags, _reachabilityStatusFromReachabilityFlags(flags));
+}
+
+void ZKNetworkReachability::_resetReachabilityFlags() {
+  if (flags_.load() == 0 && status_.load() == ZKNetworkReachabilityStatusUnknown) return;
+  storeReachabilityFlags(0, ZKNetworkReachabilityStatusUnknown);
+}
+
+void ZKNetworkReachability::storeReachabilityFlags(uint32_t flags, uint64_t status) {
   changeValueForKey("reachabilityStatus", [&] {
     flags_ = flags;
     status_ = status;

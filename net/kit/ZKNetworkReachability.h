@@ -64,6 +64,11 @@ class ZKNetworkReachability : public NSObject {
   void _updateReachabilityFlags(uint32_t flags);
   // Reads the flags now and hands them to the main queue.
   void _updateReachabilityFlags();
+  // Forgets the flags seen, back to the state at creation (flags 0, status
+  // unknown), announced and posted like a change unless already there; main
+  // thread. The system never forgets; tests do, to drive an instance (the shared
+  // one above all) through every status.
+  void _resetReachabilityFlags();
 
   Value valueForKey(const std::string& key) const override;
   std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
@@ -71,6 +76,8 @@ class ZKNetworkReachability : public NSObject {
   ZKNetworkReachability() = default;
 
  private:
+  void storeReachabilityFlags(uint32_t flags, uint64_t status);
+
   std::optional<std::string> host_;
   std::atomic<uint32_t> flags_{0};
   std::atomic<uint64_t> status_{ZKNetworkReachabilityStatusUnknown};

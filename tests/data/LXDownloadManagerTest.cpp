@@ -149,6 +149,9 @@ void setNetwork(uint32_t flags) {
   ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(flags | ((++serial % 1000 + 1) << 20));
 }
 
+// The shared reachability as at start-up, before any flags were seen.
+void forgetNetwork() { ZKNetworkReachability::sharedReachability()->_resetReachabilityFlags(); }
+
 class LXDownloadManagerTest : public UserDatabaseFixture {
  protected:
   void SetUp() override {
@@ -277,6 +280,39 @@ TEST_F(LXDownloadManagerTest, ALostNetworkSuspendsAndTheReturnResumes) {
   ASSERT_TRUE(settle([&] { return state(1) == 0 && state(2) == 0 && state(3) == 0; }));
   EXPECT_EQ(runs->startedCount(1), 2);
   EXPECT_EQ(runs->startedCount(2), 2);
+}
+
+TEST_F(LXDownloadManagerTest, AnUnknownNetworkKeepsTheWidthAndTheQueueAsTheyAre) {
+  for (uint64_t id : {1, 2}) add(id, {Script::Transfer});
+  forgetNetwork();
+  makeManager();
+  // Set up before any status is known: one at a time, and the queue runs.
+  ASSERT_TRUE(settle([&] { return runs->running() == 1; }));
+  EXPECT_EQ(manager->operationQueue()->maxConcurrentOperationCount(), 1);
+  EXPECT_FALSE(manager->operationQueue()->isSuspended());
+
+  struct Case {
+    const char* network;
+    uint32_t flags;
+    int64_t width;
+    bool suspended;
+    int running;
+  } cases[] = {
+      {"Wi-Fi", kWiFi, 2, false, 2},
+      {"cellular", kCellular, 1, false, 1},
+      {"no network", kNoNetwork, 1, true, 0},
+  };
+  for (const auto& c : cases) {
+    setNetwork(c.flags);
+    ASSERT_TRUE(settle([&] { return runs->running() == c.running; })) << c.network;
+    forgetNetwork();
+    pumpMainUntilIdle();
+    EXPECT_EQ(ZKNetworkReachability::sharedReachability()->reachabilityStatus(), 0u);
+    EXPECT_EQ(manager->operationQueue()->maxConcurrentOperationCount(), c.width) << c.network;
+    EXPECT_EQ(manager->operationQueue()->isSuspended(), c.suspended) << c.network;
+    EXPECT_EQ(runs->running(), c.running) << c.network;
+  }
+  EXPECT_EQ(count("LXDownloadDidFailNotification 1") + count("LXDownloadDidFailNotification 2"), 0);
 }
 
 TEST_F(LXDownloadManagerTest, RemovedOrPausedWhileRunningLeavesTheShelfAsTheUserLeftIt) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/AppHome.h"
 #include "tests/support/TempDir.h"
@@ -16,9 +18,12 @@ class DownloadCommandsTest : public ::testing::Test {
  protected:
   static constexpr uint64_t kUserID = 1001;
 
+  virtual std::vector<std::string> serveArguments() const { return {"--port", "0"}; }
+
   void SetUp() override {
-    url_ = startedServerURL(serve_);
-    ASSERT_FALSE(url_.empty()) << serve_.text();
+    serve_ = std::make_unique<ServeProcess>(serveArguments());
+    url_ = startedServerURL(*serve_);
+    ASSERT_FALSE(url_.empty()) << serve_->text();
     target_ = std::make_unique<ScopedEnvironmentVariable>("QOR_SERVER", url_.c_str());
   }
   void login() {
@@ -34,7 +39,7 @@ class DownloadCommandsTest : public ::testing::Test {
 
   ScopedAppHome home_;
   TempDir dir_;
-  ServeProcess serve_{{"--port", "0"}};
+  std::unique_ptr<ServeProcess> serve_;
   std::string url_;
   std::unique_ptr<ScopedEnvironmentVariable> target_;
 };
@@ -78,12 +83,14 @@ TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
   EXPECT_NE(output.find("no user is signed in"), std::string::npos) << output;
 
   login();
-  // The sample book is small: over cellular it downloads without a question.
-  output = runQor("download 1 --cellular", &status);
+  // The sample book is small: over cellular it downloads without a question. A
+  // cancel beyond its size never comes.
+  output = runQor("download 1 --cellular --cancel-after 1000000", &status);
   ASSERT_EQ(status, 0) << output;
   EXPECT_NE(output.find("manifest: The Harbour and the Garden, 3 packages"), std::string::npos) << output;
   EXPECT_NE(output.find("progress: "), std::string::npos) << output;
   EXPECT_EQ(output.find("question:"), std::string::npos) << output;
+  EXPECT_EQ(output.find("cancel:"), std::string::npos) << output;
   EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\nstatus: 1\n"), std::string::npos) << output;
 
   output = runQor("works 1", &status);
@@ -110,6 +117,49 @@ TEST_F(DownloadCommandsTest, DownloadFetchesInstallsAndTheReaderRendersIt) {
     output = runQor(arguments, &status);
     EXPECT_NE(status, 0) << arguments;
   }
+}
+
+// The same server with each package's first GET stalled after 4096 bytes.
+class HeldDownloadCommandsTest : public DownloadCommandsTest {
+ protected:
+  static constexpr uint64_t kHeldBytes = 4096;
+  std::vector<std::string> serveArguments() const override {
+    return {"--port", "0", "--hold-package-after", std::to_string(kHeldBytes)};
+  }
+  std::string downloading(const std::string& name) const {
+    return home_.path() + "/Library/Caches/com.halvik.Qor/users/" + std::to_string(kUserID) + "/downloading/" + name;
+  }
+};
+
+TEST_F(HeldDownloadCommandsTest, ACancelledDownloadKeepsItsBytesAndTheNextRunResumesThem) {
+  login();
+  int status = -1;
+  std::string output = runQor("download 1 --cancel-after " + std::to_string(kHeldBytes), &status);
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_NE(output.find("cancel: after 4096 bytes\n"), std::string::npos) << output;
+  // A cancelled run fails; the fetched manifest waits as the pending one.
+  EXPECT_NE(output.find("outcome: failed\nstate: 4 (error)\nstatus: 10\n"), std::string::npos) << output;
+  // The composite's resume record holds the bytes so far; its version names what they belong to.
+  ASSERT_TRUE(fs::exists(downloading("1.dat"))) << output;
+  EXPECT_NE(readTextFile(downloading("1.dat")).find("\"bytes\":4096"), std::string::npos)
+      << readTextFile(downloading("1.dat"));
+  EXPECT_EQ(readTextFile(downloading("1.ver")).rfind("composite-", 0), 0u) << readTextFile(downloading("1.ver"));
+  EXPECT_FALSE(fs::exists(worksDirectory(1) + "/1001"));
+
+  // The hold is spent: the next run asks for the rest only.
+  output = runQor("download 1", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("outcome: finished\nstate: 0 (downloaded)\nstatus: 1\n"), std::string::npos) << output;
+  for (const char* id : {"1001", "1002", "1003"})
+    EXPECT_EQ(readTextFile(worksDirectory(1) + "/" + id), readTextFile(sourceDir() + "/resources/sample/book/" + id))
+        << id;
+  EXPECT_FALSE(fs::exists(downloading("1.dat")));
+
+  EXPECT_EQ(serve_->stop(), 0);
+  EXPECT_NE(serve_->text().find("package: GET /cdn/packages/1/composite -> 200, held after 4096 bytes\n"
+                                "package: GET /cdn/packages/1/composite Range: bytes=4096- -> 206\n"),
+            std::string::npos)
+      << serve_->text();
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 #include "tools/loopback/LoopbackHTTPServer.h"
 
+#include <dirent.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
 #include <stdexcept>
 
 LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port) : server_(std::make_unique<httplib::Server>()) {
@@ -43,6 +49,43 @@ void LoopbackHTTPServer::start(Handler handler, int port) {
 
 std::string LoopbackHTTPServer::baseURL(const std::string& host) const {
   return std::string(secure_ ? "https://" : "http://") + host + ":" + std::to_string(port_);
+}
+
+namespace {
+
+int portOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+}  // namespace
+
+// The server library does not hand its socket to a handler, so the socket is
+// found among the process's descriptors by its two ports.
+bool loopbackClientHasGone(int localPort, int remotePort) {
+  DIR* descriptors = ::opendir("/proc/self/fd");
+  if (!descriptors) return false;
+  const int listing = ::dirfd(descriptors);
+  bool found = false, gone = true;
+  while (dirent* entry = ::readdir(descriptors)) {
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || fd == listing) continue;
+    sockaddr_storage local{}, peer{};
+    socklen_t localLength = sizeof local, peerLength = sizeof peer;
+    if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        portOf(local) != localPort ||
+        ::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
+        portOf(peer) != remotePort)
+      continue;
+    pollfd watched{static_cast<int>(fd), POLLRDHUP, 0};
+    found = true;
+    gone = ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    break;
+  }
+  ::closedir(descriptors);
+  return !found || gone;
 }
 
 // Debian's server library is built without ThreadSanitizer, which then cannot

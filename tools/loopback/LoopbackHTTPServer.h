@@ -39,3 +39,9 @@ class LoopbackHTTPServer {
   int port_ = 0;
   bool secure_ = false;
 };
+
+// Whether the client of the connection between the two loopback ports (the
+// request's `local_port` and `remote_port`) has hung up or the connection is
+// gone. For a handler that waits on purpose and should stop when nobody is left
+// to answer.
+bool loopbackClientHasGone(int localPort, int remotePort);

@@ -10,6 +10,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/SecureRandom.h"
 #include "tools/loopback/LoopbackByteRanges.h"
+#include "tools/loopback/LoopbackHTTPServer.h"
 #include "tools/publisher/PublisherReplies.h"
 
 using publisher::decimalID;
@@ -104,6 +105,19 @@ void DownloadRoutes::releaseTransfers() {
   released_.notify_all();
 }
 
+void DownloadRoutes::holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report) {
+  std::lock_guard lock(mutex_);
+  holdEachOnceAfter_ = afterBytes;
+  heldPaths_.clear();
+  report_ = std::move(report);
+}
+
+void DownloadRoutes::stop() {
+  std::lock_guard lock(mutex_);
+  stopping_ = true;
+  released_.notify_all();
+}
+
 void DownloadRoutes::setAnnouncedLength(std::optional<uint64_t> length) {
   std::lock_guard lock(mutex_);
   announcedLength_ = length;
@@ -187,7 +201,7 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
   std::shared_ptr<const std::string> body;
   std::string etag;
   uint64_t dropAfter = 0;
-  std::optional<uint64_t> holdAfter, announced;
+  std::optional<uint64_t> announced;
   {
     std::lock_guard lock(mutex_);
     auto works = worksID ? works_.find(*worksID) : works_.end();
@@ -211,7 +225,6 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
       dropAfter = dropAfter_;
       --dropCount_;
     }
-    holdAfter = holdAfter_;
     announced = announcedLength_;
   }
   if (!body) {
@@ -225,18 +238,55 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
     return true;
   }
   serveByteRanges(request, response, body, "\"" + etag + "\"", dropAfter);
-  if (holdAfter && request.method == "GET") {
-    auto provider = response.content_provider_;
-    response.content_provider_ = [this, provider, hold = *holdAfter](size_t offset, size_t length,
-                                                                     httplib::DataSink& sink) {
-      if (offset >= hold) {
-        std::unique_lock lock(mutex_);
-        released_.wait_for(lock, std::chrono::seconds(10), [this] { return !holdAfter_; });
-      } else {
-        length = std::min<size_t>(length, hold - offset);
+  if (request.method != "GET") return true;
+  std::optional<uint64_t> hold;
+  bool untilReleased = false;
+  std::function<void(const std::string&)> report;
+  {
+    std::lock_guard lock(mutex_);
+    report = report_;
+    // Only a reply with bytes left to send after the hold can be held (not a 416, nor a shorter reply).
+    if (response.content_provider_ && !stopping_) {
+      if (holdAfter_) {
+        hold = holdAfter_;
+        untilReleased = true;
+      } else if (holdEachOnceAfter_ && *holdEachOnceAfter_ < response.content_length_ && heldPaths_.insert(path).second) {
+        hold = holdEachOnceAfter_;
       }
-      return provider(offset, length, sink);
-    };
+    }
   }
+  if (report) {
+    std::string range = request.get_header_value("Range");
+    report("GET " + path + (range.empty() ? "" : " Range: " + range) + " -> " + std::to_string(response.status) +
+           (hold && *hold < response.content_length_ ? ", held after " + std::to_string(*hold) + " bytes" : ""));
+  }
+  if (!hold) return true;
+  auto provider = response.content_provider_;
+  response.content_provider_ = [this, provider, hold = *hold, untilReleased, local = request.local_port,
+                                remote = request.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
+    if (offset >= hold) {
+      if (!waitOutHold(untilReleased, local, remote)) return false;
+    } else {
+      length = std::min<size_t>(length, hold - offset);
+    }
+    return provider(offset, length, sink);
+  };
   return true;
+}
+
+bool DownloadRoutes::waitOutHold(bool untilReleased, int localPort, int remotePort) {
+  // The server library tells a waiting handler nothing of its client, so the
+  // connection is looked at now and then.
+  constexpr auto kLook = std::chrono::milliseconds(50);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (untilReleased && (!holdAfter_ || std::chrono::steady_clock::now() >= deadline)) return true;
+    released_.wait_for(lock, kLook);
+    lock.unlock();
+    const bool gone = loopbackClientHasGone(localPort, remotePort);
+    lock.lock();
+    if (gone) return false;
+  }
+  return false;
 }

@@ -2,10 +2,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,14 @@ class DownloadRoutes {
   // ten seconds of real time, so that a forgotten hold never wedges the server).
   void holdTransfers(uint64_t afterBytes);
   void releaseTransfers();
+  // The first GET of each package address (the composite's included) sends
+  // `afterBytes` body bytes and holds the rest until its client goes away or the
+  // server stops; later GETs run freely. `report` hears one line per package GET
+  // from then on ("GET <path> [Range: <range>] -> <status>[, held after N bytes]"),
+  // on the server's threads. What `qor serve --hold-package-after` uses.
+  void holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report);
+  // Ends every hold at once and holds nothing more: the server is stopping.
+  void stop();
   // HEAD replies announce this Content-Length instead of the real one.
   void setAnnouncedLength(std::optional<uint64_t> length);
   // The signed address of a package ("composite" for the archive), as the manifest gives it.
@@ -69,6 +79,9 @@ class DownloadRoutes {
     std::string compositeEtag;
   };
   std::string signature(const std::string& path, const std::string& expires) const;
+  // Waits until the hold of one reply ends; false when the reply should stop (the
+  // client left or the server stops), true when the rest may go out.
+  bool waitOutHold(bool untilReleased, int localPort, int remotePort);
 
   const std::string baseURL_;
   const std::string secret_;
@@ -77,6 +90,10 @@ class DownloadRoutes {
   uint64_t dropAfter_ = 0;
   int dropCount_ = 0;
   std::optional<uint64_t> holdAfter_;
+  std::optional<uint64_t> holdEachOnceAfter_;
+  std::set<std::string> heldPaths_;  // package paths whose one hold was used
+  std::function<void(const std::string&)> report_;
+  bool stopping_ = false;
   std::condition_variable released_;
   std::optional<uint64_t> announcedLength_;
 };

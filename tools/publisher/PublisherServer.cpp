@@ -183,6 +183,8 @@ PublisherServer::~PublisherServer() {
     stopped_ = true;
   }
   stopping_.notify_all();
+  // A held transfer would keep its worker, and so the stop below, waiting.
+  if (downloads_) downloads_->stop();
   http_.reset();
   if (!temporaryCertificateDirectory_.empty())
     NSFileManager::defaultManager()->removeItemAtPath(temporaryCertificateDirectory_);

@@ -1,6 +1,8 @@
 // qor download WORKS_ID: the app's download of a works for the signed-in user,
 // through the user's runtime (shelf, download manager, operation).
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "data/LXDownloadManager.h"
@@ -35,11 +37,22 @@ const char* stateText(uint64_t state) {
   }
 }
 
+// The bytes a run holds so far. The run's own count moves only when a whole part
+// has arrived; its fraction follows every byte of the parts under way.
+int64_t bytesSoFar(const NSProgress& progress) {
+  const int64_t total = progress.totalUnitCount(), completed = progress.completedUnitCount();
+  if (total <= 0) return completed;
+  const double held = progress.fractionCompleted() * static_cast<double>(total);
+  // 2^63 itself would overflow the rounding; only a complete count of 2^63-1 gets there.
+  const int64_t parts = held >= 0x1p63 ? total : std::min<int64_t>(std::llround(held), total);
+  return std::max(completed, parts);
+}
+
 // Prints the bytes of a run at every tenth of the way and at its end.
 class ProgressPrinter {
  public:
   void update(const Ref<NSProgress>& progress) {
-    const int64_t total = progress->totalUnitCount(), completed = progress->completedUnitCount();
+    const int64_t total = progress->totalUnitCount(), completed = bytesSoFar(*progress);
     if (total <= 0 || completed == lastCompleted_) return;
     const int64_t tenth = completed * 10 / total;
     if (tenth == lastTenth_ && completed < total) return;
@@ -116,10 +129,11 @@ int download(const QorArguments& args) {
   pumpMainUntil(
       [&] {
         printer.update(progress);
-        if (cancelAfter && !cancelled && progress->completedUnitCount() >= static_cast<int64_t>(*cancelAfter) &&
-            progress->totalUnitCount() > 0) {
+        const int64_t held = bytesSoFar(*progress);
+        if (cancelAfter && !cancelled && progress->totalUnitCount() > 0 &&
+            static_cast<uint64_t>(std::max<int64_t>(held, 0)) >= *cancelAfter) {
           cancelled = true;
-          std::cout << "cancel: after " << progress->completedUnitCount() << " bytes\n";
+          std::cout << "cancel: after " << held << " bytes\n";
           progress->cancel();
         }
         // A run that ended without telling (cancelled before it started) ends the wait too.

@@ -1,8 +1,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "foundation/ZKStringUtilities.h"
+#include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tools/qor/Command.h"
 
@@ -24,6 +27,13 @@ int serve(const QorArguments& args) {
   }
   if (auto data = args.options.find("--data"); data != args.options.end()) options.dataDirectory = data->second;
   options.https = args.hasFlag("--https");
+  std::optional<uint64_t> holdAfter;
+  if (auto hold = args.options.find("--hold-package-after"); hold != args.options.end()) {
+    uint64_t bytes = 0;
+    if (!zk_scanUnsignedIntegerValue(hold->second, &bytes))
+      return qorFailure("serve", "--hold-package-after takes a byte count");
+    holdAfter = bytes;
+  }
 
   // The server's threads inherit the mask, so the signals reach only sigwait below.
   sigset_t signals;
@@ -42,6 +52,15 @@ int serve(const QorArguments& args) {
     std::printf("  %llu %s (type %d, %s)\n", static_cast<unsigned long long>(account.id), account.name.c_str(),
                 account.type, account.signIn.c_str());
   std::printf("The fixture's passwords are listed in tools/publisher/make_fixture.py.\n");
+  if (holdAfter) {
+    // A fault for trying cancelled and resumed downloads: each package stalls once.
+    std::printf("Holding the first GET of each package after %llu bytes until its client goes away.\n",
+                static_cast<unsigned long long>(*holdAfter));
+    server->downloads().holdEachPackageOnce(*holdAfter, [](const std::string& line) {
+      std::printf("package: %s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  }
   std::fflush(stdout);
 
   int received = 0;
@@ -51,9 +70,11 @@ int serve(const QorArguments& args) {
 }
 
 const QorCommand& serveCommand() {
-  static const QorCommand command{"serve", "[--port P] [--data DIR] [--https]",
-                                  "serve the publisher API on 127.0.0.1 until interrupted", serve, "--port --data",
-                                  "--https"};
+  static const QorCommand command{
+      "serve", "[--port P] [--data DIR] [--https] [--hold-package-after BYTES]",
+      "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
+      "package stalls after BYTES until its client leaves)",
+      serve, "--port --data --hold-package-after", "--https"};
   return command;
 }
 

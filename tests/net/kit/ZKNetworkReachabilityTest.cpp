@@ -28,6 +28,30 @@ class Observer : public NSObject {
   std::vector<std::string> changes;
 };
 
+// What one instance announces: the statuses it posts and the key-value changes of one key.
+class Announcements {
+ public:
+  Announcements(Ref<ZKNetworkReachability> reachability, std::string key)
+      : reachability_(std::move(reachability)), key_(std::move(key)) {
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](const Ref<NSNotification>& n) { posted.push_back(n->userInfo()[ZKNetworkReachabilityStatusUserInfoKey].asUInt64()); },
+        ZKNetworkReachabilityStatusDidChangeNotification, reachability_.get());
+    reachability_->addObserver(observer_.get(), key_, NSKeyValueObservingOptionNew, nullptr);
+  }
+  ~Announcements() {
+    reachability_->removeObserver(observer_.get(), key_);
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+  }
+  size_t changes() const { return observer_->changes.size(); }
+
+  std::vector<uint64_t> posted;
+
+ private:
+  Ref<ZKNetworkReachability> reachability_;
+  std::string key_;
+  Ref<Observer> observer_ = std::make_shared<Observer>();
+};
+
 TEST(ZKNetworkReachability, EveryFlagChangeNotifiesEvenWithTheSameStatus) {
   NetworkFixture network;
   auto reachability = ZKNetworkReachability::initWithHost("static.test");
@@ -36,24 +60,16 @@ TEST(ZKNetworkReachability, EveryFlagChangeNotifiesEvenWithTheSameStatus) {
   EXPECT_FALSE(reachability->isMonitoring());
   EXPECT_EQ(ZKNetworkReachability::initWithHost(""), nullptr);
 
-  std::vector<uint64_t> posted;
-  int token;
-  NSNotificationCenter::defaultCenter()->addObserver(
-      &token, [&](const Ref<NSNotification>& n) { posted.push_back(n->userInfo()[ZKNetworkReachabilityStatusUserInfoKey].asUInt64()); },
-      ZKNetworkReachabilityStatusDidChangeNotification, reachability.get());
-  auto observer = std::make_shared<Observer>();
-  reachability->addObserver(observer.get(), "reachable", NSKeyValueObservingOptionNew, nullptr);
+  Announcements announced(reachability, "reachable");
 
   reachability->_updateReachabilityFlags(0);       // the first reading of 0 changes nothing
   reachability->_updateReachabilityFlags(0x2);     // Wi-Fi
   reachability->_updateReachabilityFlags(0x2 | 0x8);  // still Wi-Fi, other flags
   reachability->_updateReachabilityFlags(0x2 | 0x8);  // the same flags
   reachability->_updateReachabilityFlags(0x2 | 0x40000);  // cellular
-  EXPECT_EQ(posted, (std::vector<uint64_t>{2, 2, 3}));
-  EXPECT_EQ(observer->changes.size(), 3u);
+  EXPECT_EQ(announced.posted, (std::vector<uint64_t>{2, 2, 3}));
+  EXPECT_EQ(announced.changes(), 3u);
   EXPECT_TRUE(reachability->isReachableViaWWAN());
-  reachability->removeObserver(observer.get(), "reachable");
-  NSNotificationCenter::defaultCenter()->removeObserver(&token);
 }
 
 TEST(ZKNetworkReachability, MonitoringReadsAtOnceAndFollowsChanges) {
@@ -90,6 +106,25 @@ TEST(ZKNetworkReachability, SharedInstanceFollowsTheApplication) {
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillResignActiveNotification);
   EXPECT_FALSE(shared->isMonitoring());
   NSNotificationCenter::defaultCenter()->removeObserver(&posts);
+}
+
+TEST(ZKNetworkReachability, ResettingForgetsTheFlagsAsAtCreation) {
+  NetworkFixture network;
+  auto shared = ZKNetworkReachability::sharedReachability();
+  Announcements announced(shared, "reachabilityStatus");
+
+  shared->_updateReachabilityFlags(0x2 | 0x40000);  // cellular
+  shared->_resetReachabilityFlags();                 // unknown again
+  EXPECT_EQ(shared->reachabilityStatus(), 0u);
+  EXPECT_FALSE(shared->isReachable());
+  shared->_resetReachabilityFlags();   // already unknown
+  shared->_updateReachabilityFlags(0);  // as at creation, a reading of 0 changes nothing
+  shared->_updateReachabilityFlags(0x4);  // not reachable
+  shared->_updateReachabilityFlags(0);    // still not reachable, other flags
+  shared->_resetReachabilityFlags();      // flags 0 but a known status: unknown again
+  EXPECT_EQ(announced.posted, (std::vector<uint64_t>{3, 0, 1, 1, 0}));
+  EXPECT_EQ(announced.changes(), 5u);
+  EXPECT_EQ(shared->reachabilityStatus(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
@@ -153,6 +157,63 @@ TEST_F(DownloadRoutesTest, FaultsComeFromTheTestControls) {
   // The server's log keeps no signature.
   std::string signature = url.substr(url.find("signature=") + 10);
   for (const auto& request : server->requests()) EXPECT_EQ(request.target.find(signature), std::string::npos);
+}
+
+TEST_F(DownloadRoutesTest, EachPackageIsHeldOnceUntilItsClientLeavesOrTheServerStops) {
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::vector<std::string> lines;
+  server->downloads().holdEachPackageOnce(1000, [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+    reported.notify_all();
+  });
+  const std::string book = sample("book/1001");
+  std::string url = target(Value(server->downloads().packageURL(1, "1001")));
+  // A 416 has nothing to hold: the package's one hold waits for a reply with bytes.
+  EXPECT_EQ(client->Get(url.c_str(), {{"Range", "bytes=99999999-"}})->status, 416);
+  std::string received;
+  auto held = client->Get(url.c_str(), [&](const char* data, size_t length) {
+    received.append(data, length);
+    return received.size() < 1000;  // gone once it has what the hold lets through
+  });
+  EXPECT_FALSE(held);
+  EXPECT_EQ(received, book.substr(0, 1000));
+  auto rest = client->Get(url.c_str(), {{"Range", "bytes=1000-"}});
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->status, 206);
+  EXPECT_EQ(rest->body, book.substr(1000));
+  auto again = client->Get(url.c_str());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, book);
+
+  // A client that stays does not keep a stopping server waiting.
+  std::string other = target(Value(server->downloads().packageURL(1, "1002")));
+  std::string stalled;
+  std::thread waiting([&, port = server->port()] {
+    httplib::Client patient("127.0.0.1", port);
+    patient.set_read_timeout(3600, 0);
+    patient.Get(other.c_str(), [&](const char* data, size_t length) {
+      std::lock_guard lock(mutex);
+      stalled.append(data, length);
+      reported.notify_all();
+      return true;
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    reported.wait(lock, [&] { return stalled.size() >= 1000; });
+  }
+  server.reset();
+  waiting.join();
+  EXPECT_EQ(stalled, sample("book/1002").substr(0, 1000));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "GET /cdn/packages/1/1001 Range: bytes=99999999- -> 416",
+                       "GET /cdn/packages/1/1001 -> 200, held after 1000 bytes",
+                       "GET /cdn/packages/1/1001 Range: bytes=1000- -> 206",
+                       "GET /cdn/packages/1/1001 -> 200",
+                       "GET /cdn/packages/1/1002 -> 200, held after 1000 bytes",
+                   }));
 }
 
 }  // namespace
