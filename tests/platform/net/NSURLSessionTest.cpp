@@ -11,6 +11,12 @@
 
 namespace {
 
+// A port on which nothing listens any more.
+int closedLoopbackPort() {
+  LoopbackServer gone;
+  return gone.port();
+}
+
 class NSURLSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -211,11 +217,7 @@ TEST_F(NSURLSessionTest, EndlessRedirectsFail) {
 
 TEST_F(NSURLSessionTest, FailuresCarryURLErrors) {
   auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
-  int closedPort;
-  {
-    LoopbackServer gone;
-    closedPort = gone.port();
-  }
+  int closedPort = closedLoopbackPort();
   struct Case {
     std::string url;
     int64_t code;
@@ -290,11 +292,7 @@ thread_local bool tResuming = false;
 // still arrives on the delegate queue, after resume() returned.
 TEST_F(NSURLSessionTest, StartsFromManyThreadsReportOnTheDelegateQueue) {
   auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
-  int closedPort;
-  {
-    LoopbackServer gone;
-    closedPort = gone.port();
-  }
+  int closedPort = closedLoopbackPort();
   struct Tally {
     std::atomic<int> hello{0}, refused{0}, cancelled{0}, offQueue{0}, other{0};
   };
