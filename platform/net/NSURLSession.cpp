@@ -343,7 +343,7 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
 
 void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
   if (redirectResponse_ || (revalidating_ && transfer_->status == 304)) return;
-  // Pieces gather until the engine waits (or a batch is full), and pieces that
+  // Pieces gather until the engine waits (or a piece is full), and pieces that
   // arrive while a delivery is queued ride along with it: a large body costs a
   // few hops to the delegate queue rather than one per piece.
   bool schedule;
@@ -370,7 +370,7 @@ void NSURLSessionTaskLoad::curlWillWait() {
   bool gathered;
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    gathered = !wholeBodyAtEnd_ && !dataQueued_ && (pendingData_.size() > 0 || !pendingPieces_.empty());
+    gathered = !wholeBodyAtEnd_ && (pendingData_.size() > 0 || !pendingPieces_.empty());
   }
   if (gathered) postPendingData();
   if (!wholeBodyAtEnd_) flushReports();
