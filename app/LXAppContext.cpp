@@ -5,11 +5,6 @@
 #include "app/LXNonFatalErrorReporting.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
-#include "data/LXLocalAnnotationManager.h"
-#include "data/LXDownloadManager.h"
-#include "data/LXLocalBookmarkManager.h"
-#include "data/LXProgressManager.h"
-#include "data/LXWorks.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -51,9 +46,7 @@ LXAppContext::LXAppContext() {
 
 LXAppContext::~LXAppContext() {
   NSNotificationCenter::defaultCenter()->removeObserver(this);
-  // Its steps must not outlive the context whose session they use; stop() waits
-  // for those under way.
-  if (syncManager_) syncManager_->stop();
+  if (userRuntime_) userRuntime_->stopSync();
 }
 
 std::optional<std::string> LXAppContext::sessionIdentifier() const {
@@ -134,32 +127,15 @@ void LXAppContext::setupUserRuntime() {
   fileManager_->router()->setUserID(id);
   fileManager_->setupUserDirectories();
   LXMigration::lx_openUserDatabaseAtPath(*fileManager_->router()->sqlitePath());
-  shelfManager_ = LXLocalShelfManager::create();
-  // 6. The download manager, over the session, the file manager and the shelf.
-  downloadManager_ = LXDownloadManager::initWithAPISession(apiSession(), fileManager_, shelfManager_);
-  downloadManager_->setAllowsCDN(true);
-  // 7. The sync manager, over the shelf; it starts on its own.
-  Weak<LXAppContext> weak = self;
-  syncManager_ = LXSyncManager::initWithShelfManager(shelfManager_, [weak]() -> Ref<LXAPISession> {
-    auto context = weak.lock();
-    return context ? context->apiSession() : nullptr;
-  });
+  // The shelf, then the download manager (6) and the sync manager (7).
+  userRuntime_ = LXUserRuntime::make(self);
   notificationManager_ = LXNeighbours::make<LXNotificationManager>(LXNotificationManager::kClassName);
 }
 
 void LXAppContext::clearUserRuntime() {
-  // 1. The download manager goes first.
-  downloadManager_.reset();
-  shelfManager_.reset();
-  // 3. The sync manager is stopped, then released.
-  if (syncManager_) syncManager_->stop();
-  syncManager_.reset();
+  if (userRuntime_) userRuntime_->tearDown();
+  userRuntime_.reset();
   notificationManager_.reset();
-  // Stores still held elsewhere answer nothing once the database below closes;
-  // none of them is handed out to the next user.
-  LXLocalBookmarkManager::flushCachedManagers();
-  LXLocalAnnotationManager::flushCachedManagers();
-  LXProgressManager::flushCachedManagers();
   if (DBDatabase::shared().isOpen()) DBDatabase::shared().close();
   fileManager_ = LXFileManager::init();
   user_.reset();
@@ -202,14 +178,19 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
 }
 
 void LXAppContext::removeEveryShelfItem() {
-  if (!shelfManager_) return;
-  std::vector<uint64_t> ids;
-  for (const auto& item : shelfManager_->items()) {
-    ids.push_back(item->publicationID());
-    // Its files are about to go: whoever holds the works must read the disk again.
-    if (Ref<LXWorks> works = LXWorks::worksIfCachedWithID(item->publicationID())) works->setNeedsBootstrap();
-  }
-  shelfManager_->removeItemsWithPublicationIDs(ids);
+  if (userRuntime_) userRuntime_->removeEveryShelfItem();
+}
+
+Ref<LXLocalShelfManager> LXAppContext::shelfManager() const {
+  return userRuntime_ ? userRuntime_->shelfManager() : nullptr;
+}
+
+Ref<LXDownloadManager> LXAppContext::downloadManager() const {
+  return userRuntime_ ? userRuntime_->downloadManager() : nullptr;
+}
+
+Ref<LXSyncManager> LXAppContext::syncManager() const {
+  return userRuntime_ ? userRuntime_->syncManager() : nullptr;
 }
 
 // --- Tracking information -------------------------------------------------------------

@@ -12,12 +12,10 @@
 #include "app/LXFileManager.h"
 #include "app/LXKeychain.h"
 #include "app/LXNeighbours.h"
-#include "data/LXLocalShelfManager.h"
-#include "data/LXSyncManager.h"
+#include "app/LXUserRuntime.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"
 
-class LXDownloadManager;
 class LXUser;
 
 // Posted by the context around a session switch, the context as object. The user
@@ -60,11 +58,12 @@ class LXAppContext : public NSObject {
   // Read also by the user's background refresh, hence the lock.
   Ref<LXAPISession> apiSession() const;
   const Ref<LXFileManager>& fileManager() const { return fileManager_; }
-  // Exists only while a user's runtime is set up.
-  const Ref<LXLocalShelfManager>& shelfManager() const { return shelfManager_; }
-  const Ref<LXDownloadManager>& downloadManager() const { return downloadManager_; }
-  // Exists only while a user's runtime is set up; started on its own.
-  const Ref<LXSyncManager>& syncManager() const { return syncManager_; }
+  // Exist only while a user's runtime is set up, as the registered runtime
+  // maker builds them; the sync manager starts on its own.
+  Ref<LXLocalShelfManager> shelfManager() const;
+  Ref<LXDownloadManager> downloadManager() const;
+  Ref<LXSyncManager> syncManager() const;
+  const Ref<LXUserRuntime>& userRuntime() const { return userRuntime_; }
   const Ref<LXEnv>& env() const { return env_; }
   void setEnv(Ref<LXEnv> env) { env_ = std::move(env); }
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
@@ -110,9 +109,7 @@ class LXAppContext : public NSObject {
   mutable std::mutex apiSessionMutex_;
   Ref<LXAPISession> apiSession_;
   Ref<LXFileManager> fileManager_;
-  Ref<LXLocalShelfManager> shelfManager_;
-  Ref<LXDownloadManager> downloadManager_;
-  Ref<LXSyncManager> syncManager_;
+  Ref<LXUserRuntime> userRuntime_;
   Ref<LXEnv> env_;
   Ref<LXNotificationManager> notificationManager_;
   Ref<LXRouter> router_;

@@ -24,6 +24,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/sqlite/DBDatabase.h"
+#include "tests/support/LocalUserRuntime.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/NoteRoutes.h"
 #include "tools/publisher/PublisherServer.h"

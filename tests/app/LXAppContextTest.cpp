@@ -8,6 +8,7 @@
 #include "data/LXProgressManager.h"
 #include "data/LXWorks.h"
 #include "platform/sqlite/DBDatabase.h"
+#include "tests/support/LocalUserRuntime.h"
 
 namespace {
 

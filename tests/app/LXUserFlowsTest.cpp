@@ -5,6 +5,7 @@
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/foundation/NSFileManager.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tests/support/LocalUserRuntime.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/sqlite/DBDatabase.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tests/support/LocalUserRuntime.h"
 
 // The shared app context signed in as the fixture's reader against a publisher
 // server of the test's own, under a fresh APP_HOME: the user's runtime is set up

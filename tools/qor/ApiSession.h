@@ -47,7 +47,7 @@ class QorUserRuntime {
   QorUserRuntime& operator=(const QorUserRuntime&) = delete;
 
   // nullptr when nobody is signed in (or the server withdrew the sign-in).
-  const Ref<LXLocalShelfManager>& shelf() const { return context_->shelfManager(); }
+  Ref<LXLocalShelfManager> shelf() const { return context_->shelfManager(); }
   const Ref<LXAppContext>& context() const { return context_; }
 
  private:

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "data/LXLocalUserRuntime.h"
 #include "tools/qor/Command.h"
 
 namespace {
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     printHelp(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
+  // As the app does at start: a signed-in context builds the user's local data.
+  LXLocalUserRuntime::registerWithAppContext();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

@@ -9,6 +9,7 @@
 
 #include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
+#include "data/LXLocalShelfManager.h"
 #include "data/LXWorks.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "tools/qor/ApiSession.h"

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/LXLocalShelfManager.h"
 #include "data/LXWorks.h"
 #include "platform/dispatch/PumpMain.h"
 #include "tools/qor/ApiSession.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "foundation/HVKLogger.h"
+#include "tests/support/LocalUserRuntime.h"
 
 namespace {
 
