@@ -356,7 +356,11 @@ void HVKMobileStatImp::uploadAllNormalEvents() {
   if (!started() || !internetReachable()) return;
   try {
     std::weak_ptr<HVKMobileStatImp> weak = selfAs<HVKMobileStatImp>();
-    for (const std::string& path : HVKMobileStatEventStorage::sharedInstance()->sortedPathsOfNormalLogFilesByTimeIncrease()) {
+    auto storage = HVKMobileStatEventStorage::sharedInstance();
+    // An upload takes every event recorded before it: writes still queued land
+    // first, so none of them slips into a file that is already on its way.
+    storage->waitUntilAllWritesAreFinished();
+    for (const std::string& path : storage->sortedPathsOfNormalLogFilesByTimeIncrease()) {
       sendEventsInFile(
           path, networkQueue_,
           [weak] {
