@@ -1,14 +1,20 @@
 // Keep-alive GETs over loopback, 1 KB and 1 MiB: a bare curl handle against data
 // tasks, over plain HTTP and over TLS, and through the resolving URL protocol.
+// Large bodies: 300 MiB gathered into memory against curl discarding them, and a
+// 50 MiB JSON reply decoded into a Value against RapidJSON's DOM of the same bytes.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
 
+#include <rapidjson/document.h>
+
 #include <future>
 #include <memory>
+#include <string>
 
 #include "net/kit/ZKCustomDNSResolverURLProtocol.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLSession.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -22,6 +28,19 @@ class FixedResolver : public ZKDNSResolver {
   }
 };
 
+// A works list as the API answers it, about `bytes` long.
+std::string worksListJSON(size_t bytes) {
+  std::string json = "{\"total\":0,\"works\":[";
+  for (int i = 0; json.size() < bytes; ++i) {
+    if (i) json += ',';
+    json += "{\"id\":" + std::to_string(100000 + i) + ",\"title\":\"The Harbour of Counting, volume " +
+            std::to_string(i) + "\",\"authors\":[{\"id\":7,\"name\":\"A. Writer\"}],\"price\":" +
+            std::to_string(i % 5000) + ",\"rating\":4.25,\"owned\":" + (i % 3 ? "false" : "true") +
+            ",\"tags\":[\"novel\",\"\u4e2d\u6587\"],\"abstract\":\"" + std::string(120, 'a') + "\"}";
+  }
+  return json + "]}";
+}
+
 // The servers and the authority, made once for the whole run.
 struct Fixture {
   Fixture() {
@@ -30,6 +49,8 @@ struct Fixture {
       server->respond("/1k", 200, std::string(1024, 'x'));
       server->respond("/1m", 200, std::string(1 << 20, 'x'));
     }
+    plain.respond("/300m", 200, std::string(size_t{300} << 20, 'x'));
+    plain.respond("/50m.json", 200, json);
     ZKCustomDNSResolverURLProtocol::registerDNSResolver(std::make_shared<FixedResolver>(), "static.test");
     auto configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
     configuration->setURLCache(nullptr);
@@ -45,6 +66,7 @@ struct Fixture {
   TestCertificateAuthority authority{dir.path()};
   LoopbackServer plain;
   LoopbackServer secure{authority.leafFor("static.test")};
+  const std::string json = worksListJSON(size_t{50} << 20);
   Ref<NSURLSession> session;
   Ref<NSURLSession> resolvingSession;
 };
@@ -69,7 +91,13 @@ class SwitchCounter {
   long start_;
 };
 
-const char* pathFor(const benchmark::State& state) { return state.range(0) == 0 ? "/1k" : "/1m"; }
+const char* pathFor(const benchmark::State& state) {
+  switch (state.range(0)) {
+    case 0: return "/1k";
+    case 1: return "/1m";
+    default: return "/300m";
+  }
+}
 
 size_t discard(char*, size_t size, size_t count, void* received) {
   *static_cast<size_t*>(received) += size * count;
@@ -152,9 +180,51 @@ void BM_QueueRoundTrip(benchmark::State& state) {
   }
 }
 
-// 0: 1 KB, 1: 1 MiB.
-BENCHMARK(BM_BareCurlHTTP)->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_DataTaskHTTP)->Arg(0)->Arg(1)->UseRealTime();
+// A 50 MiB reply decoded as the API client does: fetched by a data task, then
+// turned into a Value.
+void BM_JSONReplyDataTask(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  for (auto _ : state) {
+    std::promise<Data> done;
+    auto task = fixture.session->dataTaskWithRequest(
+        NSURLRequest(NSURL::URLWithString(fixture.plain.baseURL() + "/50m.json")),
+        [&done](const Data& data, const Ref<NSURLResponse>&, const Ref<NSError>&) { done.set_value(data); });
+    task->resume();
+    Data body = done.get_future().get();
+    if (!NSJSONSerialization::JSONObjectWithData(body)) state.SkipWithError("not decoded");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
+}
+
+// The decoding alone, and RapidJSON's DOM of the same bytes as the yardstick.
+void BM_JSONDecodeValue(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  Data bytes(fixture.json);
+  for (auto _ : state) {
+    auto value = NSJSONSerialization::JSONObjectWithData(bytes);
+    if (!value) state.SkipWithError("not decoded");
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
+}
+
+void BM_JSONDecodeRapidJSONDOM(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  for (auto _ : state) {
+    rapidjson::Document document;
+    document.Parse(fixture.json.data(), fixture.json.size());
+    if (document.HasParseError()) state.SkipWithError("not parsed");
+    benchmark::DoNotOptimize(document);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
+}
+
+// 0: 1 KB, 1: 1 MiB, 2: 300 MiB.
+BENCHMARK(BM_BareCurlHTTP)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_DataTaskHTTP)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_JSONReplyDataTask)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONDecodeValue)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONDecodeRapidJSONDOM)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DataTaskTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_ResolvingProtocolTLS)->Arg(0)->Arg(1)->UseRealTime();

@@ -15,21 +15,33 @@ namespace {
 // document 100,000 levels deep would overflow the stack on its way out.
 constexpr size_t kMaximumDepth = 512;
 
-// Builds the value while rapidjson reads; containers wait on a stack.
+// Builds the value while rapidjson reads; containers wait on a stack, each with
+// the key its next member goes under.
 struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
-  std::vector<Value> stack;
-  std::vector<std::string> keys;
+  struct Open {
+    Value container;
+    std::string key;
+  };
+  std::vector<Open> stack;
   Value root;
 
   bool add(Value value) {
     if (stack.empty()) {
       root = std::move(value);
-    } else if (stack.back().isArray()) {
-      stack.back().append(std::move(value));
-    } else {
-      stack.back().set(keys.back(), std::move(value));
-      keys.pop_back();
+      return true;
     }
+    Open& top = stack.back();
+    if (Value::Array* items = top.container.isArray() ? &top.container.arrayItems() : nullptr) {
+      items->push_back(std::move(value));
+      return true;
+    }
+    // One search places the member; a repeated key keeps its last value.
+    Value::Dictionary& members = top.container.dictionaryItems();
+    auto at = members.lower_bound(top.key);
+    if (at != members.end() && at->first == top.key)
+      at->second = std::move(value);
+    else
+      members.emplace_hint(at, std::move(top.key), std::move(value));
     return true;
   }
   bool Null() { return add(Value()); }
@@ -45,22 +57,22 @@ struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   bool String(const char* text, rapidjson::SizeType length, bool) { return add(Value(std::string(text, length))); }
   bool StartObject() {
     if (stack.size() >= kMaximumDepth) return false;
-    stack.emplace_back(Value::Dictionary{});
+    stack.push_back(Open{Value(Value::Dictionary{}), {}});
     return true;
   }
   bool Key(const char* text, rapidjson::SizeType length, bool) {
-    keys.emplace_back(text, length);
+    stack.back().key.assign(text, length);
     return true;
   }
   bool EndObject(rapidjson::SizeType) { return finish(); }
   bool StartArray() {
     if (stack.size() >= kMaximumDepth) return false;
-    stack.emplace_back(Value::Array{});
+    stack.push_back(Open{Value(Value::Array{}), {}});
     return true;
   }
   bool EndArray(rapidjson::SizeType) { return finish(); }
   bool finish() {
-    Value done = std::move(stack.back());
+    Value done = std::move(stack.back().container);
     stack.pop_back();
     return add(std::move(done));
   }

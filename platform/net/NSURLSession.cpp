@@ -1,5 +1,7 @@
 #include "platform/net/NSURLSession.h"
 
+#include <sys/mman.h>
+
 #include <deque>
 #include <future>
 
@@ -15,6 +17,20 @@ constexpr int64_t kLargestReservation = 16 << 20;
 // Bytes for a delegate gather in pieces of this size, each handed on when full
 // or when the engine waits: never one growing buffer copied at each doubling.
 constexpr size_t kDeliveryPiece = 256 << 10;
+// The first piece of a whole body whose length was not announced.
+constexpr size_t kFirstUnannouncedPiece = 64 << 10;
+
+// Room for `capacity` bytes in a body buffer. A buffer of many megabytes asks
+// for huge pages, so that filling it does not fault in 4 KiB at a time; a
+// refusal just leaves small pages.
+void reserveBody(MutableData& buffer, size_t capacity) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  buffer.reserve(capacity);
+  if (capacity < 4 * kHugePage) return;
+  auto start = (reinterpret_cast<uintptr_t>(buffer.mutableBytes()) + kHugePage - 1) & ~(kHugePage - 1);
+  auto end = (reinterpret_cast<uintptr_t>(buffer.mutableBytes()) + capacity) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 bool isRedirectStatus(int64_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -141,6 +157,9 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   MutableData pendingData_;
   bool dataQueued_ = false;  // a delivery of what is pending waits on the delegate queue
   std::vector<Data> pendingPieces_;  // full pieces, or a protocol's held for the end
+  int64_t expectedLength_ = -1;       // what Content-Length announced, when a whole body is gathered
+  size_t gatheredBytes_ = 0;          // in the pieces set aside so far
+  size_t pendingCapacity_ = 0;        // what pendingData_ holds room for
   std::atomic<bool> stopped_{false};
   // The engine is done with the transfer: stopping need not wake it to remove one.
   std::atomic<bool> transferFinished_{false};
@@ -333,7 +352,9 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
   if (wholeBodyAtEnd_ && response->expectedContentLength() > 0) {
     // One buffer of the announced size rather than a chain of doublings, each copied.
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    pendingData_.reserve(static_cast<size_t>(std::min(response->expectedContentLength(), kLargestReservation)));
+    expectedLength_ = response->expectedContentLength();
+    pendingCapacity_ = static_cast<size_t>(std::min(expectedLength_, kLargestReservation));
+    reserveBody(pendingData_, pendingCapacity_);
   }
   // A delegate hears of the response once the engine has read what came with
   // it (the same hop); a completion handler, with the body at the end.
@@ -350,6 +371,21 @@ void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) 
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
     if (wholeBodyAtEnd_) {
+      // A full buffer is set aside, never copied into a larger one: the pieces,
+      // growing with the body, are joined once at the end.
+      if (pendingData_.size() + length > pendingCapacity_) {
+        if (pendingData_.size() > 0) {
+          gatheredBytes_ += pendingData_.size();
+          pendingPieces_.push_back(pendingData_.freeze());
+        }
+        // Each piece as large as all before it: a few pieces for any body.
+        size_t next = std::max(kFirstUnannouncedPiece, gatheredBytes_);
+        if (expectedLength_ > 0 && static_cast<uint64_t>(expectedLength_) > gatheredBytes_)
+          next = std::min(std::max(next, static_cast<size_t>(kLargestReservation)),
+                          static_cast<size_t>(expectedLength_) - gatheredBytes_);
+        pendingCapacity_ = std::max(next, length);
+        reserveBody(pendingData_, pendingCapacity_);
+      }
       pendingData_.append(bytes, length);
       return;
     }
@@ -694,7 +730,7 @@ Data NSURLSessionTaskLoad::body() const {
   size_t size = 0;
   for (const auto& piece : bodyPieces_) size += piece.size();
   MutableData joined;
-  joined.reserve(size);
+  reserveBody(joined, size);
   for (const auto& piece : bodyPieces_) joined.append(piece);
   return joined.freeze();
 }

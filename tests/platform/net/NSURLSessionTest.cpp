@@ -90,9 +90,11 @@ TEST_F(NSURLSessionTest, DelegateHearsResponseDataAndCompletionInOrder) {
 }
 
 TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
-  // Many of curl's pieces, announced by Content-Length or sent in chunks of no announced size.
+  // Many of curl's pieces, announced by Content-Length or sent in chunks of no
+  // announced size; past the most a buffer is sized ahead for, so the body is
+  // gathered in several buffers.
   std::string large;
-  for (int i = 0; large.size() < (1u << 20) + 7; ++i) large += std::to_string(i) + ",";
+  for (int i = 0; large.size() < (40u << 20) + 7; ++i) large += std::to_string(i) + ",";
   server.respond("/announced", 200, large);
   server.route("/chunked", [large](const httplib::Request&, httplib::Response& response) {
     response.set_chunked_content_provider("text/plain", [large](size_t offset, httplib::DataSink& sink) {
