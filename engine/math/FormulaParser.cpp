@@ -560,7 +560,17 @@ bool FormulaParser::read_delimiter(DelimiterKind* kind) {
         uint64_t end = start + 1;
         while (is_letter(byte_at(end))) ++end;
         length = end - start;
-        switch (keyword_code(source_.substr(start + 1, end - start - 1))) {
+        const std::string_view name = source_.substr(start + 1, end - start - 1);
+        // Bars are symbols, not keywords: only here do they name a delimiter.
+        if (name == "vert" || name == "lvert" || name == "rvert") {
+          *kind = DelimiterKind::Bar;
+          break;
+        }
+        if (name == "Vert" || name == "lVert" || name == "rVert") {
+          *kind = DelimiterKind::Parallel;
+          break;
+        }
+        switch (keyword_code(name)) {
           case kLangle:
           case kRangle: *kind = DelimiterKind::Angle; break;
           case kLfloor:
