@@ -529,28 +529,41 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
     append_node(space);
   }
 
-  void append_text_run(std::vector<uint32_t>& code_points, bool binary_rule) {
+  void append_text_run(std::vector<uint32_t>& code_points) {
     IntrusivePtr<font::Font> font = current_font();
     auto run = make_intrusive<MathTextRunNode>();
     run->font = font;
     run->set_code_points(code_points.data(), code_points.size());
-    if (code_points.size() == 1) {
+    // Scripts, limits and indices are set tight: no space around their
+    // relations, operators or punctuation.
+    if (code_points.size() == 1 && top_style().scale >= 1) {
       const SymbolMargins m = symbol_margins(code_points[0]);
       const Float em = em_of(*font);
       run->margin = {m.top * em, m.right * em, m.bottom * em, m.left * em};
-      if (binary_rule && is_binary_sign(code_points[0]) && follows_operator()) run->margin = {};
+      if (is_binary_sign(code_points[0]) && follows_operator()) run->margin = {};
     }
     append_node(run);
   }
 
-  // A binary sign here is a sign of its operand, not an operation.
+  // A binary sign here is a sign of its operand, not an operation: at the
+  // start of a list (a group, a script), after an opening delimiter or after
+  // another operator.
   bool follows_operator() {
     Node* previous = previous_atom();
-    if (!previous) return true;
+    // Explicit spaces separate nothing: the atom before them decides.
+    for (size_t i = 1; previous && dynamic_cast<MathSpaceNode*>(previous); ++i) {
+      Node* container = previous->parent();
+      previous = container && i < container->child_count() ? &container->child(i) : nullptr;
+    }
+    if (!previous || dynamic_cast<MathStrutNode*>(previous)) return true;
     if (!previous->is_textual()) return false;
     const auto& atom = as_textual(*previous);
     const char* kind = previous->type_name();
-    if (atom.vertical_alignment() != kVerticalAlignmentBaseline) return kind == layout::kTextualGlyphTupleNodeTypeName;
+    if (atom.vertical_alignment() != kVerticalAlignmentBaseline) {
+      if (kind != layout::kTextualGlyphTupleNodeTypeName) return false;
+      const auto& glyph = static_cast<const MathGlyphNode&>(atom);
+      return glyph.count() == 1 && is_opening_symbol(glyph.code_point(0));
+    }
     if (kind != layout::kTextualRunNodeTypeName) return false;
     const auto& run = static_cast<const layout::TextualRunNode&>(atom);
     if (run.code_points.size() != 1) return false;
@@ -569,7 +582,7 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
       append_node(glyph_node({code_points[0]}, kVerticalAlignmentMiddle, current_font()));
       return;
     }
-    append_text_run(code_points, true);
+    append_text_run(code_points);
   }
 
   void visit_operator(const OperatorNode& node) override {
@@ -587,7 +600,7 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
       return;
     }
     std::vector<uint32_t> code_points{uint32_t(substitute_math_symbol(*found, top_style().font_style))};
-    append_text_run(code_points, false);
+    append_text_run(code_points);
   }
 
  private:

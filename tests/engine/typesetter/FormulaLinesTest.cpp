@@ -19,6 +19,7 @@
 #include "engine/model/StyleTable.h"
 #include "engine/typesetter/LineNodes.h"
 #include "tests/engine/typesetter/TypesetterTestSupport.h"
+#include "tests/support/EngineGolden.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -189,17 +190,7 @@ TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
   }
   typesetter_test::writeArtifact(*bitmap, "formula-lines.png");
 
-  const std::string golden_path = sourceDir() + "/tests/fixtures/typesetter/formula-lines.png";
-  auto golden = graphics::read_png(golden_path.c_str());
-  ASSERT_TRUE(golden) << golden_path;
-  ASSERT_EQ(golden->width(), bitmap->width());
-  ASSERT_EQ(golden->height(), bitmap->height());
-  const auto* a = static_cast<const uint8_t*>(bitmap->data());
-  const auto* b = static_cast<const uint8_t*>(golden->data());
-  const size_t bytes = bitmap->height() * bitmap->bytes_per_row();
-  size_t differing = 0;
-  for (size_t i = 0; i < bytes; ++i) differing += std::abs(int(a[i]) - int(b[i])) > 16;
-  EXPECT_LE(differing, bytes / 1000) << "pixels drawn away from the golden";
+  expectLikeGolden(*bitmap, sourceDir() + "/tests/fixtures/typesetter/formula-lines.png");
 }
 
 }  // namespace
