@@ -18,6 +18,7 @@
 #include "engine/model/Entity.h"
 #include "engine/model/StyleTable.h"
 #include "engine/typesetter/LineNodes.h"
+#include "tests/engine/model/LogCapture.h"
 #include "tests/engine/typesetter/TypesetterTestSupport.h"
 #include "tests/support/EngineGolden.h"
 #include "tests/support/TempDir.h"
@@ -151,6 +152,62 @@ TEST(FormulaLinesTest, AFormulaWiderThanTheLineBreaksBetweenItsPieces) {
   double tallest = 0;
   for (const auto* run : last) tallest = std::max(tallest, run->frame.h);
   EXPECT_GE(lines.back()->frame.h, tallest);
+}
+
+// Draws the lines one under the other, left-aligned, on white.
+utility::IntrusivePtr<graphics::MemoryBitmap> draw_lines(std::vector<IntrusivePtr<EntityNode_TextualLine>>& lines) {
+  double height = 2 * kMargin - kLeading;
+  for (const auto& line : lines) height += line->frame.h + kLeading;
+  const auto width = uint64_t(kWidth + 2 * kMargin);
+  auto bitmap = graphics::MemoryBitmap::create(width, uint64_t(std::ceil(height)), width * 4,
+                                               VTBitmapFormatBGRAPremultiplied, false, true);
+  graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFFFFFFFF);
+  target.fill_rect({0, 0}, {0, 0, double(bitmap->width()), double(bitmap->height())});
+  double top = double(bitmap->height()) - kMargin;
+  for (auto& line : lines) {
+    line->frame.x = kMargin;
+    line->frame.y = std::round(top - line->frame.h);
+    line->draw(target, {line->frame.x, line->frame.y}, {0, 0, double(bitmap->width()), double(bitmap->height())});
+    top -= line->frame.h + kLeading;
+  }
+  return bitmap;
+}
+
+// A formula that cannot be laid out (a matrix, \text, a source that does not
+// parse) stands in its line as its source in the code font, delimiters
+// included, between the words around it; the warning stays.
+TEST(FormulaLinesTest, AFormulaThatCannotBeLaidOutShowsItsSource) {
+  LogCapture log;
+  Chapter chapter({
+      {{false, u"Text "}, {true, u"\\begin{pmatrix}a\\end{pmatrix}"}, {false, u" end"}},
+      {{false, u"If "}, {true, u"\\text{if } x > 0"}, {false, u" then "}, {true, u"x^2"}, {false, u"."}},
+  });
+  const char32_t* expected[] = {U"\\(\\begin{pmatrix}a\\end{pmatrix}\\)", U"\\(\\text{if}x>0\\)"};
+  std::vector<IntrusivePtr<EntityNode_TextualLine>> all;
+  for (size_t p = 0; p < chapter.infos.size(); ++p) {
+    break_before_boxes(chapter.infos[p], kWidth);
+    auto lines = build_line_nodes(chapter.infos[p], model::kTextAlignmentLeft, chapter.units());
+    std::u32string shown;
+    for (const auto& line : lines) {
+      for (const auto* run : formula_runs(*line)) {
+        auto* text = dynamic_cast<const layout::TextualRunNode*>(run->formula_layout.get());
+        if (!text || dynamic_cast<const latex::MathTextRunNode*>(text)) continue;  // a laid-out formula's atom
+        shown.append(text->code_points.data(), text->code_points.data() + text->code_points.size());
+        EXPECT_TRUE(text->font && text->font->chain_size() > 0 &&
+                    (text->font->sized_face(0).face().flags() & font::kFontFaceMonospace))
+            << "the source is set in a monospaced face";
+      }
+      all.push_back(line);
+    }
+    EXPECT_TRUE(shown == expected[p]) << p;
+  }
+  EXPECT_EQ(log.count("atom_builder: LaTeX source \"\\begin{pmatrix}a\\end{pmatrix}\" holds a part that cannot be "
+                      "laid out."),
+            1u);
+  EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\text{if } x > 0\"."), 1u);
+  auto bitmap = draw_lines(all);
+  typesetter_test::writeArtifact(*bitmap, "formula-source.png");
+  expectLikeGolden(*bitmap, sourceDir() + "/tests/fixtures/typesetter/formula-source.png");
 }
 
 TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
