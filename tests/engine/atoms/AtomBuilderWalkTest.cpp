@@ -297,6 +297,20 @@ TEST(AtomBuilderWalkTest, AFormulaThatCannotBeLaidOutShowsItsSource) {
   }
 }
 
+// A huge source that cannot be laid out: a piece per command, built in one pass.
+TEST(AtomBuilderWalkTest, AHugeSourceThatCannotBeLaidOutBecomesOnePiecePerCommand) {
+  LogCapture log;
+  Sheet sheet;
+  Paragraph paragraph;
+  std::u16string source = u"\\text{";
+  for (int i = 0; i < 50000; ++i) source += u"\\alpha";
+  paragraph.addFormula(source);
+  Build build(paragraph, sheet);
+  build.build();
+  EXPECT_EQ(build.info.nodes.size(), 50001u);  // "\(\text{" opens, "\alpha\)" closes
+  EXPECT_EQ(log.count_prefix("atom_builder: Failed to parse non-inline LaTeX source"), 1u);
+}
+
 // A formula is laid out with the math fonts of its text's size; each of its
 // top-level atoms becomes an object box as wide as the atom, between its math
 // spacings. A displayed formula (display 1) gets the same boxes without its
