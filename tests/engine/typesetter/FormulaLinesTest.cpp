@@ -154,8 +154,10 @@ TEST(FormulaLinesTest, AFormulaWiderThanTheLineBreaksBetweenItsPieces) {
   EXPECT_GE(lines.back()->frame.h, tallest);
 }
 
-// Draws the lines one under the other, left-aligned, on white.
-utility::IntrusivePtr<graphics::MemoryBitmap> draw_lines(std::vector<IntrusivePtr<EntityNode_TextualLine>>& lines) {
+// Draws the lines one under the other on white, each left-aligned or, where
+// `centred` says so, centred.
+utility::IntrusivePtr<graphics::MemoryBitmap> draw_lines(std::vector<IntrusivePtr<EntityNode_TextualLine>>& lines,
+                                                         const std::vector<bool>& centred = {}) {
   double height = 2 * kMargin - kLeading;
   for (const auto& line : lines) height += line->frame.h + kLeading;
   const auto width = uint64_t(kWidth + 2 * kMargin);
@@ -164,11 +166,13 @@ utility::IntrusivePtr<graphics::MemoryBitmap> draw_lines(std::vector<IntrusivePt
   graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFFFFFFFF);
   target.fill_rect({0, 0}, {0, 0, double(bitmap->width()), double(bitmap->height())});
   double top = double(bitmap->height()) - kMargin;
-  for (auto& line : lines) {
-    line->frame.x = kMargin;
-    line->frame.y = std::round(top - line->frame.h);
-    line->draw(target, {line->frame.x, line->frame.y}, {0, 0, double(bitmap->width()), double(bitmap->height())});
-    top -= line->frame.h + kLeading;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    auto& line = *lines[k];
+    const bool centre = k < centred.size() && centred[k];
+    line.frame.x = kMargin + (centre ? std::round((kWidth - line.frame.w) / 2) : 0);
+    line.frame.y = std::round(top - line.frame.h);
+    line.draw(target, {line.frame.x, line.frame.y}, {0, 0, double(bitmap->width()), double(bitmap->height())});
+    top -= line.frame.h + kLeading;
   }
   return bitmap;
 }
@@ -219,32 +223,16 @@ TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
   const model::TextAlignment alignments[] = {model::kTextAlignmentLeft, model::kTextAlignmentCenter,
                                              model::kTextAlignmentLeft};
   std::vector<IntrusivePtr<EntityNode_TextualLine>> lines;
-  std::vector<model::TextAlignment> aligned;
+  std::vector<bool> centred;
   for (size_t i = 0; i < chapter.infos.size(); ++i) {
     break_before_boxes(chapter.infos[i], kWidth);
     for (auto& line : build_line_nodes(chapter.infos[i], alignments[i], chapter.units())) {
       lines.push_back(line);
-      aligned.push_back(alignments[i]);
+      centred.push_back(alignments[i] == model::kTextAlignmentCenter);
     }
   }
   ASSERT_GE(lines.size(), 5u);  // 2 + 1 + at least 2
-
-  double height = 2 * kMargin - kLeading;
-  for (const auto& line : lines) height += line->frame.h + kLeading;
-  const auto width = uint64_t(kWidth + 2 * kMargin);
-  auto bitmap = graphics::MemoryBitmap::create(width, uint64_t(std::ceil(height)), width * 4,
-                                               VTBitmapFormatBGRAPremultiplied, false, true);
-  graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFFFFFFFF);
-  target.fill_rect({0, 0}, {0, 0, double(bitmap->width()), double(bitmap->height())});
-  double top = double(bitmap->height()) - kMargin;
-  for (size_t k = 0; k < lines.size(); ++k) {
-    auto& line = *lines[k];
-    const double x = aligned[k] == model::kTextAlignmentCenter ? std::round((kWidth - line.frame.w) / 2) : 0;
-    line.frame.x = kMargin + x;
-    line.frame.y = std::round(top - line.frame.h);
-    line.draw(target, {line.frame.x, line.frame.y}, {0, 0, double(bitmap->width()), double(bitmap->height())});
-    top -= line.frame.h + kLeading;
-  }
+  auto bitmap = draw_lines(lines, centred);
   typesetter_test::writeArtifact(*bitmap, "formula-lines.png");
 
   expectLikeGolden(*bitmap, sourceDir() + "/tests/fixtures/typesetter/formula-lines.png");
