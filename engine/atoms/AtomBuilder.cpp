@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/atoms/FormulaPieceNode.h"
+#include "engine/atoms/FormulaSource.h"
 #include "engine/atoms/ImageObjectNode.h"
 #include "engine/base/BreakIterator.h"
 #include "engine/base/CharacterClasses.h"
@@ -731,24 +732,35 @@ void atom_builder::build_formula(const EntityContentNode& node) {
   };
   convert();
   utility::IntrusivePtr<latex::Formula> formula = latex::create_formula(source, 0);
-  if (!formula) {
-    warn("atom_builder: Failed to parse non-inline LaTeX source \"" + convert() + "\".");
-    return;
-  }
-  const font::SizedFontFace& face = font->sized_face(0);
-  utility::IntrusivePtr<latex::FontSet> fonts =
-      latex::font_set_for(face.point_size(), face.device_resolution(), face.backing_scale());
-  if (!fonts) fail("atom_builder: LaTeX font is not available.");
-  utility::IntrusivePtr<latex::LaTeXNode> layout = latex::create_latex_node(formula.get(), fonts.get());
-  if (!layout) fail("atom_builder: Failed to create LaTeX node.");
-  layout->layout_within(DBL_MAX);
-  std::vector<utility::IntrusivePtr<layout::TextualLikeNode>> pieces = latex::take_formula_pieces(*layout);
-  if (pieces.empty()) {
-    warn("atom_builder: Non-inline LaTeX source \"" + convert() + "\" does not produce any outputs.");
-    return;
+  std::vector<utility::IntrusivePtr<layout::TextualLikeNode>> pieces;
+  const bool shown_as_source = !formula || !formula->shows_whole_source();
+  if (shown_as_source) {
+    // Never lose content silently: the reader sees the source instead, a
+    // displayed formula on a line of its own.
+    const std::string text = convert();
+    warn(formula ? "atom_builder: LaTeX source \"" + text + "\" holds a part that cannot be laid out."
+                 : "atom_builder: Failed to parse non-inline LaTeX source \"" + text + "\".");
+    pieces = formula_source_pieces(text, is_inline ? "\\(" : "\\[", is_inline ? "\\)" : "\\]",
+                                   formula_source_font(styles ? styles->get() : nullptr, font));
+    const bool after_indent_only = atoms().size() == 1 && atoms()[0].is_box() && atoms()[0].length() == 0;
+    if (!is_inline && !atoms().empty() && !after_indent_only) append_forced_break();
+  } else {
+    const font::SizedFontFace& face = font->sized_face(0);
+    utility::IntrusivePtr<latex::FontSet> fonts =
+        latex::font_set_for(face.point_size(), face.device_resolution(), face.backing_scale());
+    if (!fonts) fail("atom_builder: LaTeX font is not available.");
+    utility::IntrusivePtr<latex::LaTeXNode> layout = latex::create_latex_node(formula.get(), fonts.get());
+    if (!layout) fail("atom_builder: Failed to create LaTeX node.");
+    layout->layout_within(DBL_MAX);
+    pieces = latex::take_formula_pieces(*layout);
+    if (pieces.empty()) {
+      warn("atom_builder: Non-inline LaTeX source \"" + convert() + "\" does not produce any outputs.");
+      return;
+    }
   }
 
   append_formula_pieces(node, resolved, pieces);
+  if (!is_inline && shown_as_source) append_forced_break();
 
   if (is_inline) {
     if (padding.right > 0) {

@@ -27,6 +27,9 @@ class FormulaData : public utility::RefCountedObject {
   FormulaNodeRef root;  // null until a parse succeeds
   // Its low byte set: the source is one or more \( ... \) segments.
   uint64_t delimited;
+  // The tree leaves part of the source out: grids without a layout (matrix
+  // environments) or a construct the source ends inside of.
+  bool dropped_content = false;
 };
 
 // The handles that cross the formula interface.
@@ -47,6 +50,9 @@ class Formula final : public LaTeXObject {
   const FormulaData& data() const { return *data_; }
   std::string_view source() const { return data_->source.view(); }
   const FormulaNode& root() const { return *data_->root; }
+  // False when the tree leaves part of the source out, which a reader would
+  // then never see.
+  bool shows_whole_source() const { return !data_->dropped_content; }
 
  private:
   utility::IntrusivePtr<FormulaData> data_;

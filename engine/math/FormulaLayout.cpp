@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
@@ -53,7 +54,7 @@ DelimiterGlyphs delimiter_glyphs(DelimiterKind kind) {
     case DelimiterKind::Parenthesis: return {0x28, 0x29, true};
     case DelimiterKind::Square: return {0x5B, 0x5D, true};
     case DelimiterKind::Curly: return {0x7B, 0x7D, true};
-    case DelimiterKind::Angle: return {0x3C, 0x3E, false};
+    case DelimiterKind::Angle: return {0x27E8, 0x27E9, true};
     case DelimiterKind::Bar: return {0x7C, 0x7C, false};
     case DelimiterKind::Parallel: return {0x2225, 0x2225, false};
     case DelimiterKind::Floor: return {0x230A, 0x230B, true};
@@ -174,24 +175,47 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
     visit(node.body.get());
     NodeRef body = take_body();
     const DelimiterGlyphs left = delimiter_glyphs(node.left), right = delimiter_glyphs(node.right);
-    auto side_font = [&](const DelimiterGlyphs& glyphs, uint32_t code_point) {
-      if (!glyphs.stretched) return current_font();
-      return fonts_.delimiter_font({code_point, uint64_t(std::ceil(std::max(0.0, body->frame.w))),
-                                    uint64_t(std::ceil(std::max(0.0, body->frame.h))), current_font_size()});
+    auto side = [&](DelimiterKind kind, const DelimiterGlyphs& glyphs, uint32_t code_point) -> NodeRef {
+      if (kind == DelimiterKind::Bar || kind == DelimiterKind::Parallel) return bar_delimiter(kind, code_point, *body);
+      IntrusivePtr<font::Font> font = current_font();
+      if (glyphs.stretched) {
+        font = fonts_.delimiter_font({code_point, uint64_t(std::ceil(std::max(0.0, body->frame.w))),
+                                      uint64_t(std::ceil(std::max(0.0, body->frame.h))), current_font_size()});
+      }
+      NodeRef made = glyph_node({code_point}, kVerticalAlignmentMiddle, std::move(font));
+      made->layout();
+      return made;
     };
     auto group = make_intrusive<MathGroupNode>();
     if (node.left != DelimiterKind::None) {
-      group->left = glyph_node({left.left}, kVerticalAlignmentMiddle, side_font(left, left.left));
-      group->left->layout();
+      group->left = side(node.left, left, left.left);
       group->prepend_child(group->left);
     }
     if (node.right != DelimiterKind::None) {
-      group->right = glyph_node({right.right}, kVerticalAlignmentMiddle, side_font(right, right.right));
-      group->right->layout();
+      group->right = side(node.right, right, right.right);
       group->prepend_child(group->right);
     }
     group->prepend_child(std::move(body));
     append_node(group);
+  }
+
+  // The fonts carry no taller bars: past the glyph's own height a bar is drawn
+  // as stems of its glyph's thickness, as tall as the body.
+  NodeRef bar_delimiter(DelimiterKind kind, uint32_t code_point, const Node& body) {
+    IntrusivePtr<font::Font> font = current_font();
+    auto glyph = glyph_node({code_point}, kVerticalAlignmentMiddle, font);
+    glyph->layout();
+    const Float height = std::ceil(std::max(0.0, body.frame.h));
+    if (height <= glyph->frame.h) return glyph;
+    const font::GlyphMetrics stem = ink_of(*font, 0x7C);
+    const font::GlyphMetrics whole = kind == DelimiterKind::Bar ? stem : ink_of(*font, code_point);
+    auto bar = make_intrusive<MathBarNode>();
+    bar->stem_width = std::max<Float>(1, std::round(stem.width));
+    bar->stems = kind == DelimiterKind::Bar ? 1 : 2;
+    bar->stem_x[0] = std::round(whole.bearing_x);
+    bar->stem_x[1] = std::round(whole.bearing_x + whole.width) - bar->stem_width;
+    bar->frame = {0, 0, std::round(2 * whole.bearing_x + whole.width), height};
+    return bar;
   }
 
   void visit_automatic_sized(const AutomaticSizedNode& node) override { visit(node.body.get()); }
@@ -216,14 +240,72 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
 
   void visit_ascent(const AscentNode& node) override {
     visit(node.body.get());
-    if (node.accent != AccentKind::Overline && node.accent != AccentKind::Bar) return;
     NodeRef body = take_body();
     IntrusivePtr<font::Font> font = current_font();
-    auto accent = make_intrusive<MathAccentNode>();
-    accent->bar_thickness = font->chain_size() ? font->sized_face(0).metrics().underline_thickness : 0;
-    accent->bar_gap = 0.2 * em_of(*font);
+    if (node.accent == AccentKind::Overline || node.accent == AccentKind::Bar) {
+      auto accent = make_intrusive<MathAccentNode>();
+      accent->bar_thickness = font->chain_size() ? font->sized_face(0).metrics().underline_thickness : 0;
+      accent->bar_gap = 0.2 * em_of(*font);
+      accent->prepend_child(std::move(body));
+      append_node(accent);
+      return;
+    }
+    const uint32_t mark_code_point = accent_mark(node.accent);
+    IntrusivePtr<font::Font> mark_font = accent_font(node.accent, mark_code_point, body->frame.w);
+    const font::GlyphMetrics ink = ink_of(*mark_font, mark_code_point);
+    if (ink.width <= 0 || ink.height <= 0) return append_node(std::move(body));
+    auto accent = make_intrusive<MathAccentMarkNode>();
+    accent->mark_ink = ink;
+    accent->x_height = font->chain_size() ? font->sized_face(0).metrics().x_height : 0;
+    accent->overlay = node.accent == AccentKind::Not;
+    accent->skew = skew_of(*body);
+    auto mark = glyph_node({mark_code_point}, kVerticalAlignmentBaseline, std::move(mark_font));
+    mark->layout();
+    accent->prepend_child(mark);
     accent->prepend_child(std::move(body));
     append_node(accent);
+  }
+
+  // The mark of an accent: the character of its symbol command (\not has none
+  // and strikes its body through with the long solidus overlay).
+  static uint32_t accent_mark(AccentKind accent) {
+    static constexpr std::string_view kCommands[] = {
+        "hat",   "grave", "dot",  "ddot",  "dddot",    "ddddot",        "not",   "overrightarrow", "overline",  "breve",
+        "widehat", "tilde", "bar", "acute", "mathring", "overleftarrow", "check", "vec",            "widetilde"};
+    VELTRIX_CHECK(uint32_t(accent) < std::size(kCommands));
+    if (accent == AccentKind::Not) return 0x0338;
+    const std::optional<char32_t> found = find_math_symbol(kCommands[uint32_t(accent)]);
+    VELTRIX_CHECK(found && *found != 0);
+    return uint32_t(*found);
+  }
+
+  // Marks come from the general face; the wide ones from the widest size face
+  // whose mark is no wider than the body.
+  IntrusivePtr<font::Font> accent_font(AccentKind accent, uint32_t code_point, Float body_width) {
+    static constexpr const char* kSizeFaces[] = {"STIXSizeOneSym-Regular", "STIXSizeTwoSym-Regular",
+                                                 "STIXSizeThreeSym-Regular", "STIXSizeFourSym-Regular",
+                                                 "STIXSizeFiveSym-Regular"};
+    const uint64_t points = current_font_size();
+    IntrusivePtr<font::Font> chosen = fonts_.variant_font(code_point, "STIXGeneral-Regular", points);
+    const bool wide = accent == AccentKind::Widehat || accent == AccentKind::Widetilde ||
+                      accent == AccentKind::Overrightarrow || accent == AccentKind::Overleftarrow;
+    if (!wide) return chosen;
+    for (const char* face : kSizeFaces) {
+      IntrusivePtr<font::Font> larger = fonts_.variant_font(code_point, face, points);
+      const font::GlyphMetrics ink = ink_of(*larger, code_point);
+      if (ink.width <= 0 || ink.width > body_width) break;
+      chosen = std::move(larger);
+    }
+    return chosen;
+  }
+
+  // A slanted letter's axis leans right: over its top, its middle lies right
+  // of its box's middle by the slant times half its height.
+  static Float skew_of(Node& body) {
+    if (body.type_name() != layout::kTextualRunNodeTypeName) return 0;
+    auto& run = static_cast<layout::TextualRunNode&>(body);
+    if (run.code_points.size() != 1 || !run.font) return 0;
+    return slant_of(*run.font, run.code_points.data()[0]) * run.ascent * 0.5;
   }
 
   void visit_underline(const UnderlineNode& node) override {
@@ -447,28 +529,41 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
     append_node(space);
   }
 
-  void append_text_run(std::vector<uint32_t>& code_points, bool binary_rule) {
+  void append_text_run(std::vector<uint32_t>& code_points) {
     IntrusivePtr<font::Font> font = current_font();
     auto run = make_intrusive<MathTextRunNode>();
     run->font = font;
     run->set_code_points(code_points.data(), code_points.size());
-    if (code_points.size() == 1) {
+    // Scripts, limits and indices are set tight: no space around their
+    // relations, operators or punctuation.
+    if (code_points.size() == 1 && top_style().scale >= 1) {
       const SymbolMargins m = symbol_margins(code_points[0]);
       const Float em = em_of(*font);
       run->margin = {m.top * em, m.right * em, m.bottom * em, m.left * em};
-      if (binary_rule && is_binary_sign(code_points[0]) && follows_operator()) run->margin = {};
+      if (is_binary_sign(code_points[0]) && follows_operator()) run->margin = {};
     }
     append_node(run);
   }
 
-  // A binary sign here is a sign of its operand, not an operation.
+  // A binary sign here is a sign of its operand, not an operation: at the
+  // start of a list (a group, a script), after an opening delimiter or after
+  // another operator.
   bool follows_operator() {
     Node* previous = previous_atom();
-    if (!previous) return true;
+    // Explicit spaces separate nothing: the atom before them decides.
+    for (size_t i = 1; previous && dynamic_cast<MathSpaceNode*>(previous); ++i) {
+      Node* container = previous->parent();
+      previous = container && i < container->child_count() ? &container->child(i) : nullptr;
+    }
+    if (!previous || dynamic_cast<MathStrutNode*>(previous)) return true;
     if (!previous->is_textual()) return false;
     const auto& atom = as_textual(*previous);
     const char* kind = previous->type_name();
-    if (atom.vertical_alignment() != kVerticalAlignmentBaseline) return kind == layout::kTextualGlyphTupleNodeTypeName;
+    if (atom.vertical_alignment() != kVerticalAlignmentBaseline) {
+      if (kind != layout::kTextualGlyphTupleNodeTypeName) return false;
+      const auto& glyph = static_cast<const MathGlyphNode&>(atom);
+      return glyph.count() == 1 && is_opening_symbol(glyph.code_point(0));
+    }
     if (kind != layout::kTextualRunNodeTypeName) return false;
     const auto& run = static_cast<const layout::TextualRunNode&>(atom);
     if (run.code_points.size() != 1) return false;
@@ -487,7 +582,7 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
       append_node(glyph_node({code_points[0]}, kVerticalAlignmentMiddle, current_font()));
       return;
     }
-    append_text_run(code_points, true);
+    append_text_run(code_points);
   }
 
   void visit_operator(const OperatorNode& node) override {
@@ -505,7 +600,7 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
       return;
     }
     std::vector<uint32_t> code_points{uint32_t(substitute_math_symbol(*found, top_style().font_style))};
-    append_text_run(code_points, false);
+    append_text_run(code_points);
   }
 
  private:

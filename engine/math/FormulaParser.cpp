@@ -164,6 +164,9 @@ class FormulaParser {
   FormulaParser(std::string_view source, bool delimited) : source_(source), delimited_(delimited) {}
 
   FormulaNodeRef parse();
+  // True when the tree leaves part of the source out: rows of a grid without
+  // a layout, or a construct the source ends inside of.
+  bool left_out() const { return left_out_; }
 
  private:
   uint8_t byte_at(uint64_t position) const { return position < source_.size() ? uint8_t(source_[position]) : 0; }
@@ -228,6 +231,11 @@ class FormulaParser {
 
   std::string_view source_;
   bool delimited_;
+  bool left_out_ = false;
+  // Lists open around the current atom; whether the end came where the
+  // top-level list could take it.
+  uint32_t list_depth_ = 0;
+  bool clean_end_ = false;
   uint64_t position_ = 0;
   uint64_t saved_ = 0;
   Token token_;
@@ -319,7 +327,7 @@ bool FormulaParser::is_terminator(const Token& token) const {
 FormulaNodeRef FormulaParser::parse() {
   for (;;) {
     if (delimited_ && read().kind != TokenKind::OpenMath) return nullptr;
-    parse_list();
+    bool ended = parse_list();
     if (refused_) return nullptr;
     while (token_.kind == TokenKind::CloseBracket) {
       // Read the bracket again from where it stands: a failed construct may
@@ -328,9 +336,11 @@ FormulaNodeRef FormulaParser::parse() {
       if (!append_text(read())) return nullptr;
       TokenKind next = peek().kind;
       if ((next == TokenKind::Underscore || next == TokenKind::Caret) && !parse_scripts()) return nullptr;
-      parse_list();
+      ended = parse_list();
       if (refused_) return nullptr;
     }
+    // A source that ends inside an unfinished construct is accepted without it.
+    if (!ended && !clean_end_) left_out_ = true;
     if (delimited_) {
       if (read().kind != TokenKind::CloseMath) return nullptr;
       read();
@@ -346,6 +356,11 @@ FormulaNodeRef FormulaParser::parse() {
 }
 
 bool FormulaParser::parse_list() {
+  struct Depth {
+    uint32_t& depth;
+    explicit Depth(uint32_t& d) : depth(++d) {}
+    ~Depth() { --depth; }
+  } depth(list_depth_);
   if (!parse_atom(true, true)) return false;
   for (;;) {
     if (!parse_scripts()) return false;
@@ -387,7 +402,9 @@ bool FormulaParser::parse_atom(bool accept_terminator, bool whole_runs) {
       builder_.begin_group();
       return end_group();
     case TokenKind::Command: return parse_command(token, accept_terminator);
-    default: return false;  // \(, an error or the end
+    default:  // \(, an error or the end
+      if (token.kind == TokenKind::End && accept_terminator && list_depth_ == 1) clean_end_ = true;
+      return false;
   }
 }
 
@@ -560,7 +577,17 @@ bool FormulaParser::read_delimiter(DelimiterKind* kind) {
         uint64_t end = start + 1;
         while (is_letter(byte_at(end))) ++end;
         length = end - start;
-        switch (keyword_code(source_.substr(start + 1, end - start - 1))) {
+        const std::string_view name = source_.substr(start + 1, end - start - 1);
+        // Bars are symbols, not keywords: only here do they name a delimiter.
+        if (name == "vert" || name == "lvert" || name == "rvert") {
+          *kind = DelimiterKind::Bar;
+          break;
+        }
+        if (name == "Vert" || name == "lVert" || name == "rVert") {
+          *kind = DelimiterKind::Parallel;
+          break;
+        }
+        switch (keyword_code(name)) {
           case kLangle:
           case kRangle: *kind = DelimiterKind::Angle; break;
           case kLfloor:
@@ -649,6 +676,7 @@ bool FormulaParser::drop_rows(size_t rows) {
   for (size_t i = 0; i < rows; ++i) {
     if (!builder_.take_last()) return refuse();
   }
+  left_out_ = left_out_ || rows > 0;
   return true;
 }
 
@@ -683,6 +711,7 @@ bool parse_latex(FormulaData& formula) {
   FormulaNodeRef root = parser.parse();
   if (!root) return false;
   formula.root = std::move(root);
+  formula.dropped_content = parser.left_out();
   return true;
 }
 

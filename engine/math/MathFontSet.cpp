@@ -156,12 +156,16 @@ IntrusivePtr<Font> MathFontSet::delimiter_font(const DelimiterRequest& request) 
   // and sizes answer them: keyed by the answer, the cache stays small however
   // many formulas a thread lays out.
   const DelimiterChoice choice = choose_delimiter_variant(resolution, backing_scale, request);
-  const auto key = std::make_tuple(request.code_point, std::string_view(choice.face_name), choice.point_size);
+  return variant_font(request.code_point, choice.face_name, choice.point_size);
+}
+
+IntrusivePtr<Font> MathFontSet::variant_font(uint32_t code_point, const char* face_name, uint64_t point_size) {
+  const auto key = std::make_tuple(code_point, std::string_view(face_name), point_size);
   {
     std::lock_guard lock(mutex_);
     if (auto found = delimiters_.find(key); found != delimiters_.end()) return found->second;
   }
-  IntrusivePtr<Font> made = make_extensible_delimiter(resolution, backing_scale, request);
+  IntrusivePtr<Font> made = make_variant_font(resolution, backing_scale, code_point, face_name, point_size);
   std::lock_guard lock(mutex_);
   return delimiters_.try_emplace(key, std::move(made)).first->second;
 }
@@ -240,18 +244,23 @@ DelimiterChoice choose_delimiter_variant(uint64_t resolution, uint64_t backing_s
   return {variants[chosen].face, std::max<uint64_t>(1, points)};
 }
 
-IntrusivePtr<Font> make_extensible_delimiter(uint64_t resolution, uint64_t backing_scale,
-                                             const DelimiterRequest& request) {
-  const DelimiterChoice choice = choose_delimiter_variant(resolution, backing_scale, request);
+IntrusivePtr<Font> make_variant_font(uint64_t resolution, uint64_t backing_scale, uint32_t code_point,
+                                     const char* face_name, uint64_t point_size) {
   FontChain chain;
   CodePointSet overline, own;
   overline.insert(0x203E);
-  own.insert(request.code_point);
-  add_entry(chain, std::move(overline), find_face("STIXGeneral-Regular", choice.point_size, resolution, backing_scale));
-  add_entry(chain, std::move(own), find_face(choice.face_name, choice.point_size, resolution, backing_scale));
+  own.insert(code_point);
+  add_entry(chain, std::move(overline), find_face("STIXGeneral-Regular", point_size, resolution, backing_scale));
+  add_entry(chain, std::move(own), find_face(face_name, point_size, resolution, backing_scale));
   // Without the STIX files the system's faces draw what they can.
   const bool no_face = chain.empty();
   return utility::make_intrusive<Font>(std::move(chain), no_face);
+}
+
+IntrusivePtr<Font> make_extensible_delimiter(uint64_t resolution, uint64_t backing_scale,
+                                             const DelimiterRequest& request) {
+  const DelimiterChoice choice = choose_delimiter_variant(resolution, backing_scale, request);
+  return make_variant_font(resolution, backing_scale, request.code_point, choice.face_name, choice.point_size);
 }
 
 // ---------------------------------------------------------------------------

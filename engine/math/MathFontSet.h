@@ -38,6 +38,9 @@ class MathFontSet : public utility::RefCountedObject {
   // The size variant of a delimiter for the request, built on first use of its
   // face and point size.
   utility::IntrusivePtr<font::Font> delimiter_font(const DelimiterRequest& request);
+  // One code point from a named size face (an accent's wide form), built on
+  // first use; the font of make_variant_font.
+  utility::IntrusivePtr<font::Font> variant_font(uint32_t code_point, const char* face_name, uint64_t point_size);
 
   const uint64_t size;        // points of ordinary formula text
   const uint64_t resolution;  // dots per inch
@@ -46,7 +49,7 @@ class MathFontSet : public utility::RefCountedObject {
  private:
   std::mutex mutex_;
   std::map<std::pair<uint32_t, uint64_t>, utility::IntrusivePtr<font::Font>> fonts_;
-  // By code point and the variant face and point size chosen for the request.
+  // Size variants by code point, face and point size.
   std::map<std::tuple<uint32_t, std::string_view, uint64_t>, utility::IntrusivePtr<font::Font>> delimiters_;
 };
 
@@ -88,6 +91,10 @@ const char* size_symbol_face_name(double scale, bool bold);
 // point without a variant table stops the process.
 utility::IntrusivePtr<font::Font> make_extensible_delimiter(uint64_t resolution, uint64_t backing_scale,
                                                            const DelimiterRequest& request);
+// "STIXGeneral-Regular" for U+203E (the metric face), then the named face for
+// the code point alone, both at the point size.
+utility::IntrusivePtr<font::Font> make_variant_font(uint64_t resolution, uint64_t backing_scale, uint32_t code_point,
+                                                   const char* face_name, uint64_t point_size);
 // The variant and point size make_extensible_delimiter picks, for inspection.
 struct DelimiterChoice {
   const char* face_name;

@@ -104,6 +104,56 @@ void MathAccentNode::draw(graphics::RenderTarget& target, graphics::Point origin
 
 layout::VerticalAlignment MathAccentNode::vertical_alignment() const { return as_textual(child(0)).vertical_alignment(); }
 
+void MathAccentMarkNode::layout() {
+  Node& body = child(0);
+  auto& mark = static_cast<layout::TextualGlyphNode&>(child(1));
+  const TextualLikeNode& b = as_textual(body);
+  place(body, 0, 0);
+  const Float baseline = b.insets.bottom + b.depth;
+  Float pen_y;
+  if (overlay) {
+    const Float core_middle = (b.insets.bottom + body.frame.h - b.insets.top) * 0.5;
+    pen_y = core_middle - (mark_ink.bearing_y - mark_ink.height * 0.5);
+  } else {
+    // Marks are drawn for a letter of x-height on the baseline: a taller body
+    // raises them by what it has above that.
+    pen_y = baseline + std::max<Float>(0, body.frame.h - baseline - x_height);
+  }
+  const Float pen_x = body.frame.w * 0.5 + skew - (mark_ink.bearing_x + mark_ink.width * 0.5);
+  mark.glyph_origin = {0, 0};
+  mark.frame = {pen_x, pen_y, mark_ink.width, mark_ink.height};
+  const Float top = std::max(body.frame.h, std::ceil(pen_y + mark_ink.bearing_y));
+  frame = {0, 0, body.frame.w, top};
+  depth = b.depth;
+  ascent = b.ascent;
+  insets = b.insets;
+  insets.top = b.insets.top + (top - body.frame.h);
+}
+
+layout::VerticalAlignment MathAccentMarkNode::vertical_alignment() const {
+  return as_textual(child(0)).vertical_alignment();
+}
+
+void MathBarNode::draw(graphics::RenderTarget& target, graphics::Point origin, const graphics::Rect&) {
+  for (int i = 0; i < stems; ++i) target.fill_rect(origin, {stem_x[i], 0, stem_width, frame.h});
+}
+
+font::GlyphMetrics ink_of(font::Font& font, uint32_t code_point) {
+  const uint32_t record = font::glyph_record_index(font, code_point);
+  if (record == 0) return {};
+  const font::GlyphRunRecord entry = font.glyph_record(record);
+  font::SizedFontFace* face = font.entry(size_t(entry.chain_index)).face.get();
+  return face ? face->glyph_metrics(entry.glyph) : font::GlyphMetrics{};
+}
+
+Float slant_of(font::Font& font, uint32_t code_point) {
+  const uint32_t record = font::glyph_record_index(font, code_point);
+  if (record == 0) return 0;
+  const font::GlyphRunRecord entry = font.glyph_record(record);
+  font::SizedFontFace* face = font.entry(size_t(entry.chain_index)).face.get();
+  return face ? std::tan(std::abs(face->metrics().italic_angle)) : 0;
+}
+
 MathRuleNode::MathRuleNode(NodeRef body, const font::Font& font) {
   const font::FontMetrics& metrics = first_face_metrics(font);
   rule_offset = metrics.underline_position - 0.2 * em_of(font);

@@ -86,6 +86,36 @@ class MathAccentNode final : public layout::TextualLikeNode {
   Float bar_gap = 0;
 };
 
+// An accent mark over the body (or, for \not, across it): a glyph whose ink is
+// centred on the body's middle plus its skew and raised with the body above
+// the x-height. Children: body, mark.
+class MathAccentMarkNode final : public layout::TextualLikeNode {
+ public:
+  void layout() override;
+  layout::VerticalAlignment vertical_alignment() const override;
+  font::GlyphMetrics mark_ink;  // of the mark's glyph, pixels
+  Float x_height = 0;           // of the body's font
+  Float skew = 0;               // how far right of the middle the mark stands
+  bool overlay = false;         // centred on the body's core instead of above it
+};
+
+// A vertical bar delimiter (one stem, or two for a double bar) stretched to a
+// height no glyph of the fonts reaches.
+class MathBarNode final : public layout::TextualLikeNode {
+ public:
+  void layout() override {}
+  void draw(graphics::RenderTarget& target, graphics::Point origin, const graphics::Rect& area) override;
+  layout::VerticalAlignment vertical_alignment() const override { return layout::kVerticalAlignmentMiddle; }
+  Float stem_width = 0;
+  Float stem_x[2] = {};
+  int stems = 1;
+};
+
+// The ink box of the glyph a font shows for a code point; all zero when it has none.
+font::GlyphMetrics ink_of(font::Font& font, uint32_t code_point);
+// The slant (run over rise) of the face a font shows a code point in: 0 upright.
+Float slant_of(font::Font& font, uint32_t code_point);
+
 // A rule under the body (\underline, and a fraction's bar under its numerator).
 class MathRuleNode final : public layout::TextualLikeNode {
  public:

@@ -77,6 +77,9 @@ int run(const QorArguments& args) {
   buffer.append(args[0]);
   utility::IntrusivePtr<latex::Formula> formula = latex::create_formula(buffer, delimited ? 1 : 0);
   if (!formula) return qorFailure(kFormula.name, "the source does not parse");
+  if (!formula->shows_whole_source()) {
+    std::fprintf(stderr, "qor formula: part of the source is left out of the tree (a reader sees the source)\n");
+  }
   if (!dump) return draw(args, *formula);
   std::string text = latex::dump_formula(formula->root(), formula->source());
   std::fwrite(text.data(), 1, text.size(), stdout);

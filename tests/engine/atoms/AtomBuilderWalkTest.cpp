@@ -7,6 +7,7 @@
 
 #include "engine/atoms/FormulaPieceNode.h"
 #include "engine/atoms/ImageObjectNode.h"
+#include "engine/base/GlyphRun.h"
 #include "tests/engine/atoms/AtomTestSupport.h"
 #include "tests/engine/model/LogCapture.h"
 
@@ -246,18 +247,68 @@ TEST(AtomBuilderWalkTest, AJustifiedImageTakesTheSpacesBeforeIt) {
              paragraphEnd()));
 }
 
-TEST(AtomBuilderWalkTest, AFormulaThatDoesNotParseLeavesOnlyItsFrame) {
+// The text a formula's object nodes show, in reading order.
+std::u32string shownText(const veltrix::atoms::ParagraphLineBreakInfo& info) {
+  std::u32string shown;
+  for (const auto* node : info.nodes) {
+    auto* object = static_cast<const veltrix::atoms::FormulaPieceNode*>(node);
+    auto* run = dynamic_cast<const veltrix::layout::TextualRunNode*>(object->piece.get());
+    if (!run) return U"<not text>";
+    if (!shown.empty()) shown += U'|';
+    shown.append(run->code_points.data(), run->code_points.data() + run->code_points.size());
+  }
+  return shown;
+}
+
+// A formula that cannot be laid out shows its source, delimiters included, in
+// its frame, one piece per word (cut before commands); the warning stays.
+TEST(AtomBuilderWalkTest, AFormulaThatCannotBeLaidOutShowsItsSource) {
+  struct Case {
+    const char16_t* source;
+    uint8_t kind;
+    const char32_t* shown;
+    const char* warning;
+  } cases[] = {
+      {u"\\frac12", veltrix::model::kLaTeXKindByte, U"\\(\\frac12\\)",
+       "atom_builder: Failed to parse non-inline LaTeX source \"\\frac12\"."},
+      {u"\\text{if } x", veltrix::model::kLaTeXKindByte, U"\\(\\text{if|}|x\\)",
+       "atom_builder: Failed to parse non-inline LaTeX source \"\\text{if } x\"."},
+      {u"\\begin{pmatrix}a\\end{pmatrix}", veltrix::model::kLaTeXKindByte, U"\\(\\begin{pmatrix}a|\\end{pmatrix}\\)",
+       "atom_builder: LaTeX source \"\\begin{pmatrix}a\\end{pmatrix}\" holds a part that cannot be laid out."},
+      {u"\\frac{a}{", uint8_t(0x14), U"\\[\\frac{a}{\\]",
+       "atom_builder: LaTeX source \"\\frac{a}{\" holds a part that cannot be laid out."},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    Sheet sheet = paddedSheet();
+    Paragraph paragraph;
+    paragraph.addText(u"ab");
+    veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(c.source, c.kind);
+    formula.class_names = names({"pad"});
+    Build build(paragraph, sheet);
+    const Lines atoms = build.build();
+    EXPECT_EQ(log.count(c.warning), 1u) << c.warning;
+    EXPECT_TRUE(shownText(build.info) == c.shown) << c.warning;
+    EXPECT_EQ(build.builder.previous_class, 2u);
+    const bool block = c.kind != veltrix::model::kLaTeXKindByte;
+    // An inline formula keeps its padding; a displayed one stands on a line of its own.
+    EXPECT_EQ(std::count(atoms.begin(), atoms.end(), "B 0+0 w10"), block ? 0 : 2) << c.warning;
+    EXPECT_EQ(std::count(atoms.begin(), atoms.end(), "P -1000"), block ? 2 : 1) << c.warning;
+  }
+}
+
+// A huge source that cannot be laid out: a piece per command, built in one pass.
+TEST(AtomBuilderWalkTest, AHugeSourceThatCannotBeLaidOutBecomesOnePiecePerCommand) {
   LogCapture log;
-  Sheet sheet = paddedSheet();
+  Sheet sheet;
   Paragraph paragraph;
-  paragraph.addText(u"ab");
-  veltrix::model::EntityLaTeXNode& formula = paragraph.addFormula(u"\\frac12");
-  formula.class_names = names({"pad"});
+  std::u16string source = u"\\text{";
+  for (int i = 0; i < 50000; ++i) source += u"\\alpha";
+  paragraph.addFormula(source);
   Build build(paragraph, sheet);
-  EXPECT_EQ(build.build(), (ragged() + Lines{"B 0+2 w20", "B 0+0 w10", "P 1000"} + paragraphEnd()));
-  EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\frac12\"."), 1u);
-  EXPECT_EQ(build.builder.previous_class, 2u);  // still the word's
-  EXPECT_TRUE(build.info.nodes.empty());
+  build.build();
+  EXPECT_EQ(build.info.nodes.size(), 50001u);  // "\(\text{" opens, "\alpha\)" closes
+  EXPECT_EQ(log.count_prefix("atom_builder: Failed to parse non-inline LaTeX source"), 1u);
 }
 
 // A formula is laid out with the math fonts of its text's size; each of its

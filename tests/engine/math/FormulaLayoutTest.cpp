@@ -16,6 +16,8 @@
 #include "engine/math/LaTeXNode.h"
 #include "engine/math/MathNodes.h"
 #include "tests/engine/model/LogCapture.h"
+#include "tests/support/EngineGolden.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -86,19 +88,56 @@ TEST(FormulaLayoutTest, DelimiterGlyphsCarryNoMargins) {
   EXPECT_DOUBLE_EQ(gap_before(atoms, 4), 0);
 }
 
-// A sign after an operator or an opening belongs to its operand.
-TEST(FormulaLayoutTest, BinarySignsAfterOperatorsLoseTheirMargins) {
+// A sign that opens a list or follows an operator or an opening belongs to
+// its operand; after an operand it is an operation.
+TEST(FormulaLayoutTest, UnarySignsTakeNoBinarySpacing) {
   struct Case {
     const char* source;
     size_t sign;
     double margin;
-  } cases[] = {{"x-y", 1, 5}, {"(-y", 1, 0}, {"=-y", 1, 0}, {"-y", 0, 5}, {"\\pm y", 0, 5}, {"=\\pm y", 1, 5}};
+  } cases[] = {
+      {"x-y", 1, 5},        // between operands
+      {"(-y", 1, 0},        // after an opening parenthesis
+      {"=-y", 1, 0},        // after a relation
+      {"+-y", 1, 0},        // after another operator
+      {"-y", 0, 0},         // opening the formula
+      {"\\pm y", 0, 0},     // a plus-minus opening it too
+      {"=\\pm y", 1, 0},    // and after a relation
+      {"a\\pm b", 1, 5},    // between operands
+      {"(a)-b", 3, 5},      // after a closing parenthesis
+      {"x^2-1", 1, 5},      // after a script
+      {"=\\quad -1", 2, 0},  // after a relation and a space
+      {"x\\,-y", 2, 5},      // after an operand and a space
+  };
   for (const Case& c : cases) {
     Laid laid = lay_out(c.source);
     auto atoms = laid.atoms();
     ASSERT_GT(atoms.size(), c.sign) << c.source;
     EXPECT_EQ(atoms[c.sign]->margin.left, c.margin) << c.source;
     EXPECT_EQ(atoms[c.sign]->margin.right, c.margin) << c.source;
+  }
+  // A group that a sign opens: -b inside braces, and inside \left( ... \right).
+  Laid braces = lay_out("a={-b}");
+  Laid fenced = lay_out("\\left(-b\\right)");
+  for (Node* list : {static_cast<Node*>(braces.atoms()[2]), &fenced.atoms()[0]->child(0)}) {
+    ASSERT_EQ(list->child_count(), 3u);  // b, the sign, the strut
+    EXPECT_EQ(latex::as_textual(list->child(1)).margin, layout::Insets{});
+  }
+}
+
+// Scripts are set tight: relations, operators and signs in them keep no space.
+TEST(FormulaLayoutTest, ScriptsSetTheirOperatorsWithoutSpacing) {
+  for (const char* source : {"\\sum_{k=1}^{n}", "\\lim_{x\\to 0}", "e^{a+b}", "x_{i,j}"}) {
+    Laid laid = lay_out(source);
+    size_t spaced = 0;
+    std::vector<Node*> pending{laid.node.get()};
+    while (!pending.empty()) {
+      Node* node = pending.back();
+      pending.pop_back();
+      for (size_t i = 0; i < node->child_count(); ++i) pending.push_back(&node->child(i));
+      if (node->is_textual() && latex::as_textual(*node).margin != layout::Insets{}) ++spaced;
+    }
+    EXPECT_EQ(spaced, 0u) << source;
   }
 }
 
@@ -312,7 +351,9 @@ TEST(FormulaLayoutTest, BadUtf8BecomesReplacementCharactersWithWarnings) {
     std::vector<uint32_t> out;
     latex::convert_utf8_to_utf32(c.bytes, out);
     EXPECT_EQ(out, c.expected);
-    if (c.message) EXPECT_EQ(log.count(c.message), 1u) << c.message;
+    if (c.message) {
+      EXPECT_EQ(log.count(c.message), 1u) << c.message;
+    }
   }
   LogCapture log;
   Laid laid = lay_out("\xF4\x90\x80\x80");
@@ -432,3 +473,109 @@ TEST(FormulaLayoutTest, PiecesDrawOnSeveralThreadsAlike) {
 }
 
 }  // namespace
+
+// Drawn in black on white, for pictures a person looks at.
+IntrusivePtr<graphics::MemoryBitmap> draw_on_white(latex::LaTeXNode& node) {
+  const auto width = uint64_t(node.frame.w), height = uint64_t(node.frame.h);
+  auto bitmap = graphics::MemoryBitmap::create(width, height, width, VTBitmapFormatGrey, false, true);
+  graphics::BitmapRenderTarget target(make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFFFFFFFF);
+  target.fill_rect({0, 0}, {0, 0, double(width), double(height)});
+  target.state().colour() = 0xFF000000;
+  node.draw_formula(target, {0, 0});
+  return bitmap;
+}
+
+// Accents stand over their body's middle (a slanted letter's a little right
+// of it), clear of the body, and the wide ones take a larger size variant.
+TEST(FormulaLayoutTest, AccentsStandOverTheMiddleOfTheirBody) {
+  struct Case {
+    const char* source;
+    bool skewed;
+  } cases[] = {{"\\hat{x}", true},  {"\\vec{v}", true},  {"\\tilde{n}", true},       {"\\dot{a}", true},
+               {"\\ddot{y}", true}, {"\\hat{1}", false}, {"\\widehat{xyz}", false}, {"\\mathring{A}", true},
+               {"\\check{\\mathrm{c}}", false}};
+  for (const Case& c : cases) {
+    Laid laid = lay_out(c.source);
+    ASSERT_EQ(laid.atoms().size(), 1u) << c.source;
+    auto* accent = dynamic_cast<latex::MathAccentMarkNode*>(laid.atoms()[0]);
+    ASSERT_NE(accent, nullptr) << c.source;
+    const Node& body = accent->child(0);
+    const auto& mark = static_cast<const latex::MathGlyphNode&>(accent->child(1));
+    const font::GlyphMetrics& ink = accent->mark_ink;
+    const double middle = mark.frame.x + ink.bearing_x + ink.width / 2;
+    EXPECT_NEAR(middle, body.frame.w / 2 + accent->skew, 1e-9) << c.source;
+    if (c.skewed) {
+      EXPECT_GT(accent->skew, 0.5) << c.source;
+      EXPECT_LT(accent->skew, 3) << c.source;  // within 0.15 em
+    } else {
+      EXPECT_EQ(accent->skew, 0) << c.source;
+    }
+    // The mark's ink lies above the body's box and inside the accent's.
+    const double ink_bottom = mark.frame.y + ink.bearing_y - ink.height;
+    EXPECT_GE(ink_bottom, body.frame.h - 1.5) << c.source;
+    EXPECT_LE(mark.frame.y + ink.bearing_y, accent->frame.h) << c.source;
+    EXPECT_GT(accent->frame.h, body.frame.h) << c.source;
+    EXPECT_EQ(accent->frame.w, body.frame.w) << c.source;
+  }
+  Laid narrow = lay_out("\\hat{xyz}");
+  Laid wide = lay_out("\\widehat{xyz}");
+  const double hat = static_cast<latex::MathAccentMarkNode*>(narrow.atoms()[0])->mark_ink.width;
+  const double widehat = static_cast<latex::MathAccentMarkNode*>(wide.atoms()[0])->mark_ink.width;
+  EXPECT_GT(widehat, 1.5 * hat);
+  EXPECT_LE(widehat, wide.atoms()[0]->frame.w);
+  // \not strikes its body through instead of standing over it.
+  Laid negated = lay_out("\\not{=}");
+  auto& strike = static_cast<latex::MathAccentMarkNode&>(*negated.atoms()[0]);
+  EXPECT_TRUE(strike.overlay);
+  EXPECT_LT(strike.child(1).frame.y, strike.child(0).frame.h);
+}
+
+// Bars, double bars and angle brackets reach a tall body as parentheses do.
+TEST(FormulaLayoutTest, BarsAndAngleBracketsStretchAroundATallBody) {
+  const char* tall = "\\frac{\\frac{a}{b}}{c}";
+  for (const char* fence : {"|", "\\|", "\\vert", "\\Vert", "\\langle", "("}) {
+    std::string right = std::string(fence) == "\\langle" ? "\\rangle" : std::string(fence) == "(" ? ")" : fence;
+    const std::string source = std::string("\\left") + fence + " " + tall + " \\right" + right;
+    Laid laid = lay_out(source);
+    ASSERT_EQ(laid.atoms().size(), 1u) << source;
+    auto& group = static_cast<latex::MathGroupNode&>(*laid.atoms()[0]);
+    ASSERT_TRUE(group.left && group.right) << source;
+    const Node& body = group.child(0);
+    for (const Node* side : {group.left.get(), group.right.get()}) {
+      EXPECT_GE(side->frame.h, 0.9 * body.frame.h) << source;
+      EXPECT_LE(side->frame.y, body.frame.y + 0.1 * body.frame.h) << source;
+    }
+  }
+  Laid angle = lay_out(std::string("\\left\\langle ") + tall + " \\right\\rangle");
+  auto& group = static_cast<latex::MathGroupNode&>(*angle.atoms()[0]);
+  EXPECT_EQ(static_cast<latex::MathGlyphNode&>(*group.left).code_point(0), 0x27E8u);
+  EXPECT_EQ(static_cast<latex::MathGlyphNode&>(*group.right).code_point(0), 0x27E9u);
+  // A double bar draws two stems, as tall as the node, within its width.
+  Laid parallel = lay_out(std::string("\\left\\| ") + tall + " \\right\\|");
+  auto* bar = dynamic_cast<latex::MathBarNode*>(static_cast<latex::MathGroupNode&>(*parallel.atoms()[0]).left.get());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->stems, 2);
+  EXPECT_GT(bar->stem_x[1], bar->stem_x[0] + bar->stem_width);
+  EXPECT_LE(bar->stem_x[1] + bar->stem_width, bar->frame.w);
+}
+
+TEST(FormulaLayoutTest, AccentsAndStretchedFencesLookLikeTheGoldens) {
+  struct Picture {
+    const char* source;
+    const char* golden;
+  } pictures[] = {
+      {"\\hat{x} \\quad \\vec{v} \\quad \\tilde{n} \\quad \\dot{a} \\quad \\ddot{y} \\quad \\widehat{xyz} \\quad "
+       "\\hat{A} \\quad \\bar{x}",
+       "formula-accents.png"},
+      {"\\left| \\frac{\\frac{a}{b}}{c} \\right| \\quad \\left\\| \\frac{\\frac{a}{b}}{c} \\right\\| \\quad "
+       "\\left\\langle \\frac{\\frac{a}{b}}{c} \\right\\rangle \\quad \\left\\vert \\frac{\\frac{a}{b}}{c} \\right\\Vert",
+       "formula-fences.png"},
+      {"x=\\frac{-b\\pm\\sqrt{b^2-4ac}}{2a} \\quad e^{-x^2} \\quad \\sum_{k=1}^{n} a_k \\quad \\lim_{x\\to 0} f(x)",
+       "formula-spacing.png"},
+  };
+  for (const Picture& picture : pictures) {
+    Laid laid = lay_out(picture.source, 16);
+    auto bitmap = draw_on_white(*laid.node);
+    expectLikeGolden(*bitmap, sourceDir() + "/tests/fixtures/math/" + picture.golden);
+  }
+}

@@ -374,6 +374,42 @@ TEST(FormulaParserTest, SourcesGiveTheirDumpsOrNothing) {
   }
 }
 
+// A source the parser accepts with a part left out of its tree (a grid it has
+// no layout for, a construct the source ends inside of) says so: its reader
+// is shown the source instead.
+TEST(FormulaParserTest, FormulasTellWhenTheirTreeLeavesPartOfTheSourceOut) {
+  struct Row {
+    const char* source;
+    uint64_t delimited;
+    bool whole;
+  } rows[] = {
+      {"", 0, true},
+      {"x^{2}+\\frac{a}{b}", 0, true},
+      {"x]", 0, true},
+      {"[x", 0, true},
+      {"\\binom{a}{b}", 0, true},
+      {"\\left( x \\right)", 0, true},
+      {"\\(x\\) \\(y\\)", 1, true},
+      {"\\begin{pmatrix}a\\end{pmatrix}", 0, false},
+      {"x=\\begin{matrix}a & b \\\\ c & d\\end{matrix}", 0, false},
+      {"\\substack{a \\\\ b}", 0, false},
+      {"\\frac{a}{", 0, false},
+      {"\\frac{a}", 0, false},
+      {"x^", 0, false},
+      {"x^{2", 0, false},
+      {"{a", 0, false},
+      {"\\sqrt", 0, false},
+      {"\\left( x", 0, false},
+  };
+  for (const Row& row : rows) {
+    veltrix::latex::SourceBuffer source;
+    source.append(row.source);
+    auto formula = veltrix::latex::create_formula(source, row.delimited);
+    ASSERT_TRUE(formula) << row.source;
+    EXPECT_EQ(formula->shows_whole_source(), row.whole) << row.source;
+  }
+}
+
 TEST(FormulaParserTest, DelimitedSourcesAreSegmentsSeparatedBySpace) {
   EXPECT_EQ(dump("\\(x\\) \\( y^2 \\)", 1), R"(Concatenation {
   Text: x

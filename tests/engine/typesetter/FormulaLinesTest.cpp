@@ -18,7 +18,9 @@
 #include "engine/model/Entity.h"
 #include "engine/model/StyleTable.h"
 #include "engine/typesetter/LineNodes.h"
+#include "tests/engine/model/LogCapture.h"
 #include "tests/engine/typesetter/TypesetterTestSupport.h"
+#include "tests/support/EngineGolden.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -152,25 +154,10 @@ TEST(FormulaLinesTest, AFormulaWiderThanTheLineBreaksBetweenItsPieces) {
   EXPECT_GE(lines.back()->frame.h, tallest);
 }
 
-TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
-  Chapter chapter({
-      {{false, u"Euler's identity "}, {true, u"e^{i\\pi}+1=0"}, {false, u" ties five constants together."}},
-      {{true, u"\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"}},
-      {{true, u"(a+b)^2 = a^2+2ab+b^2 \\quad \\sqrt{x^2+y^2} \\leq |x|+|y| \\quad \\int_0^1 x\\,dx = \\frac{1}{2}"}},
-  });
-  const model::TextAlignment alignments[] = {model::kTextAlignmentLeft, model::kTextAlignmentCenter,
-                                             model::kTextAlignmentLeft};
-  std::vector<IntrusivePtr<EntityNode_TextualLine>> lines;
-  std::vector<model::TextAlignment> aligned;
-  for (size_t i = 0; i < chapter.infos.size(); ++i) {
-    break_before_boxes(chapter.infos[i], kWidth);
-    for (auto& line : build_line_nodes(chapter.infos[i], alignments[i], chapter.units())) {
-      lines.push_back(line);
-      aligned.push_back(alignments[i]);
-    }
-  }
-  ASSERT_GE(lines.size(), 5u);  // 2 + 1 + at least 2
-
+// Draws the lines one under the other on white, each left-aligned or, where
+// `centred` says so, centred.
+utility::IntrusivePtr<graphics::MemoryBitmap> draw_lines(std::vector<IntrusivePtr<EntityNode_TextualLine>>& lines,
+                                                         const std::vector<bool>& centred = {}) {
   double height = 2 * kMargin - kLeading;
   for (const auto& line : lines) height += line->frame.h + kLeading;
   const auto width = uint64_t(kWidth + 2 * kMargin);
@@ -181,25 +168,74 @@ TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
   double top = double(bitmap->height()) - kMargin;
   for (size_t k = 0; k < lines.size(); ++k) {
     auto& line = *lines[k];
-    const double x = aligned[k] == model::kTextAlignmentCenter ? std::round((kWidth - line.frame.w) / 2) : 0;
-    line.frame.x = kMargin + x;
+    const bool centre = k < centred.size() && centred[k];
+    line.frame.x = kMargin + (centre ? std::round((kWidth - line.frame.w) / 2) : 0);
     line.frame.y = std::round(top - line.frame.h);
     line.draw(target, {line.frame.x, line.frame.y}, {0, 0, double(bitmap->width()), double(bitmap->height())});
     top -= line.frame.h + kLeading;
   }
+  return bitmap;
+}
+
+// A formula that cannot be laid out (a matrix, \text, a source that does not
+// parse) stands in its line as its source in the code font, delimiters
+// included, between the words around it; the warning stays.
+TEST(FormulaLinesTest, AFormulaThatCannotBeLaidOutShowsItsSource) {
+  LogCapture log;
+  Chapter chapter({
+      {{false, u"Text "}, {true, u"\\begin{pmatrix}a\\end{pmatrix}"}, {false, u" end"}},
+      {{false, u"If "}, {true, u"\\text{if } x > 0"}, {false, u" then "}, {true, u"x^2"}, {false, u"."}},
+  });
+  const char32_t* expected[] = {U"\\(\\begin{pmatrix}a\\end{pmatrix}\\)", U"\\(\\text{if}x>0\\)"};
+  std::vector<IntrusivePtr<EntityNode_TextualLine>> all;
+  for (size_t p = 0; p < chapter.infos.size(); ++p) {
+    break_before_boxes(chapter.infos[p], kWidth);
+    auto lines = build_line_nodes(chapter.infos[p], model::kTextAlignmentLeft, chapter.units());
+    std::u32string shown;
+    for (const auto& line : lines) {
+      for (const auto* run : formula_runs(*line)) {
+        auto* text = dynamic_cast<const layout::TextualRunNode*>(run->formula_layout.get());
+        if (!text || dynamic_cast<const latex::MathTextRunNode*>(text)) continue;  // a laid-out formula's atom
+        shown.append(text->code_points.data(), text->code_points.data() + text->code_points.size());
+        EXPECT_TRUE(text->font && text->font->chain_size() > 0 &&
+                    (text->font->sized_face(0).face().flags() & font::kFontFaceMonospace))
+            << "the source is set in a monospaced face";
+      }
+      all.push_back(line);
+    }
+    EXPECT_TRUE(shown == expected[p]) << p;
+  }
+  EXPECT_EQ(log.count("atom_builder: LaTeX source \"\\begin{pmatrix}a\\end{pmatrix}\" holds a part that cannot be "
+                      "laid out."),
+            1u);
+  EXPECT_EQ(log.count("atom_builder: Failed to parse non-inline LaTeX source \"\\text{if } x > 0\"."), 1u);
+  auto bitmap = draw_lines(all);
+  typesetter_test::writeArtifact(*bitmap, "formula-source.png");
+  expectLikeGolden(*bitmap, sourceDir() + "/tests/fixtures/typesetter/formula-source.png");
+}
+
+TEST(FormulaLinesTest, APageOfFormulasLooksLikeTheGolden) {
+  Chapter chapter({
+      {{false, u"Euler's identity "}, {true, u"e^{i\\pi}+1=0"}, {false, u" ties five constants together."}},
+      {{true, u"\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"}},
+      {{true, u"(a+b)^2 = a^2+2ab+b^2 \\quad \\sqrt{x^2+y^2} \\leq |x|+|y| \\quad \\int_0^1 x\\,dx = \\frac{1}{2}"}},
+  });
+  const model::TextAlignment alignments[] = {model::kTextAlignmentLeft, model::kTextAlignmentCenter,
+                                             model::kTextAlignmentLeft};
+  std::vector<IntrusivePtr<EntityNode_TextualLine>> lines;
+  std::vector<bool> centred;
+  for (size_t i = 0; i < chapter.infos.size(); ++i) {
+    break_before_boxes(chapter.infos[i], kWidth);
+    for (auto& line : build_line_nodes(chapter.infos[i], alignments[i], chapter.units())) {
+      lines.push_back(line);
+      centred.push_back(alignments[i] == model::kTextAlignmentCenter);
+    }
+  }
+  ASSERT_GE(lines.size(), 5u);  // 2 + 1 + at least 2
+  auto bitmap = draw_lines(lines, centred);
   typesetter_test::writeArtifact(*bitmap, "formula-lines.png");
 
-  const std::string golden_path = sourceDir() + "/tests/fixtures/typesetter/formula-lines.png";
-  auto golden = graphics::read_png(golden_path.c_str());
-  ASSERT_TRUE(golden) << golden_path;
-  ASSERT_EQ(golden->width(), bitmap->width());
-  ASSERT_EQ(golden->height(), bitmap->height());
-  const auto* a = static_cast<const uint8_t*>(bitmap->data());
-  const auto* b = static_cast<const uint8_t*>(golden->data());
-  const size_t bytes = bitmap->height() * bitmap->bytes_per_row();
-  size_t differing = 0;
-  for (size_t i = 0; i < bytes; ++i) differing += std::abs(int(a[i]) - int(b[i])) > 16;
-  EXPECT_LE(differing, bytes / 1000) << "pixels drawn away from the golden";
+  expectLikeGolden(*bitmap, sourceDir() + "/tests/fixtures/typesetter/formula-lines.png");
 }
 
 }  // namespace
