@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <thread>
@@ -96,8 +97,9 @@ TEST(ParagraphAtomsTest, ACentredParagraphEndsOnItsNaturalWidth) {
   sheet.paragraph().text_alignment = model::kTextAlignmentLeft;
   Result left = buildWith(sheet, u"\u4E2D\u201D");
   ASSERT_EQ(centred.atoms.size(), left.atoms.size());
-  EXPECT_EQ(left.atoms[8], "B 1+1 w16 a2");
-  EXPECT_EQ(centred.atoms[8], "B 1+1 w16");  // the doubling mark goes, the width stays
+  const size_t quote = std::find(left.atoms.begin(), left.atoms.end(), "B 1+1 w16 a2") - left.atoms.begin();
+  ASSERT_LT(quote, left.atoms.size());
+  EXPECT_EQ(centred.atoms[quote], "B 1+1 w16");  // the doubling mark goes, the width stays
 }
 
 TEST(ParagraphAtomsTest, ParagraphsWithoutSettingsOrFontAreRefused) {
@@ -130,7 +132,7 @@ TEST(ParagraphAtomsTest, ParagraphsSharingAFontBuildOnSeveralThreads) {
 TEST(ParagraphAtomsTest, ALongParagraphRepeatsTheAtomsOfItsPieces) {
   Sheet sheet;
   sheet.paragraph().flags |= model::kShouldDetectURL | model::kInsertSpacesBetweenCJKAndLatin;
-  const std::u16string piece = u"ab, www.example.com \u4E2D\u300D\u300C ";
+  const std::u16string piece = u"ab, www.example.com \u4E2D\u300D\u300C\u4E2D ";
   struct Built {
     std::vector<atoms::Atom> atoms;
     size_t runs;
