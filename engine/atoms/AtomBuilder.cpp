@@ -658,8 +658,9 @@ void atom_builder::append_text_box(uint64_t start, uint64_t end) {
 void atom_builder::append_character_boxes(uint64_t start, uint64_t end) {
   for_each_character(text, start, end, [&](uint64_t i, uint32_t, uint64_t units) {
     append_text_box(i, i + units);
-    // A break between characters; units skipped at the end keep the one before them.
-    if (i + units < end) append_breakable_space(spacing_unit(), 0);
+    // A break between characters; units skipped at the end keep the one before
+    // them. A hyphen never starts a line, not even in an address.
+    if (i + units < end && text[i + units] != u'-') append_breakable_space(spacing_unit(), 0);
   });
 }
 
