@@ -487,11 +487,12 @@ void atom_builder::append_prohibition() {
   append(Atom::penalty(kNoBreakPenalty, false));
 }
 
-void atom_builder::append_character_prohibition() {
+void atom_builder::append_character_prohibition(bool after_space) {
   // Every break opportunity back to the last box or forced break goes: in the
   // ragged form the first glue and the penalty 0 of a breakable space would
-  // otherwise still let a line end there. Only a space's width stays, behind
-  // the penalty, where no line may end.
+  // otherwise still let a line end there. Only a space of the text keeps its
+  // width, behind the penalty, where no line may end; the spacing the builder
+  // puts around a formula or an image goes, so that a full stop follows it closely.
   auto& list = atoms();
   int64_t width = 0, stretch = 0, shrink = 0;
   while (!list.empty()) {
@@ -506,10 +507,10 @@ void atom_builder::append_character_prohibition() {
   }
   append(Atom::penalty(kNoBreakPenalty, false));
   // The ragged glues of a space cancel their stretch; a justified space keeps its own.
-  if (width > 0) append(justified() ? Atom::glue(width, stretch, shrink) : Atom::glue(width, 0, 0));
+  if (width > 0 && after_space) append(justified() ? Atom::glue(width, stretch, shrink) : Atom::glue(width, 0, 0));
 }
 
-void atom_builder::append_by_behavior(uint32_t behavior) {
+void atom_builder::append_by_behavior(uint32_t behavior, bool after_space) {
   switch (behavior) {
     case unicode::Allowed:
       return append_breakable_space(spacing_unit(), 0);
@@ -517,7 +518,7 @@ void atom_builder::append_by_behavior(uint32_t behavior) {
       return append_forced_break();
     case unicode::Prohibited:
       // Code may break anywhere.
-      if (whole_word_boxes) return append_character_prohibition();
+      if (whole_word_boxes) return append_character_prohibition(after_space);
       return append_breakable_space(spacing_unit(), 0);
     default:
       VELTRIX_FATAL();
@@ -620,14 +621,14 @@ void atom_builder::append_text_run(uint64_t start, uint64_t end) {
       before = unicode::Prohibited;
       if (i + 1 < text_length && text[i + 1] == code_point) after = unicode::Prohibited;
       if (joins_words(i)) {
-        append_character_prohibition();
+        append_character_prohibition(false);
         append(Atom::box(i, units, int64_t(std::min<uint64_t>(glyph_width(code_point), INT64_MAX))));
         append_flagged_break(kHyphenPenalty, 0);
         hold_ = BreakHold::next;
         return;
       }
     }
-    append_by_behavior(before);
+    append_by_behavior(before, i > 0 && text[i - 1] == u' ');
     // A line feed (or another line end) forces the break that follows; it has no glyph to measure.
     const uint64_t width = after == unicode::Mandatory ? 0 : glyph_width(code_point);
     append(Atom::box(i, units, int64_t(std::min<uint64_t>(width, INT64_MAX))));

@@ -112,9 +112,10 @@ class atom_builder {
   void append_forced_break();
   void append_prohibition();
   // The prohibition at a character: takes the break opportunities at the end
-  // of the list away but keeps the width of a space there, unbreakable.
-  void append_character_prohibition();
-  void append_by_behavior(uint32_t behavior);
+  // of the list away; after a space of the text (`after_space`) it keeps that
+  // space's width, unbreakable.
+  void append_character_prohibition(bool after_space);
+  void append_by_behavior(uint32_t behavior, bool after_space = false);
   void append_space(uint64_t width);
   void append_hyphenation_point();
   // A flagged break that adds `width` to a line ending there; ragged lines get a space's stretch at it.

@@ -19,7 +19,8 @@ utility::IntrusivePtr<font::Font> proseFont() {
   for (const std::string& path : {latinFontPath(), cjkFontPath()}) {
     auto file = utility::make_intrusive<font::FontFile>(path.c_str());
     EXPECT_GE(file->face_count(), 1u) << path;
-    chain.push_back({utility::CodePointSet(true), utility::make_intrusive<font::SizedFontFace>(file->face(0), 20, 72, 1)});
+    chain.push_back(
+        {utility::CodePointSet(true), utility::make_intrusive<font::SizedFontFace>(file->face(0), 20, 72, 1)});
   }
   return utility::make_intrusive<font::Font>(std::move(chain), false);
 }
@@ -46,14 +47,18 @@ std::string breaksOf(const std::u16string& text, model::TextAlignment alignment)
     const atoms::Atom& atom = list[i];
     if (atom.is_box()) {
       if (seen_box) {
-        if (breaks) shown += width > 0 ? " " : "|";
-        else if (flagged) shown += "^";
-        else if (width > 0) shown += "_";
-        else if (stretch > 0) shown += "~";
+        if (breaks)
+          shown += width > 0 ? " " : "|";
+        else if (flagged)
+          shown += "^";
+        else if (width > 0)
+          shown += "_";
+        else if (stretch > 0)
+          shown += "~";
       }
       std::string characters;
-      unicode::convert_utf16_to_utf8(reinterpret_cast<const uint16_t*>(paragraph.text.data()) + atom.start(), atom.length(),
-                            characters);
+      unicode::convert_utf16_to_utf8(reinterpret_cast<const uint16_t*>(paragraph.text.data()) + atom.start(),
+                                     atom.length(), characters);
       shown += atom.length() == 0 ? "#" : characters;
       seen_box = true;
       breaks = flagged = false;
@@ -86,7 +91,8 @@ const Row kRows[] = {
     {"corner brackets", u"中文「中文」中文 end", "中|文|「中|文」|中|文 end"},
     {"fullwidth parentheses", u"中文（中文）中文 end", "中|文|（中|文）|中|文 end"},
     {"curly quotes in Chinese hold on both sides", u"中文“中文”中文 end", "中|文“中|文”中|文 end"},
-    {"Latin closing marks", u"Wait! Really? Yes, no. Item; next: end) ok", "Wait! Really? Yes, no. Item; next: end) ok"},
+    {"Latin closing marks", u"Wait! Really? Yes, no. Item; next: end) ok",
+     "Wait! Really? Yes, no. Item; next: end) ok"},
     {"closing marks after a space keep it, unbreakable", u"a ) b , c 中 。 end", "a_) b_, c 中_。 end"},
     {"an opening bracket holds the spaces after it", u"x ( a) end", "x (_a) end"},
     {"a straight quote after a space", u"so-called \"undump\" or end", "so-^called_\"undump\" or end"},
@@ -95,7 +101,8 @@ const Row kRows[] = {
     {"a compound across scripts", u"中文-English end", "中|文-^English end"},
     {"a spaced hyphen stays with the word before it", u"a - b end", "a_- b end"},
     {"two hyphens stay together", u"x--y end", "x--|y end"},
-    {"an address breaks anywhere but before a hyphen", u"see http://a.io/x-y end", "see h|t|t|p|:|/|/|a|.|i|o|/|x-|y end"},
+    {"an address breaks anywhere but before a hyphen", u"see http://a.io/x-y end",
+     "see h|t|t|p|:|/|/|a|.|i|o|/|x-|y end"},
 };
 
 TEST(LineEdgeTest, BreaksAndSpacesAroundMarksQuotesAndCompounds) {

@@ -72,7 +72,8 @@ std::string utf8(const std::u32string& text) {
 // mark, some quoted or bracketed.
 std::vector<std::string> chineseParagraphs(size_t bytes) {
   const std::u32string ideographs =
-      U"的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么心多天而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长";
+      U"的一是不了人我在有他这中大来上国个到说们为子和你地出道也时年得就那要下以生会自着去之过家学对可她里后小么心多天"
+      U"而能好都然没日于起还发成事只作当想看文无开手十用主行方又如前所本见经头面公同三已老从动两长";
   const char32_t* const inner[] = {U"，", U"、", U"；", U"："};
   const char32_t* const ends[] = {U"。", U"。", U"。", U"！", U"？"};
   const char32_t* const pairs[][2] = {{U"「", U"」"}, {U"（", U"）"}, {U"“", U"”"}, {U"《", U"》"}};
