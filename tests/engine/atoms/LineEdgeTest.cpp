@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "engine/atoms/ParagraphAtoms.h"
 #include "engine/base/TextConversion.h"
 #include "tests/engine/atoms/AtomTestSupport.h"
 
@@ -33,13 +32,9 @@ utility::IntrusivePtr<font::Font> proseFont() {
 std::string breaksOf(const std::u16string& text, model::TextAlignment alignment) {
   Sheet sheet(proseFont());
   sheet.paragraph().text_alignment = alignment;
-  Paragraph paragraph;
-  paragraph.addText(text);
-  atoms::ParagraphLineBreakInfo info;
-  atoms::ClassStackBuffer stack;
-  EXPECT_TRUE(atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
-                                           paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info));
-  const auto& list = info.atoms;
+  BuiltParagraph built(sheet, text);
+  EXPECT_TRUE(built.built);
+  const auto& list = built.info.atoms;
   std::string shown;
   bool seen_box = false, breaks = false, flagged = false;
   int64_t width = 0, stretch = 0;
@@ -57,8 +52,7 @@ std::string breaksOf(const std::u16string& text, model::TextAlignment alignment)
           shown += "~";
       }
       std::string characters;
-      unicode::convert_utf16_to_utf8(reinterpret_cast<const uint16_t*>(paragraph.text.data()) + atom.start(),
-                                     atom.length(), characters);
+      unicode::convert_utf16_to_utf8(built.units() + atom.start(), atom.length(), characters);
       shown += atom.length() == 0 ? "#" : characters;
       seen_box = true;
       breaks = flagged = false;

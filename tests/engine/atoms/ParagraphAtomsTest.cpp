@@ -20,13 +20,8 @@ struct Result {
 };
 
 Result buildWith(Sheet& sheet, std::u16string_view text) {
-  Paragraph paragraph;
-  paragraph.addText(text);
-  atoms::ParagraphLineBreakInfo info;
-  atoms::ClassStackBuffer stack;
-  bool built = atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
-                                            paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info);
-  return {built, describe(info.atoms)};
+  BuiltParagraph built(sheet, text);
+  return {built.built, describe(built.info.atoms)};
 }
 
 TEST(ParagraphAtomsTest, TheParagraphStyleChoosesAlignmentAndIndent) {
@@ -140,12 +135,9 @@ TEST(ParagraphAtomsTest, ALongParagraphRepeatsTheAtomsOfItsPieces) {
   auto build = [&](size_t count) {
     std::u16string text;
     for (size_t i = 0; i < count; ++i) text += piece;
-    Paragraph paragraph;
-    paragraph.addText(text);
-    atoms::ParagraphLineBreakInfo info;
-    atoms::ClassStackBuffer stack;
-    EXPECT_TRUE(atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
-                                             paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info));
+    BuiltParagraph built(sheet, text);
+    EXPECT_TRUE(built.built);
+    const auto& info = built.info;
     return Built{std::vector<atoms::Atom>(info.atoms.begin(), info.atoms.end()), info.style_runs.size()};
   };
   const Built one = build(1), two = build(2);
