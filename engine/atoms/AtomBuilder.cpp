@@ -31,6 +31,7 @@ using model::EntityDisplay;
 
 constexpr uint32_t kSpacingCharacter = 0x2005;  // FOUR-PER-EM SPACE: the unit of every break opportunity
 constexpr double kStretchFactor = 0.2;
+constexpr int64_t kHyphenPenalty = 50;
 
 void log_message(int level, const std::string& text) { utility::Logger::default_logger()->log(level, "%s", text.c_str()); }
 void warn(const std::string& text) { log_message(4, text); }
@@ -172,6 +173,8 @@ void atom_builder::guard_lone_last_character() {
     size_t insert_at = i;
     while (insert_at > 0 && list[insert_at - 1].is_glue()) --insert_at;
     if (insert_at == 0) return;
+    // A space that a prohibition kept is tied already.
+    if (list[insert_at - 1].is_penalty() && list[insert_at - 1].value() >= kNoBreakPenalty) return;
     insert_into(list, insert_at, Atom::penalty(kNoBreakPenalty, false));
     return;
   }
@@ -457,6 +460,12 @@ void atom_builder::adjust_cjk_punctuation(uint64_t position) {
 void atom_builder::append_breakable_space(uint64_t measure, uint64_t natural_width) {
   const int16_t k = stretch_step(measure);
   const int64_t width = int64_t(std::min<uint64_t>(natural_width, INT16_MAX));
+  if (hold_ != BreakHold::none) {
+    // No break here, and no stretch between a character and what it holds;
+    // a space keeps its width (and, justified, its flexibility).
+    if (width > 0) append(justified() ? Atom::glue(width, k, k) : Atom::glue(width, 0, 0));
+    return;
+  }
   if (justified()) {
     append(Atom::glue(width, k, k));
     return;
@@ -479,7 +488,30 @@ void atom_builder::append_prohibition() {
   append(Atom::penalty(kNoBreakPenalty, false));
 }
 
-void atom_builder::append_by_behavior(uint32_t behavior) {
+void atom_builder::append_character_prohibition(bool after_space) {
+  // Every break opportunity back to the last box or forced break goes: in the
+  // ragged form the first glue and the penalty 0 of a breakable space would
+  // otherwise still let a line end there. Only a space of the text keeps its
+  // width, behind the penalty, where no line may end; the spacing the builder
+  // puts around a formula or an image goes, so that a full stop follows it closely.
+  auto& list = atoms();
+  int64_t width = 0, stretch = 0, shrink = 0;
+  while (!list.empty()) {
+    const Atom& last = list.back();
+    if (last.is_box() || (last.is_penalty() && last.value() <= kForcedBreakPenalty)) break;
+    if (last.is_glue() && last.width > 0) {
+      width += last.width;
+      stretch += last.stretch();
+      shrink += last.shrink();
+    }
+    list.pop_back();
+  }
+  append(Atom::penalty(kNoBreakPenalty, false));
+  // The ragged glues of a space cancel their stretch; a justified space keeps its own.
+  if (width > 0 && after_space) append(justified() ? Atom::glue(width, stretch, shrink) : Atom::glue(width, 0, 0));
+}
+
+void atom_builder::append_by_behavior(uint32_t behavior, bool after_space) {
   switch (behavior) {
     case unicode::Allowed:
       return append_breakable_space(spacing_unit(), 0);
@@ -487,11 +519,75 @@ void atom_builder::append_by_behavior(uint32_t behavior) {
       return append_forced_break();
     case unicode::Prohibited:
       // Code may break anywhere.
-      if (whole_word_boxes) return append_prohibition();
+      if (whole_word_boxes) return append_character_prohibition(after_space);
       return append_breakable_space(spacing_unit(), 0);
     default:
       VELTRIX_FATAL();
   }
+}
+
+void atom_builder::append_space(uint64_t width) {
+  // A space is a break of its own after a character that may not end a line
+  // (a closing quote, a no-break space); only an opening bracket holds it.
+  if (hold_ == BreakHold::next) {
+    hold_ = BreakHold::none;
+    // Justified glue breaks only right after a box, and a penalty 1000 stands before it.
+    if (justified()) append(Atom::penalty(0, false));
+  }
+  append_breakable_space(width, width);
+}
+
+void atom_builder::append_flagged_break(int64_t value, uint64_t width) {
+  const int64_t shown = int64_t(std::min<uint64_t>(width, INT64_MAX));
+  if (justified()) {
+    append(Atom::penalty(value, true, shown));
+    return;
+  }
+  // The ragged glue of a space, whose only break is the flagged penalty.
+  const uint64_t space = glyph_width(0x20);
+  const int16_t stretch = clamp16(int64_t(stretch_step(space)) * int64_t(std::min<uint64_t>(space, INT32_MAX)));
+  append(Atom::penalty(kNoBreakPenalty, false));
+  append(Atom::glue(0, stretch, 0));
+  append(Atom::penalty(value, true, shown));
+  append(Atom::glue(0, -stretch, 0));
+}
+
+namespace {
+
+// Letters, digits and ideographs: what an explicit hyphen joins into one word.
+bool is_word_character(uint32_t code_point) {
+  switch (unicode::line_break_class(code_point)) {
+    case unicode::AL:
+    case unicode::HL:
+    case unicode::NU:
+    case unicode::ID:
+    case unicode::AI:
+    case unicode::CJ:
+    case unicode::H2:
+    case unicode::H3:
+    case unicode::JL:
+    case unicode::JV:
+    case unicode::JT:
+    case unicode::SA:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool atom_builder::joins_words(uint64_t position) const {
+  if (position == 0 || position + 1 >= text_length) return false;
+  uint32_t before = text[position - 1];
+  if (is_low_surrogate(before) && position >= 2 && is_high_surrogate(text[position - 2])) {
+    before = combine(text[position - 2], before);
+  }
+  uint32_t after = text[position + 1];
+  if (is_high_surrogate(after) && position + 2 < text_length && is_low_surrogate(text[position + 2])) {
+    after = combine(after, text[position + 2]);
+  }
+  return is_word_character(before) && is_word_character(after);
 }
 
 // ---------------------------------------------------------------------------
@@ -515,16 +611,33 @@ void atom_builder::append_text_run(uint64_t start, uint64_t end) {
       }
     }
     if (line_class == unicode::SP && whole_word_boxes) {
-      const uint64_t width = glyph_width(code_point);
-      append_breakable_space(width, width);
+      append_space(glyph_width(code_point));
       return;
     }
-    append_by_behavior(before);
+    const bool hyphen = line_class == unicode::HY && whole_word_boxes;
+    if (hyphen) {
+      // A hyphen never starts a line, and two stay together. The hyphen of a
+      // compound belongs to its word: the one break is after it, flagged, and
+      // shows nothing more than the hyphen itself.
+      before = unicode::Prohibited;
+      if (i + 1 < text_length && text[i + 1] == code_point) after = unicode::Prohibited;
+      if (joins_words(i)) {
+        append_character_prohibition(false);
+        append(Atom::box(i, units, int64_t(std::min<uint64_t>(glyph_width(code_point), INT64_MAX))));
+        append_flagged_break(kHyphenPenalty, 0);
+        hold_ = BreakHold::next;
+        return;
+      }
+    }
+    append_by_behavior(before, i > 0 && text[i - 1] == u' ');
     // A line feed (or another line end) forces the break that follows; it has no glyph to measure.
     const uint64_t width = after == unicode::Mandatory ? 0 : glyph_width(code_point);
     append(Atom::box(i, units, int64_t(std::min<uint64_t>(width, INT64_MAX))));
     append_by_behavior(after);
-    if (line_class == unicode::HY) append(Atom::penalty(50, true));
+    if (after == unicode::Prohibited && whole_word_boxes) {
+      hold_ = line_class == unicode::OP ? BreakHold::next_and_spaces : BreakHold::next;
+    }
+    if (line_class == unicode::HY && after != unicode::Prohibited) append(Atom::penalty(kHyphenPenalty, true));
   });
 }
 
@@ -547,8 +660,9 @@ void atom_builder::append_text_box(uint64_t start, uint64_t end) {
 void atom_builder::append_character_boxes(uint64_t start, uint64_t end) {
   for_each_character(text, start, end, [&](uint64_t i, uint32_t, uint64_t units) {
     append_text_box(i, i + units);
-    // A break between characters; units skipped at the end keep the one before them.
-    if (i + units < end) append_breakable_space(spacing_unit(), 0);
+    // A break between characters; units skipped at the end keep the one before
+    // them. A hyphen never starts a line, not even in an address.
+    if (i + units < end && text[i + units] != u'-') append_breakable_space(spacing_unit(), 0);
   });
 }
 
@@ -568,17 +682,8 @@ void atom_builder::append_hyphenated_word(uint64_t start, uint64_t end) {
 }
 
 void atom_builder::append_hyphenation_point() {
-  if (justified()) {
-    append(Atom::penalty(50, true, int64_t(std::min<uint64_t>(find_hyphen_width(), INT64_MAX))));
-    return;
-  }
-  // The ragged glue of a space, whose only break is the flagged penalty.
-  const uint64_t space = glyph_width(0x20);
-  const int16_t stretch = clamp16(int64_t(stretch_step(space)) * int64_t(std::min<uint64_t>(space, INT32_MAX)));
-  append(Atom::penalty(kNoBreakPenalty, false));
-  append(Atom::glue(0, stretch, 0));
-  append(Atom::penalty(500, true, int64_t(std::min<uint64_t>(find_hyphen_width(), INT64_MAX))));
-  append(Atom::glue(0, -stretch, 0));
+  // Ragged lines hyphenate less readily.
+  append_flagged_break(justified() ? kHyphenPenalty : 500, find_hyphen_width());
 }
 
 uint64_t atom_builder::find_hyphen_width() {

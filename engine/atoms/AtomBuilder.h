@@ -81,9 +81,17 @@ class atom_builder {
   void adjust_cjk_punctuation(uint64_t position);
 
  private:
+  // Whether the end of the atom list may take a break: a character that may
+  // not end a line holds the break opportunities that follow it, up to the
+  // next box; after an opening bracket spaces are held too.
+  enum class BreakHold : uint8_t { none, next, next_and_spaces };
+
   bool justified() const { return alignment == model::kTextAlignmentJustified; }
   utility::SmallBuffer<Atom, 128>& atoms() { return line_break_info->atoms; }
-  void append(const Atom& atom) { append_to(atoms(), atom); }
+  void append(const Atom& atom) {
+    if (atom.is_box() || (atom.is_penalty() && atom.value() < kNoBreakPenalty)) hold_ = BreakHold::none;
+    append_to(atoms(), atom);
+  }
 
   void build_container(const model::EntityContentNode& node);
   void build_text(const model::EntityContentNode& node);
@@ -103,8 +111,17 @@ class atom_builder {
   void append_breakable_space(uint64_t measure, uint64_t natural_width);
   void append_forced_break();
   void append_prohibition();
-  void append_by_behavior(uint32_t behavior);
+  // The prohibition at a character: takes the break opportunities at the end
+  // of the list away; after a space of the text (`after_space`) it keeps that
+  // space's width, unbreakable.
+  void append_character_prohibition(bool after_space);
+  void append_by_behavior(uint32_t behavior, bool after_space = false);
+  void append_space(uint64_t width);
   void append_hyphenation_point();
+  // A flagged break that adds `width` to a line ending there; ragged lines get a space's stretch at it.
+  void append_flagged_break(int64_t value, uint64_t width);
+  // True when the hyphen-minus at `position` joins two words ("apt-get", "中文-English").
+  bool joins_words(uint64_t position) const;
 
   // Glyph widths in the current Font, rounded up; 0 with the no-glyph warning.
   uint64_t glyph_width(uint32_t code_point);
@@ -113,6 +130,7 @@ class atom_builder {
   double em() const;
 
   bool hyphen_search_failed_ = false;
+  BreakHold hold_ = BreakHold::none;
 };
 
 }  // namespace veltrix::atoms

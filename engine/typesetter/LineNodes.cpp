@@ -35,6 +35,7 @@ void StyleRunCursor::seek(uint64_t position) {
 namespace {
 
 constexpr uint32_t kSoftHyphen = 0xAD;
+constexpr uint16_t kHyphenMinus = 0x2D;
 
 // An inline style's own padding in its font's pixels; none when the style
 // shares the paragraph's record (the paragraph pads around its lines).
@@ -88,6 +89,8 @@ utility::IntrusivePtr<EntityNode_TextualLine> build_line_node(const atoms::Parag
         }
       }
       if (!word) line_builder_failure("Hyphen must always follow a box.");
+      // A line that ends after an explicit hyphen shows that hyphen alone.
+      if (text[word->start() + word->length() - 1] == kHyphenMinus) continue;
       const atoms::StyleRun& run = cursor.at(word->start());
       auto hyphen = utility::make_intrusive<EntityNode_TextualRun>();
       hyphen->set_code_points(&kSoftHyphen, 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -7,6 +8,7 @@
 
 #include "engine/bitmap/PNG.h"
 #include "tests/fixtures/fonts/TestFonts.h"
+#include "tests/support/EngineGolden.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -69,6 +71,41 @@ TEST(TypesetCommand, LatexSetsDelimitedFormulasInThePages) {
   ASSERT_TRUE(first && second);
   ASSERT_EQ(first->height(), second->height());
   EXPECT_NE(std::memcmp(first->data(), second->data(), first->bytes_per_row() * first->height()), 0);
+}
+
+// The rightmost column of a picture that holds ink (a dark pixel), -1 when none.
+int rightmostInk(veltrix::graphics::Bitmap& picture) {
+  const auto* bytes = static_cast<const uint8_t*>(picture.data());
+  int right = -1;
+  for (uint64_t y = 0; y < picture.height(); ++y) {
+    for (uint64_t x = 0; x < picture.width(); ++x) {
+      if (bytes[y * picture.bytes_per_row() + 4 * x + 1] < 128) right = std::max(right, int(x));
+    }
+  }
+  return right;
+}
+
+// The golden was drawn by this command and looked at: one left-aligned line
+// of bars, "so-called", a space, the quoted word, a space, "or not". A quote
+// that may not start a line keeps the space before it.
+TEST(TypesetCommand, TheSpaceBeforeAQuoteIsDrawnLikeTheGolden) {
+  TempDir home;
+  writeTextFile(home.file("spaced.txt"), "so-called \"undump\" or not\n");
+  writeTextFile(home.file("joined.txt"), "so-called\"undump\" or not\n");
+  for (const char* name : {"spaced", "joined"}) {
+    std::string out;
+    ASSERT_EQ(typeset(home, std::string("--width 300 --height 40 --align left '") + home.file(name + std::string(".txt")) +
+                                "' '" + home.file(name) + "'",
+                      &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("1 paragraphs, 1 lines, 1 pages"), std::string::npos) << out;
+  }
+  auto spaced = veltrix::graphics::read_png(home.file("spaced/page-0001.png").c_str());
+  auto joined = veltrix::graphics::read_png(home.file("joined/page-0001.png").c_str());
+  ASSERT_TRUE(spaced && joined);
+  EXPECT_EQ(rightmostInk(*spaced) - rightmostInk(*joined), 4) << "a space of 4 px before the quote";
+  expectLikeGolden(*spaced, sourceDir() + "/tests/fixtures/typesetter/typeset-space-before-quote.png");
 }
 
 TEST(TypesetCommand, RefusesBadOptionsAndEmptyOrBrokenText) {

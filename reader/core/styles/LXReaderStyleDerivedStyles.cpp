@@ -52,7 +52,11 @@ Value LXReaderStyleDerivedNamedStyles(double baseFontSize, double baseLineHeight
     if (isNegative(level.spacingAfterBase))
       setWithVariants(style, "paragraphSpacing", level.spacingAfterBase, level.spacingAfterBase - 2);
     style.set("fontSymbolicTrait", "bold");
-    if (level.centered) style.set("textAlignment", "center");
+    // A headline is read at a glance: its words stay whole, and the lines of
+    // those not centred stay ragged, which a justified line without
+    // hyphenation would open up.
+    style.set("allowsHyphenation", false);
+    style.set("textAlignment", level.centered ? "center" : "left");
     styles.set("-qor-headline" + std::to_string(index + 1), std::move(style));
   }
 
@@ -60,7 +64,9 @@ Value LXReaderStyleDerivedNamedStyles(double baseFontSize, double baseLineHeight
   // some of these values; the copies then leave them out.
   const Value& first = styles["-qor-headline1"];
   Value title(Value::Dictionary{});
-  if (const Value* trait = first.find("fontSymbolicTrait")) title.set("fontSymbolicTrait", *trait);
+  for (const char* key : {"fontSymbolicTrait", "allowsHyphenation", "textAlignment"}) {
+    if (const Value* value = first.find(key)) title.set(key, *value);
+  }
   for (const char* key : {"fontSize", "minLineHeightMultiple", "paragraphSpacingBefore"})
     copyKeyWithVariants(first, title, key);
   Value afterMeta(Value::Dictionary{});

@@ -55,14 +55,12 @@ const Case kCases[] = {
      ragged() + Lines{"B 0+2 w20"} + ragged() + space() + ragged() + Lines{"B 3+2 w20"} + paragraphEnd()},
     {"a justified space is one glue that stretches and shrinks", u"ab cd", aligned(kTextAlignmentJustified),
      Lines{"G w0 +1 +1", "B 0+2 w20", "G w0 +1 +1", "G w4 +1 +1", "G w0 +1 +1", "B 3+2 w20"} + paragraphEnd()},
-    {"a closing mark after a space keeps the space's break before its no-break", u"ab )", aligned(kTextAlignmentLeft),
-     ragged() + Lines{"B 0+2 w20"} + ragged() + space() + Lines{"G w0 +5 +0", "P 0", "P 1000", "B 3+1 w5"} +
-         ragged() + paragraphEnd()},
-    {"a justified closing mark takes the space before it away", u"ab )", aligned(kTextAlignmentJustified),
-     Lines{"G w0 +1 +1", "B 0+2 w20", "P 1000", "B 3+1 w5", "G w0 +1 +1"} + paragraphEnd()},
+    {"a closing mark after a space keeps the space, unbreakable", u"ab )", aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+2 w20", "P 1000", "G w4 +0 +0", "B 3+1 w5"} + ragged() + paragraphEnd()},
+    {"a justified closing mark keeps the space before it, unbreakable", u"ab )", aligned(kTextAlignmentJustified),
+     Lines{"G w0 +1 +1", "B 0+2 w20", "P 1000", "G w4 +1 +1", "B 3+1 w5", "G w0 +1 +1"} + paragraphEnd()},
     {"two em dashes stay together, one may break on both sides", u"a\u2014\u2014b", aligned(kTextAlignmentLeft),
-     ragged() + Lines{"B 0+1 w10"} + ragged() + ragged() + Lines{"B 1+1 w20", "P 1000"} +
-         Lines{"G w0 +5 +0", "P 0", "P 1000", "B 2+1 w20"} + ragged() +
+     ragged() + Lines{"B 0+1 w10"} + ragged() + ragged() + Lines{"B 1+1 w20", "P 1000", "B 2+1 w20"} + ragged() +
          Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 3+1 w10"} + paragraphEnd()},
     {"a line feed at the end keeps its fill glue but not its break", u"ab\n", aligned(kTextAlignmentLeft),
      ragged() + Lines{"B 0+2 w20"} + ragged() + Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 2+1 w0"} +
@@ -80,32 +78,25 @@ const Case kCases[] = {
      Lines{"G w0 +1 +1", "B 0+1 w10"} + paragraphEnd()},
     {"a closing bracket then an opening one: the opening loses its leading half", u"\u300D\u300C",
      aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "B 0+1 w20"} + ragged() + ragged() +
-         Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 1+1 w10 a5", "P 1000"} + paragraphEnd()},
+     Lines{"P 1000", "B 0+1 w20"} + ragged() + ragged() + Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0"} +
+         Lines{"B 1+1 w10 a5", "P 1000"} + paragraphEnd()},
     {"a full stop before a closing bracket loses its trailing half", u"\u3002\u300D", aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "B 0+1 w10 a1"} + ragged() +
-         Lines{"G w0 +5 +0", "P 0", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+     Lines{"P 1000", "B 0+1 w10 a1", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
     {"a narrow opening quote after an ideograph is doubled, its blank leading", u"\u4E2D\u201C",
      aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "G w0 +5 +0", "P 0", "P 1000",
-           "B 1+1 w16 a6", "P 1000"} +
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "P 1000", "B 1+1 w16 a6", "P 1000"} +
          paragraphEnd()},
     {"a closing bracket before another loses its trailing half", u"\u300D\u300D", aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "B 0+1 w10 a1"} + ragged() +
-         Lines{"G w0 +5 +0", "P 0", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
+     Lines{"P 1000", "B 0+1 w10 a1", "P 1000", "B 1+1 w20"} + ragged() + paragraphEnd()},
     {"a narrow closing quote after an ideograph is doubled", u"\u4E2D\u201D", aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "G w0 +5 +0", "P 0", "P 1000",
-           "B 1+1 w16 a2", "P 1000"} +
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "P 1000", "B 1+1 w16 a2", "P 1000"} +
          paragraphEnd()},
     {"a doubled quote halved by the bracket after it is back to its width", u"\u4E2D\u201D\u300D",
      aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "G w0 +5 +0", "P 0", "P 1000", "B 1+1 w8",
-           "P 1000", "G w0 +5 +0", "P 0", "P 1000", "B 2+1 w20"} +
+     Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 0+1 w20", "P 1000", "B 1+1 w8", "P 1000", "B 2+1 w20"} +
          ragged() + paragraphEnd()},
     {"a narrow closing quote before an ideograph is doubled", u"\u201D\u4E2D", aligned(kTextAlignmentLeft),
-     Lines{"G w0 +5 +0", "P 0", "P 1000", "B 0+1 w16 a2", "P 1000", "G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0",
-           "B 1+1 w20"} +
-         paragraphEnd()},
+     Lines{"P 1000", "B 0+1 w16 a2", "P 1000", "B 1+1 w20"} + paragraphEnd()},
     {"a letter before an opening bracket changes nothing", u"a\u300C", aligned(kTextAlignmentLeft),
      ragged() + Lines{"B 0+1 w10"} + ragged() + Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 1+1 w20"} +
          Lines{"P 1000"} + paragraphEnd()},
@@ -123,9 +114,15 @@ const Case kCases[] = {
     {"\"table\" in a justified paragraph: a lone flagged penalty", u"table", hyphenating(kTextAlignmentJustified),
      Lines{"G w0 +1 +1", "B 0+2 w20", "P 50 f w5", "B 2+3 w30"} + paragraphEnd()},
     {"\"present\" is never hyphenated", u"present", hyphenating(), ragged() + Lines{"B 0+7 w70"} + paragraphEnd()},
-    {"a hyphen-minus: breaks on both sides, then the flagged 50", u"a-b", aligned(kTextAlignmentLeft),
-     ragged() + Lines{"B 0+1 w10"} + ragged() + ragged() + Lines{"B 1+1 w6"} + ragged() +
-         Lines{"P 50 f w0", "G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 2+1 w10"} + paragraphEnd()},
+    {"a compound's hyphen: its one break is after it, flagged", u"a-b", aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+1 w10", "P 1000", "B 1+1 w6", "P 1000", "G w0 +4 +0", "P 50 f w0", "P 1000", "G w0 -4 +0"} +
+         Lines{"B 2+1 w10"} + paragraphEnd()},
+    {"a justified compound's hyphen: no glue in the word", u"a-b", aligned(kTextAlignmentJustified),
+     Lines{"G w0 +1 +1", "B 0+1 w10", "P 1000", "B 1+1 w6", "P 50 f w0", "B 2+1 w10"} + paragraphEnd()},
+    {"a hyphen-minus after a space: tied to it, breaks after it, then the flagged 50", u"a -b",
+     aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+1 w10", "P 1000", "G w4 +0 +0", "B 2+1 w6"} + ragged() + Lines{"P 50 f w0"} +
+         Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 3+1 w10"} + paragraphEnd()},
 };
 
 TEST(AtomBuilderTest, NumericCases) {
@@ -218,7 +215,7 @@ TEST(AtomBuilderTest, TwoEmDashesInOneRun) {
   Build build(paragraph, sheet);
   build.useFont(sheet.last_resort->font);
   build.builder.append_text_run(0, 2);
-  EXPECT_EQ(build.atoms(), (ragged() + Lines{"B 0+1 w20", "P 1000", "P 1000", "B 1+1 w20"} + ragged()));
+  EXPECT_EQ(build.atoms(), (ragged() + Lines{"B 0+1 w20", "P 1000", "B 1+1 w20"} + ragged()));
 }
 
 TEST(AtomBuilderTest, SpacesAndBreaksInCode) {

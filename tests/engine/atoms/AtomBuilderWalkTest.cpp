@@ -402,6 +402,31 @@ TEST(AtomBuilderWalkTest, AFormulaAfterOtherAtomsGetsALeadingSpace) {
   }
 }
 
+// The spacing the builder puts after a formula is no space of the text: a
+// full stop follows the formula closely, while a space typed before a closing
+// mark stays.
+TEST(AtomBuilderWalkTest, AFullStopFollowsAFormulaClosely) {
+  for (auto alignment : {veltrix::model::kTextAlignmentLeft, veltrix::model::kTextAlignmentJustified}) {
+    Sheet sheet;
+    Paragraph paragraph;
+    paragraph.addText(u"ab ");
+    paragraph.addFormula(u"x");
+    paragraph.addText(u". cd )");
+    Flags flags;
+    flags.alignment = alignment;
+    Build build(paragraph, sheet, flags);
+    const Lines atoms = build.build();
+    auto formula =
+        std::find_if(atoms.begin(), atoms.end(), [](const std::string& atom) { return atom.starts_with("B 1+0 "); });
+    ASSERT_NE(formula, atoms.end()) << alignment;
+    auto stop = std::find(formula, atoms.end(), "B 4+1 w5");
+    EXPECT_EQ(Lines(formula + 1, stop), Lines{"P 1000"}) << alignment;
+    auto bracket = std::find(stop, atoms.end(), "B 9+1 w5");
+    const std::string space = alignment == veltrix::model::kTextAlignmentJustified ? "G w4 +1 +1" : "G w4 +0 +0";
+    EXPECT_EQ(Lines(bracket - 2, bracket), (Lines{"P 1000", space})) << alignment;
+  }
+}
+
 using AtomBuilderWalkDeathTest = ::testing::Test;
 
 TEST(AtomBuilderWalkDeathTest, MalformedTreesStopTheProcess) {

@@ -190,6 +190,22 @@ struct Build {
   Lines atoms() const { return describe(info.atoms); }
 };
 
+// A one-run paragraph of `text` built as line breaking builds it, with the
+// sheet's paragraph style.
+struct BuiltParagraph {
+  Paragraph paragraph;
+  atoms::ParagraphLineBreakInfo info;
+  bool built = false;
+
+  BuiltParagraph(const Sheet& sheet, std::u16string_view text) {
+    paragraph.addText(text);
+    atoms::ClassStackBuffer stack;
+    built = atoms::build_paragraph_atoms(*paragraph.root, units(), paragraph.text.size(), &sheet.table,
+                                         sheet.last_resort, stack, info);
+  }
+  const uint16_t* units() const { return reinterpret_cast<const uint16_t*>(paragraph.text.data()); }
+};
+
 // The atoms of a one-run paragraph of `text`.
 inline Lines atomsOf(std::u16string_view text, const Flags& flags = {}, Sheet* sheet = nullptr) {
   Sheet fallback;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <thread>
@@ -19,13 +20,8 @@ struct Result {
 };
 
 Result buildWith(Sheet& sheet, std::u16string_view text) {
-  Paragraph paragraph;
-  paragraph.addText(text);
-  atoms::ParagraphLineBreakInfo info;
-  atoms::ClassStackBuffer stack;
-  bool built = atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
-                                            paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info);
-  return {built, describe(info.atoms)};
+  BuiltParagraph built(sheet, text);
+  return {built.built, describe(built.info.atoms)};
 }
 
 TEST(ParagraphAtomsTest, TheParagraphStyleChoosesAlignmentAndIndent) {
@@ -96,8 +92,9 @@ TEST(ParagraphAtomsTest, ACentredParagraphEndsOnItsNaturalWidth) {
   sheet.paragraph().text_alignment = model::kTextAlignmentLeft;
   Result left = buildWith(sheet, u"\u4E2D\u201D");
   ASSERT_EQ(centred.atoms.size(), left.atoms.size());
-  EXPECT_EQ(left.atoms[8], "B 1+1 w16 a2");
-  EXPECT_EQ(centred.atoms[8], "B 1+1 w16");  // the doubling mark goes, the width stays
+  const size_t quote = std::find(left.atoms.begin(), left.atoms.end(), "B 1+1 w16 a2") - left.atoms.begin();
+  ASSERT_LT(quote, left.atoms.size());
+  EXPECT_EQ(centred.atoms[quote], "B 1+1 w16");  // the doubling mark goes, the width stays
 }
 
 TEST(ParagraphAtomsTest, ParagraphsWithoutSettingsOrFontAreRefused) {
@@ -130,7 +127,7 @@ TEST(ParagraphAtomsTest, ParagraphsSharingAFontBuildOnSeveralThreads) {
 TEST(ParagraphAtomsTest, ALongParagraphRepeatsTheAtomsOfItsPieces) {
   Sheet sheet;
   sheet.paragraph().flags |= model::kShouldDetectURL | model::kInsertSpacesBetweenCJKAndLatin;
-  const std::u16string piece = u"ab, www.example.com \u4E2D\u300D\u300C ";
+  const std::u16string piece = u"ab, www.example.com \u4E2D\u300D\u300C\u4E2D ";
   struct Built {
     std::vector<atoms::Atom> atoms;
     size_t runs;
@@ -138,12 +135,9 @@ TEST(ParagraphAtomsTest, ALongParagraphRepeatsTheAtomsOfItsPieces) {
   auto build = [&](size_t count) {
     std::u16string text;
     for (size_t i = 0; i < count; ++i) text += piece;
-    Paragraph paragraph;
-    paragraph.addText(text);
-    atoms::ParagraphLineBreakInfo info;
-    atoms::ClassStackBuffer stack;
-    EXPECT_TRUE(atoms::build_paragraph_atoms(*paragraph.root, reinterpret_cast<const uint16_t*>(paragraph.text.data()),
-                                             paragraph.text.size(), &sheet.table, sheet.last_resort, stack, info));
+    BuiltParagraph built(sheet, text);
+    EXPECT_TRUE(built.built);
+    const auto& info = built.info;
     return Built{std::vector<atoms::Atom>(info.atoms.begin(), info.atoms.end()), info.style_runs.size()};
   };
   const Built one = build(1), two = build(2);

@@ -13,7 +13,7 @@ Made with fontTools (Debian python3-fonttools).
 Advances (units, then pixels at 20 px):
   U+2005 230 (4.6 -> 5)     space 200 (4)       a-z 500 (10)    A 360 (7.2 -> 8)
   B-Z 600 (12)              digits 500 (10)     U+002D 300 (6)  U+2010 250 (5)
-  . , : ; ( ) ! ? / ' 250 (5)   @ 800 (16)      U+00A0 200 (4)  U+2014 U+2026 1000 (20)
+  . , : ; ( ) ! ? / ' " 250 (5)   @ 800 (16)      U+00A0 200 (4)  U+2014 U+2026 1000 (20)
   U+201C U+201D 400 (8)     U+3000-U+3002 U+300C U+300D U+FF0C 1000 (20)
   katakana U+30A2 U+30A4, ideographs U+4E2D U+6587 U+65E5 U+672C U+8A9E and U+20000 1000 (20)
   U+0301 0
@@ -36,7 +36,7 @@ def advances():
         table[c] = 600
     for c in range(ord("0"), ord("9") + 1):
         table[c] = 500
-    for c in ".,:;()!?/'":
+    for c in ".,:;()!?/'\"":
         table[ord(c)] = 250
     for c in (0x3000, 0x3001, 0x3002, 0x300C, 0x300D, 0xFF0C, 0x30A2, 0x30A4, 0x4E2D, 0x6587, 0x65E5, 0x672C, 0x8A9E, 0x20000):
         table[c] = 1000

@@ -103,7 +103,25 @@ TEST(LineNodesTest, AHyphenationPointEndsTheLineWithASoftHyphenRun) {
   EXPECT_EQ(hyphen.text_range, (TextRange{0, 0}));
   EXPECT_EQ(hyphen.frame.x, 24);
   EXPECT_EQ(line->text_range, (TextRange{0, 2}));
+  // Earlier tests of the suite leave worker threads behind.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(p.line({Atom::glue(4, 0, 0), Atom::penalty(50, true, 7)}), "Hyphen must always follow a box");
+}
+
+// "AA-" ending its line at the flagged break after its own hyphen: the
+// hyphen is drawn once, as the text shows it.
+TEST(LineNodesTest, ALineEndingAfterAnExplicitHyphenShowsNoSecondOne) {
+  Paragraph p(3);
+  p.text[2] = u'-';
+  for (auto alignment : {model::kTextAlignmentLeft, model::kTextAlignmentJustified}) {
+    auto line = p.line({Atom::box(0, 2, 24), Atom::penalty(1000, false), Atom::box(2, 1, 7), Atom::penalty(50, true)},
+                       0, alignment);
+    ASSERT_EQ(line->child_count(), 2u) << alignment;
+    const auto& last = static_cast<const EntityNode_TextualRun&>(line->child(0));
+    ASSERT_EQ(last.code_points.size(), 1u);
+    EXPECT_EQ(last.code_points[0], uint32_t('-'));
+    EXPECT_EQ(last.text_range, (TextRange{2, 1}));
+  }
 }
 
 TEST(LineNodesTest, InlinePaddingGoesToTheEndsOfItsSpan) {

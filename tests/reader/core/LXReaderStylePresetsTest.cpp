@@ -226,6 +226,20 @@ TEST(LXReaderStylePresetsTest, TheShippedPresetsLoadWithEveryFace) {
     EXPECT_EQ(model->type(), type);
     EXPECT_GT(model->fontSize, 0);
     EXPECT_GT(model->namedStyles.size(), 20u);
+    // Body text hyphenates; headlines and the title keep their words whole,
+    // and the title page's lines share the title's alignment.
+    EXPECT_TRUE(model->allowsHyphenation);
+    for (const char* name : {"-qor-headline1", "-qor-headline2", "-qor-headline3", "-qor-headline4", "-qor-headline5",
+                             "-qor-headline6", "-qor-style-title"}) {
+      const VXParagraphStyle* paragraph = paragraphOf(model->namedStyles.at(name));
+      ASSERT_NE(paragraph, nullptr) << name;
+      EXPECT_FALSE(paragraph->allowsHyphenation()) << name;
+      EXPECT_NE(paragraph->textAlignment(), VXTextAlignmentJustified) << name;
+    }
+    for (const char* name : {"-qor-style-subtitle", "-qor-style-author", "-qor-style-translator"}) {
+      const VXParagraphStyle* paragraph = paragraphOf(model->namedStyles.at(name));
+      EXPECT_TRUE(paragraph == nullptr || paragraph->textAlignment() != VXTextAlignmentCenter) << name;
+    }
   }
   // Every face of every trait resolves through the engine to its own first face.
   for (const auto& [name, trait] : presets.fontTraits()) {

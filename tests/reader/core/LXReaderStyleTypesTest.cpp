@@ -37,7 +37,8 @@ TEST(LXReaderStyleTypesTest, HeadlinesDeriveFromTheBaseSizeAndLineHeight) {
     const Value& style = styles[level.name];
     ASSERT_TRUE(style.isDictionary());
     EXPECT_EQ(style["fontSymbolicTrait"], Value("bold"));
-    EXPECT_EQ(style.find("textAlignment") != nullptr, level.centered);
+    EXPECT_EQ(style["allowsHyphenation"], Value(false));
+    EXPECT_EQ(style["textAlignment"], Value(level.centered ? "center" : "left"));
     auto expect = [&](const char* key, double plain, double variantOffset) {
       if (plain == 0) {
         EXPECT_EQ(style.find(key), nullptr) << key;
@@ -53,7 +54,9 @@ TEST(LXReaderStyleTypesTest, HeadlinesDeriveFromTheBaseSizeAndLineHeight) {
     expect("paragraphSpacing", level.after, -2);
   }
   const Value& title = styles["-qor-style-title"];
-  EXPECT_EQ(title.count(), 13u);
+  EXPECT_EQ(title.count(), 15u);
+  EXPECT_EQ(title["allowsHyphenation"], Value(false));
+  EXPECT_EQ(title["textAlignment"], Value("left"));
   EXPECT_EQ(title["fontSize"].asDouble(), 24);
   EXPECT_EQ(title["minLineHeightMultiple"].asDouble(), -29);
   EXPECT_EQ(title["paragraphSpacingBefore"].asDouble(), -125);
