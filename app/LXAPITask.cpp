@@ -3,6 +3,7 @@
 #include "app/LXAPISession.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/NSURLError.h"
 
 std::optional<NSURLRequest> LXAPITask::request() const {
   auto session = this->session();
@@ -58,6 +59,7 @@ void LXAPITask::resume() {
   bool cachedNull;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = false;
     cached = cachedResponseObject_;
     cachedNull = cachedResponseIsNull_;
   }
@@ -71,6 +73,10 @@ void LXAPITask::resume() {
 }
 
 void LXAPITask::cancel() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+  }
   if (auto dataTask = task()) dataTask->cancel();
 }
 
@@ -93,6 +99,17 @@ void LXAPITask::restart() {
 
 void LXAPITask::complete(const Ref<NSURLResponse>& response, const Value& reply, const Ref<NSError>& error) {
   auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+  bool cancelled;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled = cancelled_;
+  }
+  // The transfer may have ended just before the cancel reached it.
+  if (!error && cancelled) {
+    std::string url = response && response->URL() ? response->URL()->absoluteString() : "";
+    callFailure(NSURLErrorMake(NSURLErrorCancelled, "cancelled", url), http, reply);
+    return;
+  }
   if (!error) {
     callSuccess(http, reply);
     return;

@@ -97,5 +97,8 @@ class LXAPITask : public NSObject {
   std::optional<Value> cachedResponseObject_;
   bool cachedResponseIsNull_ = false;
   Ref<NSURLSessionDataTask> task_;
+  // Set by cancel() until the next resume: an answer that had already arrived
+  // then reports the cancellation, never success.
+  bool cancelled_ = false;
   int accessTokenExpiredReplies_ = 0;
 };
