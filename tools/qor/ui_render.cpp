@@ -122,7 +122,7 @@ Ref<UIWindow> layersDemo() {
   Ref<UIView> tilted = box(CGRectMake(20, 510, width - 40, 50), rgb(110, 180, 90));
   CATransform3D perspective = CATransform3DIdentity;
   perspective.m34 = -1.0 / 400;
-  // Turned about the vertical axis: drawn by its affine part, a narrower bar.
+  // Turned about the vertical axis under perspective: the near end looms larger.
   tilted->layer()->setTransform(CATransform3DRotate(perspective, 0.9, 0, 1, 0));
   window->addSubview(tilted);
 
