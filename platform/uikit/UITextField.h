@@ -43,6 +43,7 @@ enum UIKeyboardType : int64_t {
 enum UIReturnKeyType : int64_t {
   UIReturnKeyDefault = 0,
   UIReturnKeyNext = 4,
+  UIReturnKeySearch = 6,
   UIReturnKeyDone = 9,
 };
 
