@@ -116,7 +116,7 @@ void UISearchBar::installSubviews() {
   field_->addSubview(icon_);
   addSubview(cancel_);
   Weak<UISearchBar> weak = selfAs<UISearchBar>();
-  cancel_->addTarget(nullptr, "cancel", UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+  cancel_->addTarget(selfAs<UISearchBar>(), "cancel", UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
     if (Ref<UISearchBar> self = weak.lock()) self->cancelTapped();
   });
   setNeedsLayout();

@@ -695,7 +695,7 @@ void UITableView::tileEditingControls(int64_t first, int64_t last) {
       auto made = std::make_shared<UITableViewEditingControl>();
       Weak<UITableView> weak = weakSelfAs<UITableView>();
       UIControl* identity = made.get();
-      made->addTarget(nullptr, "editingControl", UIControlEventTouchUpInside, [weak, identity](UIResponder&, NSObject*, UIEvent*) {
+      made->addTarget(selfAs<UITableView>(), "editingControl", UIControlEventTouchUpInside, [weak, identity](UIResponder&, NSObject*, UIEvent*) {
         Ref<UITableView> self = weak.lock();
         if (!self) return;
         for (const auto& [index, c] : self->editingControls_) {

@@ -33,7 +33,7 @@ TEST(CALayerTest, FrameFollowsPositionAnchorAndTransform) {
   EXPECT_EQ(layer->frame(), CGRectMake(30, 35, 40, 30));
   layer->setTransform(CATransform3DMakeScale(2, 2, 1));
   EXPECT_EQ(layer->frame(), CGRectMake(30, 35, 80, 60));
-  // Perspective is kept as given; drawing and geometry use the affine part.
+  // Perspective is kept as given; geometry uses the affine part.
   CATransform3D perspective = CATransform3DIdentity;
   perspective.m34 = -1.0 / 500;
   perspective = CATransform3DRotate(perspective, 0.3, 0, 1, 0);
