@@ -84,21 +84,6 @@ void drawInPixels(CGContext& context, CGRect pixels, const CGImage& image) {
   context.restoreGState();
 }
 
-// Premultiplied per-pixel mix: a (1 - f) + b f.
-Ref<CGImage> crossFade(const CGImage& a, const CGImage& b, double f) {
-  if (a.width() != b.width() || a.height() != b.height()) return nullptr;
-  std::vector<uint32_t> mixed(a.pixels().size());
-  for (size_t i = 0; i < mixed.size(); ++i) {
-    uint32_t out = 0;
-    for (int c = 0; c < 32; c += 8) {
-      double v = double((a.pixels()[i] >> c) & 0xff) * (1 - f) + double((b.pixels()[i] >> c) & 0xff) * f;
-      out |= uint32_t(std::lround(std::clamp(v, 0.0, 255.0))) << c;
-    }
-    mixed[i] = out;
-  }
-  return CGImage::create(a.width(), a.height(), std::move(mixed));
-}
-
 // Which way new content travels in for a subtype, as a unit vector in y-down points.
 CGPoint incomingDirection(const std::string& subtype) {
   if (subtype == kCATransitionFromRight) return {-1, 0};
@@ -158,8 +143,14 @@ bool CALayer::renderThroughPicture(CGContext& context, CALayer& p) {
     const TransitionFrame& frame = *p.transitionFrame_;
     double f = std::clamp(frame.progress, 0.0, 1.0);
     if (frame.type == kCATransitionFade) {
-      if (Ref<CGImage> mixed = crossFade(*frame.before, *after, f)) context.drawImage(b, *mixed);
-      else context.drawImage(b, *after);
+      // old (1 - f) + new f, pixel by pixel, whatever scale each picture was made at.
+      context.beginTransparencyLayer();
+      context.setAlpha(1 - f);
+      context.drawImage(b, *frame.before);
+      context.setAlpha(f);
+      context.setBlendMode(kCGBlendModePlusLighter);
+      context.drawImage(b, *after);
+      context.endTransparencyLayer();
     } else {
       context.clipToRect(b);
       CGPoint d = incomingDirection(frame.subtype);
