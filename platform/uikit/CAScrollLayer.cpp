@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
+
 void CAScrollLayer::scrollToPoint(CGPoint point) {
+  requireMainThread("CAScrollLayer::scrollToPoint");
   if (!std::isfinite(point.x) || !std::isfinite(point.y)) return;
   CGRect b = bounds();
   bool horizontal = scrollMode_ == kCAScrollBoth || scrollMode_ == kCAScrollHorizontally;
@@ -13,6 +16,7 @@ void CAScrollLayer::scrollToPoint(CGPoint point) {
 }
 
 void CAScrollLayer::scrollToRect(CGRect rect) {
+  requireMainThread("CAScrollLayer::scrollToRect");
   CGRect b = bounds();
   auto axis = [](double origin, double extent, double start, double length) {
     if (start < origin || length > extent) return start;

@@ -1,45 +1,54 @@
 #include "platform/uikit/CATextLayer.h"
 
 #include "platform/uikit/CTFramesetter.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIGraphics.h"
 
 void CATextLayer::setString(std::string string) {
+  requireMainThread("CATextLayer::setString");
   string_ = std::move(string);
   setNeedsDisplay();
 }
 
 void CATextLayer::setAttributedString(Ref<NSAttributedString> string) {
+  requireMainThread("CATextLayer::setAttributedString");
   attributed_ = std::move(string);
   setNeedsDisplay();
 }
 
 void CATextLayer::setFont(Ref<UIFont> font) {
+  requireMainThread("CATextLayer::setFont");
   font_ = std::move(font);
   setNeedsDisplay();
 }
 
 void CATextLayer::setFontSize(double size) {
+  requireMainThread("CATextLayer::setFontSize");
   if (size > 0) fontSize_ = size;
   setNeedsDisplay();
 }
 
 void CATextLayer::setForegroundColor(const CGColor& color) {
+  requireMainThread("CATextLayer::setForegroundColor");
   foregroundColor_ = color;
   setNeedsDisplay();
 }
 
 void CATextLayer::setAlignmentMode(std::string mode) {
+  requireMainThread("CATextLayer::setAlignmentMode");
   alignmentMode_ = std::move(mode);
   setNeedsDisplay();
 }
 
 void CATextLayer::setWrapped(bool wrapped) {
+  requireMainThread("CATextLayer::setWrapped");
   wrapped_ = wrapped;
   setNeedsDisplay();
 }
 
 void CATextLayer::setTruncationMode(std::string mode) {
+  requireMainThread("CATextLayer::setTruncationMode");
   truncationMode_ = std::move(mode);
   setNeedsDisplay();
 }

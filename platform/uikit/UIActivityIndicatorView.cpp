@@ -1,5 +1,6 @@
 #include "platform/uikit/UIActivityIndicatorView.h"
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIGraphics.h"
 
@@ -14,6 +15,7 @@ UIActivityIndicatorView::~UIActivityIndicatorView() {
 }
 
 void UIActivityIndicatorView::setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style) {
+  requireMainThread("UIActivityIndicatorView::setActivityIndicatorViewStyle");
   style_ = style;
   invalidateIntrinsicContentSize();
   setNeedsDisplay();
@@ -25,17 +27,20 @@ Ref<UIColor> UIActivityIndicatorView::color() const {
 }
 
 void UIActivityIndicatorView::setColor(Ref<UIColor> color) {
+  requireMainThread("UIActivityIndicatorView::setColor");
   noteAppearancePropertySet("color");
   color_ = std::move(color);
   setNeedsDisplay();
 }
 
 void UIActivityIndicatorView::setHidesWhenStopped(bool hides) {
+  requireMainThread("UIActivityIndicatorView::setHidesWhenStopped");
   hidesWhenStopped_ = hides;
   if (!animating_) setHidden(hides);
 }
 
 void UIActivityIndicatorView::startAnimating() {
+  requireMainThread("UIActivityIndicatorView::startAnimating");
   if (animating_) return;
   animating_ = true;
   setHidden(false);
@@ -43,6 +48,7 @@ void UIActivityIndicatorView::startAnimating() {
 }
 
 void UIActivityIndicatorView::stopAnimating() {
+  requireMainThread("UIActivityIndicatorView::stopAnimating");
   if (!animating_) return;
   animating_ = false;
   if (hidesWhenStopped_) setHidden(true);

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <typeindex>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIViewController.h"
 
 namespace {
@@ -61,11 +62,13 @@ int UIAppearanceRules::classDepth(const std::type_info& type) {
 
 void UIAppearanceRules::add(const std::type_info& targetClass, ClassTest isTarget, std::vector<ClassTest> containers,
                             const std::string& property, std::function<void(UIView&)> apply) {
+  requireMainThread("UIAppearanceRules::add");
   rules().push_back({classDepth(targetClass), std::move(isTarget), std::move(containers), property, std::move(apply),
                      nextOrder++});
 }
 
 void UIAppearanceRules::applyTo(UIView& view) {
+  requireMainThread("UIAppearanceRules::applyTo");
   if (rules().empty()) return;
   std::map<std::string, const Rule*> winners;
   auto rank = [](const Rule& r) { return std::make_tuple(r.depth, r.containers.size(), r.order); };

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/uikit/CTFramesetter.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -30,6 +31,7 @@ Ref<UIMenuController> UIMenuController::sharedMenuController() {
 }
 
 void UIMenuController::setTargetRect(CGRect rect, UIView* view) {
+  requireMainThread("UIMenuController::setTargetRect");
   targetRect_ = rect;
   targetView_ = view ? view->selfAs<UIView>() : nullptr;
 }
@@ -46,6 +48,7 @@ std::vector<UIMenuController::Command> UIMenuController::commandsForFirstRespond
 }
 
 void UIMenuController::setMenuVisible(bool visible, bool) {
+  requireMainThread("UIMenuController::setMenuVisible");
   if (!visible) {
     visible_ = false;
     shown_.clear();
@@ -79,6 +82,7 @@ std::vector<std::string> UIMenuController::visibleTitles() const {
 }
 
 bool UIMenuController::performCommandWithTitle(const std::string& title) {
+  requireMainThread("UIMenuController::performCommandWithTitle");
   auto it = std::find_if(shown_.begin(), shown_.end(), [&](const Command& c) { return c.title == title; });
   if (!visible_ || it == shown_.end()) return false;
   Command command = *it;

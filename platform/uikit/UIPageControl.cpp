@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIGraphics.h"
 
 UIPageControl::UIPageControl(CGRect frame) : UIControl(frame) { setOpaque(false); }
 
 void UIPageControl::setNumberOfPages(int64_t pages) {
+  requireMainThread("UIPageControl::setNumberOfPages");
   pages_ = std::max<int64_t>(0, pages);
   current_ = std::clamp<int64_t>(current_, 0, std::max<int64_t>(0, pages_ - 1));
   invalidateIntrinsicContentSize();
@@ -15,11 +17,13 @@ void UIPageControl::setNumberOfPages(int64_t pages) {
 }
 
 void UIPageControl::setCurrentPage(int64_t page) {
+  requireMainThread("UIPageControl::setCurrentPage");
   current_ = std::clamp<int64_t>(page, 0, std::max<int64_t>(0, pages_ - 1));
   setNeedsDisplay();
 }
 
 void UIPageControl::setHidesForSinglePage(bool hides) {
+  requireMainThread("UIPageControl::setHidesForSinglePage");
   hidesForSinglePage_ = hides;
   setNeedsDisplay();
 }
@@ -30,6 +34,7 @@ Ref<UIColor> UIPageControl::pageIndicatorTintColor() const {
 }
 
 void UIPageControl::setPageIndicatorTintColor(Ref<UIColor> color) {
+  requireMainThread("UIPageControl::setPageIndicatorTintColor");
   noteAppearancePropertySet("pageIndicatorTintColor");
   pageTint_ = std::move(color);
   setNeedsDisplay();
@@ -40,6 +45,7 @@ Ref<UIColor> UIPageControl::currentPageIndicatorTintColor() const {
 }
 
 void UIPageControl::setCurrentPageIndicatorTintColor(Ref<UIColor> color) {
+  requireMainThread("UIPageControl::setCurrentPageIndicatorTintColor");
   noteAppearancePropertySet("currentPageIndicatorTintColor");
   currentPageTint_ = std::move(color);
   setNeedsDisplay();
@@ -50,6 +56,7 @@ CGSize UIPageControl::sizeForNumberOfPages(int64_t pages) const {
 }
 
 void UIPageControl::endTrackingWithTouch(UITouch* touch, UIEvent*) {
+  requireMainThread("UIPageControl::endTrackingWithTouch");
   if (!touch || !isTouchInside() || pages_ < 2) return;
   CGRect b = bounds();
   double dotsStart = b.origin.x + (b.size.width - sizeForNumberOfPages(pages_).width) / 2;

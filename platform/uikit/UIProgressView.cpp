@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIGraphics.h"
 
 UIProgressView::UIProgressView(UIProgressViewStyle style) : UIView(CGRect{{0, 0}, {0, kHeight}}), style_(style) {
@@ -10,11 +11,13 @@ UIProgressView::UIProgressView(UIProgressViewStyle style) : UIView(CGRect{{0, 0}
 }
 
 void UIProgressView::setProgressViewStyle(UIProgressViewStyle style) {
+  requireMainThread("UIProgressView::setProgressViewStyle");
   style_ = style;
   setNeedsDisplay();
 }
 
 void UIProgressView::setProgress(double progress, bool /*animated*/) {
+  requireMainThread("UIProgressView::setProgress");
   if (std::isnan(progress)) return;
   progress_ = std::clamp(progress, 0.0, 1.0);
   setNeedsDisplay();
@@ -23,6 +26,7 @@ void UIProgressView::setProgress(double progress, bool /*animated*/) {
 Ref<UIColor> UIProgressView::progressTintColor() const { return progressTint_ ? progressTint_ : tintColor(); }
 
 void UIProgressView::setProgressTintColor(Ref<UIColor> color) {
+  requireMainThread("UIProgressView::setProgressTintColor");
   noteAppearancePropertySet("progressTintColor");
   progressTint_ = std::move(color);
   setNeedsDisplay();
@@ -35,6 +39,7 @@ Ref<UIColor> UIProgressView::trackTintColor() const {
 }
 
 void UIProgressView::setTrackTintColor(Ref<UIColor> color) {
+  requireMainThread("UIProgressView::setTrackTintColor");
   noteAppearancePropertySet("trackTintColor");
   trackTint_ = std::move(color);
   setNeedsDisplay();

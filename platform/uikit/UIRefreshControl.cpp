@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIActivityIndicatorView.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIGraphics.h"
@@ -53,6 +54,7 @@ double UIRefreshControl::pullDistance() const {
 }
 
 void UIRefreshControl::scrollViewChanged(UIScrollView& view) {
+  requireMainThread("UIRefreshControl::scrollViewChanged");
   setNeedsDisplay();
   if (refreshing_ || !isEnabled() || !view.isDragging()) return;
   if (pullDistance() < kPullThreshold) return;
@@ -61,6 +63,7 @@ void UIRefreshControl::scrollViewChanged(UIScrollView& view) {
 }
 
 void UIRefreshControl::beginRefreshing() {
+  requireMainThread("UIRefreshControl::beginRefreshing");
   if (refreshing_) return;
   refreshing_ = true;
   if (UIScrollView* view = scrollView()) {
@@ -74,6 +77,7 @@ void UIRefreshControl::beginRefreshing() {
 }
 
 void UIRefreshControl::endRefreshing() {
+  requireMainThread("UIRefreshControl::endRefreshing");
   if (!refreshing_) return;
   refreshing_ = false;
   if (UIScrollView* view = scrollView()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/uikit/CTFramesetter.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
@@ -127,6 +128,7 @@ void UISearchBar::cancelTapped() {
 }
 
 void UISearchBar::setShowsCancelButton(bool shows, bool /*animated*/) {
+  requireMainThread("UISearchBar::setShowsCancelButton");
   if (shows == showsCancel_) return;
   showsCancel_ = shows;
   cancel_->setHidden(!shows);
@@ -139,6 +141,7 @@ Ref<UIColor> UISearchBar::barTintColor() const {
 }
 
 void UISearchBar::setBarTintColor(Ref<UIColor> color) {
+  requireMainThread("UISearchBar::setBarTintColor");
   noteAppearancePropertySet("barTintColor");
   barTint_ = std::move(color);
   setNeedsDisplay();
@@ -149,6 +152,7 @@ Ref<UIImage> UISearchBar::imageForSearchBarIcon(UISearchBarIcon icon, uint64_t) 
 }
 
 void UISearchBar::setImage(Ref<UIImage> image, UISearchBarIcon icon, uint64_t state) {
+  requireMainThread("UISearchBar::setImage");
   if (icon != UISearchBarIconSearch || state != UIControlStateNormal) return;
   noteAppearancePropertySet("searchIcon");
   searchImage_ = std::move(image);

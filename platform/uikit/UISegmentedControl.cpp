@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/uikit/CTFramesetter.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIGraphics.h"
@@ -18,6 +19,7 @@ UISegmentedControl::UISegmentedControl(std::vector<std::string> items)
 }
 
 void UISegmentedControl::insertSegmentWithTitle(const std::string& title, int64_t index, bool) {
+  requireMainThread("UISegmentedControl::insertSegmentWithTitle");
   size_t at = size_t(std::clamp<int64_t>(index, 0, numberOfSegments()));
   titles_.insert(titles_.begin() + at, title);
   enabled_.insert(enabled_.begin() + at, true);
@@ -27,6 +29,7 @@ void UISegmentedControl::insertSegmentWithTitle(const std::string& title, int64_
 }
 
 void UISegmentedControl::removeSegmentAtIndex(int64_t index, bool) {
+  requireMainThread("UISegmentedControl::removeSegmentAtIndex");
   if (index < 0 || index >= numberOfSegments()) return;
   titles_.erase(titles_.begin() + index);
   enabled_.erase(enabled_.begin() + index);
@@ -37,6 +40,7 @@ void UISegmentedControl::removeSegmentAtIndex(int64_t index, bool) {
 }
 
 void UISegmentedControl::removeAllSegments() {
+  requireMainThread("UISegmentedControl::removeAllSegments");
   titles_.clear();
   enabled_.clear();
   selected_ = UISegmentedControlNoSegment;
@@ -49,6 +53,7 @@ std::string UISegmentedControl::titleForSegmentAtIndex(int64_t index) const {
 }
 
 void UISegmentedControl::setTitle(const std::string& title, int64_t index) {
+  requireMainThread("UISegmentedControl::setTitle");
   if (index < 0 || index >= numberOfSegments()) return;
   titles_[size_t(index)] = title;
   invalidateIntrinsicContentSize();
@@ -60,12 +65,14 @@ bool UISegmentedControl::isEnabledForSegmentAtIndex(int64_t index) const {
 }
 
 void UISegmentedControl::setEnabled(bool enabled, int64_t index) {
+  requireMainThread("UISegmentedControl::setEnabled");
   if (index < 0 || index >= numberOfSegments()) return;
   enabled_[size_t(index)] = enabled;
   setNeedsDisplay();
 }
 
 void UISegmentedControl::setSelectedSegmentIndex(int64_t index) {
+  requireMainThread("UISegmentedControl::setSelectedSegmentIndex");
   if (index < UISegmentedControlNoSegment || index >= numberOfSegments()) return;
   selected_ = index;
   setNeedsDisplay();
@@ -88,6 +95,7 @@ CGSize UISegmentedControl::intrinsicContentSize() const {
 }
 
 void UISegmentedControl::endTrackingWithTouch(UITouch* touch, UIEvent*) {
+  requireMainThread("UISegmentedControl::endTrackingWithTouch");
   if (!touch || !isTouchInside()) return;
   int64_t index = segmentIndexAtPoint(touch->locationInView(this));
   if (!isEnabledForSegmentAtIndex(index)) return;

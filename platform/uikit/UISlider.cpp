@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIGraphics.h"
@@ -12,6 +13,7 @@ using namespace uicontrol_drawing;
 UISlider::UISlider(CGRect frame) : UIControl(frame) { setOpaque(false); }
 
 void UISlider::setValue(double value, bool /*animated*/) {
+  requireMainThread("UISlider::setValue");
   if (!std::isfinite(value)) return;
   value = std::clamp(value, minimum_, maximum_);
   if (value == value_) return;
@@ -20,6 +22,7 @@ void UISlider::setValue(double value, bool /*animated*/) {
 }
 
 void UISlider::setMinimumValue(double minimum) {
+  requireMainThread("UISlider::setMinimumValue");
   if (!std::isfinite(minimum)) return;
   minimum_ = minimum;
   maximum_ = std::max(maximum_, minimum_);
@@ -28,6 +31,7 @@ void UISlider::setMinimumValue(double minimum) {
 }
 
 void UISlider::setMaximumValue(double maximum) {
+  requireMainThread("UISlider::setMaximumValue");
   if (!std::isfinite(maximum)) return;
   maximum_ = maximum;
   minimum_ = std::min(minimum_, maximum_);
@@ -38,6 +42,7 @@ void UISlider::setMaximumValue(double maximum) {
 Ref<UIColor> UISlider::minimumTrackTintColor() const { return minimumTrackTint_ ? minimumTrackTint_ : tintColor(); }
 
 void UISlider::setMinimumTrackTintColor(Ref<UIColor> color) {
+  requireMainThread("UISlider::setMinimumTrackTintColor");
   noteAppearancePropertySet("minimumTrackTintColor");
   minimumTrackTint_ = std::move(color);
   setNeedsDisplay();
@@ -49,6 +54,7 @@ Ref<UIColor> UISlider::maximumTrackTintColor() const {
 }
 
 void UISlider::setMaximumTrackTintColor(Ref<UIColor> color) {
+  requireMainThread("UISlider::setMaximumTrackTintColor");
   noteAppearancePropertySet("maximumTrackTintColor");
   maximumTrackTint_ = std::move(color);
   setNeedsDisplay();
@@ -74,6 +80,7 @@ void UISlider::track(UITouch& touch) {
 }
 
 bool UISlider::beginTrackingWithTouch(UITouch& touch, UIEvent*) {
+  requireMainThread("UISlider::beginTrackingWithTouch");
   movedWhileTracking_ = false;
   track(touch);
   return true;
@@ -85,6 +92,7 @@ bool UISlider::continueTrackingWithTouch(UITouch& touch, UIEvent*) {
 }
 
 void UISlider::endTrackingWithTouch(UITouch*, UIEvent*) {
+  requireMainThread("UISlider::endTrackingWithTouch");
   if (!continuous_ && movedWhileTracking_) sendActionsForControlEvents(UIControlEventValueChanged);
 }
 

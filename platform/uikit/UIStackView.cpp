@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
+
 Ref<UIStackView> UIStackView::create(std::vector<Ref<UIView>> arranged) {
   auto stack = std::make_shared<UIStackView>();
   for (const Ref<UIView>& view : arranged) stack->addArrangedSubview(view);
@@ -19,6 +21,7 @@ void UIStackView::changed() {
 void UIStackView::addArrangedSubview(const Ref<UIView>& view) { insertArrangedSubview(view, arranged_.size()); }
 
 void UIStackView::insertArrangedSubview(const Ref<UIView>& view, size_t index) {
+  requireMainThread("UIStackView::insertArrangedSubview");
   if (!view || view.get() == this) return;
   std::erase(arranged_, view);
   arranged_.insert(arranged_.begin() + long(std::min(index, arranged_.size())), view);
@@ -27,6 +30,7 @@ void UIStackView::insertArrangedSubview(const Ref<UIView>& view, size_t index) {
 }
 
 void UIStackView::removeArrangedSubview(const UIView* view) {
+  requireMainThread("UIStackView::removeArrangedSubview");
   std::erase_if(arranged_, [view](const Ref<UIView>& v) { return v.get() == view; });
   changed();
 }
@@ -40,26 +44,31 @@ void UIStackView::subviewHiddenDidChange(UIView* subview) {
 }
 
 void UIStackView::setAxis(UILayoutConstraintAxis axis) {
+  requireMainThread("UIStackView::setAxis");
   axis_ = axis;
   changed();
 }
 
 void UIStackView::setDistribution(UIStackViewDistribution distribution) {
+  requireMainThread("UIStackView::setDistribution");
   distribution_ = distribution;
   changed();
 }
 
 void UIStackView::setAlignment(UIStackViewAlignment alignment) {
+  requireMainThread("UIStackView::setAlignment");
   alignment_ = alignment;
   changed();
 }
 
 void UIStackView::setSpacing(double spacing) {
+  requireMainThread("UIStackView::setSpacing");
   spacing_ = std::isfinite(spacing) ? spacing : 0;
   changed();
 }
 
 void UIStackView::setLayoutMarginsRelativeArrangement(bool relative) {
+  requireMainThread("UIStackView::setLayoutMarginsRelativeArrangement");
   marginsRelative_ = relative;
   changed();
 }

@@ -49,7 +49,7 @@ class UIStackView : public UIView {
   void setLayoutMarginsRelativeArrangement(bool relative);
 
   CGSize intrinsicContentSize() const override;
-  CGSize sizeThatFits(CGSize size) const override { return intrinsicContentSize(); }
+  CGSize sizeThatFits(CGSize) const override { return intrinsicContentSize(); }
   void layoutSubviews() override;
   void willRemoveSubview(UIView* subview) override;
   void subviewHiddenDidChange(UIView* subview) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIGraphics.h"
@@ -14,24 +15,28 @@ UIStepper::UIStepper(CGRect frame) : UIControl({frame.origin, kSize}) { setOpaqu
 void UIStepper::setFrame(CGRect frame) { UIControl::setFrame({frame.origin, kSize}); }
 
 void UIStepper::setValue(double value) {
+  requireMainThread("UIStepper::setValue");
   if (!std::isfinite(value)) return;
   value_ = std::clamp(value, minimum_, maximum_);
   setNeedsDisplay();
 }
 
 void UIStepper::setMinimumValue(double minimum) {
+  requireMainThread("UIStepper::setMinimumValue");
   if (!std::isfinite(minimum) || minimum >= maximum_) return;
   minimum_ = minimum;
   setValue(value_);
 }
 
 void UIStepper::setMaximumValue(double maximum) {
+  requireMainThread("UIStepper::setMaximumValue");
   if (!std::isfinite(maximum) || maximum <= minimum_) return;
   maximum_ = maximum;
   setValue(value_);
 }
 
 void UIStepper::setStepValue(double step) {
+  requireMainThread("UIStepper::setStepValue");
   if (std::isfinite(step) && step > 0) step_ = step;
 }
 
@@ -47,6 +52,7 @@ void UIStepper::stepBy(double delta) {
 }
 
 void UIStepper::endTrackingWithTouch(UITouch* touch, UIEvent*) {
+  requireMainThread("UIStepper::endTrackingWithTouch");
   if (!touch || !isTouchInside()) return;
   bool plus = touch->locationInView(this).x >= bounds().size.width / 2;
   stepBy(plus ? step_ : -step_);

@@ -1,5 +1,6 @@
 #include "platform/uikit/UISwitch.h"
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIGraphics.h"
 
@@ -11,6 +12,7 @@ UISwitch::UISwitch(CGRect frame) : UIControl({frame.origin, kSize}) { setOpaque(
 void UISwitch::setFrame(CGRect frame) { UIControl::setFrame({frame.origin, kSize}); }
 
 void UISwitch::setOn(bool on, bool /*animated*/) {
+  requireMainThread("UISwitch::setOn");
   if (on == on_) return;
   on_ = on;
   setNeedsDisplay();
@@ -22,6 +24,7 @@ Ref<UIColor> UISwitch::onTintColor() const {
 }
 
 void UISwitch::setOnTintColor(Ref<UIColor> color) {
+  requireMainThread("UISwitch::setOnTintColor");
   noteAppearancePropertySet("onTintColor");
   onTintColor_ = std::move(color);
   setNeedsDisplay();
@@ -30,12 +33,14 @@ void UISwitch::setOnTintColor(Ref<UIColor> color) {
 Ref<UIColor> UISwitch::thumbTintColor() const { return thumbTintColor_ ? thumbTintColor_ : UIColor::whiteColor(); }
 
 void UISwitch::setThumbTintColor(Ref<UIColor> color) {
+  requireMainThread("UISwitch::setThumbTintColor");
   noteAppearancePropertySet("thumbTintColor");
   thumbTintColor_ = std::move(color);
   setNeedsDisplay();
 }
 
 void UISwitch::endTrackingWithTouch(UITouch* touch, UIEvent* event) {
+  requireMainThread("UISwitch::endTrackingWithTouch");
   UIControl::endTrackingWithTouch(touch, event);
   if (!isTouchInside()) return;
   setOn(!on_, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIGraphics.h"
@@ -85,24 +86,28 @@ void UITableView::setRowHeight(double height) {
 }
 
 void UITableView::setEstimatedRowHeight(double height) {
+  requireMainThread("UITableView::setEstimatedRowHeight");
   estimatedRowHeight_ = std::isfinite(height) ? std::max(0.0, height) : 0;
   needsReload_ = true;
   setNeedsLayout();
 }
 
 void UITableView::setSectionHeaderHeight(double height) {
+  requireMainThread("UITableView::setSectionHeaderHeight");
   sectionHeaderHeight_ = std::isfinite(height) ? std::max(0.0, height) : 28;
   needsReload_ = true;
   setNeedsLayout();
 }
 
 void UITableView::setSectionFooterHeight(double height) {
+  requireMainThread("UITableView::setSectionFooterHeight");
   sectionFooterHeight_ = std::isfinite(height) ? std::max(0.0, height) : 28;
   needsReload_ = true;
   setNeedsLayout();
 }
 
 void UITableView::setTableHeaderView(Ref<UIView> view) {
+  requireMainThread("UITableView::setTableHeaderView");
   if (tableHeaderView_) tableHeaderView_->removeFromSuperview();
   tableHeaderView_ = std::move(view);
   if (tableHeaderView_) addSubview(tableHeaderView_);
@@ -111,6 +116,7 @@ void UITableView::setTableHeaderView(Ref<UIView> view) {
 }
 
 void UITableView::setTableFooterView(Ref<UIView> view) {
+  requireMainThread("UITableView::setTableFooterView");
   if (tableFooterView_) tableFooterView_->removeFromSuperview();
   tableFooterView_ = std::move(view);
   if (tableFooterView_) addSubview(tableFooterView_);
@@ -119,11 +125,13 @@ void UITableView::setTableFooterView(Ref<UIView> view) {
 }
 
 void UITableView::setSeparatorStyle(UITableViewCellSeparatorStyle style) {
+  requireMainThread("UITableView::setSeparatorStyle");
   separatorStyle_ = style;
   tile();
 }
 
 void UITableView::setSeparatorColor(Ref<UIColor> color) {
+  requireMainThread("UITableView::setSeparatorColor");
   noteAppearancePropertySet("separatorColor");
   separatorColor_ = std::move(color);
   for (const Ref<CALayer>& line : separators_) line->setBackgroundColor(separatorColor()->CGColor());
@@ -135,6 +143,7 @@ Ref<UIColor> UITableView::separatorColor() const {
 }
 
 void UITableView::setSeparatorInset(UIEdgeInsets inset) {
+  requireMainThread("UITableView::setSeparatorInset");
   separatorInset_ = inset;
   tile();
 }
@@ -142,6 +151,7 @@ void UITableView::setSeparatorInset(UIEdgeInsets inset) {
 Ref<UIColor> UITableView::sectionIndexColor() const { return sectionIndexColor_ ? sectionIndexColor_ : tintColor(); }
 
 void UITableView::setSectionIndexColor(Ref<UIColor> color) {
+  requireMainThread("UITableView::setSectionIndexColor");
   noteAppearancePropertySet("sectionIndexColor");
   sectionIndexColor_ = std::move(color);
   if (indexView_) indexView_->setNeedsDisplay();
@@ -665,6 +675,7 @@ class UITableViewIndex : public UIControl {
 }  // namespace
 
 void UITableView::setEditing(bool editing, bool) {
+  requireMainThread("UITableView::setEditing");
   if (editing == editing_) return;
   editing_ = editing;
   hideRowActions(false);

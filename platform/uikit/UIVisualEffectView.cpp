@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
+
 namespace {
 
 // Draws the pixels already in the context under its bounds, blurred, and the
@@ -89,6 +91,7 @@ UIVisualEffectView::UIVisualEffectView(Ref<UIVisualEffect> effect)
 }
 
 void UIVisualEffectView::setEffect(Ref<UIVisualEffect> effect) {
+  requireMainThread("UIVisualEffectView::setEffect");
   effect_ = std::move(effect);
   static_cast<CABackdropLayer&>(*layer()).blur = std::dynamic_pointer_cast<UIBlurEffect>(effect_);
 }

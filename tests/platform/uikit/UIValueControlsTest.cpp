@@ -1,6 +1,7 @@
 // The value controls as a user drives them: taps and drags change the value
 // and send value-changed; code changes the value silently.
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,21 @@ TEST(UIActivityIndicatorViewTest, TurnsOnTheClockWhileAnimatingInAWindow) {
   pumpMainUntilIdle();
   EXPECT_EQ(spinner->phase(), phase);
   EXPECT_TRUE(spinner->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UIValueControlsDeathTest, ChangingAControlOffTheMainThreadStopsWithTheMethod) {
+  auto toggle = UISwitch::create();
+  EXPECT_DEATH(
+      {
+        std::thread worker([&] { toggle->setOn(true); });
+        worker.join();
+      },
+      "UISwitch::setOn called off the main thread");
+  EXPECT_FALSE(toggle->isOn());
 }
 
 }  // namespace
