@@ -102,7 +102,9 @@ TEST_F(UITableViewSectionsTest, GeometryOfSectionsHeadersAndFooters) {
     }
     EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 0}).origin.y, c.firstRowTop);
     EXPECT_DOUBLE_EQ(table->contentSize().height, c.contentHeight);
-    if (c.tableViews) EXPECT_DOUBLE_EQ(table->tableFooterView()->frame().origin.y, c.contentHeight - 30);
+    if (c.tableViews) {
+      EXPECT_DOUBLE_EQ(table->tableFooterView()->frame().origin.y, c.contentHeight - 30);
+    }
     // A point on a header is on no row.
     EXPECT_FALSE(table->indexPathForRowAtPoint({10, c.headerTops[0] + 5}).has_value());
     EXPECT_EQ(table->indexPathForRowAtPoint({10, c.firstRowTop + 5}), (NSIndexPath{0, 0}));
@@ -229,6 +231,33 @@ TEST_F(UITableViewSectionsTest, TheIndexJumpsToItsSection) {
   source->index = {};
   table->reloadData();
   EXPECT_EQ(table->sectionIndexView(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A hundred thousand measured rows in a thousand titled sections: reloading
+// asks no cells beyond the screen, and jumping across the table measures only
+// the rows it shows.
+TEST_F(UITableViewSectionsTest, AHundredThousandMeasuredRows) {
+  source->rows.assign(1000, 100);
+  source->headers.assign(1000, "Section");
+  source->footers.assign(1000, "");
+  source->index = {"A", "Z"};
+  auto table = makeTable(UITableViewStylePlain, [] { return std::make_shared<TallCell>(); });
+  table->setRowHeight(UITableViewAutomaticDimension);
+  table->setEstimatedRowHeight(30);
+  table->layoutIfNeeded();
+  EXPECT_LT(source->cellRequests, 40);
+  for (int64_t section : {500, 999, 0}) {
+    source->cellRequests = 0;
+    table->scrollToRowAtIndexPath({section, 50}, UITableViewScrollPositionTop, false);
+    table->layoutIfNeeded();
+    EXPECT_LT(source->cellRequests, 80) << section;
+    ASSERT_NE(table->headerViewForSection(section), nullptr) << section;
+  }
+  EXPECT_LE(table->visibleSeparatorFrames().size(), 40u);
 }
 
 }  // namespace
