@@ -41,13 +41,7 @@ void CAGradientLayer::drawOwnContent(CGContext& context) {
   };
   context.saveGState();
   context.beginPath();
-  if (cornerRadius() > 0) {
-    CGPath rounded;
-    rounded.addRoundedRect(b, cornerRadius(), cornerRadius());
-    context.addPath(rounded);
-  } else {
-    context.addRect(b);
-  }
+  context.addPath(boundsPath());
   context.clip();
   context.drawLinearGradient(*gradient, place(startPoint_), place(endPoint_),
                              kCGGradientDrawsBeforeStartLocation | kCGGradientDrawsAfterEndLocation);

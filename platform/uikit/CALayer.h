@@ -217,6 +217,8 @@ class CALayer : public NSObject {
   void copyPropertiesTo(CALayer& other) const;
   // Draws what lies between the contents and the sublayers (shape layers' paths).
   virtual void drawOwnContent(CGContext& /*context*/) {}
+  // The bounds with the corner radius: what the background fills and masks clip to.
+  CGPath boundsPath() const;
   // Whether the layer draws its own background, border, contents and shadow
   // (transform layers draw only their sublayers).
   virtual bool drawsOwnAppearance() const { return true; }
@@ -265,7 +267,6 @@ class CALayer : public NSObject {
   void renderFlat(CGContext& context);
   Ref<CGImage> flatPicture(double scale);
   void drawAppearance(CGContext& context);
-  CGPath boundsPath() const;
 
   CGRect bounds_;
   CGPoint position_;

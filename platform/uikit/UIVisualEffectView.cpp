@@ -44,13 +44,7 @@ class CABackdropLayer : public CALayer {
     Ref<CGImage> blurred = behind ? CGImageCreateBlurred(*behind, sigma) : nullptr;
     context.saveGState();
     context.beginPath();
-    if (cornerRadius() > 0) {
-      CGPath rounded;
-      rounded.addRoundedRect(b, cornerRadius(), cornerRadius());
-      context.addPath(rounded);
-    } else {
-      context.addRect(b);
-    }
+    context.addPath(boundsPath());
     context.clip();
     if (blurred) {
       context.saveGState();

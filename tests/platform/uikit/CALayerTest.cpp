@@ -6,17 +6,12 @@
 
 #include "platform/uikit/CAShapeLayer.h"
 #include "platform/uikit/CATransformLayer.h"
+#include "tests/platform/uikit/LayerPicture.h"
 
 namespace {
 
 constexpr CGColor kRed{1, 0, 0, 1};
 constexpr CGColor kBlue{0, 0, 1, 1};
-
-Ref<CGImage> render(const Ref<CALayer>& root, size_t width, size_t height, double scale = 1) {
-  Ref<CGContext> context = CGContext::createBitmap(width, height, scale);
-  root->renderInContext(*context);
-  return context->makeImage();
-}
 
 Ref<CALayer> rootOf(double width, double height) {
   Ref<CALayer> root = CALayer::layer();
