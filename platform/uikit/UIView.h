@@ -76,8 +76,8 @@ inline constexpr double UIViewNoIntrinsicMetric = -1;
 struct UIViewHooks {
   // Runs around every didMoveToSuperview; must call `original` exactly once.
   std::function<void(UIView& view, const std::function<void()>& original)> didMoveToSuperview;
-  // Called when a view enters a window, before its didMoveToWindow: where
-  // class-wide appearance defaults are applied.
+  // Called when a view enters a window for the first time, after the
+  // appearance proxy's defaults and before its didMoveToWindow.
   std::function<void(UIView& view)> willEnterWindow;
 };
 
