@@ -40,6 +40,10 @@ Ref<UIImage> magnifierImage() {
 
 // --- The field ---
 
+CGRect UISearchBarTextField::leftViewRectForBounds(CGRect bounds) const {
+  return CGRectOffset(UITextField::leftViewRectForBounds(bounds), kIconInset, 0);
+}
+
 CGRect UISearchBarTextField::textRectForBounds(CGRect bounds) const {
   CGRect r = UITextField::textRectForBounds(bounds);
   double shift = std::max(0.0, bounds.origin.x + kTextInset - r.origin.x);
@@ -49,7 +53,8 @@ CGRect UISearchBarTextField::textRectForBounds(CGRect bounds) const {
 }
 
 void UISearchBarTextField::drawRect(CGRect rect) {
-  if (CGContext* context = UIGraphicsGetCurrentContext()) fillRoundedRect(*context, bounds(), 6, {1, 1, 1, 1});
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (context && !bar_->backgroundImage()) fillRoundedRect(*context, bounds(), 6, {1, 1, 1, 1});
   UITextField::drawRect(rect);
 }
 
@@ -102,10 +107,15 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame.size.height > 0 ? frame : 
   field_->setPlaceholder("Search");
   field_->setOpaque(false);
   field_->setReturnKeyType(UIReturnKeySearch);
-  icon_ = std::make_shared<UIImageView>();
+  icon_ = std::make_shared<UIImageView>(CGRectMake(0, 0, kIconSize, kIconSize));
   icon_->setImage(magnifierImage());
   icon_->setUserInteractionEnabled(false);
   icon_->setTintColor(UIColor::colorWithWhite(0.56, 1));
+  field_->setLeftView(icon_);
+  field_->setLeftViewMode(UITextFieldViewModeAlways);
+  background_ = std::make_shared<UIImageView>();
+  background_->setUserInteractionEnabled(false);
+  background_->setHidden(true);
   cancel_ = UIButton::buttonWithType(UIButtonTypeSystem);
   cancel_->setTitle("Cancel", UIControlStateNormal);
   cancel_->setHidden(true);
@@ -113,8 +123,8 @@ UISearchBar::UISearchBar(CGRect frame) : UIView(frame.size.height > 0 ? frame : 
 
 void UISearchBar::installSubviews() {
   if (field_->superview().get() == this) return;
+  addSubview(background_);
   addSubview(field_);
-  field_->addSubview(icon_);
   addSubview(cancel_);
   Weak<UISearchBar> weak = selfAs<UISearchBar>();
   cancel_->addTarget(selfAs<UISearchBar>(), "cancel", UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
@@ -157,7 +167,21 @@ void UISearchBar::setImage(Ref<UIImage> image, UISearchBarIcon icon, uint64_t st
   noteAppearancePropertySet("searchIcon");
   searchImage_ = std::move(image);
   icon_->setImage(searchImage_ ? searchImage_ : magnifierImage());
+  // A given icon keeps its own size; the drawn magnifier has its own.
+  if (searchImage_) icon_->sizeToFit();
+  else icon_->setFrame(CGRectMake(0, 0, kIconSize, kIconSize));
+  field_->setNeedsLayout();
   setNeedsLayout();
+}
+
+void UISearchBar::setBackgroundImage(Ref<UIImage> image) {
+  requireMainThread("UISearchBar::setBackgroundImage");
+  noteAppearancePropertySet("backgroundImage");
+  backgroundImage_ = std::move(image);
+  background_->setImage(backgroundImage_);
+  background_->setHidden(!backgroundImage_);
+  field_->setNeedsDisplay();
+  setNeedsDisplay();
 }
 
 void UISearchBar::tintColorDidChange() { cancel_->setNeedsDisplay(); }
@@ -171,13 +195,13 @@ void UISearchBar::layoutSubviews() {
     cancel_->setFrame({{right - size.width, (b.size.height - size.height) / 2}, size});
     right -= size.width + kMargin;
   }
+  background_->setFrame(b);
   field_->setFrame({{kMargin, (b.size.height - kFieldHeight) / 2}, {std::max(0.0, right - kMargin), kFieldHeight}});
-  icon_->setFrame({{kIconInset, (kFieldHeight - kIconSize) / 2}, {kIconSize, kIconSize}});
 }
 
 void UISearchBar::drawRect(CGRect) {
   CGContext* context = UIGraphicsGetCurrentContext();
-  if (!context) return;
+  if (!context || backgroundImage_) return;
   CGRect b = bounds();
   context->setFillColor(barTintColor()->CGColor());
   context->fillRect(b);

@@ -32,6 +32,7 @@ enum UISearchBarIcon : int64_t { UISearchBarIconSearch = 0, UISearchBarIconClear
 class UISearchBarTextField : public UITextField {
  public:
   explicit UISearchBarTextField(UISearchBar* bar) : bar_(bar) {}
+  CGRect leftViewRectForBounds(CGRect bounds) const override;
   CGRect textRectForBounds(CGRect bounds) const override;
   CGRect editingRectForBounds(CGRect bounds) const override { return textRectForBounds(bounds); }
   CGRect placeholderRectForBounds(CGRect bounds) const override { return textRectForBounds(bounds); }
@@ -75,7 +76,11 @@ class UISearchBar : public UIView {
   // The bar's background (light gray unless set).
   Ref<UIColor> barTintColor() const;
   void setBarTintColor(Ref<UIColor> color);
-  // The search icon; nullptr returns to the drawn magnifier.
+  // Stretched over the whole bar in place of the tint, the field's rounded
+  // backdrop included (the image draws it); nullptr returns to the drawn look.
+  const Ref<UIImage>& backgroundImage() const { return backgroundImage_; }
+  void setBackgroundImage(Ref<UIImage> image);
+  // The search icon, the field's left view; nullptr returns to the drawn magnifier.
   Ref<UIImage> imageForSearchBarIcon(UISearchBarIcon icon, uint64_t state) const;
   void setImage(Ref<UIImage> image, UISearchBarIcon icon, uint64_t state);
 
@@ -101,6 +106,8 @@ class UISearchBar : public UIView {
   Weak<UISearchBarDelegate> delegate_;
   Ref<UISearchBarTextField> field_;
   Ref<UIImageView> icon_;
+  Ref<UIImageView> background_;
+  Ref<UIImage> backgroundImage_;
   Ref<UIImage> searchImage_;
   Ref<UIButton> cancel_;
   Ref<UIColor> barTint_;

@@ -92,3 +92,33 @@ TEST_F(UISearchBarTest, ARefusingDelegateKeepsTheKeyboardDownAndSetTextIsSilent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UISearchBarTest, TheIconIsTheFieldsLeftViewAndABackgroundImageReplacesTheTint) {
+  Ref<UITextField> field = bar->searchField();
+  field->layoutIfNeeded();
+  ASSERT_NE(field->leftView(), nullptr);
+  CGRect icon = field->leftView()->frame();
+  EXPECT_GT(icon.origin.x, 0);
+  EXPECT_GE(field->textRectForBounds(field->bounds()).origin.x, CGRectGetMaxX(icon));
+
+  Ref<CGImage> red = CGImage::create(1, 1, {0xffff0000});
+  bar->setImage(UIImage::imageWithCGImage(CGImage::create(20, 10, std::vector<uint32_t>(200, 0xff000000))),
+                UISearchBarIconSearch, UIControlStateNormal);
+  field->layoutIfNeeded();
+  EXPECT_EQ(field->leftView()->frame().size, (CGSize{20, 10}));
+
+  Ref<CGImage> before = window->snapshotImage();
+  double scale = double(before->width()) / 320;
+  EXPECT_FALSE(before->colorAt(size_t(2 * scale), size_t(22 * scale)).red > 0.9 &&
+               before->colorAt(size_t(2 * scale), size_t(22 * scale)).green < 0.1);
+  bar->setBackgroundImage(UIImage::imageWithCGImage(red));
+  window->layoutIfNeeded();
+  Ref<CGImage> after = window->snapshotImage();
+  CGColor corner = after->colorAt(size_t(2 * scale), size_t(22 * scale));
+  EXPECT_GT(corner.red, 0.9);
+  EXPECT_LT(corner.green, 0.1);
+}
+
+}  // namespace
