@@ -483,7 +483,6 @@ bool UITableView::tileRows() {
       double h = measureRow(path, cell.get());
       if (h != rowHeights_[size_t(i)]) {
         rowHeights_[size_t(i)] = h;
-        placeTops(i);
         moved = true;
       }
     }
@@ -494,8 +493,11 @@ bool UITableView::tileRows() {
     visible_[i] = cell;
     if (UITableViewDelegate* d = delegate()) d->willDisplayCell(*this, *cell, path);
   }
-  if (moved)
+  // The rows below move once for all the rows measured in this round.
+  if (moved) {
+    placeTops(first);
     for (auto& [index, cell] : visible_) placeCell(index, *cell);
+  }
   return moved;
 }
 
