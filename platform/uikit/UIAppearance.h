@@ -7,8 +7,6 @@
 
 #include "platform/uikit/UIView.h"
 
-class UIViewController;
-
 // Class-wide defaults for view properties, applied to a view when it enters
 // a window. Of the defaults that match a view, one for a subclass beats one
 // for its base; for the same class, one limited to containers beats the plain

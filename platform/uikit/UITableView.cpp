@@ -264,11 +264,11 @@ void UITableView::rebuildGeometry() {
       sections_[size_t(s)].footerHeight = headerHeight(s, true);
     }
   }
-  placeTops(0);
+  placeTops();
 }
 
 // Tops of rows and sections from the heights, with the table's header and footer views.
-void UITableView::placeTops(int64_t) {
+void UITableView::placeTops() {
   double width = bounds().size.width;
   double y = 0;
   if (tableHeaderView_) {
@@ -495,7 +495,7 @@ bool UITableView::tileRows() {
   }
   // The rows below move once for all the rows measured in this round.
   if (moved) {
-    placeTops(first);
+    placeTops();
     for (auto& [index, cell] : visible_) placeCell(index, *cell);
   }
   return moved;

@@ -281,7 +281,7 @@ class UITableView : public UIScrollView {
   void handleRowSwipe();
   double measureRow(NSIndexPath path, UITableViewCell* shown);
   double headerHeight(int64_t section, bool footer);
-  void placeTops(int64_t fromRow);
+  void placeTops();
   void tileSections(CGRect visible);
   bool tileRows();
   void visibleRowRange(int64_t& first, int64_t& last) const;
