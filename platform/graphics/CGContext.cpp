@@ -83,27 +83,46 @@ void boxBlurLine(uint8_t* data, size_t count, size_t stride, int r, std::vector<
   }
 }
 
-// Blurs an A8 surface in place with three box passes each way, close to a
-// Gaussian of standard deviation `sigma` pixels.
-void blurAlpha(cairo_surface_t* a8, double sigma) {
-  if (!(sigma >= 0.5)) return;
-  cairo_surface_flush(a8);
-  uint8_t* data = cairo_image_surface_get_data(a8);
-  int width = cairo_image_surface_get_width(a8), height = cairo_image_surface_get_height(a8);
-  int stride = cairo_image_surface_get_stride(a8);
+// Blurs one byte channel of a bitmap in place (`step` bytes a pixel, rows
+// `stride` bytes apart) with three box passes each way, close to a Gaussian
+// of standard deviation `sigma` pixels.
+void blurChannel(uint8_t* data, int width, int height, size_t stride, size_t step, double sigma) {
+  if (!(sigma >= 0.5) || width <= 0 || height <= 0) return;
   // A radius past the bitmap only spreads the same sum thinner; capping it keeps
   // each pass linear in the bitmap's size.
   sigma = std::min(sigma, double(std::max(width, height)));
   int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
   std::vector<uint8_t> scratch;
   for (int pass = 0; pass < 3; ++pass) {
-    for (int y = 0; y < height; ++y) boxBlurLine(data + size_t(y) * stride, size_t(width), 1, r, scratch);
-    for (int x = 0; x < width; ++x) boxBlurLine(data + x, size_t(height), size_t(stride), r, scratch);
+    for (int y = 0; y < height; ++y) boxBlurLine(data + size_t(y) * stride, size_t(width), step, r, scratch);
+    for (int x = 0; x < width; ++x) boxBlurLine(data + size_t(x) * step, size_t(height), stride, r, scratch);
   }
+}
+
+void blurAlpha(cairo_surface_t* a8, double sigma) {
+  if (!(sigma >= 0.5)) return;
+  cairo_surface_flush(a8);
+  blurChannel(cairo_image_surface_get_data(a8), cairo_image_surface_get_width(a8), cairo_image_surface_get_height(a8),
+              size_t(cairo_image_surface_get_stride(a8)), 1, sigma);
   cairo_surface_mark_dirty(a8);
 }
 
 }  // namespace
+
+Ref<CGImage> CGImageCreateBlurred(const CGImage& image, double sigma) {
+  std::vector<uint32_t> pixels = image.pixels();
+  auto* bytes = reinterpret_cast<uint8_t*>(pixels.data());
+  // Premultiplied channels blur independently and stay premultiplied.
+  for (size_t channel = 0; channel < 4; ++channel)
+    blurChannel(bytes + channel, int(image.width()), int(image.height()), image.width() * 4, 4, sigma);
+  // Rounding may leave a colour a step above its alpha.
+  for (uint32_t& p : pixels) {
+    uint32_t a = p >> 24;
+    uint32_t r = std::min((p >> 16) & 0xff, a), g = std::min((p >> 8) & 0xff, a), b = std::min(p & 0xff, a);
+    p = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+  return CGImage::create(image.width(), image.height(), std::move(pixels), image.isOpaque());
+}
 
 cairo_surface_t* CGImageCreateCairoSurface(const CGImage& image) {
   // cairo only reads a source surface, so the const pixels are safe to hand over.

@@ -178,5 +178,9 @@ class CGContext {
   std::vector<size_t> layerDepths_;
 };
 
+// A copy of the image blurred like a Gaussian of standard deviation `sigma`
+// pixels (the blur shadows use); beyond the edges counts as clear.
+Ref<CGImage> CGImageCreateBlurred(const CGImage& image, double sigma);
+
 // A cairo surface reading the image's pixels; valid while the image lives.
 cairo_surface_t* CGImageCreateCairoSurface(const CGImage& image);

@@ -52,6 +52,8 @@ class CAAnimation : public NSObject {
   virtual void apply(CALayer& presentation, const CALayer& model, double fraction, double localTime) const = 0;
   // The key paths the animation changes.
   virtual std::vector<std::string> animatedKeyPaths() const = 0;
+  // Called on the layer's own copy as it is added, before it runs.
+  virtual void addedToLayer(CALayer& /*layer*/) {}
 
   double duration() const { return duration_; }
   void setDuration(double d) { duration_ = d; }

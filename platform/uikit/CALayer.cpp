@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -344,6 +345,7 @@ void CALayer::addAnimation(const Ref<CAAnimation>& animation, const std::string&
   removeAnimationForKey(key);
   Ref<CAAnimation> copy = animation->copy();
   if (copy->beginTime() == 0) copy->setBeginTime(localTime());
+  copy->addedToLayer(*this);
   RunningAnimation running{key, copy, false, nullptr};
   std::function<void()> release = CATransaction::retainCompletion();
   // The transaction's completion waits for this animation's end, whichever way it comes.
@@ -475,6 +477,8 @@ void CALayer::copyPropertiesTo(CALayer& o) const {
   o.sublayerTransform_ = sublayerTransform_;
   o.hidden_ = hidden_;
   o.opacity_ = opacity_;
+  o.shouldRasterize_ = shouldRasterize_;
+  o.rasterizationScale_ = rasterizationScale_;
   o.masksToBounds_ = masksToBounds_;
   o.cornerRadius_ = cornerRadius_;
   o.borderWidth_ = borderWidth_;
@@ -614,6 +618,22 @@ void CALayer::renderInContext(CGContext& context) {
   context.restoreGState();
 }
 
+Ref<CGImage> CALayer::renderPicture(double scale) {
+  prepareTree(*this);
+  CATransactionLock lock;
+  return flatPicture(scale);
+}
+
+void CALayer::renderSublayers(CGContext& context, const std::vector<CALayer*>& ordered) {
+  for (CALayer* child : ordered) child->renderLayer(context);
+}
+
+void CALayer::renderFlat(CGContext& context) {
+  renderingFlat_ = true;
+  renderLayer(context);
+  renderingFlat_ = false;
+}
+
 void CALayer::drawAppearance(CGContext& context) {
   if (backgroundColor_ && backgroundColor_->alpha > 0) {
     context.setFillColor(*backgroundColor_);
@@ -637,9 +657,11 @@ void CALayer::renderLayer(CGContext& context) {
   Ref<CALayer> presented = animations_.empty() ? nullptr : presentationLayer();
   CALayer& p = presented ? *presented : *this;
   if (p.hidden_ || p.opacity_ <= 0) return;
+  bool flat = std::exchange(renderingFlat_, false);
+  if (!flat && renderThroughPicture(context, p)) return;
 
   context.saveGState();
-  context.concatCTM(p.transformToSuperlayer());
+  if (!flat) context.concatCTM(p.transformToSuperlayer());
   bool ownAppearance = drawsOwnAppearance();
   bool shadowed = ownAppearance && p.shadowOpacity_ > 0 && p.shadowColor_.alpha > 0;
   CGColor shadowColor = p.shadowColor_;
@@ -696,7 +718,7 @@ void CALayer::renderLayer(CGContext& context) {
     std::vector<CALayer*> ordered;
     for (const Ref<CALayer>& child : sublayers_) ordered.push_back(child.get());
     std::stable_sort(ordered.begin(), ordered.end(), [](CALayer* a, CALayer* b) { return a->zPosition_ < b->zPosition_; });
-    for (CALayer* child : ordered) child->renderLayer(context);
+    renderSublayers(context, ordered);
     context.restoreGState();
   }
   if (ownAppearance && p.borderWidth_ > 0 && p.borderColor_.alpha > 0) {

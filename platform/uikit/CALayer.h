@@ -104,6 +104,12 @@ class CALayer : public NSObject {
   void setMask(Ref<CALayer> mask);
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
+  // Drawn as one bitmap of the layer and everything below it, made at
+  // rasterizationScale pixels per point (the context's own scale when 0).
+  bool shouldRasterize() const { return shouldRasterize_; }
+  void setShouldRasterize(bool rasterize) { shouldRasterize_ = rasterize; }
+  double rasterizationScale() const { return rasterizationScale_; }
+  void setRasterizationScale(double scale) { rasterizationScale_ = scale > 0 ? scale : 0; }
 
   // --- Contents ------------------------------------------------------------
   Ref<CGImage> contents() const;
@@ -211,9 +217,31 @@ class CALayer : public NSObject {
   void copyPropertiesTo(CALayer& other) const;
   // Draws what lies between the contents and the sublayers (shape layers' paths).
   virtual void drawOwnContent(CGContext& /*context*/) {}
+  // The bounds with the corner radius: what the background fills and masks clip to.
+  CGPath boundsPath() const;
   // Whether the layer draws its own background, border, contents and shadow
   // (transform layers draw only their sublayers).
   virtual bool drawsOwnAppearance() const { return true; }
+  // Draws the sublayers, already in z order, in this layer's coordinates
+  // (replicator layers draw them several times).
+  virtual void renderSublayers(CGContext& context, const std::vector<CALayer*>& ordered);
+
+ public:
+  // A picture of the layer and its subtree in its own coordinates: its bounds
+  // at `scale` pixels a point, its own transform ignored; nullptr when empty.
+  Ref<CGImage> renderPicture(double scale);
+  // The picture a transition runs from and where it stands; set on
+  // presentation copies by a running transition.
+  struct TransitionFrame {
+    Ref<CGImage> before;
+    std::string type;
+    std::string subtype;
+    double progress = 0;
+  };
+  void setTransitionFrame(std::optional<TransitionFrame> frame) { transitionFrame_ = std::move(frame); }
+  // The full transform from this layer's coordinates to its superlayer's,
+  // perspective included.
+  CATransform3D transform3DToSuperlayer() const;
 
  private:
   struct RunningAnimation {
@@ -232,8 +260,13 @@ class CALayer : public NSObject {
   void endAnimation(RunningAnimation running, bool finished);
   double effectiveSpeed() const;
   void renderLayer(CGContext& context);
+  // Perspective, rasterizing and transitions: draws the layer through an
+  // offscreen picture and answers true, else false (defined in CALayerEffects.cpp).
+  bool renderThroughPicture(CGContext& context, CALayer& presented);
+  // The layer and its subtree in its own coordinates, its transform ignored.
+  void renderFlat(CGContext& context);
+  Ref<CGImage> flatPicture(double scale);
   void drawAppearance(CGContext& context);
-  CGPath boundsPath() const;
 
   CGRect bounds_;
   CGPoint position_;
@@ -255,6 +288,10 @@ class CALayer : public NSObject {
   std::optional<CGPath> shadowPath_;
   Ref<CALayer> mask_;
   std::string name_;
+  bool shouldRasterize_ = false;
+  double rasterizationScale_ = 0;
+  std::optional<TransitionFrame> transitionFrame_;
+  bool renderingFlat_ = false;
 
   Ref<CGImage> contents_;  // guarded by the transaction lock across threads
   double contentsScale_ = 1;

@@ -3,7 +3,8 @@
 #include "platform/graphics/CGGeometry.h"
 
 // A 4x4 transform of row vectors: (x y z 1) M. m34 carries perspective and is
-// kept as given; drawing uses the affine part (m11 m12 m21 m22 m41 m42).
+// kept as given; geometry (frames, hit tests) uses the affine part (m11 m12
+// m21 m22 m41 m42), drawing the whole projective map of the plane z = 0.
 struct CATransform3D {
   double m11 = 1, m12 = 0, m13 = 0, m14 = 0;
   double m21 = 0, m22 = 1, m23 = 0, m24 = 0;

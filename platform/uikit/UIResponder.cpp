@@ -27,3 +27,11 @@ bool UIResponder::resignFirstResponder() {
   firstResponder().reset();
   return true;
 }
+
+bool UIResponder::canPerformAction(const std::string&, NSObject*) const { return false; }
+
+UIResponder* UIResponder::targetForAction(const std::string& action, NSObject* sender) const {
+  for (const UIResponder* r = this; r; r = r->nextResponder())
+    if (r->canPerformAction(action, sender)) return const_cast<UIResponder*>(r);
+  return nullptr;
+}

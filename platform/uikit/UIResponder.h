@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/foundation/NSObject.h"
 #include "platform/uikit/UIEvent.h"
 
@@ -19,6 +21,16 @@ class UIResponder : public NSObject {
 
   // The current first responder, or nullptr.
   static Ref<UIResponder> currentFirstResponder();
+
+  // --- Actions by name (menu items, edit commands) ---
+  // Whether this responder handles the named action ("copy:") now; the base does not.
+  virtual bool canPerformAction(const std::string& action, NSObject* sender) const;
+  // This responder or the first one after it along the chain that can perform
+  // the action, or nullptr.
+  UIResponder* targetForAction(const std::string& action, NSObject* sender) const;
+  // Performs a standard edit action ("cut:", "copy:", "paste:", "select:",
+  // "selectAll:", "delete:") this responder said it can perform; the base does nothing.
+  virtual void performEditAction(const std::string& /*action*/, NSObject* /*sender*/) {}
 
   // --- Touches ---
   // The touches of `event` that changed to the phase, those of this responder's

@@ -99,7 +99,22 @@ void UIScrollView::setBounds(CGRect bounds) {
   changeValueForKey("contentOffset", [&] { UIView::setBounds(bounds); });
   Ref<UIScrollView> keep = selfAs<UIScrollView>();
   contentOffsetDidChange();
+  notifyScrollObservers();
   if (UIScrollViewDelegate* d = delegate()) d->scrollViewDidScroll(*this);
+}
+
+void UIScrollView::addScrollObserver(const void* owner, std::function<void(UIScrollView&)> observer) {
+  removeScrollObserver(owner);
+  scrollObservers_.emplace_back(owner, std::move(observer));
+}
+
+void UIScrollView::removeScrollObserver(const void* owner) {
+  std::erase_if(scrollObservers_, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+void UIScrollView::notifyScrollObservers() {
+  auto observers = scrollObservers_;  // an observer may remove itself
+  for (const auto& [owner, observer] : observers) observer(*this);
 }
 
 Value UIScrollView::valueForKey(const std::string& key) const {
@@ -236,6 +251,7 @@ void UIScrollView::handlePan() {
       target = finite(target) ? clamped(target) : clamped(offset);
       dragging_ = tracking_ = false;
       leaveTrackingMode();
+      notifyScrollObservers();
       bool willDecelerate = std::hypot(target.x - offset.x, target.y - offset.y) >= kRestDistance;
       if (d) d->scrollViewDidEndDragging(*this, willDecelerate);
       if (!willDecelerate) {

@@ -61,6 +61,10 @@ class UIScrollView : public UIView {
 
   UIScrollViewDelegate* delegate() const { return delegate_.lock().get(); }
   void setDelegate(const Ref<UIScrollViewDelegate>& delegate) { delegate_ = delegate; }
+  // Watchers of the offset and of drags ending besides the delegate (a refresh
+  // control); `owner` names one for removal.
+  void addScrollObserver(const void* owner, std::function<void(UIScrollView&)> observer);
+  void removeScrollObserver(const void* owner);
 
   bool isScrollEnabled() const { return scrollEnabled_; }
   void setScrollEnabled(bool enabled);
@@ -122,6 +126,7 @@ class UIScrollView : public UIView {
  private:
   enum class Motion { None, Deceleration, SpringBack, PageSnap, Animation, ScrollToTop, ZoomAnimation };
   CGPoint clamped(CGPoint offset) const;
+  void notifyScrollObservers();
   bool scrollsHorizontally() const;
   bool scrollsVertically() const;
   CGPoint pageTarget(CGPoint velocity) const;
@@ -135,6 +140,7 @@ class UIScrollView : public UIView {
   CGSize contentSize_ = CGSizeZero;
   UIEdgeInsets contentInset_;
   Weak<UIScrollViewDelegate> delegate_;
+  std::vector<std::pair<const void*, std::function<void(UIScrollView&)>>> scrollObservers_;
   Ref<UIPanGestureRecognizer> pan_;
   Ref<UIPinchGestureRecognizer> pinch_;
   bool scrollEnabled_ = true;

@@ -45,14 +45,36 @@ void UITextField::setRightViewMode(UITextFieldViewMode mode) {
   setNeedsLayout();
 }
 
-bool UITextField::showsRightView() const {
-  if (!rightView_) return false;
-  switch (rightViewMode_) {
+void UITextField::setLeftView(Ref<UIView> view) {
+  if (leftView_) leftView_->removeFromSuperview();
+  leftView_ = std::move(view);
+  setNeedsLayout();
+}
+
+void UITextField::setLeftViewMode(UITextFieldViewMode mode) {
+  leftViewMode_ = mode;
+  setNeedsLayout();
+}
+
+bool UITextField::shows(const Ref<UIView>& view, UITextFieldViewMode mode) const {
+  if (!view) return false;
+  switch (mode) {
     case UITextFieldViewModeAlways: return true;
     case UITextFieldViewModeWhileEditing: return isEditing();
     case UITextFieldViewModeUnlessEditing: return !isEditing();
     default: return false;
   }
+}
+
+bool UITextField::showsRightView() const { return shows(rightView_, rightViewMode_); }
+
+bool UITextField::showsLeftView() const { return shows(leftView_, leftViewMode_); }
+
+CGRect UITextField::leftViewRectForBounds(CGRect bounds) const {
+  if (!leftView_) return CGRectZero;
+  const CGSize size = leftView_->frame().size;
+  return CGRectMake(bounds.origin.x, bounds.origin.y + std::round((bounds.size.height - size.height) / 2), size.width,
+                    size.height);
 }
 
 CGRect UITextField::rightViewRectForBounds(CGRect bounds) const {
@@ -63,8 +85,14 @@ CGRect UITextField::rightViewRectForBounds(CGRect bounds) const {
 }
 
 CGRect UITextField::textRectForBounds(CGRect bounds) const {
-  if (showsRightView()) bounds.size.width = std::max(0.0, rightViewRectForBounds(bounds).origin.x - bounds.origin.x);
-  return bounds;
+  CGRect text = bounds;
+  if (showsRightView()) text.size.width = std::max(0.0, rightViewRectForBounds(bounds).origin.x - text.origin.x);
+  if (showsLeftView()) {
+    double left = std::min(CGRectGetMaxX(leftViewRectForBounds(bounds)), CGRectGetMaxX(text));
+    text.size.width -= left - text.origin.x;
+    text.origin.x = left;
+  }
+  return text;
 }
 
 CGRect UITextField::editingRectForBounds(CGRect bounds) const { return textRectForBounds(bounds); }
@@ -120,16 +148,22 @@ CGSize UITextField::intrinsicContentSize() const {
   const NSAttributedString shown = hasText() ? shownText() : placeholderText();
   double width = CTLine::createWithAttributedString(shown)->typographicBounds(nullptr, nullptr, nullptr);
   if (rightView_ && rightViewMode_ != UITextFieldViewModeNever) width += rightView_->frame().size.width;
+  if (leftView_ && leftViewMode_ != UITextFieldViewModeNever) width += leftView_->frame().size.width;
   return {ceilToScreenPixel(width), ceilToScreenPixel(font()->lineHeight())};
 }
 
 void UITextField::layoutSubviews() {
-  if (!rightView_) return;
-  if (showsRightView()) {
-    rightView_->setFrame(rightViewRectForBounds(bounds()));
-    if (rightView_->superview().get() != this) addSubview(rightView_);
+  placeSideView(leftView_, showsLeftView(), leftViewRectForBounds(bounds()));
+  placeSideView(rightView_, showsRightView(), rightViewRectForBounds(bounds()));
+}
+
+void UITextField::placeSideView(const Ref<UIView>& view, bool shown, CGRect frame) {
+  if (!view) return;
+  if (shown) {
+    view->setFrame(frame);
+    if (view->superview().get() != this) addSubview(view);
   } else {
-    rightView_->removeFromSuperview();
+    view->removeFromSuperview();
   }
 }
 

@@ -43,6 +43,7 @@ enum UIKeyboardType : int64_t {
 enum UIReturnKeyType : int64_t {
   UIReturnKeyDefault = 0,
   UIReturnKeyNext = 4,
+  UIReturnKeySearch = 6,
   UIReturnKeyDone = 9,
 };
 
@@ -65,6 +66,11 @@ class UITextField : public UITextInputView<UIControl> {
   void setReturnKeyType(UIReturnKeyType type) { returnKeyType_ = type; }
   Ref<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const Ref<UITextFieldDelegate>& delegate) { delegate_ = delegate; }
+  // A view at the field's left edge (an icon), kept clear of the text.
+  const Ref<UIView>& leftView() const { return leftView_; }
+  void setLeftView(Ref<UIView> view);
+  UITextFieldViewMode leftViewMode() const { return leftViewMode_; }
+  void setLeftViewMode(UITextFieldViewMode mode);
   const Ref<UIView>& rightView() const { return rightView_; }
   void setRightView(Ref<UIView> view);
   UITextFieldViewMode rightViewMode() const { return rightViewMode_; }
@@ -74,6 +80,7 @@ class UITextField : public UITextInputView<UIControl> {
   virtual CGRect textRectForBounds(CGRect bounds) const;
   virtual CGRect editingRectForBounds(CGRect bounds) const;
   virtual CGRect placeholderRectForBounds(CGRect bounds) const;
+  virtual CGRect leftViewRectForBounds(CGRect bounds) const;
   virtual CGRect rightViewRectForBounds(CGRect bounds) const;
   // The caret before the UTF-16 position, in the field's coordinates.
   virtual CGRect caretRectForPosition(uint64_t position) const;
@@ -95,6 +102,9 @@ class UITextField : public UITextInputView<UIControl> {
 
  private:
   bool showsRightView() const;
+  bool showsLeftView() const;
+  bool shows(const Ref<UIView>& view, UITextFieldViewMode mode) const;
+  void placeSideView(const Ref<UIView>& view, bool shown, CGRect frame);
   // What is drawn: the text, or a bullet per character when secure.
   NSAttributedString shownText() const;
   // The placeholder as drawn: its own attributes, or the font in grey.
@@ -108,6 +118,8 @@ class UITextField : public UITextInputView<UIControl> {
   UIKeyboardType keyboardType_ = UIKeyboardTypeDefault;
   UIReturnKeyType returnKeyType_ = UIReturnKeyDefault;
   Weak<UITextFieldDelegate> delegate_;
+  Ref<UIView> leftView_;
+  UITextFieldViewMode leftViewMode_ = UITextFieldViewModeNever;
   Ref<UIView> rightView_;
   UITextFieldViewMode rightViewMode_ = UITextFieldViewModeNever;
 };

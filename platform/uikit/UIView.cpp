@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/uikit/LayoutPass.h"
+#include "platform/uikit/UIAppearance.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
@@ -158,9 +159,23 @@ void UIView::setAlpha(double alpha) {
   animateLayerChange("opacity", [&] { layer_->setOpacity(alpha); });
 }
 
-void UIView::setHidden(bool hidden) { layer_->setHidden(hidden); }
+void UIView::setHidden(bool hidden) {
+  if (hidden == layer_->isHidden()) return;
+  layer_->setHidden(hidden);
+  if (superview_) superview_->subviewHiddenDidChange(this);
+}
+
+void UIView::noteAppearancePropertySet(const std::string& property) {
+  if (UIAppearanceRules::isApplying() || isAppearancePropertySet(property)) return;
+  appearanceSet_.push_back(property);
+}
+
+bool UIView::isAppearancePropertySet(const std::string& property) const {
+  return std::find(appearanceSet_.begin(), appearanceSet_.end(), property) != appearanceSet_.end();
+}
 
 void UIView::setBackgroundColor(Ref<UIColor> color) {
+  noteAppearancePropertySet("backgroundColor");
   backgroundColor_ = std::move(color);
   std::optional<CGColor> value;
   if (backgroundColor_) value = backgroundColor_->CGColor();
@@ -176,6 +191,7 @@ Ref<UIColor> UIView::tintColor() const {
 }
 
 void UIView::setTintColor(Ref<UIColor> color) {
+  noteAppearancePropertySet("tintColor");
   Ref<UIColor> before = tintColor();
   tintColor_ = std::move(color);
   if (!UIColorsEqual(before, tintColor())) notifyTintChanged();
@@ -239,9 +255,10 @@ void UIView::willMoveTreeToWindow(UIWindow* window) {
 void UIView::didMoveTreeToWindow() {
   UIWindow* w = window();
   if (w) {
-    if (!appearanceApplied_ && hooks().willEnterWindow) {
+    if (!appearanceApplied_) {
       appearanceApplied_ = true;
-      hooks().willEnterWindow(*this);
+      UIAppearanceRules::applyTo(*this);
+      if (hooks().willEnterWindow) hooks().willEnterWindow(*this);
     }
     setContentScaleFactor(UIScreen::mainScreen()->scale());
   } else {

@@ -76,8 +76,8 @@ inline constexpr double UIViewNoIntrinsicMetric = -1;
 struct UIViewHooks {
   // Runs around every didMoveToSuperview; must call `original` exactly once.
   std::function<void(UIView& view, const std::function<void()>& original)> didMoveToSuperview;
-  // Called when a view enters a window, before its didMoveToWindow: where
-  // class-wide appearance defaults are applied.
+  // Called when a view enters a window for the first time, after the
+  // appearance proxy's defaults and before its didMoveToWindow.
   std::function<void(UIView& view)> willEnterWindow;
 };
 
@@ -123,6 +123,10 @@ class UIView : public UIResponder, public CALayerDelegate {
   void setTintColor(Ref<UIColor> color);
   // Called on the view and below it whenever the tint they show changes.
   virtual void tintColorDidChange() {}
+  // Appearance defaults (UIAppearance) leave alone the properties a view's own
+  // code set; their setters report the property's name here.
+  void noteAppearancePropertySet(const std::string& property);
+  bool isAppearancePropertySet(const std::string& property) const;
   UIViewContentMode contentMode() const { return contentMode_; }
   void setContentMode(UIViewContentMode mode);
   uint64_t autoresizingMask() const { return autoresizingMask_; }
@@ -158,6 +162,8 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual void didMoveToWindow() {}
   virtual void didAddSubview(UIView* /*subview*/) {}
   virtual void willRemoveSubview(UIView* /*subview*/) {}
+  // A subview was hidden or shown (stack views close the gap).
+  virtual void subviewHiddenDidChange(UIView* /*subview*/) {}
 
   // --- Layout -------------------------------------------------------------------
   void setNeedsLayout();
@@ -320,6 +326,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   // Whether drawRect is overridden: unknown until the first display finds out.
   enum class Draws { Unknown, Yes, No } draws_ = Draws::Unknown;
   bool appearanceApplied_ = false;
+  std::vector<std::string> appearanceSet_;
   // --- Constraints ---
   friend class LayoutPass;
   std::vector<Ref<NSLayoutConstraint>> constraints_;

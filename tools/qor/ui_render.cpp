@@ -17,6 +17,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/ControlsDemo.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ Ref<UIWindow> layersDemo() {
   Ref<UIView> tilted = box(CGRectMake(20, 510, width - 40, 50), rgb(110, 180, 90));
   CATransform3D perspective = CATransform3DIdentity;
   perspective.m34 = -1.0 / 400;
-  // Turned about the vertical axis: drawn by its affine part, a narrower bar.
+  // Turned about the vertical axis under perspective: the near end looms larger.
   tilted->layer()->setTransform(CATransform3DRotate(perspective, 0.9, 0, 1, 0));
   window->addSubview(tilted);
 
@@ -480,7 +481,8 @@ int run(const QorArguments& args) {
   else if (args[0] == "layout") window = layoutDemo();
   else if (args[0] == "list") window = listDemo();
   else if (args[0] == "text") window = textDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text)");
+  else if (args[0] == "controls") window = controlsDemoWindow();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -492,7 +494,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, controls) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }

@@ -6,17 +6,12 @@
 
 #include "platform/uikit/CAShapeLayer.h"
 #include "platform/uikit/CATransformLayer.h"
+#include "tests/platform/uikit/LayerPicture.h"
 
 namespace {
 
 constexpr CGColor kRed{1, 0, 0, 1};
 constexpr CGColor kBlue{0, 0, 1, 1};
-
-Ref<CGImage> render(const Ref<CALayer>& root, size_t width, size_t height, double scale = 1) {
-  Ref<CGContext> context = CGContext::createBitmap(width, height, scale);
-  root->renderInContext(*context);
-  return context->makeImage();
-}
 
 Ref<CALayer> rootOf(double width, double height) {
   Ref<CALayer> root = CALayer::layer();
@@ -33,7 +28,7 @@ TEST(CALayerTest, FrameFollowsPositionAnchorAndTransform) {
   EXPECT_EQ(layer->frame(), CGRectMake(30, 35, 40, 30));
   layer->setTransform(CATransform3DMakeScale(2, 2, 1));
   EXPECT_EQ(layer->frame(), CGRectMake(30, 35, 80, 60));
-  // Perspective is kept as given; drawing and geometry use the affine part.
+  // Perspective is kept as given; geometry uses the affine part.
   CATransform3D perspective = CATransform3DIdentity;
   perspective.m34 = -1.0 / 500;
   perspective = CATransform3DRotate(perspective, 0.3, 0, 1, 0);

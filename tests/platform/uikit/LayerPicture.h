@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/uikit/CALayer.h"
+
+// The layer tree drawn into a fresh transparent bitmap of that many pixels.
+inline Ref<CGImage> render(const Ref<CALayer>& root, size_t width, size_t height, double scale = 1) {
+  Ref<CGContext> context = CGContext::createBitmap(width, height, scale);
+  root->renderInContext(*context);
+  return context->makeImage();
+}
