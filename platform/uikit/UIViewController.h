@@ -10,6 +10,10 @@
 #include "platform/uikit/UIViewControllerTransitioning.h"
 
 class UINavigationController;
+class UINavigationItem;
+class UIPresentationController;
+class UITabBarController;
+class UITabBarItem;
 class UIViewController;
 
 enum UIModalPresentationStyle : int {
@@ -129,6 +133,13 @@ class UIViewController : public UIResponder {
   const Ref<UIViewController>& presentedViewController() const { return presented_; }
   Ref<UIViewController> presentingViewController() const;
   UINavigationController* navigationController() const;
+  // The object laying out a custom presentation of this controller while it
+  // is presented that way (nullptr otherwise).
+  const Ref<UIPresentationController>& presentationController() const { return presentationController_; }
+  // Made at each presentation: for the custom style the transitioning
+  // delegate's answer; subclasses that always present their own way override.
+  virtual Ref<UIPresentationController> presentationControllerForPresentation(UIViewController* presenting,
+                                                                             UIViewController* source);
 
   // --- Status bar -----------------------------------------------------------------
   virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
@@ -139,7 +150,16 @@ class UIViewController : public UIResponder {
   void setNeedsStatusBarAppearanceUpdate();
 
   const std::string& title() const { return title_; }
-  void setTitle(std::string title) { title_ = std::move(title); }
+  // Also the title of the navigation and tab bar items.
+  void setTitle(std::string title);
+
+  // --- Bars ------------------------------------------------------------------------
+  // What a navigation bar shows while this controller is on top; made on first use.
+  const Ref<UINavigationItem>& navigationItem();
+  // This controller's tab in a tab bar controller; made on first use.
+  const Ref<UITabBarItem>& tabBarItem();
+  void setTabBarItem(Ref<UITabBarItem> item);
+  UITabBarController* tabBarController() const;
 
   UIResponder* nextResponder() const override;
 
@@ -166,6 +186,9 @@ class UIViewController : public UIResponder {
 
   Ref<UIView> view_;
   std::string title_;
+  Ref<UINavigationItem> navigationItem_;
+  Ref<UITabBarItem> tabBarItem_;
+  Ref<UIPresentationController> presentationController_;
   Appearance appearance_ = Appearance::Disappeared;
   bool lastAppearanceAnimated_ = false;
   bool beingPresented_ = false;

@@ -70,3 +70,12 @@ void UIViewControllerContextTransitioning::setFrames(CGRect fromInitial, CGRect 
   toInitial_ = toInitial;
   toFinal_ = toFinal;
 }
+
+void UIViewControllerContextTransitioning::startAnimations() {
+  auto start = std::move(startAnimations_);
+  startAnimations_ = nullptr;
+  if (start) start(*this);
+  else if (!completed_ && !interactive_) completeTransition(true);
+}
+
+double UIViewControllerContextTransitioning::transitionDuration() { return duration_; }
