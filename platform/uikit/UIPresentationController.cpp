@@ -1,5 +1,7 @@
 #include "platform/uikit/UIPresentationController.h"
 
+#include "platform/uikit/UIPopoverPresentationController.h"
+
 UIPresentationController::UIPresentationController(const Ref<UIViewController>& presented,
                                                    const Ref<UIViewController>& presenting)
     : presented_(presented), presenting_(presenting) {}
@@ -16,6 +18,7 @@ CGRect UIPresentationController::frameOfPresentedViewInContainerView() const {
 
 Ref<UIPresentationController> UIViewController::presentationControllerForPresentation(UIViewController* presenting,
                                                                                      UIViewController* source) {
+  if (effectivePresentationStyle() == UIModalPresentationPopover) return popoverPresentationController();
   if (modalPresentationStyle() != UIModalPresentationCustom) return nullptr;
   Ref<UIViewControllerTransitioningDelegate> delegate = transitioningDelegate();
   if (!delegate) return nullptr;

@@ -189,7 +189,8 @@ void UIViewController::transitionFromViewController(const Ref<UIViewController>&
 
 UIModalPresentationStyle UIViewController::effectivePresentationStyle() const {
   bool sheet = presentationStyle_ == UIModalPresentationFormSheet || presentationStyle_ == UIModalPresentationPageSheet;
-  if (sheet && UIDevice::currentDevice()->userInterfaceIdiom() != UIUserInterfaceIdiomPad) return UIModalPresentationFullScreen;
+  bool phone = UIDevice::currentDevice()->userInterfaceIdiom() != UIUserInterfaceIdiomPad;
+  if ((sheet || presentationStyle_ == UIModalPresentationPopover) && phone) return UIModalPresentationFullScreen;
   return presentationStyle_;
 }
 

@@ -11,6 +11,7 @@
 
 class UINavigationController;
 class UINavigationItem;
+class UIPopoverPresentationController;
 class UIPresentationController;
 class UITabBarController;
 class UITabBarItem;
@@ -23,6 +24,8 @@ enum UIModalPresentationStyle : int {
   UIModalPresentationCurrentContext = 3,
   UIModalPresentationCustom = 4,
   UIModalPresentationOverFullScreen = 5,
+  // Beside a source view on a tablet; full screen on a phone.
+  UIModalPresentationPopover = 7,
 };
 
 // The kit's replacements for method exchanges on controllers, installed once
@@ -140,6 +143,8 @@ class UIViewController : public UIResponder {
   // delegate's answer; subclasses that always present their own way override.
   virtual Ref<UIPresentationController> presentationControllerForPresentation(UIViewController* presenting,
                                                                              UIViewController* source);
+  // Where a popover points: made on first use while the style is popover, else nullptr.
+  virtual Ref<UIPopoverPresentationController> popoverPresentationController();
 
   // --- Status bar -----------------------------------------------------------------
   virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
@@ -189,6 +194,7 @@ class UIViewController : public UIResponder {
   Ref<UINavigationItem> navigationItem_;
   Ref<UITabBarItem> tabBarItem_;
   Ref<UIPresentationController> presentationController_;
+  Ref<UIPopoverPresentationController> popoverPresentationController_;
   Appearance appearance_ = Appearance::Disappeared;
   bool lastAppearanceAnimated_ = false;
   bool beingPresented_ = false;
