@@ -92,13 +92,14 @@ void UIPageViewController::beginTurn(UIPageViewControllerNavigationDirection dir
   direction_ = direction;
   pending_ = next;
   addChildViewController(next);
-  view()->addSubview(next->view());
-  placePages(0);
   if (Ref<UIPageViewControllerDelegate> delegate = delegate_.lock()) delegate->willTransitionToViewControllers(*this, {next});
+  // Begun before the view enters the window, which would otherwise make it appear at once.
   if (isAppeared()) {
     current->beginAppearanceTransition(false, true);
     next->beginAppearanceTransition(true, true);
   }
+  view()->addSubview(next->view());
+  placePages(0);
 }
 
 void UIPageViewController::handlePan(UIPanGestureRecognizer& pan) {
@@ -231,12 +232,12 @@ void UIPageViewController::setViewControllers(const std::vector<Ref<UIViewContro
   direction_ = direction;
   pending_ = next;
   addChildViewController(next);
-  view()->addSubview(next->view());
-  placePages(0);
   if (isAppeared()) {
     old->beginAppearanceTransition(false, true);
     next->beginAppearanceTransition(true, true);
   }
+  view()->addSubview(next->view());
+  placePages(0);
   Ref<UIPageViewController> self = selfAs<UIPageViewController>();
   double target = direction == UIPageViewControllerNavigationDirectionForward ? -pageStride() : pageStride();
   UIView::animateWithDuration(
