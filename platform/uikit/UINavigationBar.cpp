@@ -190,7 +190,7 @@ void UINavigationBar::layoutSubviews() {
   }
   UIView* title = titleView_ ? titleView_.get() : titleLabel_.get();
   if (!title) return;
-  CGSize size = titleView_ ? titleView_->frame().size : titleLabel_->sizeThatFits({b.size.width, kUINavigationBarHeight});
+  CGSize size = titleView_ ? titleView_->frame().size : titleLabel_->intrinsicContentSize();
   double room = std::max(0.0, rightEdge - leftEdge);
   double width = std::min(std::ceil(size.width), room);
   // Centred on the bar when the sides leave room, else between them.

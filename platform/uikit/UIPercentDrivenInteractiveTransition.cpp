@@ -50,8 +50,12 @@ void UIPercentDrivenInteractiveTransition::setLayerPercent(double percent) {
 
 void UIPercentDrivenInteractiveTransition::runTo(double target) {
   Ref<UIPercentDrivenInteractiveTransition> self = selfAs<UIPercentDrivenInteractiveTransition>();
-  auto step = [self, target](CADisplayLink& link) {
-    double delta = self->duration_ > 0 ? link.duration() * self->completionSpeed_ / self->duration_ : 1;
+  // Frames may be late (the clock can jump): the pace follows the time that passed.
+  auto last = std::make_shared<double>(CACurrentMediaTime());
+  auto step = [self, target, last](CADisplayLink& link) {
+    double elapsed = std::max(link.timestamp() - *last, 0.0);
+    *last = link.timestamp();
+    double delta = self->duration_ > 0 ? elapsed * self->completionSpeed_ / self->duration_ : 1;
     double next = target > self->percent_ ? std::min(target, self->percent_ + delta) : std::max(target, self->percent_ - delta);
     self->percent_ = next;
     self->setLayerPercent(next);
