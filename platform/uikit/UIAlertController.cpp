@@ -63,21 +63,15 @@ class AlertPresentation : public UIPresentationController {
     });
     dimming_->addGestureRecognizer(tap);
     container->addSubview(dimming_);
-    if (Ref<UIViewController> presented = presentedViewController(); presented && presented->isViewLoaded()) {
-      // Fades in with the alert.
-      dimming_->setAlpha(0);
-      UIView::animateWithDuration(kTransitionSeconds, [dimming = dimming_] { dimming->setAlpha(1); });
-    }
   }
   void presentationTransitionDidEnd(bool completed) override {
     if (!completed) removeDimming();
   }
-  void dismissalTransitionWillBegin() override {
-    if (dimming_) UIView::animateWithDuration(kTransitionSeconds, [dimming = dimming_] { dimming->setAlpha(0); });
-  }
   void dismissalTransitionDidEnd(bool completed) override {
     if (completed) removeDimming();
   }
+  // Faded in and out by the animator, with the alert.
+  const Ref<UIView>& dimmingView() const { return dimming_; }
 
  private:
   void removeDimming() {
@@ -102,18 +96,25 @@ class AlertAnimator : public UIViewControllerAnimatedTransitioning {
     CGRect shown = presenting ? context.finalFrameForViewController(alert) : view->frame();
     double below = context.containerView() ? context.containerView()->bounds().size.height : CGRectGetMaxY(shown);
     CGRect hidden = CGRectMake(shown.origin.x, below, shown.size.width, shown.size.height);
+    auto* presentation = dynamic_cast<AlertPresentation*>(alert->presentationController().get());
+    Ref<UIView> dimming = presentation ? presentation->dimmingView() : nullptr;
+    auto end = [=] {
+      if (slides) view->setFrame(presenting ? shown : hidden);
+      else view->setAlpha(presenting ? 1 : 0);
+      if (dimming) dimming->setAlpha(presenting ? 1 : 0);
+    };
+    if (!context.isAnimated()) {
+      end();
+      return context.completeTransition(true);
+    }
     if (presenting) {
       if (slides) view->setFrame(hidden);
       else view->setAlpha(0);
+      if (dimming) dimming->setAlpha(0);
     }
     Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
-    UIView::animateWithDuration(
-        kTransitionSeconds, 0, UIViewAnimationOptionCurveEaseOut,
-        [=] {
-          if (slides) view->setFrame(presenting ? shown : hidden);
-          else view->setAlpha(presenting ? 1 : 0);
-        },
-        [keep](bool) { keep->completeTransition(!keep->transitionWasCancelled()); });
+    UIView::animateWithDuration(kTransitionSeconds, 0, UIViewAnimationOptionCurveEaseOut, end,
+                                [keep](bool) { keep->completeTransition(!keep->transitionWasCancelled()); });
   }
 };
 

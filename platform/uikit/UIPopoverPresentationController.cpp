@@ -116,6 +116,16 @@ void UIPopoverPresentationController::presentationTransitionWillBegin() {
                                                                         : UIColor::whiteColor();
   shape->setFillColor(fill->CGColor());
   arrow_->layer()->addSublayer(shape);
+  // The panel lifts off what lies under it by a soft shadow, which the
+  // clipped panel cannot cast itself.
+  backdrop_ = UIView::create(panel);
+  backdrop_->setUserInteractionEnabled(false);
+  backdrop_->setBackgroundColor(fill);
+  backdrop_->layer()->setCornerRadius(kCornerRadius);
+  backdrop_->layer()->setShadowOpacity(0.25);
+  backdrop_->layer()->setShadowRadius(12);
+  backdrop_->layer()->setShadowOffset({0, 2});
+  container->addSubview(backdrop_);
   container->addSubview(arrow_);
   if (presented) {
     presented->view()->setClipsToBounds(true);
@@ -134,6 +144,8 @@ void UIPopoverPresentationController::dismissalTransitionDidEnd(bool completed) 
 void UIPopoverPresentationController::removeViews() {
   if (outside_) outside_->removeFromSuperview();
   if (arrow_) arrow_->removeFromSuperview();
+  if (backdrop_) backdrop_->removeFromSuperview();
   outside_ = nullptr;
   arrow_ = nullptr;
+  backdrop_ = nullptr;
 }

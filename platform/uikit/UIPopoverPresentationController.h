@@ -51,4 +51,5 @@ class UIPopoverPresentationController : public UIPresentationController {
   std::function<void()> outsideTap_;
   Ref<UIView> outside_;
   Ref<UIView> arrow_;
+  Ref<UIView> backdrop_;
 };

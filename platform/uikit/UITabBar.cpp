@@ -64,7 +64,7 @@ class TabButton : public UIControl {
     title->setFrame(hasImage ? CGRectMake(0, b.size.height - kTitleBottom - titleHeight, b.size.width, titleHeight)
                              : CGRectMake(0, std::round((b.size.height - titleHeight) / 2), b.size.width, titleHeight));
     if (badge) {
-      double width = std::max(kBadgeHeight, std::ceil(badge->sizeThatFits({200, kBadgeHeight}).width) + 10);
+      double width = std::max(kBadgeHeight, std::ceil(badge->intrinsicContentSize().width) + 10);
       double x = hasImage ? CGRectGetMaxX(image->frame()) - 6 : b.size.width / 2 + 10;
       badge->setFrame(CGRectMake(std::round(x - (width - kBadgeHeight) / 2 ), 2, width, kBadgeHeight));
     }
