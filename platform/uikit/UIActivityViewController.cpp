@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScreen.h"
@@ -60,6 +61,7 @@ std::vector<std::string> UIActivityViewController::availableActivityTypes() cons
 }
 
 bool UIActivityViewController::performActivityOfType(const std::string& type) {
+  requireMainThread("UIActivityViewController::performActivityOfType");
   if (done_) return false;
   std::vector<std::string> offered = availableActivityTypes();
   if (std::find(offered.begin(), offered.end(), type) == offered.end()) return false;

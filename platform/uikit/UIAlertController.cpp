@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
@@ -227,6 +228,7 @@ void UIAlertController::addTextFieldWithConfigurationHandler(const std::function
 }
 
 bool UIAlertController::selectActionWithTitle(const std::string& title) {
+  requireMainThread("UIAlertController::selectActionWithTitle");
   for (const Ref<UIAlertAction>& action : actions_) {
     if (action->title() != title || !action->isEnabled()) continue;
     if (chosen_) return false;
@@ -237,6 +239,7 @@ bool UIAlertController::selectActionWithTitle(const std::string& title) {
 }
 
 void UIAlertController::choose(const Ref<UIAlertAction>& action) {
+  requireMainThread("UIAlertController::choose");
   if (chosen_ || !action->isEnabled()) return;
   chosen_ = action;
   Ref<UIAlertController> keep = selfAs<UIAlertController>();

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIGraphics.h"
 
 namespace {
@@ -79,6 +80,7 @@ void UIImagePickerController::setSourceType(UIImagePickerControllerSourceType ty
 }
 
 void UIImagePickerController::pickImage(const Ref<UIImage>& image) {
+  requireMainThread("UIImagePickerController::pickImage");
   Ref<UIImagePickerControllerDelegate> delegate = delegate_.lock();
   if (!delegate || !image) return;
   UIImagePickerControllerInfo info{{UIImagePickerControllerOriginalImage, image}};

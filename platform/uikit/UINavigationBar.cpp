@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIGraphics.h"
 
 namespace {
@@ -67,6 +68,7 @@ void UINavigationBar::setTitleColor(Ref<UIColor> color) {
 }
 
 void UINavigationBar::setItems(std::vector<Ref<UINavigationItem>> items, bool) {
+  requireMainThread("UINavigationBar::setItems");
   for (const Ref<UINavigationItem>& old : items_) old->setChangeHandler(nullptr);
   items_ = std::move(items);
   for (const Ref<UINavigationItem>& item : items_) watch(item);
@@ -74,6 +76,7 @@ void UINavigationBar::setItems(std::vector<Ref<UINavigationItem>> items, bool) {
 }
 
 void UINavigationBar::pushNavigationItem(const Ref<UINavigationItem>& item, bool) {
+  requireMainThread("UINavigationBar::pushNavigationItem");
   if (!item || std::find(items_.begin(), items_.end(), item) != items_.end()) return;
   items_.push_back(item);
   watch(item);
@@ -81,6 +84,7 @@ void UINavigationBar::pushNavigationItem(const Ref<UINavigationItem>& item, bool
 }
 
 Ref<UINavigationItem> UINavigationBar::popNavigationItemAnimated(bool) {
+  requireMainThread("UINavigationBar::popNavigationItemAnimated");
   if (items_.size() < 2) return nullptr;
   Ref<UINavigationItem> popped = items_.back();
   items_.pop_back();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -76,6 +77,7 @@ const Ref<UIPanGestureRecognizer>& UINavigationController::interactivePopGesture
 }
 
 void UINavigationController::handlePopGesture(UIPanGestureRecognizer& pan) {
+  requireMainThread("UINavigationController::handlePopGesture");
   const Ref<UIView>& root = view();
   double width = std::max(1.0, root->bounds().size.width);
   double fraction = std::clamp(pan.translationInView(root.get()).x / width, 0.0, 1.0);
@@ -228,6 +230,7 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
 }
 
 void UINavigationController::pushViewController(const Ref<UIViewController>& controller, bool animated) {
+  requireMainThread("UINavigationController::pushViewController");
   if (!controller || controller->parentViewController() || controller->presentingViewController()) {
     warn("cannot push a controller that is already shown");
     return;
@@ -252,6 +255,7 @@ void UINavigationController::pushViewController(const Ref<UIViewController>& con
 }
 
 Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool animated) {
+  requireMainThread("UINavigationController::popViewControllerAnimated");
   if (childViewControllers().size() < 2) return nullptr;
   if (transitioning_) {
     warn("cannot pop while a transition is under way");
@@ -290,6 +294,7 @@ std::vector<Ref<UIViewController>> UINavigationController::popToRootViewControll
 }
 
 void UINavigationController::setViewControllers(const std::vector<Ref<UIViewController>>& controllers, bool animated) {
+  requireMainThread("UINavigationController::setViewControllers");
   if (transitioning_ || controllers.empty()) return;
   Ref<UIViewController> from = topViewController();
   std::vector<Ref<UIViewController>> old = childViewControllers();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace {
@@ -103,6 +104,7 @@ void UIPageViewController::beginTurn(UIPageViewControllerNavigationDirection dir
 }
 
 void UIPageViewController::handlePan(UIPanGestureRecognizer& pan) {
+  requireMainThread("UIPageViewController::handlePan");
   bool horizontal = orientation_ == UIPageViewControllerNavigationOrientationHorizontal;
   CGPoint t = pan.translationInView(view().get());
   double along = horizontal ? t.x : t.y;
@@ -193,6 +195,7 @@ void UIPageViewController::endTurn(bool, bool completed) {
 void UIPageViewController::setViewControllers(const std::vector<Ref<UIViewController>>& controllers,
                                               UIPageViewControllerNavigationDirection direction, bool animated,
                                               std::function<void(bool)> completion) {
+  requireMainThread("UIPageViewController::setViewControllers");
   if (turning_) {
     warn("cannot set the pages while a turn is under way");
     return later(std::move(completion), false);

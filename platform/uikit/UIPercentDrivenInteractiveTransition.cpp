@@ -4,9 +4,11 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIView.h"
 
 void UIPercentDrivenInteractiveTransition::startInteractiveTransition(UIViewControllerContextTransitioning& context) {
+  requireMainThread("UIPercentDrivenInteractiveTransition::startInteractiveTransition");
   if (context_) return;  // one transition at a time
   context_ = context.selfAs<UIViewControllerContextTransitioning>();
   ending_ = false;
@@ -24,6 +26,7 @@ void UIPercentDrivenInteractiveTransition::startInteractiveTransition(UIViewCont
 }
 
 void UIPercentDrivenInteractiveTransition::updateInteractiveTransition(double percent) {
+  requireMainThread("UIPercentDrivenInteractiveTransition::updateInteractiveTransition");
   if (!context_ || ending_) return;
   percent_ = std::clamp(percent, 0.0, 1.0);
   context_->updateInteractiveTransition(percent_);
@@ -31,6 +34,7 @@ void UIPercentDrivenInteractiveTransition::updateInteractiveTransition(double pe
 }
 
 void UIPercentDrivenInteractiveTransition::finishInteractiveTransition() {
+  requireMainThread("UIPercentDrivenInteractiveTransition::finishInteractiveTransition");
   if (!context_ || ending_) return;
   ending_ = true;
   context_->finishInteractiveTransition();
@@ -38,6 +42,7 @@ void UIPercentDrivenInteractiveTransition::finishInteractiveTransition() {
 }
 
 void UIPercentDrivenInteractiveTransition::cancelInteractiveTransition() {
+  requireMainThread("UIPercentDrivenInteractiveTransition::cancelInteractiveTransition");
   if (!context_ || ending_) return;
   ending_ = true;
   context_->cancelInteractiveTransition();

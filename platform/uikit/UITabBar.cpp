@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIFont.h"
 
 namespace {
@@ -92,6 +93,7 @@ UITabBar::~UITabBar() {
 }
 
 void UITabBar::setItems(std::vector<Ref<UITabBarItem>> items, bool) {
+  requireMainThread("UITabBar::setItems");
   for (const Ref<UITabBarItem>& old : items_) old->setChangeHandler(nullptr);
   items_ = std::move(items);
   if (selected_ && std::find(items_.begin(), items_.end(), selected_) == items_.end()) selected_ = nullptr;
@@ -99,6 +101,7 @@ void UITabBar::setItems(std::vector<Ref<UITabBarItem>> items, bool) {
 }
 
 void UITabBar::setSelectedItem(const Ref<UITabBarItem>& item) {
+  requireMainThread("UITabBar::setSelectedItem");
   if (item && std::find(items_.begin(), items_.end(), item) == items_.end()) return;
   selected_ = item;
   refresh();

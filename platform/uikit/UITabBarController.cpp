@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIScreen.h"
 
 Ref<UITabBarController> UITabBarController::create() { return std::make_shared<UITabBarController>(); }
@@ -27,6 +28,7 @@ Ref<UIViewController> UITabBarController::selectedViewController() const {
 }
 
 void UITabBarController::setViewControllers(const std::vector<Ref<UIViewController>>& controllers, bool) {
+  requireMainThread("UITabBarController::setViewControllers");
   Ref<UIViewController> kept = selectedViewController();
   if (std::find(controllers.begin(), controllers.end(), kept) == controllers.end()) kept = nullptr;
   Ref<UIViewController> shown = selectedViewController();
@@ -80,6 +82,7 @@ void UITabBarController::setSelectedViewController(const Ref<UIViewController>& 
 }
 
 void UITabBarController::show(uint64_t index) {
+  requireMainThread("UITabBarController::setSelectedIndex");
   Ref<UIViewController> from = selectedViewController();
   Ref<UIViewController> to = childViewControllers()[index];
   selected_ = index;

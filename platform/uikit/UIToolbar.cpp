@@ -1,4 +1,5 @@
 #include "platform/uikit/UIToolbar.h"
+#include "platform/uikit/MainThreadGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ void UIToolbar::setBarTintColor(Ref<UIColor> color) {
 }
 
 void UIToolbar::setItems(std::vector<Ref<UIBarButtonItem>> items, bool) {
+  requireMainThread("UIToolbar::setItems");
   for (const Ref<UIBarButtonItem>& old : items_) old->setChangeHandler(nullptr);
   items_ = std::move(items);
   rebuild();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPresentationController.h"
@@ -205,6 +206,7 @@ UINavigationController* UIViewController::navigationController() const {
 
 void UIViewController::presentViewController(const Ref<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
+  requireMainThread("UIViewController::presentViewController");
   UIViewController* presenter = presentationRoot(this);
   if (!controller || controller.get() == presenter || controller->parent_ || controller->presenting_.lock()) {
     warn("cannot present a controller that is already shown");
@@ -293,6 +295,7 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  requireMainThread("UIViewController::dismissViewControllerAnimated");
   Ref<UIViewController> keep = selfAs<UIViewController>();
   auto original = [keep](bool animatedFlag, std::function<void()> done) {
     UIViewController* root = presentationRoot(keep.get());
@@ -435,7 +438,7 @@ void UIViewControllerTransition::run() {
     if (t->completion) t->completion();
   });
   if (t->animator) {
-    context->setAnimations([t](UIViewControllerContextTransitioning& c) { t->animator->animateTransition(c); },
+    context->setAnimations([animator = t->animator](UIViewControllerContextTransitioning& c) { animator->animateTransition(c); },
                            t->animator->transitionDuration(*context));
   } else if ((t->animated || t->interaction) && t->defaultAnimation) {
     context->setAnimations(t->defaultAnimation, UIViewController::kTransitionDuration);

@@ -51,6 +51,8 @@ void UIViewControllerContextTransitioning::completeTransition(bool didComplete) 
   if (completed_) return;
   completed_ = true;
   if (!didComplete) cancelled_ = true;
+  // What would start the animations may hold whoever holds this context.
+  startAnimations_ = nullptr;
   auto handler = std::move(onComplete_);
   onComplete_ = nullptr;
   if (!handler) return;

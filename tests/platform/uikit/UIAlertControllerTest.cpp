@@ -1,5 +1,7 @@
 #include "platform/uikit/UIAlertController.h"
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/ManualClock.h"
@@ -195,6 +197,21 @@ TEST_F(UIAlertControllerTest, AnAlertNeverPresentedStillRunsTheChosenHandler) {
   EXPECT_TRUE(alert->selectActionWithTitle("Delete"));
   pumpMainUntilIdle();
   EXPECT_EQ(calls, std::vector<std::string>{"Delete"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UIAlertControllerDeathTest, PresentingOrChoosingOffTheMainThreadStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle("Off main", "", UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, nullptr));
+  auto root = std::make_shared<UIViewController>();
+  EXPECT_DEATH(std::thread([&] { root->presentViewController(alert, false); }).join(),
+               "UIViewController::presentViewController called off the main thread");
+  EXPECT_DEATH(std::thread([&] { alert->selectActionWithTitle("OK"); }).join(),
+               "UIAlertController::selectActionWithTitle called off the main thread");
 }
 
 }  // namespace
