@@ -10,6 +10,7 @@
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIPresentationController.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
+#include "platform/uikit/UIWindow.h"
 
 namespace {
 
@@ -234,6 +235,15 @@ bool UIAlertController::selectActionWithTitle(const std::string& title) {
     if (chosen_) return false;
     choose(action);
     return true;
+  }
+  return false;
+}
+
+bool UIAlertController::selectActionInWindow(const UIWindow& window, const std::string& title) {
+  std::vector<Ref<UIViewController>> chain;
+  for (Ref<UIViewController> c = window.rootViewController(); c; c = c->presentedViewController()) chain.push_back(c);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (auto* alert = dynamic_cast<UIAlertController*>(it->get())) return alert->selectActionWithTitle(title);
   }
   return false;
 }

@@ -9,6 +9,8 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIViewController.h"
 
+class UIWindow;
+
 class UIAlertAction;
 
 enum UIAlertControllerStyle : int64_t {
@@ -75,6 +77,9 @@ class UIAlertController : public UIViewController {
   // Chooses the first enabled action with this title, as a tap on its
   // button does. False when there is none or an action was chosen already.
   bool selectActionWithTitle(const std::string& title);
+  // For scripts: chooses by title in the front-most alert the window's root
+  // controller presents (directly or through others). False without one.
+  static bool selectActionInWindow(const UIWindow& window, const std::string& title);
   // The chosen action; nullptr until then.
   const Ref<UIAlertAction>& chosenAction() const { return chosen_; }
   // The button showing an action (nullptr when it is not shown).

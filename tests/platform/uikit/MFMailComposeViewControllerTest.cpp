@@ -6,6 +6,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/SFSafariViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
@@ -27,19 +28,11 @@ class Closer : public MFMailComposeViewControllerDelegate, public SFSafariViewCo
 class SystemSheetsTest : public ::testing::Test {
  public:
   void settle() {
-    for (int i = 0; i < 4; ++i) {
-      clock.clock().advance(0.3);
-      pumpMainUntilIdle();
-    }
+    settleOnClock(clock.clock());
   }
   ScopedManualClock clock;
   Ref<UIViewController> root = std::make_shared<UIViewController>();
-  Ref<UIWindow> window = [this] {
-    Ref<UIWindow> w = UIWindow::create();
-    w->setRootViewController(root);
-    w->makeKeyAndVisible();
-    return w;
-  }();
+  Ref<UIWindow> window = showInWindow(root);
   Ref<Closer> closer = std::make_shared<Closer>();
 };
 

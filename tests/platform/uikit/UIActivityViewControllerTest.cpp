@@ -6,6 +6,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ class PostActivity : public UIActivity {
 class UIActivityViewControllerTest : public ::testing::Test {
  public:
   void settle() {
-    for (int i = 0; i < 4; ++i) {
-      clock.clock().advance(0.3);
-      pumpMainUntilIdle();
-    }
+    settleOnClock(clock.clock());
   }
   Ref<UIActivityViewController> present(std::vector<Ref<UIActivity>> activities) {
     auto sheet = UIActivityViewController::create({std::make_shared<NSObject>()}, std::move(activities));
@@ -47,12 +45,7 @@ class UIActivityViewControllerTest : public ::testing::Test {
   ScopedDeviceProfile phone{"iphone-4.7"};
   ScopedManualClock clock;
   Ref<UIViewController> root = std::make_shared<UIViewController>();
-  Ref<UIWindow> window = [this] {
-    Ref<UIWindow> w = UIWindow::create();
-    w->setRootViewController(root);
-    w->makeKeyAndVisible();
-    return w;
-  }();
+  Ref<UIWindow> window = showInWindow(root);
   std::vector<std::string> reports;
 };
 

@@ -10,21 +10,17 @@
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
 class UIAlertControllerTest : public ::testing::Test {
  public:
   void settle() {
-    for (int i = 0; i < 4; ++i) {
-      clock.clock().advance(0.3);
-      pumpMainUntilIdle();
-    }
+    settleOnClock(clock.clock());
   }
   Ref<UIWindow> show(const Ref<UIViewController>& root) {
-    Ref<UIWindow> window = UIWindow::create();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    Ref<UIWindow> window = showInWindow(root);
     settle();
     return window;
   }
@@ -190,6 +186,27 @@ TEST_F(UIAlertControllerTest, TextFieldsBelongToAlertsOnly) {
   sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel, nullptr));
   sheet->addAction(UIAlertAction::actionWithTitle("Close", UIAlertActionStyleCancel, nullptr));
   EXPECT_EQ(sheet->actions().size(), 1u) << "one cancel action at most";
+}
+
+TEST_F(UIAlertControllerTest, AScriptChoosesInTheFrontMostAlertOfAWindow) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  auto root = std::make_shared<UIViewController>();
+  Ref<UIWindow> window = show(root);
+  EXPECT_FALSE(UIAlertController::selectActionInWindow(*window, "Keep")) << "no alert shown";
+  Ref<UIAlertController> sheet = make(UIAlertControllerStyleActionSheet);
+  root->presentViewController(sheet, false);
+  Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle("Sure?", "", UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle("Keep", UIAlertActionStyleDefault, [this](UIAlertAction&) { calls.push_back("alert Keep"); }));
+  sheet->presentViewController(alert, false);
+  settle();
+  EXPECT_TRUE(UIAlertController::selectActionInWindow(*window, "Keep"));
+  settle();
+  EXPECT_EQ(calls, std::vector<std::string>{"alert Keep"});
+  EXPECT_EQ(sheet->presentedViewController(), nullptr);
+  EXPECT_TRUE(UIAlertController::selectActionInWindow(*window, "Keep"));
+  settle();
+  EXPECT_EQ(calls, (std::vector<std::string>{"alert Keep", "Keep"}));
+  EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST_F(UIAlertControllerTest, AnAlertNeverPresentedStillRunsTheChosenHandler) {

@@ -8,6 +8,7 @@
 #include "platform/uikit/PHPhotoLibrary.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ class Receiver : public UIImagePickerControllerDelegate {
 TEST(UIImagePickerControllerTest, APickedImageReachesTheDelegateWithItsCrop) {
   ScopedManualClock clock;
   auto root = std::make_shared<UIViewController>();
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(root);
-  window->makeKeyAndVisible();
+  Ref<UIWindow> window = showInWindow(root);
   auto receiver = std::make_shared<Receiver>();
   Ref<UIImagePickerController> picker = UIImagePickerController::create();
   picker->setDelegate(receiver);
@@ -63,9 +62,7 @@ TEST(UIImagePickerControllerTest, AMissingSourceIsRefusedAndCancelDismisses) {
   UIImagePickerController::setSourceTypeAvailable(UIImagePickerControllerSourceTypeCamera, true);
 
   auto root = std::make_shared<UIViewController>();
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(root);
-  window->makeKeyAndVisible();
+  Ref<UIWindow> window = showInWindow(root);
   root->presentViewController(picker, false);
   pumpMainUntilIdle();
   ASSERT_EQ(root->presentedViewController(), picker);

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ CGPoint centreOf(const Ref<UIView>& view) {
 class UINavigationBarTest : public ::testing::Test {
  public:
   void settle() {
-    for (int i = 0; i < 4; ++i) {
-      clock.clock().advance(0.3);
-      pumpMainUntilIdle();
-    }
+    settleOnClock(clock.clock());
     window->layoutIfNeeded();
   }
   // A over B, shown, B pushed without animation.

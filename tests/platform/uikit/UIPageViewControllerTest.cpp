@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
@@ -48,10 +49,7 @@ class Book : public UIPageViewControllerDataSource, public UIPageViewControllerD
 class UIPageViewControllerTest : public ::testing::Test {
  public:
   void settle() {
-    for (int i = 0; i < 4; ++i) {
-      clock.clock().advance(0.3);
-      pumpMainUntilIdle();
-    }
+    settleOnClock(clock.clock());
   }
   ScopedDeviceProfile phone{"iphone-4.7"};
   ScopedManualClock clock;
@@ -85,9 +83,7 @@ TEST_F(UIPageViewControllerTest, DragsReportWhetherTheTurnCompleted) {
     pages->setDelegate(book);
     auto first = std::make_shared<Page>(row.start);
     pages->setViewControllers({first}, UIPageViewControllerNavigationDirectionForward, false);
-    Ref<UIWindow> window = UIWindow::create();
-    window->setRootViewController(pages);
-    window->makeKeyAndVisible();
+    Ref<UIWindow> window = showInWindow(pages);
     settle();
     UITouchDriver touch(window, clock.clock());
     touch.drag({row.from, 300}, {row.to, 300}, row.seconds, 15);
@@ -111,9 +107,7 @@ TEST_F(UIPageViewControllerTest, ATurnCutShortByLeavingTheWindowIsNotFinished) {
   pages->setDataSource(book);
   pages->setDelegate(book);
   pages->setViewControllers({std::make_shared<Page>(1)}, UIPageViewControllerNavigationDirectionForward, false);
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(pages);
-  window->makeKeyAndVisible();
+  Ref<UIWindow> window = showInWindow(pages);
   settle();
   UITouchDriver touch(window, clock.clock());
   touch.drag({350, 300}, {100, 300}, 1, 15);
@@ -130,9 +124,7 @@ TEST_F(UIPageViewControllerTest, MidTurnTheNewPageStandsBesideTheOldOneAtTheSpac
                                             UIPageViewControllerNavigationOrientationHorizontal, 10);
   pages->setDataSource(book);
   pages->setViewControllers({std::make_shared<Page>(1)}, UIPageViewControllerNavigationDirectionForward, false);
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(pages);
-  window->makeKeyAndVisible();
+  Ref<UIWindow> window = showInWindow(pages);
   settle();
   UITouchDriver touch(window, clock.clock());
   touch.drag({300, 300}, {200, 300}, 0.25, 10, false);
@@ -152,9 +144,7 @@ TEST_F(UIPageViewControllerTest, SettingPagesCompletesOnceTheSlideEnds) {
   std::vector<std::string> log;
   auto note = [&log](const char* what) { return [&log, what](bool finished) { log.push_back(std::string(what) + (finished ? " finished" : " not finished")); }; };
   pages->setViewControllers({std::make_shared<Page>(1)}, UIPageViewControllerNavigationDirectionForward, true, note("first"));
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(pages);
-  window->makeKeyAndVisible();
+  Ref<UIWindow> window = showInWindow(pages);
   settle();
   auto second = std::make_shared<Page>(2);
   pages->setViewControllers({second}, UIPageViewControllerNavigationDirectionReverse, true, note("second"));

@@ -8,6 +8,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/platform/uikit/ShownWindow.h"
 
 namespace {
 
