@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/uikit/MainThreadGuard.h"
+#include "platform/uikit/UIBarAppearance.h"
 #include "platform/uikit/UIGraphics.h"
 
 namespace {
@@ -42,11 +43,8 @@ Ref<UIImage> UINavigationBarBackIndicatorImage() {
 }
 
 UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
-  setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
-  hairline_ = UIView::create(CGRectMake(0, frame.size.height - 0.5, frame.size.width, 0.5));
-  hairline_->setBackgroundColor(UIColor::colorWithWhite(0.7, 1));
-  hairline_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
-  addSubview(hairline_);
+  setBackgroundColor(UIBarBackgroundColor(nullptr));
+  hairline_ = UIBarAddHairline(*this, false);
 }
 
 UINavigationBar::~UINavigationBar() {
@@ -59,7 +57,7 @@ UINavigationBar::~UINavigationBar() {
 
 void UINavigationBar::setBarTintColor(Ref<UIColor> color) {
   barTint_ = std::move(color);
-  setBackgroundColor(barTint_ ? barTint_ : UIColor::colorWithWhite(0.97, 1));
+  setBackgroundColor(UIBarBackgroundColor(barTint_));
 }
 
 void UINavigationBar::setTitleColor(Ref<UIColor> color) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/uikit/MainThreadGuard.h"
+#include "platform/uikit/UIBarAppearance.h"
 #include "platform/uikit/UIFont.h"
 
 namespace {
@@ -81,11 +82,8 @@ class TabButton : public UIControl {
 }  // namespace
 
 UITabBar::UITabBar(CGRect frame) : UIView(frame) {
-  setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
-  hairline_ = UIView::create(CGRectMake(0, 0, frame.size.width, 0.5));
-  hairline_->setBackgroundColor(UIColor::colorWithWhite(0.7, 1));
-  hairline_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-  addSubview(hairline_);
+  setBackgroundColor(UIBarBackgroundColor(nullptr));
+  hairline_ = UIBarAddHairline(*this, true);
 }
 
 UITabBar::~UITabBar() {
@@ -114,7 +112,7 @@ void UITabBar::setUnselectedItemTintColor(Ref<UIColor> color) {
 
 void UITabBar::setBarTintColor(Ref<UIColor> color) {
   barTint_ = std::move(color);
-  setBackgroundColor(barTint_ ? barTint_ : UIColor::colorWithWhite(0.97, 1));
+  setBackgroundColor(UIBarBackgroundColor(barTint_));
 }
 
 Ref<UIControl> UITabBar::buttonForItem(const UITabBarItem* item) const {

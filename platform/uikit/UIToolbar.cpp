@@ -1,15 +1,14 @@
 #include "platform/uikit/UIToolbar.h"
-#include "platform/uikit/MainThreadGuard.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/uikit/MainThreadGuard.h"
+#include "platform/uikit/UIBarAppearance.h"
+
 UIToolbar::UIToolbar(CGRect frame) : UIView(frame) {
-  setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
-  hairline_ = UIView::create(CGRectMake(0, 0, frame.size.width, 0.5));
-  hairline_->setBackgroundColor(UIColor::colorWithWhite(0.7, 1));
-  hairline_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleBottomMargin);
-  addSubview(hairline_);
+  setBackgroundColor(UIBarBackgroundColor(nullptr));
+  hairline_ = UIBarAddHairline(*this, true);
 }
 
 UIToolbar::~UIToolbar() {
@@ -18,7 +17,7 @@ UIToolbar::~UIToolbar() {
 
 void UIToolbar::setBarTintColor(Ref<UIColor> color) {
   barTint_ = std::move(color);
-  setBackgroundColor(barTint_ ? barTint_ : UIColor::colorWithWhite(0.97, 1));
+  setBackgroundColor(UIBarBackgroundColor(barTint_));
 }
 
 void UIToolbar::setItems(std::vector<Ref<UIBarButtonItem>> items, bool) {
