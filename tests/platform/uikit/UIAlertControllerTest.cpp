@@ -24,13 +24,18 @@ class UIAlertControllerTest : public ::testing::Test {
     settle();
     return window;
   }
-  // An alert or sheet whose actions count their handler's calls.
-  Ref<UIAlertController> make(UIAlertControllerStyle style) {
+  // An alert or sheet whose actions count their handler's calls; on a tablet
+  // a sheet points at `rect` of `source`.
+  Ref<UIAlertController> make(UIAlertControllerStyle style, const Ref<UIView>& source = nullptr, CGRect rect = CGRectZero) {
     auto alert = UIAlertController::alertControllerWithTitle("Delete book?", "It leaves this device.", style);
     for (auto [title, actionStyle] : {std::pair{"Keep", UIAlertActionStyleDefault},
                                       std::pair{"Delete", UIAlertActionStyleDestructive},
                                       std::pair{"Cancel", UIAlertActionStyleCancel}}) {
       alert->addAction(UIAlertAction::actionWithTitle(title, actionStyle, [this](UIAlertAction& a) { calls.push_back(a.title()); }));
+    }
+    if (Ref<UIPopoverPresentationController> popover = alert->popoverPresentationController(); popover && source) {
+      popover->setSourceView(source);
+      popover->setSourceRect(rect);
     }
     return alert;
   }
@@ -66,11 +71,7 @@ TEST_F(UIAlertControllerTest, ActionsChosenByTitleCallTheirHandlersOnce) {
     calls.clear();
     auto root = std::make_shared<UIViewController>();
     Ref<UIWindow> window = show(root);
-    Ref<UIAlertController> alert = make(row.style);
-    if (row.style == UIAlertControllerStyleActionSheet && alert->popoverPresentationController()) {
-      alert->popoverPresentationController()->setSourceView(root->view());
-      alert->popoverPresentationController()->setSourceRect(CGRectMake(100, 100, 40, 40));
-    }
+    Ref<UIAlertController> alert = make(row.style, root->view(), CGRectMake(100, 100, 40, 40));
     if (row.disable) row.disable(*alert);
     root->presentViewController(alert, true);
     settle();
@@ -107,11 +108,7 @@ TEST_F(UIAlertControllerTest, TappingAButtonOrOutsideChoosesAsAUserWould) {
     calls.clear();
     auto root = std::make_shared<UIViewController>();
     Ref<UIWindow> window = show(root);
-    Ref<UIAlertController> alert = make(row.style);
-    if (auto popover = alert->popoverPresentationController()) {
-      popover->setSourceView(root->view());
-      popover->setSourceRect(CGRectMake(300, 300, 60, 30));
-    }
+    Ref<UIAlertController> alert = make(row.style, root->view(), CGRectMake(300, 300, 60, 30));
     root->presentViewController(alert, true);
     settle();
     UITouchDriver touch(window, clock.clock());
