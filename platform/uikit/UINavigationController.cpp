@@ -115,7 +115,16 @@ void UINavigationController::showItemsUpTo(const UIViewController* top) {
     items.push_back(c->navigationItem());
     if (c.get() == top) break;
   }
-  navigationBar()->setItems(items);
+  const Ref<UINavigationBar>& bar = navigationBar();
+  const std::vector<Ref<UINavigationItem>>& shown = bar->items();
+  // A push or a pop moves one item, whatever the depth of the stack.
+  if (items.size() == shown.size() + 1 && std::equal(shown.begin(), shown.end(), items.begin())) {
+    return bar->pushNavigationItem(items.back());
+  }
+  if (items.size() + 1 == shown.size() && std::equal(items.begin(), items.end(), shown.begin())) {
+    if (bar->popNavigationItemAnimated(false)) return;
+  }
+  if (items != shown) bar->setItems(std::move(items));
 }
 
 void UINavigationController::loadView() {

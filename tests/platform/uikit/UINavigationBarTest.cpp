@@ -202,6 +202,26 @@ TEST_F(UINavigationBarTest, ARootScreenCannotBeDraggedAway) {
   EXPECT_EQ(navigation->interactivePopGestureRecognizer()->state(), UIGestureRecognizerStatePossible);
 }
 
+TEST_F(UINavigationBarTest, ADeepStackMovesOneItemAPush) {
+  navigation = UINavigationController::createWithRootViewController(screen("0"));
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  settle();
+  const int depth = 1000;
+  for (int i = 1; i <= depth; ++i) {
+    navigation->pushViewController(screen(std::to_string(i)), false);
+    pumpMainUntilIdle();  // a push ends at the next turn; the next would be refused before
+  }
+  settle();
+  EXPECT_EQ(bar()->items().size(), size_t(depth) + 1);
+  EXPECT_EQ(bar()->titleLabel()->text(), std::to_string(depth));
+  EXPECT_EQ(bar()->backButton()->currentTitle(), std::to_string(depth - 1));
+  navigation->popToRootViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(bar()->items().size(), 1u);
+  EXPECT_EQ(bar()->titleLabel()->text(), "0");
+}
+
 TEST(UIToolbarTest, FlexibleSpacesShareTheRoomLeft) {
   auto toolbar = std::make_shared<UIToolbar>(CGRectMake(0, 0, 320, kUIToolbarHeight));
   auto left = UIBarButtonItem::itemWithTitle("Edit", UIBarButtonItemStylePlain, nullptr);
