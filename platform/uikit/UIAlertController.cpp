@@ -9,6 +9,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIPresentationController.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -29,6 +30,7 @@ constexpr double kSheetMaximumWidth = 480;
 constexpr double kPopoverWidth = 304;
 constexpr double kHairline = 0.5;
 constexpr double kTransitionSeconds = 0.25;
+constexpr double kLongestHeaderShare = 0.5;
 
 Ref<UIColor> cardColor() { return UIColor::colorWithWhite(0.97, 1); }
 Ref<UIColor> hairlineColor() { return UIColor::colorWithWhite(0.8, 1); }
@@ -142,7 +144,9 @@ Ref<UILabel> headerLabel(const std::string& text, const Ref<UIFont>& font, const
   label->setTextAlignment(NSTextAlignmentCenter);
   label->setNumberOfLines(0);
   CGSize size = label->sizeThatFits({width, 1e6});
-  label->setFrame(CGRectMake(kSidePadding, 0, width, std::ceil(size.height)));
+  // A message longer than half the screen is cut, so the buttons stay on it.
+  double most = std::floor(UIScreen::mainScreen()->bounds().size.height * kLongestHeaderShare);
+  label->setFrame(CGRectMake(kSidePadding, 0, width, std::min(std::ceil(size.height), most)));
   return label;
 }
 

@@ -169,6 +169,21 @@ TEST_F(UIAlertControllerTest, AlertsCentreAndSheetsRiseOrPointAtTheirSource) {
   }
 }
 
+TEST_F(UIAlertControllerTest, AHugeMessageLeavesTheButtonsOnScreen) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  auto root = std::make_shared<UIViewController>();
+  Ref<UIWindow> window = show(root);
+  std::string message;
+  while (message.size() < 1'000'000) message += "A message that goes on and on. ";
+  Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle("Long", message, UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle("OK", UIAlertActionStyleDefault, nullptr));
+  root->presentViewController(alert, false);
+  settle();
+  CGRect frame = alert->view()->frame();
+  EXPECT_GE(frame.origin.y, 0);
+  EXPECT_LE(CGRectGetMaxY(frame), 667);
+}
+
 TEST_F(UIAlertControllerTest, TextFieldsBelongToAlertsOnly) {
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle("Sign in", "", UIAlertControllerStyleAlert);
   alert->addTextFieldWithConfigurationHandler([](UITextField& field) { field.setPlaceholder("Name"); });
