@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -10,15 +11,24 @@ namespace {
 
 void warn(const char* message) { std::fprintf(stderr, "UINavigationController: %s\n", message); }
 
-}  // namespace
+// A pan that only starts at the left edge of its view, and only when allowed.
+class EdgePan : public UIPanGestureRecognizer {
+ public:
+  std::function<bool()> mayStart;
+  void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override {
+    UIPanGestureRecognizer::touchesBegan(touches, event);
+    if (state() != UIGestureRecognizerStatePossible || numberOfTouches() != touches.size()) return;
+    if (locationInView(view()).x > UINavigationController::kPopEdgeWidth || (mayStart && !mayStart())) {
+      setState(UIGestureRecognizerStateFailed);
+    }
+  }
+};
 
-UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
-  setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
-  Ref<UIView> hairline = UIView::create(CGRectMake(0, frame.size.height - 0.5, frame.size.width, 0.5));
-  hairline->setBackgroundColor(UIColor::colorWithWhite(0.7, 1));
-  hairline->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
-  addSubview(hairline);
-}
+// A pop released past half way, or flung rightwards, completes.
+constexpr double kPopCompletionFraction = 0.5;
+constexpr double kPopFlingSpeed = 300;
+
+}  // namespace
 
 Ref<UINavigationController> UINavigationController::createWithRootViewController(const Ref<UIViewController>& root) {
   auto navigation = std::make_shared<UINavigationController>();
@@ -50,12 +60,82 @@ void UINavigationController::setNavigationBarHidden(bool hidden) {
   if (isViewLoaded()) view()->setNeedsLayout();
 }
 
+const Ref<UIPanGestureRecognizer>& UINavigationController::interactivePopGestureRecognizer() {
+  if (popGesture_) return popGesture_;
+  auto pan = std::make_shared<EdgePan>();
+  Weak<UINavigationController> weak = weakSelfAs<UINavigationController>();
+  pan->mayStart = [weak] {
+    Ref<UINavigationController> self = weak.lock();
+    return self && self->childViewControllers().size() > 1 && !self->transitioning_;
+  };
+  pan->setMaximumNumberOfTouches(1);
+  pan->addTarget("pop", [weak](UIGestureRecognizer& g) {
+    if (Ref<UINavigationController> self = weak.lock()) self->handlePopGesture(static_cast<UIPanGestureRecognizer&>(g));
+  });
+  popGesture_ = pan;
+  return popGesture_;
+}
+
+void UINavigationController::handlePopGesture(UIPanGestureRecognizer& pan) {
+  requireMainThread("UINavigationController::handlePopGesture");
+  const Ref<UIView>& root = view();
+  double width = std::max(1.0, root->bounds().size.width);
+  double fraction = std::clamp(pan.translationInView(root.get()).x / width, 0.0, 1.0);
+  switch (pan.state()) {
+    case UIGestureRecognizerStateBegan:
+      popInteraction_ = std::make_shared<UIPercentDrivenInteractiveTransition>();
+      if (!popViewControllerAnimated(true)) popInteraction_ = nullptr;
+      break;
+    case UIGestureRecognizerStateChanged:
+      if (popInteraction_) popInteraction_->updateInteractiveTransition(fraction);
+      break;
+    case UIGestureRecognizerStateEnded:
+    case UIGestureRecognizerStateCancelled: {
+      if (!popInteraction_) break;
+      double speed = pan.velocityInView(root.get()).x;
+      bool complete = pan.state() == UIGestureRecognizerStateEnded &&
+                      (speed > kPopFlingSpeed || (fraction > kPopCompletionFraction && speed >= 0));
+      if (complete) popInteraction_->finishInteractiveTransition();
+      else popInteraction_->cancelInteractiveTransition();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool UINavigationController::shouldPopItem(UINavigationBar&, UINavigationItem&) {
+  popViewControllerAnimated(true);
+  return false;  // the pop moves the bar's items itself
+}
+
+void UINavigationController::showItemsUpTo(const UIViewController* top) {
+  std::vector<Ref<UINavigationItem>> items;
+  for (const Ref<UIViewController>& c : childViewControllers()) {
+    items.push_back(c->navigationItem());
+    if (c.get() == top) break;
+  }
+  const Ref<UINavigationBar>& bar = navigationBar();
+  const std::vector<Ref<UINavigationItem>>& shown = bar->items();
+  // A push or a pop moves one item, whatever the depth of the stack.
+  if (items.size() == shown.size() + 1 && std::equal(shown.begin(), shown.end(), items.begin())) {
+    return bar->pushNavigationItem(items.back());
+  }
+  if (items.size() + 1 == shown.size() && std::equal(items.begin(), items.end(), shown.begin())) {
+    if (bar->popNavigationItemAnimated(false)) return;
+  }
+  if (items != shown) bar->setItems(std::move(items));
+}
+
 void UINavigationController::loadView() {
   Ref<UIView> root = UIView::create(UIScreen::mainScreen()->bounds());
   root->setBackgroundColor(UIColor::whiteColor());
   root->setClipsToBounds(true);
   setView(root);
   root->addSubview(navigationBar());
+  bar_->setDelegate(std::static_pointer_cast<UINavigationBarDelegate>(selfAs<UINavigationController>()));
+  root->addGestureRecognizer(interactivePopGestureRecognizer());
+  showItemsUpTo(topViewController().get());
   if (Ref<UIViewController> top = topViewController()) {
     top->view()->setFrame(contentFrame());
     root->insertSubviewBelowSubview(top->view(), bar_.get());
@@ -93,6 +173,7 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
   Ref<UINavigationController> self = selfAs<UINavigationController>();
   Ref<UINavigationControllerDelegate> delegate = delegate_.lock();
   if (delegate) delegate->willShowViewController(*self, *to, animated);
+  if (isViewLoaded()) showItemsUpTo(to.get());
   if (!isViewLoaded()) {
     // Nothing is on screen: the stack changes, the views come with the view.
     if (finish) finish(true);
@@ -114,6 +195,7 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
     t.animator = delegate->animationControllerForOperation(*self, operation, *from, *to);
     if (t.animator) t.interaction = delegate->interactionControllerForAnimationController(*self, *t.animator);
   }
+  if (!t.interaction && operation == UINavigationControllerOperationPop && popInteraction_) t.interaction = popInteraction_;
   CGRect content = contentFrame();
   double width = content.size.width;
   bool push = operation == UINavigationControllerOperationPush;
@@ -147,7 +229,9 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
   };
   t.after = [=](bool didComplete) {
     self->transitioning_ = false;
+    self->popInteraction_ = nullptr;
     if (finish) finish(didComplete);
+    self->showItemsUpTo(self->topViewController().get());
     if (didComplete && delegate) delegate->didShowViewController(*self, *to, animated);
     self->setNeedsStatusBarAppearanceUpdate();
   };
@@ -155,6 +239,7 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
 }
 
 void UINavigationController::pushViewController(const Ref<UIViewController>& controller, bool animated) {
+  requireMainThread("UINavigationController::pushViewController");
   if (!controller || controller->parentViewController() || controller->presentingViewController()) {
     warn("cannot push a controller that is already shown");
     return;
@@ -179,6 +264,7 @@ void UINavigationController::pushViewController(const Ref<UIViewController>& con
 }
 
 Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool animated) {
+  requireMainThread("UINavigationController::popViewControllerAnimated");
   if (childViewControllers().size() < 2) return nullptr;
   if (transitioning_) {
     warn("cannot pop while a transition is under way");
@@ -217,6 +303,7 @@ std::vector<Ref<UIViewController>> UINavigationController::popToRootViewControll
 }
 
 void UINavigationController::setViewControllers(const std::vector<Ref<UIViewController>>& controllers, bool animated) {
+  requireMainThread("UINavigationController::setViewControllers");
   if (transitioning_ || controllers.empty()) return;
   Ref<UIViewController> from = topViewController();
   std::vector<Ref<UIViewController>> old = childViewControllers();
@@ -250,6 +337,7 @@ void UINavigationController::setViewControllers(const std::vector<Ref<UIViewCont
       self->addChildViewController(c);
       c->didMoveToParentViewController(self.get());
     }
+    if (self->isViewLoaded()) self->showItemsUpTo(self->topViewController().get());
   };
   if (from == to) return reorder(true);
   transition(from, to, UINavigationControllerOperationPush, animated, reorder);

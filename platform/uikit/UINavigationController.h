@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "platform/uikit/UINavigationBar.h"
+#include "platform/uikit/UIPanGestureRecognizer.h"
+#include "platform/uikit/UIPercentDrivenInteractiveTransition.h"
 #include "platform/uikit/UIViewController.h"
 
 class UINavigationController;
@@ -10,16 +13,6 @@ enum UINavigationControllerOperation : int {
   UINavigationControllerOperationNone = 0,
   UINavigationControllerOperationPush = 1,
   UINavigationControllerOperationPop = 2,
-};
-
-inline constexpr double kUINavigationBarHeight = 44;
-
-// The bar across the top of a navigation controller's view.
-class UINavigationBar : public UIView {
- public:
-  explicit UINavigationBar(CGRect frame = CGRectZero);
-  std::string className() const override { return "UINavigationBar"; }
-  CGSize sizeThatFits(CGSize size) const override { return {size.width, kUINavigationBarHeight}; }
 };
 
 // Told of a navigation controller's changes; supplies animators for pushes and pops.
@@ -42,9 +35,10 @@ class UINavigationControllerDelegate {
   }
 };
 
-// A stack of controllers under a bar; only the top one is shown. A push or pop
-// asked for while another is under way is refused (logged).
-class UINavigationController : public UIViewController {
+// A stack of controllers under a bar showing their navigation items; only the
+// top one is shown. A push or pop asked for while another is under way is
+// refused (logged). A drag from the left edge pops interactively.
+class UINavigationController : public UIViewController, public UINavigationBarDelegate {
  public:
   static Ref<UINavigationController> createWithRootViewController(const Ref<UIViewController>& root);
 
@@ -66,6 +60,13 @@ class UINavigationController : public UIViewController {
   bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden);
   bool isTransitioning() const { return transitioning_; }
+  // The drag from the left edge that pops the top controller. It never begins
+  // with one controller on the stack; its delegate (settable) may refuse it too.
+  const Ref<UIPanGestureRecognizer>& interactivePopGestureRecognizer();
+  static constexpr double kPopEdgeWidth = 20;
+
+  // The back button pops the top controller.
+  bool shouldPopItem(UINavigationBar& bar, UINavigationItem& item) override;
 
   void loadView() override;
   void viewDidLayoutSubviews() override;
@@ -78,8 +79,15 @@ class UINavigationController : public UIViewController {
   void transition(const Ref<UIViewController>& from, const Ref<UIViewController>& to,
                   UINavigationControllerOperation operation, bool animated, std::function<void(bool)> finish);
 
+  // The bar shows the items of the stack up to `top`.
+  void showItemsUpTo(const UIViewController* top);
+  void handlePopGesture(UIPanGestureRecognizer& pan);
+
   Weak<UINavigationControllerDelegate> delegate_;
   Ref<UINavigationBar> bar_;
+  Ref<UIPanGestureRecognizer> popGesture_;
+  // Drives the pop that the gesture started, until it ends.
+  Ref<UIPercentDrivenInteractiveTransition> popInteraction_;
   bool barHidden_ = false;
   bool transitioning_ = false;
 };

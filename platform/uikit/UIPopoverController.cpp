@@ -4,6 +4,52 @@
 
 #include "platform/uikit/UIWindow.h"
 
+UIPopoverPlacement UIPopoverPlacementForTarget(CGRect target, CGRect bounds, CGSize size, uint64_t permitted,
+                                               double arrowHeight) {
+  // Space on each side of the target, in the order the sides are tried.
+  struct Side {
+    UIPopoverArrowDirection arrow;
+    double room;
+    double need;
+  } sides[] = {
+      {UIPopoverArrowDirectionUp, CGRectGetMaxY(bounds) - CGRectGetMaxY(target), size.height + arrowHeight},
+      {UIPopoverArrowDirectionDown, CGRectGetMinY(target) - CGRectGetMinY(bounds), size.height + arrowHeight},
+      {UIPopoverArrowDirectionLeft, CGRectGetMaxX(bounds) - CGRectGetMaxX(target), size.width + arrowHeight},
+      {UIPopoverArrowDirectionRight, CGRectGetMinX(target) - CGRectGetMinX(bounds), size.width + arrowHeight},
+  };
+  const Side* chosen = nullptr;
+  for (const Side& side : sides) {
+    if ((permitted & side.arrow) && side.room >= side.need) {
+      chosen = &side;
+      break;
+    }
+  }
+  if (!chosen) {
+    // No side has room: the allowed side with the most, the panel shrunk to fit.
+    for (const Side& side : sides) {
+      if ((permitted & side.arrow) && (!chosen || side.room > chosen->room)) chosen = &side;
+    }
+    if (!chosen) chosen = &sides[0];
+  }
+  UIPopoverArrowDirection direction = chosen->arrow;
+  bool vertical = direction == UIPopoverArrowDirectionUp || direction == UIPopoverArrowDirectionDown;
+  if (vertical) size.height = std::min(size.height, std::max(0.0, chosen->room - arrowHeight));
+  else size.width = std::min(size.width, std::max(0.0, chosen->room - arrowHeight));
+  size.width = std::min(size.width, bounds.size.width);
+  size.height = std::min(size.height, bounds.size.height);
+
+  if (vertical) {
+    double x = std::clamp(CGRectGetMidX(target) - size.width / 2, CGRectGetMinX(bounds), CGRectGetMaxX(bounds) - size.width);
+    double y = direction == UIPopoverArrowDirectionUp ? CGRectGetMaxY(target) + arrowHeight
+                                                     : CGRectGetMinY(target) - size.height - arrowHeight;
+    return {direction, CGRectMake(x, y, size.width, size.height)};
+  }
+  double y = std::clamp(CGRectGetMidY(target) - size.height / 2, CGRectGetMinY(bounds), CGRectGetMaxY(bounds) - size.height);
+  double x = direction == UIPopoverArrowDirectionLeft ? CGRectGetMaxX(target) + arrowHeight
+                                                     : CGRectGetMinX(target) - size.width - arrowHeight;
+  return {direction, CGRectMake(x, y, size.width, size.height)};
+}
+
 Ref<UIPopoverController> UIPopoverController::createWithContentViewController(const Ref<UIViewController>& content) {
   auto popover = std::make_shared<UIPopoverController>();
   popover->content_ = content;
@@ -28,48 +74,15 @@ void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>&
   CGRect bounds = CGRectInset(window->bounds(), kMargin, kMargin);
   CGSize size = popoverContentSize();
 
-  // Space on each side of the target, in the order the sides are tried.
-  struct Side {
-    UIPopoverArrowDirection arrow;
-    double room;
-    double need;
-  } sides[] = {
-      {UIPopoverArrowDirectionUp, CGRectGetMaxY(bounds) - CGRectGetMaxY(target), size.height + kArrowHeight},
-      {UIPopoverArrowDirectionDown, CGRectGetMinY(target) - CGRectGetMinY(bounds), size.height + kArrowHeight},
-      {UIPopoverArrowDirectionLeft, CGRectGetMaxX(bounds) - CGRectGetMaxX(target), size.width + kArrowHeight},
-      {UIPopoverArrowDirectionRight, CGRectGetMinX(target) - CGRectGetMinX(bounds), size.width + kArrowHeight},
-  };
-  const Side* chosen = nullptr;
-  for (const Side& side : sides) {
-    if ((arrowDirections & side.arrow) && side.room >= side.need) {
-      chosen = &side;
-      break;
-    }
-  }
-  if (!chosen) {
-    // No side has room: the allowed side with the most, the panel shrunk to fit.
-    for (const Side& side : sides) {
-      if ((arrowDirections & side.arrow) && (!chosen || side.room > chosen->room)) chosen = &side;
-    }
-    if (!chosen) chosen = &sides[0];
-  }
-  direction_ = chosen->arrow;
-  bool vertical = direction_ == UIPopoverArrowDirectionUp || direction_ == UIPopoverArrowDirectionDown;
-  if (vertical) size.height = std::min(size.height, std::max(0.0, chosen->room - kArrowHeight));
-  else size.width = std::min(size.width, std::max(0.0, chosen->room - kArrowHeight));
-  size.width = std::min(size.width, bounds.size.width);
-  size.height = std::min(size.height, bounds.size.height);
-
-  // The panel with its arrow, centred on the target along the free axis.
-  CGRect panelFrame;
-  if (vertical) {
-    double x = std::clamp(CGRectGetMidX(target) - size.width / 2, CGRectGetMinX(bounds), CGRectGetMaxX(bounds) - size.width);
-    double y = direction_ == UIPopoverArrowDirectionUp ? CGRectGetMaxY(target) : CGRectGetMinY(target) - size.height - kArrowHeight;
-    panelFrame = CGRectMake(x, y, size.width, size.height + kArrowHeight);
-  } else {
-    double y = std::clamp(CGRectGetMidY(target) - size.height / 2, CGRectGetMinY(bounds), CGRectGetMaxY(bounds) - size.height);
-    double x = direction_ == UIPopoverArrowDirectionLeft ? CGRectGetMaxX(target) : CGRectGetMinX(target) - size.width - kArrowHeight;
-    panelFrame = CGRectMake(x, y, size.width + kArrowHeight, size.height);
+  UIPopoverPlacement placement = UIPopoverPlacementForTarget(target, bounds, size, arrowDirections, kArrowHeight);
+  direction_ = placement.direction;
+  size = placement.content.size;
+  CGRect panelFrame = placement.content;
+  switch (direction_) {
+    case UIPopoverArrowDirectionUp: panelFrame.origin.y -= kArrowHeight; [[fallthrough]];
+    case UIPopoverArrowDirectionDown: panelFrame.size.height += kArrowHeight; break;
+    case UIPopoverArrowDirectionLeft: panelFrame.origin.x -= kArrowHeight; [[fallthrough]];
+    default: panelFrame.size.width += kArrowHeight; break;
   }
   CGRect contentFrame{{0, 0}, size};
   if (direction_ == UIPopoverArrowDirectionUp) contentFrame.origin.y = kArrowHeight;

@@ -12,6 +12,18 @@ enum UIPopoverArrowDirection : uint64_t {
   UIPopoverArrowDirectionUnknown = ~0ull,
 };
 
+// Where a panel of `size` goes beside `target`, both in the coordinates of
+// `bounds` (the room it may take): on the first side among the permitted ones
+// (below, above, right, left) with room, else on the permitted side with the
+// most room, shrunk to fit; centred on the target along the free axis. The
+// content rectangle leaves `arrowHeight` between it and the target for the arrow.
+struct UIPopoverPlacement {
+  UIPopoverArrowDirection direction;
+  CGRect content;
+};
+UIPopoverPlacement UIPopoverPlacementForTarget(CGRect target, CGRect bounds, CGSize size, uint64_t permitted,
+                                               double arrowHeight);
+
 // A floating panel showing a controller's view next to a rectangle, with an
 // arrow pointing at it. The panel lives in the window of the view it is shown from.
 class UIPopoverController : public NSObject {

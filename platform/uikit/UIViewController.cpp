@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIPresentationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -188,7 +190,8 @@ void UIViewController::transitionFromViewController(const Ref<UIViewController>&
 
 UIModalPresentationStyle UIViewController::effectivePresentationStyle() const {
   bool sheet = presentationStyle_ == UIModalPresentationFormSheet || presentationStyle_ == UIModalPresentationPageSheet;
-  if (sheet && UIDevice::currentDevice()->userInterfaceIdiom() != UIUserInterfaceIdiomPad) return UIModalPresentationFullScreen;
+  bool phone = UIDevice::currentDevice()->userInterfaceIdiom() != UIUserInterfaceIdiomPad;
+  if ((sheet || presentationStyle_ == UIModalPresentationPopover) && phone) return UIModalPresentationFullScreen;
   return presentationStyle_;
 }
 
@@ -203,6 +206,7 @@ UINavigationController* UIViewController::navigationController() const {
 
 void UIViewController::presentViewController(const Ref<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
+  requireMainThread("UIViewController::presentViewController");
   UIViewController* presenter = presentationRoot(this);
   if (!controller || controller.get() == presenter || controller->parent_ || controller->presenting_.lock()) {
     warn("cannot present a controller that is already shown");
@@ -223,13 +227,17 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
   presenter->presented_ = controller;
   controller->presenting_ = presenterRef;
   controller->beingPresented_ = true;
+  Ref<UIPresentationController> custom = controller->presentationControllerForPresentation(presenter, this);
+  controller->presentationController_ = custom;
+  if (custom) custom->setContainerView(container);
 
   UIViewControllerTransition t;
   t.container = container;
   t.from = presenterRef;
   t.to = controller;
   t.coming = {controller};
-  if (covers(style)) t.going = {presenterRef};
+  bool removesPresenter = custom ? custom->shouldRemovePresentersView() : covers(style);
+  if (removesPresenter) t.going = {presenterRef};
   t.animated = animated;
   if (Ref<UIViewControllerTransitioningDelegate> delegate = controller->transitioningDelegate()) {
     t.animator = delegate->animationControllerForPresentedController(*controller, *presenterRef, *this);
@@ -244,6 +252,7 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
     final = CGRectMake(std::round((bounds.size.width - size.width) / 2), std::round((bounds.size.height - size.height) / 2),
                        size.width, size.height);
   }
+  if (custom) final = custom->frameOfPresentedViewInContainerView();
   CGRect offscreen = CGRectOffset(final, 0, bounds.size.height - final.origin.y);
   bool sheet = style == UIModalPresentationFormSheet || style == UIModalPresentationPageSheet;
   bool slides = animated && !t.animator;
@@ -255,18 +264,21 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
       container->addSubview(dimming);
       controller->dimmingView_ = dimming;
     }
+    if (custom) custom->presentationTransitionWillBegin();
     const Ref<UIView>& view = controller->view();
     view->setFrame(slides ? offscreen : final);
     container->addSubview(view);
-    context.setViews(covers(style) ? presenterRef->view() : nullptr, view);
+    context.setViews(removesPresenter ? presenterRef->view() : nullptr, view);
     context.setFrames(presenterRef->view()->frame(), presenterRef->view()->frame(), slides ? offscreen : final, final);
   };
   t.defaultAnimation = [controller, final](UIViewControllerContextTransitioning& context) {
     UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseOut,
                                                    [&] { controller->view()->setFrame(final); });
   };
-  t.finish = [controller, presenterRef](bool didComplete) {
+  t.finish = [controller, presenterRef, custom](bool didComplete) {
+    if (custom) custom->presentationTransitionDidEnd(didComplete);
     if (!didComplete) {
+      controller->presentationController_ = nullptr;
       controller->view()->removeFromSuperview();
       if (controller->dimmingView_) controller->dimmingView_->removeFromSuperview();
       controller->dimmingView_ = nullptr;
@@ -283,6 +295,7 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  requireMainThread("UIViewController::dismissViewControllerAnimated");
   Ref<UIViewController> keep = selfAs<UIViewController>();
   auto original = [keep](bool animatedFlag, std::function<void()> done) {
     UIViewController* root = presentationRoot(keep.get());
@@ -309,7 +322,12 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
   t.from = top;
   t.to = presenter;
   t.going.assign(chain.rbegin(), chain.rend());
-  if (covers(bottom->effectivePresentationStyle())) t.coming = {presenter};
+  auto removedPresenter = [](const Ref<UIViewController>& c) {
+    return c->presentationController_ ? c->presentationController_->shouldRemovePresentersView()
+                                      : covers(c->effectivePresentationStyle());
+  };
+  if (removedPresenter(bottom)) t.coming = {presenter};
+  Ref<UIPresentationController> custom = top->presentationController_;
   t.animated = animated;
   if (Ref<UIViewControllerTransitioningDelegate> delegate = top->transitioningDelegate()) {
     t.animator = delegate->animationControllerForDismissedController(*top);
@@ -324,14 +342,16 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
       chain[i]->view()->setHidden(true);
       if (chain[i]->dimmingView_) chain[i]->dimmingView_->setHidden(true);
     }
-    context.setViews(top->view(), covers(bottom->effectivePresentationStyle()) ? presenter->view() : nullptr);
+    if (custom) custom->dismissalTransitionWillBegin();
+    context.setViews(top->view(), removedPresenter(bottom) ? presenter->view() : nullptr);
     context.setFrames(start, offscreen, presenter->view()->frame(), presenter->view()->frame());
   };
   t.defaultAnimation = [top, offscreen](UIViewControllerContextTransitioning& context) {
     UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseIn,
                                                    [&] { top->view()->setFrame(offscreen); });
   };
-  t.finish = [chain, top, presenter, start](bool didComplete) {
+  t.finish = [chain, top, presenter, start, custom](bool didComplete) {
+    if (custom) custom->dismissalTransitionDidEnd(didComplete);
     if (!didComplete) {
       for (const Ref<UIViewController>& c : chain) {
         c->view()->setHidden(false);
@@ -348,6 +368,7 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
       c->dimmingView_ = nullptr;
       c->presented_ = nullptr;
       c->presenting_.reset();
+      c->presentationController_ = nullptr;
     }
     presenter->presented_ = nullptr;
   };
@@ -387,7 +408,7 @@ void UIViewControllerTransition::animateAndComplete(UIViewControllerContextTrans
   Ref<UIViewControllerContextTransitioning> keep = context.selfAs<UIViewControllerContextTransitioning>();
   UIView::animateWithDuration(duration, 0, options, animations, [keep, finished = std::move(finished)](bool done) {
     if (finished) finished(done);
-    keep->completeTransition(true);
+    keep->completeTransition(!keep->transitionWasCancelled());
   });
 }
 
@@ -416,8 +437,14 @@ void UIViewControllerTransition::run() {
     if (t->animator) t->animator->animationEnded(didComplete);
     if (t->completion) t->completion();
   });
+  if (t->animator) {
+    context->setAnimations([animator = t->animator](UIViewControllerContextTransitioning& c) { animator->animateTransition(c); },
+                           t->animator->transitionDuration(*context));
+  } else if ((t->animated || t->interaction) && t->defaultAnimation) {
+    context->setAnimations(t->defaultAnimation, UIViewController::kTransitionDuration);
+  } else {
+    context->setAnimations([](UIViewControllerContextTransitioning& c) { c.completeTransition(true); }, 0);
+  }
   if (t->interaction) t->interaction->startInteractiveTransition(*context);
-  else if (t->animator) t->animator->animateTransition(*context);
-  else if (t->animated && t->defaultAnimation) t->defaultAnimation(*context);
-  else context->completeTransition(true);
+  else context->startAnimations();
 }

@@ -10,6 +10,11 @@
 #include "platform/uikit/UIViewControllerTransitioning.h"
 
 class UINavigationController;
+class UINavigationItem;
+class UIPopoverPresentationController;
+class UIPresentationController;
+class UITabBarController;
+class UITabBarItem;
 class UIViewController;
 
 enum UIModalPresentationStyle : int {
@@ -19,6 +24,8 @@ enum UIModalPresentationStyle : int {
   UIModalPresentationCurrentContext = 3,
   UIModalPresentationCustom = 4,
   UIModalPresentationOverFullScreen = 5,
+  // Beside a source view on a tablet; full screen on a phone.
+  UIModalPresentationPopover = 7,
 };
 
 // The kit's replacements for method exchanges on controllers, installed once
@@ -129,6 +136,15 @@ class UIViewController : public UIResponder {
   const Ref<UIViewController>& presentedViewController() const { return presented_; }
   Ref<UIViewController> presentingViewController() const;
   UINavigationController* navigationController() const;
+  // The object laying out a custom presentation of this controller while it
+  // is presented that way (nullptr otherwise).
+  const Ref<UIPresentationController>& presentationController() const { return presentationController_; }
+  // Made at each presentation: for the custom style the transitioning
+  // delegate's answer; subclasses that always present their own way override.
+  virtual Ref<UIPresentationController> presentationControllerForPresentation(UIViewController* presenting,
+                                                                             UIViewController* source);
+  // Where a popover points: made on first use while the style is popover, else nullptr.
+  virtual Ref<UIPopoverPresentationController> popoverPresentationController();
 
   // --- Status bar -----------------------------------------------------------------
   virtual UIStatusBarStyle preferredStatusBarStyle() const { return UIStatusBarStyleDefault; }
@@ -139,7 +155,16 @@ class UIViewController : public UIResponder {
   void setNeedsStatusBarAppearanceUpdate();
 
   const std::string& title() const { return title_; }
-  void setTitle(std::string title) { title_ = std::move(title); }
+  // Also the title of the navigation and tab bar items.
+  void setTitle(std::string title);
+
+  // --- Bars ------------------------------------------------------------------------
+  // What a navigation bar shows while this controller is on top; made on first use.
+  const Ref<UINavigationItem>& navigationItem();
+  // This controller's tab in a tab bar controller; made on first use.
+  const Ref<UITabBarItem>& tabBarItem();
+  void setTabBarItem(Ref<UITabBarItem> item);
+  UITabBarController* tabBarController() const;
 
   UIResponder* nextResponder() const override;
 
@@ -166,6 +191,10 @@ class UIViewController : public UIResponder {
 
   Ref<UIView> view_;
   std::string title_;
+  Ref<UINavigationItem> navigationItem_;
+  Ref<UITabBarItem> tabBarItem_;
+  Ref<UIPresentationController> presentationController_;
+  Ref<UIPopoverPresentationController> popoverPresentationController_;
   Appearance appearance_ = Appearance::Disappeared;
   bool lastAppearanceAnimated_ = false;
   bool beingPresented_ = false;

@@ -51,6 +51,8 @@ void UIViewControllerContextTransitioning::completeTransition(bool didComplete) 
   if (completed_) return;
   completed_ = true;
   if (!didComplete) cancelled_ = true;
+  // What would start the animations may hold whoever holds this context.
+  startAnimations_ = nullptr;
   auto handler = std::move(onComplete_);
   onComplete_ = nullptr;
   if (!handler) return;
@@ -70,3 +72,12 @@ void UIViewControllerContextTransitioning::setFrames(CGRect fromInitial, CGRect 
   toInitial_ = toInitial;
   toFinal_ = toFinal;
 }
+
+void UIViewControllerContextTransitioning::startAnimations() {
+  auto start = std::move(startAnimations_);
+  startAnimations_ = nullptr;
+  if (start) start(*this);
+  else if (!completed_ && !interactive_) completeTransition(true);
+}
+
+double UIViewControllerContextTransitioning::transitionDuration() { return duration_; }

@@ -6,6 +6,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/graphics/CGGeometry.h"
 
+class UIPresentationController;
 class UIView;
 class UIViewController;
 
@@ -44,7 +45,18 @@ class UIViewControllerContextTransitioning : public NSObject {
   void completeTransition(bool didComplete);
   bool isComplete() const { return completed_; }
 
+  // Starts what moves the views: the animator's animateTransition or the
+  // default animation. An interaction controller calls it once from
+  // startInteractiveTransition; later calls do nothing.
+  void startAnimations();
+  // The animator's duration, or the default animation's.
+  double transitionDuration();
+
   // For the kit.
+  void setAnimations(std::function<void(UIViewControllerContextTransitioning&)> start, double duration) {
+    startAnimations_ = std::move(start);
+    duration_ = duration;
+  }
   void setViews(Ref<UIView> fromView, Ref<UIView> toView);
   void setFrames(CGRect fromInitial, CGRect fromFinal, CGRect toInitial, CGRect toFinal);
   void setCompletionHandler(std::function<void(bool didComplete)> handler) { onComplete_ = std::move(handler); }
@@ -62,6 +74,8 @@ class UIViewControllerContextTransitioning : public NSObject {
   bool completed_ = false;
   double percent_ = 0;
   std::function<void(bool)> onComplete_;
+  std::function<void(UIViewControllerContextTransitioning&)> startAnimations_;
+  double duration_ = 0;
 };
 
 // Moves the views of a transition; must call completeTransition when done.
@@ -100,6 +114,11 @@ class UIViewControllerTransitioningDelegate {
   }
   virtual Ref<UIViewControllerInteractiveTransitioning> interactionControllerForDismissal(
       UIViewControllerAnimatedTransitioning& /*animator*/) {
+    return nullptr;
+  }
+  // Lays out a presentation in the custom style; nullptr means full screen.
+  virtual Ref<UIPresentationController> presentationControllerForPresentedViewController(
+      UIViewController& /*presented*/, UIViewController* /*presenting*/, UIViewController& /*source*/) {
     return nullptr;
   }
 };

@@ -18,6 +18,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/ControlsDemo.h"
+#include "tools/qor/UiRenderDemos.h"
 
 namespace {
 
@@ -482,7 +483,8 @@ int run(const QorArguments& args) {
   else if (args[0] == "list") window = listDemo();
   else if (args[0] == "text") window = textDemo();
   else if (args[0] == "controls") window = controlsDemoWindow();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls)");
+  else if (args[0] == "system") window = systemDemo();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -494,7 +496,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }
