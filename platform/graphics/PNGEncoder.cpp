@@ -87,10 +87,38 @@ struct FreeCompressor {
   void operator()(libdeflate_compressor* compressor) const { libdeflate_free_compressor(compressor); }
 };
 
-// Each thread keeps its compressor: making one costs more than a small image.
-libdeflate_compressor* threadCompressor() {
-  thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
-  return compressor.get();
+// Room that outlives a call, grown as needed and never cleared.
+class Scratch {
+ public:
+  uint8_t* take(size_t size) {
+    if (size > capacity_) {
+      bytes_.reset(new uint8_t[size]);
+      capacity_ = size;
+    }
+    return bytes_.get();
+  }
+  // Room taken for a picture larger than pages are is given back at once.
+  void trim() {
+    if (capacity_ > kKept) bytes_.reset(), capacity_ = 0;
+  }
+
+ private:
+  static constexpr size_t kKept = size_t(16) << 20;
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t capacity_ = 0;
+};
+
+// What each thread keeps between pictures: making a compressor costs more
+// than a small image, and fresh megabytes for every page cost the kernel more
+// in page faults than the filtering itself.
+struct ThreadState {
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor{libdeflate_alloc_compressor(1)};
+  Scratch filtered, compressed;
+};
+
+ThreadState& threadState() {
+  thread_local ThreadState state;
+  return state;
 }
 
 std::vector<uint8_t> encode(const PNGPixels& pixels) {
@@ -103,7 +131,10 @@ std::vector<uint8_t> encode(const PNGPixels& pixels) {
   if (pixels.bytesPerRow < rowBytes || pixels.height > SIZE_MAX / (rowBytes + 1)) return {};
   const bool swap = pixels.blueFirst && (pixels.colour == PNGColour::RGB || pixels.colour == PNGColour::RGBA);
 
-  std::vector<uint8_t> filtered((rowBytes + 1) * pixels.height);
+  ThreadState& state = threadState();
+  if (state.compressor == nullptr) return {};
+  const size_t filteredSize = (rowBytes + 1) * pixels.height;
+  uint8_t* filtered = state.filtered.take(filteredSize);
   std::vector<uint8_t> swapped(swap ? 2 * rowBytes : 0);
   const uint8_t* above = nullptr;
   for (size_t y = 0; y < pixels.height; ++y) {
@@ -113,16 +144,19 @@ std::vector<uint8_t> encode(const PNGPixels& pixels) {
       swapRedAndBlue(row, into, pixels.width, bpp);
       row = into;
     }
-    filterRow(row, above, rowBytes, filtered.data() + y * (rowBytes + 1));
+    filterRow(row, above, rowBytes, filtered + y * (rowBytes + 1));
     above = row;
   }
 
-  libdeflate_compressor* compressor = threadCompressor();
-  if (compressor == nullptr) return {};
-  std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor, filtered.size()));
+  const size_t bound = libdeflate_zlib_compress_bound(state.compressor.get(), filteredSize);
+  uint8_t* compressed = state.compressed.take(bound);
   const size_t compressedSize =
-      libdeflate_zlib_compress(compressor, filtered.data(), filtered.size(), compressed.data(), compressed.size());
-  if (compressedSize == 0) return {};
+      libdeflate_zlib_compress(state.compressor.get(), filtered, filteredSize, compressed, bound);
+  state.filtered.trim();
+  if (compressedSize == 0) {
+    state.compressed.trim();
+    return {};
+  }
 
   std::vector<uint8_t> out;
   out.reserve(sizeof kSignature + 25 + compressedSize + 12 * (1 + compressedSize / kLargestChunk) + 12);
@@ -133,9 +167,10 @@ std::vector<uint8_t> encode(const PNGPixels& pixels) {
   header.insert(header.end(), {8, uint8_t(pixels.colour), 0, 0, 0});  // depth, colour, deflate, filters, no interlace
   putChunk(out, "IHDR", header.data(), header.size());
   for (size_t offset = 0; offset < compressedSize; offset += kLargestChunk) {
-    putChunk(out, "IDAT", compressed.data() + offset, std::min(kLargestChunk, compressedSize - offset));
+    putChunk(out, "IDAT", compressed + offset, std::min(kLargestChunk, compressedSize - offset));
   }
   putChunk(out, "IEND", nullptr, 0);
+  state.compressed.trim();
   return out;
 }
 
