@@ -14,20 +14,6 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 constexpr size_t kLargestChunk = 0x7fffffff;
 constexpr uint8_t kFilterNone = 0, kFilterUp = 2;
 
-size_t bytesPerPixel(PNGColour colour) {
-  switch (colour) {
-    case PNGColour::Grey:
-      return 1;
-    case PNGColour::GreyAlpha:
-      return 2;
-    case PNGColour::RGB:
-      return 3;
-    case PNGColour::RGBA:
-      return 4;
-  }
-  return 0;
-}
-
 void putBigEndian(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
 }
@@ -122,7 +108,7 @@ ThreadState& threadState() {
 }
 
 std::vector<uint8_t> encode(const PNGPixels& pixels) {
-  const size_t bpp = bytesPerPixel(pixels.colour);
+  const size_t bpp = pngBytesPerPixel(pixels.colour);
   if (pixels.bytes == nullptr || bpp == 0 || pixels.width == 0 || pixels.height == 0 || pixels.width > kLargestChunk ||
       pixels.height > kLargestChunk || pixels.width > SIZE_MAX / bpp - 1) {
     return {};
@@ -175,6 +161,20 @@ std::vector<uint8_t> encode(const PNGPixels& pixels) {
 }
 
 }  // namespace
+
+size_t pngBytesPerPixel(PNGColour colour) {
+  switch (colour) {
+    case PNGColour::Grey:
+      return 1;
+    case PNGColour::GreyAlpha:
+      return 2;
+    case PNGColour::RGB:
+      return 3;
+    case PNGColour::RGBA:
+      return 4;
+  }
+  return 0;
+}
 
 std::vector<uint8_t> encodePNG(const PNGPixels& pixels) {
   try {

@@ -12,6 +12,9 @@
 // The PNG colour types we write, with their bytes per pixel.
 enum class PNGColour : uint8_t { Grey = 0, RGB = 2, GreyAlpha = 4, RGBA = 6 };
 
+// Bytes a pixel of the colour type takes (8 bits a channel).
+size_t pngBytesPerPixel(PNGColour colour);
+
 // Pixels as they lie in memory: rows of `bytesPerRow` bytes (at least the
 // minimum), top row first. With `blueFirst` colour pixels are stored blue,
 // green, red (and alpha) and are turned red first on the way out.

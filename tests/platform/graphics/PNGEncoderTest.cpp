@@ -12,20 +12,6 @@
 
 namespace {
 
-size_t bytesPerPixel(PNGColour colour) {
-  switch (colour) {
-    case PNGColour::Grey:
-      return 1;
-    case PNGColour::GreyAlpha:
-      return 2;
-    case PNGColour::RGB:
-      return 3;
-    case PNGColour::RGBA:
-      return 4;
-  }
-  return 0;
-}
-
 // Rows of the kinds a page and a screen hold, so that every row filter is
 // taken: flat fills, the same row again, a vertical gradient, a repeated
 // glyph-like motif along the row, and noise.
@@ -89,7 +75,7 @@ TEST(PNGEncoderTest, LibpngReadsBackTheSamePixels) {
       {PNGColour::Grey, false, 1, 300, 0},     {PNGColour::RGBA, true, 632, 832, 0},
   };
   for (const Case& c : cases) {
-    const size_t bpp = bytesPerPixel(c.colour), rowBytes = c.width * bpp, stride = rowBytes + c.padding;
+    const size_t bpp = pngBytesPerPixel(c.colour), rowBytes = c.width * bpp, stride = rowBytes + c.padding;
     const std::vector<uint8_t> memory = sampleRows(rowBytes, stride, c.height);
     const std::vector<uint8_t> file = encodePNG({memory.data(), c.width, c.height, stride, c.colour, c.blueFirst});
     SCOPED_TRACE(std::to_string(int(c.colour)) + (c.blueFirst ? " blue first " : " ") + std::to_string(c.width) + "x" +
