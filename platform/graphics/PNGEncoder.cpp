@@ -54,7 +54,7 @@ inline uint32_t magnitude(uint8_t v) { return std::min<uint8_t>(v, uint8_t(-v));
 // picks, at a fraction of the cost of trying both.
 void filterRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, uint8_t* out) {
   if (above != nullptr) {
-    uint32_t none = 0, up = 0;
+    uint32_t none = 0, up = 0;  // rows past 16 MB may wrap them, which costs size, never pixels
     for (size_t x = 0; x < rowBytes; ++x) {
       none += magnitude(row[x]);
       up += magnitude(uint8_t(row[x] - above[x]));
