@@ -7,72 +7,19 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/BenchTexts.h"
 #include "engine/base/Bitmap.h"
 #include "engine/base/RenderTarget.h"
-#include "engine/base/VTFont.h"
-#include "engine/model/Entity.h"
-#include "engine/typesetter/Typesetter.h"
-#include "platform/foundation/Unicode.h"
 
 namespace {
 
 using namespace veltrix;
+using bench_texts::readText;
+using bench_texts::Text;
 
 constexpr uint64_t kWidth = 400, kHeight = 600;
-
-std::string readText(const std::string& name) {
-  const char* root = std::getenv("QOR_SOURCE_DIR");
-  std::ifstream file(std::string(root ? root : ".") + "/resources/texts/" + name, std::ios::binary);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
-}
-
-struct Text {
-  model::Entity* entity = nullptr;
-  model::StyleRef last_resort;
-  std::unique_ptr<model::StyleTable> table = std::make_unique<model::StyleTable>();
-
-  // One paragraph per line, or the whole text as one paragraph.
-  Text(const std::string& utf8, bool one_paragraph) {
-    last_resort = model::create_last_resort_style();
-    if (VTFont* font = VTFontCreateWithName("DejaVuSans", 16, 72, 1)) {
-      last_resort->font = font->font_ref();
-      VTRelease(font);
-    }
-    last_resort->paragraph_style->text_alignment = model::kTextAlignmentJustified;
-    entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
-    std::string all = utf8;
-    if (one_paragraph) {
-      for (char& c : all) c = c == '\n' ? ' ' : c;
-    }
-    for (size_t begin = 0; begin < all.size();) {
-      size_t end = all.find('\n', begin);
-      if (end == std::string::npos) end = all.size();
-      const std::u16string units = utf8ToUtf16Lossy(std::string_view(all).substr(begin, end - begin));
-      begin = end + 1;
-      if (units.empty()) continue;
-      entity->begin_paragraph(nullptr, model::kNone);
-      entity->append_inline_text(nullptr, false, units.data(), units.size());
-      entity->end_paragraph();
-    }
-    entity->make_immutable();
-  }
-  ~Text() { VTRelease(entity); }
-
-  std::unique_ptr<typesetter::Typesetter> typesetter() {
-    auto t = std::make_unique<typesetter::Typesetter>(std::make_unique<typesetter::EntityObjectSource>(*entity), &table,
-                                                      last_resort);
-    t->width = kWidth;
-    t->height = kHeight;
-    return t;
-  }
-};
 
 Text& english() {
   static Text text(readText("gpl-licences.txt"), false);
@@ -107,7 +54,7 @@ void typeset(benchmark::State& state, Text& text, Work work) {
   graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(bitmap), 0xFF000000);
   uint64_t pages = 0;
   for (auto _ : state) {
-    auto typesetter = text.typesetter();
+    auto typesetter = text.typesetter(kWidth, kHeight);
     if (!typesetter->layout()) {
       state.SkipWithError("layout failed");
       return;

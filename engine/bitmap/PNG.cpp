@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/base/Fatal.h"
+#include "platform/graphics/PNGEncoder.h"
 
 namespace veltrix::graphics {
 
@@ -136,55 +137,29 @@ utility::IntrusivePtr<MemoryBitmap> read_png_bytes(const uint8_t* bytes, size_t 
 
 void write_png(Bitmap& bitmap, const char* path) {
   // Fetched first, so that an unlocked purgeable bitmap stops here.
-  auto* data = static_cast<png_bytep>(bitmap.data());
-  int type;
+  const auto* data = static_cast<const uint8_t*>(bitmap.data());
+  PNGColour colour;
   switch (bitmap.format()) {
     case VTBitmapFormatBGRAPremultiplied:
     case VTBitmapFormatBGRA:
-      type = PNG_COLOR_TYPE_RGB_ALPHA;
+      colour = PNGColour::RGBA;
       break;
     case VTBitmapFormatBGR:
-      type = PNG_COLOR_TYPE_RGB;
+      colour = PNGColour::RGB;
       break;
     case VTBitmapFormatGreyAlphaPremultiplied:
     case VTBitmapFormatGreyAlpha:
-      type = PNG_COLOR_TYPE_GRAY_ALPHA;
+      colour = PNGColour::GreyAlpha;
       break;
     case VTBitmapFormatGrey:
-      type = PNG_COLOR_TYPE_GRAY;
+      colour = PNGColour::Grey;
       break;
     default:
       VELTRIX_FATAL();
   }
   if (data == nullptr || path == nullptr) return;
-  if (bitmap.width() == 0 || bitmap.height() == 0 || bitmap.width() > PNG_UINT_31_MAX ||
-      bitmap.height() > PNG_UINT_31_MAX) {
-    return;
-  }
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, error_exit, quiet_warning);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  png_bytep* volatile rows = nullptr;
-  if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    std::free(rows);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, png_uint_32(bitmap.width()), png_uint_32(bitmap.height()), 8, type, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * bitmap.height()));
-  if (rows == nullptr) png_longjmp(png, 1);
-  for (uint64_t k = 0; k < bitmap.height(); ++k) rows[k] = data + k * bitmap.bytes_per_row();
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  std::free(rows);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(file);
+  writePNGFile({data, size_t(bitmap.width()), size_t(bitmap.height()), size_t(bitmap.bytes_per_row()), colour, true},
+               path);
 }
 
 }  // namespace veltrix::graphics

@@ -9,6 +9,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "platform/graphics/PNGEncoder.h"
+
 namespace {
 
 bool isPNG(const Data& data) {
@@ -168,18 +170,9 @@ CGColor CGImage::colorAt(size_t x, size_t y) const {
 Data CGImage::pngData() const {
   std::vector<uint8_t> rgba(pixels_.size() * 4);
   for (size_t i = 0; i < pixels_.size(); ++i) unpremultiply(pixels_[i], &rgba[i * 4]);
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width_);
-  image.height = static_cast<png_uint_32>(height_);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_get_memory_size(image, size, 0, rgba.data(), 0, nullptr)) return Data();
-  std::vector<uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr)) return Data();
-  out.resize(size);
-  return Data(std::move(out));
+  std::vector<uint8_t> png = encodePNG({rgba.data(), width_, height_, width_ * 4, PNGColour::RGBA, false});
+  if (png.empty()) return Data();
+  return Data(std::move(png));
 }
 
 Data CGImage::jpegData(double quality) const {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "Command.h"
 #include "app/LXAppContext.h"
@@ -174,45 +175,60 @@ int run(const QorArguments& args) {
   if (!pumpMainUntil([&] { return counted.load(); }, kWaitCapSeconds))
     return qorFailure(kName, "the page count did not finish");
 
-  uint64_t pages = 0;
-  bool malformed = false;
+  // Every page of every chapter goes to the rendering queue at once, which
+  // draws them on all cores; chapters are reported when all have been drawn.
+  // A page that cannot be made is announced instead of drawn; both end here.
+  std::vector<std::atomic<uint64_t>> failed(chapters);
+  auto observer = [&](const Ref<NSNotification>& notification) {
+    const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
+    if (chapter != nullptr && chapter->asUInt64() < chapters) ++failed[chapter->asUInt64()];
+  };
+  NSNotificationCenter::defaultCenter()->addObserver(&failed, observer, LXReaderContextDidFailToRenderPageNotification);
+  std::vector<LXReaderContextChapterStatus> statuses(chapters);
+  std::vector<std::vector<Ref<PictureDrawable>>> drawables(chapters);
+  uint64_t total = 0;
   for (uint64_t i = 0; i < chapters; ++i) {
-    const LXReaderContextChapterStatus status = context->statusForChapterAtIndex(i);
-    if (status == LXReaderContextChapterStatusPlaceholder) {
-      std::printf("chapter %02llu: placeholder\n", static_cast<unsigned long long>(i));
-      continue;
-    }
-    if (status != LXReaderContextChapterStatusReady) {
-      std::printf("chapter %02llu: malformed\n", static_cast<unsigned long long>(i));
-      malformed = true;
-      continue;
-    }
+    statuses[i] = context->statusForChapterAtIndex(i);
+    if (statuses[i] != LXReaderContextChapterStatusReady) continue;
     const uint64_t count = context->numberOfPagesInChapter(i);
-    // A page that cannot be made is announced instead of drawn; both end here.
-    std::atomic<uint64_t> failed{0};
-    auto observer = [&](const Ref<NSNotification>&) { ++failed; };
-    NSNotificationCenter::defaultCenter()->addObserver(&failed, observer, LXReaderContextDidFailToRenderPageNotification);
-    std::vector<Ref<PictureDrawable>> drawables;
     for (uint64_t p = 0; p < count; ++p) {
       char name[64];
       std::snprintf(name, sizeof name, "c%02llu-p%03llu.png", static_cast<unsigned long long>(i),
                     static_cast<unsigned long long>(p + 1));
-      drawables.push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string()));
-      context->renderPage(p, i, drawables.back());
+      drawables[i].push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string()));
+      context->renderPage(p, i, drawables[i].back());
     }
-    auto allDone = [&] {
-      uint64_t done = failed.load();
-      for (const auto& drawable : drawables) done += drawable->done();
-      return done >= count;
-    };
-    const bool finished = pumpMainUntil(allDone, kWaitCapSeconds);
-    NSNotificationCenter::defaultCenter()->removeObserver(&failed);
+    total += count;
+  }
+  auto allDone = [&] {
+    uint64_t done = 0;
+    for (uint64_t i = 0; i < chapters; ++i) {
+      done += failed[i].load();
+      for (const auto& drawable : drawables[i]) done += drawable->done();
+    }
+    return done >= total;
+  };
+  const bool finished = pumpMainUntil(allDone, kWaitCapSeconds);
+  NSNotificationCenter::defaultCenter()->removeObserver(&failed);
+
+  uint64_t pages = 0;
+  bool malformed = !finished;
+  for (uint64_t i = 0; i < chapters; ++i) {
+    if (statuses[i] == LXReaderContextChapterStatusPlaceholder) {
+      std::printf("chapter %02llu: placeholder\n", static_cast<unsigned long long>(i));
+      continue;
+    }
+    if (statuses[i] != LXReaderContextChapterStatusReady) {
+      std::printf("chapter %02llu: malformed\n", static_cast<unsigned long long>(i));
+      malformed = true;
+      continue;
+    }
     uint64_t written = 0;
-    for (const auto& drawable : drawables) written += drawable->written();
+    for (const auto& drawable : drawables[i]) written += drawable->written();
     pages += written;
     std::printf("chapter %02llu: %llu pages, cache %s\n", static_cast<unsigned long long>(i),
                 static_cast<unsigned long long>(written), readyBefore[i] ? "kept" : "built");
-    if (!finished || written != count) malformed = true;
+    if (written != drawables[i].size()) malformed = true;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%llu chapters, %llu pages, %.2f seconds\n", static_cast<unsigned long long>(chapters),

@@ -1,14 +1,17 @@
 // qor typeset: a plain text file (one paragraph per line) typeset into pages,
 // each page written as a PNG file.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/RenderTarget.h"
@@ -122,54 +125,74 @@ int run(const QorArguments& args) {
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
   const uint64_t pages = typesetter.number_of_pages();
-  // The typesetter builds pages one at a time; drawing them and encoding the
-  // PNG files (most of the work) run a batch of pages at once, each into a
-  // picture of its own that is kept for the next batch.
-  constexpr uint64_t kBatch = 8;
-  utility::IntrusivePtr<graphics::MemoryBitmap> pictures[kBatch];
-  utility::IntrusivePtr<typesetter::EntityNode_Page> batch[kBatch];
-  Ref<DispatchQueue> queue = DispatchQueue::global(DispatchQueuePriority::High);
-  std::string failed;
-  uint64_t lines = 0;
-  for (uint64_t first = 0; first < pages && failed.empty(); first += kBatch) {
-    const uint64_t count = std::min(kBatch, pages - first);
-    for (uint64_t k = 0; k < count; ++k) {
-      batch[k] = typesetter.create_page(first + k);
-      if (batch[k] == nullptr) return qorFailure(kName, "page " + std::to_string(first + k + 1) + " could not be built");
-      lines += batch[k]->child_count();
+  // One job a page on every core: each builds the next page in order (the
+  // typesetter serves one thread at a time, and in order it breaks each
+  // paragraph once), then draws it and encodes its PNG file, the most of the
+  // work, beside the others. A page's lines are drawn in parallel only when
+  // there are too few pages to keep the cores busy.
+  const bool parallel_lines = pages < std::max(1u, std::thread::hardware_concurrency());
+  std::mutex typesetter_mutex;
+  uint64_t next_page = 0;
+  std::atomic<uint64_t> lines{0};
+  std::vector<char> written(pages, 0);  // not vector<bool>: each job writes its own byte
+  std::vector<char> built(pages, 0);
+  // Pictures go back here for the next job, so that a run takes only as many as run at once.
+  std::mutex pictures_mutex;
+  std::vector<utility::IntrusivePtr<graphics::MemoryBitmap>> spare_pictures;
+  DispatchQueue::global(DispatchQueuePriority::High)->apply(pages, [&](size_t) {
+    uint64_t index;
+    utility::IntrusivePtr<typesetter::EntityNode_Page> page;
+    {
+      std::lock_guard lock(typesetter_mutex);
+      index = next_page++;
+      page = typesetter.create_page(index);
     }
-    std::vector<char> written(count, 0);  // not vector<bool>: each worker writes its own byte
-    queue->apply(count, [&](size_t k) {
-      if (pictures[k] == nullptr) {
-        pictures[k] = graphics::MemoryBitmap::create(picture_width, picture_height, picture_width * 4,
-                                                     VTBitmapFormatBGRAPremultiplied, false, true);
+    if (page == nullptr) return;
+    built[index] = 1;
+    lines += page->child_count();
+    page->draws_lines_in_parallel = parallel_lines;
+    utility::IntrusivePtr<graphics::MemoryBitmap> picture;
+    {
+      std::lock_guard lock(pictures_mutex);
+      if (!spare_pictures.empty()) {
+        picture = std::move(spare_pictures.back());
+        spare_pictures.pop_back();
       }
-      if (pictures[k] == nullptr) return;
-      graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(pictures[k]));
-      target.state().save();
-      target.state().colour() = 0xFFFFFFFF;
-      target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
-      target.state().colour() = 0xFF000000;
-      // The text hangs from the top of its area; an overfull page reaches into the lower margin.
-      const double top = double(picture_height - margin);
-      const double origin_y = std::max(0.0, top - batch[k]->frame.h);
-      batch[k]->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
-      target.state().restore();
-      char name[32];
-      std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(first + k + 1));
-      const std::string path = (std::filesystem::path(args[1]) / name).string();
-      graphics::write_png(*pictures[k], path.c_str());
-      std::error_code missing;
-      written[k] = std::filesystem::exists(path, missing);
-    });
-    for (uint64_t k = 0; k < count && failed.empty(); ++k) {
-      if (!written[k]) failed = "cannot write page " + std::to_string(first + k + 1) + " into " + args[1];
     }
+    if (picture == nullptr) {
+      picture = graphics::MemoryBitmap::create(picture_width, picture_height, picture_width * 4,
+                                               VTBitmapFormatBGRAPremultiplied, false, true);
+    }
+    if (picture == nullptr) return;
+    graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(picture));
+    target.state().save();
+    target.state().colour() = 0xFFFFFFFF;
+    target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
+    target.state().colour() = 0xFF000000;
+    // The text hangs from the top of its area; an overfull page reaches into the lower margin.
+    const double top = double(picture_height - margin);
+    const double origin_y = std::max(0.0, top - page->frame.h);
+    page->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
+    target.state().restore();
+    page = nullptr;
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
+    const std::string path = (std::filesystem::path(args[1]) / name).string();
+    graphics::write_png(*picture, path.c_str());
+    std::error_code missing;
+    written[index] = std::filesystem::exists(path, missing);
+    std::lock_guard lock(pictures_mutex);
+    spare_pictures.push_back(std::move(picture));
+  });
+  std::string failed;
+  for (uint64_t k = 0; k < pages && failed.empty(); ++k) {
+    if (!built[k]) return qorFailure(kName, "page " + std::to_string(k + 1) + " could not be built");
+    if (!written[k]) failed = "cannot write page " + std::to_string(k + 1) + " into " + args[1];
   }
   if (!failed.empty()) return qorFailure(kName, failed);
   const Clock::duration total = Clock::now() - start;
   std::printf("%llu paragraphs, %llu lines, %llu pages in %.1f ms (layout %.1f ms, pages %.1f ms)\n",
-              static_cast<unsigned long long>(paragraphs), static_cast<unsigned long long>(lines),
+              static_cast<unsigned long long>(paragraphs), static_cast<unsigned long long>(lines.load()),
               static_cast<unsigned long long>(pages), milliseconds(total), milliseconds(layout_time),
               milliseconds(total - layout_time));
   return 0;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/FontFile.h"
+#include "engine/base/RenderTarget.h"
+#include "engine/base/SizedFontFace.h"
+#include "tests/fixtures/fonts/TestFonts.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -100,6 +104,60 @@ TEST(PNGTest, EveryFormatRoundTrips) {
     EXPECT_EQ(back->bytes_per_row(), rowBytes);
     EXPECT_EQ(rows_of(*back, rowBytes), rows_of(*bitmap, rowBytes)) << c.written;
   }
+}
+
+// What `qor typeset` writes: black text on an opaque white page.
+TEST(PNGTest, ADrawnPageReadsBackWithTheSamePixels) {
+  const uint64_t w = 632, h = 832;
+  auto page = MemoryBitmap::create(w, h, w * 4, VTBitmapFormatBGRAPremultiplied, false, true);
+  veltrix::graphics::BitmapRenderTarget target(
+      veltrix::utility::make_intrusive<veltrix::graphics::BitmapRenderSurface>(page));
+  target.state().save();
+  target.state().colour() = 0xFFFFFFFF;
+  target.fill_rect({0, 0}, {0, 0, double(w), double(h)});
+  target.state().colour() = 0xFF000000;
+  // Lines of Latin and CJK glyphs at fractional positions, as antialiased as a page's.
+  const uint32_t text[] = {'T', 'y', 'p', 'e', 's', 'e', 't', 0x4E2D, 0x6587, 'g', '@', 'Q'};
+  for (const std::string& fontPath : {latinFontPath(), cjkFontPath()}) {
+    auto file = veltrix::utility::make_intrusive<veltrix::font::FontFile>(fontPath.c_str());
+    ASSERT_GE(file->face_count(), 1u) << fontPath;
+    auto face = veltrix::utility::make_intrusive<veltrix::font::SizedFontFace>(file->face(0), 16, 72, 1);
+    const double top = fontPath == latinFontPath() ? double(h) - 40 : double(h) / 2 - 20;
+    for (int line = 0; line < 17; ++line) {
+      double x = 16.25 + (line % 3) * 0.4;
+      for (size_t k = 0; x < double(w) - 40; ++k, x += 13.3) {
+        const uint32_t glyph = file->face(0)->has_glyph(text[(k + line) % std::size(text)]);
+        if (glyph != 0) face->glyph_image(glyph, target, {x, top - line * 21.0});
+      }
+    }
+  }
+  target.state().restore();
+  TempDir dir;
+  const std::string path = dir.path() + "/page.png";
+  write_png(*page, path.c_str());
+  auto back = read_png(path.c_str());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->format(), VTBitmapFormatBGRA);  // premultiplied bytes go out as they are
+  ASSERT_EQ(back->width(), w);
+  ASSERT_EQ(back->height(), h);
+  EXPECT_EQ(rows_of(*back, w * 4), rows_of(*page, w * 4));
+  // Another reader agrees. It multiplies colour by alpha, which the file takes
+  // as straight: edge pixels the rasterizer leaves below 255 come out darker.
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+  ASSERT_EQ(cairo_surface_status(surface), CAIRO_STATUS_SUCCESS);
+  cairo_surface_flush(surface);
+  const uint8_t* cairoRows = cairo_image_surface_get_data(surface);
+  const auto* drawn = static_cast<const uint8_t*>(page->data());
+  size_t differing = 0;
+  for (uint64_t y = 0; y < h; ++y) {
+    for (uint64_t x = 0; x < w * 4; ++x) {
+      const int alpha = drawn[y * w * 4 + (x | 3)];
+      const int expected = x % 4 == 3 ? alpha : (drawn[y * w * 4 + x] * alpha + 127) / 255;
+      differing += std::abs(int(cairoRows[y * cairo_image_surface_get_stride(surface) + x]) - expected) > 1;
+    }
+  }
+  cairo_surface_destroy(surface);
+  EXPECT_EQ(differing, 0u);
 }
 
 TEST(PNGTest, ThreeByteColourIsBlueFirstInMemoryAndRedFirstInTheFile) {

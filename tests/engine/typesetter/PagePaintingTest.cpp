@@ -2,10 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/bitmap/PNG.h"
 #include "tests/support/EngineGolden.h"
 #include "engine/typesetter/Typesetter.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "tests/engine/typesetter/TypesetterFixture.h"
 
 namespace {
@@ -103,6 +107,41 @@ TEST(PagePainting, LinesDrawnInParallelGiveTheSerialPageByteForByte) {
     ASSERT_TRUE(samePixels(*serial, *parallel)) << "round " << round;
   }
   writeArtifact(*serial, "page-tight-lines.png");
+}
+
+// How `qor typeset` works through a book: each job builds the next page under
+// a lock (the typesetter serves one thread at a time) and draws it while
+// others build and draw theirs. Every page comes out as when drawn alone.
+TEST(PagePainting, PagesBuiltInTurnAndDrawnAtOnceLookAsWhenDrawnAlone) {
+  Document document;
+  for (int i = 0; i < 40; ++i) {
+    document.paragraph("gyp jqy abc 中文日本語 gyp jqy abc 中文 gyp jqy abc 日本語 gyp jqy abc words " +
+                       std::to_string(i));
+  }
+  Typesetter& typesetter = document.typeset(220, 160);
+  ASSERT_TRUE(typesetter.layout());
+  const uint64_t pages = typesetter.number_of_pages();
+  ASSERT_GE(pages, 8u);
+  std::vector<utility::IntrusivePtr<graphics::MemoryBitmap>> alone;
+  for (uint64_t k = 0; k < pages; ++k) {
+    auto page = typesetter.create_page(k);
+    ASSERT_NE(page, nullptr);
+    alone.push_back(drawPage(*page, 220, 200, false));
+  }
+  std::mutex typesetter_mutex;
+  uint64_t next = 0;
+  std::vector<char> same(pages, 0);
+  DispatchQueue::global(DispatchQueuePriority::High)->apply(pages, [&](size_t) {
+    uint64_t index;
+    utility::IntrusivePtr<typesetter::EntityNode_Page> page;
+    {
+      std::lock_guard lock(typesetter_mutex);
+      index = next++;
+      page = typesetter.create_page(index);
+    }
+    if (page != nullptr) same[index] = samePixels(*drawPage(*page, 220, 200, false), *alone[index]);
+  });
+  for (uint64_t k = 0; k < pages; ++k) EXPECT_TRUE(same[k]) << "page " << k + 1;
 }
 
 TEST(PagePainting, APageWithoutLinesDrawsNothing) {
