@@ -4,6 +4,9 @@
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/UIColor.h"
 
+// The attribute of a run's shadow; the value is an NSShadow.
+inline constexpr const char* NSShadowAttributeName = "NSShadow";
+
 // A text shadow: a colour (none when null), a blur radius and an offset, in points.
 class NSShadow : public NSObject {
  public:
