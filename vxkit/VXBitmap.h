@@ -74,6 +74,8 @@ class VXBitmap : public NSObject {
   void flushOpenGLBacked() { VTBitmapFlushOpenGLBacked(bitmap_); }
   void bindOpenGLBacked() { VTBitmapBindOpenGLBacked(bitmap_); }
   void unbindOpenGLBacked() { VTBitmapUnbindOpenGLBacked(bitmap_); }
+  // The texture of a backing-5 bitmap as last flushed; 0 for other backings.
+  uint32_t textureNameOpenGLBacked() const;
 
   // Every byte zero.
   void wipeout();

@@ -78,13 +78,7 @@ Ref<NSShadow> VXCALayer::textShadow() const {
 }
 
 void VXCALayer::setTextShadow(const Ref<NSShadow>& shadow) {
-  Ref<NSShadow> copy;
-  if (shadow) {
-    copy = NSShadow::shadow();
-    copy->shadowColor = shadow->shadowColor;
-    copy->shadowBlurRadius = shadow->shadowBlurRadius;
-    copy->shadowOffset = shadow->shadowOffset;
-  }
+  Ref<NSShadow> copy = shadow ? shadow->copy() : nullptr;
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   textShadow_ = std::move(copy);
 }

@@ -11,6 +11,14 @@ inline constexpr const char* NSShadowAttributeName = "NSShadow";
 class NSShadow : public NSObject {
  public:
   static Ref<NSShadow> shadow() { return std::make_shared<NSShadow>(); }
+  // A new shadow with this one's values.
+  Ref<NSShadow> copy() const {
+    Ref<NSShadow> other = shadow();
+    other->shadowColor = shadowColor;
+    other->shadowBlurRadius = shadowBlurRadius;
+    other->shadowOffset = shadowOffset;
+    return other;
+  }
 
   Ref<UIColor> shadowColor;
   double shadowBlurRadius = 0;
