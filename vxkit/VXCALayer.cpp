@@ -34,7 +34,7 @@ void VXCALayer::layoutSublayers() {
 }
 
 void VXCALayer::updateBitmap() {
-  if (bounds() != CGRectZero) {
+  if (bounds().size.width > 0 && bounds().size.height > 0) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const double scale = VXFont::currentBackingScale();
     setContentsScale(scale);
