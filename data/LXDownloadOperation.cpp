@@ -356,6 +356,21 @@ bool LXDownloadOperation::activatePendingManifest() {
   return false;
 }
 
+bool LXDownloadOperation::deactivatePendingManifest() {
+  auto manager = manager_.lock();
+  auto fileManager = manager ? manager->fileManager() : nullptr;
+  const auto& router = fileManager ? fileManager->router() : nullptr;
+  auto pending = router ? router->pendingManifestPathForWorksID(worksID_) : std::nullopt;
+  auto installed = router ? router->manifestPathForWorksID(worksID_) : std::nullopt;
+  // One rename over the pending manifest: a failed move leaves both as they were.
+  Ref<NSError> error = pending && installed ? renameOver(*installed, *pending)
+                                            : NSError::withDescription("LXDownloadOperation", 0, "no signed-in user");
+  if (!error) return true;
+  log(7, "Failed to deactivate pending manifest: %s", describe(error));
+  fail();
+  return false;
+}
+
 uint64_t LXDownloadOperation::statusWithDownloadInfo(const LXDownloadInfo& info) const {
   if (info.destPath && fileExists(*info.destPath) && info.destVersionPath &&
       readText(*info.destVersionPath) == info.version)

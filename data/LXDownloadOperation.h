@@ -129,6 +129,10 @@ class LXDownloadOperation : public NSOperation {
     std::optional<LXDownloadInfo> compositeInfo;
   };
   CleanedManifest cleanManifest(const Value& reply) const;
+  // Puts the installed manifest back as the pending one, replacing a pending
+  // one; a run never does this. False, logged and failing the operation, when
+  // the manifest cannot be moved.
+  bool deactivatePendingManifest();
 
  private:
   class Waiter;
