@@ -140,6 +140,8 @@ class LXDownloadOperation : public NSOperation {
   std::optional<Value> requestManifest();
   bool savePendingManifest(const Value& manifest);
   bool activatePendingManifest();
+  // Renames the pending manifest over the installed one, or back.
+  bool moveManifest(bool activate);
   uint64_t statusWithDownloadInfo(const LXDownloadInfo& info) const;
   std::optional<Data> resumeDataWithDownload(const LXDownloadInfo& info) const;
   std::vector<LXDownloadInfo> prepareDownloads(std::vector<LXDownloadInfo> chapters,

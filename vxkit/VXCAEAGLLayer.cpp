@@ -5,14 +5,8 @@
 #include "vxkit/VXLog.h"
 #include "vxkit/VXSelectionDrawing.h"
 
-VXCAEAGLLayer::~VXCAEAGLLayer() {
-  if (vertexBuffer_ == 0) return;
-  // The base's context is still there: its destructor runs after this one.
-  if (Ref<EAGLContext> context = eaglContext()) {
-    VXCurrentContextScope current(context);
-    if (current.ok()) glDeleteBuffers(1, &vertexBuffer_);
-  }
-}
+// The base's context is still there: its destructor runs after this one.
+VXCAEAGLLayer::~VXCAEAGLLayer() { deleteBufferInContext(vertexBuffer_); }
 
 void VXCAEAGLLayer::prepare() { glGenBuffers(1, &vertexBuffer_); }
 
@@ -24,13 +18,7 @@ void VXCAEAGLLayer::reshape() {
         size, VTBitmapFormatBGRA, EAGLContext::currentContext().get(),
         VXBitmapOptionsBackingType(VTBitmapOpenGLBacking) | VXBitmapOptionsUseOptimizedBackingAlignment);
   }
-  const CGRect b = bounds();
-  const GLfloat minX = static_cast<GLfloat>(CGRectGetMinX(b)), maxX = static_cast<GLfloat>(CGRectGetMaxX(b));
-  const GLfloat minY = static_cast<GLfloat>(CGRectGetMinY(b)), maxY = static_cast<GLfloat>(CGRectGetMaxY(b));
-  const GLfloat quad[8] = {minX, minY, minX, maxY, maxX, minY, maxX, maxY};
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  fillQuadBuffer(vertexBuffer_);
 }
 
 void VXCAEAGLLayer::renderPage(const VXDrawablePage& page, CGPoint point,

@@ -37,8 +37,9 @@ class VXCommonCAEAGLLayer : public CAEAGLLayer {
   void layoutSublayers() override;
   void setBackgroundColor(std::optional<CGColor> color);
 
-  // Makes the context current and binds the framebuffer; false (logged when
-  // there is no context) when nothing may be drawn.
+  // Makes the context current and binds the framebuffer, holding the layer's
+  // lock until commitRendering; false (logged when there is no context, and
+  // without the lock) when nothing may be drawn.
   bool beginRendering();
   // Presents the renderbuffer into the contents and lets go of the context.
   void commitRendering();
@@ -52,6 +53,11 @@ class VXCommonCAEAGLLayer : public CAEAGLLayer {
   virtual void reshape() {}
 
   std::recursive_mutex& lock() const { return mutex_; }
+  // Fills the array buffer with the bounds' quad: (minX, minY), (minX, maxY),
+  // (maxX, minY), (maxX, maxY), a triangle strip; the context is current.
+  void fillQuadBuffer(GLuint buffer) const;
+  // Deletes a buffer of this layer's context in that context (for destructors).
+  void deleteBufferInContext(GLuint& buffer);
 
  private:
   bool makeContext();

@@ -28,7 +28,8 @@ class VXDrawablePage {
 };
 
 // A layer that renders kit pages. `point` is where the page's origin goes, in
-// points with y upward from the layer's bottom.
+// points with y upward from the layer's bottom. A layer that defers a request
+// keeps the manager and provider pointers: they must outlive it.
 class VXDrawable {
  public:
   virtual ~VXDrawable() = default;

@@ -20,25 +20,11 @@ void VXMagnifierLayer::setEAGLSharegroup(Ref<EAGLSharegroup> sharegroup) {
   gLoupeSharegroup = std::move(sharegroup);
 }
 
-VXMagnifierLayer::~VXMagnifierLayer() {
-  if (vertexBuffer_ == 0) return;
-  if (Ref<EAGLContext> context = eaglContext()) {
-    VXCurrentContextScope current(context);
-    if (current.ok()) glDeleteBuffers(1, &vertexBuffer_);
-  }
-}
+VXMagnifierLayer::~VXMagnifierLayer() { deleteBufferInContext(vertexBuffer_); }
 
 void VXMagnifierLayer::prepare() { glGenBuffers(1, &vertexBuffer_); }
 
-void VXMagnifierLayer::reshape() {
-  const CGRect b = bounds();
-  const GLfloat minX = static_cast<GLfloat>(CGRectGetMinX(b)), maxX = static_cast<GLfloat>(CGRectGetMaxX(b));
-  const GLfloat minY = static_cast<GLfloat>(CGRectGetMinY(b)), maxY = static_cast<GLfloat>(CGRectGetMaxY(b));
-  const GLfloat quad[8] = {minX, minY, minX, maxY, maxX, minY, maxX, maxY};
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
+void VXMagnifierLayer::reshape() { fillQuadBuffer(vertexBuffer_); }
 
 void VXMagnifierLayer::layoutSublayers() {
   VXCommonCAEAGLLayer::layoutSublayers();

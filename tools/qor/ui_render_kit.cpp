@@ -173,10 +173,9 @@ Ref<UIWindow> kitGLDemo() {
   window->setBackgroundColor(rgb(236, 234, 228));
   const CGRect bounds = window->bounds();
   const CGRect frame{16, 40, bounds.size.width - 32, bounds.size.height - 80};
-  static DemoPage demo;  // the marks refer to it until the picture is taken
-  demo = demoPage(frame.size.width - 24, bounds.size.width > 500 ? 22 : 17);
-  static std::unique_ptr<DemoMarks> marks;
-  marks.reset(demo.page ? new DemoMarks(demo) : nullptr);
+  DemoPage demo = demoPage(frame.size.width - 24, bounds.size.width > 500 ? 22 : 17);
+  // The layer is visible, so it draws the marks at once and keeps no reference to them.
+  std::unique_ptr<DemoMarks> marks(demo.page ? new DemoMarks(demo) : nullptr);
   addPageLayer(*window, frame, demo, marks.get());
   window->makeKeyAndVisible();
   return window;
