@@ -77,8 +77,13 @@ NSAttributes NSAttributedString::attributesAtIndex(uint64_t index, NSRange* effe
 
 const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& name, uint64_t index,
                                                              NSRange* effectiveRange) const {
+  return attributeAtIndex(name, index, effectiveRange, {0, text_.size()});
+}
+
+const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& name, uint64_t index,
+                                                             NSRange* longestEffectiveRange, NSRange rangeLimit) const {
   if (index >= text_.size()) {
-    if (effectiveRange) *effectiveRange = {text_.size(), 0};
+    if (longestEffectiveRange) *longestEffectiveRange = {text_.size(), 0};
     return nullptr;
   }
   const size_t run = runIndexAt(index);
@@ -87,33 +92,10 @@ const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& 
     return it == runs_[r].attributes.end() ? nullptr : &it->second;
   };
   const NSAttributeValue* found = value(run);
-  if (effectiveRange) {
-    auto same = [&](size_t r) {
-      const NSAttributeValue* v = value(r);
-      return (v == nullptr) == (found == nullptr) && (v == nullptr || *v == *found);
-    };
-    size_t first = run, last = run;
-    while (first > 0 && same(first - 1)) --first;
-    while (last + 1 < runs_.size() && same(last + 1)) ++last;
-    *effectiveRange = {runs_[first].start, runEnd(last) - runs_[first].start};
-  }
-  return found;
-}
-
-const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& name, uint64_t index,
-                                                             NSRange* longestEffectiveRange, NSRange rangeLimit) const {
   rangeLimit = clamped(rangeLimit);
-  if (index >= text_.size() || !rangeLimit.contains(index)) {
-    if (longestEffectiveRange) *longestEffectiveRange = {std::min<uint64_t>(index, text_.size()), 0};
-    return index >= text_.size() ? nullptr : attributeAtIndex(name, index);
-  }
-  const size_t run = runIndexAt(index);
-  auto value = [&](size_t r) -> const NSAttributeValue* {
-    auto it = runs_[r].attributes.find(name);
-    return it == runs_[r].attributes.end() ? nullptr : &it->second;
-  };
-  const NSAttributeValue* found = value(run);
-  if (longestEffectiveRange) {
+  if (longestEffectiveRange && !rangeLimit.contains(index)) {
+    *longestEffectiveRange = {index, 0};
+  } else if (longestEffectiveRange) {
     auto same = [&](size_t r) {
       const NSAttributeValue* v = value(r);
       return (v == nullptr) == (found == nullptr) && (v == nullptr || *v == *found);
