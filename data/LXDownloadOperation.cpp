@@ -341,17 +341,24 @@ bool LXDownloadOperation::savePendingManifest(const Value& manifest) {
   return false;
 }
 
-bool LXDownloadOperation::activatePendingManifest() {
+bool LXDownloadOperation::activatePendingManifest() { return moveManifest(true); }
+
+bool LXDownloadOperation::deactivatePendingManifest() { return moveManifest(false); }
+
+bool LXDownloadOperation::moveManifest(bool activate) {
   auto manager = manager_.lock();
   auto fileManager = manager ? manager->fileManager() : nullptr;
   const auto& router = fileManager ? fileManager->router() : nullptr;
   auto pending = router ? router->pendingManifestPathForWorksID(worksID_) : std::nullopt;
   auto installed = router ? router->manifestPathForWorksID(worksID_) : std::nullopt;
-  // One rename over the installed manifest: there is never a moment without one.
-  Ref<NSError> error = pending && installed ? renameOver(*pending, *installed)
-                                            : NSError::withDescription("LXDownloadOperation", 0, "no signed-in user");
+  // One rename over the other manifest: there is never a moment without one,
+  // and a failed move leaves both as they were.
+  Ref<NSError> error = !pending || !installed ? NSError::withDescription("LXDownloadOperation", 0, "no signed-in user")
+                       : activate             ? renameOver(*pending, *installed)
+                                              : renameOver(*installed, *pending);
   if (!error) return true;
-  log(7, "Failed to activate pending manifest: %s", describe(error));
+  log(7, activate ? "Failed to activate pending manifest: %s" : "Failed to deactivate pending manifest: %s",
+      describe(error));
   fail();
   return false;
 }

@@ -129,6 +129,10 @@ class LXDownloadOperation : public NSOperation {
     std::optional<LXDownloadInfo> compositeInfo;
   };
   CleanedManifest cleanManifest(const Value& reply) const;
+  // Puts the installed manifest back as the pending one, replacing a pending
+  // one; a run never does this. False, logged and failing the operation, when
+  // the manifest cannot be moved.
+  bool deactivatePendingManifest();
 
  private:
   class Waiter;
@@ -136,6 +140,8 @@ class LXDownloadOperation : public NSOperation {
   std::optional<Value> requestManifest();
   bool savePendingManifest(const Value& manifest);
   bool activatePendingManifest();
+  // Renames the pending manifest over the installed one, or back.
+  bool moveManifest(bool activate);
   uint64_t statusWithDownloadInfo(const LXDownloadInfo& info) const;
   std::optional<Data> resumeDataWithDownload(const LXDownloadInfo& info) const;
   std::vector<LXDownloadInfo> prepareDownloads(std::vector<LXDownloadInfo> chapters,

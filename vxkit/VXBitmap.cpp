@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/bitmap/OpenGLBitmap.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
@@ -174,6 +175,11 @@ Ref<VXBitmap> VXBitmap::openGLBackedBitmapWithSize(CGSize size, VXBitmapFormat f
     return nullptr;
   }
   return std::make_shared<VXBitmap>(bitmap);
+}
+
+uint32_t VXBitmap::textureNameOpenGLBacked() const {
+  if (backingType() != VTBitmapOpenGLBacking) return 0;
+  return static_cast<veltrix::graphics::OpenGLBitmap&>(bitmap_->bitmap()).texture_name();
 }
 
 Ref<VXBitmap> VXBitmap::bitmapWithContentsOfPNGFile(const std::string& path) {

@@ -41,7 +41,8 @@ class VXBitmap : public NSObject {
   // size not above zero, clashing alignment options, backing 5 or a bitmap the
   // engine cannot make.
   static Ref<VXBitmap> bitmapWithSize(CGSize size, VXBitmapFormat format, VXBitmapOptions options);
-  // Backing 0 or 5 only; nullptr while textures are unsupported.
+  // Backing 0 or 5 only; `context` is an EAGLContext*. The engine picks the
+  // row size and takes formats 0, 1 and 6.
   static Ref<VXBitmap> openGLBackedBitmapWithSize(CGSize size, VXBitmapFormat format, const void* context,
                                                   VXBitmapOptions options);
   static Ref<VXBitmap> bitmapWithContentsOfPNGFile(const std::string& path);
@@ -66,6 +67,15 @@ class VXBitmap : public NSObject {
   void unlock();
   // The held reference, not retained.
   VTBitmap* internalBitmap() const { return bitmap_; }
+
+  // Backing 5 only (the engine stops for others), with the bitmap's context
+  // current: CPU writes reach the texture; the texture is set up for a quad
+  // and torn down again.
+  void flushOpenGLBacked() { VTBitmapFlushOpenGLBacked(bitmap_); }
+  void bindOpenGLBacked() { VTBitmapBindOpenGLBacked(bitmap_); }
+  void unbindOpenGLBacked() { VTBitmapUnbindOpenGLBacked(bitmap_); }
+  // The texture of a backing-5 bitmap as last flushed; 0 for other backings.
+  uint32_t textureNameOpenGLBacked() const;
 
   // Every byte zero.
   void wipeout();

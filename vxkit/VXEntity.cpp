@@ -95,7 +95,7 @@ void VXEntity::appendInlineText(const std::string& text, const std::string& styl
   appendInlineText(unitsOf(text), styleNames, shouldDetectLaTeX);
 }
 
-void VXEntity::appendInlineText(const std::u16string& text, const std::string& styleNames, bool shouldDetectLaTeX) {
+void VXEntity::appendInlineText(std::u16string_view text, const std::string& styleNames, bool shouldDetectLaTeX) {
   VTEntityAppendInlineText(entity_, styleNamesArgument(styleNames), shouldDetectLaTeX, text.data(), text.size());
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/model/VTEntity.h"
 #include "platform/foundation/NSObject.h"
@@ -49,7 +50,7 @@ class VXEntity : public NSObject {
                                      uint64_t captionLayout, uint64_t blockID);
   void endBlockImage();
   void appendInlineText(const std::string& text, const std::string& styleNames, bool shouldDetectLaTeX = false);
-  void appendInlineText(const std::u16string& text, const std::string& styleNames, bool shouldDetectLaTeX = false);
+  void appendInlineText(std::u16string_view text, const std::string& styleNames, bool shouldDetectLaTeX = false);
   void appendInlineLaTeX(const std::string& source, const std::string& styleNames);
   void appendInlineBlockImageWithStyleNames(const std::string& styleNames, const std::string& imageKey,
                                             CGSize imageSize);

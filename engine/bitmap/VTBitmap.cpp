@@ -4,7 +4,9 @@
 #include "engine/base/Logger.h"
 #include "engine/bitmap/BitmapBackings.h"
 #include "engine/bitmap/CoreGraphicsRenderTarget.h"
+#include "engine/bitmap/OpenGLBitmap.h"
 #include "engine/bitmap/PNG.h"
+#include "platform/gles/EAGLContext.h"
 
 using veltrix::graphics::Bitmap;
 using veltrix::utility::IntrusivePtr;
@@ -107,15 +109,19 @@ VTBitmap* VTBitmapCreate(uint64_t width, uint64_t height, uint64_t bytes_per_row
 }
 
 VTBitmap* VTBitmapCreateOpenGLBacked(uint64_t width, uint64_t height, uint64_t bytes_per_row, VTBitmapFormat format,
-                                     const void* platform_gl_context, bool, bool) {
+                                     const void* platform_gl_context, bool flipped, bool) {
   if (checked_bytes_per_row(width, height, bytes_per_row, format) == 0) return nullptr;
   if (platform_gl_context == nullptr) {
     log_warning("VTBitmap: platform_gl_context is NULL.");
     return nullptr;
   }
-  // Texture-backed bitmaps arrive with the wrapper kit's layers.
-  log_warning("VTBitmap: Failed to create bitmap.");
-  return nullptr;
+  IntrusivePtr<veltrix::graphics::OpenGLBitmap> bitmap = veltrix::graphics::OpenGLBitmap::create(
+      width, height, format, EAGLContext::contextWithOpaquePointer(platform_gl_context), flipped);
+  if (!bitmap) {
+    log_warning("VTBitmap: Failed to create bitmap.");
+    return nullptr;
+  }
+  return new VTBitmap(std::move(bitmap), VTBitmapOpenGLBacking);
 }
 
 VTBitmap* VTBitmapCreateWithContentsOfPNGFile(const char* filename) {
@@ -164,12 +170,13 @@ void VTBitmapWriteToPNGFile(VTBitmap* bitmap, const char* filename) {
 
 namespace {
 
-void require_opengl(VTBitmap* bitmap) {
+veltrix::graphics::OpenGLBitmap& require_opengl(VTBitmap* bitmap) {
   if (checked(bitmap)->backing_type() != VTBitmapOpenGLBacking) stop("VTBitmap: Bitmap is not backed by OpenGL.");
+  return static_cast<veltrix::graphics::OpenGLBitmap&>(bitmap->bitmap());
 }
 
 }  // namespace
 
-void VTBitmapFlushOpenGLBacked(VTBitmap* bitmap) { require_opengl(bitmap); }
-void VTBitmapBindOpenGLBacked(VTBitmap* bitmap) { require_opengl(bitmap); }
-void VTBitmapUnbindOpenGLBacked(VTBitmap* bitmap) { require_opengl(bitmap); }
+void VTBitmapFlushOpenGLBacked(VTBitmap* bitmap) { require_opengl(bitmap).flush(); }
+void VTBitmapBindOpenGLBacked(VTBitmap* bitmap) { require_opengl(bitmap).bind(); }
+void VTBitmapUnbindOpenGLBacked(VTBitmap* bitmap) { require_opengl(bitmap).unbind(); }

@@ -40,8 +40,10 @@ VTTypeID VTBitmapGetTypeID();
 // above 5 are fatal. bytes_per_row 0 means the minimum.
 VTBitmap* VTBitmapCreate(uint64_t width, uint64_t height, uint64_t bytes_per_row, VTBitmapFormat format,
                          VTBitmapBackingType backing_type, bool flipped, bool zero_filled);
-// OpenGL ES bitmaps are not available in this build: NULL after the checks
-// and "VTBitmap: Failed to create bitmap.".
+// Backing 5 over `platform_gl_context`, an EAGLContext*; the row size is the
+// pixel buffer's. NULL with "VTBitmap: Failed to create bitmap." when the
+// pointer is no live context or GL is unavailable; formats other than 0, 1 and
+// 6 stop the process.
 VTBitmap* VTBitmapCreateOpenGLBacked(uint64_t width, uint64_t height, uint64_t bytes_per_row, VTBitmapFormat format,
                                      const void* platform_gl_context, bool flipped, bool zero_filled);
 // Backing 0, not flipped; NULL after a level-4 message for a bad name or file.

@@ -77,8 +77,13 @@ NSAttributes NSAttributedString::attributesAtIndex(uint64_t index, NSRange* effe
 
 const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& name, uint64_t index,
                                                              NSRange* effectiveRange) const {
+  return attributeAtIndex(name, index, effectiveRange, {0, text_.size()});
+}
+
+const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& name, uint64_t index,
+                                                             NSRange* longestEffectiveRange, NSRange rangeLimit) const {
   if (index >= text_.size()) {
-    if (effectiveRange) *effectiveRange = {text_.size(), 0};
+    if (longestEffectiveRange) *longestEffectiveRange = {text_.size(), 0};
     return nullptr;
   }
   const size_t run = runIndexAt(index);
@@ -87,17 +92,58 @@ const NSAttributeValue* NSAttributedString::attributeAtIndex(const std::string& 
     return it == runs_[r].attributes.end() ? nullptr : &it->second;
   };
   const NSAttributeValue* found = value(run);
-  if (effectiveRange) {
+  rangeLimit = clamped(rangeLimit);
+  if (longestEffectiveRange && !rangeLimit.contains(index)) {
+    *longestEffectiveRange = {index, 0};
+  } else if (longestEffectiveRange) {
     auto same = [&](size_t r) {
       const NSAttributeValue* v = value(r);
       return (v == nullptr) == (found == nullptr) && (v == nullptr || *v == *found);
     };
+    // The walk stops at the limit, so asking run by run stays linear.
     size_t first = run, last = run;
-    while (first > 0 && same(first - 1)) --first;
-    while (last + 1 < runs_.size() && same(last + 1)) ++last;
-    *effectiveRange = {runs_[first].start, runEnd(last) - runs_[first].start};
+    while (first > 0 && runs_[first].start > rangeLimit.location && same(first - 1)) --first;
+    while (last + 1 < runs_.size() && runs_[last + 1].start < rangeLimit.end() && same(last + 1)) ++last;
+    const uint64_t start = std::max(runs_[first].start, rangeLimit.location);
+    const uint64_t end = std::min(runEnd(last), rangeLimit.end());
+    *longestEffectiveRange = {start, end - start};
   }
   return found;
+}
+
+NSAttributes NSAttributedString::attributesAtIndex(uint64_t index, NSRange* longestEffectiveRange,
+                                                   NSRange rangeLimit) const {
+  NSRange run;
+  NSAttributes attributes = attributesAtIndex(index, &run);
+  if (longestEffectiveRange) {
+    // Runs are kept merged, so a run is already the longest stretch.
+    rangeLimit = clamped(rangeLimit);
+    const uint64_t start = std::max(run.location, rangeLimit.location);
+    const uint64_t end = std::min(run.end(), rangeLimit.end());
+    *longestEffectiveRange = end > start ? NSRange{start, end - start} : NSRange{std::min<uint64_t>(index, text_.size()), 0};
+  }
+  return attributes;
+}
+
+Ref<NSObject> NSAttributedString::associatedObject(const void* key) const {
+  std::lock_guard<std::mutex> lock(associationsMutex_);
+  auto found = associations_.find(key);
+  return found == associations_.end() ? nullptr : found->second;
+}
+
+void NSAttributedString::setAssociatedObject(const void* key, Ref<NSObject> object) {
+  Ref<NSObject> previous;
+  std::lock_guard<std::mutex> lock(associationsMutex_);
+  if (object) {
+    Ref<NSObject>& slot = associations_[key];
+    previous = std::move(slot);
+    slot = std::move(object);
+  } else {
+    auto found = associations_.find(key);
+    if (found == associations_.end()) return;
+    previous = std::move(found->second);
+    associations_.erase(found);
+  }
 }
 
 Ref<NSObject> NSAttributedString::objectAttributeAtIndex(const std::string& name, uint64_t index) const {
@@ -182,6 +228,7 @@ void NSMutableAttributedString::replace(NSRange range, std::u16string_view text,
     for (++r; r < runs_.size(); ++r) next.push_back({static_cast<uint64_t>(static_cast<int64_t>(runs_[r].start) + shift), runs_[r].attributes});
   }
   text_.replace(range.location, range.length, text);
+  noteMutation();
   runs_.clear();
   for (Run& run : next) {
     if (!runs_.empty() && runs_.back().attributes == run.attributes) continue;
@@ -219,6 +266,7 @@ void NSMutableAttributedString::editAttributes(NSRange range, const std::functio
   const size_t last = range.end() < text_.size() ? splitAt(range.end()) - 1 : runs_.size() - 1;
   for (size_t r = first; r <= last; ++r) edit(runs_[r].attributes);
   mergeAround(first, last + 1);
+  noteMutation();
 }
 
 void NSMutableAttributedString::setAttributes(const NSAttributes& attributes, NSRange range) {

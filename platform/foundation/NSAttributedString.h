@@ -1,7 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -27,6 +29,11 @@ inline constexpr const char* NSStrikethroughColorAttributeName = "NSStrikethroug
 inline constexpr const char* NSStrokeWidthAttributeName = "NSStrokeWidth";
 inline constexpr const char* NSStrokeColorAttributeName = "NSStrokeColor";
 inline constexpr const char* NSAttachmentAttributeName = "NSAttachment";
+// Core Text's names for the same attributes.
+inline constexpr const char* kCTFontAttributeName = NSFontAttributeName;
+inline constexpr const char* kCTForegroundColorAttributeName = NSForegroundColorAttributeName;
+inline constexpr const char* kCTParagraphStyleAttributeName = NSParagraphStyleAttributeName;
+inline constexpr const char* kCTUnderlineStyleAttributeName = NSUnderlineStyleAttributeName;
 
 // The character an attachment stands on.
 inline constexpr char16_t NSAttachmentCharacter = 0xFFFC;
@@ -94,11 +101,13 @@ class NSAttributedString : public NSObject {
   NSAttributedString() = default;
   explicit NSAttributedString(std::string_view utf8, NSAttributes attributes = {});
   NSAttributedString(std::u16string text, NSAttributes attributes);
-  // A copy of the text and its attributes (observers are not copied).
+  // A copy of the text and its attributes (observers and associated objects
+  // are not copied).
   NSAttributedString(const NSAttributedString& other) : NSObject(), text_(other.text_), runs_(other.runs_) {}
   NSAttributedString& operator=(const NSAttributedString& other) {
     text_ = other.text_;
     runs_ = other.runs_;
+    noteMutation();
     return *this;
   }
 
@@ -124,6 +133,12 @@ class NSAttributedString : public NSObject {
   // The number, or `fallback` when the attribute is absent or an object.
   double numberAttributeAtIndex(const std::string& name, uint64_t index, double fallback = 0) const;
 
+  // The same, with the longest range around the index over which the value
+  // stays the same, searched only within `rangeLimit` (which holds the index).
+  const NSAttributeValue* attributeAtIndex(const std::string& name, uint64_t index, NSRange* longestEffectiveRange,
+                                           NSRange rangeLimit) const;
+  NSAttributes attributesAtIndex(uint64_t index, NSRange* longestEffectiveRange, NSRange rangeLimit) const;
+
   // Calls `block` for each stretch of the range over which the attribute's
   // value stays the same (nullptr where absent), in order; setting `stop` ends.
   void enumerateAttribute(const std::string& name, NSRange range,
@@ -137,6 +152,15 @@ class NSAttributedString : public NSObject {
 
   // Number of attribute runs (for tests of merging).
   size_t runCount() const { return runs_.size(); }
+
+  // Raised by every change of the text or its attributes, so that what was
+  // derived from the string can tell that it is stale.
+  uint64_t mutationCount() const { return mutations_.load(std::memory_order_acquire); }
+
+  // Objects kept with this string under a key of the keeper's choosing (the
+  // address of something of its own); nullptr removes one.
+  Ref<NSObject> associatedObject(const void* key) const;
+  void setAssociatedObject(const void* key, Ref<NSObject> object);
 
  protected:
   struct Run {
@@ -152,8 +176,15 @@ class NSAttributedString : public NSObject {
   void mergeAround(size_t first, size_t last);
   uint64_t runEnd(size_t run) const { return run + 1 < runs_.size() ? runs_[run + 1].start : text_.size(); }
 
+  void noteMutation() { mutations_.fetch_add(1, std::memory_order_acq_rel); }
+
   std::u16string text_;
   std::vector<Run> runs_;  // starts ascending, the first at 0; empty for empty text
+
+ private:
+  std::atomic<uint64_t> mutations_{0};
+  mutable std::mutex associationsMutex_;
+  std::map<const void*, Ref<NSObject>> associations_;
 };
 
 class NSMutableAttributedString : public NSAttributedString {

@@ -1,5 +1,7 @@
 #include "platform/foundation/Unicode.h"
 
+#include <algorithm>
+
 namespace {
 
 // Decodes one UTF-8 sequence at `i`; returns the code point or -1 when malformed.
@@ -158,4 +160,28 @@ std::string substringWithUtf16Range(std::string_view utf8, NSRange range) {
   }
   if (!started) return {};
   return std::string(utf8.substr(start, end - start));
+}
+
+namespace {
+
+bool isParagraphSeparator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x0085 || c == 0x2029; }
+
+}  // namespace
+
+void getParagraphBounds(std::u16string_view text, uint64_t index, uint64_t* start, uint64_t* end,
+                        uint64_t* contentsEnd) {
+  const uint64_t n = text.size();
+  index = std::min<uint64_t>(index, n);
+  // The index may sit on its paragraph's own separator (the LF of a CR LF too).
+  uint64_t probe = index;
+  if (probe < n && text[probe] == u'\n' && probe > 0 && text[probe - 1] == u'\r') --probe;
+  uint64_t first = probe;
+  while (first > 0 && !isParagraphSeparator(text[first - 1])) --first;
+  uint64_t contents = probe;
+  while (contents < n && !isParagraphSeparator(text[contents])) ++contents;
+  uint64_t last = contents;
+  if (last < n) last += text[last] == u'\r' && last + 1 < n && text[last + 1] == u'\n' ? 2 : 1;
+  if (start) *start = first;
+  if (end) *end = last;
+  if (contentsEnd) *contentsEnd = contents;
 }

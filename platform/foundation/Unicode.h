@@ -38,3 +38,8 @@ void appendUtf8(std::string& out, char32_t codePoint);
 char32_t nextCodePoint(std::u16string_view text, size_t& index);
 // The part of UTF-8 text covered by a UTF-16 range (clamped to the text).
 std::string substringWithUtf16Range(std::string_view utf8, NSRange range);
+// The paragraph that holds `index` (at most the text's length): where it starts,
+// where its contents end (before its separator) and where the next one starts.
+// Separators are LF, CR, CR LF, NEL (U+0085) and U+2029.
+void getParagraphBounds(std::u16string_view text, uint64_t index, uint64_t* start, uint64_t* end,
+                        uint64_t* contentsEnd);

@@ -55,7 +55,7 @@ class CALayer : public NSObject {
 
   // --- Geometry -------------------------------------------------------------
   CGRect bounds() const { return bounds_; }
-  void setBounds(CGRect bounds);
+  virtual void setBounds(CGRect bounds);
   CGPoint position() const { return position_; }
   void setPosition(CGPoint position);
   CGPoint anchorPoint() const { return anchorPoint_; }

@@ -173,7 +173,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   virtual void layoutSubviews() {}
   // The size that suits the view within `size`; the base keeps the current size.
   virtual CGSize sizeThatFits(CGSize /*size*/) const { return bounds().size; }
-  void sizeToFit();
+  virtual void sizeToFit();
   // UIViewNoIntrinsicMetric in both sides unless overridden.
   virtual CGSize intrinsicContentSize() const { return {UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric}; }
   // Called by a view whose intrinsic size changed (a label given new text).

@@ -448,3 +448,25 @@ TEST_F(LXDownloadOperationTest, WithoutAManagerTheRunFailsInsteadOfWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LXDownloadOperationTest, DeactivationPutsTheInstalledManifestBackAsThePendingOne) {
+  auto operation = run();
+  ASSERT_FALSE(operation->isFailed());
+  const std::string installed = readTextFile(works() + "manifest");
+  writeTextFile(works() + "manifest.new", "{\"stale\": true}");
+  EXPECT_TRUE(operation->deactivatePendingManifest());
+  EXPECT_FALSE(exists(works() + "manifest"));
+  EXPECT_EQ(readTextFile(works() + "manifest.new"), installed) << "the old pending manifest is replaced";
+  EXPECT_FALSE(operation->isFailed());
+
+  // Nothing to move: logged, and the operation counts as failed.
+  ScopedLogCapture log;
+  EXPECT_FALSE(operation->deactivatePendingManifest());
+  EXPECT_TRUE(log.contains("Failed to deactivate pending manifest: "));
+  EXPECT_TRUE(exists(works() + "manifest.new")) << "a failed move leaves the pending manifest";
+  EXPECT_TRUE(operation->isFailed());
+}
+
+}  // namespace

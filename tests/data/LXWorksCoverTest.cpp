@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "app/LXAppContext.h"
@@ -10,7 +11,9 @@
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/dispatch/ManualClock.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -60,22 +63,99 @@ class LXWorksCoverTest : public ::testing::Test {
   LoopbackServer server;
 };
 
-TEST_F(LXWorksCoverTest, ACoverComesFromTheNetworkThenMemoryThenDisk) {
-  Ref<LXWorks> works = worksWithCover(7, server.baseURL() + "/cover.png");
+// A cover served with caching headers: fresh for a minute, then asked about
+// with its ETag; `version` changes the picture and the tag.
+void serveRevalidatedCover(LoopbackServer& server, const std::shared_ptr<std::atomic<int>>& version) {
+  server.route("/fresh.png", [version](const httplib::Request& request, httplib::Response& response) {
+    const std::string etag = "\"v" + std::to_string(version->load()) + "\"";
+    response.set_header("Cache-Control", "max-age=60");
+    response.set_header("ETag", etag);
+    if (request.get_header_value("If-None-Match") == etag) {
+      response.status = 304;
+      return;
+    }
+    const size_t side = 10 + 10 * static_cast<size_t>(version->load());
+    response.set_content(CGImage::create(side, side, std::vector<uint32_t>(side * side, 0xff336699))->pngData().toString(),
+                         "image/png");
+  });
+}
+
+TEST_F(LXWorksCoverTest, ACoverIsRevalidatedAsItsCachingHeadersSay) {
+  ScopedManualClock clock;
+  auto version = std::make_shared<std::atomic<int>>(1);
+  serveRevalidatedCover(server, version);
+  Ref<LXWorks> works = worksWithCover(7, server.baseURL() + "/fresh.png");
   Ref<UIImage> image = load(works);
   ASSERT_NE(image, nullptr);
-  EXPECT_EQ(image->size().width, 30);
-  EXPECT_EQ(image->size().height, 40);
+  EXPECT_EQ(image->size().width, 20);
   EXPECT_EQ(server.requestCount(), 1u);
 
-  EXPECT_EQ(load(works), image) << "the decoded cover is kept";
+  EXPECT_EQ(load(works), image) << "fresh: the bytes on disk, the image decoded before";
   EXPECT_EQ(server.requestCount(), 1u);
+
+  clock.advance(61);
+  EXPECT_EQ(load(works), image) << "stale, then confirmed unchanged";
+  ASSERT_EQ(server.requestCount(), 2u);
+  EXPECT_EQ(server.requests().back().header("If-None-Match"), "\"v1\"");
+
+  version->store(2);
+  clock.advance(61);
+  Ref<UIImage> changed = load(works);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->size().width, 30) << "the server's new picture";
+  EXPECT_EQ(server.requestCount(), 3u);
 
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification, nullptr);
   Ref<UIImage> again = load(works);
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(again, image) << "decoded again";
-  EXPECT_EQ(server.requestCount(), 1u) << "from the bytes on disk";
+  EXPECT_NE(again, changed) << "decoded again";
+  EXPECT_EQ(server.requestCount(), 3u) << "from the bytes on disk";
+
+  // The same loader answers a bare address.
+  bool answered = false;
+  Ref<UIImage> byURL;
+  lx_loadCoverImageWithURL(NSURL::URLWithString(server.baseURL() + "/fresh.png"), [&](Ref<UIImage> loaded) {
+    byURL = loaded;
+    answered = true;
+  });
+  ASSERT_TRUE(pumpMainUntil([&] { return answered; }));
+  EXPECT_EQ(byURL, again);
+}
+
+TEST_F(LXWorksCoverTest, ABodyOverTheCapIsRefusedAndNotKept) {
+  const std::string big(kLXWorksCoverMaximumBytes + 1, 'x');
+  server.route("/huge.png", [&big](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Cache-Control", "max-age=600");
+    response.set_content(big, "image/png");
+  });
+  ScopedLogCapture log;
+  Ref<LXWorks> works = worksWithCover(8, server.baseURL() + "/huge.png?signature=secret");
+  EXPECT_EQ(load(works), nullptr);
+  EXPECT_TRUE(log.contains("Failed to load the cover at http://127.0.0.1:" + std::to_string(server.port()) +
+                           "/huge.png (larger than 16 MiB)."))
+      << log.text();
+  EXPECT_FALSE(log.contains("secret"));
+  EXPECT_EQ(load(works), nullptr);
+  EXPECT_EQ(server.requestCount(), 2u) << "nothing was cached";
+}
+
+TEST_F(LXWorksCoverTest, AnImageViewShowsThePlaceholderThenTheLatestCover) {
+  server.respond("/other.png", 200, CGImage::create(5, 6, std::vector<uint32_t>(30, 0xff000000))->pngData().toString(),
+                 "image/png");
+  Ref<UIImage> placeholder = UIImage::imageWithCGImage(CGImage::create(1, 1, std::vector<uint32_t>(1, 0xffffffff)));
+  Ref<UIImageView> view = UIImageView::create();
+  lx_setImageWithWorks(*view, worksWithCover(20, server.baseURL() + "/cover.png"), placeholder);
+  EXPECT_EQ(view->image(), placeholder);
+  lx_setImageWithWorks(*view, worksWithCover(21, server.baseURL() + "/other.png"), placeholder);
+  ASSERT_TRUE(pumpMainUntil([&] { return view->image() != placeholder; }));
+  EXPECT_TRUE(pumpMainUntil([&] { return server.requestCount() == 2u; }));
+  pumpMainUntil([] { return false; }, 0.3);  // the earlier answer arrives too
+  EXPECT_EQ(view->image()->size().width, 5) << "the earlier works' cover never replaces the later one";
+
+  // A works without a cover keeps the placeholder.
+  lx_setImageWithWorks(*view, worksWithCover(22, ""), placeholder);
+  pumpMainUntil([] { return false; }, 0.2);
+  EXPECT_EQ(view->image(), placeholder);
 }
 
 TEST_F(LXWorksCoverTest, WhatCannotBeACoverAnswersNothing) {

@@ -30,7 +30,7 @@ int largestDifference(const CGImage& a, const CGImage& b) {
 
 TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
   TempDir dir;
-  for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system"}) {
+  for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system", "kit-text", "kit-gl"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) {
       std::string name = std::string(demo) + "-" + profile + ".png";
       std::string output;
@@ -50,6 +50,13 @@ TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
       EXPECT_LE(difference, 8) << name;
     }
   }
+}
+
+TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
+  std::string output;
+  ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;
+  EXPECT_NE(output.find("libEGL.so"), std::string::npos) << output;
+  EXPECT_NE(output.find("libGLESv1_CM.so"), std::string::npos) << output;
 }
 
 TEST(UiRenderCommand, TreeListsTheViewsWithFrames) {

@@ -9,6 +9,7 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIImage.h"
+#include "tests/support/GLTestSupport.h"
 #include "tests/vxkit/KitTestSupport.h"
 
 namespace {
@@ -95,7 +96,32 @@ TEST(VXBitmapTest, ClashingOptionsAndBackingsAreRefused) {
   EXPECT_FALSE(VXBitmap::openGLBackedBitmapWithSize({10, 10}, VTBitmapFormatBGRA, &context, VXBitmapOptionsBackingType(1)));
   EXPECT_EQ(log.count("--- VeltrixKit: Failed to create OpenGL-backed bitmap with unintended backing type."), 1u);
   EXPECT_FALSE(VXBitmap::openGLBackedBitmapWithSize({10, 10}, VTBitmapFormatBGRA, &context, 0));
-  EXPECT_EQ(log.count("--- VeltrixKit: Failed to create bitmap."), 1u);
+  EXPECT_EQ(log.count("--- VeltrixKit: Failed to create bitmap."), 1u) << "not a context";
+}
+
+TEST(VXBitmapTest, TextureBitmapsAreMadeOverALiveContext) {
+  QOR_REQUIRE_GL();
+  Ref<EAGLContext> context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
+  ASSERT_TRUE(context);
+  for (VXBitmapOptions backing : {VXBitmapOptions(0), VXBitmapOptionsBackingType(5)}) {
+    Ref<VXBitmap> bitmap = VXBitmap::openGLBackedBitmapWithSize({100.5, 50}, VTBitmapFormatBGRAPremultiplied,
+                                                                context.get(), backing);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->backingType(), VTBitmapOpenGLBacking);
+    EXPECT_EQ(bitmap->width(), 101u);
+    EXPECT_GE(bitmap->bytesPerRow(), 404u);
+    bitmap->wipeoutWithCGColor(CGColor{1, 0, 0, 1});
+    ASSERT_TRUE(bitmap->lock());
+    EXPECT_EQ(bitmap->bytePtr()[2], 0xFF);
+    ASSERT_TRUE(bitmap->cgContext()) << "asked for while locked";
+    bitmap->unlock();
+    bitmap->flushOpenGLBacked();
+    bitmap->bindOpenGLBacked();
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    bitmap->unbindOpenGLBacked();
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  }
+  EAGLContext::setCurrentContext(nullptr);
 }
 
 TEST(VXBitmapTest, WipeoutFillsEveryPixelInTheFormatsOwnBytes) {

@@ -18,6 +18,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/ControlsDemo.h"
+#include "tools/qor/KitDemos.h"
 #include "tools/qor/UiRenderDemos.h"
 
 namespace {
@@ -484,7 +485,9 @@ int run(const QorArguments& args) {
   else if (args[0] == "text") window = textDemo();
   else if (args[0] == "controls") window = controlsDemoWindow();
   else if (args[0] == "system") window = systemDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system)");
+  else if (args[0] == "kit-text") window = kitTextDemo();
+  else if (args[0] == "kit-gl") window = kitGLDemo();
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -496,7 +499,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }

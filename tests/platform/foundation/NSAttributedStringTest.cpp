@@ -133,4 +133,42 @@ TEST(NSAttributedStringTest, ManyEditsOnALongTextStayLinear) {
   EXPECT_EQ(s.length(), 200000u);
 }
 
+TEST(NSAttributedStringTest, LongestEffectiveRangesStopAtTheLimit) {
+  NSMutableAttributedString s("abcdefghij");
+  s.addAttribute("K", 1.0, {0, 6});
+  s.addAttribute("L", 2.0, {3, 1});  // splits the runs of K without changing it
+  NSRange effective;
+  ASSERT_NE(s.attributeAtIndex("K", 4, &effective, {0, 10}), nullptr);
+  EXPECT_EQ(effective, NSMakeRange(0, 6)) << "across runs that differ in other attributes";
+  s.attributeAtIndex("K", 4, &effective, {2, 3});
+  EXPECT_EQ(effective, NSMakeRange(2, 3));
+  EXPECT_EQ(s.attributeAtIndex("K", 8, &effective, {6, 4}), nullptr);
+  EXPECT_EQ(effective, NSMakeRange(6, 4));
+  NSAttributes attributes = s.attributesAtIndex(1, &effective, {1, 9});
+  EXPECT_EQ(attributes.size(), 1u);
+  EXPECT_EQ(effective, NSMakeRange(1, 2));
+}
+
+TEST(NSAttributedStringTest, EveryChangeRaisesTheMutationCountAndAssociationsStayWithTheObject) {
+  NSMutableAttributedString s("abc");
+  uint64_t count = s.mutationCount();
+  s.addAttribute("K", 1.0, {0, 1});
+  EXPECT_GT(s.mutationCount(), count);
+  count = s.mutationCount();
+  s.replaceCharactersInRange({0, 1}, "x");
+  EXPECT_GT(s.mutationCount(), count);
+  count = s.mutationCount();
+  s.attributesAtIndex(0);
+  EXPECT_EQ(s.mutationCount(), count) << "reading changes nothing";
+
+  static const char key = 0;
+  auto kept = std::make_shared<NSObject>();
+  s.setAssociatedObject(&key, kept);
+  EXPECT_EQ(s.associatedObject(&key), kept);
+  NSAttributedString copy(s);
+  EXPECT_EQ(copy.associatedObject(&key), nullptr) << "a copy starts without";
+  s.setAssociatedObject(&key, nullptr);
+  EXPECT_EQ(s.associatedObject(&key), nullptr);
+}
+
 }  // namespace

@@ -26,3 +26,22 @@ TEST(Unicode, UnpairedSurrogatesBecomeReplacementCharacters) {
   EXPECT_EQ(utf16ToUtf8(lone), "x\xef\xbf\xbd");
   EXPECT_EQ(NSStringFromRange(NSMakeRange(2, 3)), "{2, 3}");
 }
+
+TEST(UnicodeTest, ParagraphBoundsTable) {
+  struct Case {
+    std::u16string text;
+    uint64_t index, start, end, contentsEnd;
+  } cases[] = {
+      {u"ab\ncd", 0, 0, 3, 2},       {u"ab\ncd", 2, 0, 3, 2},         {u"ab\ncd", 3, 3, 5, 5},
+      {u"ab\r\ncd", 3, 0, 4, 2},     {u"ab\r\ncd", 4, 4, 6, 6},       {u"a\u2029b", 0, 0, 2, 1},
+      {u"a\u0085b", 2, 2, 3, 3},     {u"a\u2028b", 0, 0, 3, 3},       {u"", 0, 0, 0, 0},
+      {u"x\n", 2, 2, 2, 2},          {u"\n\n", 1, 1, 2, 1},           {u"ab", 9, 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    uint64_t start = 99, end = 99, contentsEnd = 99;
+    getParagraphBounds(c.text, c.index, &start, &end, &contentsEnd);
+    EXPECT_EQ(start, c.start) << c.index;
+    EXPECT_EQ(end, c.end) << c.index;
+    EXPECT_EQ(contentsEnd, c.contentsEnd) << c.index;
+  }
+}
