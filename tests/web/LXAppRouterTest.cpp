@@ -272,6 +272,7 @@ TEST(LXAppRouterHosts, TheServerPortBelongsToTheHost) {
 TEST(LXAppRouterThreads, EachRuleCompilesOnce) {
   LXAppRouter router(std::vector<std::string>{"www.halvik.com"});
   router.setupWebURLs();
+  for (const auto& rule : router.webURLRules()) EXPECT_EQ(rule->compilations(), 0u);
   const std::vector<std::string> addresses = {W + "/ebook/1", W + "/gift/0f3e", W + "/account/gifts/packs", W + "/nothing"};
   std::vector<std::vector<const void*>> seen(8);
   std::vector<std::thread> threads;
@@ -283,6 +284,7 @@ TEST(LXAppRouterThreads, EachRuleCompilesOnce) {
     });
   }
   for (auto& thread : threads) thread.join();
+  for (const auto& rule : router.webURLRules()) EXPECT_EQ(rule->compilations(), 1u) << rule->pattern();
   for (const auto& pointers : seen) {
     EXPECT_EQ(pointers, seen.front());
     EXPECT_EQ(std::set<const void*>(pointers.begin(), pointers.end()).size(), pointers.size());

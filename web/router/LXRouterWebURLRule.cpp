@@ -12,8 +12,8 @@ LXRouterWebURLRule::~LXRouterWebURLRule() = default;
 
 const icu::RegexPattern* LXRouterWebURLRule::regex() const {
   ZKHandoffLockGuard guard(ZKHandoffLockForObject(this));
-  if (!compiled_) {
-    compiled_ = true;
+  if (compilations_ == 0) {
+    ++compilations_;
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
@@ -21,6 +21,11 @@ const icu::RegexPattern* LXRouterWebURLRule::regex() const {
     if (U_SUCCESS(status)) regex_ = std::move(compiled);
   }
   return regex_.get();
+}
+
+unsigned LXRouterWebURLRule::compilations() const {
+  ZKHandoffLockGuard guard(ZKHandoffLockForObject(this));
+  return compilations_;
 }
 
 std::optional<Value> LXRouterWebURLRule::match(std::string_view address) const {

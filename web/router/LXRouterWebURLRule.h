@@ -30,6 +30,8 @@ class LXRouterWebURLRule : public NSObject {
   // The pattern compiled without regard to case, on first use from any thread
   // and only once; nullptr when it does not compile.
   const icu::RegexPattern* regex() const;
+  // How often the pattern was compiled: 0 before first use, 1 after.
+  unsigned compilations() const;
 
   // nullopt when the pattern finds no match in the address; else the captured
   // parameters (groups that took no part or took nothing set nothing).
@@ -39,6 +41,6 @@ class LXRouterWebURLRule : public NSObject {
   std::string pattern_;
   std::string route_;
   std::vector<std::string> parameterMapping_;
-  mutable bool compiled_ = false;
+  mutable unsigned compilations_ = 0;
   mutable std::unique_ptr<icu::RegexPattern> regex_;
 };
