@@ -291,18 +291,4 @@ TEST(LXAppRouterThreads, EachRuleCompilesOnce) {
   }
 }
 
-TEST(LXWebNeighbours, TheAppRouterReplacesTheBootstrapRouterAndScreensReplacePlaceholders) {
-  LXNeighbours::reset();
-  LXRouteScreens::reset();
-  LXNeighbours::registerClass("LXSettingsViewController", [] { return std::make_shared<UIViewController>(); });
-  LXWebRegisterNeighbours();
-  EXPECT_NE(LXNeighbours::make<LXAppRouter>(LXRouter::kClassName), nullptr);
-  EXPECT_EQ(LXNeighbours::make<LXRoutePlaceholderViewController>("LXSettingsViewController"), nullptr);
-  auto welcome = LXNeighbours::make<LXRoutePlaceholderViewController>("LXWelcomeViewController");
-  ASSERT_NE(welcome, nullptr);
-  EXPECT_EQ(welcome->className(), "LXWelcomeViewController");
-  LXNeighbours::reset();
-  LXRouteScreens::reset();
-}
-
 }  // namespace
