@@ -81,13 +81,31 @@ std::optional<LXRouteURL> LXAppRouter::parseBounded(std::string_view url) {
   return parsed;
 }
 
-std::string LXAppRouter::routeKey(std::string_view url) const {
-  auto parsed = parseBounded(url);
-  if (!parsed || !isValidScheme(parsed->scheme)) return "";
-  auto path = zk_stringByRemovingPercentEncoding(parsed->path);
+namespace {
+
+// The percent-decoded path ending in "/"; "" when it does not decode.
+std::string routeKeyOf(const LXRouteURL& url) {
+  auto path = zk_stringByRemovingPercentEncoding(url.path);
   if (!path) return "";
   if (!path->ends_with('/')) *path += '/';
   return *path;
+}
+
+// The query's lists, then the extras' over them.
+Ref<LXRouteQueryDictionary> parametersOf(const LXRouteURL& url, const Value& params) {
+  auto query = LXRouteQueryDictionary::create();
+  if (url.query)
+    if (auto dictionary = hvk_queryDictionary(*url.query)) query->updateWithDictionary(*dictionary);
+  query->updateWithDictionary(params);
+  return query;
+}
+
+}  // namespace
+
+std::string LXAppRouter::routeKey(std::string_view url) const {
+  auto parsed = parseBounded(url);
+  if (!parsed || !isValidScheme(parsed->scheme)) return "";
+  return routeKeyOf(*parsed);
 }
 
 Ref<LXRouteQueryDictionary> LXAppRouter::routeParameters(std::string_view url, const Value& params) const {
@@ -97,11 +115,7 @@ Ref<LXRouteQueryDictionary> LXAppRouter::routeParameters(std::string_view url, c
     auto web = webRouteForURL(url);
     return web && !web->route.empty() ? routeParameters(web->route, web->parameters) : nullptr;
   }
-  auto query = LXRouteQueryDictionary::create();
-  if (parsed->query)
-    if (auto dictionary = hvk_queryDictionary(*parsed->query)) query->updateWithDictionary(*dictionary);
-  query->updateWithDictionary(params);
-  return query;
+  return parametersOf(*parsed, params);
 }
 
 Ref<UIViewController> LXAppRouter::matchURL(std::string_view url, const Value& params, uint64_t* presentingType) {
@@ -112,10 +126,9 @@ Ref<UIViewController> LXAppRouter::matchURL(std::string_view url, const Value& p
     if (std::find(web.begin(), web.end(), *parsed->scheme) != web.end()) return matchWithWebURL(url, presentingType);
     return nullptr;
   }
-  std::string key = routeKey(url);
-  auto handler = routeMap_.find(key);
-  if (key.empty() || handler == routeMap_.end()) return nullptr;
-  auto query = routeParameters(url, params);
+  auto handler = routeMap_.find(routeKeyOf(*parsed));
+  if (handler == routeMap_.end()) return nullptr;
+  auto query = parametersOf(*parsed, params);
   auto screen = handler->second(query);
   if (!screen) return nullptr;
   Value tracking = lx_dictionaryByExtractingTrackingInfo(query->dictionaryByRemovingMultipleValues());
