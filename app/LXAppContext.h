@@ -12,6 +12,7 @@
 #include "app/LXFileManager.h"
 #include "app/LXKeychain.h"
 #include "app/LXNeighbours.h"
+#include "app/LXRouter.h"
 #include "app/LXUserRuntime.h"
 #include "platform/foundation/NSNotification.h"
 #include "platform/foundation/NSObject.h"

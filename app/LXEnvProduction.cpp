@@ -62,6 +62,11 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   authURL_ = NSURL::URLWithString(scheme + "://" + mainHost + "/service/auth2/token");
   anonymousAuthURL_ = NSURL::URLWithString(scheme + "://" + readingHost + "/api/v2/account/register_device");
   additionalHeaders_ = {{"HOST", readingHost}};
+  mainHost_ = mainHost;
+  // Only a host (with an optional port) may join the web rules' patterns.
+  if (const std::string* staging = settings["StagingHost"].stringIf();
+      staging && !staging->empty() && NSURL::URLWithString("https://" + *staging + "/"))
+    stagingHost_ = *staging;
   clientID_ = setting(settings, "ClientID", kDefaultClientID);
   clientSecret_ = setting(settings, "ClientSecret", kDefaultClientSecret);
   // Pictures stay on the publisher's image host even against a test server.

@@ -7,8 +7,9 @@
 // "Environment.plist" in the main bundle: "Scheme", "MainHost" (the web host
 // that serves the API tree and the token endpoint), "ReadingHost" (the reading
 // service: anonymous registration, and the "HOST" header of API requests),
-// "ClientID", "ClientSecret" and "ImageHost" (pictures such as the default
-// avatar); missing keys keep the built-in values. The
+// "ClientID", "ClientSecret", "ImageHost" (pictures such as the default
+// avatar) and "StagingHost" (the web site's staging host, none by default);
+// missing keys keep the built-in values. The
 // variable QOR_SERVER ("http://127.0.0.1:8080") points both hosts and the
 // scheme at another server.
 class LXEnvProduction : public LXEnv {
@@ -32,6 +33,10 @@ class LXEnvProduction : public LXEnv {
   std::string APIClientSecret() const override { return clientSecret_; }
   NSHTTPHeaderFields APIAdditionalHeaders() const override { return additionalHeaders_; }
   std::string imageHost() const override { return imageHost_; }
+  // The publisher's web host, with the port when QOR_SERVER gives one.
+  const std::string& mainHost() const { return mainHost_; }
+  // "" when none is configured.
+  const std::string& stagingHost() const { return stagingHost_; }
 
   // The settings of the main bundle's Environment.plist (an empty dictionary when absent).
   static Value mainBundleSettings();
@@ -44,4 +49,6 @@ class LXEnvProduction : public LXEnv {
   std::string clientSecret_;
   NSHTTPHeaderFields additionalHeaders_;
   std::string imageHost_;
+  std::string mainHost_;
+  std::string stagingHost_;
 };

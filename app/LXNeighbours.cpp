@@ -4,6 +4,7 @@
 
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
+#include "app/LXRouter.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
@@ -47,6 +48,12 @@ Ref<LXAnalytics> sharedAnalytics() { return LXNeighbours::shared<LXAnalytics>(LX
 }  // namespace
 
 namespace LXNeighbours {
+
+bool isRegistered(const std::string& className) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  return shared.factories.count(className) != 0;
+}
 
 void registerClass(const std::string& className, Factory factory) {
   auto& shared = registry();
@@ -171,10 +178,7 @@ std::vector<std::string> LXNotificationManager::observedNotifications() const {
   return observed_;
 }
 
-// --- LXRouter, LXWeiboShareManager ------------------------------------------------
-
-void LXRouter::setupRoutes() { calls_.push_back("setupRoutes"); }
-void LXRouter::setupWebURLs() { calls_.push_back("setupWebURLs"); }
+// --- LXWeiboShareManager ---------------------------------------------------------
 
 Ref<LXWeiboShareManager> LXWeiboShareManager::sharedManager() {
   return LXNeighbours::shared<LXWeiboShareManager>(kClassName);

@@ -23,6 +23,8 @@ using Factory = std::function<Ref<NSObject>()>;
 
 // Replaces the maker of `className` and drops its shared instance.
 void registerClass(const std::string& className, Factory factory);
+// Whether anybody registered a maker for the name.
+bool isRegistered(const std::string& className);
 // A new object of the class; nullptr for a name nobody registered.
 Ref<NSObject> make(const std::string& className);
 // The one object of the class, made on first use.
@@ -131,19 +133,6 @@ class LXNotificationManager : public NSObject {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> observed_;
-};
-
-// The app's route table, made once by the context.
-class LXRouter : public NSObject {
- public:
-  static constexpr const char* kClassName = "LXRouter";
-  virtual void setupRoutes();
-  virtual void setupWebURLs();
-  // "setupRoutes" / "setupWebURLs" in the order they were called.
-  std::vector<std::string> calls() const { return calls_; }
-
- private:
-  std::vector<std::string> calls_;
 };
 
 // The Weibo bridge.

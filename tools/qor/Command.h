@@ -10,6 +10,7 @@
 // starts with "-" can follow it.
 struct QorArguments : std::vector<std::string> {
   std::map<std::string, std::string> options;  // option name -> its value (the last one given)
+  std::map<std::string, std::vector<std::string>> optionLists;  // option name -> every value given, in order
   std::set<std::string> flags;                  // the options without a value that were given
 
   bool hasFlag(const std::string& name) const { return flags.count(name) != 0; }

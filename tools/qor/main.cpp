@@ -5,6 +5,7 @@
 
 #include "data/LXLocalUserRuntime.h"
 #include "tools/qor/Command.h"
+#include "web/router/LXWebNeighbours.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>
     }
     if (std::find(known.begin(), known.end(), arg) == known.end() || i + 1 == args.size()) return false;
     out.options[arg] = args[++i];
+    out.optionLists[arg].push_back(args[i]);
   }
   return true;
 }
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
   }
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
+  LXWebRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

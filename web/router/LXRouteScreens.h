@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "platform/uikit/UIViewController.h"
+
+// Makers of the screens that the block routes build with a dedicated
+// initialiser. The layer that owns a screen registers its maker under the
+// class name and the initialiser ("LXGiftViewController",
+// "initWithGiftUUID:"); the arguments arrive as a dictionary keyed by the
+// initialiser's argument names ("giftUUID"). Screens made with the plain
+// initialiser come from LXNeighbours by class name.
+namespace LXRouteScreens {
+
+using Initializer = std::function<Ref<UIViewController>(const Value& arguments)>;
+
+void registerInitializer(const std::string& className, const std::string& initializer, Initializer maker);
+bool isRegistered(const std::string& className, const std::string& initializer);
+// nullptr when nobody registered the pair or the maker declines.
+Ref<UIViewController> make(const std::string& className, const std::string& initializer, const Value& arguments);
+// Forgets every maker (tests).
+void reset();
+
+}  // namespace LXRouteScreens

@@ -1,0 +1,58 @@
+#include "web/router/LXWebNeighbours.h"
+
+#include <utility>
+
+#include "app/LXNeighbours.h"
+#include "web/router/LXAppRouter.h"
+#include "web/router/LXRoutePlaceholderViewController.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace {
+
+// Route screens made with the plain initialiser.
+constexpr const char* kPlainScreens[] = {
+    "LXWelcomeViewController",          "LXSettingsViewController",
+    "LXNotificationListViewController", "LXAccountBalanceViewController",
+    "LXStoreAgentViewController",       "LXStoreCategoryListViewController",
+    "LXExtendedReaderViewController",   "LXWorksProfileViewController",
+    "LXNotesViewController",            "LXReviewListViewController",
+    "LXReviewDetailViewController",     "LXWriteReviewViewController",
+    "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
+    "LXManageSubscriptionViewController", "LXStoreColumnHomeViewController",
+    "LXStoreOrvaneHomeViewController",  "LXFeedbackViewController",
+    "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
+    "LXStoreIndexViewController",       "LXPurchasedViewController",
+    "LXGiftListViewController",         "LXCouponListViewController",
+    "LXCouponRedeemViewController",     "LXCouponFAQViewController",
+};
+
+// Route screens made with a dedicated initialiser.
+constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
+    {"LXStoreWorksListViewController", "initWithParameters:"},
+    {"LXStoreCategoryIndexViewController", "initWithCategoryID:"},
+    {"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
+    {"LXGiftListViewController", "initWithIndexOfSelectedItem:"},
+    {"LXGiftPackViewController", "initWithGiftPackIdentifier:"},
+    {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
+    {"LXGiftViewController", "initWithGiftUUID:"},
+    {"LXCouponListViewController", "initWithCouponListKind:"},
+};
+
+}  // namespace
+
+void LXWebRegisterNeighbours() {
+  LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
+  for (const char* className : kPlainScreens) {
+    if (LXNeighbours::isRegistered(className)) continue;
+    std::string name = className;
+    LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
+  }
+  for (const auto& [className, initializer] : kInitializedScreens) {
+    if (LXRouteScreens::isRegistered(className, initializer)) continue;
+    std::string name = className;
+    std::string selector = initializer;
+    LXRouteScreens::registerInitializer(name, selector, [name, selector](const Value& arguments) {
+      return std::make_shared<LXRoutePlaceholderViewController>(name, selector, arguments);
+    });
+  }
+}
