@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXMemoryAPISessionStorage.h"
@@ -491,6 +492,42 @@ TEST_F(LXAPISessionTest, HostileRepliesFailTheTaskCleanly) {
     EXPECT_NE(outcome->error, nullptr) << what;
   }
   EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+}
+
+TEST_F(LXAPISessionTest, ATricklingBodyEndsInATimeOutAndChangesNothing) {
+  EXPECT_EQ(LXAPISession::resourceTimeoutInterval(), 60);
+  // The limit stands in shortened; the server would trickle for 20 s.
+  struct Restore {
+    ~Restore() { LXAPISession::setResourceTimeoutInterval(LXAPISession::kResourceTimeoutInterval); }
+  } restore;
+  LXAPISession::setResourceTimeoutInterval(0.5);
+  auto trickle = [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 400) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return sink.write(offset == 0 ? "[" : " ", 1);
+    });
+  };
+  auto session = signedIn();
+  std::string accessToken = server.accessToken();
+  server.loopback().route("/api/v2/people", trickle);
+  auto outcome = get(session, "people");
+  ASSERT_FALSE(outcome->succeeded);
+  ASSERT_NE(outcome->error, nullptr);
+  EXPECT_EQ(outcome->error->code(), NSURLErrorTimedOut);
+  EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+  EXPECT_EQ(session->storage()->accessToken(), accessToken);
+
+  server.loopback().route("/service/auth2/token", trickle);
+  auto other = makeSession();
+  Ref<NSError> error = signInWithFixtureAccount(other);
+  ASSERT_NE(error, nullptr);
+  ASSERT_NE(error->underlyingError(), nullptr);
+  EXPECT_EQ(error->underlyingError()->code(), NSURLErrorTimedOut);
+  EXPECT_EQ(other->status(), LXAPISessionStatusExpired);
 }
 
 TEST_F(LXAPISessionTest, NoLogHoldsATokenTheSecretOrAPassword) {
