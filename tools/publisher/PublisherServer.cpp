@@ -306,6 +306,11 @@ void PublisherServer::scriptReply(ScriptedReply reply) {
   if (reply.count > 0) scripts_.push_back(std::move(reply));
 }
 
+void PublisherServer::clearScripts() {
+  std::lock_guard lock(mutex_);
+  scripts_.clear();
+}
+
 std::optional<uint64_t> PublisherServer::serialOfAccessToken(const std::string& token) const {
   std::lock_guard lock(mutex_);
   auto found = accessTokens_.find(token);

@@ -104,6 +104,8 @@ class PublisherServer {
   // Every token of the user is withdrawn; its next request answers `code` (103 or 123).
   void revokeUser(uint64_t userID, int code = 103);
   void scriptReply(ScriptedReply reply);
+  // Forgets the scripted replies not yet used up.
+  void clearScripts();
   // The serial number the log shows for an access token, nullopt for one never issued.
   std::optional<uint64_t> serialOfAccessToken(const std::string& token) const;
   // The works bought by the user.
