@@ -108,10 +108,18 @@ void LXAPISession::setupHttpSession() {
     if (accessToken) userID_ = userID;
   }
   if (!accessToken) return;
-  if (userID != 0)
+  if (userID != 0) {
     setStatus(LXAPISessionStatusAuthorized);
-  else
-    expireWithReason(1);
+    return;
+  }
+  // A store that could not be opened says nothing about the sign-in: the
+  // session stays unauthorised with its tokens kept for a later run.
+  if (auto problem = storage->problem(); problem != LXAPISessionStorageProblem::none) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "Session store unavailable: %s",
+                                            describeSessionStorageProblem(problem));
+    return;
+  }
+  expireWithReason(1);
 }
 
 void LXAPISession::setStatus(LXAPISessionStatus status) {

@@ -195,7 +195,7 @@ int run(const QorArguments& args) {
   if (std::string failure = parse(args, request); !failure.empty()) return qorFailure(kName, failure);
 
   QorUserRuntime runtime;
-  if (!runtime.shelf()) return qorFailure(kName, "not signed in: sign in with `qor login`");
+  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
   const std::string works = "works " + std::to_string(request.worksID);
   if (!(LXWorks::worksWithID(request.worksID)->status() & LXWorksStatusInstalled))
     return qorFailure(kName, works + " is not installed");

@@ -74,7 +74,7 @@ int sync(const QorArguments& args) {
   // Restoring the session sets up the runtime, whose manager starts its first round at once.
   context->restorePreviousAPISession();
   auto manager = context->syncManager();
-  if (!manager) return qorFailure(kName, "not signed in");
+  if (!manager) return qorFailure(kName, notSignedIn(context, "not signed in"));
   // Nothing is merged or uploaded before the change query's reply reaches this thread.
   before = Snapshot::take();
   bool ask = false;
