@@ -213,7 +213,11 @@ void LXDownloadOperation::main() {
   }
   if (reply && !isCancelled()) {
     CleanedManifest cleaned = cleanManifest(*reply);
-    if (savePendingManifest(cleaned.manifest) && !isCancelled()) {
+    if (cleaned.damaged) {
+      HVKLogger::sharedLogger()->logWithLevel(3, "The manifest of works %llu names a package without a number",
+                                              static_cast<unsigned long long>(worksID_));
+      fail();
+    } else if (savePendingManifest(cleaned.manifest) && !isCancelled()) {
       auto infos = prepareDownloads(std::move(cleaned.chapterInfos), std::move(cleaned.compositeInfo));
       {
         std::lock_guard lock(mutex_);
@@ -305,6 +309,11 @@ LXDownloadOperation::CleanedManifest LXDownloadOperation::cleanManifest(const Va
   if (packages == fields.end() || !packages->second.isArray()) return result;
   std::set<uint64_t> seen;
   for (Value& package : packages->second.arrayItems()) {
+    const Value& id = package["id"];
+    if (!(id.isUInt() || (id.isInt() && id.asInt64() >= 0))) {
+      result.damaged = true;
+      return result;
+    }
     const Value& url = package["url"];
     if (!url.isString() || url.string().empty()) continue;
     LXDownloadInfo info;

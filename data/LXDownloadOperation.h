@@ -127,6 +127,9 @@ class LXDownloadOperation : public NSOperation {
     Value manifest;
     std::vector<LXDownloadInfo> chapterInfos;
     std::optional<LXDownloadInfo> compositeInfo;
+    // A package id that is no decimal unsigned integer: the id names files, so
+    // the whole manifest is refused.
+    bool damaged = false;
   };
   CleanedManifest cleanManifest(const Value& reply) const;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app/LXAPISession.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXFileManager.h"
@@ -436,6 +438,32 @@ TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatI
   run(9);
   EXPECT_EQ(delegate->events.back(), "finish");
   EXPECT_TRUE(transfers().empty());
+}
+
+TEST_F(LXDownloadOperationTest, AManifestWithAPackageIdThatIsNoNumberIsRefused) {
+  const uint64_t kAllOnes = std::numeric_limits<uint64_t>::max();
+  struct Case {
+    const char* what;
+    Value id;
+  } cases[] = {
+      {"a path", Value("../x")}, {"a number in text", Value("1002")}, {"a negative number", Value(-1)},
+      {"a number past the range", Value(1e30)}, {"a fraction", Value(1.5)}, {"no id", Value()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value manifest = Value::dictionary({{"title", "Odd"}, {"identities", 0}});
+    Value bad = Value::dictionary({{"etag", "x"}});
+    if (!c.id.isNull()) bad.set("id", c.id);
+    manifest.set("packages", Value::array({Value::dictionary({{"id", 1001}, {"etag", "e"}}), bad}));
+    server->downloads().setWorksContent(11, {manifest, {{1001, "one"}, {0, "zero"}, {kAllOnes, "all ones"}, {1002, "two"}}});
+    server->clearRequests();
+    auto operation = run(11);
+    EXPECT_TRUE(operation->isFailed());
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"fail"});
+    EXPECT_TRUE(transfers().empty());
+    for (const char* name : {"0", "18446744073709551615", "1001", "1002", "manifest", "manifest.new"})
+      EXPECT_FALSE(exists(works(11) + name)) << name;
+  }
 }
 
 TEST_F(LXDownloadOperationTest, WithoutAManagerTheRunFailsInsteadOfWaiting) {
