@@ -20,6 +20,7 @@ void LXNoteRefreshOperation::main() {
     // Also a time in the future: the clock was set back since.
     if (Date::now().timeIntervalSince(*refreshed) < kRefreshGuard) {
       logLine("Will not refresh %s of works[%lu] as jsut refreshed", kind_, worksID());
+      setOutcome(Outcome::skipped);
       return;
     }
   }
@@ -34,6 +35,7 @@ void LXNoteRefreshOperation::main() {
   row->setRefreshTime(now);
   row->setSyncTime(now);
   DBDatabase::shared().save(row);
+  setOutcome(Outcome::fetched);
   logLine("Finish refreshing %s for works %lu", kind_, worksID());
 }
 

@@ -28,7 +28,10 @@ class LXNoteRefreshOperation : public LXSyncOperation {
  protected:
   // `kind` names the notes in the log lines ("bookmarks", "annotations") and is the request path.
   LXNoteRefreshOperation(uint64_t worksID, Ref<LXLocalWorksContext> context, const char* kind)
-      : LXSyncOperation(worksID), context_(std::move(context)), kind_(kind) {}
+      : LXSyncOperation(worksID), context_(std::move(context)), kind_(kind) {
+    // Until main() says otherwise: a refresh cancelled before it ran fetched nothing.
+    setOutcome(Outcome::failed);
+  }
 
   // Every page's objects in order, or nullopt when the refresh is given up.
   std::optional<Value::Array> fetchAllPages();

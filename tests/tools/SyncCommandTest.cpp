@@ -42,6 +42,42 @@ TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
   EXPECT_FALSE(has(serve.text(), " 500 ")) << serve.text();
 }
 
+// Each round says per kind how many works it refreshed, skipped as refreshed
+// within the minute, and failed, apart.
+TEST(SyncCommandTest, RefreshedSkippedAndFailedWorksAreCountedApart) {
+  ScopedAppHome home;
+  TempDir dir;
+  ServeProcess serve({"--port", "0"});
+  std::string url = startedServerURL(serve);
+  ASSERT_FALSE(url.empty()) << serve.text();
+  ScopedEnvironmentVariable target("QOR_SERVER", url.c_str());
+  writeTextFile(dir.file("password"), "fixture-pass-1\n");
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + dir.file("password"), &status);
+  ASSERT_EQ(status, 0);
+  runQor("download 1", &status);
+  ASSERT_EQ(status, 0);
+  // The download's first round refreshed the works a moment ago: the bookmark
+  // goes up, and its works is not fetched again within the minute.
+  runQor("notes 1 bookmark 1001 111 5", &status);
+  ASSERT_EQ(status, 0);
+  std::string first = runQor("sync", &status);
+  EXPECT_EQ(status, 0) << first;
+  EXPECT_TRUE(has(first, "bookmark: up 1, refreshed works 0, skipped 1, failed 0, rows 1 -> 1, unsynced 0\n")) << first;
+  // Two minutes later, as far as the stats rows can tell.
+  DBDatabase database;
+  ASSERT_TRUE(database.open(home.path() + "/Documents/users/1001/db.sqlite",
+                            [](SQLiteConnection&, int32_t&) { return true; }));
+  database.executeUpdate("UPDATE LXBookmarkSyncStats SET refreshTime = refreshTime - 120");
+  database.close();
+  runQor("notes 1 bookmark 1001 111 6", &status);
+  ASSERT_EQ(status, 0);
+  std::string later = runQor("sync", &status);
+  EXPECT_EQ(status, 0) << later;
+  EXPECT_TRUE(has(later, "bookmark: up 1, refreshed works 1, skipped 0, failed 0, rows 2 -> 2, unsynced 0\n")) << later;
+  EXPECT_EQ(serve.stop(), 0);
+}
+
 // Two devices of one user are two homes; every command is its own process. What
 // one device writes reaches the other through `qor sync`.
 TEST(SyncCommandTest, NotesTravelBetweenTwoDevices) {
