@@ -32,6 +32,8 @@ namespace {
 // Generous: a cold build of a long chapter may take a while, but a render that
 // never ends must still end the command.
 constexpr double kWaitCapSeconds = 3600;
+// Drawing waits while pages keep coming: the wait ends when none was drawn for this long.
+constexpr double kPageWaitSeconds = 60;
 
 // One page picture: the screen at its scale, filled with the theme's background.
 class PictureDrawable : public LXReaderDrawable {
@@ -192,6 +194,9 @@ int run(const QorArguments& args) {
     std::atomic<uint64_t> failed{0};
     auto observer = [&](const Ref<NSNotification>&) { ++failed; };
     NSNotificationCenter::defaultCenter()->addObserver(&failed, observer, LXReaderContextDidFailToRenderPageNotification);
+    // A chapter that lost its cache since the pass draws none of its pages and says so once per page.
+    NSNotificationCenter::defaultCenter()->addObserver(&failed, observer,
+                                                       LXReaderContextDidEncounterMalformedChapterCacheNotification);
     std::vector<Ref<PictureDrawable>> drawables;
     for (uint64_t p = 0; p < count; ++p) {
       char name[64];
@@ -200,12 +205,18 @@ int run(const QorArguments& args) {
       drawables.push_back(std::make_shared<PictureDrawable>((fs::path(out) / name).string()));
       context->renderPage(p, i, drawables.back());
     }
-    auto allDone = [&] {
+    auto ended = [&] {
       uint64_t done = failed.load();
       for (const auto& drawable : drawables) done += drawable->done();
-      return done >= count;
+      return done;
     };
-    const bool finished = pumpMainUntil(allDone, kWaitCapSeconds);
+    bool finished = false;
+    for (uint64_t before = ended(); !finished;) {
+      finished = pumpMainUntil([&] { return ended() >= count; }, kPageWaitSeconds);
+      const uint64_t now = ended();
+      if (now == before) break;
+      before = now;
+    }
     NSNotificationCenter::defaultCenter()->removeObserver(&failed);
     uint64_t written = 0;
     for (const auto& drawable : drawables) written += drawable->written();
