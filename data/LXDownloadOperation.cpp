@@ -1,5 +1,7 @@
 #include "data/LXDownloadOperation.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -588,6 +590,12 @@ void LXDownloadOperation::startDownload(size_t index, const Ref<Waiter>& waiter)
   Ref<NSURLSessionDownloadTask> task =
       info.resumeData ? session->downloadTaskWithResumeData(*info.resumeData, onProgress, onFinished, onCompletion)
                       : session->downloadTaskWithRequest(*request, onProgress, onFinished, onCompletion);
+  // Kept while the transfer runs, so a process killed mid-transfer resumes from the last record.
+  task->setCheckpointHandler([tmpPath = info.tmpPath, resumePath = info.tmpResumeDataPath,
+                              versionPath = info.tmpVersionPath, version = info.version](const Data& resumeData) {
+    if (writeFileAtomically(resumePath, resumeData.bytes(), resumeData.size(), 0644, false))
+      writeTextAtomically(versionPath, version, false);
+  });
   waiter->enter();
   {
     std::lock_guard lock(mutex_);
@@ -682,8 +690,19 @@ bool LXDownloadOperation::installComposite(const LXDownloadInfo& info, const Val
   while (worksDirectory.size() > 1 && worksDirectory.back() == '/') worksDirectory.pop_back();
   // Extracted beside the works directory, so that nothing but the packages the
   // manifest names ever reaches it.
-  std::string staging = stringByDeletingLastPathComponent(worksDirectory) + "/.works_" + std::to_string(worksID_) +
-                        ".staging-" + NSUUID::UUID().UUIDString();
+  std::string staging = stringByDeletingLastPathComponent(worksDirectory) + "/" + kStagingPrefix +
+                        std::to_string(worksID_) + kStagingInfix + NSUUID::UUID().UUIDString();
+  // Locked while it is filled and emptied: the manager's cleaning at start, in
+  // any process, removes only staging directories nobody holds.
+  NSFileManager::defaultManager()->createDirectoryAtPath(staging, true);
+  int stagingLock = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (stagingLock >= 0) ::flock(stagingLock, LOCK_EX);
+  struct CloseLock {
+    int fd;
+    ~CloseLock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closeLock{stagingLock};
   auto cleanUp = [&] { NSFileManager::defaultManager()->removeItemAtPath(staging); };
   if (!ZKZipFileArchive::unzipContentsOfFile(info.tmpPath, staging)) {
     HVKLogger::sharedLogger()->logWithLevel(7, "Download fails to extract packages");

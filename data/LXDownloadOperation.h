@@ -20,6 +20,10 @@
 
 class HTTPSessionManager;
 class LXAPISession;
+// The composite of a works is extracted into "<publications>/.works_<id>.staging-<UUID>".
+inline constexpr const char* kStagingPrefix = ".works_";
+inline constexpr const char* kStagingInfix = ".staging-";
+
 class LXDownloadOperation;
 class LXFileManager;
 class NSURLSessionTask;

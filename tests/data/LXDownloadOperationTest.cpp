@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 
 #include "app/LXAPISession.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXFileManager.h"
 #include "app/LXMemoryAPISessionStorage.h"
+#include "data/LXDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -15,6 +17,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/HTTPSessionManager.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLSessionDownloadTask.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/DownloadRoutes.h"
@@ -252,6 +255,53 @@ TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
   EXPECT_GT(std::stoll(resumedFrom.substr(13)), 900000);
   EXPECT_TRUE(readTextFile(package(70, 7)) == bytes);
   EXPECT_FALSE(exists(downloading(70, 7) + ".dat"));
+}
+
+// A process killed mid-transfer leaves the partial file longer than the last
+// record, taken at 4 MiB. The next start removes what no record keeps; the next
+// run asks for the rest from the record's byte.
+TEST_F(LXDownloadOperationTest, ATransferKilledPast4MiBResumesFromItsLastRecordAndLeavesNoOrphan) {
+  std::string bytes(6 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+  offer(7, {{70, bytes}});
+  const std::string record = downloading(70, 7) + ".dat";
+  server->downloads().holdTransfers(5 << 20);
+  delegate->events.clear();
+  auto operation = start(7);
+  ASSERT_TRUE(pumpMainUntil([&] { return exists(record); }, 60));
+  // The record as the killed process left it.
+  const std::string atFourMiB = readTextFile(record);
+  auto parsed = NSURLSessionDownloadTask::resumeRecordWithData(Data(atFourMiB));
+  ASSERT_TRUE(parsed);
+  // Taken with the first piece past 4 MiB, before the server held back at 5.
+  EXPECT_GE(parsed->bytes, 4 << 20);
+  EXPECT_LT(parsed->bytes, 5 << 20);
+  EXPECT_EQ(readTextFile(downloading(70, 7) + ".ver"), "e70-1");
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.8; }, 60));
+  operation->cancel();
+  server->downloads().releaseTransfers();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  writeTextFile(record, atFourMiB);
+  // Leftovers of other killed runs: a part no record names and a half-filled staging directory.
+  const std::string downloads = NSURLSessionDownloadTask::downloadDirectory();
+  writeTextFile(downloads + "/download-orphan.part", std::string(1000, 'o'));
+  const std::string staging = router().rootPathForWorks().value() + "/.works_7.staging-DEAD";
+  std::filesystem::create_directories(staging + "/inner");
+  writeTextFile(staging + "/inner/70", "half");
+
+  LXDownloadManager::removeLeftovers(router());
+  EXPECT_FALSE(exists(downloads + "/download-orphan.part"));
+  EXPECT_FALSE(exists(staging));
+  EXPECT_TRUE(exists(parsed->path)) << "the record keeps its partial file";
+
+  server->clearRequests();
+  run(7);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  ASSERT_FALSE(transfers().empty());
+  EXPECT_EQ(transfers().back(), "GET 70 bytes=" + std::to_string(parsed->bytes) + "-");
+  EXPECT_TRUE(readTextFile(package(70, 7)) == bytes);
+  EXPECT_FALSE(exists(record));
+  EXPECT_TRUE(NSFileManager::defaultManager()->contentsOfDirectoryAtPath(downloads).empty());
 }
 
 TEST_F(LXDownloadOperationTest, AChangedEtagThrowsTheResumeDataAwayAndStartsOver) {
