@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "Command.h"
 #include "app/LXAppContext.h"
 #include "app/LXFileManager.h"
@@ -90,14 +92,21 @@ std::string installBook(const fs::path& book, const std::string& worksDirectory)
   std::error_code error;
   fs::create_directories(worksDirectory, error);
   if (error) return "cannot make " + worksDirectory + ": " + error.message();
+  // Links the book still has are replaced in place below, never removed: another
+  // render may be reading through them.
   for (const fs::directory_entry& entry : fs::directory_iterator(worksDirectory, error)) {
-    if (entry.is_symlink()) fs::remove(entry.path(), error);
+    if (entry.is_symlink() && !fs::exists(book / entry.path().filename())) fs::remove(entry.path(), error);
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(book, error)) {
     const std::string name = entry.path().filename().string();
     const bool package = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
     if (name != "manifest" && !package) continue;
-    fs::create_symlink(fs::absolute(entry.path()), fs::path(worksDirectory) / name, error);
+    // Made aside and renamed over: another render of the book on this home may link at the same time.
+    const fs::path link = fs::path(worksDirectory) / name;
+    const fs::path staged = fs::path(worksDirectory) / (name + ".link-" + std::to_string(::getpid()));
+    fs::remove(staged, error);
+    fs::create_symlink(fs::absolute(entry.path()), staged, error);
+    if (!error) fs::rename(staged, link, error);
     if (error) return "cannot link " + name + ": " + error.message();
   }
   return {};
