@@ -23,6 +23,16 @@ int64_t oauthCode(const Ref<NSURLResponse>& response, const Value& reply) {
   return code >= 100 && code <= 127 ? code : 0;
 }
 
+std::atomic<double> resourceTimeout{LXAPISession::kResourceTimeoutInterval};
+
+// An API request ends in a time-out after this long in all, however slowly
+// its body keeps trickling in; the idle limit alone never fires then.
+Ref<NSURLSessionConfiguration> apiSessionConfiguration() {
+  Ref<NSURLSessionConfiguration> configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration()->copy();
+  configuration->setTimeoutIntervalForResource(resourceTimeout.load());
+  return configuration;
+}
+
 std::optional<std::string> stringField(const Value& reply, const char* key) {
   const std::string* text = reply[key].stringIf();
   return text && !text->empty() ? std::optional<std::string>(*text) : std::nullopt;
@@ -39,6 +49,10 @@ Ref<LXAPISession> LXAPISession::initWithUDID(std::string UDID, Ref<LXEnv> env, R
   session->setupHttpSession();
   return session;
 }
+
+double LXAPISession::resourceTimeoutInterval() { return resourceTimeout.load(); }
+
+void LXAPISession::setResourceTimeoutInterval(double seconds) { resourceTimeout.store(seconds); }
 
 std::string LXAPISession::identifier() const { return storage()->identifier(); }
 
@@ -69,8 +83,7 @@ bool LXAPISession::isEqual(const Ref<LXAPISession>& other) const {
 // --- Set-up and status --------------------------------------------------------
 
 void LXAPISession::setupHttpSession() {
-  auto manager = HTTPSessionManager::managerWithBaseURL(env_->APIBaseURL(),
-                                                        NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  auto manager = HTTPSessionManager::managerWithBaseURL(env_->APIBaseURL(), apiSessionConfiguration());
   manager->setResponseSerializer(LXJSONResponseSerializer::serializer());
   auto serializer = HTTPRequestSerializer::JSONSerializer();
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
@@ -95,10 +108,18 @@ void LXAPISession::setupHttpSession() {
     if (accessToken) userID_ = userID;
   }
   if (!accessToken) return;
-  if (userID != 0)
+  if (userID != 0) {
     setStatus(LXAPISessionStatusAuthorized);
-  else
-    expireWithReason(1);
+    return;
+  }
+  // A store that could not be opened says nothing about the sign-in: the
+  // session stays unauthorised with its tokens kept for a later run.
+  if (auto problem = storage->problem(); problem != LXAPISessionStorageProblem::none) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "Session store unavailable: %s",
+                                            describeSessionStorageProblem(problem));
+    return;
+  }
+  expireWithReason(1);
 }
 
 void LXAPISession::setStatus(LXAPISessionStatus status) {
@@ -286,7 +307,7 @@ void LXAPISession::handleAccessTokenExpiredTask(const Ref<LXAPITask>& task) {
 }
 
 Ref<HTTPSessionManager> LXAPISession::authenticationManager(Ref<HTTPRequestSerializer> serializer) const {
-  auto manager = HTTPSessionManager::manager();
+  auto manager = HTTPSessionManager::managerWithBaseURL(nullptr, apiSessionConfiguration());
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
     serializer->setValueForHTTPHeaderField(value, name);
   serializer->setValueForHTTPHeaderField(UDID_, "X-UDID");
@@ -411,7 +432,7 @@ void LXAPISession::authenticateWithURLRequest(std::optional<NSURLRequest> reques
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
     request->setValueForHTTPHeaderField(value, name);
   request->setValueForHTTPHeaderField(UDID_, "X-UDID");
-  auto manager = HTTPSessionManager::manager();
+  auto manager = HTTPSessionManager::managerWithBaseURL(nullptr, apiSessionConfiguration());
   Weak<LXAPISession> weakSelf = selfAs<LXAPISession>();
   manager
       ->dataTaskWithRequest(*request, [weakSelf, success, failure](const Ref<NSURLResponse>& response,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -50,6 +51,12 @@ class LXAPISession : public NSObject {
  public:
   using SignInSuccess = std::function<void(const Value& reply)>;
   using SignInFailure = std::function<void(const Ref<NSError>& error)>;
+
+  // Seconds a sign-in or API request may take in all, its body included.
+  static constexpr double kResourceTimeoutInterval = 60;
+  static double resourceTimeoutInterval();
+  // Applies to sessions set up and sign-ins started afterwards; tests shorten it.
+  static void setResourceTimeoutInterval(double seconds);
 
   // Runs the HTTP session set-up: stored tokens with a user id authorise at once.
   static Ref<LXAPISession> initWithUDID(std::string UDID, Ref<LXEnv> env, Ref<LXAPISessionStorage> storage);

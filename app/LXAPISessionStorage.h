@@ -10,6 +10,18 @@
 
 class LXMemoryAPISessionStorage;
 
+// Why an active storage cannot read its session objects. Each keeps the
+// credentials: the session waits for the store instead of signing out.
+enum class LXAPISessionStorageProblem {
+  none,
+  busy,      // another process holds the store
+  diskFull,  // the store cannot be opened for want of space
+  damaged,   // the store is corrupt beyond repair
+};
+
+// What a command tells the user about the problem ("" for none).
+const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem);
+
 // Where an API session keeps its credentials (user id, OAuth2 tokens) and its
 // session objects. Deactivating a storage deletes everything but its identifier.
 class LXAPISessionStorage : public NSObject {
@@ -30,6 +42,8 @@ class LXAPISessionStorage : public NSObject {
   virtual void setRefreshToken(const std::optional<std::string>& token) = 0;
   virtual bool isActive() const = 0;
   virtual void setActive(bool active) = 0;
+  // Why the last activation left the session objects unreadable.
+  virtual LXAPISessionStorageProblem problem() const { return LXAPISessionStorageProblem::none; }
 };
 
 // The key of the user id among the session objects.

@@ -1,7 +1,13 @@
 #include "app/LXLevelDB.h"
 
+#include <cerrno>
+#include <cstring>
 #include <leveldb/db.h>
 #include <leveldb/options.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "app/LXValueArchive.h"
 #include "foundation/HVKLogger.h"
@@ -22,32 +28,69 @@ std::string keyForLog(std::string_view key) {
 
 leveldb::Slice slice(std::string_view bytes) { return leveldb::Slice(bytes.data(), bytes.size()); }
 
+std::atomic<double> busyWaitSeconds{LXLevelDB::kDefaultBusyWait};
+
+// leveldb reports its failures as text: a lock it cannot take names the lock
+// file, and a system error carries the system's own message.
+LXLevelDBOpenFailure classify(const leveldb::Status& status) {
+  std::string text = status.ToString();
+  if (status.IsCorruption()) return LXLevelDBOpenFailure::damaged;
+  if (text.find(std::strerror(ENOSPC)) != std::string::npos || text.find(std::strerror(EDQUOT)) != std::string::npos)
+    return LXLevelDBOpenFailure::diskFull;
+  if (status.IsIOError() && text.find("IO error: lock ") == 0) return LXLevelDBOpenFailure::busy;
+  return LXLevelDBOpenFailure::other;
+}
+
 }  // namespace
 
 LXLevelDB::LXLevelDB(Passkey, std::string path) : path_(std::move(path)) {}
 
 LXLevelDB::~LXLevelDB() { _closeDatabase(); }
 
-Ref<LXLevelDB> LXLevelDB::initWithPath(const std::string& path) {
+double LXLevelDB::busyWait() { return busyWaitSeconds.load(); }
+
+void LXLevelDB::setBusyWait(double seconds) { busyWaitSeconds.store(seconds); }
+
+Ref<LXLevelDB> LXLevelDB::initWithPath(const std::string& path, LXLevelDBOpenFailure* failure) {
+  if (failure) *failure = LXLevelDBOpenFailure::none;
   auto store = std::make_shared<LXLevelDB>(Passkey{}, path);
   auto* logger = HVKLogger::sharedLogger().get();
   std::string parent = stringByDeletingLastPathComponent(path);
   if (!parent.empty() && !NSFileManager::defaultManager()->createDirectoryAtPath(parent, true)) {
     logger->logWithLevel(kErrorLevel, "Failed to create intermediate directories at \"%s\".", parent.c_str());
+    if (failure) *failure = errno == ENOSPC || errno == EDQUOT ? LXLevelDBOpenFailure::diskFull : LXLevelDBOpenFailure::other;
     return nullptr;
   }
   leveldb::Options options;
   options.create_if_missing = true;
   options.compression = leveldb::kNoCompression;
-  leveldb::DB* db = nullptr;
-  leveldb::Status status = leveldb::DB::Open(options, path, &db);
-  if (!status.ok()) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(busyWait());
+  bool repaired = false;
+  for (;;) {
+    leveldb::DB* db = nullptr;
+    leveldb::Status status = leveldb::DB::Open(options, path, &db);
+    if (status.ok()) {
+      store->db_.reset(db);
+      return store;
+    }
+    LXLevelDBOpenFailure kind = classify(status);
+    // Another process holds the store only while it runs one command.
+    if (kind == LXLevelDBOpenFailure::busy && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    if (kind == LXLevelDBOpenFailure::damaged && !repaired) {
+      logger->logWithLevel(kErrorLevel, "Repairing LevelDB database at \"%s\", due to \"%s\".", path.c_str(),
+                           status.ToString().c_str());
+      repaired = true;
+      leveldb::RepairDB(path, options);
+      continue;
+    }
     logger->logWithLevel(kErrorLevel, "Failed to open LevelDB database at \"%s\", due to \"%s\".", path.c_str(),
                          status.ToString().c_str());
+    if (failure) *failure = kind;
     return nullptr;
   }
-  store->db_.reset(db);
-  return store;
 }
 
 std::optional<Value> LXLevelDB::objectForKey(std::string_view key) const {

@@ -20,6 +20,16 @@ struct LXLevelDBEntry {
   Value value;
 };
 
+// Why a store could not be opened: the kinds differ in what the owner may do
+// about them, and only `damaged` is helped by rebuilding.
+enum class LXLevelDBOpenFailure {
+  none,
+  busy,      // another process holds the store's lock, past the wait
+  diskFull,  // no space left to write the store's files
+  damaged,   // the files are corrupt and repairing them did not help
+  other,
+};
+
 // A small key-value store of archived values over one LevelDB directory. Keys
 // are byte strings; values are archived Values (see LXValueArchive.h). Every
 // failure is logged at level 3 and turns into no value or no change.
@@ -28,8 +38,14 @@ class LXLevelDB : public NSObject {
 
  public:
   // The store at `path`, made with its parent directories when missing; nullptr
-  // (after a log line) when it cannot be opened.
-  static Ref<LXLevelDB> initWithPath(const std::string& path);
+  // (after a log line) when it cannot be opened, with the reason in `failure`.
+  // A store locked by another process is tried again until the busy wait ends;
+  // a corrupt one is repaired once.
+  static Ref<LXLevelDB> initWithPath(const std::string& path, LXLevelDBOpenFailure* failure = nullptr);
+  static constexpr double kDefaultBusyWait = 10;
+  // Seconds an open waits for another process to let go of the store; tests shorten it.
+  static double busyWait();
+  static void setBusyWait(double seconds);
   LXLevelDB(Passkey, std::string path);
   ~LXLevelDB() override;
 

@@ -12,7 +12,36 @@ namespace {
 constexpr const char* kAccessTokenName = "access_token";
 constexpr const char* kRefreshTokenName = "refresh_token";
 
+LXAPISessionStorageProblem problemOf(LXLevelDBOpenFailure failure) {
+  switch (failure) {
+    case LXLevelDBOpenFailure::none:
+      return LXAPISessionStorageProblem::none;
+    case LXLevelDBOpenFailure::busy:
+      return LXAPISessionStorageProblem::busy;
+    case LXLevelDBOpenFailure::diskFull:
+      return LXAPISessionStorageProblem::diskFull;
+    case LXLevelDBOpenFailure::damaged:
+    case LXLevelDBOpenFailure::other:
+      break;
+  }
+  return LXAPISessionStorageProblem::damaged;
+}
+
 }  // namespace
+
+const char* describeSessionStorageProblem(LXAPISessionStorageProblem problem) {
+  switch (problem) {
+    case LXAPISessionStorageProblem::none:
+      return "";
+    case LXAPISessionStorageProblem::busy:
+      return "another process holds the session store";
+    case LXAPISessionStorageProblem::diskFull:
+      return "the disk is full: the session store cannot be opened";
+    case LXAPISessionStorageProblem::damaged:
+      return "the session store cannot be opened";
+  }
+  return "";
+}
 
 std::string sessionStoreDirectoryName(const std::string& identifier) {
   std::string name;
@@ -100,9 +129,14 @@ void LXPersistantAPISessionStorage::setActive(bool active) {
   active_ = active;
   if (active) {
     // A store that cannot be opened leaves the storage active without objects.
-    if (!levelDB_) levelDB_ = LXLevelDB::initWithPath(levelDBPath_);
+    if (!levelDB_) {
+      LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
+      levelDB_ = LXLevelDB::initWithPath(levelDBPath_, &failure);
+      problem_ = problemOf(failure);
+    }
     return;
   }
+  problem_ = LXAPISessionStorageProblem::none;
   setUserID(0);
   setAccessToken(std::nullopt);
   setRefreshToken(std::nullopt);

@@ -8,7 +8,9 @@ class LXLevelDB;
 // The storage of a signed-in session across runs: tokens in the key store under
 // "<identifier>:access_token" and "<identifier>:refresh_token", the user id and
 // the session objects in a LevelDB store named after the identifier. It opens
-// the store when activated; while inactive it answers tokens only.
+// the store when activated; while inactive it answers tokens only. A store that
+// is busy, on a full disk or damaged beyond repair leaves it active without
+// objects, and problem() says which.
 class LXPersistantAPISessionStorage : public LXAPISessionStorage {
  public:
   // A new UUID string when no identifier is given. Starts inactive; opens nothing.
@@ -33,12 +35,14 @@ class LXPersistantAPISessionStorage : public LXAPISessionStorage {
   void setRefreshToken(const std::optional<std::string>& token) override;
   bool isActive() const override { return active_; }
   void setActive(bool active) override;
+  LXAPISessionStorageProblem problem() const override { return problem_; }
 
  private:
   Ref<LXKeychain> keychain_;
   std::string levelDBPath_;
   Ref<LXLevelDB> levelDB_;
   bool active_ = false;
+  LXAPISessionStorageProblem problem_ = LXAPISessionStorageProblem::none;
   std::string identifier_;
 };
 

@@ -1,19 +1,28 @@
 #include "data/LXDownloadManager.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <set>
 
 #include "app/LXHTTPHeaderFields.h"
 #include "data/LXLocalShelfManager.h"
 #include "data/LXWorks.h"
+#include "foundation/HVKLogger.h"
 #include "foundation/LXCreateDispatchQueue.h"
 #include "foundation/ZKStringUtilities.h"
 #include "net/kit/ZKCustomDNSResolverURLProtocol.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/HTTPSessionManager.h"
 #include "platform/net/NSURL.h"
+#include "platform/net/NSURLSessionDownloadTask.h"
 
 namespace {
 
@@ -89,7 +98,43 @@ LXDownloadManager::LXDownloadManager(Ref<LXAPISession> apiSession, Ref<LXFileMan
   downloadSession_ = makeDownloadSession();
 }
 
+void LXDownloadManager::removeLeftovers(const LXFileRouter& router) {
+  Ref<NSFileManager> files = NSFileManager::defaultManager();
+  // Partial files lie in one directory for every user: the records of all of them keep theirs.
+  std::vector<std::string> kept;
+  if (std::optional<std::string> sample = router.contentDownloadPathForWorksID(0)) {
+    const std::string users = stringByDeletingLastPathComponent(stringByDeletingLastPathComponent(
+        stringByDeletingLastPathComponent(*sample)));
+    for (const std::string& user : files->contentsOfDirectoryAtPath(users)) {
+      const std::string downloading = users + "/" + user + "/downloading";
+      for (const std::string& name : files->contentsOfDirectoryAtPath(downloading)) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".dat") != 0) continue;
+        std::vector<uint8_t> bytes;
+        if (!readWholeFile(downloading + "/" + name, bytes)) continue;
+        if (auto record = NSURLSessionDownloadTask::resumeRecordWithData(Data(std::move(bytes))))
+          kept.push_back(record->path);
+      }
+    }
+  }
+  size_t parts = NSURLSessionDownloadTask::removeOrphanedPartialFiles(kept);
+  size_t stagings = 0;
+  if (std::optional<std::string> root = router.rootPathForWorks()) {
+    for (const std::string& name : files->contentsOfDirectoryAtPath(*root)) {
+      if (name.rfind(kStagingPrefix, 0) != 0 || name.find(kStagingInfix) == std::string::npos) continue;
+      const std::string path = *root + "/" + name;
+      int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && files->removeItemAtPath(path)) ++stagings;
+      ::close(fd);
+    }
+  }
+  if (parts + stagings > 0)
+    HVKLogger::sharedLogger()->logWithLevel(5, "Removed %zu partial downloads and %zu staging directories left over",
+                                            parts, stagings);
+}
+
 void LXDownloadManager::start() {
+  if (fileManager_ && fileManager_->router()) removeLeftovers(*fileManager_->router());
   auto center = NSNotificationCenter::defaultCenter();
   Weak<LXDownloadManager> weak = selfAs<LXDownloadManager>();
   center->addObserver(

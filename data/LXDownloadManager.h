@@ -11,6 +11,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSProgress.h"
 
+class LXFileRouter;
 class LXLocalShelfItem;
 class LXLocalShelfManager;
 class NSNotification;
@@ -40,6 +41,9 @@ inline constexpr const char* LXDownloadManifestUserInfoKey = "LXDownloadManifest
 // shelf items: finished 0, failed 4. A cancel that is no failure leaves its
 // item where it belongs: a pause stays paused (3), a declined cellular question
 // pauses, a width drop or a lost network makes it pending again (resumed later).
+// At start it removes what killed runs left: partial files no resume record of
+// any user keeps and no transfer writes, and the user's staging directories
+// nobody extracts into.
 // Main thread, except progressForPublicationWithID and the legacy queries.
 class LXDownloadManager : public NSObject, public LXDownloadOperationManager, public LXDownloadOperationDelegate {
  public:
@@ -49,6 +53,8 @@ class LXDownloadManager : public NSObject, public LXDownloadOperationManager, pu
   // Shows a cellular question; the UI wires it to an alert.
   using CellularQuestionPresenter = std::function<void(const Ref<LXDownloadCellularQuestion>&)>;
 
+  // What start() cleans for the router's user (see above).
+  static void removeLeftovers(const LXFileRouter& router);
   static Ref<LXDownloadManager> initWithAPISession(Ref<LXAPISession> apiSession, Ref<LXFileManager> fileManager,
                                                    Ref<LXLocalShelfManager> localShelfManager,
                                                    OperationFactory operationFactory = nullptr);

@@ -1,5 +1,7 @@
 #include "data/LXDownloadOperation.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -213,7 +215,11 @@ void LXDownloadOperation::main() {
   }
   if (reply && !isCancelled()) {
     CleanedManifest cleaned = cleanManifest(*reply);
-    if (savePendingManifest(cleaned.manifest) && !isCancelled()) {
+    if (cleaned.damaged) {
+      HVKLogger::sharedLogger()->logWithLevel(3, "The manifest of works %llu names a package without a number",
+                                              static_cast<unsigned long long>(worksID_));
+      fail();
+    } else if (savePendingManifest(cleaned.manifest) && !isCancelled()) {
       auto infos = prepareDownloads(std::move(cleaned.chapterInfos), std::move(cleaned.compositeInfo));
       {
         std::lock_guard lock(mutex_);
@@ -305,6 +311,11 @@ LXDownloadOperation::CleanedManifest LXDownloadOperation::cleanManifest(const Va
   if (packages == fields.end() || !packages->second.isArray()) return result;
   std::set<uint64_t> seen;
   for (Value& package : packages->second.arrayItems()) {
+    const Value& id = package["id"];
+    if (!(id.isUInt() || (id.isInt() && id.asInt64() >= 0))) {
+      result.damaged = true;
+      return result;
+    }
     const Value& url = package["url"];
     if (!url.isString() || url.string().empty()) continue;
     LXDownloadInfo info;
@@ -586,6 +597,12 @@ void LXDownloadOperation::startDownload(size_t index, const Ref<Waiter>& waiter)
   Ref<NSURLSessionDownloadTask> task =
       info.resumeData ? session->downloadTaskWithResumeData(*info.resumeData, onProgress, onFinished, onCompletion)
                       : session->downloadTaskWithRequest(*request, onProgress, onFinished, onCompletion);
+  // Kept while the transfer runs, so a process killed mid-transfer resumes from the last record.
+  task->setCheckpointHandler([tmpPath = info.tmpPath, resumePath = info.tmpResumeDataPath,
+                              versionPath = info.tmpVersionPath, version = info.version](const Data& resumeData) {
+    if (writeFileAtomically(resumePath, resumeData.bytes(), resumeData.size(), 0644, false))
+      writeTextAtomically(versionPath, version, false);
+  });
   waiter->enter();
   {
     std::lock_guard lock(mutex_);
@@ -680,8 +697,19 @@ bool LXDownloadOperation::installComposite(const LXDownloadInfo& info, const Val
   while (worksDirectory.size() > 1 && worksDirectory.back() == '/') worksDirectory.pop_back();
   // Extracted beside the works directory, so that nothing but the packages the
   // manifest names ever reaches it.
-  std::string staging = stringByDeletingLastPathComponent(worksDirectory) + "/.works_" + std::to_string(worksID_) +
-                        ".staging-" + NSUUID::UUID().UUIDString();
+  std::string staging = stringByDeletingLastPathComponent(worksDirectory) + "/" + kStagingPrefix +
+                        std::to_string(worksID_) + kStagingInfix + NSUUID::UUID().UUIDString();
+  // Locked while it is filled and emptied: the manager's cleaning at start, in
+  // any process, removes only staging directories nobody holds.
+  NSFileManager::defaultManager()->createDirectoryAtPath(staging, true);
+  int stagingLock = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (stagingLock >= 0) ::flock(stagingLock, LOCK_EX);
+  struct CloseLock {
+    int fd;
+    ~CloseLock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closeLock{stagingLock};
   auto cleanUp = [&] { NSFileManager::defaultManager()->removeItemAtPath(staging); };
   if (!ZKZipFileArchive::unzipContentsOfFile(info.tmpPath, staging)) {
     HVKLogger::sharedLogger()->logWithLevel(7, "Download fails to extract packages");

@@ -20,6 +20,10 @@
 
 class HTTPSessionManager;
 class LXAPISession;
+// The composite of a works is extracted into "<publications>/.works_<id>.staging-<UUID>".
+inline constexpr const char* kStagingPrefix = ".works_";
+inline constexpr const char* kStagingInfix = ".staging-";
+
 class LXDownloadOperation;
 class LXFileManager;
 class NSURLSessionTask;
@@ -127,6 +131,9 @@ class LXDownloadOperation : public NSOperation {
     Value manifest;
     std::vector<LXDownloadInfo> chapterInfos;
     std::optional<LXDownloadInfo> compositeInfo;
+    // A package id that is no decimal unsigned integer: the id names files, so
+    // the whole manifest is refused.
+    bool damaged = false;
   };
   CleanedManifest cleanManifest(const Value& reply) const;
   // Puts the installed manifest back as the pending one, replacing a pending

@@ -20,6 +20,7 @@ void LXNoteRefreshOperation::main() {
     // Also a time in the future: the clock was set back since.
     if (Date::now().timeIntervalSince(*refreshed) < kRefreshGuard) {
       logLine("Will not refresh %s of works[%lu] as jsut refreshed", kind_, worksID());
+      setOutcome(Outcome::skipped);
       return;
     }
   }
@@ -34,6 +35,7 @@ void LXNoteRefreshOperation::main() {
   row->setRefreshTime(now);
   row->setSyncTime(now);
   DBDatabase::shared().save(row);
+  setOutcome(Outcome::fetched);
   logLine("Finish refreshing %s for works %lu", kind_, worksID());
 }
 
@@ -41,6 +43,11 @@ std::optional<Value::Array> LXNoteRefreshOperation::fetchAllPages() {
   Value::Array objects;
   const std::string works = std::to_string(worksID());
   uint64_t start = 0;
+  // The server chooses the page size: the first page tells it, and the total
+  // bounds how many pages may follow however the server answers.
+  size_t pageSize = 0;
+  uint64_t pages = 0;
+  uint64_t pageLimit = 1;
   for (;;) {
     if (isCancelled()) return std::nullopt;
     Value parameters = Value::dictionary({{"works_id", works}, {"start", start}});
@@ -51,12 +58,27 @@ std::optional<Value::Array> LXNoteRefreshOperation::fetchAllPages() {
     uint64_t total = 0;
     std::string count = reply->response ? reply->response->valueForHTTPHeaderField("X-Count") : std::string();
     if (!zk_scanUnsignedIntegerValue(count, &total)) return std::nullopt;
+    if (total > kMaximumRows) {
+      HVKLogger::sharedLogger()->logWithLevel(4, "Refusing a list of %llu %s", static_cast<unsigned long long>(total),
+                                              kind_);
+      return std::nullopt;
+    }
     const Value::Array& page = reply->JSON.arrayItems();
+    if (++pages == 1) {
+      pageSize = page.size();
+      pageLimit = pageSize == 0 ? 1 : (total + pageSize - 1) / pageSize;
+    }
     start += page.size();
     objects.insert(objects.end(), page.begin(), page.end());
-    if (start >= total) return objects;
-    // Short of the total with nothing more to read: the list would be incomplete.
-    if (page.empty()) return std::nullopt;
+    if (start < total && page.size() >= pageSize && pages < pageLimit) continue;
+    // A list whose rows and count disagree is incomplete or padded: merging it
+    // could delete synced rows the server still has.
+    if (objects.size() != total) {
+      HVKLogger::sharedLogger()->logWithLevel(4, "The server counts %llu %s but sent %zu",
+                                              static_cast<unsigned long long>(total), kind_, objects.size());
+      return std::nullopt;
+    }
+    return objects;
   }
 }
 

@@ -10,23 +10,28 @@
 
 // Fetches the server's complete list of the user's bookmarks or annotations of
 // one works page by page ("start" growing by each page's length up to
-// "X-Count") and hands it to the store to merge, then records in the works'
-// stats row that it is in step now. A works refreshed less than 60 seconds ago
-// (or, with the clock set back, in the future) is skipped. Any doubt about the
-// list gives the refresh up without merging: a failed page, a cancellation, a
-// reply without "X-Count", a page that is not a JSON array, or an empty page
-// before the total was reached (merging a short list would delete synced rows
-// the server still has).
+// "X-Count", at most as many pages as the count needs at the first page's size,
+// ending at the first shorter page) and hands it to the store to merge, then
+// records in the works' stats row that it is in step now. A works refreshed
+// less than 60 seconds ago (or, with the clock set back, in the future) is
+// skipped. Any doubt about the list gives the refresh up without merging: a
+// failed page, a cancellation, a reply without "X-Count", a page that is not a
+// JSON array, a count past kMaximumRows, or rows that do not add up to the
+// count (merging a short list would delete synced rows the server still has).
 class LXNoteRefreshOperation : public LXSyncOperation {
  public:
   static constexpr double kRefreshGuard = 60;
+  static constexpr uint64_t kMaximumRows = 100000;
 
   void main() override;
 
  protected:
   // `kind` names the notes in the log lines ("bookmarks", "annotations") and is the request path.
   LXNoteRefreshOperation(uint64_t worksID, Ref<LXLocalWorksContext> context, const char* kind)
-      : LXSyncOperation(worksID), context_(std::move(context)), kind_(kind) {}
+      : LXSyncOperation(worksID), context_(std::move(context)), kind_(kind) {
+    // Until main() says otherwise: a refresh cancelled before it ran fetched nothing.
+    setOutcome(Outcome::failed);
+  }
 
   // Every page's objects in order, or nullopt when the refresh is given up.
   std::optional<Value::Array> fetchAllPages();

@@ -32,6 +32,7 @@ void LXProgressFetchOperation::main() {
     Ref<LXProgressSyncStats> stats = database.findOrCreate<LXProgressSyncStats>(Value(worksID()));
     stats->setSyncTime(Date(Clock::currentTime()));
     database.save(stats);
+    setOutcome(Outcome::fetched);
   }
   logWithWorksID("Finish fetching progress for works %llu");
 }

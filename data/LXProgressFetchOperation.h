@@ -6,6 +6,6 @@
 // and records up to when the works' positions are in step with the server.
 class LXProgressFetchOperation : public LXSyncOperation {
  public:
-  explicit LXProgressFetchOperation(uint64_t worksID) : LXSyncOperation(worksID) {}
+  explicit LXProgressFetchOperation(uint64_t worksID) : LXSyncOperation(worksID) { setOutcome(Outcome::failed); }
   void main() override;
 };

@@ -413,6 +413,21 @@ void LXSyncManager::lx_addOperation(Kind kind, uint64_t worksID, const Ref<NSOpe
   operation->setCompletionBlock([weak, weakOperation, kind, worksID] {
     auto self = weak.lock();
     if (!self) return;
+    if (auto sync = std::dynamic_pointer_cast<LXSyncOperation>(weakOperation.lock())) {
+      switch (sync->outcome()) {
+        case LXSyncOperation::Outcome::none:
+          break;
+        case LXSyncOperation::Outcome::fetched:
+          self->tallies_[kind][0]++;
+          break;
+        case LXSyncOperation::Outcome::skipped:
+          self->tallies_[kind][1]++;
+          break;
+        case LXSyncOperation::Outcome::failed:
+          self->tallies_[kind][2]++;
+          break;
+      }
+    }
     self->enqueue([weakOperation, kind, worksID](LXSyncManager& manager) {
       std::lock_guard lock(manager.mutex_);
       auto& bucket = manager.kinds_[kind].bucket;
@@ -489,3 +504,7 @@ std::vector<Ref<NSOperation>> LXSyncManager::bucketOperations(Kind kind, uint64_
 }
 
 uint64_t LXSyncManager::completedQueries() const { return completedQueries_; }
+
+LXSyncManager::RefreshTally LXSyncManager::refreshTally(Kind kind) const {
+  return {tallies_[kind][0].load(), tallies_[kind][1].load(), tallies_[kind][2].load()};
+}

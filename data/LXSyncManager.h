@@ -71,6 +71,13 @@ class LXSyncManager : public NSObject {
   std::vector<Ref<NSOperation>> bucketOperations(Kind kind, uint64_t worksID) const;
   // Rounds finished since creation: each answered or failed change query whose passes were queued.
   uint64_t completedQueries() const;
+  // Refreshes (fetches for positions) of the kind ended since creation, by how they ended.
+  struct RefreshTally {
+    uint64_t fetched = 0;
+    uint64_t skipped = 0;  // refreshed within the last minute
+    uint64_t failed = 0;   // failed, given up or cancelled
+  };
+  RefreshTally refreshTally(Kind kind) const;
 
  // What tells one kind from another: names, tables, stores and operation classes.
   struct KindInfo;
@@ -115,4 +122,5 @@ class LXSyncManager : public NSObject {
   double syncInterval_ = kDefaultSyncInterval;
   std::atomic<int> queriesInFlight_{0};
   std::atomic<uint64_t> completedQueries_{0};
+  std::array<std::array<std::atomic<uint64_t>, 3>, kKindCount> tallies_{};
 };

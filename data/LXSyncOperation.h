@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -37,6 +38,9 @@ class LXSyncOperation : public NSOperation {
 
   static constexpr double kWaitSlice = 0.1;
 
+  // How a refresh or fetch ended; uploads have none.
+  enum class Outcome { none, fetched, skipped, failed };
+
   explicit LXSyncOperation(uint64_t worksID);
 
   uint64_t worksID() const { return worksID_; }
@@ -46,6 +50,8 @@ class LXSyncOperation : public NSOperation {
   Ref<LXAPITask> task() const;
   // Where requests go; set before the operation is queued.
   void setSessionProvider(SessionProvider provider) { sessionProvider_ = std::move(provider); }
+  // Read once the operation finished.
+  Outcome outcome() const { return outcome_.load(); }
 
   // Every sync request carries the device's clock as "X-Device-Time", taken when
   // the request is built.
@@ -62,6 +68,7 @@ class LXSyncOperation : public NSOperation {
   bool isDatabaseCurrent() const;
   // Level 7, the works id in place of the one "%llu".
   void logWithWorksID(const char* format) const;
+  void setOutcome(Outcome outcome) { outcome_.store(outcome); }
 
  private:
   const uint64_t worksID_;
@@ -69,4 +76,5 @@ class LXSyncOperation : public NSOperation {
   mutable std::mutex taskMutex_;
   Ref<LXAPITask> task_;
   SessionProvider sessionProvider_;
+  std::atomic<Outcome> outcome_{Outcome::none};
 };

@@ -1,12 +1,15 @@
 #include "platform/net/NSURLSessionDownloadTask.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dispatch/Clock.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
@@ -75,6 +78,27 @@ void NSURLSessionDownloadTask::setHandlers(Handlers handlers) {
   handlers_ = std::move(handlers);
 }
 
+void NSURLSessionDownloadTask::setCheckpointHandler(std::function<void(const Data& resumeData)> handler) {
+  std::lock_guard lock(handlersMutex_);
+  checkpoint_ = std::move(handler);
+}
+
+size_t NSURLSessionDownloadTask::removeOrphanedPartialFiles(const std::vector<std::string>& kept) {
+  const std::string directory = downloadDirectory();
+  size_t removed = 0;
+  for (const std::string& name : NSFileManager::defaultManager()->contentsOfDirectoryAtPath(directory)) {
+    if (name.rfind(kPartialPrefix, 0) != 0) continue;
+    const std::string path = directory + "/" + name;
+    if (std::find(kept.begin(), kept.end(), path) != kept.end()) continue;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // A transfer holds the lock on its file while it writes, in whatever process.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0) ++removed;
+    ::close(fd);
+  }
+  return removed;
+}
+
 void NSURLSessionDownloadTask::cancelByProducingResumeData() {
   wantsResumeData_ = true;
   cancel();
@@ -112,7 +136,11 @@ void NSURLSessionDownloadTask::bodyDidStart(const Ref<NSURLResponse>& response) 
     cancel();
     return;
   }
+  // Held until the file is closed: a cleaner in another process leaves the file alone.
+  ::flock(fd_, LOCK_EX | LOCK_NB);
   written_ = append ? resumeOffset_ : 0;
+  checkpointedBytes_ = written_;
+  checkpointedAt_ = Clock::currentTime();
   if (!append && response->expectedContentLength() >= 0) total = response->expectedContentLength();
   expected_ = total;
   validator_ = http ? http->valueForHTTPHeaderField("ETag") : "";
@@ -129,15 +157,27 @@ void NSURLSessionDownloadTask::bodyDidReceive(const Data& data) {
   }
   written_ += static_cast<int64_t>(data.size());
   std::function<void(int64_t, int64_t)> progress;
+  std::function<void(const Data&)> checkpoint;
   {
     std::lock_guard lock(handlersMutex_);
     progress = handlers_.progress;
+    checkpoint = checkpoint_;
   }
   if (progress) progress(written_.load(), expected_.load());
+  if (checkpoint && resumable_) {
+    const double now = Clock::currentTime();
+    if (written_ - checkpointedBytes_ >= kCheckpointBytes || now - checkpointedAt_ >= kCheckpointInterval) {
+      checkpointedBytes_ = written_;
+      checkpointedAt_ = now;
+      checkpoint(resumeData());
+    }
+  }
 }
 
 Ref<NSError> NSURLSessionDownloadTask::bodyDidEnd(const Ref<NSError>& transportError) {
-  closeFile();
+  // The file stays open (and locked) until it is handed over: a cleaner must not
+  // take it between the last byte and the move.
+  const bool opened = fd_ >= 0;
   Ref<NSError> error = transportError;
   std::string url = originalRequest().URL() ? originalRequest().URL()->absoluteString() : "";
   if (writeError_ == EPROTO) {
@@ -147,7 +187,7 @@ Ref<NSError> NSURLSessionDownloadTask::bodyDidEnd(const Ref<NSError>& transportE
   }
   auto remove = [this] { ::unlink(partialPath_.c_str()); };
   if (!error) {
-    if (fd_ < 0 && fileSize(partialPath_) < 0) {
+    if (!opened && fileSize(partialPath_) < 0) {
       // An empty reply that never opened the file still hands over a file.
       writeWholeFile(partialPath_, "", 0, 0600);
     }
@@ -160,8 +200,10 @@ Ref<NSError> NSURLSessionDownloadTask::bodyDidEnd(const Ref<NSError>& transportE
       finished(partialPath_, response());
     else
       remove();
+    closeFile();
     return nullptr;
   }
+  closeFile();
   bool cancelled = error->domain() == NSURLErrorDomain && error->code() == NSURLErrorCancelled;
   if (resumable_ && written_ > 0 && !writeError_ && (!cancelled || wantsResumeData_)) {
     Value info = error->userInfo().isDictionary() ? error->userInfo() : Value(Value::Dictionary{});
@@ -247,6 +289,10 @@ Ref<NSURLSessionDownloadTask> NSURLSession::downloadTaskWithResumeData(const Dat
   int64_t offset = 0;
   std::string validator;
   std::string path;
+  // A file longer than its record was written on after the record was taken
+  // (the process was killed between two records): what the record counts is sound.
+  if (record && record->bytes > 0 && fileSize(record->path) > record->bytes)
+    ::truncate(record->path.c_str(), record->bytes);
   if (record && record->bytes > 0 && !record->validator.empty() && fileSize(record->path) == record->bytes) {
     offset = record->bytes;
     validator = record->validator;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/net/NSURLSession.h"
 
@@ -33,6 +34,13 @@ class NSURLSessionDownloadTask : public NSURLSessionDataTask {
   ~NSURLSessionDownloadTask() override;
 
   void setHandlers(Handlers handlers);
+  // While a resumable reply is written: resume data for what the file holds, every
+  // kCheckpointBytes and every kCheckpointInterval seconds (of the shared clock),
+  // so that a process killed mid-transfer can go on from the last record. Called
+  // on the session's delegate queue, with nothing written meanwhile.
+  static constexpr int64_t kCheckpointBytes = 4 << 20;
+  static constexpr double kCheckpointInterval = 2;
+  void setCheckpointHandler(std::function<void(const Data& resumeData)> handler);
   // Cancels so that the error carries resume data when the reply can be resumed.
   void cancelByProducingResumeData();
 
@@ -54,6 +62,9 @@ class NSURLSessionDownloadTask : public NSURLSessionDataTask {
   static void discardResumeData(const Data& resumeData);
   // Where partial files are kept: "downloads" in the temporary directory.
   static std::string downloadDirectory();
+  // Removes the partial files that no transfer writes and no path in `kept`
+  // names (the files of resume records someone still holds); the number removed.
+  static size_t removeOrphanedPartialFiles(const std::vector<std::string>& kept);
 
  protected:
   bool consumesBody() const override { return true; }
@@ -79,4 +90,7 @@ class NSURLSessionDownloadTask : public NSURLSessionDataTask {
   int writeError_ = 0;
   std::string validator_;  // of the reply being written
   bool resumable_ = false;
+  std::function<void(const Data&)> checkpoint_;  // guarded by handlersMutex_
+  int64_t checkpointedBytes_ = 0;
+  double checkpointedAt_ = 0;
 };

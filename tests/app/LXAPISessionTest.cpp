@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 #include "app/LXHTTPHeaderFields.h"
+#include "app/LXKeychain.h"
+#include "app/LXLevelDB.h"
+#include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXMemoryAPISessionStorage.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -12,6 +16,7 @@
 #include "platform/security/SecTrust.h"
 #include "tests/app/APITestServer.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -491,6 +496,89 @@ TEST_F(LXAPISessionTest, HostileRepliesFailTheTaskCleanly) {
     EXPECT_NE(outcome->error, nullptr) << what;
   }
   EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+}
+
+TEST_F(LXAPISessionTest, ATricklingBodyEndsInATimeOutAndChangesNothing) {
+  EXPECT_EQ(LXAPISession::resourceTimeoutInterval(), 60);
+  // The limit stands in shortened; the server would trickle for 20 s.
+  struct Restore {
+    ~Restore() { LXAPISession::setResourceTimeoutInterval(LXAPISession::kResourceTimeoutInterval); }
+  } restore;
+  LXAPISession::setResourceTimeoutInterval(0.5);
+  auto trickle = [](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/json", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 400) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return sink.write(offset == 0 ? "[" : " ", 1);
+    });
+  };
+  auto session = signedIn();
+  std::string accessToken = server.accessToken();
+  server.loopback().route("/api/v2/people", trickle);
+  auto outcome = get(session, "people");
+  ASSERT_FALSE(outcome->succeeded);
+  ASSERT_NE(outcome->error, nullptr);
+  EXPECT_EQ(outcome->error->code(), NSURLErrorTimedOut);
+  EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+  EXPECT_EQ(session->storage()->accessToken(), accessToken);
+
+  server.loopback().route("/service/auth2/token", trickle);
+  auto other = makeSession();
+  Ref<NSError> error = signInWithFixtureAccount(other);
+  ASSERT_NE(error, nullptr);
+  ASSERT_NE(error->underlyingError(), nullptr);
+  EXPECT_EQ(error->underlyingError()->code(), NSURLErrorTimedOut);
+  EXPECT_EQ(other->status(), LXAPISessionStatusExpired);
+}
+
+TEST_F(LXAPISessionTest, AStoreThatIsBusyOrOnAFullDiskKeepsTheSession) {
+  struct Restore {
+    ~Restore() { LXLevelDB::setBusyWait(LXLevelDB::kDefaultBusyWait); }
+  } restore;
+  LXLevelDB::setBusyWait(0.2);
+  SmallFileSystem disk;
+  auto keychain = LXKeychain::initWithServiceName("qor.test", std::nullopt);
+  struct Case {
+    const char* what;
+    std::string root;
+    LXAPISessionStorageProblem problem;
+  } cases[] = {
+      {"another process holds the store", home.path() + "/sessions", LXAPISessionStorageProblem::busy},
+      {"the disk is full", disk.path() + "/sessions", LXAPISessionStorageProblem::diskFull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.problem == LXAPISessionStorageProblem::diskFull && !disk.mounted()) {
+      std::printf("skipped: mounting a small tmpfs needs root\n");
+      continue;
+    }
+    auto storage = [&] { return LXPersistantAPISessionStorage::initWithKeychain(keychain, c.root, "S-" + std::to_string(c.root.size())); };
+    {
+      auto session = makeSession(storage());
+      ASSERT_EQ(signInWithFixtureAccount(session), nullptr);
+    }
+    std::string accessToken = *storage()->accessToken();
+    Ref<LXLevelDB> holder;
+    if (c.problem == LXAPISessionStorageProblem::busy)
+      holder = LXLevelDB::initWithPath(storage()->levelDBPath());
+    else
+      disk.fill();
+    events.clear();
+    auto session = makeSession(storage());
+    EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
+    EXPECT_EQ(session->storage()->problem(), c.problem);
+    EXPECT_EQ(session->storage()->accessToken(), accessToken);
+    EXPECT_TRUE(events.empty()) << "the session expired";
+    if (holder) {
+      holder = nullptr;
+      auto later = makeSession(storage());
+      EXPECT_EQ(later->status(), LXAPISessionStatusAuthorized);
+      EXPECT_EQ(later->userID(), APITestServer::kUserID);
+    }
+  }
 }
 
 TEST_F(LXAPISessionTest, NoLogHoldsATokenTheSecretOrAPassword) {

@@ -4,11 +4,14 @@
 #include <leveldb/db.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/NSFileManager.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/SmallFileSystem.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -151,17 +154,73 @@ TEST(LXLevelDBTest, DeletingRemovesTheDirectory) {
   EXPECT_FALSE(exists(path)) << "a deleted store writes nothing";
 }
 
-TEST(LXLevelDBTest, FailuresToOpenAreLogged) {
+// Shortens the wait for a busy store for one test.
+struct ScopedBusyWait {
+  explicit ScopedBusyWait(double seconds) { LXLevelDB::setBusyWait(seconds); }
+  ~ScopedBusyWait() { LXLevelDB::setBusyWait(LXLevelDB::kDefaultBusyWait); }
+};
+
+TEST(LXLevelDBTest, FailuresToOpenAreLoggedWithTheirKind) {
+  ScopedBusyWait wait(0.1);
   TempDir dir;
   writeTextFile(dir.file("file"), "x");
   ScopedLogCapture log;
-  EXPECT_FALSE(LXLevelDB::initWithPath(dir.file("file/store")));
+  LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
+  EXPECT_FALSE(LXLevelDB::initWithPath(dir.file("file/store"), &failure));
   EXPECT_TRUE(log.contains("Failed to create intermediate directories at \"" + dir.file("file") + "\"."));
+  EXPECT_EQ(failure, LXLevelDBOpenFailure::other);
 
-  auto first = LXLevelDB::initWithPath(dir.file("locked"));
+  auto first = LXLevelDB::initWithPath(dir.file("locked"), &failure);
   ASSERT_TRUE(first);
-  EXPECT_FALSE(LXLevelDB::initWithPath(dir.file("locked")));
+  EXPECT_EQ(failure, LXLevelDBOpenFailure::none);
+  EXPECT_FALSE(LXLevelDB::initWithPath(dir.file("locked"), &failure));
+  EXPECT_EQ(failure, LXLevelDBOpenFailure::busy);
   EXPECT_TRUE(log.contains("Failed to open LevelDB database at \"" + dir.file("locked") + "\", due to \""));
+}
+
+TEST(LXLevelDBTest, AStoreLetGoWithinTheWaitOpens) {
+  TempDir dir;
+  auto holder = LXLevelDB::initWithPath(dir.file("store"));
+  ASSERT_TRUE(holder);
+  // Another command finishing while this one waits for the store.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder->_closeDatabase();
+  });
+  LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::other;
+  auto store = LXLevelDB::initWithPath(dir.file("store"), &failure);
+  release.join();
+  EXPECT_TRUE(store);
+  EXPECT_EQ(failure, LXLevelDBOpenFailure::none);
+}
+
+TEST(LXLevelDBTest, ACorruptStoreIsRepairedOnce) {
+  TempDir dir;
+  {
+    auto store = LXLevelDB::initWithPath(dir.file("store"));
+    ASSERT_TRUE(store);
+    store->setObject(Value("kept"), "k");
+  }
+  std::string current = readTextFile(dir.file("store/CURRENT"));
+  while (!current.empty() && current.back() == '\n') current.pop_back();
+  writeTextFile(dir.file("store/" + current), "not a manifest at all");
+  ScopedLogCapture log;
+  LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::other;
+  auto store = LXLevelDB::initWithPath(dir.file("store"), &failure);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(failure, LXLevelDBOpenFailure::none);
+  EXPECT_TRUE(log.contains("Repairing LevelDB database at"));
+  EXPECT_EQ(store->objectForKey("k"), Value("kept"));
+}
+
+TEST(LXLevelDBTest, AFullDiskIsToldApart) {
+  SmallFileSystem disk;
+  if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  ASSERT_TRUE(LXLevelDB::initWithPath(disk.path() + "/store"));
+  disk.fill();
+  LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
+  EXPECT_FALSE(LXLevelDB::initWithPath(disk.path() + "/store", &failure));
+  EXPECT_EQ(failure, LXLevelDBOpenFailure::diskFull);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <limits>
+
 #include "app/LXAPISession.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXFileManager.h"
 #include "app/LXMemoryAPISessionStorage.h"
+#include "data/LXDownloadManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -13,6 +17,7 @@
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/HTTPSessionManager.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLSessionDownloadTask.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/DownloadRoutes.h"
@@ -252,6 +257,53 @@ TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
   EXPECT_FALSE(exists(downloading(70, 7) + ".dat"));
 }
 
+// A process killed mid-transfer leaves the partial file longer than the last
+// record, taken at 4 MiB. The next start removes what no record keeps; the next
+// run asks for the rest from the record's byte.
+TEST_F(LXDownloadOperationTest, ATransferKilledPast4MiBResumesFromItsLastRecordAndLeavesNoOrphan) {
+  std::string bytes(6 << 20, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+  offer(7, {{70, bytes}});
+  const std::string record = downloading(70, 7) + ".dat";
+  server->downloads().holdTransfers(5 << 20);
+  delegate->events.clear();
+  auto operation = start(7);
+  ASSERT_TRUE(pumpMainUntil([&] { return exists(record); }, 60));
+  // The record as the killed process left it.
+  const std::string atFourMiB = readTextFile(record);
+  auto parsed = NSURLSessionDownloadTask::resumeRecordWithData(Data(atFourMiB));
+  ASSERT_TRUE(parsed);
+  // Taken with the first piece past 4 MiB, before the server held back at 5.
+  EXPECT_GE(parsed->bytes, 4 << 20);
+  EXPECT_LT(parsed->bytes, 5 << 20);
+  EXPECT_EQ(readTextFile(downloading(70, 7) + ".ver"), "e70-1");
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.8; }, 60));
+  operation->cancel();
+  server->downloads().releaseTransfers();
+  ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
+  writeTextFile(record, atFourMiB);
+  // Leftovers of other killed runs: a part no record names and a half-filled staging directory.
+  const std::string downloads = NSURLSessionDownloadTask::downloadDirectory();
+  writeTextFile(downloads + "/download-orphan.part", std::string(1000, 'o'));
+  const std::string staging = router().rootPathForWorks().value() + "/.works_7.staging-DEAD";
+  std::filesystem::create_directories(staging + "/inner");
+  writeTextFile(staging + "/inner/70", "half");
+
+  LXDownloadManager::removeLeftovers(router());
+  EXPECT_FALSE(exists(downloads + "/download-orphan.part"));
+  EXPECT_FALSE(exists(staging));
+  EXPECT_TRUE(exists(parsed->path)) << "the record keeps its partial file";
+
+  server->clearRequests();
+  run(7);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  ASSERT_FALSE(transfers().empty());
+  EXPECT_EQ(transfers().back(), "GET 70 bytes=" + std::to_string(parsed->bytes) + "-");
+  EXPECT_TRUE(readTextFile(package(70, 7)) == bytes);
+  EXPECT_FALSE(exists(record));
+  EXPECT_TRUE(NSFileManager::defaultManager()->contentsOfDirectoryAtPath(downloads).empty());
+}
+
 TEST_F(LXDownloadOperationTest, AChangedEtagThrowsTheResumeDataAwayAndStartsOver) {
   std::string first(2 << 20, 'a');
   offer(7, {{70, first}});
@@ -436,6 +488,32 @@ TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatI
   run(9);
   EXPECT_EQ(delegate->events.back(), "finish");
   EXPECT_TRUE(transfers().empty());
+}
+
+TEST_F(LXDownloadOperationTest, AManifestWithAPackageIdThatIsNoNumberIsRefused) {
+  const uint64_t kAllOnes = std::numeric_limits<uint64_t>::max();
+  struct Case {
+    const char* what;
+    Value id;
+  } cases[] = {
+      {"a path", Value("../x")}, {"a number in text", Value("1002")}, {"a negative number", Value(-1)},
+      {"a number past the range", Value(1e30)}, {"a fraction", Value(1.5)}, {"no id", Value()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value manifest = Value::dictionary({{"title", "Odd"}, {"identities", 0}});
+    Value bad = Value::dictionary({{"etag", "x"}});
+    if (!c.id.isNull()) bad.set("id", c.id);
+    manifest.set("packages", Value::array({Value::dictionary({{"id", 1001}, {"etag", "e"}}), bad}));
+    server->downloads().setWorksContent(11, {manifest, {{1001, "one"}, {0, "zero"}, {kAllOnes, "all ones"}, {1002, "two"}}});
+    server->clearRequests();
+    auto operation = run(11);
+    EXPECT_TRUE(operation->isFailed());
+    EXPECT_EQ(delegate->events, std::vector<std::string>{"fail"});
+    EXPECT_TRUE(transfers().empty());
+    for (const char* name : {"0", "18446744073709551615", "1001", "1002", "manifest", "manifest.new"})
+      EXPECT_FALSE(exists(works(11) + name)) << name;
+  }
 }
 
 TEST_F(LXDownloadOperationTest, WithoutAManagerTheRunFailsInsteadOfWaiting) {

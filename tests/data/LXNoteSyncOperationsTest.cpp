@@ -331,12 +331,12 @@ class LXNoteRefreshTest : public LXNoteSyncOperationsTest {
     DBDatabase::shared().save(row);
   }
   // A scripted page of `count` bookmarks of the server's, the total given as "X-Count".
-  void scriptPage(size_t count, const std::string& total, double delay = 0) {
+  void scriptPage(size_t count, const std::string& total, double delay = 0, int times = 1) {
     std::string body = "[";
     for (size_t i = 0; i < count; ++i)
       body += (i ? "," : "") + std::string(R"({"uuid":"s-)") + std::to_string(i) +
               R"(","package_id":101,"paragraph_id":)" + std::to_string(1000 + i) + R"(,"paragraph_offset":0})";
-    script("GET", "bookmarks", 200, body + "]", 1, {{"X-Count", total}}, delay);
+    script("GET", "bookmarks", 200, body + "]", times, {{"X-Count", total}}, delay);
   }
   void serverHas(size_t count) {
     server->withNotes([&](NoteRoutes& notes) { notes.addBookmarks(kReaderID, kWorks, 101, count); return 0; });
@@ -404,6 +404,41 @@ TEST_F(LXNoteRefreshTest, ADoubtfulListIsGivenUpWithoutMerging) {
     EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(mine->UUID()))) << "a synced row was merged away";
     EXPECT_FALSE(stats());
     bookmarks->deleteBookmarkWithUUIDs({mine->UUID()});
+  }
+}
+
+TEST_F(LXNoteRefreshTest, EndlessOrUnevenPagesStopAndMergeNothing) {
+  constexpr int kForever = 1000000;
+  struct Case {
+    const char* what;
+    std::function<void(LXNoteRefreshTest*)> prepare;
+    size_t requests;
+  } cases[] = {
+      {"a count past any list, one row a page forever",
+       [](LXNoteRefreshTest* t) { t->scriptPage(1, "999999999999", 0, kForever); }, 1},
+      {"a count of 100,001", [](LXNoteRefreshTest* t) { t->scriptPage(20, "100001", 0, kForever); }, 1},
+      {"the same full page of 20 forever under a count of 50",
+       [](LXNoteRefreshTest* t) { t->scriptPage(20, "50", 0, kForever); }, 3},
+      {"a short page of 10 after 20 under a count of 45",
+       [](LXNoteRefreshTest* t) {
+         t->scriptPage(20, "45");
+         t->scriptPage(10, "45", 0, kForever);
+       },
+       2},
+      {"a first page longer than the count", [](LXNoteRefreshTest* t) { t->scriptPage(5, "3", 0, kForever); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto mine = bookmarks->createBookmarkWithPackageID(102, 1001, 1);
+    bookmarks->markBookmarkSyncedWithUUIDs({mine->UUID()});
+    server->clearRequests();
+    c.prepare(this);
+    run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+    EXPECT_EQ(requestsTo("bookmarks").size(), c.requests);
+    EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(mine->UUID()))) << "a synced row was merged away";
+    EXPECT_FALSE(stats());
+    bookmarks->deleteBookmarkWithUUIDs({mine->UUID()});
+    server->clearScripts();
   }
 }
 

@@ -69,6 +69,29 @@ TEST(ReaderRenderCommand, RendersEveryPageOfTheSampleAndBuildsNoCacheTheSecondTi
   EXPECT_EQ(picturesIn(dir.file("second")), first.expectedPictures);
 }
 
+// Two renders of one book on one home at once: one builds each chapter's
+// cache, the other waits for it and reads what it built.
+TEST(ReaderRenderCommand, TwoRendersAtOnceOnOneHomeBothSucceedWithTheSamePages) {
+  ScopedAppHome home;
+  TempDir dir;
+  const std::string book = sourceDir() + "/resources/sample/book";
+  auto render = [&](const std::string& name) {
+    return "(" + qorExecutable() + " render " + book + " " + dir.file(name) + " > " + dir.file(name + ".out") +
+           " 2>/dev/null; echo $? > " + dir.file(name + ".status") + ")";
+  };
+  ASSERT_EQ(runCommand(render("a") + " & " + render("b") + "; wait"), 0);
+  for (const char* name : {"a", "b"}) {
+    const std::string out = readTextFile(dir.file(std::string(name) + ".out"));
+    EXPECT_EQ(readTextFile(dir.file(std::string(name) + ".status")), "0\n") << out;
+    EXPECT_EQ(out.find("malformed"), std::string::npos) << out;
+  }
+  const std::set<std::string> pictures = picturesIn(dir.file("a"));
+  EXPECT_GE(pictures.size(), 3u);
+  EXPECT_EQ(picturesIn(dir.file("b")), pictures);
+  for (const std::string& picture : pictures)
+    EXPECT_TRUE(readTextFile(dir.file("a/" + picture)) == readTextFile(dir.file("b/" + picture))) << picture;
+}
+
 // The golden was drawn by this command and looked at: the formula chapter's
 // headline, inline formulas and the centred displayed sum.
 TEST(ReaderRenderCommand, DrawsTheFormulaChapterLikeTheGolden) {

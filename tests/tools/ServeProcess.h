@@ -79,3 +79,23 @@ inline std::string startedServerURL(ServeProcess& serve) {
   while (!url.empty() && (url.back() == '\n' || url.back() == '\r')) url.pop_back();
   return url;
 }
+
+// A fresh app home whose commands talk to a `qor serve` of their own (QOR_SERVER),
+// with the fixture reader's password in the file `password()` names.
+class ServedHome {
+ public:
+  ServedHome() : serve_({"--port", "0"}), url_(startedServerURL(serve_)), target_("QOR_SERVER", url_.c_str()) {
+    writeTextFile(dir_.file("password"), "fixture-pass-1\n");
+  }
+  bool started() const { return !url_.empty(); }
+  ServeProcess& serve() { return serve_; }
+  const ScopedAppHome& home() const { return home_; }
+  std::string password() const { return dir_.file("password"); }
+
+ private:
+  ScopedAppHome home_;
+  TempDir dir_;
+  ServeProcess serve_;
+  std::string url_;
+  ScopedEnvironmentVariable target_;
+};

@@ -122,6 +122,9 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
             "  kept in a ledger\n");
 
   EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20"), "erased the underlining\n");
+  EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20", 1), "");
+  EXPECT_TRUE(has(errors, "qor notes: nothing was underlined there")) << errors;
+  EXPECT_EQ(qor("notes 42 erase 1001 112 0 112 10", 1), "") << "a note is no underline";
   EXPECT_EQ(qor("notes 42 unbookmark 1001 111 5"), "removed the bookmark\n");
   qor("notes 42 unbookmark 1001 111 5", 1);
   EXPECT_TRUE(has(errors, "qor notes: no bookmark there")) << errors;
@@ -130,6 +133,13 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
             "underline 1001 111 21 111 30: ore dawn, \n"
             "note 1001 112 0 112 10: The harbour\n"
             "  kept in a ledger\n");
+  qor("notes 42 unnote 1001 112 0 112 9", 1);
+  EXPECT_TRUE(has(errors, "qor notes: no note of that passage")) << errors;
+  EXPECT_EQ(qor("notes 42 unnote 1001 112 0 112 10"), "removed the note\n");
+  qor("notes 42 unnote 1001 112 0 112 10", 1);
+  EXPECT_EQ(qor("notes 42"),
+            "underline 1001 111 10 111 14: came \n"
+            "underline 1001 111 21 111 30: ore dawn, \n");
   // A bookmark again at the same place is the deleted one revived.
   EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
   std::string tables = qor("db " + userHome() + "/db.sqlite");
@@ -166,6 +176,7 @@ TEST_F(ShelfNotesCommandsTest, ClearErrors) {
       {"notes 42 bookmark 1001 111", "bookmark takes PKG PARA OFF"},
       {"notes 42 underline 1001 111 1 111", "underline takes PKG P1 O1 P2 O2"},
       {"notes 42 note 1001 111 1 111 2", "note takes PKG P1 O1 P2 O2 TEXT"},
+      {"notes 42 unnote 1001 111 1", "unnote takes PKG P1 O1 P2 O2"},
       {"notes 42 bookmark 1001 111 x", "'x' is not an offset"},
       {"notes 42 bookmark 1001 0 1", "'0' is not an id"},
       {"notes 42 bookmark 1001 111 9223372036854775808", "is not an offset"},

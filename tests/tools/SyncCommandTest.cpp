@@ -10,21 +10,25 @@ namespace {
 
 bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
+// The line that starts with `prefix`, without its line end; "" when there is none.
+std::string lineOf(const std::string& text, const std::string& prefix) {
+  size_t at = text.rfind("\n" + prefix);
+  at = text.rfind(prefix, 0) == 0 ? 0 : at == std::string::npos ? at : at + 1;
+  if (at == std::string::npos) return "";
+  return text.substr(at, text.find('\n', at) - at);
+}
+
 // `qor sync` restores the session like the app at start and runs one round of the runtime's manager.
 TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
-  ScopedAppHome home;
-  TempDir dir;
-  ServeProcess serve({"--port", "0"});
-  std::string url = startedServerURL(serve);
-  ASSERT_FALSE(url.empty()) << serve.text();
-  ScopedEnvironmentVariable target("QOR_SERVER", url.c_str());
-  writeTextFile(dir.file("password"), "fixture-pass-1\n");
+  ServedHome served;
+  ServeProcess& serve = served.serve();
+  ASSERT_TRUE(served.started()) << serve.text();
   int status = -1;
 
   std::string refused = runQor("sync", &status);
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(has(refused, "not signed in")) << refused;
-  runQor("login --user reader --password-stdin < " + dir.file("password"), &status);
+  runQor("login --user reader --password-stdin < " + served.password(), &status);
   ASSERT_EQ(status, 0);
   for (int round = 0; round < 2; ++round) {
     std::string out = runQor("sync", &status);
@@ -40,6 +44,42 @@ TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
   EXPECT_EQ(serve.stop(), 0);
   // Two rounds, two change queries; nothing else failed.
   EXPECT_FALSE(has(serve.text(), " 500 ")) << serve.text();
+}
+
+// Each round says per kind how many works it refreshed, skipped as refreshed
+// within the minute, and failed, apart.
+TEST(SyncCommandTest, RefreshedSkippedAndFailedWorksAreCountedApart) {
+  ServedHome served;
+  ServeProcess& serve = served.serve();
+  ASSERT_TRUE(served.started()) << serve.text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + served.password(), &status);
+  ASSERT_EQ(status, 0);
+  runQor("download 1", &status);
+  ASSERT_EQ(status, 0);
+  // The download's first round refreshed the works a moment ago: the bookmark
+  // goes up, and its works is not fetched again within the minute.
+  runQor("notes 1 bookmark 1001 111 5", &status);
+  ASSERT_EQ(status, 0);
+  std::string first = runQor("sync", &status);
+  EXPECT_EQ(status, 0) << first;
+  // The bookmark went up with this round or already with the notes command's own.
+  EXPECT_TRUE(has(lineOf(first, "bookmark: "), ", refreshed works 0, skipped 1, failed 0, rows 1 -> 1, unsynced 0"))
+      << first;
+  // Two minutes later, as far as the stats rows can tell (aged last: every
+  // command's runtime may start a round of its own).
+  runQor("notes 1 bookmark 1001 111 6", &status);
+  ASSERT_EQ(status, 0);
+  DBDatabase database;
+  ASSERT_TRUE(database.open(served.home().path() + "/Documents/users/1001/db.sqlite",
+                            [](SQLiteConnection&, int32_t&) { return true; }));
+  database.executeUpdate("UPDATE LXBookmarkSyncStats SET refreshTime = refreshTime - 120");
+  database.close();
+  std::string later = runQor("sync", &status);
+  EXPECT_EQ(status, 0) << later;
+  EXPECT_TRUE(has(lineOf(later, "bookmark: "), ", refreshed works 1, skipped 0, failed 0, rows 2 -> 2, unsynced 0"))
+      << later;
+  EXPECT_EQ(serve.stop(), 0);
 }
 
 // Two devices of one user are two homes; every command is its own process. What

@@ -298,12 +298,17 @@ void PublisherServer::revokeUser(uint64_t userID, int code) {
   std::lock_guard lock(mutex_);
   revokedUsers_[userID] = code;
   for (auto it = refreshTokens_.begin(); it != refreshTokens_.end();)
-    it = it->second == userID ? refreshTokens_.erase(it) : std::next(it);
+    it = it->second.userID == userID ? refreshTokens_.erase(it) : std::next(it);
 }
 
 void PublisherServer::scriptReply(ScriptedReply reply) {
   std::lock_guard lock(mutex_);
   if (reply.count > 0) scripts_.push_back(std::move(reply));
+}
+
+void PublisherServer::clearScripts() {
+  std::lock_guard lock(mutex_);
+  scripts_.clear();
 }
 
 std::optional<uint64_t> PublisherServer::serialOfAccessToken(const std::string& token) const {
@@ -386,10 +391,11 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
 }
 
-Value PublisherServer::issueTokens(uint64_t userID) {
+Value PublisherServer::issueTokens(uint64_t userID, uint64_t session) {
+  if (session == 0) session = nextSession_++;
   std::string access = randomToken(), refresh = randomToken();
-  accessTokens_[access] = Token{userID, nextTokenSerial_++, false};
-  refreshTokens_[refresh] = userID;
+  accessTokens_[access] = Token{userID, nextTokenSerial_++, false, session};
+  refreshTokens_[refresh] = RefreshGrant{userID, session};
   revokedUsers_.erase(userID);
   return Value::dictionary({{"access_token", access},
                             {"refresh_token", refresh},
@@ -428,12 +434,13 @@ void PublisherServer::grantToken(const httplib::Request& request, httplib::Respo
   if (grant == "refresh_token") {
     auto found = refreshTokens_.find(field(fields, "refresh_token"));
     if (found == refreshTokens_.end()) return fail(response, 104, "unknown refresh token");
-    uint64_t userID = found->second;
+    RefreshGrant grant = found->second;
     refreshTokens_.erase(found);
-    // Rotation: the user's earlier access tokens stop working.
+    // Rotation: the session's earlier access tokens stop working; the user's
+    // other devices keep theirs.
     for (auto it = accessTokens_.begin(); it != accessTokens_.end();)
-      it = it->second.userID == userID ? accessTokens_.erase(it) : std::next(it);
-    return reply(response, 200, issueTokens(userID));
+      it = it->second.session == grant.session ? accessTokens_.erase(it) : std::next(it);
+    return reply(response, 200, issueTokens(grant.userID, grant.session));
   }
   fail(response, 102, "unsupported grant type");
 }

@@ -104,6 +104,8 @@ class PublisherServer {
   // Every token of the user is withdrawn; its next request answers `code` (103 or 123).
   void revokeUser(uint64_t userID, int code = 103);
   void scriptReply(ScriptedReply reply);
+  // Forgets the scripted replies not yet used up.
+  void clearScripts();
   // The serial number the log shows for an access token, nullopt for one never issued.
   std::optional<uint64_t> serialOfAccessToken(const std::string& token) const;
   // The works bought by the user.
@@ -144,6 +146,11 @@ class PublisherServer {
     uint64_t userID = 0;
     uint64_t serial = 0;
     bool expired = false;
+    uint64_t session = 0;  // one per sign-in, kept across refreshes
+  };
+  struct RefreshGrant {
+    uint64_t userID = 0;
+    uint64_t session = 0;
   };
   struct AccountState;  // AccountRoutes.cpp
   struct ProgressState;  // ProgressRoutes.cpp
@@ -155,7 +162,8 @@ class PublisherServer {
   void registerDevice(const httplib::Request& request, httplib::Response& response);
   void serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
                 LoggedRequest& logged);
-  Value issueTokens(uint64_t userID);
+  // Tokens of a new sign-in session (0), or of the session a refresh continues.
+  Value issueTokens(uint64_t userID, uint64_t session = 0);
   Value userSummary(uint64_t userID) const;
   // The account routes (people, people/<id>, people/unread, account/migrate);
   // false when the path is none of them. Called with the lock held.
@@ -179,9 +187,10 @@ class PublisherServer {
   std::map<uint64_t, Value> works_;
   std::map<uint64_t, std::map<uint64_t, Value>> purchases_;  // user -> works -> purchase
   std::map<std::string, Token> accessTokens_;
-  std::map<std::string, uint64_t> refreshTokens_;  // refresh token -> user
+  std::map<std::string, RefreshGrant> refreshTokens_;
   std::map<uint64_t, int> revokedUsers_;
   uint64_t nextTokenSerial_ = 1;
+  uint64_t nextSession_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
   std::shared_ptr<AccountState> accountState_;

@@ -63,6 +63,13 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args) {
   return identifier;
 }
 
+std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text) {
+  auto session = context->apiSession();
+  auto problem = session ? session->storage()->problem() : LXAPISessionStorageProblem::none;
+  if (problem == LXAPISessionStorageProblem::none) return text;
+  return std::string(describeSessionStorageProblem(problem)) + "; the session is kept";
+}
+
 void settle(const Ref<LXAppContext>& context) {
   pumpMainUntil(
       [&] {

@@ -26,6 +26,10 @@ std::optional<std::string> sessionIdentifier(const QorArguments& args);
 Value redacted(const Value& value);
 std::string errorText(const Ref<NSError>& error);
 
+// Why nobody is signed in: what keeps the restored session's store closed
+// (busy, a full disk), else `text`.
+std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text);
+
 // Waits until the user's profile and unread-count requests answered, so the
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);

@@ -84,7 +84,7 @@ int logout(const QorArguments& args) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   auto user = context->user();
-  if (!user) return qorFailure("logout", "not signed in");
+  if (!user) return qorFailure("logout", notSignedIn(context, "not signed in"));
   uint64_t id = user->ID();
   user->logoutWithContext(context);
   std::printf("Signed out user %llu; session %s has no user.\n", static_cast<unsigned long long>(id),
@@ -104,7 +104,7 @@ int whoami(const QorArguments& args) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   auto user = context->user();
-  if (!user) return qorFailure("whoami", "not signed in");
+  if (!user) return qorFailure("whoami", notSignedIn(context, "not signed in"));
   const char* kind = user->type() == LXUser::kTypeAnonymous ? "anonymous"
                      : user->type() == LXUser::kTypeAccount ? "account"
                                                               : "not loaded";

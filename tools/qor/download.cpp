@@ -83,7 +83,8 @@ int download(const QorArguments& args) {
   QorUserRuntime runtime;
   Ref<LXAppContext> context = runtime.context();
   Ref<LXDownloadManager> manager = context->downloadManager();
-  if (context->userID() == 0 || !manager) return qorFailure(kName, "no user is signed in (qor login first)");
+  if (context->userID() == 0 || !manager)
+    return qorFailure(kName, notSignedIn(context, "no user is signed in (qor login first)"));
 
   ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(cellular ? kCellularFlags : kWiFiFlags);
   manager->setCellularQuestionPresenter([decline](const Ref<LXDownloadCellularQuestion>& question) {

@@ -36,7 +36,7 @@ struct Request {
 // How many numbers follow each action's name.
 size_t numbersOf(const std::string& action) {
   if (action == "bookmark" || action == "unbookmark") return 3;
-  if (action == "underline" || action == "erase" || action == "note") return 5;
+  if (action == "underline" || action == "erase" || action == "note" || action == "unnote") return 5;
   return 0;
 }
 
@@ -56,7 +56,7 @@ std::string parse(const QorArguments& args, Request& request) {
   if (args.size() > 1) request.action = args[1];
   const std::string& action = request.action;
   if (action != "list" && numbersOf(action) == 0)
-    return "unknown action '" + action + "' (list, bookmark, unbookmark, underline, erase, note)";
+    return "unknown action '" + action + "' (list, bookmark, unbookmark, underline, erase, note, unnote)";
   const size_t numbers = numbersOf(action);
   const size_t wanted = 2 + numbers + (action == "note" ? 1 : 0);
   if (action == "list" ? args.size() > 2 : args.size() != wanted) {
@@ -176,9 +176,25 @@ int act(const Request& request, LXWorksContext& works) {
     std::printf("removed the bookmark\n");
     return 0;
   }
+  const LXLocalSearchRange range{works.indexWithPackageID(package), works.indexWithParagraphID(start.paragraphID, package),
+                                 start.offset, works.indexWithParagraphID(end.paragraphID, package), end.offset};
   if (action == "erase") {
+    if (!annotations->underlinesWithSearchRange(range)) return qorFailure(kName, "nothing was underlined there");
     annotations->deleteUnderlineWithPackageID(package, start.paragraphID, start.offset, end.paragraphID, end.offset);
     std::printf("erased the underlining\n");
+    return 0;
+  }
+  if (action == "unnote") {
+    // Only the note of exactly this passage: a note is one thing, not a span to cut.
+    Ref<LXAnnotation> found;
+    for (const auto& row : annotations->notesWithSearchRange(range).value_or(LXLocalAnnotationManager::Annotations{}))
+      if (row->paragraphIDOfStartPoint() == start.paragraphID &&
+          row->paragraphOffsetOfStartPoint() == start.offset && row->paragraphIDOfEndPoint() == end.paragraphID &&
+          row->paragraphOffsetOfEndPoint() == end.offset)
+        found = row;
+    if (!found) return qorFailure(kName, "no note of that passage");
+    annotations->deleteAnnotationWithUUID(found->UUID());
+    std::printf("removed the note\n");
     return 0;
   }
   Ref<LXAnnotation> row =
@@ -196,7 +212,7 @@ int run(const QorArguments& args) {
   if (std::string failure = parse(args, request); !failure.empty()) return qorFailure(kName, failure);
 
   QorUserRuntime runtime;
-  if (!runtime.shelf()) return qorFailure(kName, "not signed in: sign in with `qor login`");
+  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
   const std::string works = "works " + std::to_string(request.worksID);
   if (!(LXWorks::worksWithID(request.worksID)->status() & LXWorksStatusInstalled))
     return qorFailure(kName, works + " is not installed");
@@ -213,7 +229,7 @@ int run(const QorArguments& args) {
 
 QorCommandRegistration registration(
     {"notes",
-     "WORKS_ID [list | bookmark|unbookmark PKG PARA OFF | underline|erase PKG P1 O1 P2 O2 | note PKG P1 O1 P2 O2 TEXT]",
+     "WORKS_ID [list | bookmark|unbookmark PKG PARA OFF | underline|erase|unnote PKG P1 O1 P2 O2 | note PKG P1 O1 P2 O2 TEXT]",
      "Show or change the signed-in user's bookmarks, underlines and notes of an installed works", run, "", ""});
 
 }  // namespace

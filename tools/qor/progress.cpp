@@ -41,7 +41,7 @@ int progress(const QorArguments& args) {
 
   QorUserRuntime runtime;
   auto context = runtime.context();
-  if (!context->user()) return qorFailure(kName, "not signed in");
+  if (!context->user()) return qorFailure(kName, notSignedIn(context, "not signed in"));
   auto store = LXProgressManager::managerWithWorksID(worksID);
   if (args.size() == 4 && !store->saveProgressWithPackageID(position[0], position[1], position[2]))
     return qorFailure(kName, "the position could not be saved");
@@ -86,7 +86,7 @@ int purge(const QorArguments& args) {
   QorUserRuntime runtime;
   auto context = runtime.context();
   uint64_t userID = context->userID();
-  if (userID == 0) return qorFailure("purge", "not signed in");
+  if (userID == 0) return qorFailure("purge", notSignedIn(context, "not signed in"));
   context->purgeUserData();
   settle(context);
   std::printf("Deleted the local data of user %llu; still signed in, with an empty shelf and database.\n",

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Command.h"
 #include "app/LXAppContext.h"
 #include "app/LXFileManager.h"
@@ -33,6 +35,8 @@ namespace {
 // Generous: a cold build of a long chapter may take a while, but a render that
 // never ends must still end the command.
 constexpr double kWaitCapSeconds = 3600;
+// Drawing waits while pages keep coming: the wait ends when none was drawn for this long.
+constexpr double kPageWaitSeconds = 60;
 
 // One page picture: the screen at its scale, filled with the theme's background.
 class PictureDrawable : public LXReaderDrawable {
@@ -89,14 +93,21 @@ std::string installBook(const fs::path& book, const std::string& worksDirectory)
   std::error_code error;
   fs::create_directories(worksDirectory, error);
   if (error) return "cannot make " + worksDirectory + ": " + error.message();
+  // Links the book still has are replaced in place below, never removed: another
+  // render may be reading through them.
   for (const fs::directory_entry& entry : fs::directory_iterator(worksDirectory, error)) {
-    if (entry.is_symlink()) fs::remove(entry.path(), error);
+    if (entry.is_symlink() && !fs::exists(book / entry.path().filename())) fs::remove(entry.path(), error);
   }
   for (const fs::directory_entry& entry : fs::directory_iterator(book, error)) {
     const std::string name = entry.path().filename().string();
     const bool package = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
     if (name != "manifest" && !package) continue;
-    fs::create_symlink(fs::absolute(entry.path()), fs::path(worksDirectory) / name, error);
+    // Made aside and renamed over: another render of the book on this home may link at the same time.
+    const fs::path link = fs::path(worksDirectory) / name;
+    const fs::path staged = fs::path(worksDirectory) / (name + ".link-" + std::to_string(::getpid()));
+    fs::remove(staged, error);
+    fs::create_symlink(fs::absolute(entry.path()), staged, error);
+    if (!error) fs::rename(staged, link, error);
     if (error) return "cannot link " + name + ": " + error.message();
   }
   return {};
@@ -184,6 +195,9 @@ int run(const QorArguments& args) {
     if (chapter != nullptr && chapter->asUInt64() < chapters) ++failed[chapter->asUInt64()];
   };
   NSNotificationCenter::defaultCenter()->addObserver(&failed, observer, LXReaderContextDidFailToRenderPageNotification);
+  // A chapter that lost its cache since the pass draws none of its pages and says so once per page.
+  NSNotificationCenter::defaultCenter()->addObserver(&failed, observer,
+                                                     LXReaderContextDidEncounterMalformedChapterCacheNotification);
   std::vector<LXReaderContextChapterStatus> statuses(chapters);
   std::vector<std::vector<Ref<PictureDrawable>>> drawables(chapters);
   uint64_t total = 0;
@@ -200,15 +214,22 @@ int run(const QorArguments& args) {
     }
     total += count;
   }
-  auto allDone = [&] {
+  auto ended = [&] {
     uint64_t done = 0;
     for (uint64_t i = 0; i < chapters; ++i) {
       done += failed[i].load();
       for (const auto& drawable : drawables[i]) done += drawable->done();
     }
-    return done >= total;
+    return done;
   };
-  const bool finished = pumpMainUntil(allDone, kWaitCapSeconds);
+  // The wait ends when every page has ended, or when none has for a while.
+  bool finished = false;
+  for (uint64_t before = ended(); !finished;) {
+    finished = pumpMainUntil([&] { return ended() >= total; }, kPageWaitSeconds);
+    const uint64_t now = ended();
+    if (now == before) break;
+    before = now;
+  }
   NSNotificationCenter::defaultCenter()->removeObserver(&failed);
 
   uint64_t pages = 0;

@@ -124,7 +124,7 @@ int run(const QorArguments& args) {
   }
 
   QorUserRuntime runtime;
-  if (!runtime.shelf()) return qorFailure(kName, "not signed in: sign in with `qor login`");
+  if (!runtime.shelf()) return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
   LXLocalShelfManager& shelf = *runtime.shelf();
   if (action == "add") return add(shelf, *ids);
   if (action == "remove") return remove(shelf, *ids);

@@ -8,7 +8,6 @@
 #include "data/LXBookmark.h"
 #include "data/LXProgress.h"
 #include "data/LXSyncManager.h"
-#include "data/LXSyncStats.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/PumpMain.h"
@@ -31,26 +30,39 @@ KindCounts progressCounts(DBDatabase& database) {
   return {database.count<LXProgress>(), database.count<LXProgress>("synced = ?", {Value(false)})};
 }
 
-// Works whose stats rows say they were fetched in full (or, for positions, in step) since `since`.
-template <class Stats>
-int64_t refreshedSince(DBDatabase& database, Date since) {
-  return database.count<Stats>("syncTime >= ?", {Value(since.timeIntervalSince1970())});
-}
-
 struct Snapshot {
   KindCounts annotation, bookmark, progress;
   static Snapshot take() {
     DBDatabase& database = DBDatabase::shared();
     return {countsOf<LXAnnotation>(database), countsOf<LXBookmark>(database), progressCounts(database)};
   }
+  // A count fails once the user's database is closed: the session ended.
+  bool isReadable() const {
+    for (const KindCounts* kind : {&annotation, &bookmark, &progress})
+      if (kind->rows < 0 || kind->unsynced < 0) return false;
+    return true;
+  }
 };
 
-void printKind(const char* kind, const KindCounts& before, const KindCounts& after, int64_t refreshed) {
-  std::printf("%s: up %lld, refreshed works %lld, rows %lld -> %lld, unsynced %lld\n", kind,
+using Tally = LXSyncManager::RefreshTally;
+
+void printKind(const char* kind, const KindCounts& before, const KindCounts& after, const Tally& earlier,
+               const Tally& now) {
+  std::printf("%s: up %lld, refreshed works %llu, skipped %llu, failed %llu, rows %lld -> %lld, unsynced %lld\n", kind,
               static_cast<long long>(std::max<int64_t>(0, before.unsynced - after.unsynced)),
-              static_cast<long long>(refreshed), static_cast<long long>(before.rows), static_cast<long long>(after.rows),
-              static_cast<long long>(after.unsynced));
+              static_cast<unsigned long long>(now.fetched - earlier.fetched),
+              static_cast<unsigned long long>(now.skipped - earlier.skipped),
+              static_cast<unsigned long long>(now.failed - earlier.failed), static_cast<long long>(before.rows),
+              static_cast<long long>(after.rows), static_cast<long long>(after.unsynced));
 }
+
+struct Tallies {
+  Tally annotation, bookmark, progress;
+  static Tallies take(const LXSyncManager& manager) {
+    return {manager.refreshTally(LXSyncManager::Annotation), manager.refreshTally(LXSyncManager::Bookmark),
+            manager.refreshTally(LXSyncManager::Progress)};
+  }
+};
 
 // One round of the runtime's manager: a change query answered and everything it queued done.
 bool runRound(const Ref<LXSyncManager>& manager, uint64_t queriesBefore, bool ask) {
@@ -70,26 +82,29 @@ int sync(const QorArguments& args) {
   HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   auto context = LXAppContext::sharedContext();
   Snapshot before;
-  Date started = Date::now();
   // Restoring the session sets up the runtime, whose manager starts its first round at once.
   context->restorePreviousAPISession();
   auto manager = context->syncManager();
-  if (!manager) return qorFailure(kName, "not signed in");
+  if (!manager) return qorFailure(kName, notSignedIn(context, "not signed in"));
   // Nothing is merged or uploaded before the change query's reply reaches this thread.
   before = Snapshot::take();
+  // The first round's operations count from the manager's start.
+  Tallies earlier{};
   bool ask = false;
   for (;;) {
     if (ask) {
       before = Snapshot::take();
-      started = Date::now();
+      earlier = Tallies::take(*manager);
     }
     uint64_t queries = ask ? manager->completedQueries() : 0;
     if (!runRound(manager, queries, ask)) return qorFailure(kName, "the round did not end in time");
     Snapshot after = Snapshot::take();
-    DBDatabase& database = DBDatabase::shared();
-    printKind("annotation", before.annotation, after.annotation, refreshedSince<LXAnnotationSyncStats>(database, started));
-    printKind("bookmark", before.bookmark, after.bookmark, refreshedSince<LXBookmarkSyncStats>(database, started));
-    printKind("progress", before.progress, after.progress, refreshedSince<LXProgressSyncStats>(database, started));
+    if (!before.isReadable() || !after.isReadable() || !context->user())
+      return qorFailure(kName, "the session ended during the round (the server withdrew the sign-in)");
+    Tallies now = Tallies::take(*manager);
+    printKind("annotation", before.annotation, after.annotation, earlier.annotation, now.annotation);
+    printKind("bookmark", before.bookmark, after.bookmark, earlier.bookmark, now.bookmark);
+    printKind("progress", before.progress, after.progress, earlier.progress, now.progress);
     std::fflush(stdout);
     if (interval <= 0) break;
     pumpMainUntil([] { return false; }, interval);
@@ -103,7 +118,8 @@ int sync(const QorArguments& args) {
 QorCommandRegistration syncRegistration(
     {"sync", "[--watch SECONDS]",
      "Synchronize the restored user's bookmarks, annotations and reading positions with the server (QOR_SERVER) "
-     "once, or every SECONDS; per kind what went up, how many works were refreshed and the rows before and after",
+     "once, or every SECONDS; per kind what went up, how many works were refreshed, skipped as refreshed within the "
+     "minute or failed, and the rows before and after",
      sync, "--watch", ""});
 
 }  // namespace

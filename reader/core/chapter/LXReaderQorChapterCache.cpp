@@ -1,9 +1,16 @@
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 #include <bit>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +18,7 @@
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "reader/core/chapter/LXReaderQorChapterFormat.h"
 #include "reader/core/chapter/LXReaderQorWarning.h"
@@ -90,6 +98,36 @@ std::optional<std::string> LXReaderQorChapterCache::cacheDirectory() const {
   Ref<LXReaderQorChapter> chapter = chapter_.lock();
   if (!chapter) return std::nullopt;
   return chapter->chapterCacheDirectory();
+}
+
+LXReaderQorChapterCache::BuildLock::~BuildLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::unique_ptr<LXReaderQorChapterCache::BuildLock> LXReaderQorChapterCache::lockForBuilding() {
+  std::optional<std::string> directory = cacheDirectory();
+  if (!directory) return nullptr;
+  std::string path = *directory;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  path += ".lock";
+  NSFileManager::defaultManager()->createDirectoryAtPath(stringByDeletingLastPathComponent(path), true);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    LXReaderQorLogWarning("Failed to open the build lock at \"%s\".", path.c_str());
+    return nullptr;
+  }
+  // Each open file takes the lock on its own, so two threads of one process
+  // exclude each other as two processes do.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kBuildLockWait);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      LXReaderQorLogWarning("Gave up waiting for another build of the cache at \"%s\".", directory->c_str());
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::make_unique<BuildLock>(fd);
 }
 
 std::string LXReaderQorChapterCache::describeChapter() const {
@@ -335,6 +373,7 @@ bool LXReaderQorChapterCache::evict() {
     return false;
   }
   removeStampsOfDirectory(*directory);
+  forgetMemoryLayouts(*directory);
   Ref<NSFileManager> files = NSFileManager::defaultManager();
   Ref<NSError> error;
   std::vector<std::string> names = files->contentsOfDirectoryAtPath(*directory, &error);

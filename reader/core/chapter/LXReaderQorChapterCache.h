@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,25 @@ class LXReaderQorChapterCache : public NSObject,
   // The content styles a full build lays out: Small, Medium, Large, ExtraLarge.
   static std::vector<LXReaderStyleContentStyleType> allowedChapterContentStyles();
 
+  // --- Building across processes. One build of a directory at a time, in
+  // any process: the lock file "<directory>.lock" lies beside the directory
+  // (an eviction empties the directory itself). Released when it goes.
+  class BuildLock {
+   public:
+    explicit BuildLock(int fd) : fd_(fd) {}
+    ~BuildLock();
+    BuildLock(const BuildLock&) = delete;
+    BuildLock& operator=(const BuildLock&) = delete;
+
+   private:
+    int fd_;
+  };
+  static constexpr double kBuildLockWait = 600;
+  // Waits up to kBuildLockWait seconds for whoever builds the directory;
+  // nullptr (logged) when the wait ends first or the lock file cannot be made.
+  // The holder checks again what the other build left before building.
+  std::unique_ptr<BuildLock> lockForBuilding();
+
   // --- Management. Empties the directory (which stays) and the in-memory
   // state; false (logged) when an item cannot be listed or removed.
   bool evict();
@@ -104,6 +124,8 @@ class LXReaderQorChapterCache : public NSObject,
 
   // "%d-%d-%d": CPU type, subtype and byte order of this machine.
   static const std::string& hostArchInfo();
+  // Drops the layouts of the directory kept in memory because their files could not be written.
+  static void forgetMemoryLayouts(const std::string& directory);
   // Removes the stamps (the directory reads as not valid).
   static void removeStampsOfDirectory(const std::string& directory);
 

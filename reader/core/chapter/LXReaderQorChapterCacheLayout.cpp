@@ -2,6 +2,8 @@
 // content style, the four layouts of a full build, and the full build itself.
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
@@ -82,7 +84,39 @@ std::string currentContentStyleName() {
   return LXReaderStyleContentStyleTypeToString(requireCurrentStyleManager()->contentStyleType());
 }
 
+// Layouts the layout file cannot hold (a chapter past its 16-bit fields) or
+// that could not be written, kept for the rest of the process by directory
+// and style, so the chapter still reads. An eviction of the directory drops them.
+struct MemoryLayouts {
+  std::mutex mutex;
+  std::map<std::string, Ref<_LXVXLayoutEngine>> engines;
+
+  static MemoryLayouts& shared() {
+    static MemoryLayouts* layouts = new MemoryLayouts;
+    return *layouts;
+  }
+  static std::string key(const std::string& directory, const Ref<VXStyleSheet>& styleSheet, const std::string& style) {
+    std::string identifier = styleSheet && styleSheet->identifier() ? *styleSheet->identifier() : "";
+    return directory + "\n" + style + "\n" + identifier;
+  }
+  void keep(const std::string& key, const Ref<_LXVXLayoutEngine>& engine) {
+    std::lock_guard lock(mutex);
+    engines[key] = engine;
+  }
+  Ref<_LXVXLayoutEngine> find(const std::string& key) {
+    std::lock_guard lock(mutex);
+    auto found = engines.find(key);
+    return found == engines.end() ? nullptr : found->second;
+  }
+  void forget(const std::string& directory) {
+    std::lock_guard lock(mutex);
+    std::erase_if(engines, [&](const auto& entry) { return entry.first.rfind(directory + "\n", 0) == 0; });
+  }
+};
+
 }  // namespace
+
+void LXReaderQorChapterCache::forgetMemoryLayouts(const std::string& directory) { MemoryLayouts::shared().forget(directory); }
 
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   std::lock_guard lock(mutex_);
@@ -100,7 +134,10 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   layoutEngine_->setPrefersGalleryMode(prefersGallery(chapter()));
   std::optional<std::string> directory = cacheDirectory();
   if (!directory || !layoutEngine_->readLayoutFromDirectory(*directory)) {
-    layoutEngine_ = nullptr;
+    layoutEngine_ = directory ? MemoryLayouts::shared().find(MemoryLayouts::key(
+                                    *directory, requireCurrentStyleManager()->styleSheet(), currentContentStyleName()))
+                              : nullptr;
+    if (layoutEngine_) return layoutEngine_;
     LXReaderQorLogWarning(
         "Failed to read layout cache with content style \"%s\" for chapter \"%s\" from directory at \"%s\".",
         currentContentStyleName().c_str(), describeChapter().c_str(), directory.value_or("(null)").c_str());
@@ -149,10 +186,10 @@ bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {
     return false;
   }
   if (!engine->writeLayoutToDirectory(*directory)) {
-    LXReaderQorLogWarning(
-        "Failed to write layout cache with content style \"%s\" for chapter \"%s\" to directory at \"%s\".",
-        style.c_str(), describeChapter().c_str(), directory->c_str());
-    return false;
+    HVKLogger::sharedLogger()->logWithLevel(
+        4, "The layout with content style \"%s\" of chapter \"%s\" cannot be saved; it is kept in memory.",
+        style.c_str(), describeChapter().c_str());
+    MemoryLayouts::shared().keep(MemoryLayouts::key(*directory, engine->styleSheet(), style), engine);
   }
   return true;
 }
@@ -196,12 +233,11 @@ bool LXReaderQorChapterCache::buildLayoutCache() {
       return false;
     }
     progress->setCompletedUnitCount(progress->completedUnitCount() + 1);
-    if (!engine->writeLayoutToDirectory(*directory)) {
-      LXReaderQorLogWarning(
-          "Failed to write layout cache with content style \"%s\" for chapter \"%s\" to directory at \"%s\".",
-          name.c_str(), describeChapter().c_str(), directory->c_str());
-      return false;
-    }
+    // A layout the file cannot hold is made again for the style when it is read.
+    if (!engine->writeLayoutToDirectory(*directory))
+      HVKLogger::sharedLogger()->logWithLevel(
+          4, "The layout with content style \"%s\" of chapter \"%s\" cannot be saved; it is laid out when read.",
+          name.c_str(), describeChapter().c_str());
     progress->setCompletedUnitCount(progress->completedUnitCount() + 1);
   }
   return true;

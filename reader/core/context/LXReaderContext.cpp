@@ -255,21 +255,27 @@ void LXReaderContext::buildChapterNumberOfPagesCacheWithCompletion(std::function
           StyleBracket bracket(*self->styleManager_);
           if (chapter->chapterPackage()) {
             Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
-            if (cache && !cache->isValid()) {
+            // Another process (or a copy of this chapter) may be building the
+            // directory: its build is waited for, and then not repeated.
+            std::unique_ptr<LXReaderQorChapterCache::BuildLock> building;
+            if (cache && !cache->isValid() && (building = cache->lockForBuilding()) && !cache->isValid()) {
               if (!any) self->postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification);
               any = rebuiltThis = true;
               cache->evict();
               cache->buildEntity();
             }
-            if (cache && cache->isValid() && !cache->layoutEngine()) {
+            if (cache && cache->isValid() && !cache->layoutEngine() && (building || (building = cache->lockForBuilding())) &&
+                !cache->layoutEngine()) {
               if (!any) self->postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification);
               any = rebuiltThis = true;
               cache->buildLayoutForCurrentContentStyle();
             }
           }
-          if (rebuiltThis) {
-            // What was stored before the rebuild described the old cache.
-            std::lock_guard lock(self->tablesMutex_);
+          std::lock_guard lock(self->tablesMutex_);
+          // What was stored before the pass may describe a cache built since,
+          // here or by another copy of the chapter.
+          auto stored = self->statuses_.find(i);
+          if (rebuiltThis || (stored != self->statuses_.end() && stored->second != LXReaderContextChapterStatusReady)) {
             self->statuses_.erase(i);
             self->pageCounts_.erase(i);
           }

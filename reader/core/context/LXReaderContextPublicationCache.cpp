@@ -14,6 +14,18 @@ constexpr int64_t kPlaceholderChapterUnits = 1;
 
 }  // namespace
 
+namespace {
+
+// One build of a directory at a time, across processes and copies of a chapter;
+// what another build left valid is kept.
+bool buildLockedIfStillInvalid(LXReaderQorChapterCache& cache) {
+  std::unique_ptr<LXReaderQorChapterCache::BuildLock> building = cache.lockForBuilding();
+  if (!building) return false;
+  return cache.isValid() || cache.build();
+}
+
+}  // namespace
+
 bool LXReaderContext::buildCacheForPublication(const Ref<LXReaderQorPublication>& publication,
                                                Ref<NSProgress>* publicationProgress) {
   const Ref<DispatchQueue>& queue = cacheQueue();
@@ -66,7 +78,7 @@ bool LXReaderContext::buildCacheForPublication(const Ref<LXReaderQorPublication>
         // Another chapter failed meanwhile: this one is not started.
       } else if (progress->isCancelled()) {
         cancelled();
-      } else if (!cache->isValid() && !cache->build()) {
+      } else if (!cache->isValid() && !buildLockedIfStillInvalid(*cache)) {
         LXReaderQorLogWarning("Failed to build cache for chapter #%llu of publication \"%s\".",
                               static_cast<unsigned long long>(i), title.c_str());
         failures.fetch_add(1);

@@ -193,6 +193,59 @@ TEST_F(LXReaderContextTest, ThePassReplacesTheStatusAndCountOfAChapterItRebuilds
   EXPECT_GT(context->numberOfPagesInChapter(0), 1u);
 }
 
+// A chapter listed twice is one package and one cache directory: asked about
+// before the pass, both copies read malformed; the pass builds the directory
+// once and both read it.
+TEST_F(LXReaderContextTest, AChapterListedTwiceIsReadyTwiceAfterThePass) {
+  Ref<LXChapter> first = chapter(paragraphs(40));
+  Ref<LXChapter> copy = LXChapter::initWithWorksID(1, 2);
+  copy->setPackagePath(first->packagePath());
+  copy->setChapterCacheDirectory(first->chapterCacheDirectory());
+  publication->chapters = {first, copy};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  {
+    ReaderLogCapture log;
+    EXPECT_EQ(context->statusForChapterAtIndex(1), LXReaderContextChapterStatusMalformed);
+  }
+  NotificationCounter malformed(LXReaderContextDidEncounterMalformedChapterCacheNotification);
+  countPages(context);
+  EXPECT_EQ(context->statusForChapterAtIndex(0), LXReaderContextChapterStatusReady);
+  EXPECT_EQ(context->statusForChapterAtIndex(1), LXReaderContextChapterStatusReady);
+  EXPECT_GT(context->numberOfPagesInChapter(1), 1u);
+  EXPECT_EQ(context->numberOfPagesInChapter(1), context->numberOfPagesInChapter(0));
+  EXPECT_TRUE(malformed.userInfos().empty());
+}
+
+// Past the layout file's 16-bit fields: 70,000 paragraphs, and one paragraph of
+// 100,000 characters. The layouts stay in memory and every page can be drawn.
+TEST_F(LXReaderContextTest, ChaptersPastTheLayoutFileReadFromMemory) {
+  std::string many = "[";
+  for (int i = 1; i <= 70000; ++i)
+    many += (i > 1 ? "," : "") + std::string(R"({"type": "paragraph", "id": )") + std::to_string(i) +
+            R"(, "data": {"text": "w)" + std::to_string(i) + R"("}})";
+  many += "]";
+  std::string words;
+  while (words.size() < 100000) words += "harbour ";
+  words.resize(100000);
+  const std::string one = R"([{"type": "paragraph", "id": 1, "data": {"text": ")" + words + R"("}}])";
+  publication->chapters = {chapter(many), chapter(one)};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  ReaderLogCapture log;
+  countPages(context);
+  for (uint64_t index : {0u, 1u}) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(context->statusForChapterAtIndex(index), LXReaderContextChapterStatusReady);
+    const uint64_t pages = context->numberOfPagesInChapter(index);
+    EXPECT_GT(pages, 10u);
+    auto drawable = std::make_shared<RecordingDrawable>();
+    context->renderPage(pages - 1, index, drawable);
+    ASSERT_TRUE(pumpMainUntil([&] { return drawable->renders.load() == 1; }, 60));
+    std::lock_guard lock(drawable->mutex);
+    EXPECT_EQ(lx_reader_pageIndex(*drawable->drawn), pages - 1);
+  }
+  EXPECT_TRUE(log.contains("cannot be saved; it is kept in memory"));
+}
+
 TEST_F(LXReaderContextTest, TheCorruptionPlaceholderIsMalformedWithOnePage) {
   publication->chapters = {chapter(paragraphs(1)), LXReaderQorChapter::corruptionPlaceholderChapter()};
   auto context = LXReaderContext::contextWithPublication(publication);

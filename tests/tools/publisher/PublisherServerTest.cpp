@@ -139,6 +139,23 @@ TEST_F(PublisherServerTest, ARefreshRotatesBothTokens) {
   EXPECT_EQ(server->serialOfAccessToken(second["access_token"].string()), 2u);
 }
 
+TEST_F(PublisherServerTest, ARefreshOnOneDeviceLeavesTheOthersSignedIn) {
+  Value deviceA = signIn();
+  Value deviceB = signIn();
+  auto refreshed = token({{"grant_type", "refresh_token"}, {"refresh_token", deviceA["refresh_token"].string()}});
+  ASSERT_TRUE(refreshed);
+  ASSERT_EQ(refreshed->status, 200) << refreshed->body;
+  Value renewedA = json(refreshed->body);
+  EXPECT_EQ(errorCode(get("/api/v2/people", deviceA["access_token"].string())), 103);
+  EXPECT_EQ(get("/api/v2/people", renewedA["access_token"].string())->status, 200);
+  EXPECT_EQ(get("/api/v2/people", deviceB["access_token"].string())->status, 200);
+  // B's own refresh still works, and leaves A's renewed token alone.
+  auto refreshedB = token({{"grant_type", "refresh_token"}, {"refresh_token", deviceB["refresh_token"].string()}});
+  ASSERT_EQ(refreshedB->status, 200) << refreshedB->body;
+  EXPECT_EQ(get("/api/v2/people", json(refreshedB->body)["access_token"].string())->status, 200);
+  EXPECT_EQ(get("/api/v2/people", renewedA["access_token"].string())->status, 200);
+}
+
 TEST_F(PublisherServerTest, AnonymousRegistrationMakesAUserOfTypeZero) {
   auto result = client->Post("/api/v2/account/register_device",
                              "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}", "application/json");
