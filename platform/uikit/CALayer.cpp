@@ -33,14 +33,15 @@ CALayer::~CALayer() {
 }
 
 void CALayer::setBounds(CGRect bounds) {
+  requireMainThread("CALayer::setBounds");
   bounds = CGRectStandardize(bounds);
   if (bounds.size != bounds_.size) needsLayout_ = true;
   bounds_ = bounds;
 }
 
-void CALayer::setPosition(CGPoint position) { position_ = position; }
-void CALayer::setAnchorPoint(CGPoint anchor) { anchorPoint_ = anchor; }
-void CALayer::setOpacity(double opacity) { opacity_ = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0); }
+void CALayer::setPosition(CGPoint position) { requireMainThread("CALayer::setPosition"); position_ = position; }
+void CALayer::setAnchorPoint(CGPoint anchor) { requireMainThread("CALayer::setAnchorPoint"); anchorPoint_ = anchor; }
+void CALayer::setOpacity(double opacity) { requireMainThread("CALayer::setOpacity"); opacity_ = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0); }
 
 CGAffineTransform CALayer::transformToSuperlayer() const {
   CGAffineTransform t = translation(-bounds_.origin.x - anchorPoint_.x * bounds_.size.width,
@@ -62,6 +63,7 @@ CGAffineTransform CALayer::transformToSuperlayer() const {
 CGRect CALayer::frame() const { return CGRectApplyAffineTransform(bounds_, transformToSuperlayer()); }
 
 void CALayer::setFrame(CGRect frame) {
+  requireMainThread("CALayer::setFrame");
   frame = CGRectStandardize(frame);
   if (CGRectIsNull(frame)) return;
   CGSize size = frame.size;
@@ -85,6 +87,7 @@ void CALayer::setFrame(CGRect frame) {
 }
 
 void CALayer::setMask(Ref<CALayer> mask) {
+  requireMainThread("CALayer::setMask");
   if (mask_) mask_->superlayer_ = nullptr;
   mask_ = std::move(mask);
   if (mask_) {
@@ -162,6 +165,7 @@ void CALayer::drawInContext(CGContext& context) {
 }
 
 void CALayer::layoutIfNeeded() {
+  requireMainThread("CALayer::layoutIfNeeded");
   if (needsLayout_) {
     needsLayout_ = false;
     layoutSublayers();
@@ -180,7 +184,7 @@ CALayerDelegate* CALayer::delegate() const {
   return delegate_.lock().get();  // the owner keeps it alive beyond this call
 }
 
-void CALayer::setDelegate(const Ref<CALayerDelegate>& delegate) { delegate_ = delegate; }
+void CALayer::setDelegate(const Ref<CALayerDelegate>& delegate) { requireMainThread("CALayer::setDelegate"); delegate_ = delegate; }
 
 void CALayer::detachFromParent() {
   if (!superlayer_) return;
@@ -205,9 +209,10 @@ void CALayer::adopt(const Ref<CALayer>& layer, size_t index) {
   keep->rescheduleAnimationsInTree();
 }
 
-void CALayer::addSublayer(const Ref<CALayer>& layer) { adopt(layer, sublayers_.size()); }
+void CALayer::addSublayer(const Ref<CALayer>& layer) { requireMainThread("CALayer::addSublayer"); adopt(layer, sublayers_.size()); }
 
 void CALayer::insertSublayerAtIndex(const Ref<CALayer>& layer, size_t index) {
+  requireMainThread("CALayer::insertSublayerAtIndex");
   // Moving a layer within this parent: the index counts without it.
   if (layer && layer->superlayer_ == this) {
     Ref<CALayer> keep = layer;
@@ -219,6 +224,7 @@ void CALayer::insertSublayerAtIndex(const Ref<CALayer>& layer, size_t index) {
 }
 
 void CALayer::insertSublayerAbove(const Ref<CALayer>& layer, const CALayer* sibling) {
+  requireMainThread("CALayer::insertSublayerAbove");
   if (layer.get() == sibling) return;
   Ref<CALayer> keep = layer;
   if (keep && keep->superlayer_ == this) keep->detachFromParent();
@@ -227,6 +233,7 @@ void CALayer::insertSublayerAbove(const Ref<CALayer>& layer, const CALayer* sibl
 }
 
 void CALayer::insertSublayerBelow(const Ref<CALayer>& layer, const CALayer* sibling) {
+  requireMainThread("CALayer::insertSublayerBelow");
   if (layer.get() == sibling) return;
   Ref<CALayer> keep = layer;
   if (keep && keep->superlayer_ == this) keep->detachFromParent();
@@ -235,6 +242,7 @@ void CALayer::insertSublayerBelow(const Ref<CALayer>& layer, const CALayer* sibl
 }
 
 void CALayer::replaceSublayer(const CALayer* old, const Ref<CALayer>& replacement) {
+  requireMainThread("CALayer::replaceSublayer");
   auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const Ref<CALayer>& l) { return l.get() == old; });
   if (it == sublayers_.end()) return;
   size_t index = size_t(it - sublayers_.begin());
@@ -244,6 +252,7 @@ void CALayer::replaceSublayer(const CALayer* old, const Ref<CALayer>& replacemen
 }
 
 void CALayer::removeFromSuperlayer() {
+  requireMainThread("CALayer::removeFromSuperlayer");
   if (!superlayer_) return;
   Ref<CALayer> keep = selfAs<CALayer>();
   detachFromParent();
@@ -305,14 +314,17 @@ CALayer* CALayer::hitTest(CGPoint point) {
 // --- Time and animation -------------------------------------------------------
 
 void CALayer::setSpeed(double speed) {
+  requireMainThread("CALayer::setSpeed");
   speed_ = speed;
   rescheduleAnimationsInTree();
 }
 void CALayer::setTimeOffset(double offset) {
+  requireMainThread("CALayer::setTimeOffset");
   timeOffset_ = offset;
   rescheduleAnimationsInTree();
 }
 void CALayer::setBeginTime(double time) {
+  requireMainThread("CALayer::setBeginTime");
   beginTime_ = time;
   rescheduleAnimationsInTree();
 }
@@ -339,6 +351,7 @@ double CALayer::effectiveSpeed() const {
 }
 
 void CALayer::addAnimation(const Ref<CAAnimation>& animation, const std::string& givenKey) {
+  requireMainThread("CALayer::addAnimation");
   if (!animation) return;
   std::string key = givenKey.empty() ? "animation-" + std::to_string(++nextAnimationKey_) : givenKey;
   removeAnimationForKey(key);
@@ -383,6 +396,7 @@ std::vector<std::string> CALayer::animationKeys() const {
 }
 
 void CALayer::removeAnimationForKey(const std::string& key) {
+  requireMainThread("CALayer::removeAnimationForKey");
   auto it = std::find_if(animations_.begin(), animations_.end(), [&](const RunningAnimation& r) { return r.key == key; });
   if (it == animations_.end()) return;
   RunningAnimation running = std::move(*it);
@@ -391,12 +405,14 @@ void CALayer::removeAnimationForKey(const std::string& key) {
 }
 
 void CALayer::removeAllAnimations() {
+  requireMainThread("CALayer::removeAllAnimations");
   std::vector<RunningAnimation> all = std::move(animations_);
   animations_.clear();
   for (RunningAnimation& running : all) endAnimation(std::move(running), false);
 }
 
 void CALayer::removeAllAnimationsInTree() {
+  requireMainThread("CALayer::removeAllAnimationsInTree");
   removeAllAnimations();
   for (const Ref<CALayer>& child : sublayers_) child->removeAllAnimationsInTree();
 }

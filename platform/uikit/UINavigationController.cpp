@@ -155,6 +155,7 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
 }
 
 void UINavigationController::pushViewController(const Ref<UIViewController>& controller, bool animated) {
+  requireMainThread("UINavigationController::pushViewController");
   if (!controller || controller->parentViewController() || controller->presentingViewController()) {
     warn("cannot push a controller that is already shown");
     return;
@@ -179,6 +180,7 @@ void UINavigationController::pushViewController(const Ref<UIViewController>& con
 }
 
 Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool animated) {
+  requireMainThread("UINavigationController::popViewControllerAnimated");
   if (childViewControllers().size() < 2) return nullptr;
   if (transitioning_) {
     warn("cannot pop while a transition is under way");
@@ -197,6 +199,7 @@ Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool ani
 
 std::vector<Ref<UIViewController>> UINavigationController::popToViewController(const UIViewController* target,
                                                                                 bool animated) {
+  requireMainThread("UINavigationController::popToViewController");
   const auto& stack = childViewControllers();
   auto it = std::find_if(stack.begin(), stack.end(), [&](const Ref<UIViewController>& c) { return c.get() == target; });
   if (it == stack.end() || it + 1 == stack.end() || transitioning_) return {};
@@ -212,11 +215,13 @@ std::vector<Ref<UIViewController>> UINavigationController::popToViewController(c
 }
 
 std::vector<Ref<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+  requireMainThread("UINavigationController::popToRootViewControllerAnimated");
   if (childViewControllers().empty()) return {};
   return popToViewController(childViewControllers().front().get(), animated);
 }
 
 void UINavigationController::setViewControllers(const std::vector<Ref<UIViewController>>& controllers, bool animated) {
+  requireMainThread("UINavigationController::setViewControllers");
   if (transitioning_ || controllers.empty()) return;
   Ref<UIViewController> from = topViewController();
   std::vector<Ref<UIViewController>> old = childViewControllers();

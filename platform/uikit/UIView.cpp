@@ -89,6 +89,7 @@ bool UIView::installHooks(UIViewHooks installed) {
 // --- Geometry -----------------------------------------------------------------
 
 void UIView::setFrame(CGRect frame) {
+  requireMainThread("UIView::setFrame");
   CGSize old = bounds().size;
   CGRect standard = CGRectStandardize(frame);
   if (CGRectIsNull(standard)) return;
@@ -106,6 +107,7 @@ void UIView::setFrame(CGRect frame) {
 }
 
 void UIView::setBounds(CGRect bounds) {
+  requireMainThread("UIView::setBounds");
   CGSize old = this->bounds().size;
   animateLayerChange("bounds", [&] { layer_->setBounds(bounds); });
   boundsSizeChanged(old);
@@ -139,14 +141,17 @@ void UIView::resizeSubviews(CGSize oldSize) {
 }
 
 void UIView::setCenter(CGPoint center) {
+  requireMainThread("UIView::setCenter");
   animateLayerChange("position", [&] { layer_->setPosition(center); });
 }
 
 void UIView::setTransform(const CGAffineTransform& transform) {
+  requireMainThread("UIView::setTransform");
   animateLayerChange("transform", [&] { layer_->setAffineTransform(transform); });
 }
 
 void UIView::setContentScaleFactor(double scale) {
+  requireMainThread("UIView::setContentScaleFactor");
   if (scale == layer_->contentsScale()) return;
   layer_->setContentsScale(scale);
   if (draws_ != Draws::No) layer_->setNeedsDisplay();
@@ -155,12 +160,14 @@ void UIView::setContentScaleFactor(double scale) {
 // --- Appearance ---------------------------------------------------------------
 
 void UIView::setAlpha(double alpha) {
+  requireMainThread("UIView::setAlpha");
   animateLayerChange("opacity", [&] { layer_->setOpacity(alpha); });
 }
 
-void UIView::setHidden(bool hidden) { layer_->setHidden(hidden); }
+void UIView::setHidden(bool hidden) { requireMainThread("UIView::setHidden"); layer_->setHidden(hidden); }
 
 void UIView::setBackgroundColor(Ref<UIColor> color) {
+  requireMainThread("UIView::setBackgroundColor");
   backgroundColor_ = std::move(color);
   std::optional<CGColor> value;
   if (backgroundColor_) value = backgroundColor_->CGColor();
@@ -176,6 +183,7 @@ Ref<UIColor> UIView::tintColor() const {
 }
 
 void UIView::setTintColor(Ref<UIColor> color) {
+  requireMainThread("UIView::setTintColor");
   Ref<UIColor> before = tintColor();
   tintColor_ = std::move(color);
   if (!UIColorsEqual(before, tintColor())) notifyTintChanged();
@@ -189,6 +197,7 @@ void UIView::notifyTintChanged() {
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
+  requireMainThread("UIView::setContentMode");
   contentMode_ = mode;
   layer_->setContentsGravity(gravityFor(mode));
 }
@@ -302,10 +311,12 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
 }
 
 void UIView::addSubview(const Ref<UIView>& view) {
+  requireMainThread("UIView::addSubview");
   insertSubview(view, subviews_.size() + (view && view->superview_ == this ? 1 : 0));
 }
 
 void UIView::insertSubviewAtIndex(const Ref<UIView>& view, size_t index) {
+  requireMainThread("UIView::insertSubviewAtIndex");
   // An index counts the subviews without the moved view.
   if (view && view->superview_ == this) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -315,28 +326,33 @@ void UIView::insertSubviewAtIndex(const Ref<UIView>& view, size_t index) {
 }
 
 void UIView::insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling) {
+  requireMainThread("UIView::insertSubviewAboveSubview");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == sibling; });
   if (it == subviews_.end()) return addSubview(view);
   insertSubview(view, size_t(it - subviews_.begin()) + 1);
 }
 
 void UIView::insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling) {
+  requireMainThread("UIView::insertSubviewBelowSubview");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == sibling; });
   if (it == subviews_.end()) return addSubview(view);
   insertSubview(view, size_t(it - subviews_.begin()));
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
+  requireMainThread("UIView::bringSubviewToFront");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == view; });
   if (it != subviews_.end()) insertSubview(*it, subviews_.size());
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
+  requireMainThread("UIView::sendSubviewToBack");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == view; });
   if (it != subviews_.end()) insertSubview(*it, 0);
 }
 
 void UIView::exchangeSubviewAtIndex(size_t a, size_t b) {
+  requireMainThread("UIView::exchangeSubviewAtIndex");
   if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
   std::swap(subviews_[a], subviews_[b]);
   placeLayerOf(*subviews_[a]);
@@ -344,6 +360,7 @@ void UIView::exchangeSubviewAtIndex(size_t a, size_t b) {
 }
 
 void UIView::removeFromSuperview() {
+  requireMainThread("UIView::removeFromSuperview");
   if (!superview_) return;
   Ref<UIView> keep = selfAs<UIView>();
   UIView* parent = superview_;
@@ -364,14 +381,16 @@ void UIView::removeFromSuperview() {
 
 // --- Layout -----------------------------------------------------------------------
 
-void UIView::setNeedsLayout() { layer_->setNeedsLayout(); }
+void UIView::setNeedsLayout() { requireMainThread("UIView::setNeedsLayout"); layer_->setNeedsLayout(); }
 
 void UIView::layoutIfNeeded() {
+  requireMainThread("UIView::layoutIfNeeded");
   LayoutPass::layOutTreeIfNeeded(*this);
   layer_->layoutIfNeeded();
 }
 
 void UIView::invalidateIntrinsicContentSize() {
+  requireMainThread("UIView::invalidateIntrinsicContentSize");
   // The superview places this view, so it is the one to lay out again.
   if (Ref<UIView> parent = superview()) parent->setNeedsLayout();
   setNeedsLayout();
@@ -387,6 +406,7 @@ void UIView::layoutSublayersOfLayer(CALayer&) {
 }
 
 void UIView::sizeToFit() {
+  requireMainThread("UIView::sizeToFit");
   CGSize size = sizeThatFits(bounds().size);
   CGRect f = frame();
   f.size = size;
@@ -396,6 +416,7 @@ void UIView::sizeToFit() {
 // --- Drawing --------------------------------------------------------------------------
 
 void UIView::setNeedsDisplay() {
+  requireMainThread("UIView::setNeedsDisplay");
   if (draws_ == Draws::No) draws_ = Draws::Unknown;
   layer_->setNeedsDisplay();
 }
@@ -479,6 +500,7 @@ std::string UIView::recursiveDescription() const {
 // --- Constraints ---------------------------------------------------------------
 
 void UIView::addConstraint(const Ref<NSLayoutConstraint>& constraint) {
+  requireMainThread("UIView::addConstraint");
   if (!constraint) return;
   if (UIView* holder = constraint->installedView()) {
     if (holder == this) return;
@@ -490,6 +512,7 @@ void UIView::addConstraint(const Ref<NSLayoutConstraint>& constraint) {
 }
 
 void UIView::removeConstraint(const Ref<NSLayoutConstraint>& constraint) {
+  requireMainThread("UIView::removeConstraint");
   auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
   if (it == constraints_.end()) return;
   constraints_.erase(it);
@@ -498,10 +521,12 @@ void UIView::removeConstraint(const Ref<NSLayoutConstraint>& constraint) {
 }
 
 void UIView::addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  requireMainThread("UIView::addConstraints");
   for (const Ref<NSLayoutConstraint>& c : constraints) addConstraint(c);
 }
 
 void UIView::removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  requireMainThread("UIView::removeConstraints");
   // One pass, so removing many constraints stays linear.
   std::unordered_set<const NSLayoutConstraint*> gone;
   for (const Ref<NSLayoutConstraint>& c : constraints) {
@@ -517,6 +542,7 @@ void UIView::removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& const
 }
 
 void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+  requireMainThread("UIView::setTranslatesAutoresizingMaskIntoConstraints");
   if (translates == translatesAutoresizingMask_) return;
   translatesAutoresizingMask_ = translates;
   setNeedsConstraintSolve();
@@ -534,6 +560,7 @@ static bool storeAxisPriority(UILayoutPriority (&slots)[2], UILayoutPriority pri
 }
 
 void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  requireMainThread("UIView::setContentHuggingPriority");
   if (storeAxisPriority(hugging_, priority, axis)) setNeedsConstraintSolve();
 }
 
@@ -542,10 +569,12 @@ UILayoutPriority UIView::contentCompressionResistancePriorityForAxis(UILayoutCon
 }
 
 void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  requireMainThread("UIView::setContentCompressionResistancePriority");
   if (storeAxisPriority(compressionResistance_, priority, axis)) setNeedsConstraintSolve();
 }
 
 void UIView::setNeedsUpdateConstraints() {
+  requireMainThread("UIView::setNeedsUpdateConstraints");
   needsUpdateConstraints_ = true;
   setNeedsConstraintSolve();
 }
@@ -575,12 +604,14 @@ CGSize UIView::systemLayoutSizeFittingSize(CGSize target, UILayoutPriority horiz
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets margins) {
+  requireMainThread("UIView::setLayoutMargins");
   if (margins == layoutMargins_) return;
   layoutMargins_ = margins;
   setNeedsConstraintSolve();
 }
 
 void UIView::addLayoutGuide(const Ref<UILayoutGuide>& guide) {
+  requireMainThread("UIView::addLayoutGuide");
   if (!guide) return;
   Ref<UIView> owner = guide->owningView();
   if (owner.get() == this) return;
@@ -591,6 +622,7 @@ void UIView::addLayoutGuide(const Ref<UILayoutGuide>& guide) {
 }
 
 void UIView::removeLayoutGuide(const Ref<UILayoutGuide>& guide) {
+  requireMainThread("UIView::removeLayoutGuide");
   auto it = std::find(layoutGuides_.begin(), layoutGuides_.end(), guide);
   if (it == layoutGuides_.end()) return;
   layoutGuides_.erase(it);
@@ -599,6 +631,7 @@ void UIView::removeLayoutGuide(const Ref<UILayoutGuide>& guide) {
 }
 
 void UIView::setNeedsConstraintSolve() {
+  requireMainThread("UIView::setNeedsConstraintSolve");
   LayoutPass::noteChange();
   UIView* root = this;
   while (root->superview_) root = root->superview_;

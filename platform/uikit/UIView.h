@@ -113,9 +113,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool isHidden() const { return layer_->isHidden(); }
   virtual void setHidden(bool hidden);
   bool clipsToBounds() const { return layer_->masksToBounds(); }
-  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+  void setClipsToBounds(bool clips) { requireMainThread("UIView::setClipsToBounds"); layer_->setMasksToBounds(clips); }
   bool isOpaque() const { return opaque_; }
-  void setOpaque(bool opaque) { opaque_ = opaque; }
+  void setOpaque(bool opaque) { requireMainThread("UIView::setOpaque"); opaque_ = opaque; }
   const Ref<UIColor>& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(Ref<UIColor> color);
   // The own tint colour, else the superview's, else the system blue.
@@ -126,13 +126,13 @@ class UIView : public UIResponder, public CALayerDelegate {
   UIViewContentMode contentMode() const { return contentMode_; }
   void setContentMode(UIViewContentMode mode);
   uint64_t autoresizingMask() const { return autoresizingMask_; }
-  void setAutoresizingMask(uint64_t mask) { autoresizingMask_ = mask; }
+  void setAutoresizingMask(uint64_t mask) { requireMainThread("UIView::setAutoresizingMask"); autoresizingMask_ = mask; }
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
-  void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
+  void setAutoresizesSubviews(bool a) { requireMainThread("UIView::setAutoresizesSubviews"); autoresizesSubviews_ = a; }
   int64_t tag() const { return tag_; }
-  void setTag(int64_t tag) { tag_ = tag; }
+  void setTag(int64_t tag) { requireMainThread("UIView::setTag"); tag_ = tag; }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
-  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  void setUserInteractionEnabled(bool enabled) { requireMainThread("UIView::setUserInteractionEnabled"); userInteractionEnabled_ = enabled; }
 
   // --- The view tree -------------------------------------------------------------
   Ref<UIView> superview() const;

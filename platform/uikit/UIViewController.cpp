@@ -126,6 +126,7 @@ void UIViewController::endAppearanceTransition() {
 // --- Children ------------------------------------------------------------------------
 
 void UIViewController::addChildViewController(const Ref<UIViewController>& child) {
+  requireMainThread("UIViewController::addChildViewController");
   if (!child || child.get() == this || child->parent_ == this) return;
   for (UIViewController* a = this; a; a = a->parent_) {
     if (a == child.get()) return;  // an ancestor cannot become a child
@@ -140,6 +141,7 @@ void UIViewController::addChildViewController(const Ref<UIViewController>& child
 }
 
 void UIViewController::removeFromParentViewController() {
+  requireMainThread("UIViewController::removeFromParentViewController");
   if (!parent_) return;
   Ref<UIViewController> keep = selfAs<UIViewController>();
   auto& siblings = parent_->children_;
@@ -152,6 +154,7 @@ void UIViewController::transitionFromViewController(const Ref<UIViewController>&
                                                     double duration, uint64_t options,
                                                     const std::function<void()>& animations,
                                                     std::function<void(bool)> completion) {
+  requireMainThread("UIViewController::transitionFromViewController");
   if (!from || !to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
     warn("transitionFromViewController needs two children of the receiver");
     return;
@@ -203,6 +206,7 @@ UINavigationController* UIViewController::navigationController() const {
 
 void UIViewController::presentViewController(const Ref<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
+  requireMainThread("UIViewController::presentViewController");
   UIViewController* presenter = presentationRoot(this);
   if (!controller || controller.get() == presenter || controller->parent_ || controller->presenting_.lock()) {
     warn("cannot present a controller that is already shown");
@@ -283,6 +287,7 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
+  requireMainThread("UIViewController::dismissViewControllerAnimated");
   Ref<UIViewController> keep = selfAs<UIViewController>();
   auto original = [keep](bool animatedFlag, std::function<void()> done) {
     UIViewController* root = presentationRoot(keep.get());

@@ -18,6 +18,7 @@ UIWindow::~UIWindow() { UIApplication::sharedApplication()->windowDidBecomeHidde
 Ref<UIScreen> UIWindow::screen() const { return UIScreen::mainScreen(); }
 
 void UIWindow::setHidden(bool hidden) {
+  requireMainThread("UIWindow::setHidden");
   if (hidden == isHidden()) return;
   UIView::setHidden(hidden);
   if (hidden) UIApplication::sharedApplication()->windowDidBecomeHidden(this);
@@ -29,6 +30,7 @@ void UIWindow::setHidden(bool hidden) {
 }
 
 void UIWindow::makeKeyAndVisible() {
+  requireMainThread("UIWindow::makeKeyAndVisible");
   setHidden(false);
   makeKeyWindow();
 }
@@ -38,6 +40,7 @@ void UIWindow::makeKeyWindow() { UIApplication::sharedApplication()->makeKey(thi
 bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication()->keyWindow().get() == this; }
 
 void UIWindow::setRootViewController(Ref<UIViewController> controller) {
+  requireMainThread("UIWindow::setRootViewController");
   if (rootViewController_ == controller) return;
   if (rootViewController_) {
     if (!isHidden()) rootViewController_->beginAppearanceTransition(false, false);
@@ -63,6 +66,7 @@ void UIWindow::layoutSubviews() {
 UIResponder* UIWindow::nextResponder() const { return UIApplication::sharedApplication().get(); }
 
 Ref<CGImage> UIWindow::snapshotImage() {
+  requireMainThread("UIWindow::snapshotImage");
   double scale = screen()->scale();
   CGSize size = bounds().size;
   Ref<CGContext> context = CGContext::createBitmap(UIGraphicsPixelsForPoints(size.width, scale),
