@@ -74,6 +74,7 @@ UIView::UIView(CGRect frame, Ref<CALayer> layer) : layer_(layer ? std::move(laye
 }
 
 UIView::~UIView() {
+  LayoutPass::forget(*this);
   layer_->setOwningDelegate(nullptr);
   for (const Ref<NSLayoutConstraint>& c : constraints_) c->setInstalledView(nullptr);
   for (const Ref<UIView>& child : subviews_) child->superview_ = nullptr;
@@ -301,7 +302,10 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + long(index), keep);
   keep->superview_ = this;
-  LayoutPass::noteChange();
+  // No longer a root: its solver state belongs to the tree it joined.
+  keep->layoutState_.reset();
+  LayoutPass::noteTreeChange(*this);
+  if (oldSuperview) LayoutPass::noteTreeChange(*oldSuperview);
   placeLayerOf(*keep);
   if (!keep->tintColor_) keep->notifyTintChanged();
   if (oldWindow != newWindow) keep->didMoveTreeToWindow();
@@ -371,7 +375,8 @@ void UIView::removeFromSuperview() {
   auto& siblings = parent->subviews_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
   superview_ = nullptr;
-  LayoutPass::noteChange();
+  LayoutPass::noteTreeChange(*parent);
+  constraintsDirty_ = true;
   layer_->removeFromSuperlayer();
   if (!tintColor_) notifyTintChanged();
   if (oldWindow) didMoveTreeToWindow();
@@ -632,8 +637,8 @@ void UIView::removeLayoutGuide(const Ref<UILayoutGuide>& guide) {
 
 void UIView::setNeedsConstraintSolve() {
   requireMainThread("UIView::setNeedsConstraintSolve");
-  LayoutPass::noteChange();
   UIView* root = this;
   while (root->superview_) root = root->superview_;
+  root->constraintsDirty_ = true;
   root->setNeedsLayout();
 }

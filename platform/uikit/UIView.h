@@ -12,6 +12,7 @@
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
 
+class LayoutTreeState;
 class UIGestureRecognizer;
 class UIView;
 class UIViewController;
@@ -329,7 +330,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};
   bool translatesAutoresizingMask_ = true;
   bool needsUpdateConstraints_ = true;
-  // The change count and size this view last solved its tree at, as a root.
-  uint64_t solvedGeneration_ = 0;
+  // As a root: whether anything that feeds its tree's solve changed, the size
+  // it last solved at, and the solver kept between passes.
+  bool constraintsDirty_ = true;
   CGSize solvedSize_{-1, -1};
+  std::shared_ptr<LayoutTreeState> layoutState_;
 };
