@@ -131,10 +131,10 @@ class RowsSource : public UITableViewDataSource, public UITableViewDelegate {
   int64_t numberOfRowsInSection(UITableView&, int64_t) override { return 100000; }
   Ref<UITableViewCell> cellForRowAtIndexPath(UITableView& table, NSIndexPath indexPath) override {
     auto cell = std::static_pointer_cast<LabelCell>(table.dequeueReusableCellWithIdentifier("row", indexPath));
-    cell->label().setText("Row " + std::to_string(indexPath.row) + (indexPath.row % 3 ? "" : ", with a longer text that wraps"));
+    cell->label().setText("Row " + std::to_string(indexPath.row()) + (indexPath.row() % 3 ? "" : ", with a longer text that wraps"));
     return cell;
   }
-  double heightForRowAtIndexPath(UITableView&, NSIndexPath indexPath) override { return indexPath.row % 3 ? 44 : 64; }
+  double heightForRowAtIndexPath(UITableView&, NSIndexPath indexPath) override { return indexPath.row() % 3 ? 44 : 64; }
 };
 
 // Each step scrolls one screen further down a 100,000-row table and lays the

@@ -204,6 +204,9 @@ class CALayer : public NSObject {
   // current transformation, as they are presented now. Lays out and displays
   // what needs it first.
   void renderInContext(CGContext& context);
+  // The same, drawing this layer even when it is hidden (a snapshot of a
+  // window that was never shown still shows its tree).
+  void renderInContext(CGContext& context, bool evenIfHidden);
 
  protected:
   // A new layer of the same class with this layer's properties, for presentation copies.
@@ -232,7 +235,12 @@ class CALayer : public NSObject {
   void rescheduleAnimationsInTree();
   void endAnimation(RunningAnimation running, bool finished);
   double effectiveSpeed() const;
-  void renderLayer(CGContext& context);
+  struct RenderFrame;
+  // Draws the layer and its sublayers; `evenIfHidden` draws this one (not
+  // those below it) even when it is hidden.
+  void renderLayer(CGContext& context, bool evenIfHidden);
+  bool beginRender(CGContext& context, RenderFrame& frame, bool evenIfHidden);
+  void endRender(CGContext& context, RenderFrame& frame);
   void drawAppearance(CGContext& context);
   CGPath boundsPath() const;
 

@@ -460,6 +460,16 @@ class LayoutTreeState {
   System system;
 };
 
+UIView* LayoutPass::rootOf(UIView& view) {
+  if (view.rootEpoch_ == shapeEpoch_) return view.cachedRoot_;
+  UIView* root = &view;
+  while (root->superview_ && root->rootEpoch_ != shapeEpoch_) root = root->superview_;
+  if (root->rootEpoch_ == shapeEpoch_) root = root->cachedRoot_;
+  view.cachedRoot_ = root;
+  view.rootEpoch_ = shapeEpoch_;
+  return root;
+}
+
 void LayoutPass::settleMovedViews() {
   if (movedViews_.empty()) return;
   // Each walk up stops at a view an earlier walk passed, so a deep tree built
@@ -490,8 +500,7 @@ void LayoutPass::settleMovedViews() {
 
 void LayoutPass::layOutTreeIfNeeded(UIView& view) {
   if (solving) return;
-  UIView* root = &view;
-  while (UIView* parent = root->superview().get()) root = parent;
+  UIView* root = rootOf(view);
   settleMovedViews();
   if (!root->constraintsDirty_ && root->layoutState_ && root->solvedSize_ == root->bounds().size) return;
   Ref<UIView> keep = root->selfAs<UIView>();

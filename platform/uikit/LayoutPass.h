@@ -25,12 +25,21 @@ class LayoutPass {
   static CGSize fittingSize(const UIView& view, CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical);
   // Called when `view` joined or left a tree: both trees solve again. Only
   // notes the view, so that building a deep tree does not walk it per view.
-  static void noteTreeChange(UIView& view) { movedViews_.insert(&view); }
+  static void noteTreeChange(UIView& view) {
+    movedViews_.insert(&view);
+    ++shapeEpoch_;
+  }
+  // Called when views lose their superview without a move (it went away).
+  static void noteShapeChange() { ++shapeEpoch_; }
   // Called by a view as it goes.
   static void forget(const UIView& view) { movedViews_.erase(const_cast<UIView*>(&view)); }
 
  private:
   // Marks the roots of the trees the moved views are in, then forgets them.
   static void settleMovedViews();
+  // The root of `view`'s tree; a view remembers it until the next change of
+  // any tree's shape, so a pass over a deep tree finds it in constant time per view.
+  static UIView* rootOf(UIView& view);
   static inline std::unordered_set<UIView*> movedViews_;
+  static inline uint64_t shapeEpoch_ = 1;
 };

@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <unordered_set>
 
+#include "platform/foundation/NSLog.h"
 #include "platform/uikit/LayoutPass.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
@@ -77,7 +78,19 @@ UIView::~UIView() {
   LayoutPass::forget(*this);
   layer_->setOwningDelegate(nullptr);
   for (const Ref<NSLayoutConstraint>& c : constraints_) c->setInstalledView(nullptr);
-  for (const Ref<UIView>& child : subviews_) child->superview_ = nullptr;
+  // As with layers: a subview held last here gives up its own subviews first,
+  // so a deep tree goes without a stack frame per level.
+  std::vector<Ref<UIView>> orphans = std::move(subviews_);
+  if (!orphans.empty()) LayoutPass::noteShapeChange();
+  while (!orphans.empty()) {
+    Ref<UIView> view = std::move(orphans.back());
+    orphans.pop_back();
+    view->superview_ = nullptr;
+    if (view.use_count() == 1) {
+      for (Ref<UIView>& child : view->subviews_) orphans.push_back(std::move(child));
+      view->subviews_.clear();
+    }
+  }
 }
 
 bool UIView::installHooks(UIViewHooks installed) {
@@ -94,6 +107,11 @@ void UIView::setFrame(CGRect frame) {
   CGSize old = bounds().size;
   CGRect standard = CGRectStandardize(frame);
   if (CGRectIsNull(standard)) return;
+  if (!isFiniteRect(standard)) {
+    NSLog("UIView::setFrame: refused {{%g, %g}, {%g, %g}}; the frame stays as it was", frame.origin.x, frame.origin.y,
+          frame.size.width, frame.size.height);
+    return;
+  }
   CGRect b = bounds();
   b.size = standard.size;
   if (CGAffineTransformIsIdentity(transform())) {
@@ -208,9 +226,9 @@ void UIView::setContentMode(UIViewContentMode mode) {
 Ref<UIView> UIView::superview() const { return superview_ ? superview_->selfAs<UIView>() : nullptr; }
 
 UIWindow* UIView::window() const {
-  const UIView* top = this;
-  while (top->superview_) top = top->superview_;
-  return dynamic_cast<UIWindow*>(const_cast<UIView*>(top));
+  // Below the root the window is kept up to date by every move that changes it.
+  if (superview_) return window_;
+  return dynamic_cast<UIWindow*>(const_cast<UIView*>(this));
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
@@ -241,12 +259,30 @@ void UIView::placeLayerOf(const UIView& view) {
   layer_->addSublayer(view.layer_);
 }
 
+// Both walks go parents first with a stack of their own: a deep tree costs
+// no thread stack, and a hook that changes the tree below it is seen.
 void UIView::willMoveTreeToWindow(UIWindow* window) {
-  willMoveToWindow(window);
-  for (const Ref<UIView>& child : subviews_) child->willMoveTreeToWindow(window);
+  std::vector<Ref<UIView>> pending{selfAs<UIView>()};
+  while (!pending.empty()) {
+    Ref<UIView> view = std::move(pending.back());
+    pending.pop_back();
+    view->willMoveToWindow(window);
+    pending.insert(pending.end(), view->subviews_.rbegin(), view->subviews_.rend());
+  }
 }
 
 void UIView::didMoveTreeToWindow() {
+  std::vector<Ref<UIView>> pending{selfAs<UIView>()};
+  while (!pending.empty()) {
+    Ref<UIView> view = std::move(pending.back());
+    pending.pop_back();
+    view->window_ = view->superview_ ? view->superview_->window() : nullptr;
+    view->announceMoveToWindow();
+    pending.insert(pending.end(), view->subviews_.rbegin(), view->subviews_.rend());
+  }
+}
+
+void UIView::announceMoveToWindow() {
   UIWindow* w = window();
   if (w) {
     if (!appearanceApplied_ && hooks().willEnterWindow) {
@@ -272,11 +308,11 @@ void UIView::didMoveTreeToWindow() {
       controller->endAppearanceTransition();
     }
   }
-  for (const Ref<UIView>& child : subviews_) child->didMoveTreeToWindow();
 }
 
 void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
-  if (!view || view.get() == this || isDescendantOfView(view.get())) return;
+  // Only a view with subviews can be above this one; a leaf needs no walk up.
+  if (!view || view.get() == this || (!view->subviews_.empty() && isDescendantOfView(view.get()))) return;
   Ref<UIView> keep = view;
   UIView* oldSuperview = keep->superview_;
   UIWindow* oldWindow = keep->window();

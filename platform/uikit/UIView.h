@@ -302,12 +302,17 @@ class UIView : public UIResponder, public CALayerDelegate {
   void placeLayerOf(const UIView& view);
   void willMoveTreeToWindow(UIWindow* window);
   void didMoveTreeToWindow();
+  // One view's share of didMoveTreeToWindow.
+  void announceMoveToWindow();
   void notifyTintChanged();
   void resizeSubviews(CGSize oldSize);
   void boundsSizeChanged(CGSize oldSize);
 
   Ref<CALayer> layer_;
   UIView* superview_ = nullptr;
+  // The window of the root above this view (unused while it is a root itself).
+  UIWindow* window_ = nullptr;
+  friend class UIWindow;
   std::vector<Ref<UIView>> subviews_;
   UIViewController* viewController_ = nullptr;
   Ref<UIColor> backgroundColor_;
@@ -335,4 +340,7 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool constraintsDirty_ = true;
   CGSize solvedSize_{-1, -1};
   std::shared_ptr<LayoutTreeState> layoutState_;
+  // The root of the tree as the layout pass last found it, and when.
+  UIView* cachedRoot_ = nullptr;
+  uint64_t rootEpoch_ = 0;
 };

@@ -13,7 +13,18 @@ Ref<UIWindow> UIWindow::create(CGRect frame) { return std::make_shared<UIWindow>
 
 UIWindow::UIWindow(CGRect frame) : UIView(frame) { UIView::setHidden(true); }
 
-UIWindow::~UIWindow() { UIApplication::sharedApplication()->windowDidBecomeHidden(this); }
+UIWindow::~UIWindow() {
+  UIApplication::sharedApplication()->windowDidBecomeHidden(this);
+  // Views kept alive elsewhere must not remember a window that is gone.
+  std::vector<UIView*> pending;
+  for (const Ref<UIView>& child : subviews()) pending.push_back(child.get());
+  while (!pending.empty()) {
+    UIView* view = pending.back();
+    pending.pop_back();
+    view->window_ = nullptr;
+    for (const Ref<UIView>& child : view->subviews()) pending.push_back(child.get());
+  }
+}
 
 Ref<UIScreen> UIWindow::screen() const { return UIScreen::mainScreen(); }
 
@@ -72,6 +83,7 @@ Ref<CGImage> UIWindow::snapshotImage() {
   Ref<CGContext> context = CGContext::createBitmap(UIGraphicsPixelsForPoints(size.width, scale),
                                                    UIGraphicsPixelsForPoints(size.height, scale), scale);
   if (!context) return nullptr;
-  layer()->renderInContext(*context);
+  // The tree as it is, whether or not the window was ever shown.
+  layer()->renderInContext(*context, true);
   return context->makeImage();
 }
