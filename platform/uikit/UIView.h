@@ -13,6 +13,9 @@
 #include "platform/uikit/UIResponder.h"
 
 class LayoutTreeState;
+class NSLayoutDimension;
+class NSLayoutXAxisAnchor;
+class NSLayoutYAxisAnchor;
 class UIGestureRecognizer;
 class UIView;
 class UIViewController;
@@ -222,6 +225,19 @@ class UIView : public UIResponder, public CALayerDelegate {
   void removeLayoutGuide(const Ref<UILayoutGuide>& guide);
   // Marks the constraints of this view's tree for solving at the next layout.
   void setNeedsConstraintSolve();
+  // Anchors of the view's edges, centre, size and baselines (NSLayoutAnchor.h).
+  Ref<NSLayoutXAxisAnchor> leftAnchor() const;
+  Ref<NSLayoutXAxisAnchor> rightAnchor() const;
+  Ref<NSLayoutXAxisAnchor> leadingAnchor() const;
+  Ref<NSLayoutXAxisAnchor> trailingAnchor() const;
+  Ref<NSLayoutXAxisAnchor> centerXAnchor() const;
+  Ref<NSLayoutYAxisAnchor> topAnchor() const;
+  Ref<NSLayoutYAxisAnchor> bottomAnchor() const;
+  Ref<NSLayoutYAxisAnchor> centerYAnchor() const;
+  Ref<NSLayoutYAxisAnchor> firstBaselineAnchor() const;
+  Ref<NSLayoutYAxisAnchor> lastBaselineAnchor() const;
+  Ref<NSLayoutDimension> widthAnchor() const;
+  Ref<NSLayoutDimension> heightAnchor() const;
 
   // --- Drawing -------------------------------------------------------------------
   void setNeedsDisplay();
