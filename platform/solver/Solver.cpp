@@ -51,6 +51,7 @@ class Solver::Tableau {
  public:
   Status addConstraint(const Constraint& constraint);
   Status removeConstraint(const Constraint& constraint);
+  Status replaceConstant(const Constraint& constraint, const Constraint& replacement);
   bool hasConstraint(const Constraint& constraint) const { return constraints_.count(constraint.identity()) != 0; }
   size_t constraintCount() const { return constraints_.size(); }
 
@@ -119,7 +120,8 @@ class Solver::Tableau {
 
   void optimize();
   void optimizeArtificial();
-  void dualOptimize();
+  // False when a row stays infeasible: no symbol can take it back.
+  bool dualOptimize();
   Symbol leavingRowFor(Symbol entering) const;
   Symbol dualEnteringSymbol(const Row& row) const;
   Symbol markerLeavingRow(Symbol marker) const;
@@ -257,6 +259,56 @@ Status Solver::Tableau::removeConstraint(const Constraint& constraint) {
   releaseVariables(entry.variables);
   optimize();
   return Status::Ok;
+}
+
+// The row of a constraint reads `expression + sign * marker (+ ...) = 0`, so
+// moving the expression's constant by delta is renaming the marker to
+// marker + sign * delta: only the constants of the rows holding the marker
+// shift, and the dual simplex restores feasibility from there.
+Status Solver::Tableau::replaceConstant(const Constraint& constraint, const Constraint& replacement) {
+  auto found = constraints_.find(constraint.identity());
+  if (found == constraints_.end()) return Status::UnknownConstraint;
+  const Expression& before = constraint.expression();
+  const Expression& after = replacement.expression();
+  bool sameShape = constraint.relation() == replacement.relation() && constraint.strength() == replacement.strength() &&
+                   before.terms().size() == after.terms().size();
+  for (size_t i = 0; sameShape && i < before.terms().size(); ++i) {
+    sameShape = before.terms()[i].variable.identity() == after.terms()[i].variable.identity() &&
+                before.terms()[i].coefficient == after.terms()[i].coefficient;
+  }
+  if (!sameShape || !std::isfinite(after.constant())) return Status::InvalidValue;
+  Tag tag = found->second.tag;
+  // A basic dummy is a repeated equation: moved apart from its twin it cannot
+  // hold, whichever of the two moves. The slow way sorts that out.
+  if (kindOf(tag.marker) == SymbolKind::Dummy && rows_.count(tag.marker)) return Status::UnsatisfiableConstraint;
+  for (Symbol holder : holders(tag.marker)) {
+    if (kindOf(holder) == SymbolKind::Dummy) return Status::UnsatisfiableConstraint;
+  }
+  noteMagnitude(after);
+  bool plusOne = constraint.relation() == Relation::LessOrEqual ||
+                 (constraint.relation() == Relation::Equal && constraint.strength().isRequired());
+  double delta = after.constant() - before.constant();
+  double shift = plusOne ? delta : -delta;  // marker = renamed marker + shift
+  if (auto basic = rows_.find(tag.marker); basic != rows_.end()) {
+    basic->second.constant -= shift;
+    checkConstant(basic->second.constant);
+    if (basic->second.constant < -kEpsilon) infeasible_.push_back(tag.marker);
+  } else {
+    for (Symbol holder : holders(tag.marker)) {
+      Row& row = rows_.at(holder);
+      row.constant += shift * row.coefficientFor(tag.marker);
+      checkConstant(row.constant);
+      if (isRestricted(holder) && row.constant < -kEpsilon) infeasible_.push_back(holder);
+    }
+  }
+  ConstraintEntry entry = std::move(found->second);
+  constraints_.erase(found);
+  entry.constraint = replacement;
+  constraints_.emplace(replacement.identity(), std::move(entry));
+  if (dualOptimize()) return Status::Ok;
+  // The required constraint cannot move there: back to where it was.
+  replaceConstant(replacement, constraint);
+  return Status::UnsatisfiableConstraint;
 }
 
 std::vector<const void*> Solver::Tableau::retainVariables(const Expression& expression) {
@@ -603,15 +655,18 @@ void Solver::Tableau::optimizeArtificial() {
 }
 
 // Restores feasibility after suggestions, keeping the objective optimal.
-void Solver::Tableau::dualOptimize() {
+bool Solver::Tableau::dualOptimize() {
+  bool feasible = true;
   for (size_t next = 0; next < infeasible_.size(); ++next) {
     Symbol leaving = infeasible_[next];
     auto row = rows_.find(leaving);
     if (row == rows_.end() || row->second.constant >= -kEpsilon) continue;
     Symbol entering = dualEnteringSymbol(row->second);
     if (entering) pivot(entering, leaving);
+    else feasible = false;
   }
   infeasible_.clear();
+  return feasible;
 }
 
 // The restricted row that first blocks `entering` as it grows; ties go to the oldest row.
@@ -728,6 +783,20 @@ Status Solver::addConstraint(const Constraint& constraint) {
   if (rebuild(nullptr, nullptr)) return status;
   // The system cannot take the constraint in doubles: it leaves again.
   if (!rebuild(&constraint, nullptr)) tableau_->removeConstraint(constraint);
+  return Status::NumericFailure;
+}
+
+Status Solver::replaceConstant(const Constraint& constraint, const Constraint& replacement) {
+  Status status = tableau_->replaceConstant(constraint, replacement);
+  if (status == Status::UnsatisfiableConstraint) {
+    // The slow way tells a conflict from a repeat.
+    status = removeConstraint(constraint);
+    if (status != Status::Ok) return status;
+    status = addConstraint(replacement);
+    if (status != Status::Ok) addConstraint(constraint);
+    return status;
+  }
+  if (!tableau_->hasBlownUp() || rebuild(nullptr, nullptr)) return status;
   return Status::NumericFailure;
 }
 

@@ -43,6 +43,11 @@ class Solver {
 
   Status addConstraint(const Constraint& constraint);
   Status removeConstraint(const Constraint& constraint);
+  // Puts `replacement` in the place of `constraint`: the same terms, relation
+  // and strength with another constant (else InvalidValue), at the cost of a
+  // dual simplex step instead of a removal and an addition. A required
+  // constraint that would no longer hold is refused and `constraint` stays.
+  Status replaceConstant(const Constraint& constraint, const Constraint& replacement);
   bool hasConstraint(const Constraint& constraint) const;
   size_t constraintCount() const;
 

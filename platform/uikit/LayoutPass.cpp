@@ -67,9 +67,11 @@ bool sameConstraint(const solver::Constraint& a, const solver::Constraint& b) {
   return true;
 }
 
-size_t hashConstraint(const solver::Constraint& c) {
+// The hash of everything but the constant when `withConstant` is false.
+size_t hashConstraint(const solver::Constraint& c, bool withConstant = true) {
   auto mix = [](size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); };
-  size_t h = mix(std::hash<int>()(static_cast<int>(c.relation())), std::hash<double>()(c.expression().constant()));
+  size_t h = mix(std::hash<int>()(static_cast<int>(c.relation())),
+                 withConstant ? std::hash<double>()(c.expression().constant()) : 0);
   h = mix(h, c.strength().isRequired() ? 1 : std::hash<double>()(c.strength().priority()));
   for (const solver::Term& t : c.expression().terms()) {
     h = mix(h, std::hash<const void*>()(t.variable.identity()));
@@ -187,19 +189,53 @@ class System {
       fresh.push_back(&p);
       freshHashes.push_back(hash);
     }
+    // A constraint that differs from one going away only in its constant (a
+    // moved constant, a changed intrinsic size) takes that one's place in the
+    // solver: a dual simplex step instead of a removal and an addition.
+    std::unordered_multimap<size_t, Held*> leaving;
+    for (auto& [hash, bucket] : held_) {
+      for (Held& held : bucket) {
+        if (!held.wanted && held.inSolver && held.asked.identity() == held.given.identity()) {
+          leaving.emplace(hashConstraint(held.asked, false), &held);
+        }
+      }
+    }
+    std::vector<Held> moved;
+    if (!leaving.empty()) {
+      size_t kept = 0;
+      for (size_t i = 0; i < fresh.size(); ++i) {
+        const solver::Constraint& wanted = fresh[i]->constraint;
+        auto [from, to] = leaving.equal_range(hashConstraint(wanted, false));
+        bool replaced = false;
+        for (auto it = from; it != to; ++it) {
+          Held& held = *it->second;
+          if (held.wanted || solver_.replaceConstant(held.given, wanted) != solver::Status::Ok) continue;
+          held.wanted = held.taken = true;
+          moved.push_back(Held{wanted, wanted, true, true});
+          replaced = true;
+          break;
+        }
+        if (replaced) continue;
+        fresh[kept] = fresh[i];
+        freshHashes[kept++] = freshHashes[i];
+      }
+      fresh.resize(kept);
+      freshHashes.resize(kept);
+    }
     // Removals first: a changed constant must not meet its old self.
     for (auto bucket = held_.begin(); bucket != held_.end();) {
       auto& list = bucket->second;
       for (auto held = list.begin(); held != list.end();) {
-        if (held->wanted) {
+        if (held->wanted && !held->taken) {
           ++held;
           continue;
         }
-        if (held->inSolver) solver_.removeConstraint(held->given);
+        if (!held->taken && held->inSolver) solver_.removeConstraint(held->given);
         held = list.erase(held);
       }
       bucket = list.empty() ? held_.erase(bucket) : std::next(bucket);
     }
+    for (Held& held : moved) held_[hashConstraint(held.asked)].push_back(std::move(held));
     for (size_t i = 0; i < fresh.size(); ++i) {
       Held held{fresh[i]->constraint, fresh[i]->constraint, true, false};
       held.inSolver = add(*fresh[i], held.given);
@@ -444,6 +480,7 @@ class System {
     solver::Constraint given;
     bool wanted;
     bool inSolver;
+    bool taken = false;  // its place in the solver went to a new constant
   };
   std::unordered_map<size_t, std::vector<Held>> held_;
   std::unordered_map<const void*, Frame> frames_;

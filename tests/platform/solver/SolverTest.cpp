@@ -489,6 +489,15 @@ struct Tracked {
     in.erase(in.begin() + static_cast<long>(which));
     return status;
   }
+  Status replaceConstant(size_t which, double constant) {
+    const Constraint& old = in[which];
+    Expression moved = old.expression();
+    moved += constant - moved.constant();
+    Constraint replacement(moved, old.relation(), old.strength());
+    Status status = solver.replaceConstant(old, replacement);
+    if (status == Status::Ok) in[which] = replacement;
+    return status;
+  }
   Status suggest(const Variable& variable, Strength strength, double value) {
     if (!solver.hasEditVariable(variable)) {
       Status status = solver.addEditVariable(variable, strength);
@@ -609,7 +618,12 @@ TEST(SolverTest, IncrementalAnswersReachTheBruteForceOptimum) {
         }
       } else if (action < 8 && t.in.size() > stays.size()) {
         size_t which = stays.size() + static_cast<size_t>(pick(static_cast<int>(t.in.size() - stays.size())));
-        ASSERT_EQ(Status::Ok, t.remove(which));
+        if (pick(2)) {
+          Status status = t.replaceConstant(which, pick(60) - 30);
+          ASSERT_TRUE(status == Status::Ok || status == Status::UnsatisfiableConstraint) << solver::statusName(status);
+        } else {
+          ASSERT_EQ(Status::Ok, t.remove(which));
+        }
       } else {
         ASSERT_EQ(Status::Ok, t.suggest(t.vars[pick(count)], kStrengths[1 + pick(4)], pick(200) - 100));
       }
