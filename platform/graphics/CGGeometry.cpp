@@ -72,6 +72,10 @@ double CGRectGetHeight(CGRect r) { return std::fabs(r.size.height); }
 
 bool CGRectIsNull(CGRect rect) { return std::isinf(rect.origin.x) || std::isinf(rect.origin.y); }
 bool CGRectIsInfinite(CGRect rect) { return rect == CGRectInfinite; }
+bool isFinitePoint(CGPoint point) { return std::isfinite(point.x) && std::isfinite(point.y); }
+bool isFiniteRect(CGRect rect) {
+  return isFinitePoint(rect.origin) && std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
+}
 bool CGRectIsEmpty(CGRect rect) { return CGRectIsNull(rect) || rect.size.width == 0 || rect.size.height == 0; }
 bool CGRectEqualToRect(CGRect a, CGRect b) {
   if (CGRectIsNull(a) || CGRectIsNull(b)) return CGRectIsNull(a) && CGRectIsNull(b);

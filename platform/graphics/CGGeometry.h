@@ -56,6 +56,9 @@ double CGRectGetWidth(CGRect rect);
 double CGRectGetHeight(CGRect rect);
 
 bool CGRectIsNull(CGRect rect);
+// Whether every coordinate is a finite number (no NaN, no infinity).
+bool isFinitePoint(CGPoint point);
+bool isFiniteRect(CGRect rect);
 bool CGRectIsInfinite(CGRect rect);
 // Null, or of zero width or height.
 bool CGRectIsEmpty(CGRect rect);

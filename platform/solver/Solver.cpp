@@ -4,7 +4,9 @@
 #include <limits>
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/solver/LexValue.h"
@@ -22,6 +24,11 @@ using detail::Row;
 using detail::Symbol;
 using detail::SymbolKind;
 
+namespace {
+// How far past the inputs' own scale a value may go before it counts as blown up.
+constexpr double kBlowUpFactor = 1e15;
+}  // namespace
+
 const char* statusName(Status status) {
   switch (status) {
     case Status::Ok: return "ok";
@@ -32,6 +39,7 @@ const char* statusName(Status status) {
     case Status::UnknownEditVariable: return "unknown edit variable";
     case Status::BadRequiredStrength: return "bad required strength";
     case Status::InvalidValue: return "invalid value";
+    case Status::NumericFailure: return "numeric failure";
   }
   return "unknown status";
 }
@@ -43,6 +51,7 @@ class Solver::Tableau {
  public:
   Status addConstraint(const Constraint& constraint);
   Status removeConstraint(const Constraint& constraint);
+  Status replaceConstant(const Constraint& constraint, const Constraint& replacement);
   bool hasConstraint(const Constraint& constraint) const { return constraints_.count(constraint.identity()) != 0; }
   size_t constraintCount() const { return constraints_.size(); }
 
@@ -53,6 +62,16 @@ class Solver::Tableau {
 
   double valueOf(const Variable& variable) const;
   void updateVariables();
+
+  // Whether round-off has driven a value past any size the inputs allow.
+  bool hasBlownUp() const { return blownUp_; }
+  // Everything the tableau holds, to rebuild it from: constraints in the order
+  // they came (edits apart), and each edit with its last suggestion.
+  struct Contents {
+    std::vector<Constraint> constraints;
+    std::vector<std::tuple<Variable, Strength, double>> edits;
+  };
+  Contents contents() const;
 
  private:
   // The symbols a constraint brought: `marker` finds its equation again,
@@ -65,6 +84,7 @@ class Solver::Tableau {
     Constraint constraint;
     Tag tag;
     std::vector<const void*> variables;  // each variable it names, once
+    uint64_t order;                      // when it came
   };
   struct VariableEntry {
     Variable variable;
@@ -73,6 +93,7 @@ class Solver::Tableau {
     uint64_t stamp;     // the last retainVariables() that counted it
   };
   struct EditEntry {
+    Variable variable;
     Constraint constraint;
     double constant;  // the value last suggested
   };
@@ -99,12 +120,23 @@ class Solver::Tableau {
 
   void optimize();
   void optimizeArtificial();
-  void dualOptimize();
+  // False when a row stays infeasible: no symbol can take it back.
+  bool dualOptimize();
   Symbol leavingRowFor(Symbol entering) const;
   Symbol dualEnteringSymbol(const Row& row) const;
   Symbol markerLeavingRow(Symbol marker) const;
 
+  void noteMagnitude(const Expression& expression);
+  void checkConstant(double constant) {
+    if (!(std::fabs(constant) <= blowUpLimit_)) blownUp_ = true;
+  }
+
   uint64_t nextSymbol_ = 1;
+  uint64_t nextOrder_ = 0;
+  // Values past this are round-off gone wild, not an answer: far beyond what
+  // the inputs' constants over their smallest coefficients can reach.
+  double blowUpLimit_ = kBlowUpFactor;
+  bool blownUp_ = false;
   uint64_t retainStamp_ = 0;
   std::unordered_map<const void*, ConstraintEntry> constraints_;
   std::unordered_map<const void*, VariableEntry> variables_;
@@ -137,12 +169,41 @@ LexValue weightOf(Strength strength) { return LexValue::at(strength.priority(), 
 
 }  // namespace
 
+void Solver::Tableau::noteMagnitude(const Expression& expression) {
+  double smallest = 1.0;
+  for (const Term& term : expression.terms()) {
+    if (!nearZero(term.coefficient)) smallest = std::min(smallest, std::fabs(term.coefficient));
+  }
+  blowUpLimit_ = std::max(blowUpLimit_, kBlowUpFactor * (1 + std::fabs(expression.constant())) / smallest);
+}
+
+Solver::Tableau::Contents Solver::Tableau::contents() const {
+  std::vector<const ConstraintEntry*> entries;
+  for (const auto& [id, entry] : constraints_) entries.push_back(&entry);
+  std::sort(entries.begin(), entries.end(), [](auto* a, auto* b) { return a->order < b->order; });
+  std::unordered_set<const void*> editConstraints;
+  Contents result;
+  for (const auto& [id, edit] : edits_) {
+    editConstraints.insert(edit.constraint.identity());
+    result.edits.emplace_back(edit.variable, edit.constraint.strength(), edit.constant);
+  }
+  for (const ConstraintEntry* entry : entries) {
+    if (!editConstraints.count(entry->constraint.identity())) result.constraints.push_back(entry->constraint);
+  }
+  return result;
+}
+
+namespace {
+
+}  // namespace
+
 // --- Constraints ---------------------------------------------------------------
 
 Status Solver::Tableau::addConstraint(const Constraint& constraint) {
   if (constraints_.count(constraint.identity())) return Status::DuplicateConstraint;
   if (!constraint.strength().isValid() || !isFinite(constraint.expression())) return Status::InvalidValue;
 
+  noteMagnitude(constraint.expression());
   std::vector<const void*> variables = retainVariables(constraint.expression());
   Tag tag;
   Row row = makeRow(constraint, tag);
@@ -167,7 +228,7 @@ Status Solver::Tableau::addConstraint(const Constraint& constraint) {
     optimize();
     return Status::UnsatisfiableConstraint;
   }
-  constraints_.emplace(constraint.identity(), ConstraintEntry{constraint, tag, std::move(variables)});
+  constraints_.emplace(constraint.identity(), ConstraintEntry{constraint, tag, std::move(variables), nextOrder_++});
   optimize();
   return Status::Ok;
 }
@@ -198,6 +259,56 @@ Status Solver::Tableau::removeConstraint(const Constraint& constraint) {
   releaseVariables(entry.variables);
   optimize();
   return Status::Ok;
+}
+
+// The row of a constraint reads `expression + sign * marker (+ ...) = 0`, so
+// moving the expression's constant by delta is renaming the marker to
+// marker + sign * delta: only the constants of the rows holding the marker
+// shift, and the dual simplex restores feasibility from there.
+Status Solver::Tableau::replaceConstant(const Constraint& constraint, const Constraint& replacement) {
+  auto found = constraints_.find(constraint.identity());
+  if (found == constraints_.end()) return Status::UnknownConstraint;
+  const Expression& before = constraint.expression();
+  const Expression& after = replacement.expression();
+  bool sameShape = constraint.relation() == replacement.relation() && constraint.strength() == replacement.strength() &&
+                   before.terms().size() == after.terms().size();
+  for (size_t i = 0; sameShape && i < before.terms().size(); ++i) {
+    sameShape = before.terms()[i].variable.identity() == after.terms()[i].variable.identity() &&
+                before.terms()[i].coefficient == after.terms()[i].coefficient;
+  }
+  if (!sameShape || !std::isfinite(after.constant())) return Status::InvalidValue;
+  Tag tag = found->second.tag;
+  // A basic dummy is a repeated equation: moved apart from its twin it cannot
+  // hold, whichever of the two moves. The slow way sorts that out.
+  if (kindOf(tag.marker) == SymbolKind::Dummy && rows_.count(tag.marker)) return Status::UnsatisfiableConstraint;
+  for (Symbol holder : holders(tag.marker)) {
+    if (kindOf(holder) == SymbolKind::Dummy) return Status::UnsatisfiableConstraint;
+  }
+  noteMagnitude(after);
+  bool plusOne = constraint.relation() == Relation::LessOrEqual ||
+                 (constraint.relation() == Relation::Equal && constraint.strength().isRequired());
+  double delta = after.constant() - before.constant();
+  double shift = plusOne ? delta : -delta;  // marker = renamed marker + shift
+  if (auto basic = rows_.find(tag.marker); basic != rows_.end()) {
+    basic->second.constant -= shift;
+    checkConstant(basic->second.constant);
+    if (basic->second.constant < -kEpsilon) infeasible_.push_back(tag.marker);
+  } else {
+    for (Symbol holder : holders(tag.marker)) {
+      Row& row = rows_.at(holder);
+      row.constant += shift * row.coefficientFor(tag.marker);
+      checkConstant(row.constant);
+      if (isRestricted(holder) && row.constant < -kEpsilon) infeasible_.push_back(holder);
+    }
+  }
+  ConstraintEntry entry = std::move(found->second);
+  constraints_.erase(found);
+  entry.constraint = replacement;
+  constraints_.emplace(replacement.identity(), std::move(entry));
+  if (dualOptimize()) return Status::Ok;
+  // The required constraint cannot move there: back to where it was.
+  replaceConstant(replacement, constraint);
+  return Status::UnsatisfiableConstraint;
 }
 
 std::vector<const void*> Solver::Tableau::retainVariables(const Expression& expression) {
@@ -339,7 +450,7 @@ Status Solver::Tableau::addEditVariable(const Variable& variable, Strength stren
   Constraint constraint(Expression(variable) - current, Relation::Equal, strength);
   Status status = addConstraint(constraint);
   if (status != Status::Ok) return status;
-  edits_.emplace(variable.identity(), EditEntry{constraint, current});
+  edits_.emplace(variable.identity(), EditEntry{variable, constraint, current});
   return Status::Ok;
 }
 
@@ -355,6 +466,7 @@ Status Solver::Tableau::suggestValue(const Variable& variable, double value) {
   auto found = edits_.find(variable.identity());
   if (found == edits_.end()) return Status::UnknownEditVariable;
   if (!std::isfinite(value)) return Status::InvalidValue;
+  noteMagnitude(Expression(value));
   double delta = value - found->second.constant;
   found->second.constant = value;
   const Tag& tag = constraints_.at(found->second.constraint.identity()).tag;
@@ -363,6 +475,7 @@ Status Solver::Tableau::suggestValue(const Variable& variable, double value) {
   // constant by delta is renaming plus to plus + delta (or minus to minus - delta),
   // which shifts only the constants of the rows that hold that symbol.
   auto markInfeasible = [this](Symbol basic, const Row& row) {
+    checkConstant(row.constant);
     if (isRestricted(basic) && row.constant < -kEpsilon) infeasible_.push_back(basic);
   };
   if (auto plus = rows_.find(tag.marker); plus != rows_.end()) {
@@ -426,6 +539,7 @@ std::vector<Symbol> Solver::Tableau::holders(Symbol symbol) const {
 }
 
 void Solver::Tableau::insertRow(Symbol basic, Row row) {
+  checkConstant(row.constant);
   Row& inserted = rows_.emplace(basic, std::move(row)).first->second;
   for (Cell& cell : inserted.cells()) joinColumn(basic, cell);
 }
@@ -462,6 +576,7 @@ void Solver::Tableau::substitute(Symbol symbol, const Row& definition) {
         leaveColumn(cell);
       }
     });
+    checkConstant(row.constant);
     if (isRestricted(basic) && row.constant < -kEpsilon) infeasible_.push_back(basic);
   }
   if (auto cost = objective_.find(symbol); cost != objective_.end()) {
@@ -540,15 +655,18 @@ void Solver::Tableau::optimizeArtificial() {
 }
 
 // Restores feasibility after suggestions, keeping the objective optimal.
-void Solver::Tableau::dualOptimize() {
+bool Solver::Tableau::dualOptimize() {
+  bool feasible = true;
   for (size_t next = 0; next < infeasible_.size(); ++next) {
     Symbol leaving = infeasible_[next];
     auto row = rows_.find(leaving);
     if (row == rows_.end() || row->second.constant >= -kEpsilon) continue;
     Symbol entering = dualEnteringSymbol(row->second);
     if (entering) pivot(entering, leaving);
+    else feasible = false;
   }
   infeasible_.clear();
+  return feasible;
 }
 
 // The restricted row that first blocks `entering` as it grows; ties go to the oldest row.
@@ -591,6 +709,16 @@ Symbol Solver::Tableau::dualEnteringSymbol(const Row& row) const {
 Symbol Solver::Tableau::markerLeavingRow(Symbol marker) const {
   auto column = columns_.find(marker);
   if (column == columns_.end()) return 0;
+  // A required equation that repeats others left its own dummy basic, defined
+  // by theirs. When one of those goes, the repeat takes its place: any other
+  // row would drop the equation they share while its twin still stands.
+  if (kindOf(marker) == SymbolKind::Dummy) {
+    Symbol twin = 0;
+    for (Symbol basic : column->second) {
+      if (kindOf(basic) == SymbolKind::Dummy && (!twin || basic < twin)) twin = basic;
+    }
+    if (twin) return twin;
+  }
   double firstRatio = std::numeric_limits<double>::infinity();
   double secondRatio = firstRatio;
   Symbol first = 0;
@@ -623,8 +751,60 @@ Symbol Solver::Tableau::markerLeavingRow(Symbol marker) const {
 Solver::Solver() : tableau_(std::make_unique<Tableau>()) {}
 Solver::~Solver() = default;
 
-Status Solver::addConstraint(const Constraint& constraint) { return tableau_->addConstraint(constraint); }
-Status Solver::removeConstraint(const Constraint& constraint) { return tableau_->removeConstraint(constraint); }
+// Re-solves from scratch what the tableau holds, without `skip`, and with
+// `extra` added last; false (and the old tableau kept) when the fresh one
+// blows up too or refuses `extra`.
+bool Solver::rebuild(const Constraint* skip, const Constraint* extra) {
+  Tableau::Contents contents = tableau_->contents();
+  auto fresh = std::make_unique<Tableau>();
+  for (const Constraint& constraint : contents.constraints) {
+    if (skip && constraint.identity() == skip->identity()) continue;
+    // A required constraint that held before holds from scratch, unless round-off decides.
+    if (fresh->addConstraint(constraint) != Status::Ok) return false;
+  }
+  for (const auto& [variable, strength, value] : contents.edits) {
+    if (fresh->addEditVariable(variable, strength) != Status::Ok || fresh->suggestValue(variable, value) != Status::Ok) {
+      return false;
+    }
+  }
+  if (extra && fresh->addConstraint(*extra) != Status::Ok) return false;
+  if (fresh->hasBlownUp()) return false;
+  tableau_ = std::move(fresh);
+  return true;
+}
+
+Status Solver::addConstraint(const Constraint& constraint) {
+  Status status = tableau_->addConstraint(constraint);
+  if (status == Status::UnsatisfiableConstraint && constraint.strength().isRequired()) {
+    // The incremental path can refuse on round-off what a fresh solve accepts.
+    return rebuild(nullptr, &constraint) ? Status::Ok : status;
+  }
+  if (!tableau_->hasBlownUp()) return status;
+  if (rebuild(nullptr, nullptr)) return status;
+  // The system cannot take the constraint in doubles: it leaves again.
+  if (!rebuild(&constraint, nullptr)) tableau_->removeConstraint(constraint);
+  return Status::NumericFailure;
+}
+
+Status Solver::replaceConstant(const Constraint& constraint, const Constraint& replacement) {
+  Status status = tableau_->replaceConstant(constraint, replacement);
+  if (status == Status::UnsatisfiableConstraint) {
+    // The slow way tells a conflict from a repeat.
+    status = removeConstraint(constraint);
+    if (status != Status::Ok) return status;
+    status = addConstraint(replacement);
+    if (status != Status::Ok) addConstraint(constraint);
+    return status;
+  }
+  if (!tableau_->hasBlownUp() || rebuild(nullptr, nullptr)) return status;
+  return Status::NumericFailure;
+}
+
+Status Solver::removeConstraint(const Constraint& constraint) {
+  Status status = tableau_->removeConstraint(constraint);
+  if (!tableau_->hasBlownUp() || rebuild(nullptr, nullptr)) return status;
+  return Status::NumericFailure;
+}
 bool Solver::hasConstraint(const Constraint& constraint) const { return tableau_->hasConstraint(constraint); }
 size_t Solver::constraintCount() const { return tableau_->constraintCount(); }
 
@@ -633,7 +813,11 @@ Status Solver::addEditVariable(const Variable& variable, Strength strength) {
 }
 Status Solver::removeEditVariable(const Variable& variable) { return tableau_->removeEditVariable(variable); }
 bool Solver::hasEditVariable(const Variable& variable) const { return tableau_->hasEditVariable(variable); }
-Status Solver::suggestValue(const Variable& variable, double value) { return tableau_->suggestValue(variable, value); }
+Status Solver::suggestValue(const Variable& variable, double value) {
+  Status status = tableau_->suggestValue(variable, value);
+  if (!tableau_->hasBlownUp() || rebuild(nullptr, nullptr)) return status;
+  return Status::NumericFailure;
+}
 
 double Solver::valueOf(const Variable& variable) const { return tableau_->valueOf(variable); }
 void Solver::updateVariables() { tableau_->updateVariables(); }

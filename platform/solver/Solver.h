@@ -18,6 +18,7 @@ enum class Status {
   UnknownEditVariable,      // the variable is not being edited
   BadRequiredStrength,      // edits cannot be required
   InvalidValue,             // a NaN or infinite number, or a strength that is not valid()
+  NumericFailure,           // round-off ran away even when solved from scratch; the answer cannot be trusted
 };
 
 // The status's name, for logs.
@@ -29,7 +30,10 @@ const char* statusName(Status status);
 // between equally good pivots follows the order in which constraints and their
 // variables first reached the solver, so an ambiguous system always gets the
 // same answer. A failed call changes nothing the caller can see and leaves the
-// solver usable. Not thread-safe.
+// solver usable. A change after which round-off has run a value far past
+// anything the inputs allow is re-solved from scratch; if that fails too the
+// call reports NumericFailure. A required constraint refused incrementally is
+// tried once more from scratch before it is refused. Not thread-safe.
 class Solver {
  public:
   Solver();
@@ -39,6 +43,11 @@ class Solver {
 
   Status addConstraint(const Constraint& constraint);
   Status removeConstraint(const Constraint& constraint);
+  // Puts `replacement` in the place of `constraint`: the same terms, relation
+  // and strength with another constant (else InvalidValue), at the cost of a
+  // dual simplex step instead of a removal and an addition. A required
+  // constraint that would no longer hold is refused and `constraint` stays.
+  Status replaceConstant(const Constraint& constraint, const Constraint& replacement);
   bool hasConstraint(const Constraint& constraint) const;
   size_t constraintCount() const;
 
@@ -60,6 +69,7 @@ class Solver {
 
  private:
   class Tableau;
+  bool rebuild(const Constraint* skip, const Constraint* extra);
   std::unique_ptr<Tableau> tableau_;
 };
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/UIGraphics.h"
@@ -27,21 +28,48 @@ Ref<CALayer> CALayer::layer() { return std::make_shared<CALayer>(); }
 CALayer::CALayer() = default;
 
 CALayer::~CALayer() {
-  for (const Ref<CALayer>& sublayer : sublayers_) sublayer->superlayer_ = nullptr;
   for (RunningAnimation& running : animations_) {
     if (running.timer) running.timer->invalidate();
   }
+  // A sublayer this layer held last would free its own sublayers inside its
+  // destructor, one stack frame per level; emptied first, it frees none.
+  std::vector<Ref<CALayer>> orphans = std::move(sublayers_);
+  while (!orphans.empty()) {
+    Ref<CALayer> layer = std::move(orphans.back());
+    orphans.pop_back();
+    layer->superlayer_ = nullptr;
+    if (layer.use_count() == 1) {
+      for (Ref<CALayer>& sublayer : layer->sublayers_) orphans.push_back(std::move(sublayer));
+      layer->sublayers_.clear();
+    }
+  }
 }
 
+namespace {
+
+// NaN or infinity in a layer's geometry would spread to every frame below it.
+void refuseGeometry(const char* method, CGRect value) {
+  NSLog("CALayer::%s: refused {{%g, %g}, {%g, %g}}; the layer keeps its geometry", method, value.origin.x,
+        value.origin.y, value.size.width, value.size.height);
+}
+
+}  // namespace
+
 void CALayer::setBounds(CGRect bounds) {
+  requireMainThread("CALayer::setBounds");
   bounds = CGRectStandardize(bounds);
+  if (!isFiniteRect(bounds)) return refuseGeometry("setBounds", bounds);
   if (bounds.size != bounds_.size) needsLayout_ = true;
   bounds_ = bounds;
 }
 
-void CALayer::setPosition(CGPoint position) { position_ = position; }
-void CALayer::setAnchorPoint(CGPoint anchor) { anchorPoint_ = anchor; }
-void CALayer::setOpacity(double opacity) { opacity_ = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0); }
+void CALayer::setPosition(CGPoint position) {
+  requireMainThread("CALayer::setPosition");
+  if (!isFinitePoint(position)) return refuseGeometry("setPosition", {position, {0, 0}});
+  position_ = position;
+}
+void CALayer::setAnchorPoint(CGPoint anchor) { requireMainThread("CALayer::setAnchorPoint"); anchorPoint_ = anchor; }
+void CALayer::setOpacity(double opacity) { requireMainThread("CALayer::setOpacity"); opacity_ = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0); }
 
 CGAffineTransform CALayer::transformToSuperlayer() const {
   CGAffineTransform t = translation(-bounds_.origin.x - anchorPoint_.x * bounds_.size.width,
@@ -63,8 +91,10 @@ CGAffineTransform CALayer::transformToSuperlayer() const {
 CGRect CALayer::frame() const { return CGRectApplyAffineTransform(bounds_, transformToSuperlayer()); }
 
 void CALayer::setFrame(CGRect frame) {
+  requireMainThread("CALayer::setFrame");
   frame = CGRectStandardize(frame);
   if (CGRectIsNull(frame)) return;
+  if (!isFiniteRect(frame)) return refuseGeometry("setFrame", frame);
   CGSize size = frame.size;
   if (!CATransform3DIsIdentity(transform_)) {
     // The bounds that the transform turns into a box of the frame's size.
@@ -86,6 +116,7 @@ void CALayer::setFrame(CGRect frame) {
 }
 
 void CALayer::setMask(Ref<CALayer> mask) {
+  requireMainThread("CALayer::setMask");
   if (mask_) mask_->superlayer_ = nullptr;
   mask_ = std::move(mask);
   if (mask_) {
@@ -163,13 +194,24 @@ void CALayer::drawInContext(CGContext& context) {
 }
 
 void CALayer::layoutIfNeeded() {
-  if (needsLayout_) {
-    needsLayout_ = false;
-    layoutSublayers();
+  requireMainThread("CALayer::layoutIfNeeded");
+  // Parents before children, with a stack of our own so depth costs no
+  // thread stack; layout may change the tree, so each layer's sublayers are
+  // taken after it is laid out.
+  auto layOut = [](CALayer& layer, std::vector<Ref<CALayer>>& pending) {
+    if (layer.needsLayout_) {
+      layer.needsLayout_ = false;
+      layer.layoutSublayers();
+    }
+    for (auto it = layer.sublayers_.rbegin(); it != layer.sublayers_.rend(); ++it) pending.push_back(*it);
+  };
+  std::vector<Ref<CALayer>> pending;
+  layOut(*this, pending);
+  while (!pending.empty()) {
+    Ref<CALayer> layer = std::move(pending.back());
+    pending.pop_back();
+    layOut(*layer, pending);
   }
-  // Layout may change the tree; walk a copy.
-  std::vector<Ref<CALayer>> children = sublayers_;
-  for (const Ref<CALayer>& child : children) child->layoutIfNeeded();
 }
 
 void CALayer::layoutSublayers() {
@@ -181,7 +223,7 @@ CALayerDelegate* CALayer::delegate() const {
   return delegate_.lock().get();  // the owner keeps it alive beyond this call
 }
 
-void CALayer::setDelegate(const Ref<CALayerDelegate>& delegate) { delegate_ = delegate; }
+void CALayer::setDelegate(const Ref<CALayerDelegate>& delegate) { requireMainThread("CALayer::setDelegate"); delegate_ = delegate; }
 
 void CALayer::detachFromParent() {
   if (!superlayer_) return;
@@ -197,7 +239,8 @@ void CALayer::detachFromParent() {
 }
 
 void CALayer::adopt(const Ref<CALayer>& layer, size_t index) {
-  if (!layer || layer.get() == this || isDescendantOf(layer.get())) return;
+  // Only a layer with sublayers can be above this one; a leaf needs no walk up.
+  if (!layer || layer.get() == this || (!layer->sublayers_.empty() && isDescendantOf(layer.get()))) return;
   Ref<CALayer> keep = layer;
   keep->detachFromParent();
   index = std::min(index, sublayers_.size());
@@ -206,9 +249,10 @@ void CALayer::adopt(const Ref<CALayer>& layer, size_t index) {
   keep->rescheduleAnimationsInTree();
 }
 
-void CALayer::addSublayer(const Ref<CALayer>& layer) { adopt(layer, sublayers_.size()); }
+void CALayer::addSublayer(const Ref<CALayer>& layer) { requireMainThread("CALayer::addSublayer"); adopt(layer, sublayers_.size()); }
 
 void CALayer::insertSublayerAtIndex(const Ref<CALayer>& layer, size_t index) {
+  requireMainThread("CALayer::insertSublayerAtIndex");
   // Moving a layer within this parent: the index counts without it.
   if (layer && layer->superlayer_ == this) {
     Ref<CALayer> keep = layer;
@@ -220,6 +264,7 @@ void CALayer::insertSublayerAtIndex(const Ref<CALayer>& layer, size_t index) {
 }
 
 void CALayer::insertSublayerAbove(const Ref<CALayer>& layer, const CALayer* sibling) {
+  requireMainThread("CALayer::insertSublayerAbove");
   if (layer.get() == sibling) return;
   Ref<CALayer> keep = layer;
   if (keep && keep->superlayer_ == this) keep->detachFromParent();
@@ -228,6 +273,7 @@ void CALayer::insertSublayerAbove(const Ref<CALayer>& layer, const CALayer* sibl
 }
 
 void CALayer::insertSublayerBelow(const Ref<CALayer>& layer, const CALayer* sibling) {
+  requireMainThread("CALayer::insertSublayerBelow");
   if (layer.get() == sibling) return;
   Ref<CALayer> keep = layer;
   if (keep && keep->superlayer_ == this) keep->detachFromParent();
@@ -236,6 +282,7 @@ void CALayer::insertSublayerBelow(const Ref<CALayer>& layer, const CALayer* sibl
 }
 
 void CALayer::replaceSublayer(const CALayer* old, const Ref<CALayer>& replacement) {
+  requireMainThread("CALayer::replaceSublayer");
   auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](const Ref<CALayer>& l) { return l.get() == old; });
   if (it == sublayers_.end()) return;
   size_t index = size_t(it - sublayers_.begin());
@@ -245,6 +292,7 @@ void CALayer::replaceSublayer(const CALayer* old, const Ref<CALayer>& replacemen
 }
 
 void CALayer::removeFromSuperlayer() {
+  requireMainThread("CALayer::removeFromSuperlayer");
   if (!superlayer_) return;
   Ref<CALayer> keep = selfAs<CALayer>();
   detachFromParent();
@@ -306,14 +354,17 @@ CALayer* CALayer::hitTest(CGPoint point) {
 // --- Time and animation -------------------------------------------------------
 
 void CALayer::setSpeed(double speed) {
+  requireMainThread("CALayer::setSpeed");
   speed_ = speed;
   rescheduleAnimationsInTree();
 }
 void CALayer::setTimeOffset(double offset) {
+  requireMainThread("CALayer::setTimeOffset");
   timeOffset_ = offset;
   rescheduleAnimationsInTree();
 }
 void CALayer::setBeginTime(double time) {
+  requireMainThread("CALayer::setBeginTime");
   beginTime_ = time;
   rescheduleAnimationsInTree();
 }
@@ -340,6 +391,7 @@ double CALayer::effectiveSpeed() const {
 }
 
 void CALayer::addAnimation(const Ref<CAAnimation>& animation, const std::string& givenKey) {
+  requireMainThread("CALayer::addAnimation");
   if (!animation) return;
   std::string key = givenKey.empty() ? "animation-" + std::to_string(++nextAnimationKey_) : givenKey;
   removeAnimationForKey(key);
@@ -385,6 +437,7 @@ std::vector<std::string> CALayer::animationKeys() const {
 }
 
 void CALayer::removeAnimationForKey(const std::string& key) {
+  requireMainThread("CALayer::removeAnimationForKey");
   auto it = std::find_if(animations_.begin(), animations_.end(), [&](const RunningAnimation& r) { return r.key == key; });
   if (it == animations_.end()) return;
   RunningAnimation running = std::move(*it);
@@ -393,14 +446,22 @@ void CALayer::removeAnimationForKey(const std::string& key) {
 }
 
 void CALayer::removeAllAnimations() {
+  requireMainThread("CALayer::removeAllAnimations");
   std::vector<RunningAnimation> all = std::move(animations_);
   animations_.clear();
   for (RunningAnimation& running : all) endAnimation(std::move(running), false);
 }
 
 void CALayer::removeAllAnimationsInTree() {
+  requireMainThread("CALayer::removeAllAnimationsInTree");
+  std::vector<Ref<CALayer>> pending{sublayers_.rbegin(), sublayers_.rend()};
   removeAllAnimations();
-  for (const Ref<CALayer>& child : sublayers_) child->removeAllAnimationsInTree();
+  while (!pending.empty()) {
+    Ref<CALayer> layer = std::move(pending.back());
+    pending.pop_back();
+    layer->removeAllAnimations();
+    pending.insert(pending.end(), layer->sublayers_.rbegin(), layer->sublayers_.rend());
+  }
 }
 
 void CALayer::endAnimation(RunningAnimation running, bool finished) {
@@ -458,8 +519,13 @@ void CALayer::checkAnimations() {
 }
 
 void CALayer::rescheduleAnimationsInTree() {
-  for (RunningAnimation& running : animations_) scheduleEnd(running);
-  for (const Ref<CALayer>& child : sublayers_) child->rescheduleAnimationsInTree();
+  std::vector<CALayer*> pending{this};
+  while (!pending.empty()) {
+    CALayer* layer = pending.back();
+    pending.pop_back();
+    for (RunningAnimation& running : layer->animations_) layer->scheduleEnd(running);
+    for (const Ref<CALayer>& child : layer->sublayers_) pending.push_back(child.get());
+  }
 }
 
 Ref<CALayer> CALayer::makePresentationCopy() const {
@@ -608,13 +674,15 @@ void prepareTree(CALayer& layer) {
 
 }  // namespace
 
-void CALayer::renderInContext(CGContext& context) {
+void CALayer::renderInContext(CGContext& context) { renderInContext(context, false); }
+
+void CALayer::renderInContext(CGContext& context, bool evenIfHidden) {
   prepareTree(*this);
   CATransactionLock lock;
   // The receiver is drawn in its own coordinates, as a snapshot of it would be.
   context.saveGState();
   context.concatCTM(CGAffineTransformInvert(transformToSuperlayer()));
-  renderLayer(context);
+  renderLayer(context, evenIfHidden);
   context.restoreGState();
 }
 
@@ -625,12 +693,12 @@ Ref<CGImage> CALayer::renderPicture(double scale) {
 }
 
 void CALayer::renderSublayers(CGContext& context, const std::vector<CALayer*>& ordered) {
-  for (CALayer* child : ordered) child->renderLayer(context);
+  for (CALayer* child : ordered) child->renderLayer(context, false);
 }
 
 void CALayer::renderFlat(CGContext& context) {
   renderingFlat_ = true;
-  renderLayer(context);
+  renderLayer(context, false);
   renderingFlat_ = false;
 }
 
@@ -653,12 +721,46 @@ void CALayer::drawAppearance(CGContext& context) {
   }
 }
 
-void CALayer::renderLayer(CGContext& context) {
-  Ref<CALayer> presented = animations_.empty() ? nullptr : presentationLayer();
-  CALayer& p = presented ? *presented : *this;
-  if (p.hidden_ || p.opacity_ <= 0) return;
+// One layer on the render stack: what its drawing opened and must close once
+// its sublayers are drawn.
+struct CALayer::RenderFrame {
+  CALayer* layer;
+  Ref<CALayer> presented;  // the presentation copy drawn in its place, if it animates
+  bool ownAppearance = false;
+  bool grouped = false;
+  bool clipsSublayers = false;
+  std::vector<CALayer*> ordered;  // sublayers still to draw, last first
+};
+
+// Draws depth first with a stack of its own, so the depth of a tree costs
+// memory, not the thread's stack.
+void CALayer::renderLayer(CGContext& context, bool evenIfHidden) {
+  std::vector<RenderFrame> stack;
+  auto open = [&](CALayer* layer, bool showHidden) {
+    RenderFrame frame{layer, layer->animations_.empty() ? nullptr : layer->presentationLayer()};
+    if (layer->beginRender(context, frame, showHidden)) stack.push_back(std::move(frame));
+  };
+  open(this, evenIfHidden);
+  while (!stack.empty()) {
+    RenderFrame& top = stack.back();
+    if (!top.ordered.empty()) {
+      CALayer* child = top.ordered.back();
+      top.ordered.pop_back();
+      open(child, false);
+      continue;
+    }
+    top.layer->endRender(context, top);
+    stack.pop_back();
+  }
+}
+
+// Everything a layer draws before its sublayers; false when it draws nothing.
+bool CALayer::beginRender(CGContext& context, RenderFrame& frame, bool evenIfHidden) {
+  // Only this layer is drawn flat; its sublayers take their transforms.
   bool flat = std::exchange(renderingFlat_, false);
-  if (!flat && renderThroughPicture(context, p)) return;
+  CALayer& p = frame.presented ? *frame.presented : *this;
+  if ((p.hidden_ && !evenIfHidden) || p.opacity_ <= 0) return false;
+  if (!flat && renderThroughPicture(context, p)) return false;
 
   context.saveGState();
   if (!flat) context.concatCTM(p.transformToSuperlayer());
@@ -690,17 +792,18 @@ void CALayer::renderLayer(CGContext& context) {
     size_t w = UIGraphicsPixelsForPoints(p.bounds_.size.width, s), h = UIGraphicsPixelsForPoints(p.bounds_.size.height, s);
     if (Ref<CGContext> maskContext = CGContext::createBitmap(w, h, s)) {
       maskContext->translateCTM(-p.bounds_.origin.x, -p.bounds_.origin.y);
-      p.mask_->renderLayer(*maskContext);
+      p.mask_->renderLayer(*maskContext, false);
       context.clipToMask(p.bounds_, *maskContext->makeImage());
     } else {
       context.restoreGState();
-      return;  // an empty mask hides everything
+      return false;  // an empty mask hides everything
     }
   }
   // A layer is composed as one picture only when something applies to it as a
   // whole; otherwise it draws straight into the target.
-  bool grouped = p.opacity_ < 1 || p.mask_ || (shadowed && !p.shadowPath_);
-  if (grouped) {
+  frame.ownAppearance = ownAppearance;
+  frame.grouped = p.opacity_ < 1 || p.mask_ || (shadowed && !p.shadowPath_);
+  if (frame.grouped) {
     context.setAlpha(p.opacity_);
     context.beginTransparencyLayer();
   }
@@ -710,18 +813,30 @@ void CALayer::renderLayer(CGContext& context) {
   }
   if (!sublayers_.empty()) {
     context.saveGState();
+    frame.clipsSublayers = true;
     if (p.masksToBounds_) {
       context.beginPath();
       context.addPath(p.boundsPath());
       context.clip();
     }
-    std::vector<CALayer*> ordered;
-    for (const Ref<CALayer>& child : sublayers_) ordered.push_back(child.get());
-    std::stable_sort(ordered.begin(), ordered.end(), [](CALayer* a, CALayer* b) { return a->zPosition_ < b->zPosition_; });
-    renderSublayers(context, ordered);
-    context.restoreGState();
+    for (const Ref<CALayer>& child : sublayers_) frame.ordered.push_back(child.get());
+    std::stable_sort(frame.ordered.begin(), frame.ordered.end(),
+                     [](CALayer* a, CALayer* b) { return a->zPosition_ < b->zPosition_; });
+    if (rendersSublayersItself()) {
+      renderSublayers(context, frame.ordered);
+      frame.ordered.clear();
+    } else {
+      std::reverse(frame.ordered.begin(), frame.ordered.end());
+    }
   }
-  if (ownAppearance && p.borderWidth_ > 0 && p.borderColor_.alpha > 0) {
+  return true;
+}
+
+// Everything a layer draws after its sublayers, and the state it opened.
+void CALayer::endRender(CGContext& context, RenderFrame& frame) {
+  CALayer& p = frame.presented ? *frame.presented : *this;
+  if (frame.clipsSublayers) context.restoreGState();
+  if (frame.ownAppearance && p.borderWidth_ > 0 && p.borderColor_.alpha > 0) {
     double inset = p.borderWidth_ / 2;
     CGPath border;
     CGRect r = CGRectInset(p.bounds_, inset, inset);
@@ -735,6 +850,6 @@ void CALayer::renderLayer(CGContext& context) {
       context.strokePath();
     }
   }
-  if (grouped) context.endTransparencyLayer();
+  if (frame.grouped) context.endTransparencyLayer();
   context.restoreGState();
 }

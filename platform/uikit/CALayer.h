@@ -11,6 +11,7 @@
 #include "platform/graphics/CGPath.h"
 #include "platform/uikit/CAAnimation.h"
 #include "platform/uikit/CATransform3D.h"
+#include "platform/uikit/MainThreadGuard.h"
 
 class CALayer;
 
@@ -61,14 +62,14 @@ class CALayer : public NSObject {
   CGPoint anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(CGPoint anchor);
   double zPosition() const { return zPosition_; }
-  void setZPosition(double z) { zPosition_ = z; }
+  void setZPosition(double z) { requireMainThread("CALayer::setZPosition"); zPosition_ = z; }
   const CATransform3D& transform() const { return transform_; }
-  void setTransform(const CATransform3D& transform) { transform_ = transform; }
+  void setTransform(const CATransform3D& transform) { requireMainThread("CALayer::setTransform"); transform_ = transform; }
   CGAffineTransform affineTransform() const { return CATransform3DGetAffineTransform(transform_); }
-  void setAffineTransform(const CGAffineTransform& t) { transform_ = CATransform3DMakeAffineTransform(t); }
+  void setAffineTransform(const CGAffineTransform& t) { requireMainThread("CALayer::setAffineTransform"); transform_ = CATransform3DMakeAffineTransform(t); }
   // Applied to the sublayers about this layer's anchor point.
   const CATransform3D& sublayerTransform() const { return sublayerTransform_; }
-  void setSublayerTransform(const CATransform3D& t) { sublayerTransform_ = t; }
+  void setSublayerTransform(const CATransform3D& t) { requireMainThread("CALayer::setSublayerTransform"); sublayerTransform_ = t; }
   // The bounds as the superlayer sees them (the bounding box under a transform).
   CGRect frame() const;
   // Sets position and bounds size (through the transform's inverse when there is one).
@@ -76,54 +77,57 @@ class CALayer : public NSObject {
 
   // --- Appearance -----------------------------------------------------------
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  void setHidden(bool hidden) { requireMainThread("CALayer::setHidden"); hidden_ = hidden; }
   double opacity() const { return opacity_; }
   void setOpacity(double opacity);
   bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool masks) { masksToBounds_ = masks; }
+  void setMasksToBounds(bool masks) { requireMainThread("CALayer::setMasksToBounds"); masksToBounds_ = masks; }
   double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double radius) { cornerRadius_ = std::max(0.0, radius); }
+  void setCornerRadius(double radius) { requireMainThread("CALayer::setCornerRadius"); cornerRadius_ = std::max(0.0, radius); }
   double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double width) { borderWidth_ = std::max(0.0, width); }
+  void setBorderWidth(double width) { requireMainThread("CALayer::setBorderWidth"); borderWidth_ = std::max(0.0, width); }
   CGColor borderColor() const { return borderColor_; }
-  void setBorderColor(const CGColor& color) { borderColor_ = color; }
+  void setBorderColor(const CGColor& color) { requireMainThread("CALayer::setBorderColor"); borderColor_ = color; }
   std::optional<CGColor> backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<CGColor> color) { backgroundColor_ = color; }
+  void setBackgroundColor(std::optional<CGColor> color) { requireMainThread("CALayer::setBackgroundColor"); backgroundColor_ = color; }
   CGColor shadowColor() const { return shadowColor_; }
-  void setShadowColor(const CGColor& color) { shadowColor_ = color; }
+  void setShadowColor(const CGColor& color) { requireMainThread("CALayer::setShadowColor"); shadowColor_ = color; }
   double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double opacity) { shadowOpacity_ = std::clamp(opacity, 0.0, 1.0); }
+  void setShadowOpacity(double opacity) { requireMainThread("CALayer::setShadowOpacity"); shadowOpacity_ = std::clamp(opacity, 0.0, 1.0); }
   CGSize shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(CGSize offset) { shadowOffset_ = offset; }
+  void setShadowOffset(CGSize offset) { requireMainThread("CALayer::setShadowOffset"); shadowOffset_ = offset; }
   double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double radius) { shadowRadius_ = std::max(0.0, radius); }
+  void setShadowRadius(double radius) { requireMainThread("CALayer::setShadowRadius"); shadowRadius_ = std::max(0.0, radius); }
   const std::optional<CGPath>& shadowPath() const { return shadowPath_; }
-  void setShadowPath(std::optional<CGPath> path) { shadowPath_ = std::move(path); }
+  void setShadowPath(std::optional<CGPath> path) { requireMainThread("CALayer::setShadowPath"); shadowPath_ = std::move(path); }
   // A layer whose alpha limits this one's drawing, in this layer's coordinates.
   const Ref<CALayer>& mask() const { return mask_; }
   void setMask(Ref<CALayer> mask);
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name) { requireMainThread("CALayer::setName"); name_ = std::move(name); }
   // Drawn as one bitmap of the layer and everything below it, made at
   // rasterizationScale pixels per point (the context's own scale when 0).
   bool shouldRasterize() const { return shouldRasterize_; }
-  void setShouldRasterize(bool rasterize) { shouldRasterize_ = rasterize; }
+  void setShouldRasterize(bool rasterize) { requireMainThread("CALayer::setShouldRasterize"); shouldRasterize_ = rasterize; }
   double rasterizationScale() const { return rasterizationScale_; }
-  void setRasterizationScale(double scale) { rasterizationScale_ = scale > 0 ? scale : 0; }
+  void setRasterizationScale(double scale) {
+    requireMainThread("CALayer::setRasterizationScale");
+    rasterizationScale_ = scale > 0 ? scale : 0;
+  }
 
   // --- Contents ------------------------------------------------------------
   Ref<CGImage> contents() const;
   // Any thread, with the transaction lock held when the layer is on screen.
   void setContents(Ref<CGImage> contents);
   double contentsScale() const { return contentsScale_; }
-  void setContentsScale(double scale) { contentsScale_ = scale > 0 ? scale : 1; }
+  void setContentsScale(double scale) { requireMainThread("CALayer::setContentsScale"); contentsScale_ = scale > 0 ? scale : 1; }
   const std::string& contentsGravity() const { return contentsGravity_; }
-  void setContentsGravity(std::string gravity) { contentsGravity_ = std::move(gravity); }
+  void setContentsGravity(std::string gravity) { requireMainThread("CALayer::setContentsGravity"); contentsGravity_ = std::move(gravity); }
   // Where the contents image is drawn inside the bounds under the gravity.
   CGRect contentsFrame() const;
 
   // Marks the contents for redrawing at the next display pass.
-  void setNeedsDisplay() { needsDisplay_ = true; }
+  void setNeedsDisplay() { requireMainThread("CALayer::setNeedsDisplay"); needsDisplay_ = true; }
   bool needsDisplay() const { return needsDisplay_; }
   void displayIfNeeded();
   // Makes new contents: the delegate's displayLayer, else a bitmap of the
@@ -133,7 +137,7 @@ class CALayer : public NSObject {
   virtual void drawInContext(CGContext& context);
 
   // --- Layout --------------------------------------------------------------
-  void setNeedsLayout() { needsLayout_ = true; }
+  void setNeedsLayout() { requireMainThread("CALayer::setNeedsLayout"); needsLayout_ = true; }
   bool needsLayout() const { return needsLayout_; }
   // Lays out this layer and, below it, every layer that needs it.
   void layoutIfNeeded();
@@ -209,6 +213,9 @@ class CALayer : public NSObject {
   // current transformation, as they are presented now. Lays out and displays
   // what needs it first.
   void renderInContext(CGContext& context);
+  // The same, drawing this layer even when it is hidden (a snapshot of a
+  // window that was never shown still shows its tree).
+  void renderInContext(CGContext& context, bool evenIfHidden);
 
  protected:
   // A new layer of the same class with this layer's properties, for presentation copies.
@@ -223,7 +230,10 @@ class CALayer : public NSObject {
   // (transform layers draw only their sublayers).
   virtual bool drawsOwnAppearance() const { return true; }
   // Draws the sublayers, already in z order, in this layer's coordinates
-  // (replicator layers draw them several times).
+  // (replicator layers draw them several times). Called only for layers that
+  // answer rendersSublayersItself(); others have theirs drawn from the render
+  // stack, whatever the depth of the tree.
+  virtual bool rendersSublayersItself() const { return false; }
   virtual void renderSublayers(CGContext& context, const std::vector<CALayer*>& ordered);
 
  public:
@@ -259,7 +269,12 @@ class CALayer : public NSObject {
   void rescheduleAnimationsInTree();
   void endAnimation(RunningAnimation running, bool finished);
   double effectiveSpeed() const;
-  void renderLayer(CGContext& context);
+  struct RenderFrame;
+  // Draws the layer and its sublayers; `evenIfHidden` draws this one (not
+  // those below it) even when it is hidden.
+  void renderLayer(CGContext& context, bool evenIfHidden);
+  bool beginRender(CGContext& context, RenderFrame& frame, bool evenIfHidden);
+  void endRender(CGContext& context, RenderFrame& frame);
   // Perspective, rasterizing and transitions: draws the layer through an
   // offscreen picture and answers true, else false (defined in CALayerEffects.cpp).
   bool renderThroughPicture(CGContext& context, CALayer& presented);

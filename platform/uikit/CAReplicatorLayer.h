@@ -30,6 +30,7 @@ class CAReplicatorLayer : public CALayer {
 
  protected:
   Ref<CALayer> makePresentationCopy() const override;
+  bool rendersSublayersItself() const override { return true; }
   void renderSublayers(CGContext& context, const std::vector<CALayer*>& ordered) override;
 
  private:

@@ -54,12 +54,50 @@ struct Pending {
   const UIView* view = nullptr;
 };
 
+bool sameConstraint(const solver::Constraint& a, const solver::Constraint& b) {
+  if (a.relation() != b.relation() || !(a.strength() == b.strength())) return false;
+  const Expression& x = a.expression();
+  const Expression& y = b.expression();
+  if (x.constant() != y.constant() || x.terms().size() != y.terms().size()) return false;
+  for (size_t i = 0; i < x.terms().size(); ++i) {
+    const solver::Term& s = x.terms()[i];
+    const solver::Term& t = y.terms()[i];
+    if (s.variable.identity() != t.variable.identity() || s.coefficient != t.coefficient) return false;
+  }
+  return true;
+}
+
+// The hash of everything but the constant when `withConstant` is false.
+size_t hashConstraint(const solver::Constraint& c, bool withConstant = true) {
+  auto mix = [](size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); };
+  size_t h = mix(std::hash<int>()(static_cast<int>(c.relation())),
+                 withConstant ? std::hash<double>()(c.expression().constant()) : 0);
+  h = mix(h, c.strength().isRequired() ? 1 : std::hash<double>()(c.strength().priority()));
+  for (const solver::Term& t : c.expression().terms()) {
+    h = mix(h, std::hash<const void*>()(t.variable.identity()));
+    h = mix(h, std::hash<double>()(t.coefficient));
+  }
+  return h;
+}
+
+// The four unknowns of a view or guide; they live as long as it stays in the
+// tree, so constraints kept in the solver between passes keep naming them.
+struct Frame {
+  solver::Variable left, top, width, height;
+};
+
 class System {
  public:
   System(UIView& root, bool fitting) : root_(root), fitting_(fitting) {}
 
+  UIView& root() const { return root_; }
+
   // Gathers what the tree asks for; false when no constraint names anything in it.
   bool collect() {
+    inTree_.clear();
+    explicit_.clear();
+    items_.clear();
+    index_.clear();
     std::vector<UIView*> stack{&root_};
     std::vector<UIView*> order;
     while (!stack.empty()) {
@@ -82,18 +120,33 @@ class System {
         if (reaches(c->firstItem()) && (!c->secondItem().isSet() || reaches(c->secondItem()))) explicit_.push_back(c);
       }
     }
-    if (explicit_.empty()) return false;
+    if (explicit_.empty()) {
+      clear();
+      return false;
+    }
     addView(&root_);
     for (const Ref<NSLayoutConstraint>& c : explicit_) {
       addItem(c->firstItem());
       if (c->secondItem().isSet()) addItem(c->secondItem());
     }
+    // Views and guides that left the tree take their unknowns with them.
+    for (auto it = frames_.begin(); it != frames_.end();) {
+      it = index_.count(it->first) ? std::next(it) : frames_.erase(it);
+    }
     return true;
   }
 
-  // Adds everything to a fresh solver and solves.
-  void solve(CGSize rootSize, UILayoutPriority horizontal, UILayoutPriority vertical) {
+  // Drops everything the solver holds.
+  void clear() {
     solver_.reset();
+    held_.clear();
+    frames_.clear();
+  }
+
+  // Brings the solver to what the tree asks for now: constraints no longer
+  // asked for leave, new ones come in, the rest stay as they are, so the
+  // simplex moves only as far as the changes take it.
+  void solve(CGSize rootSize, UILayoutPriority horizontal, UILayoutPriority vertical) {
     std::vector<Pending> pending;
     Item& root = items_[0];
     root.fixed = !fitting_;
@@ -117,7 +170,77 @@ class System {
       UIView* view = items_[i].view;
       if (view && (i == 0 ? fitting_ : !view->translatesAutoresizingMaskIntoConstraints())) addContentSize(i, pending);
     }
-    for (const Pending& p : pending) add(p);
+    for (auto& [hash, bucket] : held_) {
+      for (Held& held : bucket) held.wanted = false;
+    }
+    std::vector<const Pending*> fresh;
+    std::vector<size_t> freshHashes;
+    for (const Pending& p : pending) {
+      size_t hash = hashConstraint(p.constraint);
+      bool kept = false;
+      if (auto bucket = held_.find(hash); bucket != held_.end()) {
+        for (Held& held : bucket->second) {
+          if (held.wanted || !sameConstraint(held.asked, p.constraint)) continue;
+          held.wanted = kept = true;
+          break;
+        }
+      }
+      if (kept) continue;
+      fresh.push_back(&p);
+      freshHashes.push_back(hash);
+    }
+    // A constraint that differs from one going away only in its constant (a
+    // moved constant, a changed intrinsic size) takes that one's place in the
+    // solver: a dual simplex step instead of a removal and an addition.
+    std::unordered_multimap<size_t, Held*> leaving;
+    for (auto& [hash, bucket] : held_) {
+      for (Held& held : bucket) {
+        if (!held.wanted && held.inSolver && held.asked.identity() == held.given.identity()) {
+          leaving.emplace(hashConstraint(held.asked, false), &held);
+        }
+      }
+    }
+    std::vector<Held> moved;
+    if (!leaving.empty()) {
+      size_t kept = 0;
+      for (size_t i = 0; i < fresh.size(); ++i) {
+        const solver::Constraint& wanted = fresh[i]->constraint;
+        auto [from, to] = leaving.equal_range(hashConstraint(wanted, false));
+        bool replaced = false;
+        for (auto it = from; it != to; ++it) {
+          Held& held = *it->second;
+          if (held.wanted || solver_.replaceConstant(held.given, wanted) != solver::Status::Ok) continue;
+          held.wanted = held.taken = true;
+          moved.push_back(Held{wanted, wanted, true, true});
+          replaced = true;
+          break;
+        }
+        if (replaced) continue;
+        fresh[kept] = fresh[i];
+        freshHashes[kept++] = freshHashes[i];
+      }
+      fresh.resize(kept);
+      freshHashes.resize(kept);
+    }
+    // Removals first: a changed constant must not meet its old self.
+    for (auto bucket = held_.begin(); bucket != held_.end();) {
+      auto& list = bucket->second;
+      for (auto held = list.begin(); held != list.end();) {
+        if (held->wanted && !held->taken) {
+          ++held;
+          continue;
+        }
+        if (!held->taken && held->inSolver) solver_.removeConstraint(held->given);
+        held = list.erase(held);
+      }
+      bucket = list.empty() ? held_.erase(bucket) : std::next(bucket);
+    }
+    for (Held& held : moved) held_[hashConstraint(held.asked)].push_back(std::move(held));
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      Held held{fresh[i]->constraint, fresh[i]->constraint, true, false};
+      held.inSolver = add(*fresh[i], held.given);
+      held_[freshHashes[i]].push_back(std::move(held));
+    }
     solver_.updateVariables();
   }
 
@@ -202,6 +325,11 @@ class System {
   }
 
   size_t push(const void* key, Item item) {
+    const Frame& frame = frames_[key];
+    item.left = frame.left;
+    item.top = frame.top;
+    item.width = frame.width;
+    item.height = frame.height;
     index_.emplace(key, items_.size());
     items_.push_back(std::move(item));
     return items_.size() - 1;
@@ -319,16 +447,19 @@ class System {
 
   // Required constraints that cannot hold are logged and kept at just below
   // required; content-size ones come last, so they are the ones that give way.
-  void add(const Pending& p) {
+  // Answers whether the constraint (or its weaker stand-in, left in `given`) is in.
+  bool add(const Pending& p, solver::Constraint& given) {
     solver::Status status = solver_.addConstraint(p.constraint);
     if (status == solver::Status::UnsatisfiableConstraint) {
       std::fprintf(stderr, "Auto Layout: unable to satisfy %s; kept at priority %g instead\n", describe(p).c_str(),
                    kBrokenRequiredPriority);
-      status = solver_.addConstraint(p.constraint.withStrength(Strength::weighted(kBrokenRequiredPriority)));
+      given = p.constraint.withStrength(Strength::weighted(kBrokenRequiredPriority));
+      status = solver_.addConstraint(given);
     }
     if (status != solver::Status::Ok) {
       std::fprintf(stderr, "Auto Layout: dropped %s (%s)\n", describe(p).c_str(), solver::statusName(status));
     }
+    return status == solver::Status::Ok;
   }
 
   static std::string describe(const Pending& p) {
@@ -342,6 +473,17 @@ class System {
   std::vector<Ref<NSLayoutConstraint>> explicit_;
   std::vector<Item> items_;
   std::unordered_map<const void*, size_t> index_;
+  // What the solver holds between passes: each constraint as the tree asked
+  // for it, as it was given (a broken required one weaker), keyed by its hash.
+  struct Held {
+    solver::Constraint asked;
+    solver::Constraint given;
+    bool wanted;
+    bool inSolver;
+    bool taken = false;  // its place in the solver went to a new constant
+  };
+  std::unordered_map<size_t, std::vector<Held>> held_;
+  std::unordered_map<const void*, Frame> frames_;
   solver::Solver solver_;
 };
 
@@ -349,24 +491,74 @@ bool solving = false;
 
 }  // namespace
 
+class LayoutTreeState {
+ public:
+  explicit LayoutTreeState(UIView& root) : system(root, false) {}
+  System system;
+};
+
+UIView* LayoutPass::rootOf(UIView& view) {
+  if (view.rootEpoch_ == shapeEpoch_) return view.cachedRoot_;
+  UIView* root = &view;
+  while (root->superview_ && root->rootEpoch_ != shapeEpoch_) root = root->superview_;
+  if (root->rootEpoch_ == shapeEpoch_) root = root->cachedRoot_;
+  view.cachedRoot_ = root;
+  view.rootEpoch_ = shapeEpoch_;
+  return root;
+}
+
+void LayoutPass::settleMovedViews() {
+  if (movedViews_.empty()) return;
+  // Each walk up stops at a view an earlier walk passed, so a deep tree built
+  // a view at a time settles in one pass over it.
+  std::unordered_map<const UIView*, UIView*> rootOf;
+  std::vector<UIView*> path;
+  for (UIView* view : movedViews_) {
+    path.clear();
+    UIView* at = view;
+    UIView* root = nullptr;
+    for (;;) {
+      if (auto known = rootOf.find(at); known != rootOf.end()) {
+        root = known->second;
+        break;
+      }
+      path.push_back(at);
+      if (!at->superview_) {
+        root = at;
+        break;
+      }
+      at = at->superview_;
+    }
+    for (UIView* passed : path) rootOf.emplace(passed, root);
+    root->constraintsDirty_ = true;
+  }
+  movedViews_.clear();
+}
+
 void LayoutPass::layOutTreeIfNeeded(UIView& view) {
   if (solving) return;
-  UIView* root = &view;
-  while (UIView* parent = root->superview().get()) root = parent;
-  if (root->solvedGeneration_ == generation_ && root->solvedSize_ == root->bounds().size) return;
+  UIView* root = rootOf(view);
+  settleMovedViews();
+  if (!root->constraintsDirty_ && root->layoutState_ && root->solvedSize_ == root->bounds().size) return;
   Ref<UIView> keep = root->selfAs<UIView>();
   solving = true;
   root->updateConstraintsIfNeeded();
   root->solvedSize_ = root->bounds().size;
-  System system(*root, false);
+  root->constraintsDirty_ = false;
+  if (!root->layoutState_) root->layoutState_ = std::make_shared<LayoutTreeState>(*root);
+  System& system = root->layoutState_->system;
   if (system.collect()) {
     for (int round = 0;; ++round) {
       system.solve(root->bounds().size, UILayoutPriorityRequired, UILayoutPriorityRequired);
       if (round == kRemeasureRounds || !system.remeasure()) break;
     }
     system.applyFrames(UIScreen::mainScreen()->scale());
+  } else {
+    system.clear();
   }
-  root->solvedGeneration_ = generation_;
+  // What the pass itself stirred up (labels measured at their solved widths)
+  // is already in this answer.
+  root->constraintsDirty_ = false;
   solving = false;
 }
 

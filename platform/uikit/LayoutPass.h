@@ -1,15 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 
 class UIView;
 
+// The solver state a root view keeps between passes over its tree.
+class LayoutTreeState;
+
 // The constraint half of layout: collects the active constraints of a view
 // tree, the translated autoresizing masks and the intrinsic sizes, solves them
-// in one solver and sets the frames (snapped to the screen's pixels).
+// and sets the frames (snapped to the screen's pixels). Each root keeps its
+// solver between passes, and a pass hands it only the constraints that
+// changed, so a change costs what it touches rather than the whole tree.
 class LayoutPass {
  public:
   // Solves the tree `view` is in when anything that feeds the solve changed
@@ -17,11 +23,23 @@ class LayoutPass {
   static void layOutTreeIfNeeded(UIView& view);
   // The size `view`'s own tree of constraints gives it near `target`.
   static CGSize fittingSize(const UIView& view, CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical);
-  // Called on every change that feeds a solve: constraints, intrinsic sizes,
-  // priorities, the tree's shape.
-  static void noteChange() { ++generation_; }
-  static uint64_t generation() { return generation_; }
+  // Called when `view` joined or left a tree: both trees solve again. Only
+  // notes the view, so that building a deep tree does not walk it per view.
+  static void noteTreeChange(UIView& view) {
+    movedViews_.insert(&view);
+    ++shapeEpoch_;
+  }
+  // Called when views lose their superview without a move (it went away).
+  static void noteShapeChange() { ++shapeEpoch_; }
+  // Called by a view as it goes.
+  static void forget(const UIView& view) { movedViews_.erase(const_cast<UIView*>(&view)); }
 
  private:
-  static inline uint64_t generation_ = 1;
+  // Marks the roots of the trees the moved views are in, then forgets them.
+  static void settleMovedViews();
+  // The root of `view`'s tree; a view remembers it until the next change of
+  // any tree's shape, so a pass over a deep tree finds it in constant time per view.
+  static UIView* rootOf(UIView& view);
+  static inline std::unordered_set<UIView*> movedViews_;
+  static inline uint64_t shapeEpoch_ = 1;
 };

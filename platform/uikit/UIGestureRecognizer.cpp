@@ -52,12 +52,14 @@ void UIGestureRecognizer::attachToView(UIView* view) {
 }
 
 void UIGestureRecognizer::addTarget(const Ref<NSObject>& target, const std::string& action, Handler handler) {
+  requireMainThread("UIGestureRecognizer::addTarget");
   for (const auto& t : targets_)
     if (t.identity == target.get() && t.action == action) return;
   targets_.push_back({target, target.get(), action, std::move(handler)});
 }
 
 void UIGestureRecognizer::removeTarget(const NSObject* target, const std::string& action) {
+  requireMainThread("UIGestureRecognizer::removeTarget");
   targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
                                 [&](const Target& t) {
                                   return (!target || t.identity == target) && (action.empty() || t.action == action);
@@ -77,6 +79,7 @@ void UIGestureRecognizer::sendActions() {
 }
 
 void UIGestureRecognizer::setEnabled(bool enabled) {
+  requireMainThread("UIGestureRecognizer::setEnabled");
   enabled_ = enabled;
   if (enabled) return;
   if (state_ == UIGestureRecognizerStateBegan || state_ == UIGestureRecognizerStateChanged) {

@@ -5,6 +5,9 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/graphics/CGGeometry.h"
 
+class NSLayoutDimension;
+class NSLayoutXAxisAnchor;
+class NSLayoutYAxisAnchor;
 class UIView;
 
 // An invisible rectangle that takes part in layout like a view, for spacing
@@ -25,6 +28,18 @@ class UILayoutGuide : public NSObject {
   double length() const { return layoutFrame_.size.height; }
   const std::string& identifier() const { return identifier_; }
   void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+
+  // Anchors of the guide's edges, centre and size (NSLayoutAnchor.h).
+  Ref<NSLayoutXAxisAnchor> leftAnchor() const;
+  Ref<NSLayoutXAxisAnchor> rightAnchor() const;
+  Ref<NSLayoutXAxisAnchor> leadingAnchor() const;
+  Ref<NSLayoutXAxisAnchor> trailingAnchor() const;
+  Ref<NSLayoutXAxisAnchor> centerXAnchor() const;
+  Ref<NSLayoutYAxisAnchor> topAnchor() const;
+  Ref<NSLayoutYAxisAnchor> bottomAnchor() const;
+  Ref<NSLayoutYAxisAnchor> centerYAnchor() const;
+  Ref<NSLayoutDimension> widthAnchor() const;
+  Ref<NSLayoutDimension> heightAnchor() const;
 
  private:
   Weak<UIView> owningView_;

@@ -283,6 +283,7 @@ Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool ani
 
 std::vector<Ref<UIViewController>> UINavigationController::popToViewController(const UIViewController* target,
                                                                                 bool animated) {
+  requireMainThread("UINavigationController::popToViewController");
   const auto& stack = childViewControllers();
   auto it = std::find_if(stack.begin(), stack.end(), [&](const Ref<UIViewController>& c) { return c.get() == target; });
   if (it == stack.end() || it + 1 == stack.end() || transitioning_) return {};
@@ -298,6 +299,7 @@ std::vector<Ref<UIViewController>> UINavigationController::popToViewController(c
 }
 
 std::vector<Ref<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated) {
+  requireMainThread("UINavigationController::popToRootViewControllerAnimated");
   if (childViewControllers().empty()) return {};
   return popToViewController(childViewControllers().front().get(), animated);
 }

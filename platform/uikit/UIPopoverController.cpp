@@ -67,6 +67,7 @@ CGSize UIPopoverController::popoverContentSize() const {
 
 void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>& view, uint64_t arrowDirections,
                                                  bool animated) {
+  requireMainThread("UIPopoverController::presentPopoverFromRect");
   if (!content_ || !view || visible_) return;
   UIWindow* window = view->window();
   if (!window) return;

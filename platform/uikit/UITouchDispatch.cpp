@@ -110,6 +110,7 @@ void UIResponder::touchesCancelled(const std::vector<Ref<UITouch>>& touches, UIE
 // --- UIView ---
 
 void UIView::addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer) {
+  requireMainThread("UIView::addGestureRecognizer");
   if (!recognizer) return;
   if (UIView* old = recognizer->view(); old && old != this) old->removeGestureRecognizer(recognizer.get());
   if (std::find(gestureRecognizers_.begin(), gestureRecognizers_.end(), recognizer) != gestureRecognizers_.end()) return;
@@ -118,6 +119,7 @@ void UIView::addGestureRecognizer(const Ref<UIGestureRecognizer>& recognizer) {
 }
 
 void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer) {
+  requireMainThread("UIView::removeGestureRecognizer");
   auto it = std::find_if(gestureRecognizers_.begin(), gestureRecognizers_.end(),
                          [&](const Ref<UIGestureRecognizer>& r) { return r.get() == recognizer; });
   if (it == gestureRecognizers_.end()) return;
@@ -129,6 +131,7 @@ void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer) {
 // --- UIWindow ---
 
 void UIWindow::sendEvent(UIEvent* event) {
+  requireMainThread("UIWindow::sendEvent");
   if (!event) return;
   Ref<UIWindow> keep = selfAs<UIWindow>();
   ++dispatchDepth();

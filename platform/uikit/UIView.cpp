@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <unordered_set>
 
+#include "platform/foundation/NSLog.h"
 #include "platform/uikit/LayoutPass.h"
 #include "platform/uikit/UIAppearance.h"
 #include "platform/uikit/UIGraphics.h"
@@ -75,9 +76,22 @@ UIView::UIView(CGRect frame, Ref<CALayer> layer) : layer_(layer ? std::move(laye
 }
 
 UIView::~UIView() {
+  LayoutPass::forget(*this);
   layer_->setOwningDelegate(nullptr);
   for (const Ref<NSLayoutConstraint>& c : constraints_) c->setInstalledView(nullptr);
-  for (const Ref<UIView>& child : subviews_) child->superview_ = nullptr;
+  // As with layers: a subview held last here gives up its own subviews first,
+  // so a deep tree goes without a stack frame per level.
+  std::vector<Ref<UIView>> orphans = std::move(subviews_);
+  if (!orphans.empty()) LayoutPass::noteShapeChange();
+  while (!orphans.empty()) {
+    Ref<UIView> view = std::move(orphans.back());
+    orphans.pop_back();
+    view->superview_ = nullptr;
+    if (view.use_count() == 1) {
+      for (Ref<UIView>& child : view->subviews_) orphans.push_back(std::move(child));
+      view->subviews_.clear();
+    }
+  }
 }
 
 bool UIView::installHooks(UIViewHooks installed) {
@@ -90,9 +104,15 @@ bool UIView::installHooks(UIViewHooks installed) {
 // --- Geometry -----------------------------------------------------------------
 
 void UIView::setFrame(CGRect frame) {
+  requireMainThread("UIView::setFrame");
   CGSize old = bounds().size;
   CGRect standard = CGRectStandardize(frame);
   if (CGRectIsNull(standard)) return;
+  if (!isFiniteRect(standard)) {
+    NSLog("UIView::setFrame: refused {{%g, %g}, {%g, %g}}; the frame stays as it was", frame.origin.x, frame.origin.y,
+          frame.size.width, frame.size.height);
+    return;
+  }
   CGRect b = bounds();
   b.size = standard.size;
   if (CGAffineTransformIsIdentity(transform())) {
@@ -107,6 +127,7 @@ void UIView::setFrame(CGRect frame) {
 }
 
 void UIView::setBounds(CGRect bounds) {
+  requireMainThread("UIView::setBounds");
   CGSize old = this->bounds().size;
   animateLayerChange("bounds", [&] { layer_->setBounds(bounds); });
   boundsSizeChanged(old);
@@ -140,14 +161,17 @@ void UIView::resizeSubviews(CGSize oldSize) {
 }
 
 void UIView::setCenter(CGPoint center) {
+  requireMainThread("UIView::setCenter");
   animateLayerChange("position", [&] { layer_->setPosition(center); });
 }
 
 void UIView::setTransform(const CGAffineTransform& transform) {
+  requireMainThread("UIView::setTransform");
   animateLayerChange("transform", [&] { layer_->setAffineTransform(transform); });
 }
 
 void UIView::setContentScaleFactor(double scale) {
+  requireMainThread("UIView::setContentScaleFactor");
   if (scale == layer_->contentsScale()) return;
   layer_->setContentsScale(scale);
   if (draws_ != Draws::No) layer_->setNeedsDisplay();
@@ -156,10 +180,12 @@ void UIView::setContentScaleFactor(double scale) {
 // --- Appearance ---------------------------------------------------------------
 
 void UIView::setAlpha(double alpha) {
+  requireMainThread("UIView::setAlpha");
   animateLayerChange("opacity", [&] { layer_->setOpacity(alpha); });
 }
 
 void UIView::setHidden(bool hidden) {
+  requireMainThread("UIView::setHidden");
   if (hidden == layer_->isHidden()) return;
   layer_->setHidden(hidden);
   if (superview_) superview_->subviewHiddenDidChange(this);
@@ -175,6 +201,7 @@ bool UIView::isAppearancePropertySet(const std::string& property) const {
 }
 
 void UIView::setBackgroundColor(Ref<UIColor> color) {
+  requireMainThread("UIView::setBackgroundColor");
   noteAppearancePropertySet("backgroundColor");
   backgroundColor_ = std::move(color);
   std::optional<CGColor> value;
@@ -191,6 +218,7 @@ Ref<UIColor> UIView::tintColor() const {
 }
 
 void UIView::setTintColor(Ref<UIColor> color) {
+  requireMainThread("UIView::setTintColor");
   noteAppearancePropertySet("tintColor");
   Ref<UIColor> before = tintColor();
   tintColor_ = std::move(color);
@@ -205,6 +233,7 @@ void UIView::notifyTintChanged() {
 }
 
 void UIView::setContentMode(UIViewContentMode mode) {
+  requireMainThread("UIView::setContentMode");
   contentMode_ = mode;
   layer_->setContentsGravity(gravityFor(mode));
 }
@@ -214,9 +243,9 @@ void UIView::setContentMode(UIViewContentMode mode) {
 Ref<UIView> UIView::superview() const { return superview_ ? superview_->selfAs<UIView>() : nullptr; }
 
 UIWindow* UIView::window() const {
-  const UIView* top = this;
-  while (top->superview_) top = top->superview_;
-  return dynamic_cast<UIWindow*>(const_cast<UIView*>(top));
+  // Below the root the window is kept up to date by every move that changes it.
+  if (superview_) return window_;
+  return dynamic_cast<UIWindow*>(const_cast<UIView*>(this));
 }
 
 bool UIView::isDescendantOfView(const UIView* view) const {
@@ -247,12 +276,30 @@ void UIView::placeLayerOf(const UIView& view) {
   layer_->addSublayer(view.layer_);
 }
 
+// Both walks go parents first with a stack of their own: a deep tree costs
+// no thread stack, and a hook that changes the tree below it is seen.
 void UIView::willMoveTreeToWindow(UIWindow* window) {
-  willMoveToWindow(window);
-  for (const Ref<UIView>& child : subviews_) child->willMoveTreeToWindow(window);
+  std::vector<Ref<UIView>> pending{selfAs<UIView>()};
+  while (!pending.empty()) {
+    Ref<UIView> view = std::move(pending.back());
+    pending.pop_back();
+    view->willMoveToWindow(window);
+    pending.insert(pending.end(), view->subviews_.rbegin(), view->subviews_.rend());
+  }
 }
 
 void UIView::didMoveTreeToWindow() {
+  std::vector<Ref<UIView>> pending{selfAs<UIView>()};
+  while (!pending.empty()) {
+    Ref<UIView> view = std::move(pending.back());
+    pending.pop_back();
+    view->window_ = view->superview_ ? view->superview_->window() : nullptr;
+    view->announceMoveToWindow();
+    pending.insert(pending.end(), view->subviews_.rbegin(), view->subviews_.rend());
+  }
+}
+
+void UIView::announceMoveToWindow() {
   UIWindow* w = window();
   if (w) {
     if (!appearanceApplied_) {
@@ -279,11 +326,11 @@ void UIView::didMoveTreeToWindow() {
       controller->endAppearanceTransition();
     }
   }
-  for (const Ref<UIView>& child : subviews_) child->didMoveTreeToWindow();
 }
 
 void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
-  if (!view || view.get() == this || isDescendantOfView(view.get())) return;
+  // Only a view with subviews can be above this one; a leaf needs no walk up.
+  if (!view || view.get() == this || (!view->subviews_.empty() && isDescendantOfView(view.get()))) return;
   Ref<UIView> keep = view;
   UIView* oldSuperview = keep->superview_;
   UIWindow* oldWindow = keep->window();
@@ -309,7 +356,10 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
   index = std::min(index, subviews_.size());
   subviews_.insert(subviews_.begin() + long(index), keep);
   keep->superview_ = this;
-  LayoutPass::noteChange();
+  // No longer a root: its solver state belongs to the tree it joined.
+  keep->layoutState_.reset();
+  LayoutPass::noteTreeChange(*this);
+  if (oldSuperview) LayoutPass::noteTreeChange(*oldSuperview);
   placeLayerOf(*keep);
   if (!keep->tintColor_) keep->notifyTintChanged();
   if (oldWindow != newWindow) keep->didMoveTreeToWindow();
@@ -319,10 +369,12 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
 }
 
 void UIView::addSubview(const Ref<UIView>& view) {
+  requireMainThread("UIView::addSubview");
   insertSubview(view, subviews_.size() + (view && view->superview_ == this ? 1 : 0));
 }
 
 void UIView::insertSubviewAtIndex(const Ref<UIView>& view, size_t index) {
+  requireMainThread("UIView::insertSubviewAtIndex");
   // An index counts the subviews without the moved view.
   if (view && view->superview_ == this) {
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
@@ -332,28 +384,33 @@ void UIView::insertSubviewAtIndex(const Ref<UIView>& view, size_t index) {
 }
 
 void UIView::insertSubviewAboveSubview(const Ref<UIView>& view, const UIView* sibling) {
+  requireMainThread("UIView::insertSubviewAboveSubview");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == sibling; });
   if (it == subviews_.end()) return addSubview(view);
   insertSubview(view, size_t(it - subviews_.begin()) + 1);
 }
 
 void UIView::insertSubviewBelowSubview(const Ref<UIView>& view, const UIView* sibling) {
+  requireMainThread("UIView::insertSubviewBelowSubview");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == sibling; });
   if (it == subviews_.end()) return addSubview(view);
   insertSubview(view, size_t(it - subviews_.begin()));
 }
 
 void UIView::bringSubviewToFront(const UIView* view) {
+  requireMainThread("UIView::bringSubviewToFront");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == view; });
   if (it != subviews_.end()) insertSubview(*it, subviews_.size());
 }
 
 void UIView::sendSubviewToBack(const UIView* view) {
+  requireMainThread("UIView::sendSubviewToBack");
   auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == view; });
   if (it != subviews_.end()) insertSubview(*it, 0);
 }
 
 void UIView::exchangeSubviewAtIndex(size_t a, size_t b) {
+  requireMainThread("UIView::exchangeSubviewAtIndex");
   if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
   std::swap(subviews_[a], subviews_[b]);
   placeLayerOf(*subviews_[a]);
@@ -361,6 +418,7 @@ void UIView::exchangeSubviewAtIndex(size_t a, size_t b) {
 }
 
 void UIView::removeFromSuperview() {
+  requireMainThread("UIView::removeFromSuperview");
   if (!superview_) return;
   Ref<UIView> keep = selfAs<UIView>();
   UIView* parent = superview_;
@@ -371,7 +429,8 @@ void UIView::removeFromSuperview() {
   auto& siblings = parent->subviews_;
   siblings.erase(std::find(siblings.begin(), siblings.end(), keep));
   superview_ = nullptr;
-  LayoutPass::noteChange();
+  LayoutPass::noteTreeChange(*parent);
+  constraintsDirty_ = true;
   layer_->removeFromSuperlayer();
   if (!tintColor_) notifyTintChanged();
   if (oldWindow) didMoveTreeToWindow();
@@ -381,14 +440,16 @@ void UIView::removeFromSuperview() {
 
 // --- Layout -----------------------------------------------------------------------
 
-void UIView::setNeedsLayout() { layer_->setNeedsLayout(); }
+void UIView::setNeedsLayout() { requireMainThread("UIView::setNeedsLayout"); layer_->setNeedsLayout(); }
 
 void UIView::layoutIfNeeded() {
+  requireMainThread("UIView::layoutIfNeeded");
   LayoutPass::layOutTreeIfNeeded(*this);
   layer_->layoutIfNeeded();
 }
 
 void UIView::invalidateIntrinsicContentSize() {
+  requireMainThread("UIView::invalidateIntrinsicContentSize");
   // The superview places this view, so it is the one to lay out again.
   if (Ref<UIView> parent = superview()) parent->setNeedsLayout();
   setNeedsLayout();
@@ -404,6 +465,7 @@ void UIView::layoutSublayersOfLayer(CALayer&) {
 }
 
 void UIView::sizeToFit() {
+  requireMainThread("UIView::sizeToFit");
   CGSize size = sizeThatFits(bounds().size);
   CGRect f = frame();
   f.size = size;
@@ -413,6 +475,7 @@ void UIView::sizeToFit() {
 // --- Drawing --------------------------------------------------------------------------
 
 void UIView::setNeedsDisplay() {
+  requireMainThread("UIView::setNeedsDisplay");
   if (draws_ == Draws::No) draws_ = Draws::Unknown;
   layer_->setNeedsDisplay();
 }
@@ -496,6 +559,7 @@ std::string UIView::recursiveDescription() const {
 // --- Constraints ---------------------------------------------------------------
 
 void UIView::addConstraint(const Ref<NSLayoutConstraint>& constraint) {
+  requireMainThread("UIView::addConstraint");
   if (!constraint) return;
   if (UIView* holder = constraint->installedView()) {
     if (holder == this) return;
@@ -507,6 +571,7 @@ void UIView::addConstraint(const Ref<NSLayoutConstraint>& constraint) {
 }
 
 void UIView::removeConstraint(const Ref<NSLayoutConstraint>& constraint) {
+  requireMainThread("UIView::removeConstraint");
   auto it = std::find(constraints_.begin(), constraints_.end(), constraint);
   if (it == constraints_.end()) return;
   constraints_.erase(it);
@@ -515,10 +580,12 @@ void UIView::removeConstraint(const Ref<NSLayoutConstraint>& constraint) {
 }
 
 void UIView::addConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  requireMainThread("UIView::addConstraints");
   for (const Ref<NSLayoutConstraint>& c : constraints) addConstraint(c);
 }
 
 void UIView::removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& constraints) {
+  requireMainThread("UIView::removeConstraints");
   // One pass, so removing many constraints stays linear.
   std::unordered_set<const NSLayoutConstraint*> gone;
   for (const Ref<NSLayoutConstraint>& c : constraints) {
@@ -534,6 +601,7 @@ void UIView::removeConstraints(const std::vector<Ref<NSLayoutConstraint>>& const
 }
 
 void UIView::setTranslatesAutoresizingMaskIntoConstraints(bool translates) {
+  requireMainThread("UIView::setTranslatesAutoresizingMaskIntoConstraints");
   if (translates == translatesAutoresizingMask_) return;
   translatesAutoresizingMask_ = translates;
   setNeedsConstraintSolve();
@@ -551,6 +619,7 @@ static bool storeAxisPriority(UILayoutPriority (&slots)[2], UILayoutPriority pri
 }
 
 void UIView::setContentHuggingPriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  requireMainThread("UIView::setContentHuggingPriority");
   if (storeAxisPriority(hugging_, priority, axis)) setNeedsConstraintSolve();
 }
 
@@ -559,10 +628,12 @@ UILayoutPriority UIView::contentCompressionResistancePriorityForAxis(UILayoutCon
 }
 
 void UIView::setContentCompressionResistancePriority(UILayoutPriority priority, UILayoutConstraintAxis axis) {
+  requireMainThread("UIView::setContentCompressionResistancePriority");
   if (storeAxisPriority(compressionResistance_, priority, axis)) setNeedsConstraintSolve();
 }
 
 void UIView::setNeedsUpdateConstraints() {
+  requireMainThread("UIView::setNeedsUpdateConstraints");
   needsUpdateConstraints_ = true;
   setNeedsConstraintSolve();
 }
@@ -592,12 +663,14 @@ CGSize UIView::systemLayoutSizeFittingSize(CGSize target, UILayoutPriority horiz
 }
 
 void UIView::setLayoutMargins(UIEdgeInsets margins) {
+  requireMainThread("UIView::setLayoutMargins");
   if (margins == layoutMargins_) return;
   layoutMargins_ = margins;
   setNeedsConstraintSolve();
 }
 
 void UIView::addLayoutGuide(const Ref<UILayoutGuide>& guide) {
+  requireMainThread("UIView::addLayoutGuide");
   if (!guide) return;
   Ref<UIView> owner = guide->owningView();
   if (owner.get() == this) return;
@@ -608,6 +681,7 @@ void UIView::addLayoutGuide(const Ref<UILayoutGuide>& guide) {
 }
 
 void UIView::removeLayoutGuide(const Ref<UILayoutGuide>& guide) {
+  requireMainThread("UIView::removeLayoutGuide");
   auto it = std::find(layoutGuides_.begin(), layoutGuides_.end(), guide);
   if (it == layoutGuides_.end()) return;
   layoutGuides_.erase(it);
@@ -616,8 +690,9 @@ void UIView::removeLayoutGuide(const Ref<UILayoutGuide>& guide) {
 }
 
 void UIView::setNeedsConstraintSolve() {
-  LayoutPass::noteChange();
+  requireMainThread("UIView::setNeedsConstraintSolve");
   UIView* root = this;
   while (root->superview_) root = root->superview_;
+  root->constraintsDirty_ = true;
   root->setNeedsLayout();
 }

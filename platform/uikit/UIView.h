@@ -12,6 +12,10 @@
 #include "platform/uikit/UIGeometry.h"
 #include "platform/uikit/UIResponder.h"
 
+class LayoutTreeState;
+class NSLayoutDimension;
+class NSLayoutXAxisAnchor;
+class NSLayoutYAxisAnchor;
 class UIGestureRecognizer;
 class UIView;
 class UIViewController;
@@ -113,9 +117,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   bool isHidden() const { return layer_->isHidden(); }
   virtual void setHidden(bool hidden);
   bool clipsToBounds() const { return layer_->masksToBounds(); }
-  void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
+  void setClipsToBounds(bool clips) { requireMainThread("UIView::setClipsToBounds"); layer_->setMasksToBounds(clips); }
   bool isOpaque() const { return opaque_; }
-  void setOpaque(bool opaque) { opaque_ = opaque; }
+  void setOpaque(bool opaque) { requireMainThread("UIView::setOpaque"); opaque_ = opaque; }
   const Ref<UIColor>& backgroundColor() const { return backgroundColor_; }
   virtual void setBackgroundColor(Ref<UIColor> color);
   // The own tint colour, else the superview's, else the system blue.
@@ -130,13 +134,13 @@ class UIView : public UIResponder, public CALayerDelegate {
   UIViewContentMode contentMode() const { return contentMode_; }
   void setContentMode(UIViewContentMode mode);
   uint64_t autoresizingMask() const { return autoresizingMask_; }
-  void setAutoresizingMask(uint64_t mask) { autoresizingMask_ = mask; }
+  void setAutoresizingMask(uint64_t mask) { requireMainThread("UIView::setAutoresizingMask"); autoresizingMask_ = mask; }
   bool autoresizesSubviews() const { return autoresizesSubviews_; }
-  void setAutoresizesSubviews(bool a) { autoresizesSubviews_ = a; }
+  void setAutoresizesSubviews(bool a) { requireMainThread("UIView::setAutoresizesSubviews"); autoresizesSubviews_ = a; }
   int64_t tag() const { return tag_; }
-  void setTag(int64_t tag) { tag_ = tag; }
+  void setTag(int64_t tag) { requireMainThread("UIView::setTag"); tag_ = tag; }
   bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
-  void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+  void setUserInteractionEnabled(bool enabled) { requireMainThread("UIView::setUserInteractionEnabled"); userInteractionEnabled_ = enabled; }
 
   // --- The view tree -------------------------------------------------------------
   Ref<UIView> superview() const;
@@ -227,6 +231,19 @@ class UIView : public UIResponder, public CALayerDelegate {
   void removeLayoutGuide(const Ref<UILayoutGuide>& guide);
   // Marks the constraints of this view's tree for solving at the next layout.
   void setNeedsConstraintSolve();
+  // Anchors of the view's edges, centre, size and baselines (NSLayoutAnchor.h).
+  Ref<NSLayoutXAxisAnchor> leftAnchor() const;
+  Ref<NSLayoutXAxisAnchor> rightAnchor() const;
+  Ref<NSLayoutXAxisAnchor> leadingAnchor() const;
+  Ref<NSLayoutXAxisAnchor> trailingAnchor() const;
+  Ref<NSLayoutXAxisAnchor> centerXAnchor() const;
+  Ref<NSLayoutYAxisAnchor> topAnchor() const;
+  Ref<NSLayoutYAxisAnchor> bottomAnchor() const;
+  Ref<NSLayoutYAxisAnchor> centerYAnchor() const;
+  Ref<NSLayoutYAxisAnchor> firstBaselineAnchor() const;
+  Ref<NSLayoutYAxisAnchor> lastBaselineAnchor() const;
+  Ref<NSLayoutDimension> widthAnchor() const;
+  Ref<NSLayoutDimension> heightAnchor() const;
 
   // --- Drawing -------------------------------------------------------------------
   void setNeedsDisplay();
@@ -307,12 +324,17 @@ class UIView : public UIResponder, public CALayerDelegate {
   void placeLayerOf(const UIView& view);
   void willMoveTreeToWindow(UIWindow* window);
   void didMoveTreeToWindow();
+  // One view's share of didMoveTreeToWindow.
+  void announceMoveToWindow();
   void notifyTintChanged();
   void resizeSubviews(CGSize oldSize);
   void boundsSizeChanged(CGSize oldSize);
 
   Ref<CALayer> layer_;
   UIView* superview_ = nullptr;
+  // The window of the root above this view (unused while it is a root itself).
+  UIWindow* window_ = nullptr;
+  friend class UIWindow;
   std::vector<Ref<UIView>> subviews_;
   UIViewController* viewController_ = nullptr;
   Ref<UIColor> backgroundColor_;
@@ -336,7 +358,12 @@ class UIView : public UIResponder, public CALayerDelegate {
   UIEdgeInsets layoutMargins_{8, 8, 8, 8};
   bool translatesAutoresizingMask_ = true;
   bool needsUpdateConstraints_ = true;
-  // The change count and size this view last solved its tree at, as a root.
-  uint64_t solvedGeneration_ = 0;
+  // As a root: whether anything that feeds its tree's solve changed, the size
+  // it last solved at, and the solver kept between passes.
+  bool constraintsDirty_ = true;
   CGSize solvedSize_{-1, -1};
+  std::shared_ptr<LayoutTreeState> layoutState_;
+  // The root of the tree as the layout pass last found it, and when.
+  UIView* cachedRoot_ = nullptr;
+  uint64_t rootEpoch_ = 0;
 };

@@ -128,6 +128,7 @@ void UIViewController::endAppearanceTransition() {
 // --- Children ------------------------------------------------------------------------
 
 void UIViewController::addChildViewController(const Ref<UIViewController>& child) {
+  requireMainThread("UIViewController::addChildViewController");
   if (!child || child.get() == this || child->parent_ == this) return;
   for (UIViewController* a = this; a; a = a->parent_) {
     if (a == child.get()) return;  // an ancestor cannot become a child
@@ -142,6 +143,7 @@ void UIViewController::addChildViewController(const Ref<UIViewController>& child
 }
 
 void UIViewController::removeFromParentViewController() {
+  requireMainThread("UIViewController::removeFromParentViewController");
   if (!parent_) return;
   Ref<UIViewController> keep = selfAs<UIViewController>();
   auto& siblings = parent_->children_;
@@ -154,6 +156,7 @@ void UIViewController::transitionFromViewController(const Ref<UIViewController>&
                                                     double duration, uint64_t options,
                                                     const std::function<void()>& animations,
                                                     std::function<void(bool)> completion) {
+  requireMainThread("UIViewController::transitionFromViewController");
   if (!from || !to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
     warn("transitionFromViewController needs two children of the receiver");
     return;

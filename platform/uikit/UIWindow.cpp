@@ -13,11 +13,23 @@ Ref<UIWindow> UIWindow::create(CGRect frame) { return std::make_shared<UIWindow>
 
 UIWindow::UIWindow(CGRect frame) : UIView(frame) { UIView::setHidden(true); }
 
-UIWindow::~UIWindow() { UIApplication::sharedApplication()->windowDidBecomeHidden(this); }
+UIWindow::~UIWindow() {
+  UIApplication::sharedApplication()->windowDidBecomeHidden(this);
+  // Views kept alive elsewhere must not remember a window that is gone.
+  std::vector<UIView*> pending;
+  for (const Ref<UIView>& child : subviews()) pending.push_back(child.get());
+  while (!pending.empty()) {
+    UIView* view = pending.back();
+    pending.pop_back();
+    view->window_ = nullptr;
+    for (const Ref<UIView>& child : view->subviews()) pending.push_back(child.get());
+  }
+}
 
 Ref<UIScreen> UIWindow::screen() const { return UIScreen::mainScreen(); }
 
 void UIWindow::setHidden(bool hidden) {
+  requireMainThread("UIWindow::setHidden");
   if (hidden == isHidden()) return;
   UIView::setHidden(hidden);
   if (hidden) UIApplication::sharedApplication()->windowDidBecomeHidden(this);
@@ -29,6 +41,7 @@ void UIWindow::setHidden(bool hidden) {
 }
 
 void UIWindow::makeKeyAndVisible() {
+  requireMainThread("UIWindow::makeKeyAndVisible");
   setHidden(false);
   makeKeyWindow();
 }
@@ -38,6 +51,7 @@ void UIWindow::makeKeyWindow() { UIApplication::sharedApplication()->makeKey(thi
 bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication()->keyWindow().get() == this; }
 
 void UIWindow::setRootViewController(Ref<UIViewController> controller) {
+  requireMainThread("UIWindow::setRootViewController");
   if (rootViewController_ == controller) return;
   if (rootViewController_) {
     if (!isHidden()) rootViewController_->beginAppearanceTransition(false, false);
@@ -63,11 +77,13 @@ void UIWindow::layoutSubviews() {
 UIResponder* UIWindow::nextResponder() const { return UIApplication::sharedApplication().get(); }
 
 Ref<CGImage> UIWindow::snapshotImage() {
+  requireMainThread("UIWindow::snapshotImage");
   double scale = screen()->scale();
   CGSize size = bounds().size;
   Ref<CGContext> context = CGContext::createBitmap(UIGraphicsPixelsForPoints(size.width, scale),
                                                    UIGraphicsPixelsForPoints(size.height, scale), scale);
   if (!context) return nullptr;
-  layer()->renderInContext(*context);
+  // The tree as it is, whether or not the window was ever shown.
+  layer()->renderInContext(*context, true);
   return context->makeImage();
 }

@@ -8,6 +8,8 @@
 #include <random>
 #include <vector>
 
+#include "tests/platform/solver/BruteForceOptimum.h"
+
 using solver::Constraint;
 using solver::Expression;
 using solver::Relation;
@@ -362,28 +364,29 @@ TEST(SolverTest, DegenerateNumbersNeverBreakTheSolver) {
         Constraint constraint(number() * Expression(x) + number() * Expression(y) - number() * Expression(z) + number(),
                               kRelations[random() % 3], kStrengths[random() % 4]);
         Status status = solver.addConstraint(constraint);
-        ASSERT_TRUE(status == Status::Ok || status == Status::UnsatisfiableConstraint) << solver::statusName(status);
+        ASSERT_TRUE(status == Status::Ok || status == Status::UnsatisfiableConstraint || status == Status::NumericFailure)
+            << solver::statusName(status);
         if (status == Status::Ok) in.push_back(constraint);
         break;
       }
       case 2:
         if (!in.empty()) {
-          ASSERT_EQ(Status::Ok, solver.removeConstraint(in.front()));
+          Status status = solver.removeConstraint(in.front());
+          ASSERT_TRUE(status == Status::Ok || status == Status::NumericFailure) << solver::statusName(status);
           in.erase(in.begin());
         }
         break;
       default: {
         const Variable& variable = random() % 2 ? x : y;
         if (!solver.hasEditVariable(variable)) solver.addEditVariable(variable, kStrengths[1 + random() % 3]);
-        ASSERT_EQ(Status::Ok, solver.suggestValue(variable, number()));
+        Status status = solver.suggestValue(variable, number());
+        ASSERT_TRUE(status == Status::Ok || status == Status::NumericFailure) << solver::statusName(status);
       }
     }
   }
-  for (const Constraint& constraint : in) ASSERT_EQ(Status::Ok, solver.removeConstraint(constraint));
+  for (const Constraint& constraint : in) solver.removeConstraint(constraint);
   for (const Variable& variable : {x, y}) {
-    if (solver.hasEditVariable(variable)) {
-      ASSERT_EQ(Status::Ok, solver.removeEditVariable(variable));
-    }
+    if (solver.hasEditVariable(variable)) solver.removeEditVariable(variable);
   }
   ASSERT_EQ(0u, solver.constraintCount());
   ASSERT_EQ(Status::Ok, solver.addConstraint(x == 3));
@@ -451,6 +454,180 @@ TEST(SolverTest, IncrementalAnswersEqualAFreshSolve) {
     for (const Edit& edit : edits) ASSERT_EQ(Status::Ok, fresh.addConstraint((edit.variable == edit.value) | edit.strength));
     for (int i = 0; i < count; ++i) {
       EXPECT_NEAR(fresh.valueOf(vars[i]), solver.valueOf(vars[i]), 1e-5) << "round " << round << ", variable " << i;
+    }
+  }
+}
+
+
+// A solver that keeps the list of what it holds, so its answer can be checked
+// against a fresh solver and against the brute-force optimum of the same list.
+struct Tracked {
+  std::vector<Variable> vars;
+  std::vector<Constraint> in;  // stays first, then what was added and not removed
+  Solver solver;
+  struct Edit {
+    Variable variable;
+    Strength strength;
+    double value;
+  };
+  std::vector<Edit> edits;
+
+  explicit Tracked(std::vector<double> stays) {
+    // A stay per variable at a priority of its own makes the optimum unique.
+    for (size_t i = 0; i < stays.size(); ++i) {
+      vars.emplace_back(std::string(1, static_cast<char>('a' + i)));
+      add((vars[i] == stays[i]) | weighted(10 - static_cast<double>(i)));
+    }
+  }
+  Status add(const Constraint& constraint) {
+    Status status = solver.addConstraint(constraint);
+    if (status == Status::Ok) in.push_back(constraint);
+    return status;
+  }
+  Status remove(size_t which) {
+    Status status = solver.removeConstraint(in[which]);
+    in.erase(in.begin() + static_cast<long>(which));
+    return status;
+  }
+  Status replaceConstant(size_t which, double constant) {
+    const Constraint& old = in[which];
+    Expression moved = old.expression();
+    moved += constant - moved.constant();
+    Constraint replacement(moved, old.relation(), old.strength());
+    Status status = solver.replaceConstant(old, replacement);
+    if (status == Status::Ok) in[which] = replacement;
+    return status;
+  }
+  Status suggest(const Variable& variable, Strength strength, double value) {
+    if (!solver.hasEditVariable(variable)) {
+      Status status = solver.addEditVariable(variable, strength);
+      if (status != Status::Ok) return status;
+      edits.push_back(Edit{variable, strength, 0});
+    }
+    for (Edit& edit : edits) {
+      if (edit.variable.identity() == variable.identity()) edit.value = value;
+    }
+    return solver.suggestValue(variable, value);
+  }
+  // What the edits weigh as: a constraint to the last suggestion at the edit's strength.
+  std::vector<Constraint> everything() const {
+    std::vector<Constraint> all = in;
+    for (const Edit& edit : edits) all.push_back((edit.variable == edit.value) | edit.strength);
+    return all;
+  }
+  // Empty when the incremental answer, a fresh solve and the brute-force optimum agree.
+  std::string disagreement() const {
+    Solver fresh;
+    for (const Constraint& constraint : everything()) {
+      if (fresh.addConstraint(constraint) != Status::Ok) return "a fresh solver refuses what the solver holds";
+    }
+    std::optional<std::vector<double>> optimum = bruteForceOptimum(vars, everything());
+    if (!optimum) return "the brute force finds no point meeting the required constraints";
+    for (size_t i = 0; i < vars.size(); ++i) {
+      double want = (*optimum)[i];
+      double tolerance = 1e-5 * (1 + std::fabs(want));
+      double incremental = solver.valueOf(vars[i]), fromScratch = fresh.valueOf(vars[i]);
+      if (std::fabs(incremental - want) > tolerance || std::fabs(fromScratch - want) > tolerance) {
+        return "variable " + vars[i].name() + ": incremental " + std::to_string(incremental) + ", fresh " +
+               std::to_string(fromScratch) + ", optimum " + std::to_string(want);
+      }
+    }
+    return "";
+  }
+};
+
+std::string describe(const std::vector<Constraint>& constraints) {
+  std::string text;
+  for (const Constraint& c : constraints) {
+    for (const solver::Term& term : c.expression().terms()) text += std::to_string(term.coefficient) + "*" + term.variable.name() + " ";
+    text += "+ " + std::to_string(c.expression().constant()) + (c.relation() == Relation::Equal ? " == 0" : c.relation() == Relation::LessOrEqual ? " <= 0" : " >= 0");
+    text += c.strength().isRequired() ? " required\n" : " at " + std::to_string(c.strength().priority()) + " weight " + std::to_string(c.strength().weight()) + "\n";
+  }
+  return text;
+}
+
+struct OptimumCase {
+  const char* says;
+  std::vector<double> stays;
+  std::function<void(Tracked&)> steps;
+};
+
+const OptimumCase kOptimumCases[] = {
+    {"removing one of two identical required equations leaves the other holding", {19},
+     [](Tracked& t) {
+       Constraint first = t.vars[0] == 0, twin = t.vars[0] == 0;
+       ASSERT_EQ(Status::Ok, t.add(first));
+       ASSERT_EQ(Status::Ok, t.add(twin));
+       ASSERT_EQ(Status::Ok, t.remove(1));
+       EXPECT_NEAR(0, t.solver.valueOf(t.vars[0]), kTolerance);
+     }},
+    {"a required equation repeated through another variable survives the removal of the first", {40, 3},
+     [](Tracked& t) {
+       ASSERT_EQ(Status::Ok, t.add(t.vars[1] == 9.5));
+       ASSERT_EQ(Status::Ok, t.add(-2 * Expression(t.vars[1]) + 19 == 0));
+       ASSERT_EQ(Status::Ok, t.add(t.vars[0] == t.vars[1] * 2));
+       ASSERT_EQ(Status::Ok, t.remove(2));
+     }},
+    {"weights of 1e6 to 1 in one priority refuse nothing satisfiable and stay finite", {5, 7, 11},
+     [](Tracked& t) {
+       const Variable &a = t.vars[0], &b = t.vars[1], &c = t.vars[2];
+       ASSERT_EQ(Status::Ok, t.add((a == 100) | weighted(500, 1e6)));
+       ASSERT_EQ(Status::Ok, t.add((b - a >= 40) | weighted(500, 1)));
+       ASSERT_EQ(Status::Ok, t.add((c == b + 2.5) | weighted(500, 1e6)));
+       ASSERT_EQ(Status::Ok, t.add(c <= 120));
+       ASSERT_EQ(Status::Ok, t.add((a + b + c == 300) | weighted(500, 1e-6)));
+       ASSERT_EQ(Status::Ok, t.add(a >= 0));
+       ASSERT_EQ(Status::Ok, t.suggest(b, weighted(500, 1e6), 60));
+       ASSERT_EQ(Status::Ok, t.suggest(b, weighted(500, 1e6), -60));
+       ASSERT_EQ(Status::Ok, t.remove(4));
+     }},
+};
+
+TEST(SolverTest, ScriptedSystemsReachTheBruteForceOptimum) {
+  for (const OptimumCase& row : kOptimumCases) {
+    SCOPED_TRACE(row.says);
+    Tracked tracked(row.stays);
+    row.steps(tracked);
+    EXPECT_EQ("", tracked.disagreement());
+  }
+}
+
+// Random systems built and taken apart step by step, duplicates and weights
+// far apart within a priority among them: after every step the incremental
+// answer is a fresh solve's and the brute-force optimum.
+TEST(SolverTest, IncrementalAnswersReachTheBruteForceOptimum) {
+  std::mt19937 random(39);
+  auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const Strength kStrengths[] = {kRequired, weighted(500, 1e6), weighted(500, 1), weighted(250, 3), weighted(250, 1e-6)};
+  const Relation kRelations[] = {Relation::Equal, Relation::LessOrEqual, Relation::GreaterOrEqual};
+  for (int round = 0; round < 150; ++round) {
+    std::vector<double> stays;
+    for (int i = 2 + pick(2); i > 0; --i) stays.push_back(pick(100) - 50);
+    Tracked t(stays);
+    const int count = static_cast<int>(stays.size());
+    for (int step = 0; step < 10; ++step) {
+      int action = pick(10);
+      if (action < 5) {
+        Expression expression(pick(60) - 30);
+        for (int terms = 1 + pick(2); terms > 0; --terms) expression += (pick(5) - 2 + 0.5) * Expression(t.vars[pick(count)]);
+        Constraint constraint(expression, kRelations[pick(3)], kStrengths[pick(5)]);
+        Status status = t.add(constraint);
+        ASSERT_TRUE(status == Status::Ok || status == Status::UnsatisfiableConstraint);
+        if (status == Status::Ok && pick(3) == 0) {
+          ASSERT_EQ(Status::Ok, t.add(Constraint(expression, constraint.relation(), constraint.strength())));
+        }
+      } else if (action < 8 && t.in.size() > stays.size()) {
+        size_t which = stays.size() + static_cast<size_t>(pick(static_cast<int>(t.in.size() - stays.size())));
+        if (pick(2)) {
+          Status status = t.replaceConstant(which, pick(60) - 30);
+          ASSERT_TRUE(status == Status::Ok || status == Status::UnsatisfiableConstraint) << solver::statusName(status);
+        } else {
+          ASSERT_EQ(Status::Ok, t.remove(which));
+        }
+      } else {
+        ASSERT_EQ(Status::Ok, t.suggest(t.vars[pick(count)], kStrengths[1 + pick(4)], pick(200) - 100));
+      }
+      ASSERT_EQ("", t.disagreement()) << "round " << round << ", step " << step << "\n" << describe(t.everything());
     }
   }
 }

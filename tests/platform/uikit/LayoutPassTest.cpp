@@ -1,6 +1,8 @@
 #include "platform/uikit/LayoutPass.h"
 
 #include <cmath>
+#include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +513,121 @@ TEST_F(LayoutPassTest, DeepTreesNeitherRecurseNorStall) {
   size(parent, NSLayoutAttributeHeight, 10);
   parent->layoutIfNeeded();
   EXPECT_EQ(parent->frame(), CGRectMake(50, 0, 10, 10));
+}
+
+// Counts how often a solve asks for its intrinsic size.
+class CountingView : public SizedView {
+ public:
+  CountingView() : SizedView({40, 20}) {}
+  CGSize intrinsicContentSize() const override {
+    ++asked;
+    return SizedView::intrinsicContentSize();
+  }
+  mutable int asked = 0;
+};
+
+TEST_F(LayoutPassTest, ATreeIsSolvedOnlyWhenItsOwnConstraintsChange) {
+  auto counted = std::make_shared<CountingView>();
+  root_->addSubview(counted);
+  visual("H:|-[c]", {{"c", counted}});
+  visual("V:|-[c]", {{"c", counted}});
+  ViewRow other(5);
+  root_->layoutIfNeeded();
+  other.row->layoutIfNeeded();
+  int asked = counted->asked;
+
+  other.wishes[2]->setConstant(33);
+  other.views[3]->removeFromSuperview();
+  root_->layoutIfNeeded();
+  EXPECT_EQ(counted->asked, asked) << "another tree's change solved this one";
+  other.row->layoutIfNeeded();
+  EXPECT_EQ(other.views[2]->frame().size.width, 33);
+
+  counted->setSize({60, 20});
+  root_->layoutIfNeeded();
+  EXPECT_GT(counted->asked, asked);
+  EXPECT_EQ(counted->frame(), CGRectMake(20, 20, 60, 20));
+}
+
+// Two copies of one tree take the same random changes; one is solved on from
+// pass to pass, the other from scratch each time (a root that was briefly
+// someone's subview starts over). Their frames agree after every change.
+TEST_F(LayoutPassTest, IncrementalPassesEqualAFreshLayout) {
+  struct Tree {
+    Ref<UIView> root = UIView::create(CGRectMake(0, 0, 375, 667));
+    std::vector<Ref<SizedView>> views;
+    std::vector<Ref<NSLayoutConstraint>> constraints;
+  };
+  std::mt19937 random(2026);
+  auto build = [](Tree& t, std::mt19937 shape) {
+    auto pick = [&shape](int n) { return static_cast<int>(shape() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 12; ++i) {
+      auto v = std::make_shared<SizedView>(CGSizeMake(20 + pick(40), 10 + pick(20)));
+      (i < 4 ? t.root : t.views[static_cast<size_t>(pick(i))])->addSubview(v);
+      t.views.push_back(v);
+    }
+    const NSLayoutAttribute kAttributes[] = {NSLayoutAttributeLeft, NSLayoutAttributeRight, NSLayoutAttributeTop,
+                                             NSLayoutAttributeBottom, NSLayoutAttributeWidth, NSLayoutAttributeHeight,
+                                             NSLayoutAttributeCenterX, NSLayoutAttributeCenterY};
+    for (int i = 0; i < 30; ++i) {
+      auto& a = t.views[static_cast<size_t>(pick(12))];
+      bool toRoot = pick(3) == 0;
+      Ref<UIView> b = toRoot ? t.root : Ref<UIView>(t.views[static_cast<size_t>(pick(12))]);
+      if (b == a) b = t.root;
+      NSLayoutAttribute first = kAttributes[pick(8)];
+      bool size = first == NSLayoutAttributeWidth || first == NSLayoutAttributeHeight;
+      NSLayoutAttribute second = size ? first : kAttributes[pick(4) < 2 ? pick(2) : 2 + pick(2)];
+      if (!size && (first == NSLayoutAttributeTop || first == NSLayoutAttributeBottom || first == NSLayoutAttributeCenterY)) {
+        second = pick(2) ? NSLayoutAttributeTop : NSLayoutAttributeBottom;
+      } else if (!size) {
+        second = pick(2) ? NSLayoutAttributeLeft : NSLayoutAttributeRight;
+      }
+      // Nothing required, so no constraint breaks: which one would depends on the order they came in.
+      const double kPriorities[] = {999, 750, 500, 250, 250};
+      t.constraints.push_back(make(a, first, static_cast<NSLayoutRelation>(pick(3) - 1), b, second, 1, pick(60) - 20,
+                                   kPriorities[pick(5)]));
+    }
+    // A weak wish of its own for every edge of every view, each at a priority
+    // of its own, leaves one best layout, whatever the order of the solve.
+    double priority = 100;
+    for (const Ref<SizedView>& v : t.views) {
+      for (NSLayoutAttribute attribute : {NSLayoutAttributeLeft, NSLayoutAttributeTop, NSLayoutAttributeWidth, NSLayoutAttributeHeight}) {
+        priority -= 1;
+        attribute == NSLayoutAttributeWidth || attribute == NSLayoutAttributeHeight
+            ? size(v, attribute, 50, priority)
+            : make(v, attribute, NSLayoutRelationEqual, t.root, attribute, 1, 10, priority);
+      }
+    }
+  };
+  Tree incremental, fresh;
+  build(incremental, std::mt19937(7));
+  build(fresh, std::mt19937(7));
+  Ref<UIView> holder = UIView::create();
+  for (int step = 0; step < 40; ++step) {
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    size_t which = static_cast<size_t>(pick(30));
+    size_t view = static_cast<size_t>(pick(12));
+    double value = pick(80) - 20;
+    int action = pick(5);
+    for (Tree* t : {&incremental, &fresh}) {
+      switch (action) {
+        case 0: t->constraints[which]->setConstant(value); break;
+        case 1: t->constraints[which]->setActive(!t->constraints[which]->isActive()); break;
+        case 2: t->constraints[which]->setPriority(t->constraints[which]->priority() == 999 ? 600 : 999); break;
+        case 3: t->views[view]->setSize(CGSizeMake(value + 30, value / 2 + 20)); break;
+        default: t->root->setFrame(CGRectMake(0, 0, 300 + value, 600 + value));
+      }
+    }
+    testing::internal::CaptureStderr();  // random constraints conflict; the log of each break is expected
+    incremental.root->layoutIfNeeded();
+    holder->addSubview(fresh.root);
+    fresh.root->removeFromSuperview();
+    fresh.root->layoutIfNeeded();
+    testing::internal::GetCapturedStderr();
+    for (size_t i = 0; i < 12; ++i) {
+      ASSERT_EQ(incremental.views[i]->frame(), fresh.views[i]->frame()) << "step " << step << ", view " << i;
+    }
+  }
 }
 
 }  // namespace

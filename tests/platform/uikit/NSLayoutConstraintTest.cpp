@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UIView.h"
 
 namespace {
@@ -193,6 +195,57 @@ TEST(NSLayoutConstraintTest, HugeVisualFormatsParseInOnePass) {
   EXPECT_FALSE(error.empty());
   std::string name(100000, 'x');
   EXPECT_TRUE(NSLayoutConstraint::constraintsWithVisualFormat("[" + name + "]", 0, {}, f.views()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Anchors make the constraints a caller would write out by hand, inactive
+// until activated, for views and layout guides alike.
+TEST(NSLayoutAnchorTest, AnchorsMakeInactiveConstraintsBetweenTheirItems) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  Ref<UIView> root = UIView::create(CGRectMake(0, 0, 300, 200));
+  Ref<UIView> a = UIView::create(), b = UIView::create();
+  Ref<UILayoutGuide> gap = UILayoutGuide::create();
+  for (const Ref<UIView>& v : {a, b}) {
+    v->setTranslatesAutoresizingMaskIntoConstraints(false);
+    root->addSubview(v);
+  }
+  root->addLayoutGuide(gap);
+
+  auto leading = a->leadingAnchor()->constraintEqualToAnchor(root->leadingAnchor(), 10);
+  EXPECT_FALSE(leading->isActive());
+  EXPECT_EQ(leading->firstAttribute(), NSLayoutAttributeLeading);
+  EXPECT_EQ(leading->secondAttribute(), NSLayoutAttributeLeading);
+  EXPECT_EQ(leading->constant(), 10);
+  NSLayoutConstraint::activateConstraints({
+      leading,
+      a->topAnchor()->constraintEqualToAnchor(root->topAnchor()),
+      a->widthAnchor()->constraintEqualToConstant(50),
+      a->heightAnchor()->constraintEqualToAnchor(a->widthAnchor(), 0.5, 5),
+      gap->leadingAnchor()->constraintEqualToAnchor(a->trailingAnchor()),
+      gap->widthAnchor()->constraintEqualToConstant(20),
+      gap->topAnchor()->constraintEqualToAnchor(a->topAnchor()),
+      gap->heightAnchor()->constraintEqualToConstant(1),
+      b->leadingAnchor()->constraintEqualToAnchor(gap->trailingAnchor()),
+      b->trailingAnchor()->constraintLessThanOrEqualToAnchor(root->trailingAnchor(), -10),
+      b->widthAnchor()->constraintGreaterThanOrEqualToConstant(100),
+      b->centerYAnchor()->constraintEqualToAnchor(a->centerYAnchor()),
+      b->heightAnchor()->constraintEqualToAnchor(a->heightAnchor()),
+  });
+  auto wide = b->widthAnchor()->constraintEqualToConstant(500);
+  wide->setPriority(250);
+  wide->setActive(true);
+  EXPECT_TRUE(leading->isActive());
+  root->layoutIfNeeded();
+  EXPECT_EQ(a->frame(), CGRectMake(10, 0, 50, 30));
+  EXPECT_EQ(gap->layoutFrame(), CGRectMake(60, 0, 20, 1));
+  EXPECT_EQ(b->frame().origin.x, 80);
+  EXPECT_EQ(CGRectGetMaxX(b->frame()), 290);
+  EXPECT_EQ(b->frame().size.height, 30);
+  leading->setActive(false);
+  EXPECT_FALSE(leading->isActive());
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 #include "platform/uikit/UIView.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -311,6 +316,76 @@ TEST(UIViewTest, DeepTreesAndManySubviews) {
   Ref<UIView> wide = UIView::create();
   for (int i = 0; i < 5000; ++i) wide->addSubview(UIView::create());
   EXPECT_EQ(wide->subviews().size(), 5000u);
+}
+
+// A tree 10,000 deep in a window: built a view at a time, laid out, drawn
+// and taken down without the depth costing stack or time per level.
+TEST(UIViewTest, TenThousandDeepTreeBuildsLaysOutAndDraws) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 40, 40));
+  Ref<UIView> at = window;
+  for (int i = 0; i < 10000; ++i) {
+    Ref<UIView> next = UIView::create(CGRectMake(0, 0, 40, 40));
+    if (i == 9999) next->setBackgroundColor(UIColor::colorWithRed(1, 0, 0, 1));
+    at->addSubview(next);
+    at = next;
+  }
+  EXPECT_EQ(at->window(), window.get());
+  window->layoutIfNeeded();
+  // Never made visible: the snapshot shows the tree all the same.
+  Ref<CGImage> image = window->snapshotImage();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->colorAt(10, 10), (CGColor{1, 0, 0, 1}));
+  at.reset();
+  window->subviews().front()->removeFromSuperview();
+}
+
+TEST(UIViewTest, NonFiniteGeometryIsRefusedAndTheOldFrameKept) {
+  const double kInf = std::numeric_limits<double>::infinity(), kNaN = std::nan("");
+  const CGRect kFrames[] = {{{kNaN, 0}, {10, 10}}, {{0, 0}, {kInf, 10}}, {{0, -kInf}, {10, 10}}, {{0, 0}, {10, kNaN}}};
+  for (CGRect bad : kFrames) {
+    Ref<UIView> view = UIView::create(CGRectMake(1, 2, 30, 40));
+    view->setFrame(bad);
+    EXPECT_EQ(view->frame(), CGRectMake(1, 2, 30, 40));
+    view->setBounds(bad);
+    view->setCenter({kNaN, kInf});
+    view->layer()->setFrame(bad);
+    EXPECT_EQ(view->frame(), CGRectMake(1, 2, 30, 40));
+  }
+}
+
+// Off the main thread, each entry point logs its name and stops before it
+// touches the tree.
+TEST(UIViewDeathTest, CallsOffTheMainThreadStopWithTheMethodsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* method;
+    std::function<void(const Ref<UIWindow>&, const Ref<UIView>&)> call;
+  } kCalls[] = {
+      {"UIView::setFrame", [](auto&, auto& view) { view->setFrame(CGRectMake(1, 2, 3, 4)); }},
+      {"UIView::addSubview", [](auto& window, auto& view) { window->addSubview(view); }},
+      {"UIView::removeFromSuperview", [](auto&, auto& view) { view->removeFromSuperview(); }},
+      {"UIView::layoutIfNeeded", [](auto&, auto& view) { view->layoutIfNeeded(); }},
+      {"UIView::setNeedsLayout", [](auto&, auto& view) { view->setNeedsLayout(); }},
+      {"UIView::addGestureRecognizer", [](auto&, auto& view) { view->addGestureRecognizer(view->gestureRecognizers().front()); }},
+      {"CALayer::setOpacity", [](auto&, auto& view) { view->layer()->setOpacity(0.5); }},
+      {"CALayer::setCornerRadius", [](auto&, auto& view) { view->layer()->setCornerRadius(3); }},
+      {"CALayer::addSublayer", [](auto& window, auto& view) { window->layer()->addSublayer(view->layer()); }},
+      {"UIWindow::snapshotImage", [](auto& window, auto&) { window->snapshotImage(); }},
+      {"UIWindow::setRootViewController", [](auto& window, auto&) { window->setRootViewController(nullptr); }},
+      {"UIViewController::presentViewController",
+       [](auto& window, auto&) { window->rootViewController()->presentViewController(nullptr, false, nullptr); }},
+  };
+  for (const auto& row : kCalls) {
+    SCOPED_TRACE(row.method);
+    Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 100, 100));
+    Ref<UIView> view = UIView::create(CGRectMake(0, 0, 10, 10));
+    window->addSubview(view);
+    view->addGestureRecognizer(std::make_shared<UIGestureRecognizer>());
+    window->setRootViewController(std::make_shared<UIViewController>());
+    EXPECT_DEATH(std::thread([&] { row.call(window, view); }).join(),
+                 std::string(row.method) + " called off the main thread");
+  }
 }
 
 }  // namespace
