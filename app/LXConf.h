@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // The app's preferences. It keeps no state: every property reads and writes the
 // standard user defaults, so a value set anywhere is seen everywhere and

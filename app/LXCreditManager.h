@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 class LXAPISession;
 

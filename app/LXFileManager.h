@@ -5,7 +5,7 @@
 
 #include "app/LXFileRouter.h"
 #include "platform/foundation/NSFileManager.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // The file-system work of one user's runtime: creates, deletes, migrates and
 // measures the directories its router names. No operation reports failure;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // Names every file and directory of one user, and the few all users share. It
 // computes paths only; the file manager creates and deletes. Per-user paths are

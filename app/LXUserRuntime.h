@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 class LXAppContext;
 class LXDownloadManager;

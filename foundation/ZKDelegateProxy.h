@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // Stands as the delegate of a platform object for a component (the owner) that
 // needs the delegate's messages itself and still offers its clients a delegate

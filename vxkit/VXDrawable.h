@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/uikit/NSShadow.h"
 #include "vxkit/VXPage.h"

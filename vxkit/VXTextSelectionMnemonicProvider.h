@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImage.h"
 #include "vxkit/VXTextSelectionMnemonicInfo.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/base/Bitmap.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 class EAGLContext;
 class GLPixelBuffer;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // One default route: the interface it leaves by and its gateway.
 struct ZKNetworkDefaultRoute {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
 // Key-value storage of which every thread sees its own dictionary. A thread's

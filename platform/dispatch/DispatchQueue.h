@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/dispatch/QualityOfService.h"
-#include "platform/foundation/Ref.h"  // the alias only; no link dependency
+#include "platform/dispatch/Ref.h"  // the alias only; no link dependency
 
 // What a queue is made as.
 struct DispatchQueueAttributes {

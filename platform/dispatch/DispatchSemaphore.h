@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // A counting semaphore. Timeouts are real time, not clock time, so a wait in slices
 // never hangs under a manual clock.

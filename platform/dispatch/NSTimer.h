@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 class RunLoop;
 

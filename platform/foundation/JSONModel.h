@@ -12,7 +12,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
 // The JSON-to-object mapper: a model class lists its properties once (name,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Unicode.h"
 
 // Attribute names. Values are numbers or objects: a font, a colour, a

@@ -9,7 +9,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/NSTimeZone.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // Dates to text and back by a fixed pattern ("yyyy-MM-dd'T'HH:mm:ssZ"), in a
 // locale and a time zone, with ICU's pattern language. Parsing is strict: the

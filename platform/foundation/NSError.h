@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
 inline constexpr const char* NSLocalizedDescriptionKey = "NSLocalizedDescription";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // A locale by identifier ("zh_Hans_CN", "en_US"), its parts read through ICU.
 class NSLocale : public NSObject {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/foundation/KeyValueObserving.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
 class KeyValueObservationTable;

@@ -6,7 +6,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSError.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
 // Property-list formats, with the numbers callers store and pass around.

@@ -6,7 +6,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSError.h"
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // The life of a stream. Callers compare against these numbers, so they are fixed.
 enum NSStreamStatus : uint64_t {

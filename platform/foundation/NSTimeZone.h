@@ -6,7 +6,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // A time zone by its tz database name ("Asia/Shanghai", "UTC") or a fixed offset
 // from GMT, with the rules of ICU's time-zone data.

@@ -8,7 +8,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 
 // Posted (by the notification center, through the change hook below) after the

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 class EAGLContext;
 class GLPixelBuffer;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGColor.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/CGGradient.h"

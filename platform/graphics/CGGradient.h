@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGColor.h"
 
 // Colour stops along 0...1 for gradient fills.

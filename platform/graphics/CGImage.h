@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGColor.h"
 
 // Pixel dimensions no image may exceed, so that hostile files cannot make us

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGImage.h"
 
 // The four calls of a sequential data provider, forwarded to `info`: read up

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // An absolute URL, parsed and normalised by curl's URL parser. Immutable.
 class NSURL {

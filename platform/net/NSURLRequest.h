@@ -6,7 +6,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/net/NSURL.h"
 
 // Orders header field names without regard to ASCII case.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/foundation/Data.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/NSURL.h"
 #include "platform/net/NSURLRequest.h"

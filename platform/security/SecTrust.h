@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 typedef struct x509_st X509;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/foundation/NSObject.h"
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // The subscriber's cellular provider. This machine has no cellular link, so
 // there is never a provider and callers fall back to their empty carrier name.

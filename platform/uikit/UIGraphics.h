@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGContext.h"
 
 class UIImage;

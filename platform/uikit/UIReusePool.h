@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // The views a list keeps for reuse, by identifier: registered makers and the
 // views that scrolled away. A dequeued view had prepareForReuse called.

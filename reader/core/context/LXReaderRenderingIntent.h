@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 #include "platform/graphics/CGPath.h"
 #include "platform/uikit/UIColor.h"
 #include "vxkit/VXPage.h"
