@@ -304,7 +304,7 @@ bool read_layout_from_directory(typesetter::Typesetter& typesetter, const char* 
     warn(std::string("VTLayoutEngine: Layout file refused: ") + problem + ".");
     return false;
   }
-  // Only a layout of an entity that set nothing was ever saved without pages;
+  // A file without pages can only hold a layout of an entity that set nothing;
   // it reads as the one blank page such a layout has.
   if (pages->page_count == 0 && (typesetter.options & typesetter::kAllowsPagination) != 0) {
     pages->items.push_back(VerticalItem::penalty(atoms::kForcedBreakPenalty));
