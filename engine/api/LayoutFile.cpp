@@ -304,6 +304,13 @@ bool read_layout_from_directory(typesetter::Typesetter& typesetter, const char* 
     warn(std::string("VTLayoutEngine: Layout file refused: ") + problem + ".");
     return false;
   }
+  // A file without pages can only hold a layout of an entity that set nothing;
+  // it reads as the one blank page such a layout has.
+  if (pages->page_count == 0 && (typesetter.options & typesetter::kAllowsPagination) != 0) {
+    pages->items.push_back(VerticalItem::penalty(atoms::kForcedBreakPenalty));
+    pages->page_count = 1;
+    pages->page_starts = {0, 1};
+  }
   typesetter.page_list = std::move(pages);
   return true;
 }

@@ -63,7 +63,8 @@ bool write_layout_to_directory(const typesetter::Typesetter& typesetter, const c
 
 // Loads the file as the typesetter's page list, which must not exist yet. A
 // missing, damaged or foreign file is refused with a warning; the caller lays
-// out again.
+// out again. For a paginating typesetter a file without pages loads as one
+// blank page, the page a layout that sets nothing has.
 bool read_layout_from_directory(typesetter::Typesetter& typesetter, const char* directory, const char* identifier);
 
 }  // namespace veltrix::api

@@ -166,7 +166,18 @@ bool Typesetter::break_pages(PageList& page_list) {
     builder.finish();
   }
   const uint64_t page_height = (options & kPrefersGalleryMode) != 0 ? kGalleryPageHeight : height;
-  if (!break_into_pages({pages.items.data(), pages.items.size(), page_height}, pages)) return false;
+  // No breakpoint means that only the closing forced break is left: the paragraphs set nothing.
+  const bool broken = break_into_pages({pages.items.data(), pages.items.size(), page_height}, pages);
+  if ((options & kAllowsPagination) != 0 && pages.pages.empty()) {
+    // An entity that sets nothing still has one blank page, so that page
+    // counts, reading progress and page navigation over it stay defined. The
+    // page is the closing forced break alone (the builder always ends the list
+    // with one): it builds a page without lines, and a layout file keeps it as
+    // an ordinary one-item page.
+    pages.pages.push_back({&pages.items.back(), 1});
+  } else if (!broken) {
+    return false;
+  }
   balance_page_heights(height, *last_resort_style, pages);
   return true;
 }

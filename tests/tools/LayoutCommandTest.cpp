@@ -41,6 +41,27 @@ std::string saveEntity(const TempDir& home) {
   return home.file("entity");
 }
 
+// An entity of one empty paragraph: one blank page, typeset and then read back.
+TEST(LayoutCommand, AnEntityThatSetsNothingIsOneBlankPageBothTimes) {
+  TempDir home;
+  writeTextFile(home.file("entity.json"), R"({"paragraphs": [{"classes": "p", "runs": [{"text": ""}]}]})");
+  std::string out;
+  ASSERT_EQ(runCommand(environment(home) + qorExecutable() + " entity build '" + home.file("entity.json") + "' '" +
+                           home.file("entity") + "'",
+                       &out),
+            0)
+      << out;
+  const std::string run = environment(home) + qorExecutable() + " layout '" + home.file("entity") + "' '" +
+                          sourceDir() + "/resources/sample/sheet.json' '" + home.file("out") + "' 2>/dev/null";
+  for (const char* how : {"typeset in ", "read the layout file "}) {
+    ASSERT_EQ(runCommand(run, &out), 0) << out;
+    EXPECT_NE(out.find(how), std::string::npos) << out;
+    EXPECT_NE(out.find("1 pages (0 images"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::exists(home.file("out/p001.png")));
+    EXPECT_FALSE(std::filesystem::exists(home.file("out/p002.png")));
+  }
+}
+
 TEST(LayoutCommand, TypesetsOnceThenReadsTheLayoutFileAndDrawsTheSamePages) {
   TempDir home;
   const std::string entity = saveEntity(home);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -132,4 +133,37 @@ TEST(ReaderRenderCommand, RefusesBadArgumentsAndReportsAMalformedChapter) {
   EXPECT_TRUE(fs::exists(dir.file("bad/c01-p001.png")));
   // The book itself was only read.
   EXPECT_EQ(picturesIn(book), (std::set<std::string>{"1001", "1002", "1003", "manifest"}));
+}
+
+// A chapter that sets nothing (one empty paragraph) has one blank page: it is
+// counted, drawn in the theme's background alone, and kept the second time.
+TEST(ReaderRenderCommand, AChapterThatSetsNothingIsOneBlankPage) {
+  ScopedAppHome home;
+  TempDir dir;
+  const std::string book = dir.file("book");
+  fs::create_directories(book);
+  for (const char* name : {"manifest", "1001", "1003"})
+    fs::copy_file(sourceDir() + "/resources/sample/book/" + name, book + "/" + name);
+  writeTextFile(dir.file("content"), R"([{"type": "paragraph", "id": 200, "data": {"text": ""}}])");
+  ASSERT_EQ(runCommand("cd " + dir.path() + " && zip -q 1002.zip content && mv 1002.zip " + book + "/1002"), 0);
+
+  for (const char* round : {"built", "kept"}) {
+    const std::string out = dir.file(std::string("out-") + round);
+    std::string printed;
+    ASSERT_EQ(runCommand(qorExecutable() + " render " + book + " " + out + " 2>/dev/null", &printed), 0) << printed;
+    EXPECT_NE(printed.find(std::string("chapter 02: 1 pages, cache ") + round + "\n"), std::string::npos) << printed;
+    EXPECT_FALSE(fs::exists(out + "/c02-p002.png"));
+    auto blank = veltrix::graphics::read_png((out + "/c02-p001.png").c_str());
+    ASSERT_TRUE(blank);
+    const auto* bytes = static_cast<const uint8_t*>(blank->data());
+    const size_t pixel = veltrix::graphics::bytes_per_pixel(blank->format());
+    size_t differing = 0;
+    for (size_t y = 0; y < blank->height(); ++y)
+      for (size_t x = 0; x < blank->width(); ++x)
+        differing += !std::equal(bytes, bytes + pixel, bytes + y * blank->bytes_per_row() + x * pixel);
+    EXPECT_EQ(differing, 0u) << "the blank page shows only its background";
+    // Its neighbours are drawn as before.
+    EXPECT_TRUE(fs::exists(out + "/c01-p001.png"));
+    EXPECT_TRUE(fs::exists(out + "/c03-p001.png"));
+  }
 }

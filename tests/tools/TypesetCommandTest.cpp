@@ -48,6 +48,23 @@ TEST(TypesetCommand, WritesOnePictureAPageAndSaysWhatItDid) {
   EXPECT_FALSE(std::filesystem::exists(home.file("pages/page-0000.png")));
 }
 
+// Text whose paragraphs set nothing (blanks, a lone form feed) is one blank page.
+TEST(TypesetCommand, TextThatSetsNothingIsOneBlankPage) {
+  for (const char* text : {"   \n", "\f\n"}) {
+    TempDir home;
+    writeTextFile(home.file("text.txt"), text);
+    std::string out;
+    ASSERT_EQ(typeset(home, "'" + home.file("text.txt") + "' '" + home.file("pages") + "'", &out), 0) << out;
+    EXPECT_NE(out.find("1 paragraphs, 0 lines, 1 pages in "), std::string::npos) << out;
+    auto picture = veltrix::graphics::read_png(home.file("pages/page-0001.png").c_str());
+    ASSERT_TRUE(picture);
+    const auto* bytes = static_cast<const uint8_t*>(picture->data());
+    const size_t size = picture->height() * picture->bytes_per_row();
+    EXPECT_TRUE(std::all_of(bytes, bytes + size, [&](uint8_t b) { return b == bytes[0]; })) << "blank";
+    EXPECT_FALSE(std::filesystem::exists(home.file("pages/page-0002.png")));
+  }
+}
+
 TEST(TypesetCommand, LatexSetsDelimitedFormulasInThePages) {
   TempDir home;
   writeTextFile(home.file("text.txt"), "Roots \\(\\sqrt{a+b}\\) and sums \\(\\sum_{i=1}^{n} i\\) in prose.\n");

@@ -40,8 +40,11 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
   // Held for the whole job, so the cache keeps its chapter while it draws.
   ChapterHold hold;
   Ref<_LXVXLayoutEngine> engine = _layoutEngineForChapterAtIndex(chapterIndex, hold);
-  if (!engine) return;
-  Ref<VXPage> page = engine->pageAtIndex(pageIndex);
+  // Without a cache the chapter is a placeholder, or malformed and announced as
+  // such; a cache whose layout cannot be had fails this page like any other
+  // page that cannot be made, so that whoever waits for it hears of it.
+  if (!hold) return;
+  Ref<VXPage> page = engine ? engine->pageAtIndex(pageIndex) : nullptr;
   if (!page) {
     LXReaderQorLogWarning("Failed to render page #%llu in chapter #%llu of publication \"%s\".",
                           static_cast<unsigned long long>(pageIndex), static_cast<unsigned long long>(chapterIndex),

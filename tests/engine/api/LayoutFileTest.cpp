@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -192,22 +193,62 @@ TEST(LayoutFile, WritingWithoutPagesMakesTheDirectoryAndFails) {
   EXPECT_TRUE(directoryEntries(cache).empty());
 }
 
-TEST(LayoutFile, EightZeroBytesLoadAsNoPagesAndStaleIndexesAnswerEmpty) {
+// Eight zero bytes are what a layout of an entity that set nothing once
+// saved: a paginating typesetter reads them as the one blank page such a
+// layout has now, a single-frame one as no page.
+TEST(LayoutFile, EightZeroBytesLoadAsOneBlankPageAndStaleIndexesAnswerEmpty) {
   TempDir dir;
   writeBytes(dir.file("s.veltrix-layout"), std::vector<uint8_t>(8, 0));
   Document document;
-  fillDocument(document, 1);
+  document.paragraph("");
   auto& typesetter = document.typeset(200, 200);
   ASSERT_TRUE(api::read_layout_from_directory(typesetter, dir.path().c_str(), "s"));
-  EXPECT_EQ(typesetter.number_of_pages(), 0u);
+  ASSERT_EQ(typesetter.number_of_pages(), 1u);
   EXPECT_TRUE(typesetter.layout());
+  auto blank = typesetter.create_page(0);
+  ASSERT_NE(blank, nullptr);
+  EXPECT_EQ(blank->child_count(), 0u);
   LogCapture log;
-  for (uint64_t index : {uint64_t{0}, uint64_t{5}, ~uint64_t{0}}) {
+  for (uint64_t index : {uint64_t{1}, uint64_t{5}, ~uint64_t{0}}) {
     auto page = typesetter.page_list->page_at(index);
     EXPECT_EQ(page.first, nullptr);
     EXPECT_EQ(page.count, 0u);
   }
   EXPECT_EQ(log.count("VTLayoutEngine: Page index is out-of-range."), 3u);
+
+  Document frame;
+  frame.paragraph("");
+  auto& single = frame.typeset(200, 200, typesetter::kReadjustLineBreak);
+  ASSERT_TRUE(api::read_layout_from_directory(single, dir.path().c_str(), "s"));
+  EXPECT_EQ(single.number_of_pages(), 0u);
+}
+
+// The blank page of an entity that sets nothing is saved as an ordinary page
+// of one item, the closing forced break, and reads back as the same page.
+TEST(LayoutFile, TheBlankPageOfAnEntityThatSetsNothingRoundTrips) {
+  TempDir dir;
+  Document document;
+  document.paragraph("");
+  auto& typesetter = document.typeset(200, 200);
+  ASSERT_TRUE(typesetter.layout());
+  ASSERT_EQ(typesetter.number_of_pages(), 1u);
+  ASSERT_TRUE(api::write_layout_to_directory(typesetter, dir.path().c_str(), "s"));
+  const std::vector<uint8_t> bytes = readBytes(dir.file("s.veltrix-layout"));
+  ASSERT_EQ(bytes.size(), 8u + 8u + 8u + api::kLayoutItemSize);
+  EXPECT_EQ(u64At(bytes, 0), 1u);
+  EXPECT_EQ(u64At(bytes, 8), 16u);
+  EXPECT_EQ(u64At(bytes, 16), 1u);
+  const uint8_t forcedBreak[12] = {0x18, 0xFC, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0};  // -1000, kind 2
+  EXPECT_TRUE(std::equal(forcedBreak, forcedBreak + 12, bytes.begin() + 24));
+
+  Document fresh;
+  fresh.paragraph("");
+  auto& reader = fresh.typeset(200, 200);
+  ASSERT_TRUE(api::read_layout_from_directory(reader, dir.path().c_str(), "s"));
+  ASSERT_EQ(reader.number_of_pages(), 1u);
+  auto page = reader.create_page(0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->child_count(), 0u);
 }
 
 // Each damage of a sound three-page file, and whether it must be refused.

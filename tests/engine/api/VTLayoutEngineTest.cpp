@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -322,6 +324,75 @@ TEST(VTLayoutEngine, EmptyParagraphsNeitherStartNorEndAPage) {
   ASSERT_TRUE(VTLayoutEngineGetFirstLineLocationOfPage(pictures, 0, &p, &c));
   EXPECT_EQ(p, 0u);
   EXPECT_EQ(c, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Entities that set nothing, each in a sentence; every one has one blank page.
+struct SetsNothing {
+  const char* what;
+  std::vector<std::string> paragraphs;
+  bool gallery;
+};
+
+const SetsNothing kSetsNothing[] = {
+    {"one empty paragraph", {""}, false},
+    {"three empty paragraphs", {"", "", ""}, false},
+    {"a paragraph of blanks", {"   "}, false},
+    {"an empty paragraph in gallery mode", {""}, true},
+};
+
+TEST(VTLayoutEngine, AnEntityThatSetsNothingHasOneBlankPageThatRendersBlank) {
+  for (const SetsNothing& c : kSetsNothing) {
+    TempDir dir;
+    Book book;
+    for (const std::string& text : c.paragraphs) book.paragraph(text, 40);
+    Held<VTLayoutEngine> engine(book.engine(300, 400));
+    VTLayoutEngineSetPrefersGalleryMode(engine, c.gallery);
+    ASSERT_TRUE(VTLayoutEngineLayout(engine)) << c.what;
+    ASSERT_EQ(VTLayoutEngineGetNumberOfPages(engine), 1u) << c.what;
+    // Navigation over the chapter lands on its one page; the page has no line to name.
+    EXPECT_EQ(VTLayoutEngineGetIndexOfPageWithLocation(engine, 0, 0), 0u) << c.what;
+    uint64_t p = kNone, ch = kNone;
+    EXPECT_FALSE(VTLayoutEngineGetFirstLineLocationOfPage(engine, 0, &p, &ch)) << c.what;
+    EXPECT_FALSE(VTLayoutEngineGetLastLineLocationOfPage(engine, 0, &p, &ch)) << c.what;
+
+    Held<VTPage> page(VTLayoutEngineCreatePageAtIndex(engine, 0));
+    ASSERT_NE(page.get(), nullptr) << c.what;
+    const VTSize size = VTPageGetSize(page);
+    EXPECT_EQ(size.width, 0) << c.what;
+    EXPECT_EQ(size.height, 0) << c.what;
+    // Drawn as a reader draws it, into a bitmap of the page's frame: nothing changes.
+    Held<VTBitmap> bitmap(
+        VTBitmapCreate(300, 400, 0, VTBitmapFormatBGRAPremultiplied, VTBitmapAutomaticBacking, false, false));
+    ASSERT_TRUE(VTBitmapLock(bitmap));
+    std::memset(VTBitmapGetMutableBytePtr(bitmap), 0xFF, VTBitmapGetBytesPerRow(bitmap) * 400);
+    VTPageRenderInBitmap(page, bitmap, nullptr);
+    VTBitmapUnlock(bitmap);
+    const std::vector<uint8_t> pixels = layout_engine_test::pixelsOf(bitmap);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0xFF; })) << c.what;
+
+    // Saved and read by a fresh engine, the blank page stays one page.
+    ASSERT_TRUE(VTLayoutEngineWriteLayoutToDirectory(engine, dir.path().c_str(), "s")) << c.what;
+    Held<VTLayoutEngine> fresh(book.engine(300, 400));
+    ASSERT_TRUE(VTLayoutEngineReadLayoutFromDirectory(fresh, dir.path().c_str(), "s")) << c.what;
+    EXPECT_EQ(VTLayoutEngineGetNumberOfPages(fresh), 1u) << c.what;
+    Held<VTPage> reread(VTLayoutEngineCreatePageAtIndex(fresh, 0));
+    EXPECT_NE(reread.get(), nullptr) << c.what;
+  }
+}
+
+// A single-frame layout (a caption, a label) of nothing stays without a page:
+// its callers show nothing for it.
+TEST(VTLayoutEngine, ASingleFrameLayoutOfNothingHasNoPage) {
+  Book book;
+  book.paragraph("");
+  Held<VTLayoutEngine> engine(book.engine(300, 400));
+  VTLayoutEngineSetAllowsPagination(engine, false);
+  VTLayoutEngineLayout(engine);
+  EXPECT_EQ(VTLayoutEngineGetNumberOfPages(engine), 0u);
 }
 
 }  // namespace

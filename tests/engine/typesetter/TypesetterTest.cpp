@@ -69,6 +69,42 @@ TEST(Typesetter, AnEntityWithoutParagraphsDoesNotLayOut) {
   EXPECT_EQ(log.count("Typesetter::break_pages -- no valid paragraphs"), 1u);
 }
 
+// Paragraphs that set nothing: empty lines leave only their leading glue
+// before the closing forced break, so no page gets content; a lone form feed
+// leaves only a forced break, so the list has no breakpoint at all. A
+// paginated layout of either has one blank page, a single-frame one none.
+TEST(Typesetter, AnEntityThatSetsNothingHasOneBlankPage) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> paragraphs;
+    size_t items;
+  };
+  const Case cases[] = {
+      {"two empty paragraphs", {"", ""}, 2},
+      {"a paragraph of a form feed alone", {"\f"}, 1},
+  };
+  for (const Case& c : cases) {
+    Document document;
+    for (const std::string& text : c.paragraphs) document.paragraph(text);
+    Typesetter& typesetter = document.typeset(300, 200);
+    ASSERT_TRUE(typesetter.layout()) << c.what;
+    const auto& list = static_cast<const typesetter::InMemoryPageList&>(*typesetter.page_list);
+    EXPECT_EQ(list.items.size(), c.items) << c.what;
+    ASSERT_EQ(typesetter.number_of_pages(), 1u) << c.what;
+    auto page = typesetter.create_page(0);
+    ASSERT_NE(page, nullptr) << c.what;
+    EXPECT_EQ(page->child_count(), 0u);
+    EXPECT_EQ(page->frame.w, 0);
+    EXPECT_EQ(page->frame.h, 0);
+
+    Document frame;
+    for (const std::string& text : c.paragraphs) frame.paragraph(text);
+    Typesetter& single = frame.typeset(300, 200, typesetter::kReadjustLineBreak);
+    single.layout();
+    EXPECT_EQ(single.number_of_pages(), 0u) << c.what;
+  }
+}
+
 TEST(Typesetter, LaysOutOnceAndEveryPageHoldsItsLinesWithinTheHeight) {
   Document document;
   for (int i = 0; i < 40; ++i) document.paragraph("abc def ghi jkl mno pqr stu vwx yz");

@@ -299,6 +299,49 @@ TEST_F(LXReaderContextTest, RendersOnTheRenderingQueueAndReportsAPageThatIsNotTh
   EXPECT_EQ(drawable->renders.load(), 1);
 }
 
+// A chapter that sets nothing is ready with one blank page, which is drawn,
+// and every place in it leads to that page.
+TEST_F(LXReaderContextTest, AChapterThatSetsNothingHasOneBlankPage) {
+  publication->chapters = {chapter(R"([{"type": "paragraph", "id": 7, "data": {"text": ""}}])")};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  ASSERT_EQ(context->statusForChapterAtIndex(0), LXReaderContextChapterStatusReady);
+  EXPECT_EQ(context->numberOfPagesInChapter(0), 1u);
+  EXPECT_EQ(context->indexOfPageForParagraphWithBlockID(7, 0, 0), 0u);
+  auto drawable = std::make_shared<RecordingDrawable>();
+  context->renderPage(0, 0, drawable);
+  ASSERT_TRUE(pumpMainUntil([&] { return drawable->renders.load() == 1; }, 60));
+  std::lock_guard lock(drawable->mutex);
+  EXPECT_EQ(lx_reader_pageIndex(*drawable->drawn), 0u);
+  EXPECT_EQ(drawable->drawn->size().height, 0);
+}
+
+// A ready chapter whose layout for the new content size cannot be had (its
+// files are gone): the page is announced as failed, not dropped in silence.
+TEST_F(LXReaderContextTest, APageWhoseLayoutCannotBeHadIsReportedAsFailed) {
+  publication->chapters = {chapter(paragraphs(3))};
+  auto context = LXReaderContext::contextWithPublication(publication);
+  countPages(context);
+  ASSERT_EQ(context->statusForChapterAtIndex(0), LXReaderContextChapterStatusReady);
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("cache-1")))
+    if (entry.path().extension() == ".veltrix-layout") std::filesystem::remove(entry.path());
+  context->setContentStyleType(LXReaderStyleContentStyleTypeLarge);
+
+  NotificationCounter failed(LXReaderContextDidFailToRenderPageNotification);
+  NotificationCounter malformed(LXReaderContextDidEncounterMalformedChapterCacheNotification);
+  ReaderLogCapture log;
+  auto drawable = std::make_shared<RecordingDrawable>();
+  context->renderPage(0, 0, drawable);
+  ASSERT_TRUE(pumpMainUntil([&] { return failed.userInfos().size() == 1; }, 60));
+  const Value info = failed.userInfos()[0];
+  EXPECT_EQ(info[LXReaderContextChapterIndexUserInfoKey].asUInt64(), 0u);
+  EXPECT_EQ(info[LXReaderContextPageIndexUserInfoKey].asUInt64(), 0u);
+  EXPECT_EQ(info[LXReaderContextRenderingIdentifierUserInfoKey].string(), "first");
+  EXPECT_TRUE(log.contains("Failed to render page #0 in chapter #0 of publication \"The Sample\"."));
+  EXPECT_EQ(drawable->renders.load(), 0);
+  EXPECT_TRUE(malformed.userInfos().empty());
+}
+
 TEST_F(LXReaderContextTest, AReusedOrReleasedDrawableIsNotDrawn) {
   publication->chapters = {chapter(paragraphs(3))};
   auto context = LXReaderContext::contextWithPublication(publication);
