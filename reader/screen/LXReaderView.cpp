@@ -208,7 +208,16 @@ std::optional<NSIndexPath> LXReaderView::indexPathForPageAtPoint(CGPoint point) 
 
 std::vector<NSIndexPath> LXReaderView::indexPathsForPagesInRect(CGRect rect) {
   std::vector<NSIndexPath> result;
-  for (const Ref<LXReaderViewChapter>& chapter : chapters()) {
+  const auto& table = chapters();
+  CGRect r = CGRectStandardize(rect);
+  if (CGRectIsNull(rect) || !std::isfinite(r.origin.x) || !std::isfinite(r.size.width)) return result;
+  // Chapters lie in order along x: start at the first one reaching the rectangle
+  // (touching counts here; the rectangle test below decides).
+  auto begin = std::lower_bound(table.begin(), table.end(), CGRectGetMinX(r), [](const Ref<LXReaderViewChapter>& c, double x) {
+    return c->chapterOffset() + c->chapterWidth() < x;
+  });
+  for (auto it = begin; it != table.end() && (*it)->chapterOffset() <= CGRectGetMaxX(r); ++it) {
+    const Ref<LXReaderViewChapter>& chapter = *it;
     uint64_t count = chapter->numberOfPages();
     double width = chapter->pageWidth();
     // A page of no width shows nothing, so it never counts as in the rectangle.
@@ -218,7 +227,6 @@ std::vector<NSIndexPath> LXReaderView::indexPathsForPagesInRect(CGRect rect) {
     // The pages that can meet the rectangle follow from the offset and the width;
     // the one or two pages at each end are then put to the rectangle test itself,
     // so edges that only touch count exactly as a test of every page would.
-    CGRect r = CGRectStandardize(rect);
     double from = std::floor((CGRectGetMinX(r) - chapter->chapterOffset()) / width) - 1;
     double to = std::ceil((CGRectGetMaxX(r) - chapter->chapterOffset()) / width);
     double last = static_cast<double>(count - 1);

@@ -283,6 +283,65 @@ TEST_F(LXReaderViewTest, PageViewBackgroundLetsTouchesThrough) {
   EXPECT_EQ(view->hitTest({15, 15}, nullptr), child.get());
 }
 
+TEST_F(LXReaderViewTest, DiscouragedFrameAndInsetChangesAreLoggedAndCarriedOut) {
+  show({3});
+  testing::internal::CaptureStderr();
+  reader->setFrame(CGRectMake(0, 0, kWidth, kHeight));  // same size: quiet
+  reader->setContentInset(UIEdgeInsets{});
+  std::string quiet = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(quiet.find("not allowed"), std::string::npos);
+
+  testing::internal::CaptureStderr();
+  reader->setFrame(CGRectMake(0, 0, 320, 480));
+  reader->setContentInset(UIEdgeInsets{0, 10, 0, 0});
+  std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("Currently, altering an already-set frame size is not allowed."), std::string::npos);
+  EXPECT_NE(logged.find("Setting content inset is not allowed."), std::string::npos);
+  EXPECT_EQ(reader->frame().size, (CGSize{320, 480}));
+  EXPECT_EQ(reader->contentInset().left, 10);
+  EXPECT_EQ(reader->rectForPageAtIndexPath(indexPathForPage(1, 0)).size.width, kWidth);  // until reloadData
+}
+
+TEST_F(LXReaderViewTest, LongRunsLoadOnlyThePagesAroundTheOffset) {
+  struct Case {
+    const char* sentence;
+    std::vector<uint64_t> counts;
+    NSIndexPath middle;
+    Paths around;
+  } cases[] = {
+      {"one chapter of 100,000 pages", {100'000}, indexPathForPage(50'000, 0), {"0,49999", "0,50000", "0,50001"}},
+      {"100,000 chapters of one page", std::vector<uint64_t>(100'000, 1), indexPathForPage(0, 50'000),
+       {"49999,0", "50000,0", "50001,0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    show(c.counts);
+    restOn(c.middle);
+    EXPECT_EQ(loaded(), c.around);
+    for (int step = 1; step <= 50; ++step) reader->setContentOffset({reader->contentOffset().x + 3.75, 0});
+    EXPECT_EQ(loaded().size(), 2u);
+    EXPECT_EQ(reader->pageNumberForIndexPath(c.middle), 50'000u);
+    EXPECT_EQ(str(reader->indexPathForProgress(1.0f)), c.counts.size() == 1 ? "0,99999" : "99999,0");
+    reader->removeFromSuperview();
+  }
+}
+
+TEST_F(LXReaderViewTest, ALongPressBeginsOnlyWhereContentSelectionIsEnabled) {
+  show({3});
+  driver.hold({100, 100}, 1.0);  // pages not interactive
+  book->interactivePages = true;
+  reader->reloadData();
+  page(0, 0)->selectable = false;
+  driver.hold({100, 100}, 1.0);
+  EXPECT_TRUE(page(0, 0)->selection.empty());
+  page(0, 0)->selectable = true;
+  driver.down({{100, 100}});
+  driver.wait(0.6);
+  driver.move({{140, 100}});
+  driver.lift();
+  EXPECT_EQ(page(0, 0)->selection, (std::vector<std::string>{"begin", "continue", "end"}));
+}
+
 TEST(LXReaderViewDeathTest, DequeuingAnUnregisteredIdentifierStops) {
   Ref<LXReaderView> reader = LXReaderView::create(CGRectMake(0, 0, kWidth, kHeight));
   EXPECT_DEATH(reader->dequeueReusableViewWithIdentifier("Missing", indexPathForPage(0, 0)),
