@@ -240,6 +240,16 @@ TEST_F(LXReaderViewTest, ScrollMessagesReachTheOutsideDelegateThroughTheProxy) {
   EXPECT_EQ(loaded(), (Paths{"2,1", "2,2", "2,3"}));
 }
 
+TEST_F(LXReaderViewTest, ADragPagesToTheNextPageAcrossAnEmptyChapter) {
+  show({3, 0, 5});
+  restOn(indexPathForPage(2, 0));
+  driver.drag({300, 300}, {100, 300}, 0.2, 12);
+  driver.wait(2);
+  EXPECT_EQ(reader->contentOffset().x, 1125);
+  EXPECT_EQ(str(reader->indexPathForCurrentPage()), "2,0");
+  EXPECT_EQ(loaded(), (Paths{"0,2", "2,0", "2,1"}));
+}
+
 TEST_F(LXReaderViewTest, ReloadingNoChaptersLaysNothingOut) {
   show({2});
   book->counts = {};
