@@ -81,6 +81,9 @@ class Book : public LXReaderViewDataSource, public LXReaderViewDelegate {
     lastEnded = &view;
   }
   bool shouldRecognizePageTurningTapAtPoint(LXReaderView&, CGPoint) override { return !vetoTurns; }
+  std::optional<NSIndexPath> indexPathForPageBeganContentSelectionInReaderView(LXReaderView&) override {
+    return selectionBegan;
+  }
   void didRecognizePageTurningTapAtPoint(LXReaderView&, CGPoint p) override { taps.push_back("turn " + std::to_string(p.x)); }
   void scrollViewDidEndScrollingAnimation(UIScrollView&) override { log.push_back("did end scrolling animation"); }
   void didRecognizeWildTapAtPoint(LXReaderView&, CGPoint p) override { taps.push_back("wild " + std::to_string(p.x)); }
@@ -89,6 +92,7 @@ class Book : public LXReaderViewDataSource, public LXReaderViewDelegate {
   std::vector<std::string> log;
   std::vector<std::string> taps;
   bool vetoTurns = false;
+  std::optional<NSIndexPath> selectionBegan;
   bool interactivePages = false;
   const LXReaderPageView* lastEnded = nullptr;
 };
@@ -350,6 +354,28 @@ TEST_F(LXReaderViewTest, ALongPressBeginsOnlyWhereContentSelectionIsEnabled) {
   driver.move({{140, 100}});
   driver.lift();
   EXPECT_EQ(page(0, 0)->selection, (std::vector<std::string>{"begin", "continue", "end"}));
+}
+
+TEST_F(LXReaderViewTest, ASelectionFollowsTheFingerOntoThePageThatSlidIn) {
+  show({3});
+  book->interactivePages = true;
+  reader->reloadData();
+  restOn(indexPathForPage(1, 0));
+  driver.down({{100, 100}});
+  driver.wait(0.6);
+  EXPECT_EQ(page(1, 0)->selection, (std::vector<std::string>{"begin"}));
+  book->selectionBegan = indexPathForPage(1, 0);
+  reader->scrollToNextPageAnimated(true);
+  driver.wait(1);
+  EXPECT_EQ(page(2, 0)->selection, (std::vector<std::string>{"continue"}));
+  EXPECT_EQ(book->log.back(), "did end scrolling animation");  // after the paging view's own handling
+  driver.lift();  // over the page that slid in
+  EXPECT_EQ(page(2, 0)->selection, (std::vector<std::string>{"continue", "end"}));
+
+  book->selectionBegan.reset();  // no selection under way: nothing continues
+  reader->scrollToPreviousPageAnimated(true);
+  driver.wait(1);
+  EXPECT_EQ(page(1, 0)->selection, (std::vector<std::string>{"begin"}));
 }
 
 TEST(LXReaderViewDeathTest, DequeuingAnUnregisteredIdentifierStops) {
