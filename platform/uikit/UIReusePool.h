@@ -51,6 +51,10 @@ class UIReusePool {
     if (!view || view->reuseIdentifier().empty()) return;
     entries_[view->reuseIdentifier()].pooled.push_back(view);
   }
+  // Drops every pooled view (a memory warning); registrations stay.
+  void removeAllPooled() {
+    for (auto& [id, e] : entries_) e.pooled.clear();
+  }
   size_t pooledCount() const {
     size_t n = 0;
     for (const auto& [id, e] : entries_) n += e.pooled.size();

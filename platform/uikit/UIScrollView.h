@@ -10,6 +10,12 @@ class UIScrollView;
 inline constexpr double UIScrollViewDecelerationRateNormal = 0.998;
 inline constexpr double UIScrollViewDecelerationRateFast = 0.99;
 
+enum UIScrollViewIndicatorStyle : int64_t {
+  UIScrollViewIndicatorStyleDefault = 0,
+  UIScrollViewIndicatorStyleBlack = 1,
+  UIScrollViewIndicatorStyleWhite = 2,
+};
+
 // Optional calls about scrolling and zooming, in the order a user's gesture makes them:
 // willBeginDragging, didScroll…, willEndDragging, didEndDragging, then when it goes on
 // moving willBeginDecelerating, didScroll…, didEndDecelerating.
@@ -83,6 +89,13 @@ class UIScrollView : public UIView {
   void setDecelerationRate(double rate);
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+  // Stored for the views that set them; no indicator is drawn yet.
+  bool showsHorizontalScrollIndicator() const { return showsHorizontalIndicator_; }
+  void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalIndicator_ = shows; }
+  bool showsVerticalScrollIndicator() const { return showsVerticalIndicator_; }
+  void setShowsVerticalScrollIndicator(bool shows) { showsVerticalIndicator_ = shows; }
+  UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
+  void setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
 
   // Finger down on the content (tracking), moving it (dragging), moving on its own after.
   bool isTracking() const { return tracking_; }
@@ -150,6 +163,9 @@ class UIScrollView : public UIView {
   bool alwaysBounceHorizontal_ = false;
   bool directionalLock_ = false;
   bool scrollsToTop_ = true;
+  bool showsHorizontalIndicator_ = true;
+  bool showsVerticalIndicator_ = true;
+  UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyleDefault;
   double decelerationRate_ = UIScrollViewDecelerationRateNormal;
   bool tracking_ = false;
   bool dragging_ = false;

@@ -30,7 +30,8 @@ int largestDifference(const CGImage& a, const CGImage& b) {
 
 TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
   TempDir dir;
-  for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system", "kit-text", "kit-gl"}) {
+  for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system", "kit-text", "kit-gl",
+                           "paging"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) {
       std::string name = std::string(demo) + "-" + profile + ".png";
       std::string output;
@@ -57,6 +58,15 @@ TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;
   EXPECT_NE(output.find("libEGL.so"), std::string::npos) << output;
   EXPECT_NE(output.find("libGLESv1_CM.so"), std::string::npos) << output;
+}
+
+TEST(UiRenderCommand, PagingTreeListsTheLoadedPages) {
+  TempDir dir;
+  std::string output;
+  ASSERT_EQ(runCommand(qorExecutable() + " ui-render paging " + dir.file("p.png") + " --device iphone-4.7 --tree", &output), 0)
+      << output;
+  EXPECT_NE(output.find("<NumberedPageView frame={{750, 0}, {375, 667}}>"), std::string::npos) << output;
+  EXPECT_NE(output.find("page (0, 2)\npage (2, 0)\n"), std::string::npos) << output;
 }
 
 TEST(UiRenderCommand, TreeListsTheViewsWithFrames) {

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "platform/uikit/UIWindow.h"
 
 // Demo windows of `qor ui-render` that live in files of their own.
 // The system controllers: tabs, a navigation stack with bar buttons, a page
 // turn under way, an action sheet and an alert over them.
 Ref<UIWindow> systemDemo();
+
+// The reader's paging view over chapters of 3, 0 and 5 numbered pages, scrolled
+// half-way from the last page of chapter 0 to the first of chapter 2; the loaded
+// pages, one "page (chapter, page)" line each, go to `loadedPages`.
+Ref<UIWindow> pagingDemo(std::string* loadedPages);

@@ -478,6 +478,7 @@ int run(const QorArguments& args) {
     profile.emplace(device);
   }
   Ref<UIWindow> window;
+  std::string loadedPages;
   if (args[0] == "layers") window = layersDemo();
   else if (args[0] == "navigation") window = navigationDemo();
   else if (args[0] == "layout") window = layoutDemo();
@@ -487,19 +488,21 @@ int run(const QorArguments& args) {
   else if (args[0] == "system") window = systemDemo();
   else if (args[0] == "kit-text") window = kitTextDemo();
   else if (args[0] == "kit-gl") window = kitGLDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl)");
+  else if (args[0] == "paging") window = pagingDemo(&loadedPages);
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, paging)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
     return qorFailure("ui-render", "cannot write " + args[1]);
   }
   if (tree) std::fputs(window->recursiveDescription().c_str(), stdout);
+  if (tree) std::fputs(loadedPages.c_str(), stdout);
   return 0;
 }
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, paging) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }
