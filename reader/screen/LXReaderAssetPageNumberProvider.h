@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/foundation/Ref.h"
+#include "platform/dispatch/Ref.h"
 
 // Something that spans pages: a chapter of the paging view. The provider stamps
 // each item with the number of its first page; all-ones means never numbered.
