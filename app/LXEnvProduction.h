@@ -33,6 +33,10 @@ class LXEnvProduction : public LXEnv {
   NSHTTPHeaderFields APIAdditionalHeaders() const override { return additionalHeaders_; }
   std::string imageHost() const override { return imageHost_; }
 
+  // "https://" and the web host, no trailing slash: where the template package
+  // is checked. Only QOR_SERVER can make it plain http.
+  const std::string& webBaseURL() const { return webBaseURL_; }
+
   // The settings of the main bundle's Environment.plist (an empty dictionary when absent).
   static Value mainBundleSettings();
 
@@ -44,4 +48,5 @@ class LXEnvProduction : public LXEnv {
   std::string clientSecret_;
   NSHTTPHeaderFields additionalHeaders_;
   std::string imageHost_;
+  std::string webBaseURL_;
 };
