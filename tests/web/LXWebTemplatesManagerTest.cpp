@@ -335,3 +335,30 @@ TEST_F(LXWebTemplatesManagerTest, PackagesComeOnlyOverHTTPSUnlessTheServerIsPlai
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LXWebTemplatesManagerTest, ADownloadStopsAt32MiBWhateverTheServerDeclares) {
+  auto manager = LXWebTemplatesManager::create(configuration());
+  for (bool declared : {true, false}) {
+    server.route("/package.zip", [declared](const httplib::Request&, httplib::Response& response) {
+      constexpr size_t kSize = (size_t{32} << 20) + 1;
+      if (declared) return response.set_content(std::string(kSize, 'z'), "application/zip");
+      response.set_chunked_content_provider("application/zip", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kSize) {
+          sink.done();
+          return true;
+        }
+        std::string chunk(std::min<size_t>(1 << 20, kSize - offset), 'z');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "9");
+    clock->advance(3600);
+    EXPECT_EQ(cycle(manager), "the package is larger than 32 MiB") << declared;
+    EXPECT_EQ(manager->version(), "0");
+    EXPECT_FALSE(fs::exists(root + "/9"));
+  }
+}
+
+}  // namespace

@@ -186,6 +186,48 @@ bool fillFromBundle(const std::string& bundlePath, const std::string& directory,
   return true;
 }
 
+// Receives a package into memory and gives up as soon as it outgrows the cap,
+// whatever the server declared.
+class CappedDownload : public NSURLSessionDataDelegate {
+ public:
+  using Completion = std::function<void(const Data&, const Ref<NSURLResponse>&, const Ref<NSError>&, bool tooLarge)>;
+  CappedDownload(uint64_t cap, Completion completion) : cap_(cap), completion_(std::move(completion)) {}
+
+  void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>&, const Ref<NSURLResponse>& response,
+                  ResponseHandler completionHandler) override {
+    response_ = response;
+    if (response && response->expectedContentLength() > 0 &&
+        static_cast<uint64_t>(response->expectedContentLength()) > cap_) {
+      tooLarge_ = true;
+      return completionHandler(NSURLSessionResponseDisposition::Cancel);
+    }
+    completionHandler(NSURLSessionResponseDisposition::Allow);
+  }
+  void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Data& data) override {
+    if (tooLarge_) return;
+    if (data.size() > cap_ - body_.size()) {
+      tooLarge_ = true;
+      task->cancel();
+      return;
+    }
+    body_.append(data);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>&, const Ref<NSError>& error) override {
+    Data body(body_.bytes(), body_.size());
+    auto completion = std::move(completion_);
+    if (completion) completion(body, response_, error, tooLarge_);
+    session->finishTasksAndInvalidate();
+  }
+  bool handlesServerTrustAsDefault() const override { return true; }
+
+ private:
+  uint64_t cap_;
+  Completion completion_;
+  Ref<NSURLResponse> response_;
+  MutableData body_;
+  bool tooLarge_ = false;
+};
+
 }  // namespace
 
 bool LXWebTemplatesManager::isAcceptableVersion(const std::string& version) {
@@ -479,13 +521,14 @@ void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::st
   NSURLRequest request(url, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
   for (const auto& [name, value] : configuration_.headers) request.setValueForHTTPHeaderField(value, name);
   auto self = this->self();
-  auto task = session_->dataTaskWithRequest(request, [self, version, sha256, finished](
-                                                         const Data& data, const Ref<NSURLResponse>& response,
-                                                         const Ref<NSError>& error) {
-    self->queue_->async([self, version, sha256, finished, data, response, error] {
+  auto download = std::make_shared<CappedDownload>(kMaximumDownloadBytes, [self, version, sha256, finished](
+                                                                              const Data& data,
+                                                                              const Ref<NSURLResponse>& response,
+                                                                              const Ref<NSError>& error, bool tooLarge) {
+    self->queue_->async([self, version, sha256, finished, data, response, error, tooLarge] {
+      if (tooLarge) return finished("the package is larger than 32 MiB");
       auto* http = dynamic_cast<NSHTTPURLResponse*>(response.get());
       if (error || !http || http->statusCode() != 200) return finished("the download failed");
-      if (data.size() > kMaximumDownloadBytes) return finished("the package is larger than 32 MiB");
       if (!NSStringEqualsCaseInsensitive(hvk_sha256(data), sha256)) {
         self->recordCheck(nullptr);
         return finished("the package's sha256 does not match");
@@ -509,7 +552,8 @@ void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::st
       finished(installed ? "installed " + version : "the package was refused: " + refusal);
     });
   });
-  task->resume();
+  auto session = NSURLSession::sessionWithConfiguration(session_->configuration(), download);
+  session->dataTaskWithRequest(request)->resume();
 }
 
 void LXWebTemplatesManager::recordCheck(const std::string* version) {
