@@ -4,8 +4,6 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NSJSONSerialization.h"
-#include "platform/uikit/UIColor.h"
-#include "platform/uikit/UIScreen.h"
 #include "platform/web/WebEngine.h"
 
 namespace {
@@ -28,38 +26,23 @@ std::optional<std::string> percentDecoded(const std::string& text) {
   return result;
 }
 
-WebSchemeReply refusal() { return WebSchemeReply{403, "text/plain; charset=utf-8", Data(std::string_view("refused"))}; }
-
 }  // namespace
 
 Ref<UIWebView> UIWebView::create(CGRect frame) { return std::make_shared<UIWebView>(frame); }
 
-UIWebView::UIWebView(CGRect frame) : UIView(frame), scrollView_(UIScrollView::create(CGRect{CGPointZero, frame.size})) {
-  setOpaque(true);
-  setBackgroundColor(UIColor::whiteColor());
-  scrollView_->setBackgroundColor(nullptr);
-  addSubview(scrollView_);
+UIWebView::UIWebView(CGRect frame) : WebPageView(frame) {
   javaScriptContext_.setChangeHandler([this] {
-    if (page_ && trusts(page_->url())) page_->evaluateJavaScript(javaScriptContext_.installScript(), nullptr);
+    if (hasPage_ && trustsCurrentPage()) page()->evaluateJavaScript(javaScriptContext_.installScript(), nullptr);
   });
 }
 
-UIWebView::~UIWebView() {
-  *alive_ = false;
-  page_.reset();
-}
-
-bool UIWebView::ensurePage() {
-  if (page_) return true;
-  page_ = WebPage::create(this);
-  if (!page_) return false;
-  page_->addDocumentStartScript(kBridgeLoader);
-  sizePage();
-  return true;
+void UIWebView::pageWasCreated(WebPage& page) {
+  hasPage_ = true;
+  page.addDocumentStartScript(kBridgeLoader);
 }
 
 void UIWebView::failForWantOfDisplay() {
-  std::weak_ptr<UIWebView> weak = std::static_pointer_cast<UIWebView>(shared_from_this());
+  std::weak_ptr<UIWebView> weak = selfAs<UIWebView>();
   DispatchQueue::main()->async([weak] {
     auto self = weak.lock();
     if (!self) return;
@@ -69,50 +52,30 @@ void UIWebView::failForWantOfDisplay() {
   });
 }
 
-void UIWebView::sizePage() {
-  if (!page_) return;
-  page_->setSize(bounds().size.width, bounds().size.height, UIScreen::mainScreen()->scale());
-}
-
-void UIWebView::setFrame(CGRect frame) {
-  UIView::setFrame(frame);
-  scrollView_->setFrame(CGRect{CGPointZero, frame.size});
-  sizePage();
-}
-
-void UIWebView::setBounds(CGRect bounds) {
-  UIView::setBounds(bounds);
-  scrollView_->setFrame(CGRect{CGPointZero, bounds.size});
-  sizePage();
-}
-
-bool UIWebView::displayLayer(CALayer&) {
-  // The contents are the page's snapshot; nothing is drawn over them here.
-  return true;
-}
-
 void UIWebView::loadRequest(const NSURLRequest& request) {
   request_ = request;
-  if (!ensurePage()) return failForWantOfDisplay();
-  page_->loadRequest(request);
+  WebPage* shown = page();
+  if (!shown) return failForWantOfDisplay();
+  shown->loadRequest(request);
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const Ref<NSURL>& baseURL) {
-  request_ = NSURLRequest(baseURL ? baseURL : NSURL::URLWithString("about:blank"));
-  if (!ensurePage()) return failForWantOfDisplay();
-  page_->loadHTML(html, baseURL ? baseURL->absoluteString() : "");
+  request_ = NSURLRequest(baseURL);
+  WebPage* shown = page();
+  if (!shown) return failForWantOfDisplay();
+  shown->loadHTML(html, baseURL ? baseURL->absoluteString() : "");
 }
 
 void UIWebView::stopLoading() {
-  if (page_) page_->stopLoading();
+  if (hasPage_) page()->stopLoading();
 }
 
-bool UIWebView::isLoading() const { return page_ && page_->isLoading(); }
+bool UIWebView::isLoading() { return hasPage_ && page()->isLoading(); }
 
 std::optional<std::string> UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  if (!page_) return std::nullopt;
+  if (!hasPage_) return std::nullopt;
   auto answer = std::make_shared<std::optional<std::string>>();
-  page_->evaluateJavaScript(script, [answer](const WebScriptResult& result) { *answer = result.error ? "" : result.text; });
+  page()->evaluateJavaScript(script, [answer](const WebScriptResult& result) { *answer = result.error ? "" : result.text; });
   WebEngine::shared().iterateUntil([answer] { return answer->has_value(); }, kSynchronousScriptCapSeconds);
   requestSnapshot();
   return answer->value_or("");
@@ -120,7 +83,7 @@ std::optional<std::string> UIWebView::stringByEvaluatingJavaScriptFromString(con
 
 void UIWebView::evaluateJavaScript(const std::string& script,
                                    std::function<void(const Value&, const Ref<NSError>&)> completion) {
-  if (!page_) {
+  if (!hasPage_) {
     if (completion) {
       DispatchQueue::main()->async([completion] {
         completion(Value(), NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no page"));
@@ -128,62 +91,12 @@ void UIWebView::evaluateJavaScript(const std::string& script,
     }
     return;
   }
-  std::weak_ptr<bool> alive = alive_;
-  page_->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
+  std::weak_ptr<bool> alive = aliveToken();
+  page()->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
     if (alive.expired()) return;
     requestSnapshot();
     if (completion) completion(result.value, result.error);
   });
-}
-
-void UIWebView::setTrustedDirectory(std::string directory) {
-  while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
-  trustedDirectory_ = std::move(directory);
-}
-
-bool UIWebView::trusts(const std::string& url) const {
-  if (trust_) return trust_(url);
-  if (trustedDirectory_.empty()) return false;
-  char* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
-  if (!path) return false;
-  std::string file(path);
-  g_free(path);
-  // ".." would climb out of the directory, so a path holding it is never trusted.
-  if (file.find("/../") != std::string::npos || file.ends_with("/..")) return false;
-  return file.starts_with(trustedDirectory_ + "/");
-}
-
-void UIWebView::requestSnapshot() {
-  if (!page_) return;
-  uint64_t generation = ++snapshotGeneration_;
-  std::weak_ptr<bool> alive = alive_;
-  double scale = UIScreen::mainScreen()->scale();
-  page_->takeSnapshot([this, alive, generation, scale](Ref<CGImage> image) {
-    if (alive.expired() || !image || generation != snapshotGeneration_) return;
-    layer()->setContentsScale(scale);
-    layer()->setContents(image);
-  });
-}
-
-bool UIWebView::updateSnapshotNow(double capSeconds) {
-  if (!page_) return false;
-  requestSnapshot();
-  uint64_t generation = snapshotGeneration_;
-  auto before = layer()->contents();
-  bool came = false;
-  std::weak_ptr<bool> alive = alive_;
-  double scale = UIScreen::mainScreen()->scale();
-  page_->takeSnapshot([this, alive, generation, scale, &came](Ref<CGImage> image) {
-    came = true;
-    if (alive.expired() || !image || generation != snapshotGeneration_) return;
-    layer()->setContentsScale(scale);
-    layer()->setContents(image);
-  });
-  return WebEngine::shared().iterateUntil([&came] { return came; }, capSeconds) && layer()->contents() != nullptr;
-}
-
-void UIWebView::tapAt(CGPoint point) {
-  if (page_) page_->click(point.x, point.y);
 }
 
 void UIWebView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
@@ -202,30 +115,19 @@ void UIWebView::pageLoadStarted() {
 }
 
 void UIWebView::pageLoadFinished() {
+  mirrorScrollPosition();
   requestSnapshot();
   // WebKit ends a failed load as well; its delegate heard of the failure.
   if (loadFailed_) return;
-  // The proxy scroll view learns the page's extent.
-  std::weak_ptr<bool> alive = alive_;
-  page_->evaluateJavaScript(
-      "[window.scrollX,window.scrollY,document.documentElement.scrollWidth,document.documentElement.scrollHeight]",
-      [this, alive](const WebScriptResult& result) {
-        if (alive.expired() || !result.value.isArray() || result.value.arrayItems().size() != 4) return;
-        const auto& numbers = result.value.arrayItems();
-        scrollView_->setContentSize({numbers[2].asDouble(), numbers[3].asDouble()});
-        scrollView_->setContentOffset({numbers[0].asDouble(), numbers[1].asDouble()});
-      });
   if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);
 }
 
-void UIWebView::pageLoadFailed(const Ref<NSError>& error) {
+void UIWebView::pageLoadFailed(const Ref<NSError>& error, bool) {
   loadFailed_ = true;
   if (auto delegate = delegate_.lock()) delegate->didFailLoadWithError(*this, error);
 }
 
-std::optional<WebSchemeReply> UIWebView::pageSchemeRequest(const std::string& url, const Data&) {
-  if (!url.starts_with(kBridgePrefix)) return schemeHandler_ ? schemeHandler_(url) : std::nullopt;
-  if (!page_ || !trusts(page_->url())) return refusal();
+std::optional<WebSchemeReply> UIWebView::bridgeRequest(const std::string& url) {
   if (url == kBridgeInstall) {
     return WebSchemeReply{200, "text/javascript; charset=utf-8", Data(javaScriptContext_.installScript())};
   }
@@ -233,11 +135,11 @@ std::optional<WebSchemeReply> UIWebView::pageSchemeRequest(const std::string& ur
   std::string rest = url.substr(std::string_view(kBridgePrefix).size());
   size_t slash = rest.find('/');
   size_t question = rest.find('?');
-  if (slash == std::string::npos || question == std::string::npos || question < slash) return refusal();
+  if (slash == std::string::npos || question == std::string::npos || question < slash) return WebBridgeRefusal();
   auto object = percentDecoded(rest.substr(0, slash));
   auto function = percentDecoded(rest.substr(slash + 1, question - slash - 1));
   auto argumentsText = percentDecoded(rest.substr(question + 1));
-  if (!object || !function || !argumentsText) return refusal();
+  if (!object || !function || !argumentsText) return WebBridgeRefusal();
   std::vector<std::string> arguments;
   if (auto parsed = NSJSONSerialization::JSONObjectWithData(Data(*argumentsText)); parsed && parsed->isArray()) {
     for (const auto& item : parsed->arrayItems()) arguments.push_back(item.isString() ? item.string() : "");

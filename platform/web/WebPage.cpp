@@ -161,9 +161,11 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                    }),
                    this);
   g_signal_connect(impl_->view, "load-failed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) -> gboolean {
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) -> gboolean {
                      auto* page = static_cast<WebPage*>(data);
-                     if (page->client_) page->client_->pageLoadFailed(errorFromGError(error, uri ? uri : ""));
+                     if (page->client_) {
+                       page->client_->pageLoadFailed(errorFromGError(error, uri ? uri : ""), event != WEBKIT_LOAD_COMMITTED);
+                     }
                      return TRUE;
                    }),
                    this);
@@ -171,10 +173,25 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
                      auto* page = static_cast<WebPage*>(data);
                      if (page->client_) {
-                       page->client_->pageLoadFailed(NSError::withDescription(WebEngineErrorDomain, 2, "web process ended"));
+                       page->client_->pageLoadFailed(NSError::withDescription(WebEngineErrorDomain, 2, "web process ended"), false);
                      }
                    }),
                    this);
+  struct Property {
+    const char* signal;
+    const char* key;
+  };
+  static const Property kProperties[] = {
+      {"notify::title", "title"}, {"notify::uri", "URL"}, {"notify::estimated-load-progress", "estimatedProgress"}};
+  for (const auto& property : kProperties) {
+    g_signal_connect(impl_->view, property.signal, G_CALLBACK(+[](GObject*, GParamSpec* spec, gpointer data) {
+                       auto* page = static_cast<WebPage*>(data);
+                       if (!page->client_) return;
+                       std::string name = g_param_spec_get_name(spec);
+                       page->client_->pagePropertyChanged(name == "title" ? "title" : name == "uri" ? "URL" : "estimatedProgress");
+                     }),
+                     this);
+  }
   gtk_widget_show_all(impl_->window);
 }
 
@@ -270,7 +287,11 @@ int WebPage::answerScriptMessage(void*, void* scriptValue, void* scriptReply, vo
   Value body = scriptResultFromJSC(value, nullptr).value;
   webkit_script_message_reply_ref(reply);
   JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  auto answer = [reply, context](const Value& result, const std::string& error) {
+  auto answered = std::make_shared<bool>(false);
+  auto answer = [reply, context, answered](const Value& result, const std::string& error) {
+    // A page's promise settles once; later answers are dropped.
+    if (*answered) return;
+    *answered = true;
     if (!error.empty()) {
       webkit_script_message_reply_return_error_message(reply, error.c_str());
     } else {

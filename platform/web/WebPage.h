@@ -48,7 +48,10 @@ class WebPageClient {
   virtual void pageLoadStarted() {}
   virtual void pageLoadCommitted() {}
   virtual void pageLoadFinished() {}
-  virtual void pageLoadFailed(const Ref<NSError>& /*error*/) {}
+  // `provisional`: the failure came before the page committed.
+  virtual void pageLoadFailed(const Ref<NSError>& /*error*/, bool /*provisional*/) {}
+  // "title", "URL" or "estimatedProgress" changed.
+  virtual void pagePropertyChanged(const std::string& /*key*/) {}
   // A "qor" URL the page loads; nullopt answers 404.
   virtual std::optional<WebSchemeReply> pageSchemeRequest(const std::string& /*url*/, const Data& /*body*/) {
     return std::nullopt;
