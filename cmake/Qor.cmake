@@ -28,9 +28,9 @@ endfunction()
 # tests registered with CTest one by one so that `ctest -j` spreads them.
 # Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer
 # (each test carries its executable's name as its CTest label).
-# DISPLAY: every test runs under its own X server (scripts/with-display), one at a time
-# (the "display" resource lock), and its leak report ignores what GLib, GTK,
-# WebKit and fontconfig keep for the process's lifetime.
+# DISPLAY: every test runs under its own X server (scripts/with-display, which
+# also tells the sanitizers what the display libraries keep), one at a time
+# (the "display" resource lock).
 function(qor_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -44,7 +44,6 @@ function(qor_test name)
   set(extra_properties "")
   if(ARG_DISPLAY)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/with-display")
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/DisplayLeakSuppressions.cpp)
     set(extra_properties RESOURCE_LOCK display)
   endif()
   gtest_discover_tests(${name}

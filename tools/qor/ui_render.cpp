@@ -17,6 +17,7 @@
 #include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/WebPageDemo.h"
 
 namespace {
 
@@ -480,7 +481,12 @@ int run(const QorArguments& args) {
   else if (args[0] == "layout") window = layoutDemo();
   else if (args[0] == "list") window = listDemo();
   else if (args[0] == "text") window = textDemo();
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text)");
+  else if (args[0] == "web-page") {
+    std::string error;
+    window = webPageDemo(error);
+    if (!window) return qorFailure("ui-render", "web-page: " + error);
+  }
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, web-page)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -492,7 +498,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, web-page) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }
