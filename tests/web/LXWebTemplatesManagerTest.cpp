@@ -362,3 +362,35 @@ TEST_F(LXWebTemplatesManagerTest, ADownloadStopsAt32MiBWhateverTheServerDeclares
 }
 
 }  // namespace
+
+#include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/TemplateRoutes.h"
+
+namespace {
+
+// Against the publisher's own server, as `qor serve` runs it.
+TEST_F(LXWebTemplatesManagerTest, ThePublisherServerOffersItsNewestPackage) {
+  std::string error;
+  auto publisher = PublisherServer::start(PublisherServerOptions{}, &error);
+  ASSERT_TRUE(publisher) << error;
+  auto made = configuration();
+  made.checkURL = NSURL::URLWithString(publisher->baseURL() + "/yelt_bundle");
+  auto manager = LXWebTemplatesManager::create(made);
+  EXPECT_EQ(cycle(manager), "installed 1");
+  std::string page = readTextFile(manager->pathForResource("store-index", "html"));
+  EXPECT_NE(page.find("Version 1 of the package"), std::string::npos);
+  EXPECT_FALSE(fs::is_symlink(root + "/1/store-index.html"));
+  EXPECT_TRUE(fs::is_symlink(root + "/1/acknowledgements.html"));
+  clock->advance(3600);
+  EXPECT_EQ(cycle(manager), "up to date");
+
+  // Whatever the server offers is checked like any download.
+  publisher->templates().offer("2", readTextFile(makePackage(Value::array(
+                                        {Value::dictionary({{"name", Value("../escape")}, {"text", Value("x")}})}))));
+  clock->advance(3600);
+  EXPECT_TRUE(cycle(manager).starts_with("the package was refused")) << "a package leaving its folder";
+  EXPECT_EQ(manager->version(), "1");
+  EXPECT_FALSE(fs::exists(home.file("support/escape")));
+}
+
+}  // namespace

@@ -376,6 +376,7 @@ bool LXWebTemplatesManager::installPackage(const std::string& zipPath, const std
   std::string root = configuration_.rootPath;
   std::string staging = root + "/" + kStagingPrefix + "XXXXXX";
   if (!::mkdtemp(staging.data())) return refuse("no staging directory");
+  ::chmod(staging.c_str(), 0755);
   std::error_code error;
   auto fail = [&](const std::string& reason) {
     fs::remove_all(staging, error);
