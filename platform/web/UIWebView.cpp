@@ -32,23 +32,17 @@ Ref<UIWebView> UIWebView::create(CGRect frame) { return std::make_shared<UIWebVi
 
 UIWebView::UIWebView(CGRect frame) : WebPageView(frame) {
   javaScriptContext_.setChangeHandler([this] {
-    if (hasPage_ && trustsCurrentPage()) page()->evaluateJavaScript(javaScriptContext_.installScript(), nullptr);
+    if (hasPage() && trustsCurrentPage()) page()->evaluateJavaScript(javaScriptContext_.installScript(), nullptr);
   });
 }
 
 void UIWebView::pageWasCreated(WebPage& page) {
-  hasPage_ = true;
   page.addDocumentStartScript(kBridgeLoader);
 }
 
 void UIWebView::failForWantOfDisplay() {
-  std::weak_ptr<UIWebView> weak = selfAs<UIWebView>();
-  DispatchQueue::main()->async([weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto delegate = self->delegate_.lock()) {
-      delegate->didFailLoadWithError(*self, NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no display"));
-    }
+  reportNoDisplay([this](const Ref<NSError>& error) {
+    if (auto delegate = delegate_.lock()) delegate->didFailLoadWithError(*this, error);
   });
 }
 
@@ -67,36 +61,18 @@ void UIWebView::loadHTMLString(const std::string& html, const Ref<NSURL>& baseUR
 }
 
 void UIWebView::stopLoading() {
-  if (hasPage_) page()->stopLoading();
+  if (hasPage()) page()->stopLoading();
 }
 
-bool UIWebView::isLoading() { return hasPage_ && page()->isLoading(); }
+bool UIWebView::isLoading() { return hasPage() && page()->isLoading(); }
 
 std::optional<std::string> UIWebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  if (!hasPage_) return std::nullopt;
+  if (!hasPage()) return std::nullopt;
   auto answer = std::make_shared<std::optional<std::string>>();
   page()->evaluateJavaScript(script, [answer](const WebScriptResult& result) { *answer = result.error ? "" : result.text; });
   WebEngine::shared().iterateUntil([answer] { return answer->has_value(); }, kSynchronousScriptCapSeconds);
   requestSnapshot();
   return answer->value_or("");
-}
-
-void UIWebView::evaluateJavaScript(const std::string& script,
-                                   std::function<void(const Value&, const Ref<NSError>&)> completion) {
-  if (!hasPage_) {
-    if (completion) {
-      DispatchQueue::main()->async([completion] {
-        completion(Value(), NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no page"));
-      });
-    }
-    return;
-  }
-  std::weak_ptr<bool> alive = aliveToken();
-  page()->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
-    if (alive.expired()) return;
-    requestSnapshot();
-    if (completion) completion(result.value, result.error);
-  });
 }
 
 void UIWebView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {

@@ -54,8 +54,6 @@ class UIWebView : public WebPageView {
   // The script's result as text ("" for undefined, null and errors); nullopt
   // without a page. Only GLib runs meanwhile, for at most 5 s.
   std::optional<std::string> stringByEvaluatingJavaScriptFromString(const std::string& script);
-  // The script's JSON value or the page's error, in the order of the calls.
-  void evaluateJavaScript(const std::string& script, std::function<void(const Value&, const Ref<NSError>&)> completion);
 
   // Globals and native functions for trusted pages.
   JSContext& javaScriptContext() { return javaScriptContext_; }
@@ -75,5 +73,4 @@ class UIWebView : public WebPageView {
   std::optional<NSURLRequest> request_;
   JSContext javaScriptContext_;
   bool loadFailed_ = false;
-  bool hasPage_ = false;
 };

@@ -8,20 +8,13 @@ Ref<WKWebView> WKWebView::create(CGRect frame) { return std::make_shared<WKWebVi
 WKWebView::WKWebView(CGRect frame) : WebPageView(frame) {}
 
 void WKWebView::pageWasCreated(WebPage& page) {
-  hasPage_ = true;
   for (const auto& source : documentStartScripts_) page.addDocumentStartScript(source);
   for (const auto& [name, handler] : messageHandlers_) page.addMessageHandler(name);
 }
 
 void WKWebView::failForWantOfDisplay() {
-  std::weak_ptr<WKWebView> weak = selfAs<WKWebView>();
-  DispatchQueue::main()->async([weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto delegate = self->delegate_.lock()) {
-      delegate->didFailProvisionalNavigation(
-          *self, NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no display"));
-    }
+  reportNoDisplay([this](const Ref<NSError>& error) {
+    if (auto delegate = delegate_.lock()) delegate->didFailProvisionalNavigation(*this, error);
   });
 }
 
@@ -38,38 +31,20 @@ void WKWebView::loadHTMLString(const std::string& html, const Ref<NSURL>& baseUR
 }
 
 void WKWebView::stopLoading() {
-  if (hasPage_) page()->stopLoading();
+  if (hasPage()) page()->stopLoading();
 }
 
-bool WKWebView::isLoading() { return hasPage_ && page()->isLoading(); }
-
-void WKWebView::evaluateJavaScript(const std::string& script,
-                                   std::function<void(const Value&, const Ref<NSError>&)> completion) {
-  if (!hasPage_) {
-    if (completion) {
-      DispatchQueue::main()->async([completion] {
-        completion(Value(), NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no page"));
-      });
-    }
-    return;
-  }
-  std::weak_ptr<bool> alive = aliveToken();
-  page()->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
-    if (alive.expired()) return;
-    requestSnapshot();
-    if (completion) completion(result.value, result.error);
-  });
-}
+bool WKWebView::isLoading() { return hasPage() && page()->isLoading(); }
 
 void WKWebView::addUserScriptAtDocumentStart(const std::string& source) {
   documentStartScripts_.push_back(source);
-  if (hasPage_) page()->addDocumentStartScript(source);
+  if (hasPage()) page()->addDocumentStartScript(source);
 }
 
 void WKWebView::addScriptMessageHandler(Weak<WKScriptMessageHandlerWithReply> handler, const std::string& name) {
   bool added = messageHandlers_.find(name) == messageHandlers_.end();
   messageHandlers_[name] = std::move(handler);
-  if (added && hasPage_) page()->addMessageHandler(name);
+  if (added && hasPage()) page()->addMessageHandler(name);
 }
 
 Value WKWebView::valueForKey(const std::string& key) const {
@@ -117,7 +92,7 @@ void WKWebView::pageLoadFailed(const Ref<NSError>& error, bool provisional) {
 }
 
 void WKWebView::pagePropertyChanged(const std::string& key) {
-  if (!hasPage_) return;
+  if (!hasPage()) return;
   WebPage* shown = page();
   if (key == "title") changeValueForKey("title", [&] { title_ = shown->title(); });
   if (key == "URL") changeValueForKey("URL", [&] { url_ = shown->url(); });

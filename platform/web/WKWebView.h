@@ -75,7 +75,6 @@ class WKWebView : public WebPageView {
   std::string URL() const { return url_; }
   double estimatedProgress() const { return estimatedProgress_; }
 
-  void evaluateJavaScript(const std::string& script, std::function<void(const Value&, const Ref<NSError>&)> completion);
   // Runs at the start of every later document of the main frame.
   void addUserScriptAtDocumentStart(const std::string& source);
   // The handler is held weakly.
@@ -99,7 +98,6 @@ class WKWebView : public WebPageView {
   Weak<WKNavigationDelegate> delegate_;
   std::vector<std::string> documentStartScripts_;
   std::map<std::string, Weak<WKScriptMessageHandlerWithReply>> messageHandlers_;
-  bool hasPage_ = false;
   std::string title_;
   std::string url_;
   double estimatedProgress_ = 0;

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/dispatch/DispatchQueue.h"
+
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/web/WebEngine.h"
@@ -133,4 +135,30 @@ void WebPageView::scrollPageTo(CGPoint offset) {
   if (!page_) return;
   page_->setScrollOffset(offset.x, offset.y);
   mirrorScrollPosition();
+}
+
+void WebPageView::reportNoDisplay(std::function<void(const Ref<NSError>&)> report) {
+  std::weak_ptr<bool> alive = alive_;
+  DispatchQueue::main()->async([alive, report] {
+    if (alive.expired()) return;
+    report(NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no display"));
+  });
+}
+
+void WebPageView::evaluateJavaScript(const std::string& script,
+                                     std::function<void(const Value&, const Ref<NSError>&)> completion) {
+  if (!page_) {
+    if (completion) {
+      DispatchQueue::main()->async([completion] {
+        completion(Value(), NSError::withDescription(WebEngineErrorDomain, WebEngineErrorNoDisplay, "no page"));
+      });
+    }
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  page_->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
+    if (alive.expired()) return;
+    requestSnapshot();
+    if (completion) completion(result.value, result.error);
+  });
 }

@@ -36,6 +36,9 @@ class WebPageView : public UIView, protected WebPageClient {
     schemeHandler_ = std::move(handler);
   }
 
+  // The script's JSON value or the page's error, in the order of the calls.
+  void evaluateJavaScript(const std::string& script, std::function<void(const Value&, const Ref<NSError>&)> completion);
+
   // Takes a snapshot now and waits (GLib only, capped) until it is the layer's
   // contents; false when there is no page or it did not come.
   bool updateSnapshotNow(double capSeconds = 5);
@@ -51,6 +54,11 @@ class WebPageView : public UIView, protected WebPageClient {
  protected:
   // The page, made on first use; nullptr without a display.
   WebPage* page();
+  // Whether the page was made (a load asked for it and there is a display).
+  bool hasPage() const { return page_ != nullptr; }
+  // Hands the "no display" error to `report` on a later turn of the main
+  // queue, while the view lives: loads fail like loads, never at once.
+  void reportNoDisplay(std::function<void(const Ref<NSError>&)> report);
   // Called once the page exists (to add scripts and handlers).
   virtual void pageWasCreated(WebPage& /*page*/) {}
   // A new snapshot after loads, replies and scrolls.

@@ -45,17 +45,6 @@ Date now() { return Date(Clock::currentTime()); }
 
 bool isDistantPast(Date date) { return date.timeIntervalSince1970() <= kDistantPast.timeIntervalSince1970(); }
 
-std::string readText(const std::string& path) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return {};
-  std::string text;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
-  std::fclose(file);
-  return text;
-}
-
 bool hasComponent(const std::string& name, const std::string& component) {
   size_t start = 0;
   while (start <= name.size()) {
@@ -294,7 +283,9 @@ void LXWebTemplatesManager::load() {
 std::string LXWebTemplatesManager::metadataPath() const { return configuration_.rootPath + "/" + kMetadataFile; }
 
 std::string LXWebTemplatesManager::intrinsicVersion() const {
-  return readText(configuration_.bundlePath + "/" + kIntrinsicVersionFile);
+  bool ok = false;
+  Data text = Data::contentsOfFile(configuration_.bundlePath + "/" + kIntrinsicVersionFile, &ok);
+  return ok ? std::string(reinterpret_cast<const char*>(text.bytes()), text.size()) : std::string();
 }
 
 void LXWebTemplatesManager::setUp() {

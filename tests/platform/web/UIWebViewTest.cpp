@@ -254,3 +254,15 @@ TEST(UIWebViewWithoutDisplayTest, LoadsFailWithNoDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UIWebViewTest, TheScrollViewMirrorsThePage) {
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><div style='height:3000px;width:10px'></div></body>"));
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentSize().height == 3000; }, kLoadCapSeconds));
+  webView->scrollPageTo({0, 500});
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentOffset().y == 500; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "500");
+}
+
+}  // namespace
