@@ -123,13 +123,14 @@ class LXWebTemplatesManagerTest : public ::testing::Test {
   std::string bundle;
   std::string root;
   std::string appVersion = "1.0";
-  LoopbackServer server;
   std::mutex mutex;
   std::condition_variable held;
   bool holdDownload = false;
   std::vector<std::string> checkBodies;
   std::string reply = R"({"status":"latest"})";
   std::string package;
+  // Last, so that its threads stop before what its routes read goes.
+  LoopbackServer server;
 };
 
 TEST_F(LXWebTemplatesManagerTest, FirstStartInstallsTheBuiltInVersionAndChecksAtOnce) {
