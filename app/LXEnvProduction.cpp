@@ -42,9 +42,11 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   std::string scheme = setting(settings, "Scheme", kDefaultScheme);
   std::string mainHost = setting(settings, "MainHost", kDefaultMainHost);
   std::string readingHost = setting(settings, "ReadingHost", kDefaultReadingHost);
+  std::string webScheme = "https";
   if (!serverOverride.empty()) {
     if (auto server = NSURL::URLWithString(serverOverride); server && !server->host().empty()) {
       scheme = server->scheme();
+      webScheme = scheme;
       mainHost = server->host();
       if (server->port()) mainHost += ":" + std::to_string(*server->port());
       readingHost = mainHost;
@@ -59,6 +61,7 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
     readingHost = kDefaultReadingHost;
   }
   baseURL_ = NSURL::URLWithString(scheme + "://" + mainHost + "/api/v2/");
+  webBaseURL_ = webScheme + "://" + mainHost;
   authURL_ = NSURL::URLWithString(scheme + "://" + mainHost + "/service/auth2/token");
   anonymousAuthURL_ = NSURL::URLWithString(scheme + "://" + readingHost + "/api/v2/account/register_device");
   additionalHeaders_ = {{"HOST", readingHost}};

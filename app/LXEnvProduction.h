@@ -38,6 +38,10 @@ class LXEnvProduction : public LXEnv {
   // "" when none is configured.
   const std::string& stagingHost() const { return stagingHost_; }
 
+  // "https://" and the web host, no trailing slash: where the template package
+  // is checked. Only QOR_SERVER can make it plain http.
+  const std::string& webBaseURL() const { return webBaseURL_; }
+
   // The settings of the main bundle's Environment.plist (an empty dictionary when absent).
   static Value mainBundleSettings();
 
@@ -51,4 +55,5 @@ class LXEnvProduction : public LXEnv {
   std::string imageHost_;
   std::string mainHost_;
   std::string stagingHost_;
+  std::string webBaseURL_;
 };

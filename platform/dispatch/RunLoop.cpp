@@ -168,7 +168,22 @@ double RunLoop::nextTimerDate(const RunLoopMode& mode) const {
   return next;
 }
 
+uint64_t RunLoop::attachPollSource(std::function<void()> poll, double maxWaitSeconds) {
+  uint64_t id = nextPollSourceId_++;
+  pollSources_.push_back({id, std::move(poll), maxWaitSeconds});
+  return id;
+}
+
+void RunLoop::detachPollSource(uint64_t id) {
+  std::erase_if(pollSources_, [id](const PollSource& source) { return source.id == id; });
+}
+
 bool RunLoop::runTurn(const RunLoopMode& mode) {
+  if (isMain_) {
+    // A poll may detach sources; walk a copy.
+    auto sources = pollSources_;
+    for (auto& source : sources) source.poll();
+  }
   bool ran = runPerforms(mode);
   // The main queue is served in the common modes only, so a private mode keeps it waiting.
   if (isMain_ && isCommonMode(mode)) ran |= DispatchQueue::main()->drainMain();
@@ -188,6 +203,7 @@ bool RunLoop::runOnce(const RunLoopMode& requestedMode, double maxWaitSeconds) {
   if (!ran && maxWaitSeconds > 0) {
     double untilTimer = nextTimerDate(mode) - Clock::currentTime();
     double wait = std::min(maxWaitSeconds, std::max(0.0, untilTimer));
+    for (const auto& source : pollSources_) wait = std::min(wait, source.maxWaitSeconds);
     if (wait > 0) {
       ThreadPool::BlockingScope blocking;
       std::unique_lock<std::mutex> lock(mutex_);

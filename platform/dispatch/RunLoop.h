@@ -69,6 +69,15 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   // Clock time of the earliest timer scheduled in the mode (infinity when none).
   double nextTimerDate(const RunLoopMode& mode) const;
 
+  // An event loop outside ours that the main loop serves (a toolkit's): every turn
+  // of the main loop calls `poll`, which runs what is ready without blocking, and
+  // while any is attached a turn waits at most `maxWaitSeconds` of real time, so
+  // its events never wait long. What a poll runs does not count as the turn's
+  // work: such loops are rarely idle, and pumpMainUntilIdle must still end.
+  // Returns the id that detaches it. Main thread.
+  uint64_t attachPollSource(std::function<void()> poll, double maxWaitSeconds);
+  void detachPollSource(uint64_t id);
+
  private:
   friend class NSTimer;
   friend class DispatchQueue;
@@ -100,4 +109,12 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   std::vector<RunLoopMode> modeStack_;
   std::deque<Perform> performs_;
   std::vector<ScheduledTimer> timers_;
+  struct PollSource {
+    uint64_t id;
+    std::function<void()> poll;
+    double maxWaitSeconds;
+  };
+  // Touched on the main thread only.
+  std::vector<PollSource> pollSources_;
+  uint64_t nextPollSourceId_ = 1;
 };

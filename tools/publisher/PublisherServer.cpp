@@ -21,6 +21,7 @@
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/NoteRoutes.h"
+#include "tools/publisher/TemplateRoutes.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
 namespace {
@@ -221,10 +222,13 @@ std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOpt
   server->http_->server().set_payload_max_length(kMaximumBodyLength);
   auto downloads = std::make_unique<DownloadRoutes>(server->baseURL());
   downloads->loadSampleBook(nearestResourcePath("sample/book"), nullptr);
+  auto templates = std::make_unique<TemplateRoutes>(server->baseURL());
+  templates->loadVersions(directory + "/web-templates");
   {
     // The listener already runs: a request may come in before this, and reads the routes under the lock.
     std::lock_guard lock(server->mutex_);
     server->downloads_ = std::move(downloads);
+    server->templates_ = std::move(templates);
   }
   return server;
 }
@@ -383,11 +387,14 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   }
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
   DownloadRoutes* downloads = nullptr;
+  TemplateRoutes* templates = nullptr;
   {
     std::lock_guard lock(mutex_);
     downloads = downloads_.get();
+    templates = templates_.get();
   }
   if (downloads && downloads->servePackage(request, response)) return;
+  if (templates && templates->serve(request, response)) return;
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
 }
 

@@ -21,6 +21,7 @@ struct Response;
 class CatalogueRoutes;
 class DownloadRoutes;
 class NoteRoutes;
+class TemplateRoutes;
 class LoopbackHTTPServer;
 class TestCertificateAuthority;
 
@@ -133,6 +134,8 @@ class PublisherServer {
   void addPurchase(uint64_t userID, uint64_t worksID);
   // Manifests and package transfers (DownloadRoutes.h): content and faults of its own.
   DownloadRoutes& downloads() const { return *downloads_; }
+  // The web template package service (TemplateRoutes.h).
+  TemplateRoutes& templates() const { return *templates_; }
 
  private:
   struct User {
@@ -198,6 +201,7 @@ class PublisherServer {
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;
   std::unique_ptr<DownloadRoutes> downloads_;
+  std::unique_ptr<TemplateRoutes> templates_;
   std::unique_ptr<NoteRoutes> notes_;
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+
+// What a web view's pages may see of native code: globals set as JSON and
+// objects of native functions the page calls synchronously with string
+// arguments. Given only to pages the view's owner trusts, again at every load.
+class JSContext {
+ public:
+  using Function = std::function<std::string(const std::vector<std::string>& arguments)>;
+
+  // window[name] = the value, as JSON.
+  void setGlobal(const std::string& name, const Value& value);
+  // window[name] = an object whose members call the functions and return their strings.
+  void setObject(const std::string& name, std::map<std::string, Function> functions);
+
+  // Called after every change, so that a page already shown gets it too.
+  void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
+
+  // The script that installs everything into a page.
+  std::string installScript() const;
+  // Calls a function; nullopt when there is no such object or function.
+  std::optional<std::string> call(const std::string& object, const std::string& function,
+                                  const std::vector<std::string>& arguments) const;
+
+ private:
+  std::map<std::string, Value> globals_;
+  std::map<std::string, std::map<std::string, Function>> objects_;
+  std::function<void()> changed_;
+};

@@ -1,0 +1,110 @@
+#include "platform/web/WKWebView.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/web/WebEngine.h"
+
+Ref<WKWebView> WKWebView::create(CGRect frame) { return std::make_shared<WKWebView>(frame); }
+
+WKWebView::WKWebView(CGRect frame) : WebPageView(frame) {}
+
+void WKWebView::pageWasCreated(WebPage& page) {
+  for (const auto& source : documentStartScripts_) page.addDocumentStartScript(source);
+  for (const auto& [name, handler] : messageHandlers_) page.addMessageHandler(name);
+}
+
+void WKWebView::failForWantOfDisplay() {
+  reportNoDisplay([this](const Ref<NSError>& error) {
+    if (auto delegate = delegate_.lock()) delegate->didFailProvisionalNavigation(*this, error);
+  });
+}
+
+void WKWebView::loadRequest(const NSURLRequest& request) {
+  WebPage* shown = page();
+  if (!shown) return failForWantOfDisplay();
+  shown->loadRequest(request);
+}
+
+void WKWebView::loadHTMLString(const std::string& html, const Ref<NSURL>& baseURL) {
+  WebPage* shown = page();
+  if (!shown) return failForWantOfDisplay();
+  shown->loadHTML(html, baseURL ? baseURL->absoluteString() : "");
+}
+
+void WKWebView::stopLoading() {
+  if (hasPage()) page()->stopLoading();
+}
+
+bool WKWebView::isLoading() { return hasPage() && page()->isLoading(); }
+
+void WKWebView::addUserScriptAtDocumentStart(const std::string& source) {
+  documentStartScripts_.push_back(source);
+  if (hasPage()) page()->addDocumentStartScript(source);
+}
+
+void WKWebView::addScriptMessageHandler(Weak<WKScriptMessageHandlerWithReply> handler, const std::string& name) {
+  bool added = messageHandlers_.find(name) == messageHandlers_.end();
+  messageHandlers_[name] = std::move(handler);
+  if (added && hasPage()) page()->addMessageHandler(name);
+}
+
+Value WKWebView::valueForKey(const std::string& key) const {
+  if (key == "title") return Value(title_);
+  if (key == "URL") return Value(url_);
+  if (key == "estimatedProgress") return Value(estimatedProgress_);
+  return WebPageView::valueForKey(key);
+}
+
+void WKWebView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+  auto delegate = delegate_.lock();
+  if (!delegate) return decide(true);
+  WKNavigationAction action;
+  action.request = navigation.request;
+  action.navigationType =
+      navigation.type >= 0 && navigation.type <= 4 ? static_cast<WKNavigationType>(navigation.type) : WKNavigationType::Other;
+  action.targetsMainFrame = navigation.mainFrame && !navigation.newWindow;
+  delegate->decidePolicyForNavigationAction(*this, action, [decide](WKNavigationActionPolicy policy) {
+    decide(policy == WKNavigationActionPolicy::Allow);
+  });
+}
+
+void WKWebView::pageLoadStarted() {
+  if (auto delegate = delegate_.lock()) delegate->didStartProvisionalNavigation(*this);
+}
+
+void WKWebView::pageLoadCommitted() {
+  if (auto delegate = delegate_.lock()) delegate->didCommitNavigation(*this);
+}
+
+void WKWebView::pageLoadFinished() {
+  mirrorScrollPosition();
+  requestSnapshot();
+  if (auto delegate = delegate_.lock()) delegate->didFinishNavigation(*this);
+}
+
+void WKWebView::pageLoadFailed(const Ref<NSError>& error, bool provisional) {
+  auto delegate = delegate_.lock();
+  if (!delegate) return;
+  if (provisional) {
+    delegate->didFailProvisionalNavigation(*this, error);
+  } else {
+    delegate->didFailNavigation(*this, error);
+  }
+}
+
+void WKWebView::pagePropertyChanged(const std::string& key) {
+  if (!hasPage()) return;
+  WebPage* shown = page();
+  if (key == "title") changeValueForKey("title", [&] { title_ = shown->title(); });
+  if (key == "URL") changeValueForKey("URL", [&] { url_ = shown->url(); });
+  if (key == "estimatedProgress") changeValueForKey("estimatedProgress", [&] { estimatedProgress_ = shown->estimatedProgress(); });
+}
+
+void WKWebView::pageScriptMessage(const std::string& name, const Value& body,
+                                  std::function<void(const Value&, const std::string& error)> reply) {
+  // Native answers go only to pages the owner trusts.
+  if (!trustsCurrentPage()) return reply(Value(), "refused");
+  auto found = messageHandlers_.find(name);
+  auto handler = found == messageHandlers_.end() ? nullptr : found->second.lock();
+  if (!handler) return reply(Value(), "no handler");
+  handler->didReceiveScriptMessage(*this, name, body, std::move(reply));
+}

@@ -1,0 +1,102 @@
+#include "platform/web/WebEngine.h"
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/web/WebPage.h"
+
+namespace {
+
+// While pages exist a turn of the main loop waits at most this long, so that
+// WebKit's replies reach GLib's sources promptly.
+constexpr double kPageIdleWaitSeconds = 0.005;
+// One poll runs at most this many GLib dispatches, so a busy page cannot hold
+// our own queues back.
+constexpr int kDispatchesPerPoll = 64;
+
+void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& reply) {
+  GBytes* bytes = g_bytes_new(reply.body.bytes(), reply.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(reply.body.size()));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, reply.contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // Pages of other origins (files, the loopback server) call the bridge by XHR.
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Content-Type", reply.contentType.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+  WebPage* page = WebPage::fromView(webkit_uri_scheme_request_get_web_view(request));
+  std::optional<WebSchemeReply> reply;
+  if (page && page->client()) reply = page->client()->pageSchemeRequest(webkit_uri_scheme_request_get_uri(request), Data());
+  if (!reply) {
+    reply = WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string("not found"))};
+  }
+  finishSchemeRequest(request, *reply);
+}
+
+}  // namespace
+
+WebEngine& WebEngine::shared() {
+  static WebEngine* engine = new WebEngine();  // lives as long as GTK does: to the end
+  return *engine;
+}
+
+WebEngine::WebEngine() {
+  // Without a session's runtime directory GLib makes one under HOME's .cache;
+  // everything we write stays in the app's container, so it goes there.
+  if (!g_getenv("XDG_RUNTIME_DIR")) {
+    std::string runtime = NSTemporaryDirectory() + "runtime";
+    g_mkdir_with_parents(runtime.c_str(), 0700);
+    g_setenv("XDG_RUNTIME_DIR", runtime.c_str(), TRUE);
+  }
+  hasDisplay_ = gtk_init_check(nullptr, nullptr);
+  if (!hasDisplay_) return;
+  std::string data = libraryDirectory() + "/WebKit";
+  std::string caches = cachesDirectory() + "/WebKit";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", caches.c_str(), nullptr);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager, nullptr));
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, "qor", answerSchemeRequest, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context), "qor");
+  context_ = context;
+}
+
+bool WebEngine::iterateUntil(const std::function<bool()>& done, double capSeconds) {
+  using Steady = std::chrono::steady_clock;
+  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(capSeconds));
+  while (!done() && Steady::now() < deadline) {
+    // A short timeout wakes the blocking iteration so the cap is kept.
+    guint wake = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr);
+    g_main_context_iteration(nullptr, TRUE);
+    if (GSource* source = g_main_context_find_source_by_id(nullptr, wake)) g_source_destroy(source);
+  }
+  return done();
+}
+
+void WebEngine::pageCreated() {
+  if (pages_++ > 0) return;
+  pollSource_ = RunLoop::main()->attachPollSource(
+      [] {
+        for (int i = 0; i < kDispatchesPerPoll && g_main_context_iteration(nullptr, FALSE); ++i) {
+        }
+      },
+      kPageIdleWaitSeconds);
+}
+
+void WebEngine::pageDestroyed() {
+  if (--pages_ > 0) return;
+  RunLoop::main()->detachPollSource(pollSource_);
+  pollSource_ = 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// The one web engine of the process: GTK started with gtk_init_check on the main
+// thread (never gtk_main), WebKit's context with its data under APP_HOME and the
+// "qor" scheme. While web pages exist, each turn of the main run loop iterates
+// GLib's default context without blocking. Main thread only.
+class WebEngine {
+ public:
+  static WebEngine& shared();
+
+  // Whether GTK found a display. Without one, pages are never made and loads
+  // fail with "no display".
+  bool hasDisplay() const { return hasDisplay_; }
+  // The User-Agent of every page made from now on ("" keeps WebKit's own).
+  const std::string& userAgent() const { return userAgent_; }
+  void setUserAgent(std::string userAgent) { userAgent_ = std::move(userAgent); }
+
+  // Iterates GLib (only GLib: our own queues and timers wait) until `done`
+  // holds or `capSeconds` of real time passed; returns `done()`. For the calls
+  // that must answer synchronously.
+  bool iterateUntil(const std::function<bool()>& done, double capSeconds);
+
+  // The WebKit context (a WebKitWebContext*), for pages.
+  void* context() const { return context_; }
+  // Pages register so that GLib is pumped only while one exists.
+  void pageCreated();
+  void pageDestroyed();
+
+ private:
+  WebEngine();
+  bool hasDisplay_ = false;
+  void* context_ = nullptr;
+  std::string userAgent_;
+  int pages_ = 0;
+  uint64_t pollSource_ = 0;
+};
+
+// The error domain and code of a load that could not start for want of a display.
+inline constexpr const char* WebEngineErrorDomain = "WebEngineErrorDomain";
+inline constexpr int WebEngineErrorNoDisplay = 1;

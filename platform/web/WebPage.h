@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/NSError.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/net/NSURLRequest.h"
+
+// A navigation WebKit asks about. `type` is WebKit's: 0 link clicked, 1 form
+// submitted, 2 back or forward, 3 reload, 4 form resubmitted, 5 other.
+struct WebNavigation {
+  NSURLRequest request;
+  std::string url;
+  int type = 5;
+  bool mainFrame = true;
+  // A request for a new window (target=_blank, window.open).
+  bool newWindow = false;
+};
+
+// What a "qor" URL answers.
+struct WebSchemeReply {
+  int status = 200;
+  std::string contentType = "text/plain; charset=utf-8";
+  Data body;
+};
+
+// The outcome of a script: its JSON value (undefined becomes null), its text
+// as String() would give it ("" for undefined and null), or the page's error.
+struct WebScriptResult {
+  Value value;
+  std::string text;
+  Ref<NSError> error;
+};
+
+// What a page tells its owner. Not implemented means: allow every navigation,
+// ignore the events, answer no "qor" URL.
+class WebPageClient {
+ public:
+  virtual ~WebPageClient() = default;
+  // Call `decide` once, now or later; a navigation nobody decides stays pending.
+  virtual void decideNavigation(const WebNavigation& /*navigation*/, std::function<void(bool)> decide) { decide(true); }
+  virtual void pageLoadStarted() {}
+  virtual void pageLoadCommitted() {}
+  virtual void pageLoadFinished() {}
+  // `provisional`: the failure came before the page committed.
+  virtual void pageLoadFailed(const Ref<NSError>& /*error*/, bool /*provisional*/) {}
+  // "title", "URL" or "estimatedProgress" changed.
+  virtual void pagePropertyChanged(const std::string& /*key*/) {}
+  // A "qor" URL the page loads; nullopt answers 404.
+  virtual std::optional<WebSchemeReply> pageSchemeRequest(const std::string& /*url*/, const Data& /*body*/) {
+    return std::nullopt;
+  }
+  // A script message posted to a handler registered with addMessageHandler;
+  // call `reply` once with a value or an error text.
+  virtual void pageScriptMessage(const std::string& /*name*/, const Value& /*body*/,
+                                 std::function<void(const Value&, const std::string& error)> reply) {
+    reply(Value(), "");
+  }
+};
+
+// One WebKit view in its own offscreen GTK window, sized in device pixels and
+// zoomed by the screen scale so that pages lay out in points. Main thread.
+// Made only when the engine has a display (create returns nullptr otherwise).
+class WebPage {
+ public:
+  static std::unique_ptr<WebPage> create(WebPageClient* client);
+  ~WebPage();
+  WebPage(const WebPage&) = delete;
+  WebPage& operator=(const WebPage&) = delete;
+
+  // Size in points and the scale (device pixels per point).
+  void setSize(double width, double height, double scale);
+
+  void loadRequest(const NSURLRequest& request);
+  void loadHTML(const std::string& html, const std::string& baseURL);
+  void stopLoading();
+  bool isLoading() const;
+  // The main frame's URL ("" before the first load).
+  std::string url() const;
+  std::string title() const;
+  double estimatedProgress() const;
+
+  // Runs the script in the main frame; the replies come in the order of the calls.
+  void evaluateJavaScript(const std::string& script, std::function<void(const WebScriptResult&)> completion);
+  // Adds a script that runs at the start of every document of the main frame.
+  void addDocumentStartScript(const std::string& source);
+  // window.webkit.messageHandlers[name].postMessage(body) answers a promise.
+  void addMessageHandler(const std::string& name);
+
+  // A picture of the visible page in device pixels; nullptr on failure.
+  void takeSnapshot(std::function<void(Ref<CGImage>)> completion);
+
+  // Scrolls the page to the offset in points and reads it back.
+  void setScrollOffset(double x, double y);
+
+  // Synthesizes a mouse click at a point in points.
+  void click(double x, double y);
+
+  // The page of a WebKitWebView (a handle the engine keeps), nullptr when none.
+  static WebPage* fromView(void* webView);
+  WebPageClient* client() const { return client_; }
+
+ private:
+  explicit WebPage(WebPageClient* client);
+  struct MessageHandler;
+  // GLib's signal handler for replies (a gboolean, an int).
+  static int answerScriptMessage(void* manager, void* value, void* reply, void* handler);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  WebPageClient* client_;
+};

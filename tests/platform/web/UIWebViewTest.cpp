@@ -1,0 +1,268 @@
+#include "platform/web/UIWebView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/web/WebEngine.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// A first load starts WebKit's processes, which takes a while on a loaded machine.
+constexpr double kLoadCapSeconds = 15;
+
+// One APP_HOME and one HOME for the whole process: the engine is made once and
+// keeps its data directories.
+class WebEnvironment : public ::testing::Environment {
+ public:
+  static TempDir& appHome() {
+    static TempDir dir;
+    return dir;
+  }
+  static TempDir& home() {
+    static TempDir dir;
+    return dir;
+  }
+  void SetUp() override {
+    setenv("APP_HOME", appHome().path().c_str(), 1);
+    setenv("HOME", home().path().c_str(), 1);
+  }
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);
+
+struct Recorder : UIWebViewDelegate {
+  struct Asked {
+    std::string url;
+    UIWebViewNavigationType type;
+  };
+  std::vector<Asked> asked;
+  std::function<bool(const NSURLRequest&)> allow;
+  int started = 0;
+  int finished = 0;
+  std::vector<Ref<NSError>> failures;
+
+  bool shouldStartLoadWithRequest(UIWebView&, const NSURLRequest& request, UIWebViewNavigationType type) override {
+    asked.push_back({request.URL() ? request.URL()->absoluteString() : "", type});
+    return allow ? allow(request) : true;
+  }
+  void webViewDidStartLoad(UIWebView&) override { ++started; }
+  void webViewDidFinishLoad(UIWebView&) override { ++finished; }
+  void didFailLoadWithError(UIWebView&, const Ref<NSError>& error) override { failures.push_back(error); }
+};
+
+class UIWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
+    webView = UIWebView::create({0, 0, 375, 667});
+    delegate = std::make_shared<Recorder>();
+    webView->setDelegate(delegate);
+  }
+
+  bool loadHTML(const std::string& html, const std::string& base = "") {
+    int before = delegate->finished;
+    webView->loadHTMLString(html, base.empty() ? nullptr : NSURL::URLWithString(base));
+    return pumpMainUntil([&] { return delegate->finished > before || !delegate->failures.empty(); }, kLoadCapSeconds) &&
+           delegate->failures.empty();
+  }
+
+  std::string fileURL(const std::string& path) { return "file://" + path; }
+
+  Ref<UIWebView> webView;
+  std::shared_ptr<Recorder> delegate;
+};
+
+TEST_F(UIWebViewTest, ScriptsAnswerSynchronouslyAndAsynchronouslyAndReportThePagesError) {
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("1+1"), std::nullopt) << "no page yet";
+  ASSERT_TRUE(loadHTML("<p>hi</p>"));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("1+1"), "2");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("'a'+'b'"), "ab");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("undefined"), "");
+
+  std::vector<std::string> order;
+  Value sum;
+  Ref<NSError> thrown;
+  webView->evaluateJavaScript("1+1", [&](const Value& value, const Ref<NSError>&) {
+    sum = value;
+    order.push_back("sum");
+  });
+  webView->evaluateJavaScript("throw Error('x')", [&](const Value&, const Ref<NSError>& error) {
+    thrown = error;
+    order.push_back("throw");
+  });
+  webView->evaluateJavaScript("({a: [1, 'b']})", [&](const Value& value, const Ref<NSError>&) {
+    EXPECT_EQ(value["a"].at(1).string(), "b");
+    order.push_back("object");
+  });
+  ASSERT_TRUE(pumpMainUntil([&] { return order.size() == 3; }, kLoadCapSeconds));
+  EXPECT_EQ(order, (std::vector<std::string>{"sum", "throw", "object"}));
+  EXPECT_EQ(sum.asInt64(), 2);
+  ASSERT_TRUE(thrown);
+  EXPECT_EQ(thrown->localizedDescription(), "x");
+}
+
+TEST_F(UIWebViewTest, TheBridgeAnswersTrustedPagesOnly) {
+  TempDir templates;
+  writeTextFile(templates.file("page.html"), "<title>t</title><p>trusted</p>");
+  webView->setTrustedDirectory(templates.path());
+  std::vector<std::string> received;
+  webView->javaScriptContext().setObject(
+      "qor_app", {{"echo", [&](const std::vector<std::string>& arguments) {
+                     received = arguments;
+                     return std::string("native:") + (arguments.empty() ? "" : arguments[0]);
+                   }}});
+  webView->javaScriptContext().setGlobal("qor_config", Value::dictionary({{"size", Value(3)}}));
+
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(fileURL(templates.file("page.html")))));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0]->localizedDescription();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("qor_app.echo('hé &?/', 2)"), "native:hé &?/");
+  EXPECT_EQ(received, (std::vector<std::string>{"hé &?/", "2"}));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("qor_config.size"), "3");
+
+  // A page from elsewhere gets neither the objects nor answers when it asks itself.
+  received.clear();
+  ASSERT_TRUE(loadHTML("<p>data</p>", "data:text/html,x"));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("typeof window.qor_app"), "undefined");
+  auto asked = webView->stringByEvaluatingJavaScriptFromString(
+      "(function(){try{var r=new XMLHttpRequest();r.open('GET','qor://bridge/qor_app/echo?%5B%22x%22%5D',false);"
+      "r.send();return r.status+':'+r.responseText;}catch(e){return 'threw';}})()");
+  EXPECT_NE(asked, "200:native:x");
+  EXPECT_TRUE(received.empty());
+
+  // A file outside the trusted directory is refused as well.
+  TempDir elsewhere;
+  writeTextFile(elsewhere.file("page.html"), "<p>elsewhere</p>");
+  int before = delegate->finished;
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(fileURL(elsewhere.file("page.html")))));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > before; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("typeof window.qor_app"), "undefined");
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(UIWebViewTest, TheDelegateSeesEveryNavigationWithWebKitsTypeAndMayRefuseIt) {
+  int schemeRequests = 0;
+  webView->setSchemeHandler([&](const std::string&) {
+    ++schemeRequests;
+    return WebSchemeReply{200, "text/html", Data(std::string_view("<p>scheme</p>"))};
+  });
+  delegate->allow = [](const NSURLRequest& request) { return !request.URL() || request.URL()->scheme() != "qor"; };
+  ASSERT_TRUE(loadHTML("<a id=l href='qor://p/profile?worksID=1' style='display:block;width:300px;height:100px'>go</a>",
+                       "http://127.0.0.1:9/"));
+  ASSERT_EQ(delegate->asked.size(), 1u);
+  EXPECT_EQ(delegate->asked[0].type, UIWebViewNavigationType::Other);
+
+  webView->stringByEvaluatingJavaScriptFromString("document.getElementById('l').click()");
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 2; }, kLoadCapSeconds));
+  EXPECT_EQ(delegate->asked[1].url, "qor://p/profile?worksID=1");
+  EXPECT_EQ(delegate->asked[1].type, UIWebViewNavigationType::LinkClicked);
+
+  webView->stringByEvaluatingJavaScriptFromString("location.href='qor://p/profile?worksID=2'");
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 3; }, kLoadCapSeconds));
+  EXPECT_EQ(delegate->asked[2].type, UIWebViewNavigationType::Other);
+  pumpMainUntil([] { return false; }, 0.3);
+  EXPECT_EQ(schemeRequests, 0) << "a refused link never reaches the scheme";
+  EXPECT_TRUE(delegate->failures.empty());
+}
+
+TEST_F(UIWebViewTest, AClickAtAPointFollowsTheLinkThere) {
+  delegate->allow = [](const NSURLRequest& request) { return !request.URL() || request.URL()->scheme() != "qor"; };
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><a href='qor://tapped/x' style='display:block;width:200px;height:100px'>x</a>"));
+  webView->updateSnapshotNow();
+  webView->tapAt({50, 50});
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 2; }, kLoadCapSeconds));
+  EXPECT_EQ(delegate->asked[1].url, "qor://tapped/x");
+  EXPECT_EQ(delegate->asked[1].type, UIWebViewNavigationType::LinkClicked);
+}
+
+TEST_F(UIWebViewTest, RequestHeadersReachTheServer) {
+  LoopbackServer server;
+  server.respond("/page", 200, "<p>served</p>", "text/html");
+  NSURLRequest request(NSURL::URLWithString(server.baseURL() + "/page"));
+  request.setValueForHTTPHeaderField("Bearer abc", "Authorization");
+  webView->loadRequest(request);
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty());
+  ASSERT_GE(server.requestCount(), 1u);
+  EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer abc");
+  EXPECT_EQ(webView->request()->URL()->absoluteString(), server.baseURL() + "/page");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "served");
+}
+
+TEST_F(UIWebViewTest, AFailedLoadIsReported) {
+  std::string url;
+  {
+    LoopbackServer server;
+    url = server.baseURL() + "/gone";
+  }
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(url)));
+  ASSERT_TRUE(pumpMainUntil([&] { return !delegate->failures.empty(); }, kLoadCapSeconds));
+  EXPECT_NE(delegate->failures[0]->code(), 0);
+  EXPECT_EQ(delegate->finished, 0);
+}
+
+TEST_F(UIWebViewTest, ARedPageSnapshotsInDevicePixelsAndLaysOutInPoints) {
+  ScopedDeviceProfile device("iphone-4.7");
+  webView->setFrame({0, 0, 375, 667});
+  ASSERT_TRUE(loadHTML("<html style='background:#ff0000'><body></body></html>"));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.innerWidth"), "375");
+  ASSERT_TRUE(webView->updateSnapshotNow());
+  auto image = webView->layer()->contents();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 750u);
+  EXPECT_EQ(image->height(), 1334u);
+  for (auto [x, y] : {std::pair<size_t, size_t>{0, 0}, {749, 1333}, {375, 667}}) {
+    EXPECT_EQ(image->pixelAt(x, y), 0xFFFF0000u) << x << "," << y;
+  }
+}
+
+TEST_F(UIWebViewTest, NothingLandsUnderHome) {
+  ASSERT_TRUE(loadHTML("<script>localStorage.setItem('k','v')</script><p>x</p>", "http://127.0.0.1:9/"));
+  webView->updateSnapshotNow();
+  webView = nullptr;
+  pumpMainUntil([] { return false; }, 0.2);
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(WebEnvironment::home().path())) {
+    found.push_back(entry.path().string());
+  }
+  EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+}
+
+// Without a display the engine never starts GTK: loads fail, nothing stops.
+TEST(UIWebViewWithoutDisplayTest, LoadsFailWithNoDisplay) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        auto webView = UIWebView::create({0, 0, 100, 100});
+        auto delegate = std::make_shared<Recorder>();
+        webView->setDelegate(delegate);
+        webView->loadHTMLString("<p>x</p>", nullptr);
+        pumpMainUntil([&] { return !delegate->failures.empty(); }, 5);
+        bool ok = !WebEngine::shared().hasDisplay() && delegate->failures.size() == 1 &&
+                  delegate->failures[0]->localizedDescription() == "no display" &&
+                  webView->stringByEvaluatingJavaScriptFromString("1") == std::nullopt;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIWebViewTest, TheScrollViewMirrorsThePage) {
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><div style='height:3000px;width:10px'></div></body>"));
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentSize().height == 3000; }, kLoadCapSeconds));
+  webView->scrollPageTo({0, 500});
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentOffset().y == 500; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "500");
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "platform/web/WKWebView.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/PumpMain.h"
+#include "platform/web/WebEngine.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+constexpr double kLoadCapSeconds = 15;
+
+struct Navigator : WKNavigationDelegate {
+  std::vector<WKNavigationAction> actions;
+  // nullopt: drop the handler unanswered.
+  std::function<std::optional<WKNavigationActionPolicy>(const WKNavigationAction&)> policy;
+  int finished = 0;
+  int committed = 0;
+  std::vector<Ref<NSError>> provisionalFailures;
+
+  void decidePolicyForNavigationAction(WKWebView&, const WKNavigationAction& action,
+                                       std::function<void(WKNavigationActionPolicy)> decisionHandler) override {
+    actions.push_back(action);
+    auto answer = policy ? policy(action) : std::optional(WKNavigationActionPolicy::Allow);
+    if (!answer) return;
+    decisionHandler(*answer);
+    decisionHandler(*answer == WKNavigationActionPolicy::Allow ? WKNavigationActionPolicy::Cancel
+                                                               : WKNavigationActionPolicy::Allow);
+  }
+  void didCommitNavigation(WKWebView&) override { ++committed; }
+  void didFinishNavigation(WKWebView&) override { ++finished; }
+  void didFailProvisionalNavigation(WKWebView&, const Ref<NSError>& error) override {
+    provisionalFailures.push_back(error);
+  }
+};
+
+struct Replier : WKScriptMessageHandlerWithReply {
+  std::vector<Value> bodies;
+  void didReceiveScriptMessage(WKWebView&, const std::string&, const Value& body,
+                               std::function<void(const Value&, const std::string&)> replyHandler) override {
+    bodies.push_back(body);
+    replyHandler(Value::dictionary({{"echo", body}}), "");
+  }
+};
+
+class WKWebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
+    webView = WKWebView::create({0, 0, 320, 480});
+    navigator = std::make_shared<Navigator>();
+    webView->setNavigationDelegate(navigator);
+  }
+  bool waitForFinish(int count) {
+    return pumpMainUntil([&] { return navigator->finished >= count || !navigator->provisionalFailures.empty(); },
+                         kLoadCapSeconds) &&
+           navigator->provisionalFailures.empty();
+  }
+  Value evaluate(const std::string& script, Ref<NSError>* error = nullptr) {
+    bool done = false;
+    Value result;
+    webView->evaluateJavaScript(script, [&](const Value& value, const Ref<NSError>& failure) {
+      result = value;
+      if (error) *error = failure;
+      done = true;
+    });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }, kLoadCapSeconds)) << script;
+    return result;
+  }
+
+  Ref<WKWebView> webView;
+  std::shared_ptr<Navigator> navigator;
+};
+
+TEST_F(WKWebViewTest, ScriptsGiveTheirValueOrThePagesError) {
+  webView->loadHTMLString("<title>Hello</title><p>x</p>", nullptr);
+  ASSERT_TRUE(waitForFinish(1));
+  EXPECT_EQ(evaluate("1+1").asInt64(), 2);
+  Ref<NSError> error;
+  evaluate("throw Error('x')", &error);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->localizedDescription(), "x");
+  EXPECT_EQ(webView->title(), "Hello");
+  EXPECT_EQ(webView->valueForKey("title").string(), "Hello");
+  EXPECT_DOUBLE_EQ(webView->estimatedProgress(), 1.0);
+}
+
+TEST_F(WKWebViewTest, MessageHandlersAnswerTrustedPagesWithPromisedReplies) {
+  TempDir pages;
+  writeTextFile(pages.file("page.html"), "<p>trusted</p>");
+  webView->setTrustedDirectory(pages.path());
+  auto replier = std::make_shared<Replier>();
+  webView->addScriptMessageHandler(replier, "qor_app");
+  webView->addUserScriptAtDocumentStart("window.startedEarly = (document.readyState === 'loading');");
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString("file://" + pages.file("page.html"))));
+  ASSERT_TRUE(waitForFinish(1));
+  EXPECT_TRUE(evaluate("window.startedEarly").boolValue());
+
+  evaluate("window.webkit.messageHandlers.qor_app.postMessage({n: 7}).then(r => window.answer = r.echo.n)");
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluate("window.answer").asInt64() == 7; }, kLoadCapSeconds));
+  ASSERT_EQ(replier->bodies.size(), 1u);
+  EXPECT_EQ(replier->bodies[0]["n"].asInt64(), 7);
+
+  // A page of elsewhere is refused and the handler never hears it.
+  webView->loadHTMLString("<p>data</p>", NSURL::URLWithString("data:text/html,x"));
+  ASSERT_TRUE(waitForFinish(2));
+  evaluate("window.webkit.messageHandlers.qor_app.postMessage(1).then(() => window.outcome = 'resolved', "
+           "e => window.outcome = 'rejected')");
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluate("window.outcome").isString(); }, kLoadCapSeconds));
+  EXPECT_EQ(evaluate("window.outcome").string(), "rejected");
+  EXPECT_EQ(replier->bodies.size(), 1u);
+}
+
+TEST_F(WKWebViewTest, NavigationTypesAndTheFirstAnswerCount) {
+  navigator->policy = [](const WKNavigationAction& action) -> std::optional<WKNavigationActionPolicy> {
+    if (!action.request.URL() || action.request.URL()->scheme() != "qor") return WKNavigationActionPolicy::Allow;
+    if (action.request.URL()->host() == "unanswered") return std::nullopt;
+    return WKNavigationActionPolicy::Cancel;
+  };
+  int schemeRequests = 0;
+  webView->setSchemeHandler([&](const std::string&) {
+    ++schemeRequests;
+    return WebSchemeReply{200, "text/html", Data(std::string_view("<p>reached</p>"))};
+  });
+  webView->loadHTMLString("<a id=l href='qor://p/x'>x</a>", NSURL::URLWithString("http://127.0.0.1:9/"));
+  ASSERT_TRUE(waitForFinish(1));
+  ASSERT_EQ(navigator->actions.size(), 1u);
+  EXPECT_EQ(navigator->actions[0].navigationType, WKNavigationType::Other);
+
+  evaluate("document.getElementById('l').click()");
+  ASSERT_TRUE(pumpMainUntil([&] { return navigator->actions.size() == 2; }, kLoadCapSeconds));
+  EXPECT_EQ(navigator->actions[1].navigationType, WKNavigationType::LinkActivated);
+
+  evaluate("location.href = 'qor://unanswered/y'");
+  ASSERT_TRUE(pumpMainUntil([&] { return navigator->actions.size() == 3; }, kLoadCapSeconds));
+  EXPECT_EQ(navigator->actions[2].navigationType, WKNavigationType::Other);
+  pumpMainUntil([] { return false; }, 0.3);
+  EXPECT_EQ(schemeRequests, 0) << "neither the cancelled nor the unanswered navigation loads";
+  EXPECT_EQ(navigator->committed, 1);
+  EXPECT_EQ(webView->URL(), "http://127.0.0.1:9/");
+}
+
+TEST_F(WKWebViewTest, RequestHeadersReachTheServer) {
+  LoopbackServer server;
+  server.respond("/page", 200, "<title>served</title>", "text/html");
+  NSURLRequest request(NSURL::URLWithString(server.baseURL() + "/page"));
+  request.setValueForHTTPHeaderField("Bearer xyz", "Authorization");
+  webView->loadRequest(request);
+  ASSERT_TRUE(waitForFinish(1));
+  EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer xyz");
+  EXPECT_EQ(webView->URL(), server.baseURL() + "/page");
+  EXPECT_EQ(webView->title(), "served");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Data.h"
+#include "platform/graphics/CGImage.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// Text antialiasing of the web engine may move by a step between machines.
+constexpr int kTolerance = 24;
+
+// The share of pixels whose channels differ by more than the tolerance; 1 when the sizes differ.
+double differingShare(const CGImage& a, const CGImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return 1;
+  size_t differing = 0;
+  for (size_t i = 0; i < a.pixels().size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      if (std::abs(int((a.pixels()[i] >> shift) & 0xff) - int((b.pixels()[i] >> shift) & 0xff)) > kTolerance) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return double(differing) / double(a.pixels().size());
+}
+
+// The installed "store-index" with fixture sections under a native title, in
+// a real web engine on an X server of its own; QOR_UPDATE_GOLDENS=1 rewrites
+// the goldens, which are looked at before they are committed.
+TEST(UiRenderWebPage, TheStoreIndexMatchesItsGoldens) {
+  const char* update = std::getenv("QOR_UPDATE_GOLDENS");
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    ScopedAppHome home;
+    TempDir dir;
+    std::string name = std::string("web-page-") + profile + ".png";
+    std::string output;
+    int status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " ui-render web-page " +
+                                dir.file(name) + " --device " + profile,
+                            &output, true);
+    ASSERT_EQ(status, 0) << output;
+    Data rendered = Data::contentsOfFile(dir.file(name));
+    if (update && std::string(update) == "1") ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+    Ref<CGImage> image = CGImage::createWithData(rendered);
+    Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
+    ASSERT_TRUE(image && golden) << name;
+    EXPECT_LT(differingShare(*image, *golden), 0.002) << name;
+  }
+}
+
+TEST(UiRenderWebPage, WithoutADisplayItFailsPlainly) {
+  ScopedAppHome home;
+  ScopedEnvironmentVariable display("DISPLAY", nullptr);
+  ScopedEnvironmentVariable wayland("WAYLAND_DISPLAY", nullptr);
+  TempDir dir;
+  std::string output;
+  EXPECT_EQ(runCommand(qorExecutable() + " ui-render web-page " + dir.file("w.png"), &output, true), 1) << output;
+  EXPECT_NE(output.find("no display"), std::string::npos) << output;
+}
+
+}  // namespace

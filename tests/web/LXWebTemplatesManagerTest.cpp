@@ -1,0 +1,397 @@
+#include "web/base/LXWebTemplatesManager.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+
+#include "foundation/ZKPropertyListSerialization.h"
+#include "net/shared/HVKDigest.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readLink(const std::string& path) {
+  std::error_code error;
+  return fs::read_symlink(path, error).string();
+}
+
+// Every path below a directory, links not followed, relative to it.
+std::vector<std::string> listing(const std::string& directory) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(directory, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    found.push_back(fs::path(it->path()).lexically_relative(directory).string());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+class LXWebTemplatesManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock = Clock::install(clock);
+    bundle = home.file("app/LXWebTemplates.bundle");
+    fs::create_directories(bundle + "/css");
+    writeTextFile(bundle + "/store-index.html", "<p>built in</p>");
+    writeTextFile(bundle + "/acknowledgements.html", "<p>thanks</p>");
+    writeTextFile(bundle + "/css/app.css", "body{}");
+    writeTextFile(bundle + "/.version", "builtin-1");
+    root = home.file("support/web-templates");
+    server.route("/yelt_bundle", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard<std::mutex> lock(mutex);
+      checkBodies.push_back(request.body);
+      response.set_content(reply, "text/plain");  // JSON whatever the declared type
+    });
+    server.route("/package.zip", [this](const httplib::Request&, httplib::Response& response) {
+      std::unique_lock<std::mutex> lock(mutex);
+      held.wait(lock, [this] { return !holdDownload; });
+      response.set_content(package, "application/zip");
+    });
+  }
+  void TearDown() override { Clock::install(previousClock); }
+
+  LXWebTemplatesConfiguration configuration() {
+    LXWebTemplatesConfiguration made;
+    made.rootPath = root;
+    made.bundlePath = bundle;
+    made.appVersion = appVersion;
+    made.checkURL = NSURL::URLWithString(server.baseURL() + "/yelt_bundle");
+    made.allowsHTTPPackages = true;
+    made.headers = {{"User-Agent", "qor-test"}};
+    return made;
+  }
+
+  // Runs one check cycle to its end and returns what it did.
+  std::string cycle(const Ref<LXWebTemplatesManager>& manager) {
+    auto done = std::make_shared<std::promise<std::string>>();
+    manager->checkForUpdates([done](const std::string& outcome) { done->set_value(outcome); });
+    auto future = done->get_future();
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "no answer";
+    return future.get();
+  }
+
+  // A zip of the entries (see make_package.py).
+  std::string makePackage(const Value& entries) {
+    std::string name = "package-" + std::to_string(packages++) + ".zip";
+    writeTextFile(scratch.file("entries.json"), *NSJSONSerialization::dataWithJSONObject(entries));
+    std::string output;
+    int status = runCommand("/usr/bin/python3 " + fixturePath("web-templates/make_package.py") + " " +
+                                scratch.file(name) + " " + scratch.file("entries.json"),
+                            &output, true);
+    EXPECT_EQ(status, 0) << output;
+    return scratch.file(name);
+  }
+
+  void offer(const std::string& zipPath, const std::string& version, std::string sha256 = "") {
+    std::lock_guard<std::mutex> lock(mutex);
+    package = readTextFile(zipPath);
+    if (sha256.empty()) sha256 = hvk_sha256(package);
+    reply = *NSJSONSerialization::dataWithJSONObject(
+        Value::dictionary({{"status", Value("outdated")},
+                           {"cdn_url", Value(server.baseURL() + "/package.zip")},
+                           {"version", Value(version)},
+                           {"sha256", Value(sha256)}}));
+  }
+  void answer(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    reply = text;
+  }
+  size_t checks() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return checkBodies.size();
+  }
+  Value metadata() { return zk_dictionaryWithPropertyListAtPath(root + "/metadata.plist"); }
+
+  std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+  std::shared_ptr<Clock> previousClock;
+  ScopedAppHome appHome;
+  TempDir home;
+  TempDir scratch;
+  int packages = 0;
+  std::string bundle;
+  std::string root;
+  std::string appVersion = "1.0";
+  std::mutex mutex;
+  std::condition_variable held;
+  bool holdDownload = false;
+  std::vector<std::string> checkBodies;
+  std::string reply = R"({"status":"latest"})";
+  std::string package;
+  // Last, so that its threads stop before what its routes read goes.
+  LoopbackServer server;
+};
+
+TEST_F(LXWebTemplatesManagerTest, FirstStartInstallsTheBuiltInVersionAndChecksAtOnce) {
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_EQ(manager->version(), "0");
+  EXPECT_EQ(readLink(root + "/default"), "0");
+  EXPECT_EQ(listing(root + "/0"),
+            (std::vector<std::string>{"acknowledgements.html", "css", "css/app.css", "store-index.html"}));
+  EXPECT_EQ(readLink(root + "/0/store-index.html"), fs::absolute(bundle + "/store-index.html").string());
+  EXPECT_TRUE(fs::is_directory(root + "/0/css") && !fs::is_symlink(root + "/0/css"));
+  Value stored = metadata();
+  EXPECT_EQ(stored["version"].string(), "0");
+  EXPECT_EQ(stored["marketingVersion"].string(), "1.0");
+  EXPECT_EQ(stored["version0IntrinsicVersion"].string(), "builtin-1");
+  EXPECT_LT(stored["lastCheckTime"].date().timeIntervalSince1970(), 0);
+  EXPECT_EQ(manager->URLForResource("store-index", "html")->absoluteString(),
+            "file://" + root + "/default/store-index.html");
+  EXPECT_EQ(manager->pathForResource("x", ""), root + "/default/x");
+  EXPECT_EQ(manager->pathForResource("missing", "html"), root + "/default/missing.html");
+
+  EXPECT_EQ(cycle(manager), "up to date");
+  ASSERT_EQ(checks(), 1u);
+  auto body = NSJSONSerialization::JSONObjectWithData(Data(checkBodies[0]));
+  ASSERT_TRUE(body);
+  EXPECT_EQ((*body)["version"].string(), "0");
+  EXPECT_EQ((*body)["app_version"].string(), "1.0");
+  EXPECT_EQ(server.requests()[0].header("User-Agent"), "qor-test");
+  EXPECT_EQ(server.requests()[0].method, "POST");
+}
+
+TEST_F(LXWebTemplatesManagerTest, AnAppUpdateResetsToTheBuiltInVersionAndChecksAtOnce) {
+  {
+    auto manager = LXWebTemplatesManager::create(configuration());
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})), "1");
+    EXPECT_EQ(cycle(manager), "installed 1");
+  }
+  clock->advance(60);
+  {
+    auto manager = LXWebTemplatesManager::create(configuration());
+    EXPECT_EQ(manager->version(), "1") << "same app: the installed version stays";
+    EXPECT_TRUE(cycle(manager).starts_with("throttled, 3540 s left"));
+  }
+  appVersion = "1.1";
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_EQ(manager->version(), "0");
+  EXPECT_EQ(readLink(root + "/default"), "0");
+  answer(R"({"status":"latest"})");
+  EXPECT_EQ(cycle(manager), "up to date");
+}
+
+TEST_F(LXWebTemplatesManagerTest, ABrokenVersionInUseEmptiesTheRoot) {
+  LXWebTemplatesManager::create(configuration());
+  writeTextFile(root + "/stray.txt", "x");
+  // The bundle the links point into moved (an app reinstall).
+  fs::rename(bundle, home.file("app/LXWebTemplates-moved.bundle"));
+  bundle = home.file("app/LXWebTemplates-moved.bundle");
+  ASSERT_FALSE(fs::exists(root + "/0/acknowledgements.html")) << "the link dangles";
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_FALSE(fs::exists(root + "/stray.txt"));
+  EXPECT_EQ(manager->version(), "0");
+  EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "<p>built in</p>");
+}
+
+TEST_F(LXWebTemplatesManagerTest, RepliesAreReadAsTheServerMeantThem) {
+  struct Case {
+    const char* reply;
+    const char* outcome;
+    bool records;
+  } cases[] = {
+      {R"({"status":"latest"})", "up to date", true},
+      {R"({"status":"LATEST-ish"})", "up to date", true},
+      {R"({"status":""})", "the reply has no status", false},
+      {R"({"other":1})", "the reply has no status", false},
+      {R"([1,2])", "the reply is not a dictionary", false},
+      {"not json", "the reply is not a dictionary", false},
+      {R"({"status":"Outdated","cdn_url":"https://x/p.zip"})", "the reply names no package", false},
+      {R"({"status":"outdated","version":"2"})", "the reply names no package", false},
+      {R"({"status":"outdated","version":"..","cdn_url":"https://x/p.zip","sha256":"0"})", "the reply names no package", false},
+  };
+  for (const auto& row : cases) {
+    TempDir fresh;
+    root = fresh.file("root");
+    auto manager = LXWebTemplatesManager::create(configuration());
+    answer(row.reply);
+    EXPECT_EQ(cycle(manager), row.outcome) << row.reply;
+    bool recorded = manager->lastCheckTime().timeIntervalSince1970() > 0;
+    EXPECT_EQ(recorded, row.records) << row.reply;
+    EXPECT_EQ(metadata()["lastCheckTime"].date().timeIntervalSince1970() > 0, row.records) << row.reply;
+    EXPECT_EQ(manager->version(), "0");
+  }
+}
+
+TEST_F(LXWebTemplatesManagerTest, AnIncrementalPackageBorrowsWhatItLacks) {
+  auto manager = LXWebTemplatesManager::create(configuration());
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("<p>one</p>")}}),
+                                  Value::dictionary({{"name", Value("new.html")}, {"text", Value("new")}})})),
+        "1");
+  EXPECT_EQ(cycle(manager), "installed 1");
+  EXPECT_EQ(manager->version(), "1");
+  EXPECT_EQ(readLink(root + "/default"), "1");
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "<p>one</p>");
+  EXPECT_EQ(readTextFile(manager->pathForResource("new", "html")), "new");
+  EXPECT_EQ(readLink(root + "/1/acknowledgements.html"), fs::absolute(bundle + "/acknowledgements.html").string());
+  EXPECT_EQ(metadata()["version"].string(), "1");
+  for (const auto& left : listing(appHome.path() + "/tmp")) {
+    EXPECT_FALSE(left.starts_with("LXWebTemplates-")) << "the download is removed: " << left;
+  }
+  EXPECT_TRUE(fs::exists(root + "/0")) << "older versions stay until an eviction";
+}
+
+TEST_F(LXWebTemplatesManagerTest, ChecksComeAtMostHourlyAndNeverDuringADownload) {
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_EQ(cycle(manager), "up to date");
+  clock->advance(3599);
+  EXPECT_EQ(cycle(manager), "throttled, 1 s left");
+  EXPECT_EQ(checks(), 1u);
+  clock->advance(1);
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "2");
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    holdDownload = true;
+  }
+  auto done = std::make_shared<std::promise<std::string>>();
+  manager->checkForUpdates([done](const std::string& outcome) { done->set_value(outcome); });
+  // The manager's queue runs in order, so this check finds the first in flight.
+  EXPECT_EQ(cycle(manager), "busy");
+  manager->applicationDidBecomeActive();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    holdDownload = false;
+  }
+  held.notify_all();
+  auto future = done->get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(future.get(), "installed 2");
+  EXPECT_EQ(checks(), 2u);
+}
+
+// Hostile packages change nothing and write nothing outside the root.
+TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
+  std::string outside = home.file("outside");
+  fs::create_directories(outside);
+  auto file = [](const std::string& name, const std::string& text = "x") {
+    return Value::dictionary({{"name", Value(name)}, {"text", Value(text)}});
+  };
+  struct Case {
+    const char* what;
+    Value entries;
+    std::string version;
+    bool badDigest;
+  } cases[] = {
+      {"a parent path", Value::array({file("ok.html"), file("../x")}), "5", false},
+      {"an absolute path", Value::array({file("/etc/qor-web-templates-test-x")}), "5", false},
+      {"a link to /etc", Value::array({Value::dictionary({{"name", Value("etc")}, {"link", Value("/etc")}}), file("etc/passwd2")}), "5", false},
+      {"a link climbing out", Value::array({Value::dictionary({{"name", Value("a/up")}, {"link", Value("../../outside")}})}), "5", false},
+      {"a climbing path", Value::array({file("a/../../b")}), "5", false},
+      {"a backslash", Value::array({file("a\\..\\..\\b")}), "5", false},
+      {"a device", Value::array({Value::dictionary({{"name", Value("dev")}, {"device", Value(true)}})}), "5", false},
+      {"5,000 entries", Value::array({Value::dictionary({{"many", Value(5000)}})}), "5", false},
+      {"a claimed 1 GB entry", Value::array({Value::dictionary({{"name", Value("big")}, {"text", Value("x")}, {"claim", Value(int64_t{1} << 30)}})}), "5", false},
+      {"a bad sha256", Value::array({file("fine.html")}), "5", true},
+      {"the version in use, badly", Value::array({file("ok.html"), file("../y")}), "1", false},
+  };
+  auto manager = LXWebTemplatesManager::create(configuration());
+  offer(makePackage(Value::array({file("store-index.html", "v1")})), "1");
+  ASSERT_EQ(cycle(manager), "installed 1");
+  auto before = listing(root);
+  for (auto& row : cases) {
+    clock->advance(3600);
+    offer(makePackage(row.entries), row.version, row.badDigest ? std::string(64, 'a') : "");
+    std::string outcome = cycle(manager);
+    EXPECT_TRUE(outcome.starts_with("the package was refused") || outcome.find("sha256") != std::string::npos)
+        << row.what << ": " << outcome;
+    EXPECT_EQ(manager->version(), "1") << row.what;
+    EXPECT_EQ(readLink(root + "/default"), "1") << row.what;
+    EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "v1") << row.what;
+    EXPECT_EQ(listing(root), before) << row.what;
+    EXPECT_TRUE(listing(outside).empty()) << row.what;
+    EXPECT_FALSE(fs::exists(home.file("support/x"))) << row.what;
+    EXPECT_FALSE(fs::exists(home.file("support/b"))) << row.what;
+    EXPECT_FALSE(fs::exists("/etc/qor-web-templates-test-x")) << row.what;
+    EXPECT_FALSE(fs::exists("/etc/passwd2")) << row.what;
+  }
+}
+
+TEST_F(LXWebTemplatesManagerTest, VersionNamesArePlainDirectoryNames) {
+  for (const std::string& good : {std::string("1"), std::string("2024.01-a_b"), std::string("..a"), std::string(64, 'v')}) {
+    EXPECT_TRUE(LXWebTemplatesManager::isAcceptableVersion(good)) << good;
+  }
+  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
+                                 std::string("a b"), std::string(65, 'v'), std::string("\xc3\xa9")}) {
+    EXPECT_FALSE(LXWebTemplatesManager::isAcceptableVersion(bad)) << bad;
+  }
+}
+
+TEST_F(LXWebTemplatesManagerTest, PackagesComeOnlyOverHTTPSUnlessTheServerIsPlain) {
+  auto made = configuration();
+  made.allowsHTTPPackages = false;
+  auto manager = LXWebTemplatesManager::create(made);
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "1");
+  EXPECT_EQ(cycle(manager), "the package address is not https");
+  EXPECT_EQ(manager->version(), "0");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LXWebTemplatesManagerTest, ADownloadStopsAt32MiBWhateverTheServerDeclares) {
+  auto manager = LXWebTemplatesManager::create(configuration());
+  for (bool declared : {true, false}) {
+    server.route("/package.zip", [declared](const httplib::Request&, httplib::Response& response) {
+      constexpr size_t kSize = (size_t{32} << 20) + 1;
+      if (declared) return response.set_content(std::string(kSize, 'z'), "application/zip");
+      response.set_chunked_content_provider("application/zip", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= kSize) {
+          sink.done();
+          return true;
+        }
+        std::string chunk(std::min<size_t>(1 << 20, kSize - offset), 'z');
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "9");
+    clock->advance(3600);
+    EXPECT_EQ(cycle(manager), "the package is larger than 32 MiB") << declared;
+    EXPECT_EQ(manager->version(), "0");
+    EXPECT_FALSE(fs::exists(root + "/9"));
+  }
+}
+
+}  // namespace
+
+#include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/TemplateRoutes.h"
+
+namespace {
+
+// Against the publisher's own server, as `qor serve` runs it.
+TEST_F(LXWebTemplatesManagerTest, ThePublisherServerOffersItsNewestPackage) {
+  std::string error;
+  auto publisher = PublisherServer::start(PublisherServerOptions{}, &error);
+  ASSERT_TRUE(publisher) << error;
+  auto made = configuration();
+  made.checkURL = NSURL::URLWithString(publisher->baseURL() + "/yelt_bundle");
+  auto manager = LXWebTemplatesManager::create(made);
+  EXPECT_EQ(cycle(manager), "installed 1");
+  std::string page = readTextFile(manager->pathForResource("store-index", "html"));
+  EXPECT_NE(page.find("Version 1 of the package"), std::string::npos);
+  EXPECT_FALSE(fs::is_symlink(root + "/1/store-index.html"));
+  EXPECT_TRUE(fs::is_symlink(root + "/1/acknowledgements.html"));
+  clock->advance(3600);
+  EXPECT_EQ(cycle(manager), "up to date");
+
+  // Whatever the server offers is checked like any download.
+  publisher->templates().offer("2", readTextFile(makePackage(Value::array(
+                                        {Value::dictionary({{"name", Value("../escape")}, {"text", Value("x")}})}))));
+  clock->advance(3600);
+  EXPECT_TRUE(cycle(manager).starts_with("the package was refused")) << "a package leaving its folder";
+  EXPECT_EQ(manager->version(), "1");
+  EXPECT_FALSE(fs::exists(home.file("support/escape")));
+}
+
+}  // namespace

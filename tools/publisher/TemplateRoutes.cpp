@@ -1,0 +1,154 @@
+#include "tools/publisher/TemplateRoutes.h"
+
+#include <httplib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "net/shared/HVKDigest.h"
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "tools/publisher/PublisherReplies.h"
+
+namespace fs = std::filesystem;
+using publisher::reply;
+
+namespace {
+
+void put16(std::string& out, uint32_t value) {
+  out += char(value & 0xff);
+  out += char((value >> 8) & 0xff);
+}
+void put32(std::string& out, uint32_t value) {
+  put16(out, value & 0xffff);
+  put16(out, value >> 16);
+}
+
+}  // namespace
+
+std::string TemplateRoutes::zipDirectory(const std::string& directory) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(directory, error); it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_regular_file()) paths.push_back(fs::path(it->path()).lexically_relative(directory).string());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::string zip;
+  std::string central;
+  for (const auto& path : paths) {
+    bool ok = false;
+    Data contents = Data::contentsOfFile(directory + "/" + path, &ok);
+    uint32_t crc = static_cast<uint32_t>(::crc32(0, contents.bytes(), static_cast<uInt>(contents.size())));
+    uint32_t offset = static_cast<uint32_t>(zip.size());
+    put32(zip, 0x04034b50);
+    put16(zip, 10);  // version needed
+    put16(zip, 0x0800);  // UTF-8 names
+    put16(zip, 0);  // stored
+    put16(zip, 0);
+    put16(zip, 0x21);  // 1980-01-01
+    put32(zip, crc);
+    put32(zip, static_cast<uint32_t>(contents.size()));
+    put32(zip, static_cast<uint32_t>(contents.size()));
+    put16(zip, static_cast<uint32_t>(path.size()));
+    put16(zip, 0);
+    zip += path;
+    zip.append(reinterpret_cast<const char*>(contents.bytes()), contents.size());
+
+    put32(central, 0x02014b50);
+    put16(central, 0x031e);  // made by Unix
+    put16(central, 10);
+    put16(central, 0x0800);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0x21);
+    put32(central, crc);
+    put32(central, static_cast<uint32_t>(contents.size()));
+    put32(central, static_cast<uint32_t>(contents.size()));
+    put16(central, static_cast<uint32_t>(path.size()));
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0);
+    put16(central, 0);
+    put32(central, 0100644u << 16);
+    put32(central, offset);
+    central += path;
+  }
+  uint32_t centralOffset = static_cast<uint32_t>(zip.size());
+  zip += central;
+  put32(zip, 0x06054b50);
+  put16(zip, 0);
+  put16(zip, 0);
+  put16(zip, static_cast<uint32_t>(paths.size()));
+  put16(zip, static_cast<uint32_t>(paths.size()));
+  put32(zip, static_cast<uint32_t>(central.size()));
+  put32(zip, centralOffset);
+  put16(zip, 0);
+  return zip;
+}
+
+TemplateRoutes::TemplateRoutes(std::string baseURL) : baseURL_(std::move(baseURL)) {}
+
+void TemplateRoutes::loadVersions(const std::string& directory) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(directory, error)) {
+    if (!entry.is_directory()) continue;
+    offer(entry.path().filename().string(), zipDirectory(entry.path().string()));
+  }
+}
+
+void TemplateRoutes::offer(const std::string& version, std::string zip) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  packages_[version] = std::make_shared<const std::string>(std::move(zip));
+  if (offered_.empty() || version > offered_) offered_ = version;
+}
+
+void TemplateRoutes::scriptCheckReply(std::string body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scriptedReply_ = std::move(body);
+}
+
+bool TemplateRoutes::serve(const httplib::Request& request, httplib::Response& response) {
+  if (request.path == kCheckPath) {
+    if (request.method != "POST") {
+      reply(response, 405, Value::dictionary({{"message", "POST only"}}));
+      return true;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (scriptedReply_) {
+      response.set_content(*scriptedReply_, "application/json");
+      scriptedReply_.reset();
+      return true;
+    }
+    auto body = NSJSONSerialization::JSONObjectWithData(Data(std::string_view(request.body)));
+    const Value* version = body && body->isDictionary() ? body->find("version") : nullptr;
+    std::string current = version && version->isString() ? version->string() : "";
+    auto package = packages_.find(offered_);
+    if (package == packages_.end() || current == offered_) {
+      reply(response, 200, Value::dictionary({{"status", "latest"}}));
+      return true;
+    }
+    reply(response, 200,
+          Value::dictionary({{"status", "outdated"},
+                             {"cdn_url", baseURL_ + kPackagePrefix + offered_ + ".zip"},
+                             {"version", offered_},
+                             {"sha256", hvk_sha256(*package->second)}}));
+    return true;
+  }
+  if (request.path.rfind(kPackagePrefix, 0) != 0) return false;
+  std::string name = request.path.substr(std::string(kPackagePrefix).size());
+  if (name.size() < 5 || name.compare(name.size() - 4, 4, ".zip") != 0) return false;
+  std::shared_ptr<const std::string> package;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = packages_.find(name.substr(0, name.size() - 4));
+    if (found != packages_.end()) package = found->second;
+  }
+  if (!package) {
+    reply(response, 404, Value::dictionary({{"message", "no such package"}}));
+    return true;
+  }
+  response.set_content(*package, "application/zip");
+  return true;
+}

@@ -1,0 +1,565 @@
+#include "web/base/LXWebTemplatesManager.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "app/LXEnvProduction.h"
+#include "app/LXHTTPHeaderFields.h"
+#include "foundation/HVKLogger.h"
+#include "foundation/ZKFatal.h"
+#include "foundation/ZKPropertyListSerialization.h"
+#include "foundation/ZKZipFileArchive.h"
+#include "net/shared/HVKDigest.h"
+#include "platform/dispatch/Clock.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLResponse.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefaultLink = "default";
+constexpr const char* kMetadataFile = "metadata.plist";
+constexpr const char* kIntrinsicVersionFile = ".version";
+// Staging directories start with a dot, so they never collide with a version
+// name the server may choose... except ".": hence names of our own shape.
+constexpr const char* kStagingPrefix = ".staging-";
+// The distant past as far as property lists reach (they keep dates in 32-bit
+// seconds around 2001): December 1932.
+const Date kDistantPast = Date::fromReferenceDate(static_cast<double>(std::numeric_limits<int32_t>::min()));
+
+HVKLogger& logger() { return *HVKLogger::sharedLogger(); }
+
+Date now() { return Date(Clock::currentTime()); }
+
+bool isDistantPast(Date date) { return date.timeIntervalSince1970() <= kDistantPast.timeIntervalSince1970(); }
+
+bool hasComponent(const std::string& name, const std::string& component) {
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    if (name.compare(start, end - start, component) == 0 && end - start == component.size()) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Where a link entry's target lands, relative to the version directory; false
+// when it climbs out of it.
+bool linkStaysInside(const std::string& entryName, const std::string& target) {
+  if (target.empty() || target[0] == '/' || target.find('\\') != std::string::npos) return false;
+  std::vector<std::string> stack;
+  auto push = [&stack](const std::string& path, bool dropLast) -> bool {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t end = path.find('/', start);
+      if (end == std::string::npos) end = path.size();
+      parts.push_back(path.substr(start, end - start));
+      start = end + 1;
+    }
+    if (dropLast && !parts.empty()) parts.pop_back();
+    for (const auto& part : parts) {
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (stack.empty()) return false;
+        stack.pop_back();
+      } else {
+        stack.push_back(part);
+      }
+    }
+    return true;
+  };
+  return push(entryName, true) && push(target, false);
+}
+
+// Every entry of a downloaded package is checked before anything is written.
+bool checkPackage(const Ref<ZKZipFileArchive>& archive, std::string& refusal) {
+  const auto& entries = archive->entries();
+  if (entries.size() > LXWebTemplatesManager::kMaximumEntries) {
+    refusal = "more than " + std::to_string(LXWebTemplatesManager::kMaximumEntries) + " entries";
+    return false;
+  }
+  uint64_t unpacked = 0;
+  for (const auto& entry : entries) {
+    auto name = entry->filename();
+    if (!name || name->empty()) {
+      refusal = "an entry without a readable name";
+      return false;
+    }
+    if ((*name)[0] == '/' || name->find('\\') != std::string::npos || name->find('\0') != std::string::npos ||
+        hasComponent(*name, "..")) {
+      refusal = "the entry \"" + *name + "\" leaves the package";
+      return false;
+    }
+    uint16_t type = entry->fileMode() & S_IFMT;
+    if (type != 0 && type != S_IFREG && type != S_IFDIR && type != S_IFLNK) {
+      refusal = "the entry \"" + *name + "\" is not a file, directory or link";
+      return false;
+    }
+    if (entry->decompressedSize() > LXWebTemplatesManager::kMaximumUnpackedBytes - unpacked) {
+      refusal = "more than " + std::to_string(LXWebTemplatesManager::kMaximumUnpackedBytes >> 20) + " MiB unpacked";
+      return false;
+    }
+    unpacked += entry->decompressedSize();
+    if (type == S_IFLNK) {
+      if (entry->decompressedSize() > 4096) {
+        refusal = "the link \"" + *name + "\" is too long";
+        return false;
+      }
+      auto stream = entry->stream();
+      std::string target;
+      if (stream) {
+        stream->open();
+        uint8_t buffer[4097];
+        int64_t count;
+        while ((count = stream->read(buffer, sizeof buffer)) > 0 && target.size() <= 4096) {
+          target.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(count));
+        }
+        stream->close();
+      }
+      if (!linkStaysInside(*name, target)) {
+        refusal = "the link \"" + *name + "\" leaves the package";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Links every file of the built-in bundle the package did not bring; its
+// directories become real ones.
+bool fillFromBundle(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
+  std::error_code error;
+  fs::recursive_directory_iterator walk(bundlePath, error);
+  if (error) {
+    refusal = "the built-in bundle cannot be read";
+    return false;
+  }
+  for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) {
+      refusal = "the built-in bundle cannot be read";
+      return false;
+    }
+    std::string relative = fs::path(it->path()).lexically_relative(bundlePath).string();
+    if (relative == kIntrinsicVersionFile) continue;
+    std::string target = directory + "/" + relative;
+    struct stat existing {};
+    bool exists = ::lstat(target.c_str(), &existing) == 0;
+    if (it->is_directory()) {
+      if (exists && S_ISDIR(existing.st_mode)) continue;
+      if (exists || ::mkdir(target.c_str(), 0755) != 0) {
+        refusal = "\"" + relative + "\" cannot be a directory";
+        return false;
+      }
+      continue;
+    }
+    if (exists) continue;  // the package's own file wins
+    if (::symlink(fs::absolute(it->path()).string().c_str(), target.c_str()) != 0) {
+      refusal = "\"" + relative + "\" cannot be linked";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Receives a package into memory and gives up as soon as it outgrows the cap,
+// whatever the server declared.
+class CappedDownload : public NSURLSessionDataDelegate {
+ public:
+  using Completion = std::function<void(const Data&, const Ref<NSURLResponse>&, const Ref<NSError>&, bool tooLarge)>;
+  CappedDownload(uint64_t cap, Completion completion) : cap_(cap), completion_(std::move(completion)) {}
+
+  void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>&, const Ref<NSURLResponse>& response,
+                  ResponseHandler completionHandler) override {
+    response_ = response;
+    if (response && response->expectedContentLength() > 0 &&
+        static_cast<uint64_t>(response->expectedContentLength()) > cap_) {
+      tooLarge_ = true;
+      return completionHandler(NSURLSessionResponseDisposition::Cancel);
+    }
+    completionHandler(NSURLSessionResponseDisposition::Allow);
+  }
+  void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Data& data) override {
+    if (tooLarge_) return;
+    if (data.size() > cap_ - body_.size()) {
+      tooLarge_ = true;
+      task->cancel();
+      return;
+    }
+    body_.append(data);
+  }
+  void URLSession(const Ref<NSURLSession>& session, const Ref<NSURLSessionTask>&, const Ref<NSError>& error) override {
+    Data body(body_.bytes(), body_.size());
+    auto completion = std::move(completion_);
+    if (completion) completion(body, response_, error, tooLarge_);
+    session->finishTasksAndInvalidate();
+  }
+  bool handlesServerTrustAsDefault() const override { return true; }
+
+ private:
+  uint64_t cap_;
+  Completion completion_;
+  Ref<NSURLResponse> response_;
+  MutableData body_;
+  bool tooLarge_ = false;
+};
+
+}  // namespace
+
+bool LXWebTemplatesManager::isAcceptableVersion(const std::string& version) {
+  if (version.empty() || version.size() > 64 || version == "." || version == "..") return false;
+  for (char c : version) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+              c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+LXWebTemplatesManager::LXWebTemplatesManager(LXWebTemplatesConfiguration configuration)
+    : configuration_(std::move(configuration)),
+      queue_(DispatchQueue::createSerial("LXWebTemplatesManager", QualityOfService::Background)) {
+  auto sessionConfiguration = configuration_.sessionConfiguration
+                                  ? configuration_.sessionConfiguration
+                                  : NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  session_ = NSURLSession::sessionWithConfiguration(sessionConfiguration);
+}
+
+LXWebTemplatesManager::~LXWebTemplatesManager() {
+  if (session_) session_->invalidateAndCancel();
+}
+
+Ref<LXWebTemplatesManager> LXWebTemplatesManager::create(LXWebTemplatesConfiguration configuration) {
+  auto manager = std::make_shared<LXWebTemplatesManager>(std::move(configuration));
+  manager->queue_->sync([&] { manager->setUp(); });
+  return manager;
+}
+
+LXWebTemplatesConfiguration LXWebTemplatesManager::defaultConfiguration() {
+  LXWebTemplatesConfiguration configuration;
+  auto mainBundle = NSBundle::mainBundle();
+  Value name = mainBundle ? mainBundle->objectForInfoDictionaryKey("CFBundleName") : Value();
+  if (!name.isString() || name.string().empty()) ZKFatal("Failed to retrieve main bundle name.");
+  configuration.rootPath = libraryDirectory() + "/Application Support/" + name.string() + "/web-templates";
+  std::string bundle = mainBundle->pathForResource("LXWebTemplates", "bundle");
+  if (bundle.empty()) ZKFatal("Failed to locate \"%s.bundle\".", "LXWebTemplates");
+  if (!fs::is_directory(bundle)) ZKFatal("Failed to initiate \"%s.bundle\".", "LXWebTemplates");
+  configuration.bundlePath = bundle;
+  Value shortVersion = mainBundle->objectForInfoDictionaryKey("CFBundleShortVersionString");
+  configuration.appVersion = shortVersion.isString() ? shortVersion.string() : "";
+  auto env = LXEnvProduction::sharedEnv();
+  configuration.checkURL = NSURL::URLWithString(env->webBaseURL() + "/yelt_bundle");
+  configuration.allowsHTTPPackages = env->webBaseURL().starts_with("http://");
+  configuration.headers = LXHTTPHeaderFields::allHTTPHeaderFields();
+  return configuration;
+}
+
+Ref<LXWebTemplatesManager> LXWebTemplatesManager::sharedManager() {
+  static Ref<LXWebTemplatesManager> shared = [] {
+    auto manager = create(defaultConfiguration());
+    manager->checkForUpdates();
+    return manager;
+  }();
+  return shared;
+}
+
+void LXWebTemplatesManager::load() {
+  DispatchQueue::global(QualityOfService::Background)->async([] { sharedManager(); });
+}
+
+std::string LXWebTemplatesManager::metadataPath() const { return configuration_.rootPath + "/" + kMetadataFile; }
+
+std::string LXWebTemplatesManager::intrinsicVersion() const {
+  bool ok = false;
+  Data text = Data::contentsOfFile(configuration_.bundlePath + "/" + kIntrinsicVersionFile, &ok);
+  return ok ? std::string(reinterpret_cast<const char*>(text.bytes()), text.size()) : std::string();
+}
+
+void LXWebTemplatesManager::setUp() {
+  std::error_code error;
+  fs::create_directories(configuration_.rootPath, error);
+  if (error || !fs::is_directory(configuration_.rootPath)) {
+    ZKFatal("Unable to create directory at \"%s\", due to \"%s\".", configuration_.rootPath.c_str(),
+            error.message().c_str());
+  }
+  // Staging left by a process that stopped halfway is never a version.
+  for (const auto& entry : fs::directory_iterator(configuration_.rootPath, error)) {
+    if (entry.path().filename().string().starts_with(kStagingPrefix)) fs::remove_all(entry.path(), error);
+  }
+  validateDefaultVersionOrEvictEverything();
+  loadMetadataOrBootstrap();
+}
+
+void LXWebTemplatesManager::validateDefaultVersionOrEvictEverything() {
+  std::string defaultPath = configuration_.rootPath + "/" + kDefaultLink;
+  struct stat link {};
+  if (::lstat(defaultPath.c_str(), &link) != 0) return;
+  bool valid = false;
+  std::error_code error;
+  fs::recursive_directory_iterator walk(defaultPath, error);
+  if (!error) {
+    for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (error) break;
+      if (it->is_directory(error)) continue;
+      valid = ::access(it->path().c_str(), R_OK) == 0;
+      break;
+    }
+  }
+  if (valid) return;
+  logger().logWithLevel(1, "web templates: the version in use is broken; starting over");
+  for (const auto& entry : fs::directory_iterator(configuration_.rootPath, error)) fs::remove_all(entry.path(), error);
+}
+
+void LXWebTemplatesManager::loadMetadataOrBootstrap() {
+  Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPath());
+  std::string intrinsic = intrinsicVersion();
+  if (metadata.isDictionary()) {
+    const Value& version = metadata["version"];
+    const Value& lastCheck = metadata["lastCheckTime"];
+    const Value& marketing = metadata["marketingVersion"];
+    const Value& version0 = metadata["version0IntrinsicVersion"];
+    if (version.isString() && isAcceptableVersion(version.string()) && lastCheck.isDate() && marketing.isString() &&
+        marketing.string() == configuration_.appVersion && version0.isString() && version0.string() == intrinsic) {
+      std::lock_guard<std::mutex> lock(stateMutex_);
+      version_ = version.string();
+      lastCheckTime_ = lastCheck.date();
+      return;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    version_ = "0";
+    lastCheckTime_ = kDistantPast;
+  }
+  if (!installPackage("", "0")) ZKFatal("Failed to bootstrap version 0.");
+  Value fresh = Value::dictionary({{"version", Value("0")},
+                                   {"lastCheckTime", Value(kDistantPast)},
+                                   {"marketingVersion", Value(configuration_.appVersion)},
+                                   {"version0IntrinsicVersion", Value(intrinsic)}});
+  if (!zk_writeToPropertyListAtPath(fresh, metadataPath(), true, 0, NSPropertyListBinaryFormat_v1_0)) {
+    ZKFatal("Failed to write metadata to \"%s\".", metadataPath().c_str());
+  }
+}
+
+bool LXWebTemplatesManager::installPackage(const std::string& zipPath, const std::string& version,
+                                           std::string* refusal) {
+  std::string why;
+  auto refuse = [&](const std::string& reason) {
+    why = reason;
+    if (refusal) *refusal = reason;
+    logger().logWithLevel(1, "web templates: package %s refused: %s", version.c_str(), reason.c_str());
+    return false;
+  };
+  if (!isAcceptableVersion(version)) return refuse("the version is not a plain name");
+  std::string root = configuration_.rootPath;
+  std::string staging = root + "/" + kStagingPrefix + "XXXXXX";
+  if (!::mkdtemp(staging.data())) return refuse("no staging directory");
+  ::chmod(staging.c_str(), 0755);
+  std::error_code error;
+  auto fail = [&](const std::string& reason) {
+    fs::remove_all(staging, error);
+    return refuse(reason);
+  };
+
+  if (!zipPath.empty()) {
+    auto archive = ZKZipFileArchive::archiveWithContentsOfFile(zipPath);
+    if (!archive) return fail("not a zip archive");
+    std::string reason;
+    if (!checkPackage(archive, reason)) return fail(reason);
+    archive->setMaximumUnzippedSize(kMaximumUnpackedBytes);
+    if (!archive->unzipToDirectory(staging)) return fail("it could not be unpacked");
+  }
+  std::string reason;
+  if (!fillFromBundle(configuration_.bundlePath, staging, reason)) return fail(reason);
+
+  // The new version takes its place in one step; one of the same name that
+  // is in use stays whole until then.
+  std::string target = root + "/" + version;
+  struct stat existing {};
+  if (::lstat(target.c_str(), &existing) == 0) {
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
+      return fail("the old version could not be replaced");
+    }
+    fs::remove_all(staging, error);  // now the old version
+  } else if (::rename(staging.c_str(), target.c_str()) != 0) {
+    return fail("the version could not be placed");
+  }
+
+  std::string link = root + "/" + kDefaultLink;
+  std::string nextLink = root + "/" + kStagingPrefix + "default";
+  ::unlink(nextLink.c_str());
+  if (::symlink(version.c_str(), nextLink.c_str()) != 0 || ::rename(nextLink.c_str(), link.c_str()) != 0) {
+    ::unlink(nextLink.c_str());
+    return refuse("\"default\" could not be moved");
+  }
+  return true;
+}
+
+std::string LXWebTemplatesManager::pathForResource(const std::string& name, const std::string& type) const {
+  std::string path = configuration_.rootPath + "/" + kDefaultLink + "/" + name;
+  if (!type.empty()) path += "." + type;
+  return path;
+}
+
+Ref<NSURL> LXWebTemplatesManager::URLForResource(const std::string& name, const std::string& extension) const {
+  std::string path = pathForResource(name, extension);
+  std::string encoded;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+                 c == '-' || c == '_' || c == '~';
+    if (plain) {
+      encoded += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      encoded += escaped;
+    }
+  }
+  return NSURL::URLWithString("file://" + encoded);
+}
+
+std::string LXWebTemplatesManager::version() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return version_;
+}
+
+Date LXWebTemplatesManager::lastCheckTime() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return lastCheckTime_;
+}
+
+void LXWebTemplatesManager::applicationDidBecomeActive() {
+  std::weak_ptr<LXWebTemplatesManager> weak = self();
+  DispatchQueue::global(QualityOfService::Background)->async([weak] {
+    if (auto manager = weak.lock()) manager->checkForUpdates();
+  });
+}
+
+void LXWebTemplatesManager::checkForUpdates(std::function<void(const std::string&)> finished) {
+  auto self = this->self();
+  queue_->async([self, finished = std::move(finished)]() mutable { self->checkLocked(std::move(finished)); });
+}
+
+void LXWebTemplatesManager::checkLocked(std::function<void(const std::string&)> finished) {
+  auto report = [finished](const std::string& outcome) {
+    if (finished) finished(outcome);
+  };
+  if (checkInFlight_) return report("busy");
+  Date last = lastCheckTime();
+  double since = now().timeIntervalSince(last);
+  if (!isDistantPast(last) && since < kCheckInterval) {
+    return report("throttled, " + std::to_string(static_cast<int64_t>(std::ceil(kCheckInterval - since))) + " s left");
+  }
+  if (!configuration_.checkURL) return report("no server to ask");
+  NSURLRequest request(configuration_.checkURL, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+  request.setHTTPMethod("POST");
+  for (const auto& [name, value] : configuration_.headers) request.setValueForHTTPHeaderField(value, name);
+  request.setValueForHTTPHeaderField("application/json", "Content-Type");
+  Value body = Value::dictionary({{"app_version", Value(configuration_.appVersion)}, {"version", Value(version())}});
+  request.setHTTPBody(Data(NSJSONSerialization::dataWithJSONObject(body).value_or("{}")));
+  checkInFlight_ = true;
+  auto self = this->self();
+  auto task = session_->dataTaskWithRequest(
+      request, [self, report](const Data& data, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+        self->queue_->async([self, data, response, error, report] { self->handleCheckReply(data, response, error, report); });
+      });
+  task->resume();
+}
+
+void LXWebTemplatesManager::handleCheckReply(const Data& body, const Ref<NSURLResponse>&, const Ref<NSError>& error,
+                                             std::function<void(const std::string&)> finished) {
+  auto end = [this, finished](const std::string& outcome) {
+    checkInFlight_ = false;
+    if (finished) finished(outcome);
+  };
+  if (error) return end("the check failed: " + error->localizedDescription());
+  auto reply = NSJSONSerialization::JSONObjectWithData(body);
+  if (!reply || !reply->isDictionary()) return end("the reply is not a dictionary");
+  const Value& status = (*reply)["status"];
+  if (!status.isString() || status.string().empty()) return end("the reply has no status");
+  if (!NSStringEqualsCaseInsensitive(status.string(), "outdated")) {
+    recordCheck(nullptr);
+    return end("up to date");
+  }
+  const Value& cdn = (*reply)["cdn_url"];
+  const Value& version = (*reply)["version"];
+  const Value& sha256 = (*reply)["sha256"];
+  Ref<NSURL> url = cdn.isString() && !cdn.string().empty() ? NSURL::URLWithString(cdn.string()) : nullptr;
+  if (!url || !version.isString() || !isAcceptableVersion(version.string())) {
+    return end("the reply names no package");
+  }
+  bool secure = url->scheme() == "https" || (url->scheme() == "http" && configuration_.allowsHTTPPackages);
+  if (!secure) return end("the package address is not https");
+  if (!sha256.isString() || sha256.string().size() != 64) return end("the reply has no sha256");
+  downloadPackage(url, version.string(), sha256.string(), [end](const std::string& outcome) { end(outcome); });
+}
+
+void LXWebTemplatesManager::downloadPackage(const Ref<NSURL>& url, const std::string& version,
+                                            const std::string& sha256,
+                                            std::function<void(const std::string&)> finished) {
+  NSURLRequest request(url, NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
+  for (const auto& [name, value] : configuration_.headers) request.setValueForHTTPHeaderField(value, name);
+  auto self = this->self();
+  auto download = std::make_shared<CappedDownload>(kMaximumDownloadBytes, [self, version, sha256, finished](
+                                                                              const Data& data,
+                                                                              const Ref<NSURLResponse>& response,
+                                                                              const Ref<NSError>& error, bool tooLarge) {
+    self->queue_->async([self, version, sha256, finished, data, response, error, tooLarge] {
+      if (tooLarge) return finished("the package is larger than 32 MiB");
+      auto* http = dynamic_cast<NSHTTPURLResponse*>(response.get());
+      if (error || !http || http->statusCode() != 200) return finished("the download failed");
+      if (!NSStringEqualsCaseInsensitive(hvk_sha256(data), sha256)) {
+        self->recordCheck(nullptr);
+        return finished("the package's sha256 does not match");
+      }
+      double stamp = std::round(now().timeIntervalSinceReferenceDate());
+      char name[512];
+      std::snprintf(name, sizeof name, "LXWebTemplates-%s-downloaded-%llx.zip", version.c_str(),
+                    static_cast<unsigned long long>(static_cast<int64_t>(stamp)));
+      std::string path = NSTemporaryDirectory() + name;
+      FILE* file = std::fopen(path.c_str(), "wb");
+      bool written = file && std::fwrite(data.bytes(), 1, data.size(), file) == data.size();
+      if (file) written = std::fclose(file) == 0 && written;
+      if (!written) {
+        ::unlink(path.c_str());
+        return finished("the package could not be saved");
+      }
+      std::string refusal;
+      bool installed = self->installPackage(path, version, &refusal);
+      self->recordCheck(installed ? &version : nullptr);
+      ::unlink(path.c_str());
+      finished(installed ? "installed " + version : "the package was refused: " + refusal);
+    });
+  });
+  auto session = NSURLSession::sessionWithConfiguration(session_->configuration(), download);
+  session->dataTaskWithRequest(request)->resume();
+}
+
+void LXWebTemplatesManager::recordCheck(const std::string* version) {
+  Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPath());
+  if (!metadata.isDictionary()) ZKFatal("Invalid metadata at \"%s\".", metadataPath().c_str());
+  Date time = now();
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (version) version_ = *version;
+    lastCheckTime_ = time;
+  }
+  if (version) metadata.dictionaryItems()["version"] = Value(*version);
+  metadata.dictionaryItems()["lastCheckTime"] = Value(time);
+  if (!zk_writeToPropertyListAtPath(metadata, metadataPath(), true, 0, NSPropertyListBinaryFormat_v1_0)) {
+    ZKFatal("Failed to write metadata to \"%s\".", metadataPath().c_str());
+  }
+}

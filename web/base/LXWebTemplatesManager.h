@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NSObject.h"
+#include "platform/net/NSURL.h"
+#include "platform/net/NSURLRequest.h"
+#include "platform/net/NSURLSession.h"
+#include "platform/net/NSURLSessionConfiguration.h"
+
+// Where the package lives and whom it asks.
+struct LXWebTemplatesConfiguration {
+  // The templates root (Application Support/CFBundleName/"web-templates").
+  std::string rootPath;
+  // The built-in package, "LXWebTemplates.bundle".
+  std::string bundlePath;
+  // The app's "CFBundleShortVersionString".
+  std::string appVersion;
+  // POST target of the update check: "/yelt_bundle" of the publisher's web host.
+  Ref<NSURL> checkURL;
+  // Package addresses may be http only when the server itself was set to http.
+  bool allowsHTTPPackages = false;
+  // Sent with the check and the download (the common headers).
+  NSHTTPHeaderFields headers;
+  // The session of both requests (tests trust their own authority).
+  Ref<NSURLSessionConfiguration> sessionConfiguration;
+};
+
+// The versioned package of HTML templates: "0" built in, newer ones from the
+// server, the one in use named by the link "default" in the root. Checks run
+// at most hourly. One serial queue owns the check in flight, `version` and
+// `lastCheckTime`; lookups only build paths and may come from any thread.
+class LXWebTemplatesManager : public NSObject {
+ public:
+  // Refusals of a downloaded package.
+  static constexpr uint64_t kMaximumDownloadBytes = uint64_t{32} << 20;
+  static constexpr uint64_t kMaximumUnpackedBytes = uint64_t{128} << 20;
+  static constexpr size_t kMaximumEntries = 4096;
+  static constexpr double kCheckInterval = 3600;
+
+  // The app's manager, made once with the app's configuration; sets itself up
+  // and sends the first check.
+  static Ref<LXWebTemplatesManager> sharedManager();
+  // The launch call: makes the shared manager on a background queue.
+  static void load();
+  // The app's configuration (the main bundle, APP_HOME, the server environment).
+  static LXWebTemplatesConfiguration defaultConfiguration();
+
+  // A manager set up over the configuration (validated, loaded or
+  // bootstrapped) that has sent no check yet.
+  static Ref<LXWebTemplatesManager> create(LXWebTemplatesConfiguration configuration);
+  ~LXWebTemplatesManager() override;
+
+  // root/"default"/name[.type], unchecked.
+  std::string pathForResource(const std::string& name, const std::string& type) const;
+  Ref<NSURL> URLForResource(const std::string& name, const std::string& extension) const;
+
+  std::string version() const;
+  Date lastCheckTime() const;
+  const std::string& rootPath() const { return configuration_.rootPath; }
+
+  // Starts a check cycle unless one is in flight or the last was under an hour
+  // ago. `finished` (on the manager's queue) gets what the cycle did:
+  // "installed VERSION", "up to date", "throttled, N s left", "busy", or a
+  // sentence of what failed.
+  void checkForUpdates(std::function<void(const std::string& outcome)> finished = nullptr);
+  // The app became active: check again.
+  void applicationDidBecomeActive();
+
+  // Whether a version string may name a directory of the root.
+  static bool isAcceptableVersion(const std::string& version);
+  // Installs a version from a zip (or, with "", the built-in files alone) into
+  // the root and points "default" at it. A refused package leaves nothing
+  // behind and the version in use whole. On the manager's queue only.
+  bool installPackage(const std::string& zipPath, const std::string& version, std::string* refusal = nullptr);
+
+  // The manager's queue (tests wait on it).
+  const Ref<DispatchQueue>& queue() const { return queue_; }
+
+  explicit LXWebTemplatesManager(LXWebTemplatesConfiguration configuration);
+
+ private:
+  Ref<LXWebTemplatesManager> self() { return std::static_pointer_cast<LXWebTemplatesManager>(shared_from_this()); }
+  void setUp();
+  void validateDefaultVersionOrEvictEverything();
+  void loadMetadataOrBootstrap();
+  void checkLocked(std::function<void(const std::string&)> finished);
+  void handleCheckReply(const Data& body, const Ref<NSURLResponse>& response, const Ref<NSError>& error,
+                        std::function<void(const std::string&)> finished);
+  void downloadPackage(const Ref<NSURL>& url, const std::string& version, const std::string& sha256,
+                       std::function<void(const std::string&)> finished);
+  void recordCheck(const std::string* version);
+  std::string metadataPath() const;
+  std::string intrinsicVersion() const;
+
+  LXWebTemplatesConfiguration configuration_;
+  Ref<DispatchQueue> queue_;
+  Ref<NSURLSession> session_;
+  // Owned by queue_; version_ and lastCheckTime_ are also read elsewhere, under the lock.
+  bool checkInFlight_ = false;
+  mutable std::mutex stateMutex_;
+  std::string version_;
+  Date lastCheckTime_{0};
+};
