@@ -1,20 +1,10 @@
 #include "ui/layout/ZKLayoutAnchor.h"
 
-#include <cstdio>
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "platform/uikit/UIView.h"
-
-namespace {
-
-std::string addressText(const void* object) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", object);
-  return text;
-}
-
-}  // namespace
+#include "ui/ZKDescriptionText.h"
 
 std::string ZKLayoutAttributeName(int64_t attribute) {
   if (attribute < 0 || attribute > 20) ZKFatal("Unrecognized NSLayoutAttribute value %ld.", static_cast<long>(attribute));
@@ -70,11 +60,11 @@ Ref<NSObject> ZKLayoutAnchor::item() const {
 std::string ZKLayoutAnchor::description() const {
   std::string itemText = "nil";
   if (Ref<UIView> view = item_.view()) {
-    itemText = "<" + view->className() + ": " + addressText(view.get()) + ">";
+    itemText = zk_shortDescription(view->className(), view.get());
   } else if (Ref<UILayoutGuide> guide = item_.guide()) {
-    itemText = "<UILayoutGuide: " + addressText(guide.get()) + ">";
+    itemText = zk_shortDescription("UILayoutGuide", guide.get());
   }
-  return "<" + className() + ": " + addressText(this) + "; item = " + itemText +
+  return "<" + className() + ": " + zk_addressText(this) + "; item = " + itemText +
          "; attribute = " + ZKLayoutAttributeName(attribute_) + ">";
 }
 

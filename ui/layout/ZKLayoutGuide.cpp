@@ -1,6 +1,5 @@
 #include "ui/layout/ZKLayoutGuide.h"
 
-#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -8,17 +7,8 @@
 #include "foundation/ZKFatal.h"
 #include "platform/uikit/CATransformLayer.h"
 #include "platform/uikit/UIViewController.h"
+#include "ui/ZKDescriptionText.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
-
-namespace {
-
-std::string addressText(const void* object) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%p", object);
-  return text;
-}
-
-}  // namespace
 
 // --- ZKLayoutGuide -------------------------------------------------------------
 
@@ -60,8 +50,8 @@ Ref<ZKLayoutDimension> ZKLayoutGuide::heightAnchor() const { return zk_heightAnc
 std::string ZKLayoutGuide::description() const {
   Ref<UIView> owner = owningView_.lock();
   std::string frame = owner ? NSStringFromCGRect(underlyingView_->frame()) : "<N/A>";
-  std::string ownerText = owner ? "<" + owner->className() + ": " + addressText(owner.get()) + ">" : "nil";
-  return "<" + className() + ": " + addressText(this) + "; layoutFrame = " + frame + "; owningView = " + ownerText +
+  std::string ownerText = owner ? zk_shortDescription(owner->className(), owner.get()) : "nil";
+  return "<" + className() + ": " + zk_addressText(this) + "; layoutFrame = " + frame + "; owningView = " + ownerText +
          "; identifier = " + identifier_.value_or("nil") + ">";
 }
 
