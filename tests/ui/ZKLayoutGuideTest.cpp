@@ -112,6 +112,16 @@ TEST(ZKLayoutGuideTest, AGuideGoneLeavesItsOwner) {
   guide.reset();
   EXPECT_TRUE(weak.expired());
   EXPECT_TRUE(view->subviews().empty());
+
+  // A view that goes takes the guides it holds with it.
+  Ref<ZKLayoutGuide> held = ZKLayoutGuide::create();
+  weak = held;
+  zk_addLayoutGuide(*view, held);
+  Ref<ZKLayoutYAxisAnchor> top = held->topAnchor();
+  held.reset();
+  view.reset();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(top->item(), nullptr);
 }
 
 TEST(ZKLayoutGuideDeathTest, TheBackingViewTakesNoSubviews) {

@@ -1,13 +1,11 @@
 #include "ui/layout/ZKLayoutGuide.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "platform/uikit/CATransformLayer.h"
 #include "platform/uikit/UIViewController.h"
 #include "ui/ZKDescriptionText.h"
+#include "ui/ZKSideTable.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
 
 // --- ZKLayoutGuide -------------------------------------------------------------
@@ -96,25 +94,17 @@ struct SupportGuides {
   Ref<_ZKLayoutSupport> bottom;
 };
 
-struct SupportTable {
-  std::mutex mutex;
-  std::unordered_map<const UIViewController*, SupportGuides> entries;
-};
-
-SupportTable& supportTable() {
-  static auto* table = new SupportTable;  // never destroyed: controllers may die during exit
+ZKSideTable<SupportGuides>& supportTable() {
+  static auto* table = new ZKSideTable<SupportGuides>;  // never destroyed: controllers may die during exit
   return *table;
 }
 
+Ref<_ZKLayoutSupport>& slot(SupportGuides& guides, bool top) { return top ? guides.top : guides.bottom; }
+
 Ref<_ZKLayoutSupport> supportGuide(UIViewController& controller, bool top) {
   const Ref<UILayoutGuide>& platformGuide = top ? controller.topLayoutGuide() : controller.bottomLayoutGuide();
-  SupportTable& table = supportTable();
-  {
-    std::lock_guard lock(table.mutex);
-    auto it = table.entries.find(&controller);
-    if (it != table.entries.end()) {
-      if (const Ref<_ZKLayoutSupport>& kept = top ? it->second.top : it->second.bottom) return kept;
-    }
+  if (Ref<_ZKLayoutSupport> kept = supportTable().with(controller, [&](SupportGuides& g) { return slot(g, top); })) {
+    return kept;
   }
   Ref<_ZKLayoutSupport> guide = _ZKLayoutSupport::create();
   UIView& view = *controller.view();
@@ -123,25 +113,7 @@ Ref<_ZKLayoutSupport> supportGuide(UIViewController& controller, bool top) {
       ZKLayoutYAxisAnchor::initWithItem(platformGuide, NSLayoutAttributeTop)));
   view.addConstraint(guide->bottomAnchor()->constraintEqualToAnchor(
       ZKLayoutYAxisAnchor::initWithItem(platformGuide, NSLayoutAttributeBottom)));
-  bool first;
-  {
-    std::lock_guard lock(table.mutex);
-    auto [it, made] = table.entries.try_emplace(&controller);
-    first = made;
-    (top ? it->second.top : it->second.bottom) = guide;
-  }
-  if (first) {
-    const UIViewController* key = &controller;
-    controller.addDeallocationHandler([key] {
-      SupportGuides gone;
-      SupportTable& t = supportTable();
-      std::lock_guard lock(t.mutex);
-      auto found = t.entries.find(key);
-      if (found == t.entries.end()) return;
-      gone = std::move(found->second);
-      t.entries.erase(found);
-    });
-  }
+  supportTable().with(controller, [&](SupportGuides& g) { slot(g, top) = guide; });
   return guide;
 }
 

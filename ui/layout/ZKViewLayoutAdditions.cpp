@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <mutex>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKDeviceModel.h"
 #include "foundation/ZKFatal.h"
+#include "ui/ZKSideTable.h"
 #include "ui/layout/ZKLayoutGuide.h"
 
 namespace {
@@ -21,35 +20,9 @@ struct ViewEntry {
   std::vector<Ref<ZKLayoutGuide>> guides;
 };
 
-struct ViewTable {
-  std::mutex mutex;
-  std::unordered_map<const UIView*, ViewEntry> entries;
-};
-
-ViewTable& viewTable() {
-  static auto* table = new ViewTable;  // never destroyed: views may die during exit
+ZKSideTable<ViewEntry>& viewTable() {
+  static auto* table = new ZKSideTable<ViewEntry>;  // never destroyed: views may die during exit
   return *table;
-}
-
-// The view's entry, made (with its clean-up) on first use. Called with the lock held.
-ViewEntry& entryLocked(ViewTable& table, UIView& view) {
-  auto [it, made] = table.entries.try_emplace(&view);
-  if (made) {
-    const UIView* key = &view;
-    view.addDeallocationHandler([key] {
-      ViewEntry gone;
-      {
-        ViewTable& t = viewTable();
-        std::lock_guard lock(t.mutex);
-        auto found = t.entries.find(key);
-        if (found == t.entries.end()) return;
-        gone = std::move(found->second);
-        t.entries.erase(found);
-      }
-      // Released unlocked: a guide going frees its backing view, which clears its own entry.
-    });
-  }
-  return it->second;
 }
 
 template <class A>
@@ -61,18 +34,14 @@ const char* className() {
 
 template <class A>
 Ref<A> anchorOf(UIView& view, NSLayoutAttribute attribute) {
-  ViewTable& table = viewTable();
-  {
-    std::lock_guard lock(table.mutex);
-    if (Ref<ZKLayoutAnchor>& kept = entryLocked(table, view).anchors[attribute]) return std::static_pointer_cast<A>(kept);
-  }
+  Ref<ZKLayoutAnchor> kept = viewTable().with(view, [&](ViewEntry& e) { return e.anchors[attribute]; });
+  if (kept) return std::static_pointer_cast<A>(kept);
   Ref<A> anchor = A::initWithItem(view.selfAs<UIView>(), attribute);
   if (!anchor) {
     ZKFatal("Failed to create %s with item \"%s\" and attribute \"%s\".", className<A>(),
             view.description().c_str(), ZKLayoutAttributeName(attribute).c_str());
   }
-  std::lock_guard lock(table.mutex);
-  entryLocked(table, view).anchors[attribute] = anchor;
+  viewTable().with(view, [&](ViewEntry& e) { e.anchors[attribute] = anchor; });
   return anchor;
 }
 
@@ -123,21 +92,15 @@ Ref<UIView> zk_closestCommonAncestorWithView(UIView& view, UIView* other) {
 }
 
 std::vector<Ref<ZKLayoutGuide>> zk_layoutGuides(const UIView& view) {
-  ViewTable& table = viewTable();
-  std::lock_guard lock(table.mutex);
-  auto it = table.entries.find(&view);
-  return it == table.entries.end() ? std::vector<Ref<ZKLayoutGuide>>{} : it->second.guides;
+  return viewTable().read(view, std::vector<Ref<ZKLayoutGuide>>{}, [](const ViewEntry& e) { return e.guides; });
 }
 
 namespace {
 
 bool holdsGuide(const UIView& view, const ZKLayoutGuide* guide) {
-  ViewTable& table = viewTable();
-  std::lock_guard lock(table.mutex);
-  auto it = table.entries.find(&view);
-  if (it == table.entries.end()) return false;
-  const auto& guides = it->second.guides;
-  return std::any_of(guides.begin(), guides.end(), [&](const Ref<ZKLayoutGuide>& g) { return g.get() == guide; });
+  return viewTable().read(view, false, [&](const ViewEntry& e) {
+    return std::any_of(e.guides.begin(), e.guides.end(), [&](const Ref<ZKLayoutGuide>& g) { return g.get() == guide; });
+  });
 }
 
 }  // namespace
@@ -148,11 +111,7 @@ void zk_addLayoutGuide(UIView& view, const Ref<ZKLayoutGuide>& guide) {
   if (Ref<UIView> previous = guide->owningView()) zk_removeLayoutGuide(*previous, guide);
   view.willChangeValueForKey(kLayoutGuidesKey);
   guide->setOwningView(view.selfAs<UIView>());
-  {
-    ViewTable& table = viewTable();
-    std::lock_guard lock(table.mutex);
-    entryLocked(table, view).guides.push_back(guide);
-  }
+  viewTable().with(view, [&](ViewEntry& e) { e.guides.push_back(guide); });
   view.didChangeValueForKey(kLayoutGuidesKey);
 }
 
@@ -161,10 +120,6 @@ void zk_removeLayoutGuide(UIView& view, const Ref<ZKLayoutGuide>& guide) {
   Ref<ZKLayoutGuide> keep = guide;
   view.willChangeValueForKey(kLayoutGuidesKey);
   keep->setOwningView(nullptr);
-  {
-    ViewTable& table = viewTable();
-    std::lock_guard lock(table.mutex);
-    std::erase(entryLocked(table, view).guides, keep);
-  }
+  viewTable().with(view, [&](ViewEntry& e) { std::erase(e.guides, keep); });
   view.didChangeValueForKey(kLayoutGuidesKey);
 }
