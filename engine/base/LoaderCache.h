@@ -62,6 +62,10 @@ class LoaderCache {
   static uint64_t second_word(GlyphPair key) { return key.right; }
   static uint64_t probe_step_extra(GlyphPair) { return 11; }
 
+  // The key's slot when kept, else -1 with `target` set to the first free
+  // slot of its probes or, failing one, the first cold slot passed (-1 if
+  // none). Hot slots passed before a target is found are aged when `age` is.
+  int find(Key key, uint64_t h, bool age, int& target);
   bool occupied(size_t slot) const { return (occupancy_[slot >> 5] >> (slot & 31)) & 1; }
   void age_random_slot() {
     const bool low = shiftRegister_ & 1;
@@ -99,54 +103,50 @@ size_t LoaderCache<Key, Value>::probe_slot(Key key, unsigned probe) {
 }
 
 template <typename Key, typename Value>
+int LoaderCache<Key, Value>::find(Key key, uint64_t h, bool age, int& target) {
+  const uint64_t step = h + probe_step_extra(key);
+  uint64_t position = h;
+  target = -1;
+  for (unsigned probe = 0; probe < kProbeCount; ++probe, position += step) {
+    const size_t slot = position & 255;
+    if (!occupied(slot)) {
+      // A free slot beats any cold victim found earlier.
+      target = int(slot);
+      return -1;
+    }
+    const Slot& entry = slots_[slot];
+    if (entry.hash == h && entry.key == key) return int(slot);
+    if (target >= 0) continue;
+    if (useCounts_[slot] == 0) {
+      target = int(slot);
+    } else if (age) {
+      useCounts_[slot] >>= 1;
+      age_random_slot();
+      age_random_slot();
+    }
+  }
+  return -1;
+}
+
+template <typename Key, typename Value>
 Value LoaderCache<Key, Value>::lookup(Key key) {
   const uint64_t h = hash(key);
-  const uint64_t step = h + probe_step_extra(key);
-  int target = -1;
+  int target;
   uint64_t storesSeen;
   {
     std::lock_guard guard(lock_);
-    uint64_t position = h;
-    for (unsigned probe = 0; probe < kProbeCount; ++probe, position += step) {
-      const size_t slot = position & 255;
-      if (!occupied(slot)) {
-        // A free slot beats any cold victim found earlier.
-        target = int(slot);
-        break;
-      }
-      Slot& entry = slots_[slot];
-      if (entry.hash == h && entry.key == key) {
-        if (useCounts_[slot] != 255) ++useCounts_[slot];
-        return entry.value;
-      }
-      if (target >= 0) continue;
-      if (useCounts_[slot] == 0) {
-        target = int(slot);
-      } else {
-        useCounts_[slot] >>= 1;
-        age_random_slot();
-        age_random_slot();
-      }
+    if (const int slot = find(key, h, true, target); slot >= 0) {
+      if (useCounts_[slot] != 255) ++useCounts_[slot];
+      return slots_[size_t(slot)].value;
     }
     storesSeen = stores_;
   }
   Value value = loader_(key);
   std::lock_guard guard(lock_);
+  // Another thread kept something meanwhile: it may be this key, or it may
+  // have taken the slot chosen above. Probe again, ageing nothing.
   if (stores_ != storesSeen) {
-    // Another thread kept something meanwhile: it may be this key, or it may
-    // have taken the slot chosen above. Probe again, ageing nothing.
-    target = -1;
-    uint64_t position = h;
-    for (unsigned probe = 0; probe < kProbeCount; ++probe, position += step) {
-      const size_t slot = position & 255;
-      if (!occupied(slot)) {
-        target = int(slot);
-        break;
-      }
-      Slot& entry = slots_[slot];
-      if (entry.hash == h && entry.key == key) return entry.value;
-      if (target < 0 && useCounts_[slot] == 0) target = int(slot);
-    }
+    if (const int slot = find(key, h, false, target); slot >= 0) return slots_[size_t(slot)].value;
   }
   if (target >= 0) {
     Slot& entry = slots_[size_t(target)];
