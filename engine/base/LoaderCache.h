@@ -22,8 +22,9 @@ struct GlyphPair {
 // ageing from a shift register, so cold entries fall to zero and make room.
 // It never grows and never allocates after construction: a value that finds
 // no free or cold slot is returned without being kept. Negative answers are
-// kept like any other. Thread-safe; the loader runs under the cache's lock and
-// must not look up the cache it loads for.
+// kept like any other. Thread-safe; the loader runs outside the cache's lock,
+// so a slow load (a glyph's coverage mask) never holds up hits on other
+// threads, and two threads missing the same key at once may both load it.
 template <typename Key, typename Value>
 class LoaderCache {
  public:
@@ -61,6 +62,10 @@ class LoaderCache {
   static uint64_t second_word(GlyphPair key) { return key.right; }
   static uint64_t probe_step_extra(GlyphPair) { return 11; }
 
+  // The key's slot when kept, else -1 with `target` set to the first free
+  // slot of its probes or, failing one, the first cold slot passed (-1 if
+  // none). Hot slots passed before a target is found are aged when `age` is.
+  int find(Key key, uint64_t h, bool age, int& target);
   bool occupied(size_t slot) const { return (occupancy_[slot >> 5] >> (slot & 31)) & 1; }
   void age_random_slot() {
     const bool low = shiftRegister_ & 1;
@@ -73,6 +78,9 @@ class LoaderCache {
   uint32_t occupancy_[kSlotCount / 32] = {};
   uint8_t useCounts_[kSlotCount] = {};
   uint64_t shiftRegister_ = 1;
+  // Counts the values kept, so a load can tell whether its chosen slot may
+  // have been taken while it ran unlocked.
+  uint64_t stores_ = 0;
   mutable SpinLock lock_;
 };
 
@@ -95,40 +103,58 @@ size_t LoaderCache<Key, Value>::probe_slot(Key key, unsigned probe) {
 }
 
 template <typename Key, typename Value>
-Value LoaderCache<Key, Value>::lookup(Key key) {
-  std::lock_guard guard(lock_);
-  const uint64_t h = hash(key);
+int LoaderCache<Key, Value>::find(Key key, uint64_t h, bool age, int& target) {
   const uint64_t step = h + probe_step_extra(key);
   uint64_t position = h;
-  int target = -1;
+  target = -1;
   for (unsigned probe = 0; probe < kProbeCount; ++probe, position += step) {
     const size_t slot = position & 255;
     if (!occupied(slot)) {
       // A free slot beats any cold victim found earlier.
       target = int(slot);
-      break;
+      return -1;
     }
-    Slot& entry = slots_[slot];
-    if (entry.hash == h && entry.key == key) {
-      if (useCounts_[slot] != 255) ++useCounts_[slot];
-      return entry.value;
-    }
+    const Slot& entry = slots_[slot];
+    if (entry.hash == h && entry.key == key) return int(slot);
     if (target >= 0) continue;
     if (useCounts_[slot] == 0) {
       target = int(slot);
-    } else {
+    } else if (age) {
       useCounts_[slot] >>= 1;
       age_random_slot();
       age_random_slot();
     }
   }
+  return -1;
+}
+
+template <typename Key, typename Value>
+Value LoaderCache<Key, Value>::lookup(Key key) {
+  const uint64_t h = hash(key);
+  int target;
+  uint64_t storesSeen;
+  {
+    std::lock_guard guard(lock_);
+    if (const int slot = find(key, h, true, target); slot >= 0) {
+      if (useCounts_[slot] != 255) ++useCounts_[slot];
+      return slots_[size_t(slot)].value;
+    }
+    storesSeen = stores_;
+  }
   Value value = loader_(key);
+  std::lock_guard guard(lock_);
+  // Another thread kept something meanwhile: it may be this key, or it may
+  // have taken the slot chosen above. Probe again, ageing nothing.
+  if (stores_ != storesSeen) {
+    if (const int slot = find(key, h, false, target); slot >= 0) return slots_[size_t(slot)].value;
+  }
   if (target >= 0) {
     Slot& entry = slots_[size_t(target)];
     entry.key = key;
     entry.value = value;
     entry.hash = h;
     occupancy_[size_t(target) >> 5] |= 1u << (size_t(target) & 31);
+    ++stores_;
   }
   return value;
 }

@@ -43,17 +43,33 @@ SizedFontFace::SizedFontFace(utility::IntrusivePtr<FontFace> face, uint64_t poin
         std::lock_guard guard(lock_);
         return face_->kerning(pair.left, pair.right) * double(pixelSize_);
       }),
-      glyphImageCache_([this](uint32_t glyph) -> utility::IntrusivePtr<graphics::Image> {
-        if (glyph == 0) return nullptr;
-        utility::IntrusivePtr<GlyphOutline> outline;
-        {
-          std::lock_guard guard(lock_);
-          outline = face_->glyph_outline(glyph, pixelSize_);
-        }
-        // Spaces have an outline without contours: no image either.
-        if (!outline || outline->contour_count() == 0) return nullptr;
-        return utility::make_intrusive<graphics::PathImage>(*outline);
-      }) {}
+      glyphImageCache_([this](uint32_t glyph) { return made_glyph_image(glyph); }) {}
+
+utility::IntrusivePtr<graphics::Image> SizedFontFace::made_glyph_image(uint32_t glyph) {
+  if (glyph == 0) return nullptr;
+  {
+    std::lock_guard guard(keptImagesLock_);
+    auto found = keptImages_.find(glyph);
+    if (found != keptImages_.end()) return found->second;
+  }
+  utility::IntrusivePtr<GlyphOutline> outline;
+  {
+    std::lock_guard guard(lock_);
+    outline = face_->glyph_outline(glyph, pixelSize_);
+  }
+  utility::IntrusivePtr<graphics::Image> image;
+  // Spaces have an outline without contours: no image either.
+  if (outline && outline->contour_count() != 0) image = utility::make_intrusive<graphics::PathImage>(*outline);
+  const uint64_t bytes =
+      64 + (image && image->bitmap() ? image->bitmap()->bytes_per_row() * image->bitmap()->height() : 0);
+  std::lock_guard guard(keptImagesLock_);
+  if (keptImageBytes_ + bytes > kKeptImageBytes) {
+    keptImages_.clear();
+    keptImageBytes_ = 0;
+  }
+  if (keptImages_.emplace(glyph, image).second) keptImageBytes_ += bytes;
+  return image;
+}
 
 void SizedFontFace::glyph_image(uint32_t glyph, graphics::RenderTarget& target, graphics::Point pen) {
   utility::IntrusivePtr<graphics::Image> image = cached_glyph_image(glyph);

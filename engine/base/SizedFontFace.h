@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/base/FontFace.h"
 #include "engine/base/FontMetrics.h"
@@ -75,6 +77,15 @@ class SizedFontFace : public utility::RefCountedObject {
   utility::LoaderCache<utility::GlyphPair, double> kerningCache_;
   utility::LoaderCache<uint32_t, utility::IntrusivePtr<graphics::Image>> glyphImageCache_;
   mutable utility::SpinLock lock_;
+
+  // Every glyph image made, behind the 256-slot cache: a page of Chinese uses
+  // more distinct glyphs than it holds, and making a mask again costs far
+  // more than finding it here. Emptied when its masks pass kKeptImageBytes.
+  utility::IntrusivePtr<graphics::Image> made_glyph_image(uint32_t glyph);
+  static constexpr uint64_t kKeptImageBytes = uint64_t{16} << 20;
+  std::mutex keptImagesLock_;
+  std::unordered_map<uint32_t, utility::IntrusivePtr<graphics::Image>> keptImages_;
+  uint64_t keptImageBytes_ = 0;
 };
 
 }  // namespace veltrix::font

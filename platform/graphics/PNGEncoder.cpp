@@ -50,16 +50,18 @@ inline uint32_t magnitude(uint8_t v) { return std::min<uint8_t>(v, uint8_t(-v));
 
 // One row, filter byte first. Text on a page repeats whole glyphs along the
 // row, which unfiltered bytes keep as long matches; flat fills and gradients
-// compress better as differences from the row above. The smaller estimate
-// picks, at a fraction of the cost of trying both.
+// compress better as differences from the row above. The estimates pick, at a
+// fraction of the cost of trying both. They undervalue those matches: on rows
+// of text Up wins the estimate by a little yet deflates a fifth larger and
+// slower (pages of Chinese most of all), so it must win by half.
 void filterRow(const uint8_t* row, const uint8_t* above, size_t rowBytes, uint8_t* out) {
   if (above != nullptr) {
-    uint32_t none = 0, up = 0;  // rows past 16 MB may wrap them, which costs size, never pixels
+    uint64_t none = 0, up = 0;
     for (size_t x = 0; x < rowBytes; ++x) {
       none += magnitude(row[x]);
       up += magnitude(uint8_t(row[x] - above[x]));
     }
-    if (up < none) {
+    if (2 * up < none) {
       out[0] = kFilterUp;
       for (size_t x = 0; x < rowBytes; ++x) out[1 + x] = uint8_t(row[x] - above[x]);
       return;

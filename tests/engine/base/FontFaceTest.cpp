@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "engine/base/FontFile.h"
 #include "engine/base/SizedFontFace.h"
 #include "tests/fixtures/fonts/TestFonts.h"
@@ -184,6 +187,33 @@ TEST(SizedFontFaceTest, PixelMetricsAndGlyphQueriesScaleTheEmValues) {
   EXPECT_DOUBLE_EQ(sized.advance(a), 0.6 * 13);
   EXPECT_DOUBLE_EQ(sized.kerning(a, v), -0.08 * 13);
   EXPECT_DOUBLE_EQ(sized.glyph_metrics(a).width, 0.6 * 13);
+}
+
+// A page of Chinese draws more distinct glyphs than the 256-slot cache holds:
+// a glyph pushed out of it comes back as the same image, not a new mask.
+TEST(SizedFontFaceTest, GlyphImagesOutliveTheSmallCache) {
+  auto cjk = openFile(cjkFontPath());
+  ASSERT_GE(cjk->face_count(), 1u);
+  SizedFontFace sized(cjk->face(0), 16, 72, 1);
+  // Four threads make the images at once, each in its own order.
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (uint32_t i = 0; i < 1000; ++i) sized.cached_glyph_image(cjk->face(0)->has_glyph(0x4E00 + (i * 3 + t * 250) % 1000));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::vector<IntrusivePtr<veltrix::graphics::Image>> first;
+  for (uint32_t c = 0x4E00; c < 0x4E00 + 1000; ++c) first.push_back(sized.cached_glyph_image(cjk->face(0)->has_glyph(c)));
+  size_t drawn = 0, same = 0;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    if (!first[i]) continue;
+    ++drawn;
+    same += sized.cached_glyph_image(cjk->face(0)->has_glyph(0x4E00 + i)) == first[i];
+  }
+  EXPECT_GT(drawn, 900u);
+  EXPECT_EQ(same, drawn);
+  EXPECT_EQ(sized.cached_glyph_image(0), nullptr);  // glyph 0 has no image
 }
 
 }  // namespace

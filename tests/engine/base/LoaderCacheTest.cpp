@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 #include <vector>
 
 using veltrix::utility::GlyphPair;
@@ -179,6 +181,39 @@ TEST(LoaderCacheTest, CountedValuesAreHeldWhileKeptAndReleasedWithTheCache) {
     EXPECT_LE(alive, 256);  // replaced entries were released
   }
   EXPECT_EQ(alive, 0);
+}
+
+// Threads missing at once load outside the lock; every caller still gets its
+// key's value, and a key another thread kept meanwhile is not loaded again by
+// a later lookup.
+TEST(LoaderCacheTest, ManyThreadsLookingUpAtOnceGetTheirKeysValues) {
+  std::atomic<int> calls{0};
+  LoaderCache<uint32_t, int64_t> cache([&](uint32_t key) {
+    calls.fetch_add(1, std::memory_order_relaxed);
+    return int64_t(key) * 3;
+  });
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (uint32_t k = 0; k < 600; ++k) {
+          const uint32_t key = (k * 7 + uint32_t(t)) % 600;
+          if (cache.lookup(key) != int64_t(key) * 3) wrong.fetch_add(1);
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GE(calls.load(), 600);
+  const int before = calls.load();
+  for (size_t slot = 0; slot < LoaderCache<uint32_t, int64_t>::kSlotCount; ++slot) {
+    if (!cache.is_occupied(slot)) continue;
+    const uint32_t key = cache.key_at(slot);
+    EXPECT_EQ(cache.lookup(key), int64_t(key) * 3);
+  }
+  EXPECT_EQ(calls.load(), before);  // every kept key is a hit
 }
 
 }  // namespace
