@@ -123,10 +123,12 @@ TEST_F(LXWorksCoverTest, ACoverIsRevalidatedAsItsCachingHeadersSay) {
 }
 
 TEST_F(LXWorksCoverTest, ABodyOverTheCapIsRefusedAndNotKept) {
-  const std::string big(kLXWorksCoverMaximumBytes + 1, 'x');
-  server.route("/huge.png", [&big](const httplib::Request&, httplib::Response& response) {
+  // Shared with the handler: the client refuses the body by its declared length
+  // and leaves while the server may still be copying it.
+  auto big = std::make_shared<const std::string>(kLXWorksCoverMaximumBytes + 1, 'x');
+  server.route("/huge.png", [big](const httplib::Request&, httplib::Response& response) {
     response.set_header("Cache-Control", "max-age=600");
-    response.set_content(big, "image/png");
+    response.set_content(*big, "image/png");
   });
   ScopedLogCapture log;
   Ref<LXWorks> works = worksWithCover(8, server.baseURL() + "/huge.png?signature=secret");
