@@ -7,7 +7,7 @@
 #include <set>
 
 #include "engine/base/VTFont.h"
-#include "net/shared/HVKDigest.h"
+#include "tests/support/BundleVersion.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "tests/support/TempDir.h"
 
@@ -39,40 +39,25 @@ const std::set<std::string> kDerivedStyles = {
     "-qor-style-title", "-qor-style-meta-container-after",
 };
 
-std::string versionOf(const std::string& bundle) {
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(bundle)) {
-    std::string name = item.path().filename();
-    if (name != ".version" && item.is_regular_file()) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  HVKDigester digester("sha1");
-  for (const std::string& name : names) {
-    digester.update(name.data(), name.size() + 1);  // with its terminating zero
-    std::string contents = readTextFile(bundle + "/" + name);
-    digester.update(contents.data(), contents.size());
-  }
-  return digester.hexDigest();
-}
 
 }  // namespace
 
 TEST(ReaderStylePresetsBundleTest, TheVersionIsTheDigestOfTheOtherFiles) {
   std::string version = readTextFile(presetsBundle() + "/.version");
   ASSERT_EQ(version.size(), 40u) << "no line end after the 40 characters";
-  EXPECT_EQ(version, versionOf(presetsBundle()))
-      << "the presets changed without a new version: run tools/stamp_reader_style_presets.py";
+  EXPECT_EQ(version, bundleVersionOf(presetsBundle()))
+      << "the presets changed without a new version: run tools/stamp_bundle.py on it";
 
   // The committed script writes the same stamp, and a changed file changes it.
   TempDir dir;
   fs::copy(presetsBundle(), dir.file("copy.bundle"));
-  ASSERT_EQ(runCommand("/usr/bin/python3 " + sourceDir() + "/tools/stamp_reader_style_presets.py " +
+  ASSERT_EQ(runCommand("/usr/bin/python3 " + sourceDir() + "/tools/stamp_bundle.py " +
                        dir.file("copy.bundle")),
             0);
   EXPECT_EQ(readTextFile(dir.file("copy.bundle/.version")), version);
   writeTextFile(dir.file("copy.bundle/ThemeStyle_Dark.plist"),
                 readTextFile(dir.file("copy.bundle/ThemeStyle_Dark.plist")) + " ");
-  EXPECT_NE(versionOf(dir.file("copy.bundle")), version);
+  EXPECT_NE(bundleVersionOf(dir.file("copy.bundle")), version);
 }
 
 TEST(ReaderStylePresetsBundleTest, EveryPropertyListIsAnXmlDictionary) {
