@@ -46,6 +46,10 @@ TEST(ZKImageUtilitiesTest, DrawnImagesHaveTheirSizeAndScale) {
   for (CGSize empty : {CGSize{0, 5}, CGSize{5, 0}, CGSize{-1, 5}, CGSize{NAN, 5}}) {
     EXPECT_EQ(zk_imageWithSize(empty, 2, [&](CGContext&, CGRect) { called = true; }), nullptr);
   }
+  // Nor is there a bitmap past the image caps, or at a scale that is no number.
+  EXPECT_EQ(zk_imageWithSize({1e9, 1e9}, 2, [&](CGContext&, CGRect) { called = true; }), nullptr);
+  EXPECT_EQ(zk_imageWithSize({INFINITY, 5}, 2, [&](CGContext&, CGRect) { called = true; }), nullptr);
+  EXPECT_EQ(zk_imageWithSize({5, 5}, NAN, [&](CGContext&, CGRect) { called = true; }), nullptr);
   EXPECT_FALSE(called);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,6 +147,39 @@ TEST_F(ZKThemeStyleTest, AReadFillsTheCachesOfInheritingAncestors) {
   // Values other than 0, 1 and 2 are handed down unchanged.
   zk_setThemeStyle(*root, 7);
   EXPECT_EQ(zk_themeStyle(*leaf), 7u);
+}
+
+// A view that rearranges the tree from its hook, as restyling code may.
+class RearrangingView : public UIView, public ZKThemeStyleObserving {
+ public:
+  std::function<void()> onChange;
+  void zk_themeStyleDidChange() override {
+    if (auto change = std::exchange(onChange, nullptr)) change();
+  }
+};
+
+TEST_F(ZKThemeStyleTest, HooksMayRearrangeTheTreeDuringAWalk) {
+  Ref<UIView> root = UIView::create();
+  auto leaver = std::make_shared<RearrangingView>();
+  Ref<ThemedView> sibling = ThemedView::make("sibling", &log);
+  Ref<ThemedView> added = ThemedView::make("added", &log);
+  root->addSubview(sibling);
+  root->addSubview(leaver);
+  log.clear();
+  // Visited first (front-most), the leaver takes itself and its sibling out and
+  // adds a fresh view; the walk carries on over what it set out to visit.
+  leaver->onChange = [&, self = leaver.get()] {
+    sibling->removeFromSuperview();
+    self->removeFromSuperview();
+    root->addSubview(added);
+  };
+  Weak<RearrangingView> gone = leaver;
+  leaver.reset();
+  zk_setThemeStyle(*root, ZKThemeStyleDark);
+  EXPECT_TRUE(gone.expired());
+  // The moves hook on their own; the walk still reaches the removed sibling.
+  EXPECT_EQ(log, (Hooks{{"sibling", ZKThemeStyleLight}, {"added", ZKThemeStyleDark}, {"sibling", ZKThemeStyleLight}}));
+  EXPECT_EQ(zk_themeStyle(*added), ZKThemeStyleDark);
 }
 
 TEST_F(ZKThemeStyleTest, AHundredThousandInheritingViewsGetOneHookEach) {
