@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,13 @@ TEST_F(ZKThemeStyleTest, AHundredThousandInheritingViewsGetOneHookEach) {
     for (const Ref<ThemedView>& v : views) wrong += v->hooks != 1 || zk_themeStyle(*v) != ZKThemeStyleDark;
     EXPECT_EQ(wrong, 0u) << deep;
   }
+}
+
+TEST(ZKThemeStyleDeathTest, StylesBelongToTheMainThread) {
+  Ref<UIView> view = UIView::create();
+  EXPECT_DEATH(std::thread([&] { zk_setThemeStyle(*view, ZKThemeStyleDark); }).join(),
+               "zk_setThemeStyle called off the main thread");
+  EXPECT_DEATH(std::thread([&] { zk_themeStyle(*view); }).join(), "zk_themeStyle called off the main thread");
 }
 
 }  // namespace
