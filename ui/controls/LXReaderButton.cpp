@@ -7,7 +7,7 @@
 #include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/controls/LXReaderButtonLayer.h"
-#include "ui/controls/PendingLook.h"
+#include "ui/look/ZKColorUtilities.h"
 
 Ref<LXReaderButton> LXReaderButton::create(CGRect frame) {
   auto button = std::make_shared<LXReaderButton>(frame);
