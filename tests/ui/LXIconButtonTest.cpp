@@ -46,6 +46,17 @@ TEST_F(LXIconButtonTest, FittedIconsTakeTheBoxAndRoundTheOtherSideUp) {
   }
 }
 
+TEST_F(LXIconButtonTest, InsetsLargerThanTheButtonGiveAnEmptyIcon) {
+  auto button = LXIconButton::create(CGRectMake(0, 0, 20, 20));
+  button->setIcon(image(10, 30));
+  button->setIconMode(LXIconButtonIconModeFitted | LXIconButtonIconModeCentered);
+  button->setIconInsets({30, 30, 30, 30});
+  button->layoutIfNeeded();
+  const CGRect frame = button->iconView()->frame();
+  EXPECT_TRUE(std::isfinite(frame.origin.x) && std::isfinite(frame.origin.y));
+  EXPECT_EQ(frame.size, CGSizeZero);
+}
+
 TEST_F(LXIconButtonTest, PlacementByMode) {
   auto button = LXIconButton::create(CGRectMake(0, 0, 44, 44));
   button->layoutIfNeeded();

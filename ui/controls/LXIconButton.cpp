@@ -1,5 +1,6 @@
 #include "ui/controls/LXIconButton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -109,11 +110,14 @@ void LXIconButton::layoutSubviews() {
   if (!icon) return;
   const CGRect b = bounds();
   const CGSize natural = icon->size();
+  // An icon without area has no aspect to fit or centre by.
+  if (natural.width <= 0 || natural.height <= 0) return;
   const double aspect = natural.width / natural.height;
   UIEdgeInsets insets = iconInsets_;
   if (std::isnan(insets.top)) insets.top = insets.bottom = (b.size.height - natural.height) / 2;
-  const double boxWidth = b.size.width - insets.right - insets.left;
-  const double boxHeight = b.size.height - insets.bottom - insets.top;
+  // Insets larger than the button leave an empty box, never a negative one.
+  const double boxWidth = std::max(0.0, b.size.width - insets.right - insets.left);
+  const double boxHeight = std::max(0.0, b.size.height - insets.bottom - insets.top);
   CGRect frame{{b.origin.x + insets.left, b.origin.y + insets.top}, natural};
   if (iconMode_ & LXIconButtonIconModeFitted) {
     const double boxAspect = boxWidth / boxHeight;

@@ -39,14 +39,9 @@ void LXReaderBorderedButton::setMaskImage(const Ref<UIImage>& image) {
   changeValueForKey("maskImage", [&] { LXReaderButton::setMaskImage(image, UIControlStateNormal); });
 }
 
-Ref<NSAttributedString> LXReaderBorderedButton::attributedTitle() const { return storedTitle_; }
-
 void LXReaderBorderedButton::setAttributedTitle(const Ref<NSAttributedString>& title) {
-  if (title == storedTitle_) return;
-  changeValueForKey("attributedTitle", [&] {
-    storedTitle_ = title;
-    LXReaderButton::setAttributedTitle(title, UIControlStateNormal);
-  });
+  if (title == attributedTitle()) return;
+  changeValueForKey("attributedTitle", [&] { LXReaderButton::setAttributedTitle(title, UIControlStateNormal); });
 }
 
 Value LXReaderBorderedButton::valueForKey(const std::string& key) const {

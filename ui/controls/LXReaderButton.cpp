@@ -81,6 +81,12 @@ Ref<UIImage> LXReaderButton::maskImageForState(uint64_t state) const {
   return normal == maskImages_->end() ? nullptr : normal->second;
 }
 
+Ref<NSAttributedString> LXReaderButton::storedAttributedTitle(uint64_t state) const {
+  if (!attributedTitles_) return nullptr;
+  auto it = attributedTitles_->find(state);
+  return it == attributedTitles_->end() ? nullptr : it->second;
+}
+
 Ref<NSAttributedString> LXReaderButton::attributedTitleForState(uint64_t state) const {
   if (!attributedTitles_) return nullptr;
   Ref<NSAttributedString> title;

@@ -112,6 +112,8 @@ class LXReaderButton : public UIControl {
  protected:
   // For the variants: a button over a layer of their own class.
   LXReaderButton(CGRect frame, Ref<LXReaderButtonLayer> layer);
+  // The title stored for exactly this state, as it was given.
+  Ref<NSAttributedString> storedAttributedTitle(uint64_t state) const;
   // Adds the guide view once the button is owned (a view under construction
   // cannot be a superview); create() does it, and so does a move.
   void installGuideView();
