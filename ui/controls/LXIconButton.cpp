@@ -6,6 +6,9 @@
 
 #include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIScreen.h"
+#include "ui/look/LXLayoutConstants.h"
+#include "ui/look/ZKColorUtilities.h"
+#include "ui/look/ZKImageUtilities.h"
 
 Ref<LXIconButton> LXIconButton::create(CGRect frame) {
   auto button = std::make_shared<LXIconButton>(frame);
@@ -25,6 +28,29 @@ void LXIconButton::installIconView() {
 void LXIconButton::willMoveToSuperview(UIView* newSuperview) {
   UIButton::willMoveToSuperview(newSuperview);
   installIconView();
+}
+
+void LXIconButton::setNormalTemplateIcon(const std::string& name, const Ref<UIColor>& color) {
+  Ref<UIImage> image = UIImage::imageNamed(name);
+  setIcon(image ? image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr, UIControlStateNormal);
+  setIconColor(color, UIControlStateNormal);
+}
+
+void LXIconButton::applyRoundFrame(const Ref<UIColor>& background, const Ref<UIColor>& border) {
+  CALayer& layer = *this->layer();
+  layer.setCornerRadius(LXLayoutConstants::sharedConstants()->buttonLengthLarge() / 2);
+  layer.setBorderWidth(1 / UIScreen::mainScreen()->scale());
+  layer.setBorderColor(border->CGColor());
+  setBackgroundImage(zk_solidColorImageWithColor(background->colorWithAlphaComponent(0.95)), UIControlStateNormal);
+  setBackgroundImage(zk_solidColorImageWithColor(zk_highlightedColor(background)->colorWithAlphaComponent(0.95)),
+                     UIControlStateHighlighted);
+}
+
+void LXIconButton::removeRoundFrame() {
+  layer()->setCornerRadius(0);
+  layer()->setBorderWidth(0);
+  setBackgroundImage(nullptr, UIControlStateNormal);
+  setBackgroundImage(nullptr, UIControlStateHighlighted);
 }
 
 void LXIconButton::setIcon(const Ref<UIImage>& icon) {

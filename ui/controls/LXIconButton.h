@@ -57,6 +57,13 @@ class LXIconButton : public UIButton {
 
  protected:
   void installIconView();
+  // For the bar buttons: the named image as a template icon of the normal
+  // state in the colour.
+  void setNormalTemplateIcon(const std::string& name, const Ref<UIColor>& color);
+  // A circle of the large button length over `background` at alpha 0.95 (its
+  // highlighted variant while pressed) with a one-pixel border; or no frame.
+  void applyRoundFrame(const Ref<UIColor>& background, const Ref<UIColor>& border);
+  void removeRoundFrame();
 
  private:
   void controlStateDidChange();

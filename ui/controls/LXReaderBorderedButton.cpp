@@ -20,11 +20,7 @@ Ref<LXReaderBorderedButton> LXReaderBorderedButton::create(CGRect frame, LXReade
 
 LXReaderBorderedButton::LXReaderBorderedButton(CGRect frame, LXReaderBorderedButtonKind kind)
     : LXReaderButton(frame, std::make_shared<_LXReaderBorderedButtonLayer>()), kind_(kind) {
-  setContentEdgeInsets({8, 8, 8, 8});
-  setImageEdgeInsets({0, 4, 0, 4});
-  setTitleEdgeInsets({0, 8, 0, 8});
-  setAllowsHighlightedForegroundColorDeriving(false);
-  setContentsLayoutStrategy(LXReaderButtonContentsLayoutStrategyDefault);
+  setUpVariant({8, 8, 8, 8}, {0, 4, 0, 4}, {0, 8, 0, 8}, LXReaderButtonContentsLayoutStrategyDefault);
   applyColors();
 }
 

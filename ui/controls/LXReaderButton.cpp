@@ -24,6 +24,15 @@ LXReaderButton::LXReaderButton(CGRect frame, Ref<LXReaderButtonLayer> layer) : U
 
 LXReaderButton::~LXReaderButton() = default;
 
+void LXReaderButton::setUpVariant(UIEdgeInsets content, UIEdgeInsets image, UIEdgeInsets title,
+                                  LXReaderButtonContentsLayoutStrategy strategy) {
+  setContentEdgeInsets(content);
+  setImageEdgeInsets(image);
+  setTitleEdgeInsets(title);
+  setAllowsHighlightedForegroundColorDeriving(false);
+  setContentsLayoutStrategy(strategy);
+}
+
 void LXReaderButton::installGuideView() {
   if (!guideView_->superview()) addSubview(guideView_);
 }
