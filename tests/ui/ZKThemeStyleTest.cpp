@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -148,6 +150,39 @@ TEST_F(ZKThemeStyleTest, AReadFillsTheCachesOfInheritingAncestors) {
   EXPECT_EQ(zk_themeStyle(*leaf), 7u);
 }
 
+// A view that rearranges the tree from its hook, as restyling code may.
+class RearrangingView : public UIView, public ZKThemeStyleObserving {
+ public:
+  std::function<void()> onChange;
+  void zk_themeStyleDidChange() override {
+    if (auto change = std::exchange(onChange, nullptr)) change();
+  }
+};
+
+TEST_F(ZKThemeStyleTest, HooksMayRearrangeTheTreeDuringAWalk) {
+  Ref<UIView> root = UIView::create();
+  auto leaver = std::make_shared<RearrangingView>();
+  Ref<ThemedView> sibling = ThemedView::make("sibling", &log);
+  Ref<ThemedView> added = ThemedView::make("added", &log);
+  root->addSubview(sibling);
+  root->addSubview(leaver);
+  log.clear();
+  // Visited first (front-most), the leaver takes itself and its sibling out and
+  // adds a fresh view; the walk carries on over what it set out to visit.
+  leaver->onChange = [&, self = leaver.get()] {
+    sibling->removeFromSuperview();
+    self->removeFromSuperview();
+    root->addSubview(added);
+  };
+  Weak<RearrangingView> gone = leaver;
+  leaver.reset();
+  zk_setThemeStyle(*root, ZKThemeStyleDark);
+  EXPECT_TRUE(gone.expired());
+  // The moves hook on their own; the walk still reaches the removed sibling.
+  EXPECT_EQ(log, (Hooks{{"sibling", ZKThemeStyleLight}, {"added", ZKThemeStyleDark}, {"sibling", ZKThemeStyleLight}}));
+  EXPECT_EQ(zk_themeStyle(*added), ZKThemeStyleDark);
+}
+
 TEST_F(ZKThemeStyleTest, AHundredThousandInheritingViewsGetOneHookEach) {
   // A chain 100,000 deep, and a tree of ten subviews a view (appending to one
   // long row of siblings costs the platform time of its own).
@@ -176,6 +211,13 @@ TEST_F(ZKThemeStyleTest, AHundredThousandInheritingViewsGetOneHookEach) {
     for (const Ref<ThemedView>& v : views) wrong += v->hooks != 1 || zk_themeStyle(*v) != ZKThemeStyleDark;
     EXPECT_EQ(wrong, 0u) << deep;
   }
+}
+
+TEST(ZKThemeStyleDeathTest, StylesBelongToTheMainThread) {
+  Ref<UIView> view = UIView::create();
+  EXPECT_DEATH(std::thread([&] { zk_setThemeStyle(*view, ZKThemeStyleDark); }).join(),
+               "zk_setThemeStyle called off the main thread");
+  EXPECT_DEATH(std::thread([&] { zk_themeStyle(*view); }).join(), "zk_themeStyle called off the main thread");
 }
 
 }  // namespace
