@@ -124,9 +124,13 @@ void LXIconButton::setHighlighted(bool highlighted) {
   if (state() != before) controlStateDidChange();
 }
 
-UIView* LXIconButton::hitTest(CGPoint point, UIEvent*) {
+UIView* LXIconButton::hitTest(CGPoint point, UIEvent* event) {
   if (!isEnabled() || isHidden()) return nullptr;
-  return CGRectContainsPoint(UIEdgeInsetsInsetRect(bounds(), hitTestInsets_), point) ? this : nullptr;
+  return pointInside(point, event) ? this : nullptr;
+}
+
+bool LXIconButton::pointInside(CGPoint point, UIEvent*) const {
+  return CGRectContainsPoint(UIEdgeInsetsInsetRect(bounds(), hitTestInsets_), point);
 }
 
 void LXIconButton::layoutSubviews() {

@@ -51,6 +51,9 @@ class LXIconButton : public UIButton {
   void setHighlighted(bool highlighted) override;
   // The button itself or nothing: never a subview.
   UIView* hitTest(CGPoint point, UIEvent* event) override;
+  // The bounds inset by the hit-test insets, so that a tap taken outside the
+  // bounds also ends inside the button.
+  bool pointInside(CGPoint point, UIEvent* event) const override;
   void layoutSubviews() override;
   void willMoveToSuperview(UIView* newSuperview) override;
   std::string className() const override { return "LXIconButton"; }
