@@ -11,6 +11,7 @@
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "reader/screen/LXReaderLongPressGestureRecognizer.h"
+#include "reader/screen/LXReaderImmediatePanGestureRecognizer.h"
 #include "reader/screen/LXReaderPanGestureRecognizer.h"
 
 namespace {

@@ -122,15 +122,17 @@ TEST_F(TransitionTest, TheReaderRisesFromBelowTheScreenOvershootsByThirtyPointsA
   struct Stop {
     double seconds;
     double readerY;
+    double belowAlpha;
   };
-  const Stop stops[] = {{0.0, kHeight}, {0.2, kHeight}, {0.36, kHeight}, {0.42, kHeight - 15},
-                        {0.48, kHeight - 30}, {0.54, (kHeight - 30) / 2}};
+  const Stop stops[] = {{0.0, kHeight, 1},          {0.12, kHeight, 0.8},
+                        {0.24, kHeight, 0.6},       {0.36, kHeight, 0.6},
+                        {0.42, kHeight - 15, 0.6},  {0.48, kHeight - 30, 0.6},
+                        {0.54, (kHeight - 30) / 2, 0.6}, {0.6, 0, 0.6}};
   for (const Stop& stop : stops) {
     SCOPED_TRACE(stop.seconds);
     EXPECT_NEAR(frameAt(readerView, stop.seconds).origin.y, stop.readerY, 0.01);
+    EXPECT_NEAR(below->layer()->presentationLayer()->opacity(), stop.belowAlpha, 0.01);
   }
-  EXPECT_NEAR(alphaAt(below, 0.12), 0.8, 0.01);
-  EXPECT_NEAR(alphaAt(below, 0.3), 0.6, 0.01);
   finish();
   EXPECT_EQ(readerView->frame(), CGRectMake(0, 0, kWidth, kHeight));
   EXPECT_EQ(readerView->window(), window.get());

@@ -1,4 +1,4 @@
-#include "reader/screen/LXReaderPanGestureRecognizer.h"
+#include "reader/screen/LXReaderImmediatePanGestureRecognizer.h"
 
 void LXReaderImmediatePanGestureRecognizer::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
   LXReaderPanGestureRecognizer::touchesBegan(touches, event);
