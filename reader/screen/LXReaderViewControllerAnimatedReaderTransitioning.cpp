@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "reader/screen/LXReaderViewControllerAnimatedFadeTransitioning.h"
 #include "ui/ZKActionsInhibitor.h"
 
 namespace {
@@ -60,8 +61,6 @@ void LXReaderViewControllerAnimatedReaderTransitioning::present() {
       CATransform3DScale(CATransform3DTranslate(perspective(), 0, -kRecedeRise * from->frame().size.height, 0),
                          kRecedeScale, kRecedeScale, 1);
 
-  Weak<LXReaderViewControllerAnimatedReaderTransitioning> weakSelf =
-      weakSelfAs<LXReaderViewControllerAnimatedReaderTransitioning>();
   UIView::animateKeyframesWithDuration(
       duration(), 0, UIViewKeyframeAnimationOptionCalculationModeCubic,
       [&] {
@@ -74,16 +73,8 @@ void LXReaderViewControllerAnimatedReaderTransitioning::present() {
         UIView::addKeyframeWithRelativeStartTime(0.8, 0.2, [&] { to->setFrame(home); });
       },
       // The screen below keeps its alpha and transform once removed; the dismissal resets them.
-      [weakSelf, from, to](bool) {
-        Ref<LXReaderViewControllerAnimatedReaderTransitioning> self = weakSelf.lock();
-        if (!self) return;
-        if (self->isTransitionCancelled()) {
-          to->removeFromSuperview();
-        } else if (from) {
-          from->removeFromSuperview();
-        }
-        self->completeTransition();
-      });
+      LXReaderViewControllerAnimatedFadeTransitioning::removingCompletion(weakSelfAs<ZKAnimatedTransitioning>(), from,
+                                                                          to));
 }
 
 void LXReaderViewControllerAnimatedReaderTransitioning::dismiss() {
