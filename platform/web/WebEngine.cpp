@@ -46,6 +46,39 @@ void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
+namespace {
+
+// Set once at start, read as views are made: main thread only.
+WebEngine::UserAgentPreparer& userAgentPreparer() {
+  static WebEngine::UserAgentPreparer preparer;
+  return preparer;
+}
+
+// The first page starts WebKit's processes, which takes a while on a loaded machine.
+constexpr double kProbeCapSeconds = 15;
+
+std::optional<std::string> probeSystemUserAgent() {
+  auto page = WebPage::create(nullptr);
+  if (!page) return std::nullopt;
+  // The reply may come after the cap, when the probe is gone.
+  auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+  page->evaluateJavaScript("navigator.userAgent", [answer](const WebScriptResult& result) {
+    *answer = result.error ? std::nullopt : std::optional<std::string>(result.text);
+  });
+  WebEngine::shared().iterateUntil([answer] { return answer->has_value(); }, kProbeCapSeconds);
+  return answer->value_or(std::nullopt);
+}
+
+}  // namespace
+
+void WebEngine::setUserAgentPreparer(UserAgentPreparer preparer) { userAgentPreparer() = std::move(preparer); }
+
+void WebEngine::prepareUserAgentForNewView() {
+  if (!userAgentPreparer()) return;
+  std::string userAgent = userAgentPreparer()(probeSystemUserAgent);
+  if (!userAgent.empty()) shared().setUserAgent(std::move(userAgent));
+}
+
 WebEngine& WebEngine::shared() {
   static WebEngine* engine = new WebEngine();  // lives as long as GTK does: to the end
   return *engine;

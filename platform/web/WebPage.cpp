@@ -96,6 +96,16 @@ WebScriptResult scriptResultFromJSC(JSCValue* value, GError* error) {
   return result;
 }
 
+// HTTP allows brackets in a User-Agent only inside a comment, and WebKit
+// refuses anything else; an app tag in brackets is sent in parentheses.
+std::string headerSafeUserAgent(std::string userAgent) {
+  for (char& c : userAgent) {
+    if (c == '[') c = '(';
+    if (c == ']') c = ')';
+  }
+  return userAgent;
+}
+
 }  // namespace
 
 struct WebPage::Impl {
@@ -125,7 +135,9 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
   g_object_ref_sink(impl_->view);
   g_object_set_data(G_OBJECT(impl_->view), kPageKey, this);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->view);
-  if (!engine.userAgent().empty()) webkit_settings_set_user_agent(settings, engine.userAgent().c_str());
+  if (!engine.userAgent().empty()) {
+    webkit_settings_set_user_agent(settings, headerSafeUserAgent(engine.userAgent()).c_str());
+  }
   // Pages under test load from files and talk to the loopback server.
   webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -18,6 +18,7 @@ WebSchemeReply WebBridgeRefusal() {
 
 WebPageView::WebPageView(CGRect frame)
     : UIView(frame), scrollView_(UIScrollView::create(CGRect{CGPointZero, frame.size})) {
+  WebEngine::prepareUserAgentForNewView();
   setOpaque(true);
   setBackgroundColor(UIColor::whiteColor());
   scrollView_->setBackgroundColor(nullptr);

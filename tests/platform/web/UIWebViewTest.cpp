@@ -266,3 +266,36 @@ TEST_F(UIWebViewTest, TheScrollViewMirrorsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The preparer is asked as each view is made; the probe reads WebKit's own agent.
+TEST_F(UIWebViewTest, ThePreparedUserAgentIsSentByViewsMadeAfterIt) {
+  int asked = 0;
+  std::optional<std::string> system;
+  WebEngine::setUserAgentPreparer([&](const std::function<std::optional<std::string>()>& evaluateSystemUserAgent) {
+    ++asked;
+    if (!system) system = evaluateSystemUserAgent();
+    return system ? *system + " [Probe/1]" : std::string();
+  });
+  auto first = UIWebView::create({0, 0, 320, 480});
+  auto second = UIWebView::create({0, 0, 320, 480});
+  WebEngine::setUserAgentPreparer(nullptr);
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(system);
+  EXPECT_NE(system->find("Mozilla/5.0"), std::string::npos) << *system;
+
+  LoopbackServer server;
+  server.respond("/page", 200, "<p>ua</p>", "text/html");
+  auto recorder = std::make_shared<Recorder>();
+  second->setDelegate(recorder);
+  second->loadRequest(NSURLRequest(NSURL::URLWithString(server.baseURL() + "/page")));
+  ASSERT_TRUE(pumpMainUntil([&] { return recorder->finished > 0 || !recorder->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_GE(server.requestCount(), 1u);
+  // HTTP allows brackets only in comments, so the tag travels in parentheses.
+  EXPECT_EQ(server.requests()[0].header("User-Agent"), *system + " (Probe/1)");
+  EXPECT_EQ(second->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), *system + " (Probe/1)");
+  WebEngine::shared().setUserAgent("");
+}
+
+}  // namespace

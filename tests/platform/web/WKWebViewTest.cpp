@@ -150,7 +150,8 @@ TEST_F(WKWebViewTest, RequestHeadersReachTheServer) {
   ASSERT_TRUE(waitForFinish(1));
   EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer xyz");
   EXPECT_EQ(webView->URL(), server.baseURL() + "/page");
-  EXPECT_EQ(webView->title(), "served");
+  // WebKit may announce the title after the load finished.
+  EXPECT_TRUE(pumpMainUntil([&] { return webView->title() == "served"; }, kLoadCapSeconds)) << webView->title();
 }
 
 }  // namespace
