@@ -9,14 +9,6 @@
 namespace {
 
 constexpr double kSynchronousScriptCapSeconds = 5;
-constexpr const char* kBridgePrefix = "qor://bridge/";
-constexpr const char* kBridgeInstall = "qor://bridge/~install";
-
-// Runs at the start of every document: asks for the bridge, which only a
-// trusted page gets.
-constexpr const char* kBridgeLoader =
-    "(function(){try{var r=new XMLHttpRequest();r.open('GET','qor://bridge/~install',false);r.send();"
-    "if(r.status===200&&r.responseText)(0,eval)(r.responseText);}catch(e){}})();";
 
 std::optional<std::string> percentDecoded(const std::string& text) {
   char* decoded = g_uri_unescape_string(text.c_str(), nullptr);
@@ -31,13 +23,11 @@ std::optional<std::string> percentDecoded(const std::string& text) {
 Ref<UIWebView> UIWebView::create(CGRect frame) { return std::make_shared<UIWebView>(frame); }
 
 UIWebView::UIWebView(CGRect frame) : WebPageView(frame) {
-  javaScriptContext_.setChangeHandler([this] {
-    if (hasPage() && trustsCurrentPage()) page()->evaluateJavaScript(javaScriptContext_.installScript(), nullptr);
-  });
+  javaScriptContext_.setChangeHandler([this] { refreshBridge(); });
 }
 
-void UIWebView::pageWasCreated(WebPage& page) {
-  page.addDocumentStartScript(kBridgeLoader);
+std::string UIWebView::bridgeScript(const std::string& secret) const {
+  return javaScriptContext_.installScript(bridgeURLPrefix(secret));
 }
 
 void UIWebView::failForWantOfDisplay() {
@@ -75,7 +65,7 @@ std::optional<std::string> UIWebView::stringByEvaluatingJavaScriptFromString(con
   return answer->value_or("");
 }
 
-void UIWebView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+void UIWebView::decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
   bool allow = true;
   if (auto delegate = delegate_.lock()) {
     allow = delegate->shouldStartLoadWithRequest(*this, navigation.request,
@@ -103,12 +93,9 @@ void UIWebView::pageLoadFailed(const Ref<NSError>& error, bool) {
   if (auto delegate = delegate_.lock()) delegate->didFailLoadWithError(*this, error);
 }
 
-std::optional<WebSchemeReply> UIWebView::bridgeRequest(const std::string& url) {
-  if (url == kBridgeInstall) {
-    return WebSchemeReply{200, "text/javascript; charset=utf-8", Data(javaScriptContext_.installScript())};
-  }
-  // qor://bridge/OBJECT/FUNCTION?ARGUMENTS (a JSON array of strings)
-  std::string rest = url.substr(std::string_view(kBridgePrefix).size());
+std::optional<WebSchemeReply> UIWebView::bridgeRequest(const std::string& path) {
+  // OBJECT/FUNCTION?ARGUMENTS (a JSON array of strings)
+  const std::string& rest = path;
   size_t slash = rest.find('/');
   size_t question = rest.find('?');
   if (slash == std::string::npos || question == std::string::npos || question < slash) return WebBridgeRefusal();

@@ -61,12 +61,12 @@ class UIWebView : public WebPageView {
   std::string className() const override { return "UIWebView"; }
 
  private:
-  void pageWasCreated(WebPage& page) override;
-  void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  std::string bridgeScript(const std::string& secret) const override;
   void pageLoadStarted() override;
   void pageLoadFinished() override;
   void pageLoadFailed(const Ref<NSError>& error, bool provisional) override;
-  std::optional<WebSchemeReply> bridgeRequest(const std::string& url) override;
+  std::optional<WebSchemeReply> bridgeRequest(const std::string& path) override;
   void failForWantOfDisplay();
 
   Weak<UIWebViewDelegate> delegate_;

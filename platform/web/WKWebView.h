@@ -85,7 +85,8 @@ class WKWebView : public WebPageView {
 
  private:
   void pageWasCreated(WebPage& page) override;
-  void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  std::string bridgeScript(const std::string& secret) const override;
   void pageLoadStarted() override;
   void pageLoadCommitted() override;
   void pageLoadFinished() override;

@@ -24,8 +24,10 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& 
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, reply.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // Pages of other origins (files, the loopback server) call the bridge by XHR.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  // Pages of other origins (files, the loopback server) load "qor" URLs by XHR.
+  if (!reply.allowOrigin.empty()) {
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", reply.allowOrigin.c_str());
+  }
   soup_message_headers_append(headers, "Content-Type", reply.contentType.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -37,7 +39,15 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& 
 void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   WebPage* page = WebPage::fromView(webkit_uri_scheme_request_get_web_view(request));
   std::optional<WebSchemeReply> reply;
-  if (page && page->client()) reply = page->client()->pageSchemeRequest(webkit_uri_scheme_request_get_uri(request), Data());
+  if (page && page->client()) {
+    WebSchemeRequest asked;
+    asked.url = webkit_uri_scheme_request_get_uri(request);
+    if (const char* method = webkit_uri_scheme_request_get_http_method(request)) asked.method = method;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+      if (const char* origin = soup_message_headers_get_one(headers, "Origin")) asked.origin = origin;
+    }
+    reply = page->client()->pageSchemeRequest(asked);
+  }
   if (!reply) {
     reply = WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string("not found"))};
   }

@@ -112,6 +112,7 @@ struct WebPage::Impl {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* contentManager = nullptr;
+  WebKitUserScript* bridgeScript = nullptr;
   double scale = 1;
 };
 
@@ -218,6 +219,7 @@ WebPage::~WebPage() {
   webkit_web_view_stop_loading(impl_->view);
   gtk_widget_destroy(impl_->window);
   g_object_unref(impl_->view);
+  if (impl_->bridgeScript) webkit_user_script_unref(impl_->bridgeScript);
   g_object_unref(impl_->contentManager);
   WebEngine::shared().pageDestroyed();
 }
@@ -285,6 +287,18 @@ void WebPage::addDocumentStartScript(const std::string& source) {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(impl_->contentManager, script);
   webkit_user_script_unref(script);
+}
+
+void WebPage::setBridgeScript(const std::string& source) {
+  if (impl_->bridgeScript) {
+    webkit_user_content_manager_remove_script(impl_->contentManager, impl_->bridgeScript);
+    webkit_user_script_unref(impl_->bridgeScript);
+    impl_->bridgeScript = nullptr;
+  }
+  if (source.empty()) return;
+  impl_->bridgeScript = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(impl_->contentManager, impl_->bridgeScript);
 }
 
 struct WebPage::MessageHandler {

@@ -23,11 +23,22 @@ struct WebNavigation {
   bool newWindow = false;
 };
 
+// A "qor" URL a page loads.
+struct WebSchemeRequest {
+  std::string url;
+  std::string method = "GET";
+  // The Origin header of the frame that asked ("" when WebKit sent none,
+  // "null" for opaque origins).
+  std::string origin;
+};
+
 // What a "qor" URL answers.
 struct WebSchemeReply {
   int status = 200;
   std::string contentType = "text/plain; charset=utf-8";
   Data body;
+  // The origin whose scripts may read the reply ("" none).
+  std::string allowOrigin = "*";
 };
 
 // The outcome of a script: its JSON value (undefined becomes null), its text
@@ -53,9 +64,7 @@ class WebPageClient {
   // "title", "URL" or "estimatedProgress" changed.
   virtual void pagePropertyChanged(const std::string& /*key*/) {}
   // A "qor" URL the page loads; nullopt answers 404.
-  virtual std::optional<WebSchemeReply> pageSchemeRequest(const std::string& /*url*/, const Data& /*body*/) {
-    return std::nullopt;
-  }
+  virtual std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& /*request*/) { return std::nullopt; }
   // A script message posted to a handler registered with addMessageHandler;
   // call `reply` once with a value or an error text.
   virtual void pageScriptMessage(const std::string& /*name*/, const Value& /*body*/,
@@ -90,6 +99,9 @@ class WebPage {
   void evaluateJavaScript(const std::string& script, std::function<void(const WebScriptResult&)> completion);
   // Adds a script that runs at the start of every document of the main frame.
   void addDocumentStartScript(const std::string& source);
+  // The one replaceable script of the same kind ("" removes it): set as a
+  // navigation is allowed, it reaches only the document that navigation makes.
+  void setBridgeScript(const std::string& source);
   // window.webkit.messageHandlers[name].postMessage(body) answers a promise.
   void addMessageHandler(const std::string& name);
 

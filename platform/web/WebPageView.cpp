@@ -3,13 +3,39 @@
 #include <glib.h>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/SecureRandom.h"
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/web/WebEngine.h"
 
 namespace {
+
 constexpr const char* kBridgePrefix = "qor://bridge/";
+
+// 128 random bits in hex; "" when the kernel gives none (then nothing is trusted).
+std::string makeSecret() {
+  unsigned char bytes[16];
+  if (!secureRandomBytes(bytes, sizeof bytes)) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string secret;
+  for (unsigned char byte : bytes) {
+    secret += kHex[byte >> 4];
+    secret += kHex[byte & 15];
+  }
+  return secret;
+}
+
+// "scheme://host[:port]" of an http(s) URL; "" for other URLs, whose
+// documents have opaque origins.
+std::string webOriginOf(const std::string& url) {
+  auto parsed = NSURL::URLWithString(url);
+  if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https") || parsed->host().empty()) return "";
+  std::string origin = parsed->scheme() + "://" + parsed->host();
+  if (parsed->port()) origin += ":" + std::to_string(*parsed->port());
+  return origin;
+}
+
 }  // namespace
 
 WebSchemeReply WebBridgeRefusal() {
@@ -79,12 +105,63 @@ bool WebPageView::trusts(const std::string& url) const {
 
 bool WebPageView::trustsCurrentPage() const { return page_ && trusts(page_->url()); }
 
-std::optional<WebSchemeReply> WebPageView::pageSchemeRequest(const std::string& url, const Data&) {
-  if (url.starts_with(kBridgePrefix)) {
-    if (!trustsCurrentPage()) return WebBridgeRefusal();
-    return bridgeRequest(url);
+std::string WebPageView::bridgeURLPrefix(const std::string& secret) { return kBridgePrefix + secret + "/"; }
+
+void WebPageView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+  std::weak_ptr<bool> alive = alive_;
+  auto answered = std::make_shared<bool>(false);
+  decidePageNavigation(navigation, [this, alive, answered, navigation, decide](bool allow) {
+    if (*answered) return;
+    *answered = true;
+    if (allow && !alive.expired()) navigationAllowed(navigation);
+    decide(allow);
+  });
+}
+
+void WebPageView::navigationAllowed(const WebNavigation& navigation) {
+  if (!page_ || !navigation.mainFrame || navigation.newWindow) return;
+  // Set before WebKit hears the decision, so the script reaches exactly the
+  // document this navigation makes.
+  loadingSecret_ = trusts(navigation.url) ? makeSecret() : "";
+  page_->setBridgeScript(loadingSecret_.empty() ? "" : bridgeScript(loadingSecret_));
+}
+
+void WebPageView::pageLoadCommitted() { shownSecret_ = loadingSecret_; }
+
+void WebPageView::refreshBridge() {
+  if (!page_) return;
+  page_->setBridgeScript(loadingSecret_.empty() ? "" : bridgeScript(loadingSecret_));
+  if (!shownSecret_.empty() && trustsCurrentPage()) {
+    std::string script = bridgeScript(shownSecret_);
+    if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
   }
-  return schemeHandler_ ? schemeHandler_(url) : std::nullopt;
+}
+
+bool WebPageView::acceptsBridgeSecret(const std::string& secret) const {
+  if (secret.empty() || !trustsCurrentPage()) return false;
+  return secret == shownSecret_ || secret == loadingSecret_;
+}
+
+bool WebPageView::acceptsBridgeOrigin(const std::string& origin) const {
+  if (origin.empty()) return true;  // same-origin requests carry none
+  std::string shown = page_ ? webOriginOf(page_->url()) : "";
+  if (!shown.empty()) return origin == shown;
+  // A trusted file's document has an opaque origin.
+  return origin == "null" || origin == "file://";
+}
+
+std::optional<WebSchemeReply> WebPageView::pageSchemeRequest(const WebSchemeRequest& request) {
+  const std::string& url = request.url;
+  if (!url.starts_with(kBridgePrefix)) return schemeHandler_ ? schemeHandler_(url) : std::nullopt;
+  std::string rest = url.substr(std::string_view(kBridgePrefix).size());
+  size_t slash = rest.find('/');
+  if (slash == std::string::npos || !acceptsBridgeSecret(rest.substr(0, slash)) ||
+      !acceptsBridgeOrigin(request.origin)) {
+    return WebBridgeRefusal();
+  }
+  auto reply = bridgeRequest(rest.substr(slash + 1));
+  if (reply) reply->allowOrigin = request.origin.empty() ? "*" : request.origin;
+  return reply;
 }
 
 void WebPageView::requestSnapshot() {

@@ -30,6 +30,10 @@ class WebPageView : public UIView, protected WebPageClient {
   void setTrustedDirectory(std::string directory);
   // Whether the page now in the main frame is trusted.
   bool trustsCurrentPage() const;
+  // Native code is reached only from the document of a trusted main frame: a
+  // navigation to a trusted page gives its document, and no frame inside it, a
+  // fresh secret at document start (bridgeScript), and every bridge request
+  // and script message must carry the secret of the document shown or loading.
 
   // Answers "qor" URLs of the app's own (bridge URLs never reach it).
   void setSchemeHandler(std::function<std::optional<WebSchemeReply>(const std::string& url)> handler) {
@@ -61,25 +65,46 @@ class WebPageView : public UIView, protected WebPageClient {
   void reportNoDisplay(std::function<void(const Ref<NSError>&)> report);
   // Called once the page exists (to add scripts and handlers).
   virtual void pageWasCreated(WebPage& /*page*/) {}
+  // The subclass's part of a navigation decision (see WebPageClient).
+  virtual void decidePageNavigation(const WebNavigation& /*navigation*/, std::function<void(bool)> decide) {
+    decide(true);
+  }
+  void pageLoadCommitted() override;
+  // The script a trusted document gets at its start with its secret; "" none.
+  virtual std::string bridgeScript(const std::string& /*secret*/) const { return ""; }
+  // What bridgeScript gives changed: the document loading gets the new one,
+  // the trusted document shown runs it now.
+  void refreshBridge();
+  // Whether a secret is that of the trusted document shown or loading.
+  bool acceptsBridgeSecret(const std::string& secret) const;
   // A new snapshot after loads, replies and scrolls.
   void requestSnapshot();
   // Reads the page's extent and offset into the scroll view, then snapshots.
   void mirrorScrollPosition();
-  std::optional<WebSchemeReply> pageSchemeRequest(const std::string& url, const Data& body) override;
-  // The bridge's own "qor://bridge/…" URLs.
-  virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*url*/) { return std::nullopt; }
+  std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
+  // The bridge's own URLs, "qor://bridge/SECRET/" + `path`, of the trusted document.
+  virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*path*/) { return std::nullopt; }
+  // The bridge's URLs for a secret.
+  static std::string bridgeURLPrefix(const std::string& secret);
   bool trusts(const std::string& url) const;
   // Guards callbacks that may outlive the view.
   std::weak_ptr<bool> aliveToken() const { return alive_; }
 
  private:
   void sizePage();
+  void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) final;
+  void navigationAllowed(const WebNavigation& navigation);
+  bool acceptsBridgeOrigin(const std::string& origin) const;
 
   std::unique_ptr<WebPage> page_;
   Ref<UIScrollView> scrollView_;
   WebBridgeTrust trust_;
   std::string trustedDirectory_;
   std::function<std::optional<WebSchemeReply>(const std::string&)> schemeHandler_;
+  // The secrets of the document loading (from its allowed navigation to its
+  // commit) and of the document shown; "" when untrusted.
+  std::string loadingSecret_;
+  std::string shownSecret_;
   // Only the newest snapshot asked for counts.
   uint64_t snapshotGeneration_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

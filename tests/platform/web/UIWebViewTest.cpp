@@ -1,5 +1,6 @@
 #include "platform/web/UIWebView.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -296,6 +297,57 @@ TEST_F(UIWebViewTest, ThePreparedUserAgentIsSentByViewsMadeAfterIt) {
   EXPECT_EQ(server.requests()[0].header("User-Agent"), *system + " (Probe/1)");
   EXPECT_EQ(second->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), *system + " (Probe/1)");
   WebEngine::shared().setUserAgent("");
+}
+
+}  // namespace
+
+namespace {
+
+// What a frame of another origin tries, reported to its own server as /done?…
+constexpr const char* kHostileFrameScript = R"(<script>
+var out = [];
+out.push('own:' + typeof window.qor_app);
+try { out.push('parent:' + parent.qor_app.echo('parent')); } catch (e) { out.push('parent:threw'); }
+['qor://bridge/guess/qor_app/echo?%5B%22frame%22%5D', 'qor://bridge/~install'].forEach(function (u) {
+  try { var r = new XMLHttpRequest(); r.open('GET', u, false); r.send(); out.push('xhr:' + r.status + ':' + r.responseText); }
+  catch (e) { out.push('xhr:threw'); }
+});
+new Image().src = '/done?' + encodeURIComponent(out.join('|'));
+</script>)";
+
+TEST_F(UIWebViewTest, AFrameOfAnotherOriginInsideATrustedPageNeverReachesTheBridge) {
+  LoopbackServer site;
+  LoopbackServer elsewhere;
+  site.respond("/main.html", 200, "<p>main</p><iframe src='" + elsewhere.baseURL() + "/frame.html'></iframe>",
+               "text/html");
+  elsewhere.respond("/frame.html", 200, kHostileFrameScript, "text/html");
+  elsewhere.respond("/done", 200, "", "text/plain");
+  std::string trusted = site.baseURL() + "/main.html";
+  webView->setBridgeTrust([trusted](const std::string& url) { return url == trusted; });
+  std::vector<std::string> received;
+  webView->javaScriptContext().setObject("qor_app", {{"echo", [&](const std::vector<std::string>& arguments) {
+                                                       received.push_back(arguments.empty() ? "" : arguments[0]);
+                                                       return std::string("native");
+                                                     }}});
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
+  auto report = [&]() -> std::string {
+    for (const auto& request : elsewhere.requests()) {
+      if (request.path == "/done") return request.target;
+    }
+    return "";
+  };
+  ASSERT_TRUE(pumpMainUntil([&] { return !report().empty(); }, kLoadCapSeconds)) << "the frame ran";
+  char* decoded = g_uri_unescape_string(report().c_str(), nullptr);
+  std::string outcome = decoded ? decoded : "";
+  g_free(decoded);
+  EXPECT_NE(outcome.find("own:undefined"), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find("parent:threw"), std::string::npos) << outcome;
+  EXPECT_EQ(outcome.find("native"), std::string::npos) << outcome;
+  EXPECT_TRUE(received.empty()) << testing::PrintToString(received);
+
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("qor_app.echo('main')"), "native");
+  EXPECT_EQ(received, (std::vector<std::string>{"main"}));
 }
 
 }  // namespace

@@ -155,3 +155,45 @@ TEST_F(WKWebViewTest, RequestHeadersReachTheServer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WKWebViewTest, OnlyTheTrustedDocumentItselfReachesMessageHandlers) {
+  LoopbackServer site;
+  LoopbackServer elsewhere;
+  site.respond("/main.html", 200, "<p>main</p><iframe src='" + elsewhere.baseURL() + "/frame.html'></iframe>",
+               "text/html");
+  // The frame posts bare, posts a guessed secret, and reports what came back.
+  elsewhere.respond("/frame.html", 200, R"(<script>
+var h = window.webkit.messageHandlers.qor_app, out = [];
+function settle(p) { return p.then(function () { return 'resolved'; }, function () { return 'rejected'; }); }
+Promise.all([settle(h.postMessage({from: 'frame'})),
+             settle(h.postMessage({'qor-bridge-secret': '00', body: {from: 'forged'}}))])
+  .then(function (r) { new Image().src = '/done?' + r.join('|'); });
+</script>)",
+                    "text/html");
+  elsewhere.respond("/done", 200, "", "text/plain");
+  std::string trusted = site.baseURL() + "/main.html";
+  webView->setBridgeTrust([trusted](const std::string& url) { return url == trusted; });
+  auto replier = std::make_shared<Replier>();
+  webView->addScriptMessageHandler(replier, "qor_app");
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
+  auto report = [&]() -> std::string {
+    for (const auto& request : elsewhere.requests()) {
+      if (request.path == "/done") return request.target;
+    }
+    return "";
+  };
+  ASSERT_TRUE(pumpMainUntil([&] { return !report().empty(); }, kLoadCapSeconds)) << "the frame ran";
+  EXPECT_EQ(report(), "/done?rejected|rejected");
+  EXPECT_TRUE(replier->bodies.empty());
+
+  ASSERT_TRUE(waitForFinish(1));
+  evaluate("window.webkit.messageHandlers.qor_app.postMessage({from: 'main'}).then(r => window.answer = r.echo.from)");
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluate("window.answer").isString(); }, kLoadCapSeconds));
+  EXPECT_EQ(evaluate("window.answer").string(), "main");
+  ASSERT_EQ(replier->bodies.size(), 1u);
+  EXPECT_EQ(replier->bodies[0]["from"].string(), "main");
+}
+
+}  // namespace
