@@ -415,3 +415,34 @@ TEST_F(LXWebTemplatesManagerTest, ThePublisherServerOffersItsNewestPackage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LXWebTemplatesManagerTest, NoCheckWhileThePublishersDownloadIsHeld) {
+  std::string error;
+  auto publisher = PublisherServer::start(PublisherServerOptions{}, &error);
+  ASSERT_TRUE(publisher) << error;
+  publisher->templates().holdDownloads(64);
+  auto made = configuration();
+  made.checkURL = NSURL::URLWithString(publisher->baseURL() + "/yelt_bundle");
+  auto manager = LXWebTemplatesManager::create(made);
+  auto done = std::make_shared<std::promise<std::string>>();
+  manager->checkForUpdates([done](const std::string& outcome) { done->set_value(outcome); });
+  ASSERT_TRUE(publisher->templates().waitForHeldDownloads(1, 20)) << "the download is held mid-way";
+
+  clock->advance(7200);
+  auto application = UIApplication::sharedApplication();
+  application->resignActive();
+  application->becomeActive();
+  EXPECT_EQ(cycle(manager), "busy");
+  publisher->templates().releaseDownloads();
+  auto future = done->get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(future.get(), "installed 1");
+  size_t checksSent = 0;
+  for (const auto& request : publisher->requests()) checksSent += request.path == "/yelt_bundle";
+  EXPECT_EQ(checksSent, 1u);
+  EXPECT_EQ(publisher->templates().heldDownloads(), 0);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/TemplateRoutes.h"
 #include "tools/qor/Command.h"
 
 namespace {
@@ -33,6 +34,13 @@ int serve(const QorArguments& args) {
     if (!zk_scanUnsignedIntegerValue(hold->second, &bytes))
       return qorFailure("serve", "--hold-package-after takes a byte count");
     holdAfter = bytes;
+  }
+  std::optional<uint64_t> holdTemplatesAfter;
+  if (auto hold = args.options.find("--hold-templates-after"); hold != args.options.end()) {
+    uint64_t bytes = 0;
+    if (!zk_scanUnsignedIntegerValue(hold->second, &bytes))
+      return qorFailure("serve", "--hold-templates-after takes a byte count");
+    holdTemplatesAfter = bytes;
   }
 
   // The server's threads inherit the mask, so the signals reach only sigwait below.
@@ -61,6 +69,16 @@ int serve(const QorArguments& args) {
       std::fflush(stdout);
     });
   }
+  if (holdTemplatesAfter) {
+    // A fault for trying checks during a long template download.
+    std::printf("Holding template package downloads after %llu bytes until their client goes away.\n",
+                static_cast<unsigned long long>(*holdTemplatesAfter));
+    server->templates().holdDownloads(*holdTemplatesAfter);
+    server->templates().setDownloadReport([](const std::string& line) {
+      std::printf("templates: %s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  }
   std::fflush(stdout);
 
   int received = 0;
@@ -71,10 +89,11 @@ int serve(const QorArguments& args) {
 
 const QorCommand& serveCommand() {
   static const QorCommand command{
-      "serve", "[--port P] [--data DIR] [--https] [--hold-package-after BYTES]",
+      "serve", "[--port P] [--data DIR] [--https] [--hold-package-after BYTES] [--hold-templates-after BYTES]",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
-      "package stalls after BYTES until its client leaves)",
-      serve, "--port --data --hold-package-after", "--https"};
+      "package stalls after BYTES until its client leaves; --hold-templates-after: every template package download "
+      "stalls after BYTES until its client leaves)",
+      serve, "--port --data --hold-package-after --hold-templates-after", "--https"};
   return command;
 }
 
