@@ -4,8 +4,12 @@
 
 #include <cmath>
 
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLError.h"
+#include "platform/net/NSURLResponse.h"
+#include "platform/net/NSURLSession.h"
+#include "platform/net/NSURLSessionConfiguration.h"
 #include "platform/web/WebEngine.h"
 
 namespace {
@@ -114,6 +118,12 @@ struct WebPage::Impl {
   WebKitUserContentManager* contentManager = nullptr;
   WebKitUserScript* bridgeScript = nullptr;
   double scale = 1;
+  // Requests WebKit cannot send (other methods, bodies) go through this
+  // session; their reply is then shown under this URL without asking again.
+  Ref<NSURLSession> session;
+  std::string preapprovedURL;
+  uint64_t sentLoads = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 std::unique_ptr<WebPage> WebPage::create(WebPageClient* client) {
@@ -153,6 +163,15 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !page->client_) return FALSE;
                      WebKitNavigationAction* action =
                          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !page->impl_->preapprovedURL.empty()) {
+                       const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       bool preapproved = target && page->impl_->preapprovedURL == target;
+                       page->impl_->preapprovedURL.clear();
+                       if (preapproved) {
+                         webkit_policy_decision_use(decision);
+                         return TRUE;
+                       }
+                     }
                      WebNavigation navigation;
                      navigation.request = requestFromWebKit(webkit_navigation_action_get_request(action));
                      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -210,6 +229,8 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
 
 WebPage::~WebPage() {
   client_ = nullptr;
+  *impl_->alive = false;
+  if (impl_->session) impl_->session->invalidateAndCancel();
   g_signal_handlers_disconnect_by_data(impl_->view, this);
   // Message handlers carry their own data; matching by signal id drops them all.
   g_signal_handlers_disconnect_matched(impl_->contentManager, G_SIGNAL_MATCH_ID,
@@ -233,7 +254,28 @@ void WebPage::setSize(double width, double height, double scale) {
   webkit_web_view_set_zoom_level(impl_->view, impl_->scale);
 }
 
+namespace {
+
+// "text/html; charset=utf-8" → "utf-8"; "" when none is named.
+std::string charsetOf(const std::string& contentType) {
+  size_t at = contentType.find("charset=");
+  if (at == std::string::npos) return "";
+  std::string charset = contentType.substr(at + 8);
+  size_t end = charset.find(';');
+  if (end != std::string::npos) charset.resize(end);
+  if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+  return charset;
+}
+
+}  // namespace
+
+bool WebPage::webKitSends(const NSURLRequest& request) {
+  const std::string& method = request.HTTPMethod();
+  return (method.empty() || method == "GET") && request.HTTPBody().size() == 0;
+}
+
 void WebPage::loadRequest(const NSURLRequest& request) {
+  if (!webKitSends(request)) return sendRequest(request);
   std::string url = request.URL() ? request.URL()->absoluteString() : "about:blank";
   WebKitURIRequest* made = webkit_uri_request_new(url.c_str());
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(made)) {
@@ -241,6 +283,48 @@ void WebPage::loadRequest(const NSURLRequest& request) {
   }
   webkit_web_view_load_request(impl_->view, made);
   g_object_unref(made);
+}
+
+void WebPage::sendRequest(const NSURLRequest& request) {
+  // WebKit's loads are GETs without a body; this one is asked about like any
+  // navigation, sent by our own session, and its reply shown as the page.
+  WebNavigation navigation;
+  navigation.request = request;
+  navigation.url = request.URL() ? request.URL()->absoluteString() : "";
+  uint64_t load = ++impl_->sentLoads;
+  std::weak_ptr<bool> alive = impl_->alive;
+  auto send = [this, alive, load, request](bool allow) {
+    if (!allow || alive.expired() || load != impl_->sentLoads) return;
+    if (!impl_->session) {
+      impl_->session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration(),
+                                                              nullptr, NSOperationQueue::mainQueue());
+    }
+    auto task = impl_->session->dataTaskWithRequest(
+        request, [this, alive, load](const Data& body, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+          if (alive.expired() || load != impl_->sentLoads) return;
+          if (error || !response) {
+            if (client_) client_->pageLoadFailed(error ? error : NSError::withDescription(NSURLErrorDomain, -1, "no reply"), true);
+            return;
+          }
+          std::string url = response->URL() ? response->URL()->absoluteString() : "about:blank";
+          std::string mime = response->MIMEType().empty() ? "text/html" : response->MIMEType();
+          std::string charset;
+          if (auto* http = dynamic_cast<NSHTTPURLResponse*>(response.get())) {
+            charset = charsetOf(http->valueForHTTPHeaderField("Content-Type"));
+          }
+          impl_->preapprovedURL = url;
+          GBytes* bytes = g_bytes_new(body.bytes(), body.size());
+          webkit_web_view_load_bytes(impl_->view, bytes, mime.c_str(), charset.empty() ? nullptr : charset.c_str(),
+                                     url.c_str());
+          g_bytes_unref(bytes);
+        });
+    task->resume();
+  };
+  if (client_) {
+    client_->decideNavigation(navigation, send);
+  } else {
+    send(true);
+  }
 }
 
 void WebPage::loadHTML(const std::string& html, const std::string& baseURL) {

@@ -86,7 +86,11 @@ class WebPage {
   // Size in points and the scale (device pixels per point).
   void setSize(double width, double height, double scale);
 
+  // A request with another method than GET or a body is asked about first,
+  // then sent by our own session and its reply shown under its URL.
   void loadRequest(const NSURLRequest& request);
+  // Whether WebKit can send the request itself (a GET without a body).
+  static bool webKitSends(const NSURLRequest& request);
   void loadHTML(const std::string& html, const std::string& baseURL);
   void stopLoading();
   bool isLoading() const;
@@ -120,6 +124,7 @@ class WebPage {
 
  private:
   explicit WebPage(WebPageClient* client);
+  void sendRequest(const NSURLRequest& request);
   struct MessageHandler;
   // GLib's signal handler for replies (a gboolean, an int).
   static int answerScriptMessage(void* manager, void* value, void* reply, void* handler);

@@ -351,3 +351,38 @@ TEST_F(UIWebViewTest, AFrameOfAnotherOriginInsideATrustedPageNeverReachesTheBrid
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UIWebViewTest, ARequestsMethodAndBodyReachTheServer) {
+  LoopbackServer server;
+  server.route("/form", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content("<p id=p>" + request.method + " " + request.body + " é</p>", "text/html; charset=utf-8");
+  });
+  NSURLRequest request(NSURL::URLWithString(server.baseURL() + "/form"));
+  request.setHTTPMethod("POST");
+  request.setHTTPBody(Data(std::string_view("a=1&b=2")));
+  request.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
+  request.setValueForHTTPHeaderField("Bearer abc", "Authorization");
+  webView->loadRequest(request);
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0]->localizedDescription();
+  ASSERT_EQ(server.requestCount(), 1u);
+  auto sent = server.requests()[0];
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.body, "a=1&b=2");
+  EXPECT_EQ(sent.header("Authorization"), "Bearer abc");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+            "POST a=1&b=2 é");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("location.href"), server.baseURL() + "/form");
+  ASSERT_EQ(delegate->asked.size(), 1u) << "asked once, about the request as given";
+  EXPECT_EQ(webView->request()->HTTPMethod(), "POST");
+
+  // A refused one is never sent.
+  delegate->allow = [](const NSURLRequest&) { return false; };
+  webView->loadRequest(request);
+  pumpMainUntil([] { return false; }, 0.3);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+}  // namespace
