@@ -38,20 +38,22 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& 
 
 void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   WebPage* page = WebPage::fromView(webkit_uri_scheme_request_get_web_view(request));
-  std::optional<WebSchemeReply> reply;
-  if (page && page->client()) {
-    WebSchemeRequest asked;
-    asked.url = webkit_uri_scheme_request_get_uri(request);
-    if (const char* method = webkit_uri_scheme_request_get_http_method(request)) asked.method = method;
-    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-      if (const char* origin = soup_message_headers_get_one(headers, "Origin")) asked.origin = origin;
-    }
-    reply = page->client()->pageSchemeRequest(asked);
+  auto answer = [request](WebPageClient* client, const WebSchemeRequest& asked) {
+    std::optional<WebSchemeReply> reply;
+    if (client) reply = client->pageSchemeRequest(asked);
+    if (!reply) reply = WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string("not found"))};
+    finishSchemeRequest(request, *reply);
+    g_object_unref(request);
+  };
+  g_object_ref(request);
+  WebSchemeRequest asked;
+  asked.url = webkit_uri_scheme_request_get_uri(request);
+  if (const char* method = webkit_uri_scheme_request_get_http_method(request)) asked.method = method;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) asked.origin = origin;
   }
-  if (!reply) {
-    reply = WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string("not found"))};
-  }
-  finishSchemeRequest(request, *reply);
+  if (!page) return answer(nullptr, asked);
+  page->deliver([answer, asked](WebPageClient* client) { answer(client, asked); });
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLError.h"
@@ -124,6 +125,10 @@ struct WebPage::Impl {
   std::string preapprovedURL;
   uint64_t sentLoads = 0;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Events held back while the caller waits in the middle of something.
+  bool deferring = false;
+  bool flushScheduled = false;
+  std::vector<std::function<void(WebPageClient*)>> deferred;
 };
 
 std::unique_ptr<WebPage> WebPage::create(WebPageClient* client) {
@@ -180,33 +185,39 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      navigation.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
                      navigation.mainFrame = !navigation.newWindow && webkit_navigation_action_get_frame_name(action) == nullptr;
                      auto pending = std::make_shared<PendingDecision>(decision);
-                     page->client_->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
+                     page->deliver([navigation, pending](WebPageClient* client) {
+                       if (!client) return pending->decide(true);
+                       client->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
+                     });
                      return TRUE;
                    }),
                    this);
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* page = static_cast<WebPage*>(data);
-                     if (!page->client_) return;
-                     if (event == WEBKIT_LOAD_STARTED) page->client_->pageLoadStarted();
-                     if (event == WEBKIT_LOAD_COMMITTED) page->client_->pageLoadCommitted();
-                     if (event == WEBKIT_LOAD_FINISHED) page->client_->pageLoadFinished();
+                     page->deliver([event](WebPageClient* client) {
+                       if (!client) return;
+                       if (event == WEBKIT_LOAD_STARTED) client->pageLoadStarted();
+                       if (event == WEBKIT_LOAD_COMMITTED) client->pageLoadCommitted();
+                       if (event == WEBKIT_LOAD_FINISHED) client->pageLoadFinished();
+                     });
                    }),
                    this);
   g_signal_connect(impl_->view, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) -> gboolean {
                      auto* page = static_cast<WebPage*>(data);
-                     if (page->client_) {
-                       page->client_->pageLoadFailed(errorFromGError(error, uri ? uri : ""), event != WEBKIT_LOAD_COMMITTED);
-                     }
+                     auto failure = errorFromGError(error, uri ? uri : "");
+                     page->deliver([failure, event](WebPageClient* client) {
+                       if (client) client->pageLoadFailed(failure, event != WEBKIT_LOAD_COMMITTED);
+                     });
                      return TRUE;
                    }),
                    this);
   g_signal_connect(impl_->view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
                      auto* page = static_cast<WebPage*>(data);
-                     if (page->client_) {
-                       page->client_->pageLoadFailed(NSError::withDescription(WebEngineErrorDomain, 2, "web process ended"), false);
-                     }
+                     page->deliver([](WebPageClient* client) {
+                       if (client) client->pageLoadFailed(NSError::withDescription(WebEngineErrorDomain, 2, "web process ended"), false);
+                     });
                    }),
                    this);
   struct Property {
@@ -218,16 +229,42 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
   for (const auto& property : kProperties) {
     g_signal_connect(impl_->view, property.signal, G_CALLBACK(+[](GObject*, GParamSpec* spec, gpointer data) {
                        auto* page = static_cast<WebPage*>(data);
-                       if (!page->client_) return;
                        std::string name = g_param_spec_get_name(spec);
-                       page->client_->pagePropertyChanged(name == "title" ? "title" : name == "uri" ? "URL" : "estimatedProgress");
+                       std::string key = name == "title" ? "title" : name == "uri" ? "URL" : "estimatedProgress";
+                       page->deliver([key](WebPageClient* client) {
+                         if (client) client->pagePropertyChanged(key);
+                       });
                      }),
                      this);
   }
   gtk_widget_show_all(impl_->window);
 }
 
+void WebPage::deliver(std::function<void(WebPageClient*)> call) {
+  if (!impl_->deferring && impl_->deferred.empty()) return call(client_);
+  impl_->deferred.push_back(std::move(call));
+}
+
+void WebPage::setDeferringEvents(bool deferring) {
+  impl_->deferring = deferring;
+  if (deferring || impl_->deferred.empty() || impl_->flushScheduled) return;
+  impl_->flushScheduled = true;
+  std::weak_ptr<bool> alive = impl_->alive;
+  // On a later turn: the caller may be in the middle of drawing.
+  DispatchQueue::main()->async([this, alive] {
+    if (alive.expired()) return;
+    impl_->flushScheduled = false;
+    if (impl_->deferring) return;
+    auto calls = std::move(impl_->deferred);
+    impl_->deferred.clear();
+    for (auto& call : calls) call(client_);
+  });
+}
+
 WebPage::~WebPage() {
+  // Whatever waits for an answer gets one.
+  auto calls = std::move(impl_->deferred);
+  for (auto& call : calls) call(nullptr);
   client_ = nullptr;
   *impl_->alive = false;
   if (impl_->session) impl_->session->invalidateAndCancel();
@@ -413,11 +450,10 @@ int WebPage::answerScriptMessage(void*, void* scriptValue, void* scriptReply, vo
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   };
-  if (handler->page->client_) {
-    handler->page->client_->pageScriptMessage(handler->name, body, answer);
-  } else {
-    answer(Value(), "");
-  }
+  handler->page->deliver([name = handler->name, body, answer](WebPageClient* client) {
+    if (!client) return answer(Value(), "");
+    client->pageScriptMessage(name, body, answer);
+  });
   return TRUE;
 }
 

@@ -118,6 +118,14 @@ class WebPage {
   // Synthesizes a mouse click at a point in points.
   void click(double x, double y);
 
+  // Hands an event to the client (nullptr when there is none or the page
+  // goes first): now, or while events are deferred, on a later turn of the
+  // main queue, in order. Every call runs exactly once.
+  void deliver(std::function<void(WebPageClient*)> call);
+  // While set, events wait (for a caller that iterates GLib in the middle of
+  // drawing and must not run the client's code there).
+  void setDeferringEvents(bool deferring);
+
   // The page of a WebKitWebView (a handle the engine keeps), nullptr when none.
   static WebPage* fromView(void* webView);
   WebPageClient* client() const { return client_; }

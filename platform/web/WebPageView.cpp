@@ -12,6 +12,8 @@
 namespace {
 
 constexpr const char* kBridgePrefix = "qor://bridge/";
+// How long a window about to be drawn waits for a page's snapshot.
+constexpr double kRenderSnapshotCapSeconds = 5;
 
 // 128 random bits in hex; "" when the kernel gives none (then nothing is trusted).
 std::string makeSecret() {
@@ -66,7 +68,9 @@ WebPage* WebPageView::page() {
 }
 
 void WebPageView::sizePage() {
-  if (page_) page_->setSize(bounds().size.width, bounds().size.height, UIScreen::mainScreen()->scale());
+  if (!page_) return;
+  page_->setSize(bounds().size.width, bounds().size.height, UIScreen::mainScreen()->scale());
+  if (hasContent_) markSnapshotStale();
 }
 
 void WebPageView::setFrame(CGRect frame) {
@@ -82,7 +86,9 @@ void WebPageView::setBounds(CGRect bounds) {
 }
 
 bool WebPageView::displayLayer(CALayer&) {
-  // The contents are the page's snapshot; nothing is drawn over them here.
+  // The contents are the page's snapshot. A window about to be drawn waits for
+  // a fresh one rather than show a stale or blank page where content is loaded.
+  if (page_ && hasContent_ && snapshotStale_) updateSnapshotNow(kRenderSnapshotCapSeconds);
   return true;
 }
 
@@ -126,7 +132,11 @@ void WebPageView::navigationAllowed(const WebNavigation& navigation) {
   page_->setBridgeScript(loadingSecret_.empty() ? "" : bridgeScript(loadingSecret_));
 }
 
-void WebPageView::pageLoadCommitted() { shownSecret_ = loadingSecret_; }
+void WebPageView::pageLoadCommitted() {
+  shownSecret_ = loadingSecret_;
+  hasContent_ = true;
+  requestSnapshot();
+}
 
 void WebPageView::refreshBridge() {
   if (!page_) return;
@@ -164,31 +174,42 @@ std::optional<WebSchemeReply> WebPageView::pageSchemeRequest(const WebSchemeRequ
   return reply;
 }
 
-void WebPageView::requestSnapshot() {
-  if (!page_) return;
+void WebPageView::markSnapshotStale() {
+  snapshotStale_ = true;
+  layer()->setNeedsDisplay();
+}
+
+void WebPageView::takeSnapshot(std::shared_ptr<bool> came) {
   uint64_t generation = ++snapshotGeneration_;
   std::weak_ptr<bool> alive = alive_;
   double scale = UIScreen::mainScreen()->scale();
-  page_->takeSnapshot([this, alive, generation, scale](Ref<CGImage> image) {
-    if (alive.expired() || !image || generation != snapshotGeneration_) return;
+  page_->takeSnapshot([this, alive, generation, scale, came](Ref<CGImage> image) {
+    if (came) *came = true;
+    // A newer picture than the one shown counts, even when a later one was
+    // asked for meanwhile (a script's reply asks while a window waits).
+    if (alive.expired() || !image || generation <= shownSnapshot_) return;
+    shownSnapshot_ = generation;
+    if (generation == snapshotGeneration_) snapshotStale_ = false;
     layer()->setContentsScale(scale);
     layer()->setContents(image);
   });
 }
 
+void WebPageView::requestSnapshot() {
+  if (!page_) return;
+  markSnapshotStale();
+  takeSnapshot(nullptr);
+}
+
 bool WebPageView::updateSnapshotNow(double capSeconds) {
   if (!page_) return false;
-  uint64_t generation = ++snapshotGeneration_;
   auto came = std::make_shared<bool>(false);
-  std::weak_ptr<bool> alive = alive_;
-  double scale = UIScreen::mainScreen()->scale();
-  page_->takeSnapshot([this, alive, generation, scale, came](Ref<CGImage> image) {
-    *came = true;
-    if (alive.expired() || !image || generation != snapshotGeneration_) return;
-    layer()->setContentsScale(scale);
-    layer()->setContents(image);
-  });
-  return WebEngine::shared().iterateUntil([came] { return *came; }, capSeconds) && layer()->contents() != nullptr;
+  takeSnapshot(came);
+  // Only GLib runs meanwhile, and the page's events wait for a later turn.
+  page_->setDeferringEvents(true);
+  bool done = WebEngine::shared().iterateUntil([came] { return *came; }, capSeconds);
+  page_->setDeferringEvents(false);
+  return done && layer()->contents() != nullptr;
 }
 
 void WebPageView::mirrorScrollPosition() {

@@ -43,8 +43,10 @@ class WebPageView : public UIView, protected WebPageClient {
   // The script's JSON value or the page's error, in the order of the calls.
   void evaluateJavaScript(const std::string& script, std::function<void(const Value&, const Ref<NSError>&)> completion);
 
-  // Takes a snapshot now and waits (GLib only, capped) until it is the layer's
-  // contents; false when there is no page or it did not come.
+  // Takes a snapshot now and waits (GLib only, the page's events held back,
+  // capped) until it is the layer's contents; false when there is no page or
+  // it did not come. A window being drawn does this for a page whose contents
+  // lag behind.
   bool updateSnapshotNow(double capSeconds = 5);
   // A tap at a point of the view: a press and release of the page's first button.
   void tapAt(CGPoint point);
@@ -92,6 +94,10 @@ class WebPageView : public UIView, protected WebPageClient {
 
  private:
   void sizePage();
+  // The contents no longer show the page: the next display takes a snapshot.
+  void markSnapshotStale();
+  // `came` (when given) is set once WebKit answered.
+  void takeSnapshot(std::shared_ptr<bool> came);
   void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) final;
   void navigationAllowed(const WebNavigation& navigation);
   bool acceptsBridgeOrigin(const std::string& origin) const;
@@ -105,8 +111,13 @@ class WebPageView : public UIView, protected WebPageClient {
   // commit) and of the document shown; "" when untrusted.
   std::string loadingSecret_;
   std::string shownSecret_;
-  // Only the newest snapshot asked for counts.
+  // Whether a document committed (there is something to show), and whether
+  // the contents lag behind the page.
+  bool hasContent_ = false;
+  bool snapshotStale_ = false;
+  // Snapshots are numbered as asked; an older one never replaces a newer.
   uint64_t snapshotGeneration_ = 0;
+  uint64_t shownSnapshot_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

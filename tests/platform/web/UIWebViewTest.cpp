@@ -8,6 +8,8 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
@@ -383,6 +385,35 @@ TEST_F(UIWebViewTest, ARequestsMethodAndBodyReachTheServer) {
   webView->loadRequest(request);
   pumpMainUntil([] { return false; }, 0.3);
   EXPECT_EQ(server.requestCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A window drawn right after the page changed shows the change, not an older
+// picture or a blank.
+TEST_F(UIWebViewTest, AWindowDrawnRightAfterAChangeShowsThePageAsItIsNow) {
+  ScopedDeviceProfile device("iphone-4.7");
+  auto window = UIWindow::create();
+  window->setBackgroundColor(UIColor::greenColor());
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 100, 375, 567});
+  window->addSubview(webView);
+  EXPECT_EQ(window->snapshotImage()->pixelAt(375, 600), 0xFFFFFFFFu) << "nothing loaded: the view's white";
+
+  ASSERT_TRUE(loadHTML("<html style='background:#ff0000'><body></body></html>"));
+  auto drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 600), 0xFFFF0000u) << "loaded: red at once";
+
+  bool replied = false;
+  webView->evaluateJavaScript("document.documentElement.style.background='#0000ff'",
+                              [&](const Value&, const Ref<NSError>&) { replied = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return replied; }, kLoadCapSeconds));
+  drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 600), 0xFF0000FFu) << "changed: blue at once";
+  EXPECT_EQ(drawn->pixelAt(375, 100), window->snapshotImage()->pixelAt(0, 0)) << "above the view: the window";
+  EXPECT_NE(drawn->pixelAt(375, 100), 0xFF0000FFu);
 }
 
 }  // namespace
