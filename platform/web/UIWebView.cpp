@@ -81,8 +81,7 @@ void UIWebView::pageLoadStarted() {
 }
 
 void UIWebView::pageLoadFinished() {
-  mirrorScrollPosition();
-  requestSnapshot();
+  pageContentLoaded();
   // WebKit ends a failed load as well; its delegate heard of the failure.
   if (loadFailed_) return;
   if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);

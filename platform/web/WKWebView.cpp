@@ -101,8 +101,7 @@ void WKWebView::pageLoadCommitted() {
 }
 
 void WKWebView::pageLoadFinished() {
-  mirrorScrollPosition();
-  requestSnapshot();
+  pageContentLoaded();
   if (auto delegate = delegate_.lock()) delegate->didFinishNavigation(*this);
 }
 

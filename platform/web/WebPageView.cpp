@@ -40,13 +40,36 @@ std::string webOriginOf(const std::string& url) {
 
 }  // namespace
 
+// The scroll view a web view shows: it mirrors the page, and what the user or
+// the owner does to it (drags, offsets, insets) goes to the page.
+class WebPageView::ProxyScrollView : public UIScrollView {
+ public:
+  explicit ProxyScrollView(WebPageView* owner) : owner_(owner) {}
+  // The owner went; the scroll view may outlive it in someone's hands.
+  void detach() { owner_ = nullptr; }
+  // Set while the page's own position is copied in.
+  bool mirroring = false;
+
+ protected:
+  void contentOffsetDidChange() override {
+    if (!mirroring && owner_) owner_->proxyScrolled();
+  }
+  void contentInsetDidChange() override {
+    if (owner_) owner_->applyContentInset();
+  }
+
+ private:
+  WebPageView* owner_;
+};
+
 WebSchemeReply WebBridgeRefusal() {
   return WebSchemeReply{403, "text/plain; charset=utf-8", Data(std::string_view("refused"))};
 }
 
 WebPageView::WebPageView(CGRect frame)
-    : UIView(frame), scrollView_(UIScrollView::create(CGRect{CGPointZero, frame.size})) {
+    : UIView(frame), proxy_(std::make_shared<ProxyScrollView>(this)), scrollView_(proxy_) {
   WebEngine::prepareUserAgentForNewView();
+  scrollView_->setFrame(CGRect{CGPointZero, frame.size});
   setOpaque(true);
   setBackgroundColor(UIColor::whiteColor());
   scrollView_->setBackgroundColor(nullptr);
@@ -55,6 +78,7 @@ WebPageView::WebPageView(CGRect frame)
 
 WebPageView::~WebPageView() {
   *alive_ = false;
+  proxy_->detach();
   page_.reset();
 }
 
@@ -219,11 +243,53 @@ void WebPageView::mirrorScrollPosition() {
       "[window.scrollX,window.scrollY,document.documentElement.scrollWidth,document.documentElement.scrollHeight]",
       [this, alive](const WebScriptResult& result) {
         if (alive.expired() || !result.value.isArray() || result.value.arrayItems().size() != 4) return;
+        // A finger on the scroll view leads; the page follows it.
+        if (scrollView_->isTracking() || scrollView_->isDragging() || scrollView_->isDecelerating()) return requestSnapshot();
         const auto& numbers = result.value.arrayItems();
-        scrollView_->setContentSize({numbers[2].asDouble(), numbers[3].asDouble()});
-        scrollView_->setContentOffset({numbers[0].asDouble(), numbers[1].asDouble()});
+        // The page's root is padded by the insets, which the scroll view keeps outside its content.
+        UIEdgeInsets inset = scrollView_->contentInset();
+        proxy_->mirroring = true;
+        scrollView_->setContentSize({std::max(0.0, numbers[2].asDouble() - inset.left - inset.right),
+                                     std::max(0.0, numbers[3].asDouble() - inset.top - inset.bottom)});
+        scrollView_->setContentOffset({numbers[0].asDouble() - inset.left, numbers[1].asDouble() - inset.top});
+        proxy_->mirroring = false;
         requestSnapshot();
       });
+}
+
+void WebPageView::proxyScrolled() {
+  if (!page_ || !hasContent_) return;
+  UIEdgeInsets inset = scrollView_->contentInset();
+  CGPoint offset = scrollView_->contentOffset();
+  std::weak_ptr<bool> alive = alive_;
+  page_->evaluateJavaScript("window.scrollTo(" + std::to_string(offset.x + inset.left) + "," +
+                                std::to_string(offset.y + inset.top) + ")",
+                            [this, alive](const WebScriptResult&) {
+                              if (!alive.expired()) requestSnapshot();
+                            });
+}
+
+void WebPageView::pageContentLoaded() {
+  if (!page_) return;
+  hasContent_ = true;
+  insetPadded_ = false;  // a new document has its own root
+  applyContentInset();
+  requestSnapshot();
+}
+
+void WebPageView::applyContentInset() {
+  if (!page_ || !hasContent_) return;
+  UIEdgeInsets inset = scrollView_->contentInset();
+  bool none = inset.top == 0 && inset.left == 0 && inset.bottom == 0 && inset.right == 0;
+  // The page's own root padding stays until an inset asks for room.
+  if (none && !insetPadded_) return mirrorScrollPosition();
+  insetPadded_ = !none;
+  auto px = [](double value) { return std::to_string(value) + "px"; };
+  page_->evaluateJavaScript("(function(s){s.boxSizing='border-box';s.paddingTop='" + px(inset.top) + "';s.paddingRight='" +
+                                px(inset.right) + "';s.paddingBottom='" + px(inset.bottom) + "';s.paddingLeft='" +
+                                px(inset.left) + "';})(document.documentElement.style)",
+                            nullptr);
+  mirrorScrollPosition();
 }
 
 void WebPageView::tapAt(CGPoint point) {
@@ -232,7 +298,8 @@ void WebPageView::tapAt(CGPoint point) {
 
 void WebPageView::scrollPageTo(CGPoint offset) {
   if (!page_) return;
-  page_->setScrollOffset(offset.x, offset.y);
+  UIEdgeInsets inset = scrollView_->contentInset();
+  page_->setScrollOffset(offset.x + inset.left, offset.y + inset.top);
   mirrorScrollPosition();
 }
 

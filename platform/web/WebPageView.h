@@ -21,7 +21,9 @@ class WebPageView : public UIView, protected WebPageClient {
   explicit WebPageView(CGRect frame);
   ~WebPageView() override;
 
-  // Mirrors the page's scroll offset and size.
+  // Mirrors the page's scroll offset and size. Its offsets and drags scroll
+  // the page; its content insets pad the page's root element, so at rest the
+  // offset is minus the top and left insets.
   const Ref<UIScrollView>& scrollView() const { return scrollView_; }
 
   // Which pages get native code: by default files under the directory set
@@ -50,7 +52,7 @@ class WebPageView : public UIView, protected WebPageClient {
   bool updateSnapshotNow(double capSeconds = 5);
   // A tap at a point of the view: a press and release of the page's first button.
   void tapAt(CGPoint point);
-  // Scrolls the page to the offset in points; the scroll view follows.
+  // Scrolls the page to the scroll view's offset in points; the scroll view follows.
   void scrollPageTo(CGPoint offset);
 
   void setFrame(CGRect frame) override;
@@ -83,6 +85,8 @@ class WebPageView : public UIView, protected WebPageClient {
   void requestSnapshot();
   // Reads the page's extent and offset into the scroll view, then snapshots.
   void mirrorScrollPosition();
+  // A document finished loading: pads its root by the insets, mirrors, snapshots.
+  void pageContentLoaded();
   std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
   // The bridge's own URLs, "qor://bridge/SECRET/" + `path`, of the trusted document.
   virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*path*/) { return std::nullopt; }
@@ -102,7 +106,13 @@ class WebPageView : public UIView, protected WebPageClient {
   void navigationAllowed(const WebNavigation& navigation);
   bool acceptsBridgeOrigin(const std::string& origin) const;
 
+  class ProxyScrollView;
+  // The scroll view moved by a finger or its owner, or its insets changed.
+  void proxyScrolled();
+  void applyContentInset();
+
   std::unique_ptr<WebPage> page_;
+  std::shared_ptr<ProxyScrollView> proxy_;
   Ref<UIScrollView> scrollView_;
   WebBridgeTrust trust_;
   std::string trustedDirectory_;
@@ -114,6 +124,8 @@ class WebPageView : public UIView, protected WebPageClient {
   // Whether a document committed (there is something to show), and whether
   // the contents lag behind the page.
   bool hasContent_ = false;
+  // Whether the shown document's root carries our padding.
+  bool insetPadded_ = false;
   bool snapshotStale_ = false;
   // Snapshots are numbered as asked; an older one never replaces a newer.
   uint64_t snapshotGeneration_ = 0;

@@ -8,7 +8,9 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/LoopbackServer.h"
@@ -414,6 +416,47 @@ TEST_F(UIWebViewTest, AWindowDrawnRightAfterAChangeShowsThePageAsItIsNow) {
   EXPECT_EQ(drawn->pixelAt(375, 600), 0xFF0000FFu) << "changed: blue at once";
   EXPECT_EQ(drawn->pixelAt(375, 100), window->snapshotImage()->pixelAt(0, 0)) << "above the view: the window";
   EXPECT_NE(drawn->pixelAt(375, 100), 0xFF0000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIWebViewTest, InsetsPadThePageAndDragsScrollIt) {
+  ScopedDeviceProfile device("iphone-4.7");
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 0, 375, 667});
+  window->addSubview(webView);
+  webView->scrollView()->setContentInset({64, 0, 0, 0});
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><div style='height:100px;background:#ff0000'></div>"
+                       "<div style='height:3000px'></div></body>"));
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentSize().height == 3100; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->scrollView()->contentOffset().y, -64) << "at rest: minus the top inset";
+  auto drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 2 * 30), 0xFFFFFFFFu) << "the inset: the page's own background";
+  EXPECT_EQ(drawn->pixelAt(375, 2 * 100), 0xFFFF0000u) << "the content below the inset";
+
+  // A finger drags the page up by 200 points.
+  {
+    ScopedManualClock clock;
+    UITouchDriver touch(window, clock.clock());
+    touch.drag({200, 500}, {200, 300}, 0.5, 30, false);
+    touch.lift();
+  }
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.scrollY") != "0"; }, kLoadCapSeconds));
+  double pageY = std::stod(*webView->stringByEvaluatingJavaScriptFromString("window.scrollY"));
+  EXPECT_NEAR(pageY, webView->scrollView()->contentOffset().y + 64, 1);
+  EXPECT_GT(pageY, 150);
+  drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 2 * 30), 0xFFFFFFFFu) << "scrolled: the red block left the top";
+
+  // Changing the insets re-pads the page.
+  webView->scrollView()->setContentInset({0, 0, 0, 0});
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return webView->stringByEvaluatingJavaScriptFromString("document.documentElement.style.paddingTop") == "0px";
+  }, kLoadCapSeconds));
 }
 
 }  // namespace
