@@ -7,6 +7,7 @@
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/web/WebEngine.h"
 
 namespace {
@@ -70,6 +71,14 @@ WebPageView::WebPageView(CGRect frame)
     : UIView(frame), proxy_(std::make_shared<ProxyScrollView>(this)), scrollView_(proxy_) {
   WebEngine::prepareUserAgentForNewView();
   scrollView_->setFrame(CGRect{CGPointZero, frame.size});
+  // A finger's tap on the scroll view is a click on the page there.
+  auto tap = std::make_shared<UITapGestureRecognizer>();
+  std::weak_ptr<bool> alive = alive_;
+  tap->addTarget("tapPage", [this, alive](UIGestureRecognizer& recognizer) {
+    if (alive.expired() || recognizer.state() != UIGestureRecognizerStateRecognized) return;
+    tapAt(recognizer.locationInView(this));
+  });
+  scrollView_->addGestureRecognizer(tap);
   setOpaque(true);
   setBackgroundColor(UIColor::whiteColor());
   scrollView_->setBackgroundColor(nullptr);
@@ -100,6 +109,14 @@ void WebPageView::sizePage() {
 void WebPageView::setFrame(CGRect frame) {
   UIView::setFrame(frame);
   scrollView_->setFrame(CGRect{CGPointZero, frame.size});
+  // A finger's tap on the scroll view is a click on the page there.
+  auto tap = std::make_shared<UITapGestureRecognizer>();
+  std::weak_ptr<bool> alive = alive_;
+  tap->addTarget("tapPage", [this, alive](UIGestureRecognizer& recognizer) {
+    if (alive.expired() || recognizer.state() != UIGestureRecognizerStateRecognized) return;
+    tapAt(recognizer.locationInView(this));
+  });
+  scrollView_->addGestureRecognizer(tap);
   sizePage();
 }
 

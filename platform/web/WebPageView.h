@@ -50,7 +50,8 @@ class WebPageView : public UIView, protected WebPageClient {
   // it did not come. A window being drawn does this for a page whose contents
   // lag behind.
   bool updateSnapshotNow(double capSeconds = 5);
-  // A tap at a point of the view: a press and release of the page's first button.
+  // A tap at a point of the view: a press and release of the page's first
+  // button. A finger's tap on the scroll view comes here too.
   void tapAt(CGPoint point);
   // Scrolls the page to the scroll view's offset in points; the scroll view follows.
   void scrollPageTo(CGPoint offset);

@@ -177,12 +177,25 @@ TEST_F(UIWebViewTest, TheDelegateSeesEveryNavigationWithWebKitsTypeAndMayRefuseI
 
 TEST_F(UIWebViewTest, AClickAtAPointFollowsTheLinkThere) {
   delegate->allow = [](const NSURLRequest& request) { return !request.URL() || request.URL()->scheme() != "qor"; };
-  ASSERT_TRUE(loadHTML("<body style='margin:0'><a href='qor://tapped/x' style='display:block;width:200px;height:100px'>x</a>"));
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><a href='qor://tapped/x' style='display:block;width:200px;height:100px'>x</a>"
+                       "<a href='qor://tapped/y' style='display:block;width:200px;height:100px'>y</a>"));
   webView->updateSnapshotNow();
   webView->tapAt({50, 50});
   ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 2; }, kLoadCapSeconds));
   EXPECT_EQ(delegate->asked[1].url, "qor://tapped/x");
   EXPECT_EQ(delegate->asked[1].type, UIWebViewNavigationType::LinkClicked);
+
+  // A finger on the window taps the page through its scroll view.
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 20, 375, 647});
+  window->addSubview(webView);
+  {
+    ScopedManualClock clock;
+    UITouchDriver(window, clock.clock()).tap({50, 20 + 150});
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 3; }, kLoadCapSeconds));
+  EXPECT_EQ(delegate->asked[2].url, "qor://tapped/y");
 }
 
 TEST_F(UIWebViewTest, RequestHeadersReachTheServer) {
