@@ -9,6 +9,8 @@
 namespace {
 
 constexpr double kSynchronousScriptCapSeconds = 5;
+// Allowed navigations remembered until the main frame's load starts.
+constexpr size_t kAllowedRequestsKept = 16;
 
 std::optional<std::string> percentDecoded(const std::string& text) {
   char* decoded = g_uri_unescape_string(text.c_str(), nullptr);
@@ -71,11 +73,36 @@ void UIWebView::decidePageNavigation(const WebNavigation& navigation, std::funct
     allow = delegate->shouldStartLoadWithRequest(*this, navigation.request,
                                                  static_cast<UIWebViewNavigationType>(navigation.type));
   }
-  if (allow && navigation.mainFrame && !navigation.newWindow) request_ = navigation.request;
+  // Frames inside the page are asked about alike; the main frame's load,
+  // when it starts, picks its own request out of these.
+  if (allow && !navigation.newWindow) {
+    if (allowedRequests_.size() == kAllowedRequestsKept) allowedRequests_.erase(allowedRequests_.begin());
+    allowedRequests_.push_back(navigation.request);
+  }
   decide(allow);
 }
 
+void UIWebView::adoptMainFrameRequest() {
+  std::string url = page()->url();
+  for (auto it = allowedRequests_.rbegin(); it != allowedRequests_.rend(); ++it) {
+    if (it->URL() && it->URL()->absoluteString() == url) {
+      request_ = *it;
+      allowedRequests_.clear();
+      return;
+    }
+  }
+  allowedRequests_.clear();
+  if (!request_ || !request_->URL() || request_->URL()->absoluteString() != url) request_ = NSURLRequest(NSURL::URLWithString(url));
+}
+
+void UIWebView::pageLoadRedirected() {
+  WebPageView::pageLoadRedirected();
+  adoptMainFrameRequest();
+}
+
 void UIWebView::pageLoadStarted() {
+  WebPageView::pageLoadStarted();
+  adoptMainFrameRequest();
   loadFailed_ = false;
   if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
 }

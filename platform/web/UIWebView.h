@@ -64,6 +64,8 @@ class UIWebView : public WebPageView {
   void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
   std::string bridgeScript(const std::string& secret) const override;
   void pageLoadStarted() override;
+  void pageLoadRedirected() override;
+  void adoptMainFrameRequest();
   void pageLoadFinished() override;
   void pageLoadFailed(const Ref<NSError>& error, bool provisional) override;
   std::optional<WebSchemeReply> bridgeRequest(const std::string& path) override;
@@ -71,6 +73,7 @@ class UIWebView : public WebPageView {
 
   Weak<UIWebViewDelegate> delegate_;
   std::optional<NSURLRequest> request_;
+  std::vector<NSURLRequest> allowedRequests_;
   JSContext javaScriptContext_;
   bool loadFailed_ = false;
 };

@@ -92,6 +92,7 @@ void WKWebView::decidePageNavigation(const WebNavigation& navigation, std::funct
 }
 
 void WKWebView::pageLoadStarted() {
+  WebPageView::pageLoadStarted();
   if (auto delegate = delegate_.lock()) delegate->didStartProvisionalNavigation(*this);
 }
 

@@ -197,6 +197,7 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      page->deliver([event](WebPageClient* client) {
                        if (!client) return;
                        if (event == WEBKIT_LOAD_STARTED) client->pageLoadStarted();
+                       if (event == WEBKIT_LOAD_REDIRECTED) client->pageLoadRedirected();
                        if (event == WEBKIT_LOAD_COMMITTED) client->pageLoadCommitted();
                        if (event == WEBKIT_LOAD_FINISHED) client->pageLoadFinished();
                      });

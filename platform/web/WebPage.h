@@ -18,6 +18,8 @@ struct WebNavigation {
   NSURLRequest request;
   std::string url;
   int type = 5;
+  // False only for a new window: WebKit asks alike for the main frame and for
+  // frames inside it and does not say which.
   bool mainFrame = true;
   // A request for a new window (target=_blank, window.open).
   bool newWindow = false;
@@ -56,7 +58,9 @@ class WebPageClient {
   virtual ~WebPageClient() = default;
   // Call `decide` once, now or later; a navigation nobody decides stays pending.
   virtual void decideNavigation(const WebNavigation& /*navigation*/, std::function<void(bool)> decide) { decide(true); }
+  // The main frame's load started, was redirected, committed its document, finished.
   virtual void pageLoadStarted() {}
+  virtual void pageLoadRedirected() {}
   virtual void pageLoadCommitted() {}
   virtual void pageLoadFinished() {}
   // `provisional`: the failure came before the page committed.

@@ -166,22 +166,47 @@ void WebPageView::decideNavigation(const WebNavigation& navigation, std::functio
 }
 
 void WebPageView::navigationAllowed(const WebNavigation& navigation) {
-  if (!page_ || !navigation.mainFrame || navigation.newWindow) return;
-  // Set before WebKit hears the decision, so the script reaches exactly the
-  // document this navigation makes.
-  loadingSecret_ = trusts(navigation.url) ? makeSecret() : "";
-  page_->setBridgeScript(loadingSecret_.empty() ? "" : bridgeScript(loadingSecret_));
+  if (!page_ || navigation.newWindow) return;
+  // WebKit does not say whether the main frame or a frame inside it asks, so
+  // a secret is issued for every trusted target; the script holding it runs
+  // only in main-frame documents, and the load that starts keeps only the
+  // secret issued for its own address. Set before WebKit hears the decision,
+  // so the script is in place (or gone) when the document starts.
+  std::string secret = trusts(navigation.url) ? makeSecret() : "";
+  if (secret.empty()) return page_->setBridgeScript("");
+  issuedSecrets_.emplace_back(navigation.url, secret);
+  page_->setBridgeScript(bridgeScript(secret));
 }
 
+void WebPageView::mainFrameLoadMoved() {
+  if (!page_) return;
+  std::string url = page_->url();
+  std::erase_if(issuedSecrets_, [&url](const auto& issued) { return issued.first != url; });
+  if (issuedSecrets_.empty() && trusts(url)) {
+    if (std::string secret = makeSecret(); !secret.empty()) issuedSecrets_.emplace_back(url, secret);
+  }
+  page_->setBridgeScript(issuedSecrets_.empty() ? "" : bridgeScript(issuedSecrets_.back().second));
+}
+
+void WebPageView::pageLoadStarted() { mainFrameLoadMoved(); }
+
+void WebPageView::pageLoadRedirected() { mainFrameLoadMoved(); }
+
 void WebPageView::pageLoadCommitted() {
-  shownSecret_ = loadingSecret_;
+  std::string url = page_ ? page_->url() : "";
+  shownSecret_.clear();
+  for (const auto& [issuedFor, secret] : issuedSecrets_) {
+    if (issuedFor == url) shownSecret_ = secret;
+  }
+  if (!trusts(url)) shownSecret_.clear();
+  issuedSecrets_.clear();
   hasContent_ = true;
   requestSnapshot();
 }
 
 void WebPageView::refreshBridge() {
   if (!page_) return;
-  page_->setBridgeScript(loadingSecret_.empty() ? "" : bridgeScript(loadingSecret_));
+  if (!issuedSecrets_.empty()) page_->setBridgeScript(bridgeScript(issuedSecrets_.back().second));
   if (!shownSecret_.empty() && trustsCurrentPage()) {
     std::string script = bridgeScript(shownSecret_);
     if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
@@ -189,8 +214,7 @@ void WebPageView::refreshBridge() {
 }
 
 bool WebPageView::acceptsBridgeSecret(const std::string& secret) const {
-  if (secret.empty() || !trustsCurrentPage()) return false;
-  return secret == shownSecret_ || secret == loadingSecret_;
+  return !secret.empty() && secret == shownSecret_ && trustsCurrentPage();
 }
 
 bool WebPageView::acceptsBridgeOrigin(const std::string& origin) const {

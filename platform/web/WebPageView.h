@@ -33,9 +33,9 @@ class WebPageView : public UIView, protected WebPageClient {
   // Whether the page now in the main frame is trusted.
   bool trustsCurrentPage() const;
   // Native code is reached only from the document of a trusted main frame: a
-  // navigation to a trusted page gives its document, and no frame inside it, a
+  // load of a trusted page gives its document, and no frame inside it, a
   // fresh secret at document start (bridgeScript), and every bridge request
-  // and script message must carry the secret of the document shown or loading.
+  // and script message must carry the secret of the document shown.
 
   // Answers "qor" URLs of the app's own (bridge URLs never reach it).
   void setSchemeHandler(std::function<std::optional<WebSchemeReply>(const std::string& url)> handler) {
@@ -74,13 +74,16 @@ class WebPageView : public UIView, protected WebPageClient {
   virtual void decidePageNavigation(const WebNavigation& /*navigation*/, std::function<void(bool)> decide) {
     decide(true);
   }
+  // The main frame's load: subclasses that override these call them first.
+  void pageLoadStarted() override;
+  void pageLoadRedirected() override;
   void pageLoadCommitted() override;
   // The script a trusted document gets at its start with its secret; "" none.
   virtual std::string bridgeScript(const std::string& /*secret*/) const { return ""; }
   // What bridgeScript gives changed: the document loading gets the new one,
   // the trusted document shown runs it now.
   void refreshBridge();
-  // Whether a secret is that of the trusted document shown or loading.
+  // Whether a secret is that of the trusted document shown.
   bool acceptsBridgeSecret(const std::string& secret) const;
   // A new snapshot after loads, replies and scrolls.
   void requestSnapshot();
@@ -105,6 +108,8 @@ class WebPageView : public UIView, protected WebPageClient {
   void takeSnapshot(std::shared_ptr<bool> came);
   void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) final;
   void navigationAllowed(const WebNavigation& navigation);
+  // The main frame's load started or moved: only its own address's secret stays.
+  void mainFrameLoadMoved();
   bool acceptsBridgeOrigin(const std::string& origin) const;
 
   class ProxyScrollView;
@@ -118,9 +123,10 @@ class WebPageView : public UIView, protected WebPageClient {
   WebBridgeTrust trust_;
   std::string trustedDirectory_;
   std::function<std::optional<WebSchemeReply>(const std::string&)> schemeHandler_;
-  // The secrets of the document loading (from its allowed navigation to its
-  // commit) and of the document shown; "" when untrusted.
-  std::string loadingSecret_;
+  // Secrets issued for trusted targets since the main frame's last commit,
+  // with the address each was issued for; and the secret of the document
+  // shown ("" when untrusted).
+  std::vector<std::pair<std::string, std::string>> issuedSecrets_;
   std::string shownSecret_;
   // Whether a document committed (there is something to show), and whether
   // the contents lag behind the page.

@@ -365,6 +365,7 @@ TEST_F(UIWebViewTest, AFrameOfAnotherOriginInsideATrustedPageNeverReachesTheBrid
   ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0; }, kLoadCapSeconds));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("qor_app.echo('main')"), "native");
   EXPECT_EQ(received, (std::vector<std::string>{"main"}));
+  EXPECT_EQ(webView->request()->URL()->absoluteString(), trusted) << "the frame's load is not the page's request";
 }
 
 }  // namespace
