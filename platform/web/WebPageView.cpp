@@ -109,14 +109,6 @@ void WebPageView::sizePage() {
 void WebPageView::setFrame(CGRect frame) {
   UIView::setFrame(frame);
   scrollView_->setFrame(CGRect{CGPointZero, frame.size});
-  // A finger's tap on the scroll view is a click on the page there.
-  auto tap = std::make_shared<UITapGestureRecognizer>();
-  std::weak_ptr<bool> alive = alive_;
-  tap->addTarget("tapPage", [this, alive](UIGestureRecognizer& recognizer) {
-    if (alive.expired() || recognizer.state() != UIGestureRecognizerStateRecognized) return;
-    tapAt(recognizer.locationInView(this));
-  });
-  scrollView_->addGestureRecognizer(tap);
   sizePage();
 }
 

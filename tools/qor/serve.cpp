@@ -28,20 +28,20 @@ int serve(const QorArguments& args) {
   }
   if (auto data = args.options.find("--data"); data != args.options.end()) options.dataDirectory = data->second;
   options.https = args.hasFlag("--https");
+  // A byte count option: absent, given, or false when it is no count.
+  auto byteCount = [&args](const char* name, std::optional<uint64_t>& count) {
+    auto given = args.options.find(name);
+    if (given == args.options.end()) return true;
+    uint64_t bytes = 0;
+    if (!zk_scanUnsignedIntegerValue(given->second, &bytes)) return false;
+    count = bytes;
+    return true;
+  };
   std::optional<uint64_t> holdAfter;
-  if (auto hold = args.options.find("--hold-package-after"); hold != args.options.end()) {
-    uint64_t bytes = 0;
-    if (!zk_scanUnsignedIntegerValue(hold->second, &bytes))
-      return qorFailure("serve", "--hold-package-after takes a byte count");
-    holdAfter = bytes;
-  }
+  if (!byteCount("--hold-package-after", holdAfter)) return qorFailure("serve", "--hold-package-after takes a byte count");
   std::optional<uint64_t> holdTemplatesAfter;
-  if (auto hold = args.options.find("--hold-templates-after"); hold != args.options.end()) {
-    uint64_t bytes = 0;
-    if (!zk_scanUnsignedIntegerValue(hold->second, &bytes))
-      return qorFailure("serve", "--hold-templates-after takes a byte count");
-    holdTemplatesAfter = bytes;
-  }
+  if (!byteCount("--hold-templates-after", holdTemplatesAfter))
+    return qorFailure("serve", "--hold-templates-after takes a byte count");
 
   // The server's threads inherit the mask, so the signals reach only sigwait below.
   sigset_t signals;

@@ -13,6 +13,7 @@
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "tests/platform/web/FrameReport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
@@ -347,14 +348,9 @@ TEST_F(UIWebViewTest, AFrameOfAnotherOriginInsideATrustedPageNeverReachesTheBrid
                                                        return std::string("native");
                                                      }}});
   webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
-  auto report = [&]() -> std::string {
-    for (const auto& request : elsewhere.requests()) {
-      if (request.path == "/done") return request.target;
-    }
-    return "";
-  };
-  ASSERT_TRUE(pumpMainUntil([&] { return !report().empty(); }, kLoadCapSeconds)) << "the frame ran";
-  char* decoded = g_uri_unescape_string(report().c_str(), nullptr);
+  std::string report = waitForFrameReport(elsewhere, kLoadCapSeconds);
+  ASSERT_FALSE(report.empty()) << "the frame ran";
+  char* decoded = g_uri_unescape_string(report.c_str(), nullptr);
   std::string outcome = decoded ? decoded : "";
   g_free(decoded);
   EXPECT_NE(outcome.find("own:undefined"), std::string::npos) << outcome;

@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
+#include "tests/platform/web/FrameReport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
@@ -178,14 +179,9 @@ Promise.all([settle(h.postMessage({from: 'frame'})),
   auto replier = std::make_shared<Replier>();
   webView->addScriptMessageHandler(replier, "qor_app");
   webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
-  auto report = [&]() -> std::string {
-    for (const auto& request : elsewhere.requests()) {
-      if (request.path == "/done") return request.target;
-    }
-    return "";
-  };
-  ASSERT_TRUE(pumpMainUntil([&] { return !report().empty(); }, kLoadCapSeconds)) << "the frame ran";
-  EXPECT_EQ(report(), "/done?rejected|rejected");
+  std::string report = waitForFrameReport(elsewhere, kLoadCapSeconds);
+  ASSERT_FALSE(report.empty()) << "the frame ran";
+  EXPECT_EQ(report, "/done?rejected|rejected");
   EXPECT_TRUE(replier->bodies.empty());
 
   ASSERT_TRUE(waitForFinish(1));
