@@ -36,7 +36,7 @@ class UIWebViewDelegate {
 
 // A real page in a view: WebKit loads it, every navigation asks the delegate,
 // scripts run in it, and a snapshot of it becomes the layer's contents after
-// each load, reply and scroll. Main thread only.
+// each load, reply and scroll, and before a window draws it. Main thread only.
 class UIWebView : public WebPageView {
  public:
   static Ref<UIWebView> create(CGRect frame = CGRectZero);
@@ -44,6 +44,7 @@ class UIWebView : public WebPageView {
 
   void setDelegate(Weak<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
+  // The method, body and header fields of the request travel with it.
   void loadRequest(const NSURLRequest& request);
   void loadHTMLString(const std::string& html, const Ref<NSURL>& baseURL);
   void stopLoading();

@@ -66,7 +66,7 @@ class WKWebView : public WebPageView {
 
   void setNavigationDelegate(Weak<WKNavigationDelegate> delegate) { delegate_ = std::move(delegate); }
 
-  // Header fields of the request travel with it.
+  // The method, body and header fields of the request travel with it.
   void loadRequest(const NSURLRequest& request);
   void loadHTMLString(const std::string& html, const Ref<NSURL>& baseURL);
   void stopLoading();
