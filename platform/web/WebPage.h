@@ -107,8 +107,8 @@ class WebPage {
   void evaluateJavaScript(const std::string& script, std::function<void(const WebScriptResult&)> completion);
   // Adds a script that runs at the start of every document of the main frame.
   void addDocumentStartScript(const std::string& source);
-  // The one replaceable script of the same kind ("" removes it): set as a
-  // navigation is allowed, it reaches only the document that navigation makes.
+  // The one replaceable script of the same kind ("" removes it): the next
+  // main-frame documents to start run it, frames inside them never.
   void setBridgeScript(const std::string& source);
   // window.webkit.messageHandlers[name].postMessage(body) answers a promise.
   void addMessageHandler(const std::string& name);
