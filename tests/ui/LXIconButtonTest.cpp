@@ -5,7 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/controls/LXDismissButton.h"
@@ -44,6 +47,17 @@ TEST_F(LXIconButtonTest, FittedIconsTakeTheBoxAndRoundTheOtherSideUp) {
     button->layoutIfNeeded();
     EXPECT_EQ(button->iconView()->frame(), (CGRect{{5, 5}, row.expected}));
   }
+}
+
+TEST_F(LXIconButtonTest, InsetsLargerThanTheButtonGiveAnEmptyIcon) {
+  auto button = LXIconButton::create(CGRectMake(0, 0, 20, 20));
+  button->setIcon(image(10, 30));
+  button->setIconMode(LXIconButtonIconModeFitted | LXIconButtonIconModeCentered);
+  button->setIconInsets({30, 30, 30, 30});
+  button->layoutIfNeeded();
+  const CGRect frame = button->iconView()->frame();
+  EXPECT_TRUE(std::isfinite(frame.origin.x) && std::isfinite(frame.origin.y));
+  EXPECT_EQ(frame.size, CGSizeZero);
 }
 
 TEST_F(LXIconButtonTest, PlacementByMode) {
@@ -131,6 +145,25 @@ TEST_F(LXIconButtonTest, HitTestingByInsets) {
   button->setEnabled(true);
   button->setHidden(true);
   EXPECT_EQ(button->hitTest({15, 15}, nullptr), nullptr);
+}
+
+TEST_F(LXIconButtonTest, ATapInTheWidenedAreaSendsTouchUpInside) {
+  ScopedManualClock clock;
+  Ref<UIWindow> window = UIWindow::create();
+  window->makeKeyAndVisible();
+  auto button = LXIconButton::create(CGRectMake(100, 100, 20, 20));
+  button->setHitTestInsets({-12, -12, -12, -12});
+  window->addSubview(button);
+  int taps = 0;
+  auto receiver = std::make_shared<UIResponder>();
+  button->addTarget(receiver, "tap", UIControlEventTouchUpInside, [&](UIResponder&, NSObject*, UIEvent*) { ++taps; });
+  UITouchDriver touch(window, clock.clock());
+  touch.tap({95, 95});
+  pumpMainUntilIdle();
+  EXPECT_EQ(taps, 1);
+  touch.tap({85, 85});
+  pumpMainUntilIdle();
+  EXPECT_EQ(taps, 1);
 }
 
 TEST(LXGoBackButtonTest, RoundOrPlain) {

@@ -1,10 +1,14 @@
 #include "ui/controls/LXIconButton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIScreen.h"
+#include "ui/look/LXLayoutConstants.h"
+#include "ui/look/ZKColorUtilities.h"
+#include "ui/look/ZKImageUtilities.h"
 
 Ref<LXIconButton> LXIconButton::create(CGRect frame) {
   auto button = std::make_shared<LXIconButton>(frame);
@@ -24,6 +28,29 @@ void LXIconButton::installIconView() {
 void LXIconButton::willMoveToSuperview(UIView* newSuperview) {
   UIButton::willMoveToSuperview(newSuperview);
   installIconView();
+}
+
+void LXIconButton::setNormalTemplateIcon(const std::string& name, const Ref<UIColor>& color) {
+  Ref<UIImage> image = UIImage::imageNamed(name);
+  setIcon(image ? image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr, UIControlStateNormal);
+  setIconColor(color, UIControlStateNormal);
+}
+
+void LXIconButton::applyRoundFrame(const Ref<UIColor>& background, const Ref<UIColor>& border) {
+  CALayer& layer = *this->layer();
+  layer.setCornerRadius(LXLayoutConstants::sharedConstants()->buttonLengthLarge() / 2);
+  layer.setBorderWidth(1 / UIScreen::mainScreen()->scale());
+  layer.setBorderColor(border->CGColor());
+  setBackgroundImage(zk_solidColorImageWithColor(background->colorWithAlphaComponent(0.95)), UIControlStateNormal);
+  setBackgroundImage(zk_solidColorImageWithColor(zk_highlightedColor(background)->colorWithAlphaComponent(0.95)),
+                     UIControlStateHighlighted);
+}
+
+void LXIconButton::removeRoundFrame() {
+  layer()->setCornerRadius(0);
+  layer()->setBorderWidth(0);
+  setBackgroundImage(nullptr, UIControlStateNormal);
+  setBackgroundImage(nullptr, UIControlStateHighlighted);
 }
 
 void LXIconButton::setIcon(const Ref<UIImage>& icon) {
@@ -97,9 +124,13 @@ void LXIconButton::setHighlighted(bool highlighted) {
   if (state() != before) controlStateDidChange();
 }
 
-UIView* LXIconButton::hitTest(CGPoint point, UIEvent*) {
+UIView* LXIconButton::hitTest(CGPoint point, UIEvent* event) {
   if (!isEnabled() || isHidden()) return nullptr;
-  return CGRectContainsPoint(UIEdgeInsetsInsetRect(bounds(), hitTestInsets_), point) ? this : nullptr;
+  return pointInside(point, event) ? this : nullptr;
+}
+
+bool LXIconButton::pointInside(CGPoint point, UIEvent*) const {
+  return CGRectContainsPoint(UIEdgeInsetsInsetRect(bounds(), hitTestInsets_), point);
 }
 
 void LXIconButton::layoutSubviews() {
@@ -109,11 +140,14 @@ void LXIconButton::layoutSubviews() {
   if (!icon) return;
   const CGRect b = bounds();
   const CGSize natural = icon->size();
+  // An icon without area has no aspect to fit or centre by.
+  if (natural.width <= 0 || natural.height <= 0) return;
   const double aspect = natural.width / natural.height;
   UIEdgeInsets insets = iconInsets_;
   if (std::isnan(insets.top)) insets.top = insets.bottom = (b.size.height - natural.height) / 2;
-  const double boxWidth = b.size.width - insets.right - insets.left;
-  const double boxHeight = b.size.height - insets.bottom - insets.top;
+  // Insets larger than the button leave an empty box, never a negative one.
+  const double boxWidth = std::max(0.0, b.size.width - insets.right - insets.left);
+  const double boxHeight = std::max(0.0, b.size.height - insets.bottom - insets.top);
   CGRect frame{{b.origin.x + insets.left, b.origin.y + insets.top}, natural};
   if (iconMode_ & LXIconButtonIconModeFitted) {
     const double boxAspect = boxWidth / boxHeight;

@@ -51,12 +51,22 @@ class LXIconButton : public UIButton {
   void setHighlighted(bool highlighted) override;
   // The button itself or nothing: never a subview.
   UIView* hitTest(CGPoint point, UIEvent* event) override;
+  // The bounds inset by the hit-test insets, so that a tap taken outside the
+  // bounds also ends inside the button.
+  bool pointInside(CGPoint point, UIEvent* event) const override;
   void layoutSubviews() override;
   void willMoveToSuperview(UIView* newSuperview) override;
   std::string className() const override { return "LXIconButton"; }
 
  protected:
   void installIconView();
+  // For the bar buttons: the named image as a template icon of the normal
+  // state in the colour.
+  void setNormalTemplateIcon(const std::string& name, const Ref<UIColor>& color);
+  // A circle of the large button length over `background` at alpha 0.95 (its
+  // highlighted variant while pressed) with a one-pixel border; or no frame.
+  void applyRoundFrame(const Ref<UIColor>& background, const Ref<UIColor>& border);
+  void removeRoundFrame();
 
  private:
   void controlStateDidChange();

@@ -20,11 +20,7 @@ Ref<LXReaderBorderedButton> LXReaderBorderedButton::create(CGRect frame, LXReade
 
 LXReaderBorderedButton::LXReaderBorderedButton(CGRect frame, LXReaderBorderedButtonKind kind)
     : LXReaderButton(frame, std::make_shared<_LXReaderBorderedButtonLayer>()), kind_(kind) {
-  setContentEdgeInsets({8, 8, 8, 8});
-  setImageEdgeInsets({0, 4, 0, 4});
-  setTitleEdgeInsets({0, 8, 0, 8});
-  setAllowsHighlightedForegroundColorDeriving(false);
-  setContentsLayoutStrategy(LXReaderButtonContentsLayoutStrategyDefault);
+  setUpVariant({8, 8, 8, 8}, {0, 4, 0, 4}, {0, 8, 0, 8}, LXReaderButtonContentsLayoutStrategyDefault);
   applyColors();
 }
 
@@ -39,14 +35,9 @@ void LXReaderBorderedButton::setMaskImage(const Ref<UIImage>& image) {
   changeValueForKey("maskImage", [&] { LXReaderButton::setMaskImage(image, UIControlStateNormal); });
 }
 
-Ref<NSAttributedString> LXReaderBorderedButton::attributedTitle() const { return storedTitle_; }
-
 void LXReaderBorderedButton::setAttributedTitle(const Ref<NSAttributedString>& title) {
-  if (title == storedTitle_) return;
-  changeValueForKey("attributedTitle", [&] {
-    storedTitle_ = title;
-    LXReaderButton::setAttributedTitle(title, UIControlStateNormal);
-  });
+  if (title == attributedTitle()) return;
+  changeValueForKey("attributedTitle", [&] { LXReaderButton::setAttributedTitle(title, UIControlStateNormal); });
 }
 
 Value LXReaderBorderedButton::valueForKey(const std::string& key) const {

@@ -31,7 +31,7 @@ class LXReaderBorderedButton : public LXReaderButton {
   // "attributedTitle".
   Ref<UIImage> maskImage() const { return maskImageForState(UIControlStateNormal); }
   void setMaskImage(const Ref<UIImage>& image);
-  Ref<NSAttributedString> attributedTitle() const;
+  Ref<NSAttributedString> attributedTitle() const { return storedAttributedTitle(UIControlStateNormal); }
   void setAttributedTitle(const Ref<NSAttributedString>& title);
   using LXReaderButton::setAttributedTitle;
   using LXReaderButton::setMaskImage;
@@ -44,5 +44,4 @@ class LXReaderBorderedButton : public LXReaderButton {
 
   LXReaderBorderedButtonKind kind_;
   LXReaderStyleThemeStyleType style_ = LXReaderStyleThemeStyleTypeLight;
-  Ref<NSAttributedString> storedTitle_;
 };

@@ -36,11 +36,7 @@ Ref<LXReaderMotherfuckingButton> LXReaderMotherfuckingButton::create(CGRect fram
 
 LXReaderMotherfuckingButton::LXReaderMotherfuckingButton(CGRect frame)
     : LXReaderButton(frame, std::make_shared<_LXReaderMotherfuckingButtonLayer>()) {
-  setContentEdgeInsets({4, 4, 4, 4});
-  setImageEdgeInsets({});
-  setTitleEdgeInsets({0, 8, 0, 8});
-  setAllowsHighlightedForegroundColorDeriving(false);
-  setContentsLayoutStrategy(LXReaderButtonContentsLayoutStrategyLeading);
+  setUpVariant({4, 4, 4, 4}, {}, {0, 8, 0, 8}, LXReaderButtonContentsLayoutStrategyLeading);
   applyColors();
 }
 

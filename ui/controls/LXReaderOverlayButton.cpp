@@ -26,11 +26,7 @@ Ref<LXReaderOverlayButton> LXReaderOverlayButton::create(CGRect frame, bool tran
 
 LXReaderOverlayButton::LXReaderOverlayButton(CGRect frame, double translucentAlphaValue)
     : LXReaderButton(frame, std::make_shared<_LXReaderOverlayButtonLayer>()), translucentAlphaValue_(translucentAlphaValue) {
-  setContentEdgeInsets({8, 8, 8, 8});
-  setImageEdgeInsets({0, 4, 0, 4});
-  setTitleEdgeInsets({0, 8, 0, 8});
-  setAllowsHighlightedForegroundColorDeriving(false);
-  setContentsLayoutStrategy(LXReaderButtonContentsLayoutStrategyDefault);
+  setUpVariant({8, 8, 8, 8}, {0, 4, 0, 4}, {0, 8, 0, 8}, LXReaderButtonContentsLayoutStrategyDefault);
   applyColors();
 }
 
