@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/Value.h"
@@ -40,3 +41,25 @@ uint64_t lx_unsignedLongValue(const Value& value);
 uint64_t lx_unsignedLongLongValue(const Value& value);
 double lx_CGFloatValue(const Value& value);
 uint64_t lx_unsignedIntegerValue(const Value& value);
+
+// Text in any form reads as text, not as a Value.
+inline int8_t lx_charValue(const char* s) { return lx_charValue(std::string_view(s)); }
+inline uint8_t lx_unsignedCharValue(const char* s) { return lx_unsignedCharValue(std::string_view(s)); }
+inline int16_t lx_shortValue(const char* s) { return lx_shortValue(std::string_view(s)); }
+inline uint16_t lx_unsignedShortValue(const char* s) { return lx_unsignedShortValue(std::string_view(s)); }
+inline uint32_t lx_unsignedIntValue(const char* s) { return lx_unsignedIntValue(std::string_view(s)); }
+inline int64_t lx_longValue(const char* s) { return lx_longValue(std::string_view(s)); }
+inline uint64_t lx_unsignedLongValue(const char* s) { return lx_unsignedLongValue(std::string_view(s)); }
+inline uint64_t lx_unsignedLongLongValue(const char* s) { return lx_unsignedLongLongValue(std::string_view(s)); }
+inline double lx_CGFloatValue(const char* s) { return lx_CGFloatValue(std::string_view(s)); }
+inline uint64_t lx_unsignedIntegerValue(const char* s) { return lx_unsignedIntegerValue(std::string_view(s)); }
+inline int8_t lx_charValue(const std::string& s) { return lx_charValue(std::string_view(s)); }
+inline uint8_t lx_unsignedCharValue(const std::string& s) { return lx_unsignedCharValue(std::string_view(s)); }
+inline int16_t lx_shortValue(const std::string& s) { return lx_shortValue(std::string_view(s)); }
+inline uint16_t lx_unsignedShortValue(const std::string& s) { return lx_unsignedShortValue(std::string_view(s)); }
+inline uint32_t lx_unsignedIntValue(const std::string& s) { return lx_unsignedIntValue(std::string_view(s)); }
+inline int64_t lx_longValue(const std::string& s) { return lx_longValue(std::string_view(s)); }
+inline uint64_t lx_unsignedLongValue(const std::string& s) { return lx_unsignedLongValue(std::string_view(s)); }
+inline uint64_t lx_unsignedLongLongValue(const std::string& s) { return lx_unsignedLongLongValue(std::string_view(s)); }
+inline double lx_CGFloatValue(const std::string& s) { return lx_CGFloatValue(std::string_view(s)); }
+inline uint64_t lx_unsignedIntegerValue(const std::string& s) { return lx_unsignedIntegerValue(std::string_view(s)); }
