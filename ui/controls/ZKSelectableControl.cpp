@@ -33,6 +33,26 @@ Ref<UIColor> darkSeparatorColor() { return UIColor::colorWithRed(23 / 255.0, 23 
 
 double halfHeightToPoint(const UIView& view) { return std::round(view.bounds().size.height / 2); }
 
+// The hairline between two rows of the list style.
+Ref<ZKSeparatorView> makeRowSeparator() {
+  Ref<ZKSeparatorView> separator = ZKSeparatorView::create();
+  separator->setSeparatorAxis(0);
+  separator->setSeparatorSizeClass(1);
+  separator->setTranslatesAutoresizingMaskIntoConstraints(false);
+  return separator;
+}
+
+void addGuideIfMissing(UIView& view, Ref<ZKLayoutGuide>& guide) {
+  if (guide) return;
+  guide = ZKLayoutGuide::create();
+  zk_addLayoutGuide(view, guide);
+}
+
+void removeGuideIfPresent(UIView& view, Ref<ZKLayoutGuide>& guide) {
+  if (guide) zk_removeLayoutGuide(view, guide);
+  guide = nullptr;
+}
+
 void logIndexOutOfRange(const char* operation, uint64_t index, size_t count) {
   HVKLogger::sharedLogger()->logWithLevel(3, "%s: index %llu is outside the %zu items.", operation,
                                           static_cast<unsigned long long>(index), count);
@@ -158,9 +178,8 @@ void _ZKSelectableControlItemButton::updateConstraints() {
       zk_heightAnchor(disc)->constraintEqualToAnchor(zk_widthAnchor(disc)),
   };
   if (isList()) {
-    if (leftArcLayoutGuide_) zk_removeLayoutGuide(*this, leftArcLayoutGuide_);
-    if (rightArcLayoutGuide_) zk_removeLayoutGuide(*this, rightArcLayoutGuide_);
-    leftArcLayoutGuide_ = rightArcLayoutGuide_ = nullptr;
+    removeGuideIfPresent(*this, leftArcLayoutGuide_);
+    removeGuideIfPresent(*this, rightArcLayoutGuide_);
     c.push_back(zk_leadingAnchor(title)->constraintEqualToAnchor(zk_leadingAnchor(*this)));
     c.push_back(zk_topAnchor(title)->constraintEqualToAnchor(zk_topAnchor(*this)));
     c.push_back(zk_bottomAnchor(title)->constraintEqualToAnchor(zk_bottomAnchor(*this)));
@@ -168,14 +187,8 @@ void _ZKSelectableControlItemButton::updateConstraints() {
     c.push_back(zk_trailingAnchor(disc)->constraintEqualToAnchor(zk_trailingAnchor(*this)));
     c.push_back(zk_centerYAnchor(disc)->constraintEqualToAnchor(zk_centerYAnchor(*this)));
   } else {
-    if (!leftArcLayoutGuide_) {
-      leftArcLayoutGuide_ = ZKLayoutGuide::create();
-      zk_addLayoutGuide(*this, leftArcLayoutGuide_);
-    }
-    if (!rightArcLayoutGuide_) {
-      rightArcLayoutGuide_ = ZKLayoutGuide::create();
-      zk_addLayoutGuide(*this, rightArcLayoutGuide_);
-    }
+    addGuideIfMissing(*this, leftArcLayoutGuide_);
+    addGuideIfMissing(*this, rightArcLayoutGuide_);
     const ZKLayoutGuide& left = *leftArcLayoutGuide_;
     const ZKLayoutGuide& right = *rightArcLayoutGuide_;
     c.push_back(left.topAnchor()->constraintEqualToAnchor(zk_topAnchor(*this)));
@@ -212,12 +225,8 @@ ZKSelectableControl::ZKSelectableControl(CGRect frame) : UIView(frame) {}
 
 void ZKSelectableControl::makeSeparators() {
   for (size_t i = 1; i < itemButtons_.size(); ++i) {
-    Ref<ZKSeparatorView> separator = ZKSeparatorView::create();
-    separator->setSeparatorAxis(0);
-    separator->setSeparatorSizeClass(1);
-    separator->setTranslatesAutoresizingMaskIntoConstraints(false);
-    addSubview(separator);
-    itemSeparators_.push_back(separator);
+    itemSeparators_.push_back(makeRowSeparator());
+    addSubview(itemSeparators_.back());
   }
 }
 
@@ -246,13 +255,10 @@ void ZKSelectableControl::setItems(const std::vector<Ref<ZKSelectableControlItem
     button->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(button);
     itemButtons_.push_back(button);
+    // The hairline above each row but the first, added right after its row.
     if (isList() && i > 0) {
-      Ref<ZKSeparatorView> separator = ZKSeparatorView::create();
-      separator->setSeparatorAxis(0);
-      separator->setSeparatorSizeClass(1);
-      separator->setTranslatesAutoresizingMaskIntoConstraints(false);
-      addSubview(separator);
-      itemSeparators_.push_back(separator);
+      itemSeparators_.push_back(makeRowSeparator());
+      addSubview(itemSeparators_.back());
     }
   }
   setNeedsUpdateConstraints();
@@ -288,14 +294,8 @@ void ZKSelectableControl::updateConstraints() {
   std::vector<Ref<NSLayoutConstraint>> c;
   const size_t count = itemButtons_.size();
   if (!isList()) {
-    if (!leftItemLayoutGuide_) {
-      leftItemLayoutGuide_ = ZKLayoutGuide::create();
-      zk_addLayoutGuide(*this, leftItemLayoutGuide_);
-    }
-    if (!rightItemLayoutGuide_) {
-      rightItemLayoutGuide_ = ZKLayoutGuide::create();
-      zk_addLayoutGuide(*this, rightItemLayoutGuide_);
-    }
+    addGuideIfMissing(*this, leftItemLayoutGuide_);
+    addGuideIfMissing(*this, rightItemLayoutGuide_);
     const ZKLayoutGuide& left = *leftItemLayoutGuide_;
     const ZKLayoutGuide& right = *rightItemLayoutGuide_;
     c.push_back(left.leadingAnchor()->constraintEqualToAnchor(zk_leadingAnchor(*this), gridLeftInset()));
@@ -321,9 +321,8 @@ void ZKSelectableControl::updateConstraints() {
       }
     }
   } else {
-    if (leftItemLayoutGuide_) zk_removeLayoutGuide(*this, leftItemLayoutGuide_);
-    if (rightItemLayoutGuide_) zk_removeLayoutGuide(*this, rightItemLayoutGuide_);
-    leftItemLayoutGuide_ = rightItemLayoutGuide_ = nullptr;
+    removeGuideIfPresent(*this, leftItemLayoutGuide_);
+    removeGuideIfPresent(*this, rightItemLayoutGuide_);
     for (size_t i = 0; i < count; ++i) {
       UIView& item = *itemButtons_[i];
       if (i > 0) {
