@@ -118,6 +118,7 @@ TEST_F(LXSegmentedControlTest, IndexesOutsideTheSegmentsAreRefused) {
   control->setIcon(zk_solidColorImageWithColor(zk_redColor()), UIControlStateNormal, 9);
   EXPECT_EQ(control->selectedSegmentIndex(), 0);
   EXPECT_TRUE(log.contains("setSelectedSegmentIndex: index 2 is outside the 2 segments."));
+  EXPECT_TRUE(log.contains("setSelectedSegmentIndex: index 18446744073709551613 is outside the 2 segments."));
   EXPECT_TRUE(log.contains("buttonAtIndex: index 5 is outside the 2 segments."));
   EXPECT_TRUE(log.contains("setIcon: index 9 is outside the 2 segments."));
   EXPECT_EQ(control->buttonAtIndex(1), control->segments()[1]);

@@ -252,6 +252,21 @@ TEST_F(ZKTabBarTest, AnEqualItemListKeepsTheViews) {
   EXPECT_EQ(bar_->subviews().size(), 3u);
 }
 
+TEST_F(ZKTabBarTest, ItemsSetWhileCollapsedKeepTheirAlphaAndTheDotWaits) {
+  build("iphone-4.7");
+  bar_->setCollapsed(true);
+  settle();
+  Ref<ZKTabBarItem> badged = regularItem("C");
+  badged->setShowsBadge(true);
+  bar_->setItems({badged});
+  settle();
+  EXPECT_EQ(badged->_button()->alpha(), 1);
+  EXPECT_EQ(buttonFrame(*badged).origin.x, 0);
+  EXPECT_TRUE(collapsedBadge().isHidden());  // until the next change
+  badged->setShowsBadge(true);  // every set is announced
+  EXPECT_FALSE(collapsedBadge().isHidden());
+}
+
 TEST_F(ZKTabBarTest, OnlyButtonsTakeTouches) {
   build("iphone-4.7");
   int taps = 0;

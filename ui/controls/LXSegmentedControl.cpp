@@ -92,7 +92,8 @@ void LXSegmentedControl::setNumberOfSegments(uint64_t count) {
 }
 
 void LXSegmentedControl::setSelectedSegmentIndex(int64_t index) {
-  if (index < 0 || !hasSegment(static_cast<uint64_t>(index), "setSelectedSegmentIndex")) return;
+  // A negative index reads as one far past the end, and is refused as such.
+  if (!hasSegment(static_cast<uint64_t>(index), "setSelectedSegmentIndex")) return;
   if (index != selectedSegmentIndex_) {
     if (selectedSegmentIndex_ >= 0) segments_[selectedSegmentIndex_]->setSelected(false);
     selectedSegmentIndex_ = index;
