@@ -1,5 +1,9 @@
 #pragma once
 
-// Installs the kit's platform hooks (the stand-ins for its method exchanges);
-// call once at start-up, before the first view exists. Later calls do nothing.
+// Puts the kit's additions in place of the platform's operations they extend:
+// the views' theme style on moving, the controllers' presentation steps, the
+// buttons' hit area, the named-image cache, the status-bar height change
+// layout, the lists' layout repair and the tab bar's fading under presented
+// controllers. Call once at start-up, before any screen is built; later calls
+// do nothing.
 void ZKKitInstall();
