@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "platform/uikit/UIView.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
+#include "ui/look/ZKThemeStyle.h"
 #include "ui/workarounds/LXAutoLayoutFixes.h"
 #include "ui/workarounds/LXImageCacheRegression.h"
 #include "ui/workarounds/LXInCallStatusBarAutoLayoutWorkaround.h"
@@ -11,6 +13,9 @@
 void ZKKitInstall() {
   static std::once_flag once;
   std::call_once(once, [] {
+    UIViewHooks hooks;
+    hooks.didMoveToSuperview = zk_themeStyleDidMoveToSuperview;
+    UIView::installHooks(std::move(hooks));
     ZKViewControllerAdditionsInstall();
     LXTappableButtonInstall();
     LXImageCacheRegressionInstall();
