@@ -38,13 +38,13 @@ class BodyBuffer {
     expected_ = length;
     reserve(std::min(length, kLargestReservation));
   }
-  // Room for `capacity` bytes in all; false when the memory is refused.
-  bool reserve(size_t capacity) {
-    if (capacity <= kLargestSmallBody && !mapped_) {
-      small_.reserve(capacity);
+  // Room for `wanted` bytes in all; false when the memory is refused.
+  bool reserve(size_t wanted) {
+    if (wanted <= kLargestSmallBody && !mapped_) {
+      small_.reserve(wanted);
       return true;
     }
-    return reserveMapped(capacity);
+    return reserveMapped(wanted);
   }
   bool append(const char* bytes, size_t length) {
     if (!mapped_ && small_.size() + length <= kLargestSmallBody) {
@@ -81,12 +81,12 @@ class BodyBuffer {
   static constexpr size_t kLargestReservation = 16 << 20;
 
   size_t capacity() const { return mapped_ ? capacity_ : std::max(small_.size(), kLargestSmallBody); }
-  bool reserveMapped(size_t capacity) {
+  bool reserveMapped(size_t wanted) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    capacity = (capacity + page - 1) / page * page;
-    if (mapped_ && capacity <= capacity_) return true;
-    void* bytes = mapped_ ? mremap(mapped_, capacity_, capacity, MREMAP_MAYMOVE)
-                          : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    wanted = (wanted + page - 1) / page * page;
+    if (mapped_ && wanted <= capacity_) return true;
+    void* bytes = mapped_ ? mremap(mapped_, capacity_, wanted, MREMAP_MAYMOVE)
+                          : mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (bytes == MAP_FAILED) return false;
     if (!mapped_) {
       if (small_.size() > 0) std::memcpy(bytes, small_.bytes(), small_.size());
@@ -94,7 +94,7 @@ class BodyBuffer {
       small_ = MutableData();
     }
     mapped_ = static_cast<uint8_t*>(bytes);
-    capacity_ = capacity;
+    capacity_ = wanted;
     auto start = (reinterpret_cast<uintptr_t>(mapped_) + kHugePage - 1) & ~(kHugePage - 1);
     auto end = (reinterpret_cast<uintptr_t>(mapped_) + capacity_) & ~(kHugePage - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
