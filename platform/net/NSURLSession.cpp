@@ -22,8 +22,9 @@ constexpr size_t kDeliveryPiece = 256 << 10;
 
 // A whole body gathered in one run of pages. A large body's pages are
 // remapped as it grows, never copied, so the body is written once however its
-// length was (or was not) announced; and they ask for huge pages, so filling
-// them does not fault in 4 KiB at a time (a refusal just leaves small pages).
+// length was (or was not) announced. They do not ask for huge pages: on a busy
+// machine the kernel stalls to compact memory for them, which costs far more
+// than faulting in small pages.
 class BodyBuffer {
  public:
   BodyBuffer() = default;
@@ -76,7 +77,6 @@ class BodyBuffer {
  private:
   // Smaller bodies stay on the heap, where a mapping would cost more than it saves.
   static constexpr size_t kLargestSmallBody = 1 << 20;
-  static constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   // The most made room for on the word of an announced length.
   static constexpr size_t kLargestReservation = 16 << 20;
 
@@ -95,9 +95,6 @@ class BodyBuffer {
     }
     mapped_ = static_cast<uint8_t*>(bytes);
     capacity_ = wanted;
-    auto start = (reinterpret_cast<uintptr_t>(mapped_) + kHugePage - 1) & ~(kHugePage - 1);
-    auto end = (reinterpret_cast<uintptr_t>(mapped_) + capacity_) & ~(kHugePage - 1);
-    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     return true;
   }
   void release() {
