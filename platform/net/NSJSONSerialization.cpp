@@ -122,16 +122,12 @@ class Reader {
       if (!at(':')) return fail("':' expected");
       ++p_;
       skipSpace();
-      Value item;
-      if (!value(item, depth)) return false;
-      // Names often come in order, so the end is tried first; a repeated name
-      // keeps its last value.
+      // The value is read into its place. Names often come in order, so the
+      // end is tried first; a repeated name keeps its last value.
       auto place = members.end();
       if (!members.empty() && !(std::prev(place)->first < name)) place = members.lower_bound(name);
-      if (place != members.end() && place->first == name)
-        place->second = std::move(item);
-      else
-        members.emplace_hint(place, std::move(name), std::move(item));
+      if (place == members.end() || place->first != name) place = members.emplace_hint(place, std::move(name), Value());
+      if (!value(place->second, depth)) return false;
       skipSpace();
       if (at('}')) break;
       if (!at(',')) return fail("',' or '}' expected");
