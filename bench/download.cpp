@@ -1,12 +1,16 @@
 // Package downloads over loopback: a 64 MiB package through the whole download
 // operation (manifest, size probe, transfer to a file, installation) against a
 // bare curl handle writing the same bytes to a file (the operation should stay
-// within 1.2x); and the first download of a 200-chapter works from its
-// composite archive (extraction, moving in, version files).
+// within 1.2x); the first download of a 200-chapter works from its composite
+// archive (extraction, moving in, version files); and the first download of a
+// works whose composite holds 300 MiB, against the curl and unzip programs
+// fetching and unpacking the same archive (again within 1.2x).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "app/LXAPISession.h"
 #include "app/LXEnvProduction.h"
@@ -15,6 +19,7 @@
 #include "data/LXDownloadOperation.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/HTTPSessionManager.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -26,6 +31,8 @@ namespace {
 
 constexpr uint64_t kLargeWorks = 20, kLargePackage = 2001;
 constexpr uint64_t kComposedWorks = 21;
+constexpr uint64_t kLargeComposedWorks = 22;
+constexpr uint64_t kLargeComposedPackages = 300, kLargeComposedPackageSize = 1 << 20;
 
 class Manager : public LXDownloadOperationManager {
  public:
@@ -56,28 +63,13 @@ struct Fixture {
         {{"title", "Large"}, {"packages", Value::array({Value::dictionary({{"id", kLargePackage}, {"etag", "big-1"}})})}});
     server->downloads().setWorksContent(kLargeWorks, {large, {{kLargePackage, packageBytes(64 << 20, 7)}}, std::nullopt});
 
-    Value composed = Value::dictionary({{"title", "Composed"}});
-    Value packages = Value::Array();
-    Value entries = Value::Array();
-    std::map<uint64_t, std::string> bytes;
-    for (uint64_t id = 1; id <= 200; ++id) {
-      packages.append(Value::dictionary({{"id", id}, {"etag", "c" + std::to_string(id)}}));
-      bytes[id] = packageBytes(40 * 1024, static_cast<unsigned>(id));
-      entries.append(Value::array({std::to_string(id), scratch.file(std::to_string(id))}));
-      writeTextFile(scratch.file(std::to_string(id)), bytes[id]);
-    }
-    composed.set("packages", packages);
-    writeTextFile(scratch.file("entries.json"), *NSJSONSerialization::dataWithJSONObject(entries));
     writeTextFile(scratch.file("zip.py"),
                   "import json, sys, zipfile\n"
                   "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
                   "    for name, path in json.load(open(sys.argv[2])):\n"
                   "        z.write(path, name)\n");
-    runCommand("/usr/bin/python3 " + scratch.file("zip.py") + " " + scratch.file("composite.zip") + " " +
-               scratch.file("entries.json"));
-    server->downloads().setWorksContent(kComposedWorks,
-                                        {composed, std::move(bytes), readTextFile(scratch.file("composite.zip"))});
-
+    compose(kComposedWorks, "Composed", 200, 40 * 1024);
+    compose(kLargeComposedWorks, "Large composed", kLargeComposedPackages, kLargeComposedPackageSize);
     manager = std::make_shared<Manager>();
     manager->api = LXAPISession::initWithUDID(
         "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
@@ -96,6 +88,29 @@ struct Fixture {
   static Fixture& shared() {
     static Fixture* fixture = new Fixture();
     return *fixture;
+  }
+  // A works of `count` packages of `size` bytes each, offered in one composite archive.
+  void compose(uint64_t worksID, const std::string& title, uint64_t count, size_t size) {
+    Value composed = Value::dictionary({{"title", title}});
+    Value packages = Value::Array();
+    Value entries = Value::Array();
+    std::map<uint64_t, std::string> bytes;
+    std::string directory = scratch.file("works-" + std::to_string(worksID));
+    NSFileManager::defaultManager()->createDirectoryAtPath(directory, true);
+    for (uint64_t id = 1; id <= count; ++id) {
+      std::string name = std::to_string(id);
+      packages.append(Value::dictionary({{"id", id}, {"etag", "c" + name}}));
+      bytes[id] = packageBytes(size, static_cast<unsigned>(id));
+      std::string path = directory + "/" + name;
+      entries.append(Value::array({name, path}));
+      writeTextFile(path, bytes[id]);
+    }
+    composed.set("packages", packages);
+    std::string archive = directory + "/composite.zip";
+    writeTextFile(directory + "/entries.json", *NSJSONSerialization::dataWithJSONObject(entries));
+    runCommand("/usr/bin/python3 " + scratch.file("zip.py") + " " + archive + " " + directory + "/entries.json");
+    server->downloads().setWorksContent(worksID, {composed, std::move(bytes), readTextFile(archive)});
+    NSFileManager::defaultManager()->removeItemAtPath(directory);
   }
   std::string packageURL() const { return server->downloads().packageURL(kLargeWorks, std::to_string(kLargePackage)); }
 
@@ -150,6 +165,31 @@ BENCHMARK(BM_BareCurlPackage64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 void BM_Composite200ChapterInstall(benchmark::State& state) { runOperation(state, kComposedWorks); }
 BENCHMARK(BM_Composite200ChapterInstall)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OperationComposite300MiB(benchmark::State& state) {
+  runOperation(state, kLargeComposedWorks);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeComposedPackages * kLargeComposedPackageSize));
+}
+BENCHMARK(BM_OperationComposite300MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same archive fetched by the curl program into a file and unpacked by the
+// unzip program: what a person at a shell would do.
+void BM_CurlUnzipComposite300MiB(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  std::string url = fixture.server->downloads().packageURL(kLargeComposedWorks, "composite");
+  std::string archive = fixture.scratch.file("composite.zip"), directory = fixture.scratch.file("unzipped");
+  std::string commandLine = "/usr/bin/curl -sf -o " + archive + " '" + url + "' && /usr/bin/unzip -qo " + archive +
+                            " -d " + directory;
+  for (auto _ : state) {
+    state.PauseTiming();
+    NSFileManager::defaultManager()->removeItemAtPath(directory);
+    std::remove(archive.c_str());
+    state.ResumeTiming();
+    if (runCommand(commandLine) != 0) state.SkipWithError("curl or unzip failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kLargeComposedPackages * kLargeComposedPackageSize));
+}
+BENCHMARK(BM_CurlUnzipComposite300MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

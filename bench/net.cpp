@@ -1,7 +1,8 @@
 // Keep-alive GETs over loopback, 1 KB and 1 MiB: a bare curl handle against data
 // tasks, over plain HTTP and over TLS, and through the resolving URL protocol.
 // Large bodies: 300 MiB gathered into memory against curl discarding them, and a
-// 50 MiB JSON reply decoded into a Value against RapidJSON's DOM of the same bytes.
+// 50 MiB JSON reply decoded into a Value against RapidJSON's DOM of the same bytes
+// (and against a copy of the Value, the cost of its containers alone).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -208,6 +209,19 @@ void BM_JSONDecodeValue(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
 }
 
+// The floor under decoding into a Value: a deep copy of the decoded reply and
+// its release make the same allocations of maps, strings and arrays without
+// reading any text.
+void BM_JSONValueCopy(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  auto decoded = NSJSONSerialization::JSONObjectWithData(Data(fixture.json));
+  for (auto _ : state) {
+    Value copy = *decoded;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
+}
+
 void BM_JSONDecodeRapidJSONDOM(benchmark::State& state) {
   auto& fixture = Fixture::shared();
   for (auto _ : state) {
@@ -224,6 +238,7 @@ BENCHMARK(BM_BareCurlHTTP)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_DataTaskHTTP)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_JSONReplyDataTask)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONDecodeValue)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONValueCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONDecodeRapidJSONDOM)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DataTaskTLS)->Arg(0)->Arg(1)->UseRealTime();

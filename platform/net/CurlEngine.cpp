@@ -58,7 +58,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
 size_t onData(char* buffer, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<CurlTransfer*>(user);
   if (transfer->listener) {
-    transfer->listener->curlDidReceiveData(buffer, size * count);
+    if (!transfer->listener->curlDidReceiveData(buffer, size * count)) return 0;
     CurlEngine::shared().transferReported(transfer);
   }
   return size * count;

@@ -19,7 +19,8 @@ class CurlTransferListener {
   virtual ~CurlTransferListener() = default;
   // The final header block (1xx blocks are skipped).
   virtual void curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) = 0;
-  virtual void curlDidReceiveData(const char* bytes, size_t length) = 0;
+  // False when the bytes cannot be kept: the transfer then ends in an error.
+  virtual bool curlDidReceiveData(const char* bytes, size_t length) = 0;
   virtual void curlDidFinish(CURLcode code, const std::string& message) = 0;
   // The server's chain, leaf first; true lets the handshake go on. May block.
   virtual bool curlShouldTrust(std::vector<Ref<SecCertificate>> chain) = 0;

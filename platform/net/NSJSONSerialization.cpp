@@ -1,81 +1,362 @@
 #include "platform/net/NSJSONSerialization.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-// Values nest no deeper than this: a value is freed recursively, so a hostile
-// document 100,000 levels deep would overflow the stack on its way out.
+// Values nest no deeper than this: a value is freed recursively (and read so
+// here), so a hostile document 100,000 levels deep would overflow the stack.
 constexpr size_t kMaximumDepth = 512;
 
-// Builds the value while rapidjson reads; containers wait on a stack, each with
-// the key its next member goes under.
-struct Builder : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
-  struct Open {
-    Value container;
-    std::string key;
-  };
-  std::vector<Open> stack;
-  Value root;
+// Reads JSON text straight into a Value, in one pass over the bytes. A string
+// without escapes is copied once, from the text to its place in the value; the
+// items of open arrays wait on one shared stack until their array ends, which
+// is then made at its final size. Nesting is bounded, so the recursion is too.
+class Reader {
+ public:
+  Reader(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
 
-  bool add(Value value) {
-    if (stack.empty()) {
-      root = std::move(value);
+  std::optional<Value> document() {
+    skipSpace();
+    Value root;
+    if (!value(root, 0)) return std::nullopt;
+    skipSpace();
+    if (p_ != end_) return fail("text after the value"), std::nullopt;
+    return root;
+  }
+  // What is wrong and where, once document() has failed.
+  std::string error() const { return std::string(problem_) + " at byte " + std::to_string(problemOffset_); }
+
+ private:
+  bool fail(const char* problem) {
+    problem_ = problem;
+    problemOffset_ = static_cast<size_t>(p_ - begin_);
+    return false;
+  }
+  void skipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool at(char c) const { return p_ != end_ && *p_ == c; }
+  static bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+  bool value(Value& out, size_t depth) {
+    if (p_ == end_) return fail("a value expected");
+    switch (*p_) {
+      case '{': return depth < kMaximumDepth ? object(out, depth + 1) : fail("nesting too deep");
+      case '[': return depth < kMaximumDepth ? array(out, depth + 1) : fail("nesting too deep");
+      case '"': {
+        std::string_view text;
+        if (!string(text)) return false;
+        out = Value(text);
+        return true;
+      }
+      case 't': return literal("true", out, Value(true));
+      case 'f': return literal("false", out, Value(false));
+      case 'n': return literal("null", out, Value());
+      default: return number(out);
+    }
+  }
+
+  bool literal(std::string_view word, Value& out, Value meaning) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+      return fail("a value expected");
+    p_ += word.size();
+    out = std::move(meaning);
+    return true;
+  }
+
+  bool array(Value& out, size_t depth) {
+    ++p_;
+    skipSpace();
+    const size_t first = items_.size();
+    if (at(']')) {
+      ++p_;
+      out = Value(Value::Array{});
       return true;
     }
-    Open& top = stack.back();
-    if (Value::Array* items = top.container.isArray() ? &top.container.arrayItems() : nullptr) {
-      items->push_back(std::move(value));
+    for (;;) {
+      // Parsed aside: the items below may move the stack.
+      Value item;
+      if (!value(item, depth)) return false;
+      items_.push_back(std::move(item));
+      skipSpace();
+      if (at(']')) break;
+      if (!at(',')) return fail("',' or ']' expected");
+      ++p_;
+      skipSpace();
+    }
+    ++p_;
+    Value::Array items;
+    items.reserve(items_.size() - first);
+    auto from = items_.begin() + static_cast<std::ptrdiff_t>(first);
+    std::move(from, items_.end(), std::back_inserter(items));
+    items_.erase(from, items_.end());
+    out = Value(std::move(items));
+    return true;
+  }
+
+  bool object(Value& out, size_t depth) {
+    ++p_;
+    skipSpace();
+    Value::Dictionary members;
+    if (at('}')) {
+      ++p_;
+      out = Value(std::move(members));
       return true;
     }
-    // One search places the member; a repeated key keeps its last value.
-    Value::Dictionary& members = top.container.dictionaryItems();
-    auto at = members.lower_bound(top.key);
-    if (at != members.end() && at->first == top.key)
-      at->second = std::move(value);
-    else
-      members.emplace_hint(at, std::move(top.key), std::move(value));
+    for (;;) {
+      if (!at('"')) return fail("a name expected");
+      std::string_view text;
+      if (!string(text)) return false;
+      std::string name(text);  // the text may sit in the scratch buffer, which the member's value reuses
+      skipSpace();
+      if (!at(':')) return fail("':' expected");
+      ++p_;
+      skipSpace();
+      // The value is read into its place. Names often come in order, so the
+      // end is tried first; a repeated name keeps its last value.
+      auto place = members.end();
+      if (!members.empty() && !(std::prev(place)->first < name)) place = members.lower_bound(name);
+      if (place == members.end() || place->first != name) place = members.emplace_hint(place, std::move(name), Value());
+      if (!value(place->second, depth)) return false;
+      skipSpace();
+      if (at('}')) break;
+      if (!at(',')) return fail("',' or '}' expected");
+      ++p_;
+      skipSpace();
+    }
+    ++p_;
+    out = Value(std::move(members));
     return true;
   }
-  bool Null() { return add(Value()); }
-  bool Bool(bool b) { return add(Value(b)); }
-  bool Int(int i) { return add(Value(i)); }
-  bool Uint(unsigned u) { return add(Value(static_cast<long long>(u))); }
-  bool Int64(int64_t i) { return add(Value(static_cast<long long>(i))); }
-  bool Uint64(uint64_t u) {
-    if (u <= static_cast<uint64_t>(INT64_MAX)) return add(Value(static_cast<long long>(u)));
-    return add(Value(static_cast<unsigned long long>(u)));
+
+  // Steps over bytes that stand for themselves in a string (printable ASCII
+  // but the quote and the backslash), eight at a time where it can.
+  static const char* skipPlain(const char* p, const char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    while (end - p >= 8) {
+      uint64_t x;
+      std::memcpy(&x, p, 8);
+      uint64_t quote = x ^ (kOnes * '"'), backslash = x ^ (kOnes * '\\');
+      uint64_t special = ((x - kOnes * 0x20) & ~x) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | x;
+      if (special & kHighs) break;
+      p += 8;
+    }
+    while (p != end) {
+      auto c = static_cast<unsigned char>(*p);
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+      ++p;
+    }
+    return p;
   }
-  bool Double(double d) { return add(Value(d)); }
-  bool String(const char* text, rapidjson::SizeType length, bool) { return add(Value(std::string(text, length))); }
-  bool StartObject() {
-    if (stack.size() >= kMaximumDepth) return false;
-    stack.push_back(Open{Value(Value::Dictionary{}), {}});
+
+  // One well-formed UTF-8 sequence of two to four bytes at p_, stepped over.
+  bool multibyte() {
+    auto* p = reinterpret_cast<const unsigned char*>(p_);
+    unsigned char lead = p[0], low = 0x80, high = 0xBF;
+    size_t trailing;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trailing = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trailing = 2;
+      if (lead == 0xE0) low = 0xA0;   // no overlong forms
+      if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trailing = 3;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+      return fail("invalid UTF-8 in a string");
+    }
+    if (static_cast<size_t>(end_ - p_) <= trailing || p[1] < low || p[1] > high) return fail("invalid UTF-8 in a string");
+    for (size_t i = 2; i <= trailing; ++i)
+      if ((p[i] & 0xC0) != 0x80) return fail("invalid UTF-8 in a string");
+    p_ += trailing + 1;
     return true;
   }
-  bool Key(const char* text, rapidjson::SizeType length, bool) {
-    stack.back().key.assign(text, length);
+
+  bool hex4(uint32_t& code) {
+    if (end_ - p_ < 4) return fail("an escape cut short");
+    code = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = *p_++;
+      uint32_t digit;
+      if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
+      else return fail("a bad \\u escape");
+      code = code << 4 | digit;
+    }
     return true;
   }
-  bool EndObject(rapidjson::SizeType) { return finish(); }
-  bool StartArray() {
-    if (stack.size() >= kMaximumDepth) return false;
-    stack.push_back(Open{Value(Value::Array{}), {}});
+
+  // The escape at p_, appended to the scratch buffer.
+  bool unescape() {
+    if (end_ - p_ < 2) return fail("an escape cut short");
+    char kind = p_[1];
+    p_ += 2;
+    switch (kind) {
+      case '"': scratch_ += '"'; return true;
+      case '\\': scratch_ += '\\'; return true;
+      case '/': scratch_ += '/'; return true;
+      case 'b': scratch_ += '\b'; return true;
+      case 'f': scratch_ += '\f'; return true;
+      case 'n': scratch_ += '\n'; return true;
+      case 'r': scratch_ += '\r'; return true;
+      case 't': scratch_ += '\t'; return true;
+      case 'u': break;
+      default: return fail("an unknown escape");
+    }
+    uint32_t code;
+    if (!hex4(code)) return false;
+    if (code >= 0xDC00 && code <= 0xDFFF) return fail("a lone low surrogate");
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      uint32_t low;
+      if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return fail("a high surrogate without its low one");
+      p_ += 2;
+      if (!hex4(low)) return false;
+      if (low < 0xDC00 || low > 0xDFFF) return fail("a high surrogate without its low one");
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+    }
+    char bytes[4];
+    size_t length;
+    if (code < 0x80) {
+      bytes[0] = static_cast<char>(code);
+      length = 1;
+    } else if (code < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | code >> 6);
+      bytes[1] = static_cast<char>(0x80 | (code & 0x3F));
+      length = 2;
+    } else if (code < 0x10000) {
+      bytes[0] = static_cast<char>(0xE0 | code >> 12);
+      bytes[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (code & 0x3F));
+      length = 3;
+    } else {
+      bytes[0] = static_cast<char>(0xF0 | code >> 18);
+      bytes[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      bytes[3] = static_cast<char>(0x80 | (code & 0x3F));
+      length = 4;
+    }
+    scratch_.append(bytes, length);
     return true;
   }
-  bool EndArray(rapidjson::SizeType) { return finish(); }
-  bool finish() {
-    Value done = std::move(stack.back().container);
-    stack.pop_back();
-    return add(std::move(done));
+
+  // The string at p_: a view of the text itself when it holds no escapes, else
+  // of the scratch buffer, valid until the next string.
+  bool string(std::string_view& out) {
+    const char* start = ++p_;
+    const char* run = start;
+    bool escaped = false;
+    for (;;) {
+      p_ = skipPlain(p_, end_);
+      if (p_ == end_) return fail("a string without its closing quote");
+      auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') break;
+      if (c == '\\') {
+        if (!escaped) scratch_.clear();
+        escaped = true;
+        scratch_.append(run, p_);
+        if (!unescape()) return false;
+        run = p_;
+      } else if (c < 0x20) {
+        return fail("a control character in a string");
+      } else if (!multibyte()) {
+        return false;
+      }
+    }
+    if (escaped) {
+      scratch_.append(run, p_);
+      out = scratch_;
+    } else {
+      out = std::string_view(start, static_cast<size_t>(p_ - start));
+    }
+    ++p_;
+    return true;
   }
+
+  // Integers keep their kind: signed, or unsigned above the signed range; any
+  // other number (a fraction, an exponent, an integer beyond 64 bits) is a double.
+  bool number(Value& out) {
+    const char* start = p_;
+    bool negative = at('-');
+    if (negative) ++p_;
+    if (p_ == end_ || !isDigit(*p_)) return fail("a value expected");
+    uint64_t integer = 0;
+    int64_t integerDigits = 0;  // without leading zeros
+    bool fits = true;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      for (; p_ != end_ && isDigit(*p_); ++p_, ++integerDigits) {
+        auto digit = static_cast<uint64_t>(*p_ - '0');
+        if (integer > (UINT64_MAX - digit) / 10) fits = false;
+        if (fits) integer = integer * 10 + digit;
+      }
+    }
+    bool isDouble = !fits;
+    int64_t fractionZeros = 0;  // before the first other digit of the fraction
+    if (at('.')) {
+      ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return fail("a digit expected after '.'");
+      isDouble = true;
+      bool significant = false;
+      for (; p_ != end_ && isDigit(*p_); ++p_) {
+        significant = significant || *p_ != '0';
+        if (!significant) ++fractionZeros;
+      }
+    }
+    int64_t exponent = 0;
+    if (at('e') || at('E')) {
+      ++p_;
+      bool negativeExponent = at('-');
+      if (at('-') || at('+')) ++p_;
+      if (p_ == end_ || !isDigit(*p_)) return fail("a digit expected in an exponent");
+      isDouble = true;
+      for (; p_ != end_ && isDigit(*p_); ++p_)
+        if (exponent < 1000000) exponent = exponent * 10 + (*p_ - '0');
+      if (negativeExponent) exponent = -exponent;
+    }
+    if (!isDouble && !negative) {
+      out = integer <= static_cast<uint64_t>(INT64_MAX) ? Value(static_cast<long long>(integer))
+                                                        : Value(static_cast<unsigned long long>(integer));
+      return true;
+    }
+    if (!isDouble && integer <= uint64_t{1} << 63) {
+      out = Value(static_cast<long long>(0 - integer));
+      return true;
+    }
+    double number;
+    auto [end, problem] = std::from_chars(start, p_, number);
+    if (problem == std::errc::result_out_of_range) {
+      // Beyond a double's range: too large is refused, too small is zero.
+      int64_t magnitude = (integerDigits > 0 ? integerDigits : -fractionZeros) + exponent;
+      if (magnitude > 0) return fail("a number too large");
+      number = negative ? -0.0 : 0.0;
+    } else if (problem != std::errc() || end != p_) {
+      return fail("a malformed number");
+    }
+    out = Value(number);
+    return true;
+  }
+
+  const char* const begin_;
+  const char* p_;
+  const char* const end_;
+  std::vector<Value> items_;  // of the arrays still open, innermost last
+  std::string scratch_;       // the last string that held escapes
+  const char* problem_ = "";
+  size_t problemOffset_ = 0;
 };
 
 template <class Writer>
@@ -107,18 +388,12 @@ bool write(Writer& writer, const Value& value, size_t depth = 0) {
 }  // namespace
 
 std::optional<Value> NSJSONSerialization::JSONObjectWithData(const Data& data, Ref<NSError>* error) {
-  Builder builder;
-  rapidjson::Reader reader;
-  rapidjson::MemoryStream stream(reinterpret_cast<const char*>(data.bytes()), data.size());
-  // Iterative parsing keeps deep nesting off the call stack.
-  auto result = reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag>(stream, builder);
-  if (result.IsError()) {
-    if (error)
-      *error = NSError::withDescription(NSCocoaErrorDomain, 3840,
-                                        std::string("JSON text is malformed: ") + rapidjson::GetParseError_En(result.Code()));
-    return std::nullopt;
-  }
-  return std::move(builder.root);
+  auto text = data.view();
+  Reader reader(text.data(), text.data() + text.size());
+  auto value = reader.document();
+  if (!value && error)
+    *error = NSError::withDescription(NSCocoaErrorDomain, 3840, "JSON text is malformed: " + reader.error());
+  return value;
 }
 
 std::optional<std::string> NSJSONSerialization::dataWithJSONObject(const Value& value, bool prettyPrinted) {

@@ -2,6 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <future>
 
@@ -12,25 +16,99 @@
 namespace {
 
 constexpr int kMaximumRedirects = 16;
-// The most a body buffer is sized ahead for on the word of Content-Length.
-constexpr int64_t kLargestReservation = 16 << 20;
 // Bytes for a delegate gather in pieces of this size, each handed on when full
 // or when the engine waits: never one growing buffer copied at each doubling.
 constexpr size_t kDeliveryPiece = 256 << 10;
-// The first piece of a whole body whose length was not announced.
-constexpr size_t kFirstUnannouncedPiece = 64 << 10;
 
-// Room for `capacity` bytes in a body buffer. A buffer of many megabytes asks
-// for huge pages, so that filling it does not fault in 4 KiB at a time; a
-// refusal just leaves small pages.
-void reserveBody(MutableData& buffer, size_t capacity) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  buffer.reserve(capacity);
-  if (capacity < 4 * kHugePage) return;
-  auto start = (reinterpret_cast<uintptr_t>(buffer.mutableBytes()) + kHugePage - 1) & ~(kHugePage - 1);
-  auto end = (reinterpret_cast<uintptr_t>(buffer.mutableBytes()) + capacity) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
+// A whole body gathered in one run of pages. A large body's pages are
+// remapped as it grows, never copied, so the body is written once however its
+// length was (or was not) announced. They do not ask for huge pages: on a busy
+// machine the kernel stalls to compact memory for them, which costs far more
+// than faulting in small pages.
+class BodyBuffer {
+ public:
+  BodyBuffer() = default;
+  BodyBuffer(const BodyBuffer&) = delete;
+  BodyBuffer& operator=(const BodyBuffer&) = delete;
+  ~BodyBuffer() { release(); }
+
+  size_t size() const { return mapped_ ? size_ : small_.size(); }
+  // The length the body announced: room for it is made ahead, up to a limit,
+  // as an announcement may lie; growth past that stops at it.
+  void expect(size_t length) {
+    expected_ = length;
+    reserve(std::min(length, kLargestReservation));
+  }
+  // Room for `wanted` bytes in all; false when the memory is refused.
+  bool reserve(size_t wanted) {
+    if (wanted <= kLargestSmallBody && !mapped_) {
+      small_.reserve(wanted);
+      return true;
+    }
+    return reserveMapped(wanted);
+  }
+  bool append(const char* bytes, size_t length) {
+    if (!mapped_ && small_.size() + length <= kLargestSmallBody) {
+      small_.append(bytes, length);
+      return true;
+    }
+    size_t needed = size() + length;
+    if (needed > capacity()) {
+      size_t next = std::max(needed, 2 * capacity());
+      if (expected_ >= needed) next = std::min(next, expected_);
+      if (!reserve(next)) return false;
+    }
+    std::memcpy(mapped_ + size_, bytes, length);
+    size_ += length;
+    return true;
+  }
+  // The bytes as a Data, without a copy; the buffer is left empty.
+  Data freeze() {
+    if (!mapped_) return small_.freeze();
+    size_t mappedLength = capacity_;
+    Data data = Data::noCopy(mapped_, size_, std::shared_ptr<const void>(mapped_, [mappedLength](const void* bytes) {
+                               munmap(const_cast<void*>(bytes), mappedLength);
+                             }));
+    mapped_ = nullptr;
+    size_ = capacity_ = 0;
+    return data;
+  }
+
+ private:
+  // Smaller bodies stay on the heap, where a mapping would cost more than it saves.
+  static constexpr size_t kLargestSmallBody = 1 << 20;
+  // The most made room for on the word of an announced length.
+  static constexpr size_t kLargestReservation = 16 << 20;
+
+  size_t capacity() const { return mapped_ ? capacity_ : std::max(small_.size(), kLargestSmallBody); }
+  bool reserveMapped(size_t wanted) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    wanted = (wanted + page - 1) / page * page;
+    if (mapped_ && wanted <= capacity_) return true;
+    void* bytes = mapped_ ? mremap(mapped_, capacity_, wanted, MREMAP_MAYMOVE)
+                          : mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) return false;
+    if (!mapped_) {
+      if (small_.size() > 0) std::memcpy(bytes, small_.bytes(), small_.size());
+      size_ = small_.size();
+      small_ = MutableData();
+    }
+    mapped_ = static_cast<uint8_t*>(bytes);
+    capacity_ = wanted;
+    return true;
+  }
+  void release() {
+    if (mapped_) munmap(mapped_, capacity_);
+    mapped_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+  MutableData small_;
+  size_t expected_ = 0;
+  uint8_t* mapped_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 bool isRedirectStatus(int64_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -110,7 +188,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
 
   // CurlTransferListener
   void curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) override;
-  void curlDidReceiveData(const char* bytes, size_t length) override;
+  bool curlDidReceiveData(const char* bytes, size_t length) override;
   void curlDidFinish(CURLcode code, const std::string& message) override;
   bool curlShouldTrust(std::vector<Ref<SecCertificate>> chain) override;
   void curlWillWait() override;
@@ -157,9 +235,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   MutableData pendingData_;
   bool dataQueued_ = false;  // a delivery of what is pending waits on the delegate queue
   std::vector<Data> pendingPieces_;  // full pieces, or a protocol's held for the end
-  int64_t expectedLength_ = -1;       // what Content-Length announced, when a whole body is gathered
-  size_t gatheredBytes_ = 0;          // in the pieces set aside so far
-  size_t pendingCapacity_ = 0;        // what pendingData_ holds room for
+  BodyBuffer wholeBody_;             // what curl gathered for a completion handler
   std::atomic<bool> stopped_{false};
   // The engine is done with the transfer: stopping need not wake it to remove one.
   std::atomic<bool> transferFinished_{false};
@@ -350,11 +426,8 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
   }
   auto policy = defaultStoragePolicy(*response);
   if (wholeBodyAtEnd_ && response->expectedContentLength() > 0) {
-    // One buffer of the announced size rather than a chain of doublings, each copied.
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    expectedLength_ = response->expectedContentLength();
-    pendingCapacity_ = static_cast<size_t>(std::min(expectedLength_, kLargestReservation));
-    reserveBody(pendingData_, pendingCapacity_);
+    wholeBody_.expect(static_cast<size_t>(response->expectedContentLength()));
   }
   // A delegate hears of the response once the engine has read what came with
   // it (the same hop); a completion handler, with the body at the end.
@@ -362,33 +435,15 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
        true);
 }
 
-void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
-  if (redirectResponse_ || (revalidating_ && transfer_->status == 304)) return;
+bool NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
+  if (redirectResponse_ || (revalidating_ && transfer_->status == 304)) return true;
   // Pieces gather until the engine waits (or a piece is full), and pieces that
   // arrive while a delivery is queued ride along with it: a large body costs a
   // few hops to the delegate queue rather than one per piece.
   bool schedule;
   {
     std::lock_guard<std::mutex> lock(pendingMutex_);
-    if (wholeBodyAtEnd_) {
-      // A full buffer is set aside, never copied into a larger one: the pieces,
-      // growing with the body, are joined once at the end.
-      if (pendingData_.size() + length > pendingCapacity_) {
-        if (pendingData_.size() > 0) {
-          gatheredBytes_ += pendingData_.size();
-          pendingPieces_.push_back(pendingData_.freeze());
-        }
-        // Each piece as large as all before it: a few pieces for any body.
-        size_t next = std::max(kFirstUnannouncedPiece, gatheredBytes_);
-        if (expectedLength_ > 0 && static_cast<uint64_t>(expectedLength_) > gatheredBytes_)
-          next = std::min(std::max(next, static_cast<size_t>(kLargestReservation)),
-                          static_cast<size_t>(expectedLength_) - gatheredBytes_);
-        pendingCapacity_ = std::max(next, length);
-        reserveBody(pendingData_, pendingCapacity_);
-      }
-      pendingData_.append(bytes, length);
-      return;
-    }
+    if (wholeBodyAtEnd_) return wholeBody_.append(bytes, length);
     while (length > 0) {
       if (pendingData_.size() == 0) pendingData_.reserve(kDeliveryPiece);
       size_t taken = std::min(length, kDeliveryPiece - pendingData_.size());
@@ -400,6 +455,7 @@ void NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) 
     schedule = !dataQueued_ && !pendingPieces_.empty();
   }
   if (schedule) postPendingData();
+  return true;
 }
 
 void NSURLSessionTaskLoad::curlWillWait() {
@@ -423,7 +479,7 @@ void NSURLSessionTaskLoad::postPendingData() {
     std::vector<Data> pieces;
     {
       std::lock_guard<std::mutex> lock(self->pendingMutex_);
-      data = self->pendingData_.freeze();
+      data = self->wholeBodyAtEnd_ ? self->wholeBody_.freeze() : self->pendingData_.freeze();
       self->pendingData_.clear();
       pieces.swap(self->pendingPieces_);
       self->dataQueued_ = false;
@@ -730,7 +786,7 @@ Data NSURLSessionTaskLoad::body() const {
   size_t size = 0;
   for (const auto& piece : bodyPieces_) size += piece.size();
   MutableData joined;
-  reserveBody(joined, size);
+  joined.reserve(size);
   for (const auto& piece : bodyPieces_) joined.append(piece);
   return joined.freeze();
 }

@@ -121,6 +121,23 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
   }
 }
 
+TEST_F(NSURLSessionTest, BodiesOfEveryLengthArriveWhole) {
+  // Small bodies stay on the heap, larger ones move to pages of their own that
+  // grow as the body comes: lengths on both sides of each step arrive intact.
+  for (size_t length : {size_t{0}, size_t{1}, size_t{1} << 20, (size_t{1} << 20) + 1, (size_t{16} << 20) + 4097}) {
+    SCOPED_TRACE(length);
+    std::string body(length, '\0');
+    for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    server.respond("/sized", 200, body);
+    auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+    auto result = fetch(session, requestFor(server.baseURL() + "/sized"));
+    ASSERT_TRUE(result.done);
+    EXPECT_EQ(result.error, nullptr);
+    EXPECT_EQ(result.body.size(), length);
+    EXPECT_TRUE(result.body == body);
+  }
+}
+
 TEST_F(NSURLSessionTest, ADelegateHearsEachPieceOnceTheServerPauses) {
   // The rest of the body waits until the delegate has the first piece: held
   // until the end, it would never come.
