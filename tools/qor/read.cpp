@@ -43,7 +43,8 @@ class PictureDrawable : public LXReaderDrawable {
  public:
   explicit PictureDrawable(std::string path) : path_(std::move(path)) {}
   std::string renderingIdentifier() override { return path_; }
-  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images) override {
+  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images,
+                  LXReaderTextSelectionMnemonicProvider*) override {
     const CGRect screen = UIScreen::mainScreen()->bounds();
     const double scale = UIScreen::mainScreen()->scale();
     Ref<VXBitmap> bitmap = VXBitmap::bitmapWithSize({screen.size.width * scale, screen.size.height * scale},

@@ -65,5 +65,5 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
   lx_reader_setPageIndex(*page, pageIndex);
   const CGPoint origin = originForPage(page->size(), manager->contentRectForScreenBounds(true),
                                        hold.chapter->chapterTypesettingStyle() == 1);
-  drawable->renderPage(page, origin, hold.cache.get());
+  drawable->renderPage(page, origin, hold.cache.get(), nullptr);
 }
