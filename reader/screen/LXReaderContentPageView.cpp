@@ -89,27 +89,7 @@ LXReaderContentPageView::LXReaderContentPageView(std::string reuseIdentifier)
   footerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   layerView->addSubview(footerView_);
 
-  const double inset = sideInset();
-  NSLayoutConstraint::activateConstraints({
-      easterEggImageView_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
-      easterEggImageView_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
-      scrollView_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor()),
-      scrollView_->trailingAnchor()->constraintEqualToAnchor(trailingAnchor()),
-      scrollView_->topAnchor()->constraintEqualToAnchor(topAnchor()),
-      scrollView_->bottomAnchor()->constraintEqualToAnchor(bottomAnchor()),
-      topOverlay_->leadingAnchor()->constraintEqualToAnchor(scrollView_->leadingAnchor()),
-      topOverlay_->trailingAnchor()->constraintEqualToAnchor(scrollView_->trailingAnchor()),
-      topOverlay_->topAnchor()->constraintEqualToAnchor(scrollView_->topAnchor()),
-      bottomOverlay_->leadingAnchor()->constraintEqualToAnchor(scrollView_->leadingAnchor()),
-      bottomOverlay_->trailingAnchor()->constraintEqualToAnchor(scrollView_->trailingAnchor()),
-      bottomOverlay_->bottomAnchor()->constraintEqualToAnchor(scrollView_->bottomAnchor()),
-      headerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
-      headerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
-      headerView_->topAnchor()->constraintEqualToAnchor(layerView->topAnchor()),
-      footerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
-      footerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
-      footerView_->bottomAnchor()->constraintEqualToAnchor(layerView->bottomAnchor()),
-  });
+  setNeedsUpdateConstraints();
 
   panGestureRecognizer_ = std::make_shared<UIPanGestureRecognizer>();
   panGestureRecognizer_->addTarget("_handlePanGestureRecognizer:", [this](UIGestureRecognizer& recognizer) {
@@ -117,10 +97,45 @@ LXReaderContentPageView::LXReaderContentPageView(std::string reuseIdentifier)
   });
   panGestureRecognizer_->setDelegate(forwarder_);
   panGestureRecognizer_->setCancelsTouchesInView(false);
-  addGestureRecognizer(panGestureRecognizer_);
+}
+
+void LXReaderContentPageView::didMoveToSuperview() {
+  LXReaderPageView::didMoveToSuperview();
+  // Attached here, not in the constructor: the recognizer holds the view weakly.
+  if (panGestureRecognizer_->view() != this) addGestureRecognizer(panGestureRecognizer_);
 }
 
 LXReaderContentPageView::~LXReaderContentPageView() { headerView_->styleDidChange = nullptr; }
+
+void LXReaderContentPageView::updateConstraints() {
+  // Made here, not in the constructor: anchors need the view's shared owner.
+  if (constraints_.empty()) {
+    const Ref<_LXReaderContentPageViewLayerView>& layerView = scrollView_->layerView();
+    const double inset = sideInset();
+    constraints_ = {
+        easterEggImageView_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
+        easterEggImageView_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
+        scrollView_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor()),
+        scrollView_->trailingAnchor()->constraintEqualToAnchor(trailingAnchor()),
+        scrollView_->topAnchor()->constraintEqualToAnchor(topAnchor()),
+        scrollView_->bottomAnchor()->constraintEqualToAnchor(bottomAnchor()),
+        topOverlay_->leadingAnchor()->constraintEqualToAnchor(scrollView_->leadingAnchor()),
+        topOverlay_->trailingAnchor()->constraintEqualToAnchor(scrollView_->trailingAnchor()),
+        topOverlay_->topAnchor()->constraintEqualToAnchor(scrollView_->topAnchor()),
+        bottomOverlay_->leadingAnchor()->constraintEqualToAnchor(scrollView_->leadingAnchor()),
+        bottomOverlay_->trailingAnchor()->constraintEqualToAnchor(scrollView_->trailingAnchor()),
+        bottomOverlay_->bottomAnchor()->constraintEqualToAnchor(scrollView_->bottomAnchor()),
+        headerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
+        headerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
+        headerView_->topAnchor()->constraintEqualToAnchor(layerView->topAnchor()),
+        footerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
+        footerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
+        footerView_->bottomAnchor()->constraintEqualToAnchor(layerView->bottomAnchor()),
+    };
+    NSLayoutConstraint::activateConstraints(constraints_);
+  }
+  LXReaderPageView::updateConstraints();
+}
 
 // --- State ------------------------------------------------------------------
 

@@ -202,6 +202,8 @@ class LXReaderContentPageView : public LXReaderPageView,
   void setFrame(CGRect frame) override;
   void setBounds(CGRect bounds) override;
   void layoutSubviews() override;
+  void updateConstraints() override;
+  void didMoveToSuperview() override;
   std::string className() const override { return kClassName; }
 
  private:
@@ -230,6 +232,7 @@ class LXReaderContentPageView : public LXReaderPageView,
   std::atomic<double> boundsHeight_{0};
 
   Ref<Forwarder> forwarder_;
+  std::vector<Ref<NSLayoutConstraint>> constraints_;
   Ref<_LXReaderContentPageViewScrollView> scrollView_;
   Ref<_LXReaderContentPageViewScrollViewOverlayView> topOverlay_;
   Ref<_LXReaderContentPageViewScrollViewOverlayView> bottomOverlay_;

@@ -19,7 +19,6 @@ _LXReaderContentPageViewScrollView::_LXReaderContentPageViewScrollView() {
   layerView_ = std::make_shared<_LXReaderContentPageViewLayerView>();
   addSubview(layerView_);
   layerView_->pageLayer().setBackingSizeDidChange([this] { layerViewSizeDidChange(); });
-  layerViewSizeDidChange();
 }
 
 void _LXReaderContentPageViewScrollView::setBackgroundColor(Ref<UIColor> color) {

@@ -53,14 +53,10 @@ LXReaderPageFooterView::LXReaderPageFooterView(CGRect frame) : UIView(frame) {
   pageNumberLabel_->setFont(UIFont::systemFontOfSize(metrics().textSize + metrics().extra));
   pageNumberLabel_->setTextAlignment(NSTextAlignmentCenter);
   pageNumberLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
-  addSubview(pageNumberLabel_);
-  NSLayoutConstraint::activateConstraints({
-      pageNumberLabel_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor()),
-      pageNumberLabel_->trailingAnchor()->constraintEqualToAnchor(trailingAnchor()),
-      pageNumberLabel_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor(), labelCenterOffset()),
-  });
   updateColor();
   updateText();
+  addSubview(pageNumberLabel_);
+  setNeedsUpdateConstraints();
 }
 
 void LXReaderPageFooterView::setStyle(uint64_t style) {
@@ -79,6 +75,19 @@ void LXReaderPageFooterView::setNumberOfPages(uint64_t numberOfPages) {
   if (numberOfPages == numberOfPages_) return;
   numberOfPages_ = numberOfPages;
   updateText();
+}
+
+void LXReaderPageFooterView::updateConstraints() {
+  // Made here, not in the constructor: anchors need the view's shared owner.
+  if (constraints_.empty()) {
+    constraints_ = {
+        pageNumberLabel_->leadingAnchor()->constraintEqualToAnchor(leadingAnchor()),
+        pageNumberLabel_->trailingAnchor()->constraintEqualToAnchor(trailingAnchor()),
+        pageNumberLabel_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor(), labelCenterOffset()),
+    };
+    NSLayoutConstraint::activateConstraints(constraints_);
+  }
+  UIView::updateConstraints();
 }
 
 CGSize LXReaderPageFooterView::intrinsicContentSize() const {

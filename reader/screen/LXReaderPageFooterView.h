@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIView.h"
@@ -25,6 +26,7 @@ class LXReaderPageFooterView : public UIView {
 
   // No intrinsic width; the height is the paddings plus the text size.
   CGSize intrinsicContentSize() const override;
+  void updateConstraints() override;
   std::string className() const override { return kClassName; }
 
   // The label's offset from the footer's vertical centre on this device.
@@ -35,6 +37,7 @@ class LXReaderPageFooterView : public UIView {
   void updateText();
 
   Ref<UILabel> pageNumberLabel_;
+  std::vector<Ref<NSLayoutConstraint>> constraints_;
   uint64_t style_ = 0;
   uint64_t pageNumber_ = 0;
   uint64_t numberOfPages_ = 0;
