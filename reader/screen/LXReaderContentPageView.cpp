@@ -175,7 +175,7 @@ void LXReaderContentPageView::layoutSubviews() {
   updateScrollViewOverlays();
 }
 
-void LXReaderContentPageView::updatePageRectAtPoint(const Ref<VXPage>& page, CGPoint p) {
+void LXReaderContentPageView::updatePageRectAtPoint(const Ref<VXPage>& page, CGPoint p, int64_t version) {
   PageState state;
   state.page = page;
   if (page) {
@@ -185,7 +185,11 @@ void LXReaderContentPageView::updatePageRectAtPoint(const Ref<VXPage>& page, CGP
     state.fromPage = CGAffineTransform{1, 0, 0, -1, p.x, h - p.y};
     state.toPage = CGAffineTransform{1, 0, 0, -1, -p.x, h - p.y};
   }
+  // Racing requests install their pages in the order the layer numbered them,
+  // so the page that taps see is the page the layer presents.
   std::lock_guard lock(pageMutex_);
+  if (version < pageStateVersion_) return;
+  pageStateVersion_ = version;
   pageState_ = std::move(state);
 }
 
@@ -210,14 +214,15 @@ void LXReaderContentPageView::renderPage(const Ref<VXPage>& page, CGPoint point,
                                          VXImageAttachmentManager* imageAttachmentManager,
                                          LXReaderTextSelectionMnemonicProvider* textSelectionMnemonicProvider) {
   LXReaderTextSelectionMnemonicProvider* provider = textSelectionMnemonicProvider ? textSelectionMnemonicProvider : this;
-  updatePageRectAtPoint(page, page ? point : CGPointZero);
   _LXReaderContentPageViewLayer& layer = renderingLayer();
+  const int64_t version = layer.nextDisplayVersion();
+  updatePageRectAtPoint(page, page ? point : CGPointZero, version);
   if (page) {
-    layer.displayPage(page, point, imageAttachmentManager);
+    layer.displayPage(page, point, imageAttachmentManager, version);
     layer.displayTextSelectionsAtPoint(point, provider);
   } else {
     // Empties the layer: a blank screen-sized bitmap, no marks.
-    layer.displayPage(nullptr, CGPointZero, nullptr);
+    layer.displayPage(nullptr, CGPointZero, nullptr, version);
     layer.displayTextSelectionsAtPoint(CGPointZero, nullptr);
   }
   LXReaderPerformOnMainThread([&] { finishRendering(page, false); });

@@ -216,7 +216,8 @@ class LXReaderContentPageView : public LXReaderPageView,
   class Forwarder;
 
   PageState pageState() const;
-  void updatePageRectAtPoint(const Ref<VXPage>& page, CGPoint point);
+  // Installs the page of a display request unless a later request installed its own.
+  void updatePageRectAtPoint(const Ref<VXPage>& page, CGPoint point, int64_t version);
   // Indicator style, page colour and overlays, on main.
   void finishRendering(const Ref<VXPage>& page, bool keepsPage);
   void updateScrollViewOverlays();
@@ -229,6 +230,7 @@ class LXReaderContentPageView : public LXReaderPageView,
   std::atomic<std::shared_ptr<const std::string>> renderingIdentifier_;
   mutable std::mutex pageMutex_;
   PageState pageState_;
+  int64_t pageStateVersion_ = 0;
   std::atomic<double> boundsHeight_{0};
 
   Ref<Forwarder> forwarder_;

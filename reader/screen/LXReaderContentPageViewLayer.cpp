@@ -128,9 +128,17 @@ void _LXReaderContentPageViewLayer::removeImageLayers() {
   imageLayers_.clear();
 }
 
+int64_t _LXReaderContentPageViewLayer::nextDisplayVersion() {
+  return backingBitmapVersion_.fetch_add(1, std::memory_order_seq_cst) + 1;
+}
+
 void _LXReaderContentPageViewLayer::displayPage(const Ref<VXPage>& page, CGPoint point,
                                                 VXImageAttachmentManager* imageAttachmentManager) {
-  const int64_t version = backingBitmapVersion_.fetch_add(1, std::memory_order_seq_cst) + 1;
+  displayPage(page, point, imageAttachmentManager, nextDisplayVersion());
+}
+
+void _LXReaderContentPageViewLayer::displayPage(const Ref<VXPage>& page, CGPoint point,
+                                                VXImageAttachmentManager* imageAttachmentManager, int64_t version) {
   LXReaderPerformOnMainThread([this] { removeImageLayers(); });
   if (isStale(version)) return;
 
@@ -218,11 +226,12 @@ void _LXReaderContentPageViewLayer::placeImagePlaceholders(const Ref<VXPage>& pa
     imageLayers_.push_back(placeholder);
 
     Weak<CALayer> weakPlaceholder = placeholder;
-    Ref<_LXReaderContentPageViewLayer> self = selfAs<_LXReaderContentPageViewLayer>();
+    // Both held weakly: layers belong to main and must not die on this queue.
+    Weak<_LXReaderContentPageViewLayer> weakSelf = weakSelfAs<_LXReaderContentPageViewLayer>();
     // A manager that is an object of ours (the chapter cache) is held until its image is read.
     auto* object = dynamic_cast<NSObject*>(manager);
     Ref<NSObject> keepManager = object ? object->shared_from_this() : nullptr;
-    LXReaderContext::miscellaneousQueue()->async([self, weakPlaceholder, attachment, manager, keepManager, version] {
+    LXReaderContext::miscellaneousQueue()->async([weakSelf, weakPlaceholder, attachment, manager, keepManager, version] {
       if (weakPlaceholder.expired()) return;
       VXImageObject object = attachment->imageWithManager(manager);
       const Ref<UIImage>* image = std::get_if<Ref<UIImage>>(&object);
@@ -232,9 +241,10 @@ void _LXReaderContentPageViewLayer::placeImagePlaceholders(const Ref<VXPage>& pa
       }
       if (weakPlaceholder.expired()) return;
       Ref<UIImage> loaded = *image;
-      DispatchQueue::main()->async([self, weakPlaceholder, loaded, version] {
+      DispatchQueue::main()->async([weakSelf, weakPlaceholder, loaded, version] {
+        Ref<_LXReaderContentPageViewLayer> self = weakSelf.lock();
         Ref<CALayer> target = weakPlaceholder.lock();
-        if (!target || self->isStale(version)) return;
+        if (!self || !target || self->isStale(version)) return;
         LockedTransaction transaction;
         target->setContents(loaded->CGImage());
         target->setContentsGravity(kCAGravityResizeAspectFill);

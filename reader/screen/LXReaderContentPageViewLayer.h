@@ -43,6 +43,12 @@ class _LXReaderContentPageViewLayer : public CALayer {
   // the screen. Without a manager no placeholders are made or images loaded.
   // Any thread; returns once the image is presented or the request dropped.
   void displayPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* imageAttachmentManager);
+  // The same for a request numbered beforehand with nextDisplayVersion(), so
+  // that the caller can order its own state by the same numbers.
+  void displayPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* imageAttachmentManager,
+                   int64_t version);
+  // Takes the number of a new display request; every earlier one is overtaken.
+  int64_t nextDisplayVersion();
   // Rebuilds every mark from the provider (nullptr removes them all); the point
   // as given to displayPage. Any thread; the last to apply wins.
   void displayTextSelectionsAtPoint(CGPoint point, LXReaderTextSelectionMnemonicProvider* provider);
