@@ -61,13 +61,21 @@ Ref<UIImage> drawImage(const Descriptor& descriptor) {
   Ref<NSParagraphStyle> paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->alignment = NSTextAlignmentCenter;
   paragraph->minimumLineHeight = LXReaderDeviceValue(kCaptionLineHeight);
-  Ref<NSAttributedString> caption = NSAttributedString::create(
-      descriptor.text, {{NSFontAttributeName, UIFont::systemFontOfSize(LXReaderDeviceValue(kCaptionTextSize))},
-                        {NSForegroundColorAttributeName, LXReaderScreenColor::blue()},
-                        {NSParagraphStyleAttributeName, paragraph}});
-  const CGSize text = descriptor.text.empty()
-                          ? CGSizeZero
-                          : boundingRectWithSize(*caption, {DBL_MAX, DBL_MAX}, NSStringDrawingUsesLineFragmentOrigin).size;
+  const NSAttributes plain = {{NSFontAttributeName, UIFont::systemFontOfSize(LXReaderDeviceValue(kCaptionTextSize))},
+                               {NSForegroundColorAttributeName, LXReaderScreenColor::blue()}};
+  NSAttributes attributes = plain;
+  attributes[NSParagraphStyleAttributeName] = paragraph;
+  Ref<NSAttributedString> caption = NSAttributedString::create(descriptor.text, attributes);
+  // Centred text fills whatever width it is measured in: the width comes from
+  // the plain line, the height from the caption at that width.
+  CGSize text = CGSizeZero;
+  if (!descriptor.text.empty()) {
+    text.width = boundingRectWithSize(*NSAttributedString::create(descriptor.text, plain), {DBL_MAX, DBL_MAX},
+                                      NSStringDrawingUsesLineFragmentOrigin)
+                     .size.width;
+    text.height = boundingRectWithSize(*caption, {std::ceil(text.width), DBL_MAX}, NSStringDrawingUsesLineFragmentOrigin)
+                      .size.height;
+  }
   const double gap = LXReaderDeviceValue(kCaptionGap);
   const double width = std::max(pictureSize.width, std::ceil(text.width));
   const double height = pictureSize.height + gap + std::ceil(text.height);

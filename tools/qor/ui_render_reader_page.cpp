@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The first chapter of the book (after the opening placeholder).
+// The book's second chapter: its first page holds the paragraphs the marks
+// need (the first chapter opens with a title page).
 constexpr uint64_t kChapter = 2;
 constexpr double kPullDistance = 60;
 
@@ -162,6 +163,12 @@ Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
   pumpMainUntilIdle();
   for (auto p : paragraphs) fprintf(stderr, "DEBUG p %llu\n", (unsigned long long)p);
 
+  // Pictures arrive late, from the miscellaneous queue.
+  pumpMainUntil([&] {
+    for (const Ref<CALayer>& placeholder : view->renderingLayer().imageLayers())
+      if (placeholder->contentsGravity() != kCAGravityResizeAspectFill) return false;
+    return true;
+  }, 30);
   if (pulled) {
     ScopedManualClock clock;
     UITouchDriver driver(window, clock.clock());
