@@ -261,7 +261,8 @@ void LXReaderContentPageView::updateScrollViewOverlays() {
     return;
   }
   topOverlay_->setHidden(!(b.origin.y >= DBL_EPSILON));
-  bottomOverlay_->setHidden(CGRectGetMaxY(b) > contentHeight - DBL_EPSILON);
+  // At the very end the fade goes (the epsilon alone would not change a height in points).
+  bottomOverlay_->setHidden(CGRectGetMaxY(b) >= contentHeight - DBL_EPSILON);
   if (!topOverlay_->isHidden()) {
     const CGRect r = topOverlay_->convertRectToView(topOverlay_->bounds(), scrollView_.get());
     topOverlay_->setAlpha(r.origin.y >= r.size.height || r.size.height <= 0 ? 1 : r.origin.y / r.size.height);

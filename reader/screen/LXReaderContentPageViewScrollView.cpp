@@ -28,12 +28,15 @@ void _LXReaderContentPageViewScrollView::setBackgroundColor(Ref<UIColor> color) 
 
 void _LXReaderContentPageViewScrollView::layerViewSizeDidChange() {
   layerView_->invalidateIntrinsicContentSize();
-  setNeedsLayout();
-  layoutIfNeeded();
+  fitContentToLayerView();
 }
 
 void _LXReaderContentPageViewScrollView::layoutSubviews() {
   UIScrollView::layoutSubviews();
+  fitContentToLayerView();
+}
+
+void _LXReaderContentPageViewScrollView::fitContentToLayerView() {
   // The content is the layer view at its own size, pinned to the content's edges.
   const CGSize size = layerView_->intrinsicContentSize();
   if (contentSize().width != size.width || contentSize().height != size.height) setContentSize(size);

@@ -35,6 +35,8 @@ class _LXReaderContentPageViewScrollView : public UIScrollView {
   void layerViewSizeDidChange();
 
  private:
+  void fitContentToLayerView();
+
   Ref<_LXReaderContentPageViewLayerView> layerView_;
 };
 

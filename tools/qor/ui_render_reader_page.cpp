@@ -139,6 +139,10 @@ Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
     error = "the page was not rendered";
     return nullptr;
   }
+  // The job goes on after the picture (marks, overlays); a barrier runs once it has ended.
+  std::atomic<bool> drained{false};
+  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+  pumpMainUntil([&] { return drained.load(); }, 60);
   // The marks, now that the page and its layout are known.
   const Ref<VXPage> page = view->page();
   const std::vector<uint64_t> paragraphs =

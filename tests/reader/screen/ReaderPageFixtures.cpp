@@ -63,7 +63,8 @@ std::string packageWithContent(const TempDir& dir, const std::string& document) 
   return package;
 }
 
-Ref<LXReaderContext> readerContextWithPackages(const std::vector<std::string>& packagePaths) {
+Ref<LXReaderContext> readerContextWithPackages(const std::vector<std::string>& packagePaths,
+                                               uint64_t typesettingStyle) {
   auto publication = std::make_shared<PackagePublication>();
   // Caches of every context made here, for the life of the process.
   static TempDir caches;
@@ -74,6 +75,7 @@ Ref<LXReaderContext> readerContextWithPackages(const std::vector<std::string>& p
     std::filesystem::create_directories(cache);
     chapter->setChapterCacheDirectory(cache);
     chapter->setPackagePath(path);
+    chapter->setChapterTypesettingStyle(typesettingStyle);
     publication->chapters.push_back(chapter);
   }
   Ref<LXReaderContext> context = LXReaderContext::contextWithPublication(publication);
@@ -104,6 +106,10 @@ bool PageOnScreen::show(LXReaderContext& context, uint64_t pageIndex, uint64_t c
     Ref<CGImage> contents = view->renderingLayer().backingLayer()->contents();
     return page && page != before && contents && contents != shownBefore;
   }, 60);
+  // The job ends after the picture (marks, overlays); a barrier runs once it has.
+  std::atomic<bool> drained{false};
+  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+  pumpMainUntil([&] { return drained.load(); }, 60);
   pumpMainUntilIdle();
   window->layoutIfNeeded();
   return shown;

@@ -9,7 +9,9 @@
 
 // A reader context over chapter packages (the sample book's or made here),
 // with every chapter's page count built.
-Ref<LXReaderContext> readerContextWithPackages(const std::vector<std::string>& packagePaths);
+// Chapters typeset as galleries (style 1) put everything on one tall page.
+Ref<LXReaderContext> readerContextWithPackages(const std::vector<std::string>& packagePaths,
+                                               uint64_t typesettingStyle = 0);
 // The sample book's package of a chapter id (1001, 1002, 1003).
 std::string samplePackage(uint64_t chapterID);
 // A package in `dir` whose content document is the JSON text.
