@@ -315,19 +315,23 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
   shadowLayer->setMask(mask);
   addTaggedLayer(shadowLayer, annotation, highlightedAnnotationLayers_);
 
-  const CGColor green = LXReaderScreenColor::darkGreen()->CGColor();
+  // The tab and the end edge: green, rounded at the right, free to overhang.
+  auto greenTab = [&](CGRect frame) {
+    Ref<CAShapeLayer> layer = CAShapeLayer::layer();
+    layer->setMasksToBounds(false);
+    layer->setContentsScale(s);
+    layer->setFrame(frame);
+    CGPath path;
+    path.addRoundedRect({0, 0, frame.size.width, frame.size.height},
+                        UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight), {kCornerRadius, kCornerRadius});
+    layer->setPath(path);
+    layer->setFillColor(LXReaderScreenColor::darkGreen()->CGColor());
+    return layer;
+  };
   const bool hasTab = !CGRectIsNull(tab);
   if (hasTab) {
-    Ref<CAShapeLayer> tabLayer = CAShapeLayer::layer();
-    tabLayer->setMasksToBounds(false);
-    tabLayer->setContentsScale(s);
-    tabLayer->setFrame(tab);
-    CGPath tabPath;
-    tabPath.addRoundedRect({0, 0, tab.size.width, tab.size.height}, UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight),
-                           {kCornerRadius, kCornerRadius});
-    tabLayer->setPath(tabPath);
-    tabLayer->setFillColor(green);
-    withShadow(*tabLayer, tabPath);
+    Ref<CAShapeLayer> tabLayer = greenTab(tab);
+    withShadow(*tabLayer, *tabLayer->path());
     addTaggedLayer(tabLayer, annotation, highlightedAnnotationLayers_);
 
     Ref<CALayer> icon = CALayer::layer();
@@ -348,15 +352,7 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
     const CGRect last = m->rectAtIndex(n - 1);
     const CGRect grown{last.origin.x, last.origin.y - e, last.size.width, last.size.height + 2 * e};
     const CGRect edge = CGRectApplyAffineTransform({CGRectGetMaxX(grown), grown.origin.y, kEndEdgeWidth, grown.size.height}, t);
-    Ref<CAShapeLayer> edgeLayer = CAShapeLayer::layer();
-    edgeLayer->setMasksToBounds(false);
-    edgeLayer->setContentsScale(s);
-    edgeLayer->setFrame(edge);
-    CGPath edgePath;
-    edgePath.addRoundedRect({0, 0, edge.size.width, edge.size.height}, UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight),
-                            {kCornerRadius, kCornerRadius});
-    edgeLayer->setPath(edgePath);
-    edgeLayer->setFillColor(green);
+    Ref<CAShapeLayer> edgeLayer = greenTab(edge);
     addTaggedLayer(edgeLayer, annotation, highlightedAnnotationLayers_);
   }
 }
