@@ -18,6 +18,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/ControlsDemo.h"
+#include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitDemos.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
@@ -489,6 +490,7 @@ int run(const QorArguments& args) {
   else if (args[0] == "system") window = systemDemo();
   else if (args[0] == "kit-text") window = kitTextDemo();
   else if (args[0] == "kit-gl") window = kitGLDemo();
+  else if (args[0] == "kit-buttons") window = kitButtonsDemo();
   else if (args[0] == "paging") window = pagingDemo(&loadedPages);
   else if (args[0] == "reader-page") {
     std::string error;
@@ -500,7 +502,7 @@ int run(const QorArguments& args) {
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, paging, reader-page, web-page)");
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, reader-page, web-page)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -513,7 +515,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree] [--pulled]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, paging, reader-page, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, reader-page, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
                             run, "--device", "--tree --pulled"};
   return c;
 }
