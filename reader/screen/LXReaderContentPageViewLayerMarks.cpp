@@ -15,6 +15,7 @@
 #include "reader/screen/LXReaderContentPageViewLayer.h"
 #include "reader/screen/LXReaderDeviceTable.h"
 #include "reader/screen/LXReaderOnMainThread.h"
+#include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -42,22 +43,9 @@ double iconWidth() {
 
 // The annotation tab's icon: the asset's silhouette in white.
 const Ref<UIImage>& annotationIcon() {
-  static const Ref<UIImage> icon = []() -> Ref<UIImage> {
+  static const Ref<UIImage> icon = [] {
     Ref<UIImage> base = UIImage::imageNamed("ic_annotation_mini");
-    if (!base) return nullptr;
-    const CGSize size = base->size();
-    UIGraphicsBeginImageContextWithOptions(size, false, base->scale());
-    if (CGContext* context = UIGraphicsGetCurrentContext()) {
-      const CGRect all{0, 0, size.width, size.height};
-      context->scaleCTM(1, -1);
-      context->translateCTM(0, -size.height);
-      context->clipToMask(all, *base->CGImage());
-      context->setFillColor(zk_whiteColor()->CGColor());
-      context->fillRect(all);
-    }
-    Ref<UIImage> tinted = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return tinted;
+    return base ? zk_tintedImageUsingColor(base, zk_whiteColor()) : nullptr;
   }();
   return icon;
 }

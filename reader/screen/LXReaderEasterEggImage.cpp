@@ -14,6 +14,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGraphics.h"
 #include "reader/screen/LXReaderDeviceTable.h"
+#include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -82,25 +83,16 @@ Ref<UIImage> drawImage(const Descriptor& descriptor) {
   const CGRect pictureRect{roundHalfAway((width - pictureSize.width) * 0.5), 0, pictureSize.width, pictureSize.height};
   const CGRect captionRect{roundHalfAway((width - text.width) * 0.5), CGRectGetMaxY(pictureRect) + gap,
                            std::ceil(text.width), std::ceil(text.height)};
-  UIGraphicsBeginImageContextWithOptions({width, height}, false, 0);
-  if (CGContext* context = UIGraphicsGetCurrentContext()) {
+  return zk_imageWithSize({width, height}, [&](CGContext&, CGRect) {
     if (picture) {
-      context->saveGState();
-      if (descriptor.requiresRoundedCorner) {
-        const double radius = roundHalfAway(std::min(pictureSize.width, pictureSize.height) * 0.5);
-        CGPath clip;
-        clip.addRoundedRect(pictureRect, radius, radius);
-        context->addPath(clip);
-        context->clip();
-      }
-      picture->drawInRect(pictureRect);
-      context->restoreGState();
+      Ref<UIImage> drawn = picture;
+      if (descriptor.requiresRoundedCorner)
+        drawn = zk_roundedImageUsingCornerRadius(
+            picture, roundHalfAway(std::min(pictureSize.width, pictureSize.height) * 0.5));
+      if (drawn) drawn->drawInRect(pictureRect);
     }
     drawInRect(*caption, captionRect);
-  }
-  Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
-  UIGraphicsEndImageContext();
-  return image;
+  });
 }
 
 }  // namespace
