@@ -1,0 +1,108 @@
+#include "ui/look/ZKImageUtilities.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/graphics/CGPath.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIScreen.h"
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+// A copy of the image at its own scale, drawn by `draw`.
+Ref<UIImage> redraw(const UIImage& image, CGSize size, const ZKImageDrawBlock& draw) {
+  return zk_imageWithSize(size, image.scale(), draw);
+}
+
+}  // namespace
+
+Ref<UIImage> zk_imageWithSize(CGSize size, double scale, const ZKImageDrawBlock& draw) {
+  // Guarded by the test itself: NaN sides fail it too.
+  if (!(size.width > 0 && size.height > 0)) return nullptr;
+  UIGraphicsBeginImageContextWithOptions(size, false, scale);
+  CGContext* context = UIGraphicsGetCurrentContext();
+  Ref<UIImage> image;
+  if (context) {
+    draw(*context, CGRect{CGPointZero, size});
+    image = UIGraphicsGetImageFromCurrentImageContext();
+  }
+  UIGraphicsEndImageContext();
+  return image;
+}
+
+Ref<UIImage> zk_imageWithSize(CGSize size, const ZKImageDrawBlock& draw) {
+  return zk_imageWithSize(size, UIScreen::mainScreen()->scale(), draw);
+}
+
+Ref<UIImage> zk_solidColorImageWithSize(CGSize size, double scale, const Ref<UIColor>& color) {
+  if (!color) return nullptr;
+  ::CGColor fill = color->CGColor();
+  return zk_imageWithSize(size, scale, [&](CGContext& context, CGRect rect) {
+    context.setFillColor(fill);
+    context.fillRect(rect);
+  });
+}
+
+Ref<UIImage> zk_solidColorImageWithSize(CGSize size, const Ref<UIColor>& color) {
+  return zk_solidColorImageWithSize(size, UIScreen::mainScreen()->scale(), color);
+}
+
+Ref<UIImage> zk_solidColorImageWithColor(const Ref<UIColor>& color) {
+  return zk_solidColorImageWithSize(CGSize{1, 1}, 1, color);
+}
+
+Ref<UIImage> zk_tintedImageUsingColor(const Ref<UIImage>& image, const Ref<UIColor>& color) {
+  if (!image || !color) return image;
+  ::CGColor tint = color->CGColor();
+  return redraw(*image, image->size(), [&](CGContext& context, CGRect rect) {
+    image->drawInRect(rect);
+    context.setBlendMode(kCGBlendModeSourceAtop);
+    context.setFillColor(tint);
+    context.fillRect(rect);
+  });
+}
+
+Ref<UIImage> zk_desaturatedImage(const Ref<UIImage>& image) {
+  if (!image) return nullptr;
+  return redraw(*image, image->size(), [&](CGContext& context, CGRect rect) {
+    image->drawInRect(rect);
+    context.setBlendMode(kCGBlendModeSaturation);
+    context.setFillColor(::CGColor::gray(0, 1));
+    context.fillRect(rect);
+  });
+}
+
+Ref<UIImage> zk_roundedImageUsingCornerRadius(const Ref<UIImage>& image, double radius) {
+  if (!image || !(radius >= kEpsilon)) return image;
+  return redraw(*image, image->size(), [&](CGContext& context, CGRect rect) {
+    CGPath path;
+    path.addRoundedRect(rect, radius, radius);
+    context.addPath(path);
+    context.clip();
+    image->drawInRect(rect);
+  });
+}
+
+Ref<UIImage> zk_imageWithOrientation(const Ref<UIImage>& image, UIImageOrientation orientation) {
+  if (!image || image->imageOrientation() == orientation) return image;
+  return UIImage::imageWithCGImage(image->CGImage(), image->scale(), orientation);
+}
+
+Ref<UIImage> zk_aspectFitImageConstrainedToSize(const Ref<UIImage>& image, CGSize bound) {
+  if (!image) return nullptr;
+  CGSize size = image->size();
+  bool widthBound = bound.width >= kEpsilon;
+  bool heightBound = bound.height >= kEpsilon;
+  bool widthReached = widthBound && size.width >= bound.width;
+  bool heightReached = heightBound && size.height >= bound.height;
+  // A zero-size image has no aspect ratio to keep.
+  if ((!widthReached && !heightReached) || !(size.width > 0 && size.height > 0)) return image;
+  double aspect = size.width / size.height;
+  if (widthBound && size.width > bound.width) size = {bound.width, bound.width / aspect};
+  if (heightBound && size.height > bound.height) size = {aspect * bound.height, bound.height};
+  double scale = image->scale();
+  size = {std::ceil(size.width * scale) / scale, std::ceil(size.height * scale) / scale};
+  return redraw(*image, size, [&](CGContext&, CGRect rect) { image->drawInRect(rect); });
+}
