@@ -1,14 +1,25 @@
 #include "ui/ZKKitInstall.h"
 
+#include <mutex>
+
 #include "platform/uikit/UIView.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "ui/workarounds/LXAutoLayoutFixes.h"
+#include "ui/workarounds/LXImageCacheRegression.h"
+#include "ui/workarounds/LXInCallStatusBarAutoLayoutWorkaround.h"
+#include "ui/workarounds/LXTappableButton.h"
 
 void ZKKitInstall() {
-  static const bool installed = [] {
+  static std::once_flag once;
+  std::call_once(once, [] {
     UIViewHooks hooks;
     hooks.didMoveToSuperview = zk_themeStyleDidMoveToSuperview;
     UIView::installHooks(std::move(hooks));
-    return true;
-  }();
-  (void)installed;
+    ZKViewControllerAdditionsInstall();
+    LXTappableButtonInstall();
+    LXImageCacheRegressionInstall();
+    LXInCallStatusBarAutoLayoutWorkaroundInstall();
+    LXAutoLayoutFixesInstall();
+  });
 }

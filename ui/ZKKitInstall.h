@@ -1,5 +1,8 @@
 #pragma once
 
-// Installs the kit's platform hooks (the stand-ins for its method exchanges);
-// call once at start-up, before the first view exists. Later calls do nothing.
+// Puts the kit's additions in place of the platform's operations they extend:
+// the views' theme-style move hook, the controllers' presentation steps, the
+// buttons' hit area, the named-image cache, the status-bar height change
+// layout and the lists' layout repair. Call once at start-up, before any
+// screen is built; later calls do nothing.
 void ZKKitInstall();

@@ -37,7 +37,7 @@ class ZKSideTable {
 
  private:
   void drop(const NSObject* key) {
-    Entry gone;
+    [[maybe_unused]] Entry gone;  // released after the lock
     std::lock_guard lock(mutex_);
     auto it = entries_.find(key);
     if (it == entries_.end()) return;

@@ -19,7 +19,7 @@ class AVCaptureDevice {
  public:
   static AVAuthorizationStatus authorizationStatusForMediaType(const std::string& mediaType);
   // Undetermined: asks the user, whose answer becomes the status; the handler
-  // gets whether access is granted, at the next main turn.
+  // gets whether access is granted, on a background queue.
   static void requestAccessForMediaType(const std::string& mediaType, std::function<void(bool granted)> handler);
   static int requestCount();
 

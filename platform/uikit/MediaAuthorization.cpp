@@ -42,7 +42,7 @@ void PHPhotoLibrary::requestAuthorization(std::function<void(PHAuthorizationStat
     }
     status = s.photos;
   }
-  if (handler) DispatchQueue::main()->async([handler = std::move(handler), status] { handler(status); });
+  if (handler) DispatchQueue::global()->async([handler = std::move(handler), status] { handler(status); });
 }
 
 int PHPhotoLibrary::requestCount() {
@@ -85,7 +85,7 @@ void AVCaptureDevice::requestAccessForMediaType(const std::string& mediaType, st
     }
     granted = status == AVAuthorizationStatusAuthorized;
   }
-  if (handler) DispatchQueue::main()->async([handler = std::move(handler), granted] { handler(granted); });
+  if (handler) DispatchQueue::global()->async([handler = std::move(handler), granted] { handler(granted); });
 }
 
 int AVCaptureDevice::requestCount() {

@@ -14,9 +14,8 @@ enum PHAuthorizationStatus : int64_t {
 class PHPhotoLibrary {
  public:
   static PHAuthorizationStatus authorizationStatus();
-  // Undetermined: asks the user, whose answer becomes the status and reaches
-  // the handler at the next main turn. Otherwise the handler gets the status,
-  // also at the next main turn.
+  // Undetermined: asks the user, whose answer becomes the status. The handler
+  // gets the status on a background queue, as the system answers.
   static void requestAuthorization(std::function<void(PHAuthorizationStatus status)> handler);
   // How many times the user was asked.
   static int requestCount();

@@ -9,6 +9,7 @@
 #include "platform/dispatch/RunLoop.h"
 
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 
 Ref<UIApplication> UIApplication::sharedApplication() {
@@ -34,7 +35,22 @@ Ref<UIWindow> UIApplication::keyWindow() const { return keyWindow_.lock(); }
 
 CGRect UIApplication::statusBarFrame() const {
   if (statusBarHidden_) return CGRectZero;
-  return CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kUIStatusBarHeight);
+  return CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width,
+                    inCallStatusBarShown_ ? kUIInCallStatusBarHeight : kUIStatusBarHeight);
+}
+
+void UIApplication::setInCallStatusBarShown(bool shown) {
+  if (shown == inCallStatusBarShown_) return;
+  UIView::beginAnimations(std::string(UIStatusBarHeightChangeAnimationIdentifier), nullptr);
+  UIView::setAnimationDuration(0.35);
+  inCallStatusBarShown_ = shown;
+  for (const Ref<UIWindow>& window : windows()) {
+    window->setNeedsLayout();
+    if (const Ref<UIViewController>& root = window->rootViewController(); root && root->isViewLoaded()) {
+      root->view()->setNeedsLayout();
+    }
+  }
+  UIView::commitAnimations();
 }
 
 bool UIApplication::sendAction(const Action& action, UIResponder* target, NSObject* sender, UIEvent* event) {

@@ -15,6 +15,11 @@ class NSTimer;
 enum UIStatusBarStyle : int { UIStatusBarStyleDefault = 0, UIStatusBarStyleLightContent = 1 };
 
 inline constexpr double kUIStatusBarHeight = 20;
+// The status bar's height while a call goes on in the background.
+inline constexpr double kUIInCallStatusBarHeight = 40;
+// The identifier of the old-style animation block in which the status bar
+// changes its height.
+inline constexpr const char* UIStatusBarHeightChangeAnimationIdentifier = "statusBarHeightChangeAnimation";
 
 using UIBackgroundTaskIdentifier = uint64_t;
 inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
@@ -31,8 +36,14 @@ class UIApplication : public UIResponder {
   std::vector<Ref<UIWindow>> windows() const;
   Ref<UIWindow> keyWindow() const;
 
-  // The status bar across the top of the screen; zero when hidden.
+  // The status bar across the top of the screen, 20 points high (40 with the
+  // in-call bar); zero when hidden.
   CGRect statusBarFrame() const;
+  bool isInCallStatusBarShown() const { return inCallStatusBarShown_; }
+  // Shows or hides the in-call bar: inside an old-style animation block named
+  // UIStatusBarHeightChangeAnimationIdentifier the height changes and every
+  // visible window is told to lay out again. Main thread only.
+  void setInCallStatusBarShown(bool shown);
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
   UIStatusBarStyle statusBarStyle() const { return statusBarStyle_; }
@@ -78,5 +89,6 @@ class UIApplication : public UIResponder {
   Weak<UIWindow> keyWindow_;
   uint64_t showCount_ = 0;
   bool statusBarHidden_ = false;
+  bool inCallStatusBarShown_ = false;
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
 };

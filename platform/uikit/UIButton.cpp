@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -26,6 +27,30 @@ CGSize clampedTo(CGSize size, CGSize available) {
 }
 
 }  // namespace
+
+namespace {
+
+UIButton::PointInsideHook& pointInsideHook() {
+  static UIButton::PointInsideHook hook;
+  return hook;
+}
+
+}  // namespace
+
+bool UIButton::pointInside(CGPoint point, UIEvent* event) const {
+  if (const PointInsideHook& hook = pointInsideHook()) return hook(*this, point, event);
+  return UIControl::pointInside(point, event);
+}
+
+bool UIButton::installPointInsideHook(PointInsideHook hook) {
+  bool installed = false;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    pointInsideHook() = std::move(hook);
+    installed = true;
+  });
+  return installed;
+}
 
 Ref<UIButton> UIButton::create(CGRect frame) {
   auto button = std::make_shared<UIButton>(frame);

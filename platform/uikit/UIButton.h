@@ -79,6 +79,13 @@ class UIButton : public UIControl {
   void tintColorDidChange() override;
   std::string className() const override { return "UIButton"; }
 
+  // Inside the bounds, unless the kit installed its own rule for buttons;
+  // subclasses that override this keep their own.
+  bool pointInside(CGPoint point, UIEvent* event) const override;
+  using PointInsideHook = std::function<bool(const UIButton& button, CGPoint point, UIEvent* event)>;
+  // Installs the rule; only the first call counts. Returns whether it did.
+  static bool installPointInsideHook(PointInsideHook hook);
+
  private:
   struct StateContent {
     std::string title;

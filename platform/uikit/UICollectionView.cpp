@@ -111,6 +111,10 @@ void UICollectionView::setBounds(CGRect newBounds) {
 }
 
 void UICollectionView::layoutSubviews() {
+  layOutListThroughHook([this] { layOutList(); });
+}
+
+void UICollectionView::layOutList() {
   UIScrollView::layoutSubviews();
   if (needsReload_) {
     reloadData();

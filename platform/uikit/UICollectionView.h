@@ -112,6 +112,8 @@ class UICollectionView : public UIScrollView {
   void contentOffsetDidChange() override { tile(); }
 
  private:
+  // The list's own layout, run by layoutSubviews through the list layout hook.
+  void layOutList();
   using ElementKey = std::tuple<int64_t, std::string, NSIndexPath>;
   bool isValid(NSIndexPath path) const;
   void countItems();

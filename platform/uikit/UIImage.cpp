@@ -1,5 +1,6 @@
 #include "platform/uikit/UIImage.h"
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -34,6 +35,16 @@ NamedImageCache& namedImages() {
   return cache;
 }
 
+UIImage::NamedImageHook& namedImageHook() {
+  static UIImage::NamedImageHook hook;
+  return hook;
+}
+
+std::atomic<uint64_t>& platformNamedLookups() {
+  static std::atomic<uint64_t> count{0};
+  return count;
+}
+
 }  // namespace
 
 UIImage::UIImage(Ref<::CGImage> image, double scale, UIImageOrientation orientation, UIImageRenderingMode mode)
@@ -56,6 +67,26 @@ Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
 }
 
 Ref<UIImage> UIImage::imageNamed(const std::string& name, const Ref<NSBundle>& given) {
+  if (const NamedImageHook& hook = namedImageHook(); hook && !given) {
+    return hook(name, [](const std::string& looked) { return lookUpNamed(looked, nullptr); });
+  }
+  return lookUpNamed(name, given);
+}
+
+bool UIImage::installNamedImageHook(NamedImageHook hook) {
+  bool installed = false;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    namedImageHook() = std::move(hook);
+    installed = true;
+  });
+  return installed;
+}
+
+uint64_t UIImage::platformNamedLookupCount() { return platformNamedLookups().load(); }
+
+Ref<UIImage> UIImage::lookUpNamed(const std::string& name, const Ref<NSBundle>& given) {
+  ++platformNamedLookups();
   if (name.empty()) return nullptr;
   Ref<NSBundle> bundle = given ? given : NSBundle::mainBundle();
   if (!bundle) return nullptr;

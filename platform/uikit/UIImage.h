@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/foundation/Data.h"
@@ -37,6 +38,14 @@ class UIImage : public NSObject {
   // "name~<device>.png" and "name.png" last, where the device is "ipad" or
   // "iphone". A name with an extension is looked up as given. Cached per name.
   static Ref<UIImage> imageNamed(const std::string& name, const Ref<NSBundle>& bundle = nullptr);
+  // The kit's wrapper around lookups in the main bundle (no bundle given),
+  // installed once at start-up; `original` is the lookup described above.
+  using NamedImageHook = std::function<Ref<UIImage>(
+      const std::string& name, const std::function<Ref<UIImage>(const std::string& name)>& original)>;
+  // Installs the hook; only the first call counts. Returns whether it did.
+  static bool installNamedImageHook(NamedImageHook hook);
+  // How many lookups reached the platform's own search, for tests.
+  static uint64_t platformNamedLookupCount();
   // The file's image; its scale read from an "@<n>x" suffix of the file name.
   static Ref<UIImage> imageWithContentsOfFile(const std::string& path);
   static Ref<UIImage> imageWithData(const Data& data, double scale = 1);
@@ -62,6 +71,8 @@ class UIImage : public NSObject {
   void drawInContext(CGContext& context, CGRect rect) const;
 
  private:
+  static Ref<UIImage> lookUpNamed(const std::string& name, const Ref<NSBundle>& bundle);
+
   Ref<::CGImage> image_;
   double scale_;
   UIImageOrientation orientation_;

@@ -36,9 +36,19 @@ void UIKeyboard::update() {
   Ref<UIResponder> first = UIResponder::currentFirstResponder();
   auto* input = dynamic_cast<UITextInput*>(first.get());
   const bool wanted = input && input->isEditable();
-  if (wanted == s.visible) return;
+  if (wanted != s.visible) move(wanted);
+}
+
+void UIKeyboard::inputWillResign() {
+  State& s = state();
+  if (s.handOvers > 0 || !s.visible) return;
+  move(false);
+}
+
+void UIKeyboard::move(bool visible) {
+  State& s = state();
   const CGRect begin = frame();
-  s.visible = wanted;
+  s.visible = visible;
   const CGRect end = frame();
   Value info = Value::dictionary({
       {UIKeyboardFrameBeginUserInfoKey, NSStringFromCGRect(begin)},

@@ -31,6 +31,10 @@ class UIKeyboard {
   // when it moves. Text inputs call it after becoming or resigning first
   // responder; inside a hand-over between two inputs nothing is posted.
   static void update();
+  // An input that is first responder is about to resign: the keyboard
+  // announces that it goes while the input still is first responder, so
+  // observers can tell whose keyboard it was. Not during a hand-over.
+  static void inputWillResign();
 
   // Typing for tests and drivers: sends the text (a "\n" is the return key),
   // or a backspace, to the first responder when it is a text input. False
@@ -46,4 +50,8 @@ class UIKeyboard {
     HandOver(const HandOver&) = delete;
     HandOver& operator=(const HandOver&) = delete;
   };
+
+ private:
+  // Shows or hides the keyboard and posts the change.
+  static void move(bool visible);
 };

@@ -154,8 +154,9 @@ void UINavigationController::viewDidLayoutSubviews() {
   // The bar sits below the status bar when the view reaches the top of the screen.
   double top = 0;
   Ref<UIApplication> app = UIApplication::sharedApplication();
-  if (root->window() && !app->isStatusBarHidden() && root->convertPointToView({0, 0}, nullptr).y < kUIStatusBarHeight) {
-    top = kUIStatusBarHeight;
+  const double statusBarHeight = CGRectGetHeight(app->statusBarFrame());
+  if (root->window() && statusBarHeight > 0 && root->convertPointToView({0, 0}, nullptr).y < statusBarHeight) {
+    top = statusBarHeight;
   }
   bar_->setFrame(CGRectMake(0, top, root->bounds().size.width, kUINavigationBarHeight));
   if (Ref<UIViewController> shown = topViewController(); shown && !transitioning_) shown->view()->setFrame(contentFrame());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/uikit/CADisplayLink.h"
@@ -445,5 +446,32 @@ void UIScrollView::handlePinch() {
       return;
     default:
       return;
+  }
+}
+
+namespace {
+
+UIScrollView::ListLayoutHook& listLayoutHook() {
+  static UIScrollView::ListLayoutHook hook;
+  return hook;
+}
+
+}  // namespace
+
+bool UIScrollView::installListLayoutHook(ListLayoutHook hook) {
+  bool installed = false;
+  static std::once_flag once;
+  std::call_once(once, [&] {
+    listLayoutHook() = std::move(hook);
+    installed = true;
+  });
+  return installed;
+}
+
+void UIScrollView::layOutListThroughHook(const std::function<void()>& layout) {
+  if (const ListLayoutHook& hook = listLayoutHook()) {
+    hook(*this, layout);
+  } else {
+    layout();
   }
 }

@@ -120,6 +120,12 @@ class UIScrollView : public UIView {
   // nothing happens. Returns whether one scrolled.
   static bool scrollToTopInWindow(UIWindow& window);
 
+  // The kit's wrapper around the layout of table and collection views,
+  // installed once at start-up; it must call `original` once.
+  using ListLayoutHook = std::function<void(UIScrollView& list, const std::function<void()>& original)>;
+  // Installs the hook; only the first call counts. Returns whether it did.
+  static bool installListLayoutHook(ListLayoutHook hook);
+
   void setBounds(CGRect bounds) override;
   Value valueForKey(const std::string& key) const override;
   std::string className() const override { return "UIScrollView"; }
@@ -133,6 +139,8 @@ class UIScrollView : public UIView {
 
  protected:
   void willMoveToWindow(UIWindow* newWindow) override;
+  // Runs a list's own layout through the installed hook, if any.
+  void layOutListThroughHook(const std::function<void()>& layout);
   // Called when the offset moved, before the delegate hears of it: where lists tile.
   virtual void contentOffsetDidChange() {}
 

@@ -385,6 +385,10 @@ void UITableView::scrollToRowAtIndexPath(NSIndexPath path, UITableViewScrollPosi
 // --- Tiling ---
 
 void UITableView::layoutSubviews() {
+  layOutListThroughHook([this] { layOutList(); });
+}
+
+void UITableView::layOutList() {
   UIScrollView::layoutSubviews();
   if (needsReload_) {
     reloadData();

@@ -271,6 +271,8 @@ class UITableView : public UIScrollView {
   void willMoveToWindow(UIWindow* newWindow) override;
 
  private:
+  // The list's own layout, run by layoutSubviews through the list layout hook.
+  void layOutList();
   int64_t flatIndex(NSIndexPath path) const;
   NSIndexPath pathForFlatIndex(int64_t index) const;
   bool isValid(NSIndexPath path) const;

@@ -70,7 +70,9 @@ bool UITextInputView<Base>::becomeFirstResponder() {
 template <class Base>
 bool UITextInputView<Base>::resignFirstResponder() {
   if (!this->isFirstResponder()) return true;
-  if (!this->shouldEndEditing() || !Base::resignFirstResponder()) return false;
+  if (!this->shouldEndEditing() || !this->canResignFirstResponder()) return false;
+  UIKeyboard::inputWillResign();
+  if (!Base::resignFirstResponder()) return false;
   editing_ = false;
   this->didEndEditing();
   this->setNeedsDisplay();
@@ -83,6 +85,7 @@ void UITextInputView<Base>::willMoveToWindow(UIWindow* window) {
   if (window == nullptr && this->isFirstResponder()) {
     // Asking the delegate makes no sense when the view is going: it resigns regardless.
     editing_ = false;
+    UIKeyboard::inputWillResign();
     Base::resignFirstResponder();
     this->didEndEditing();
     UIKeyboard::update();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,21 @@ struct UIViewHooks {
   // Called when a view enters a window for the first time, after the
   // appearance proxy's defaults and before its didMoveToWindow.
   std::function<void(UIView& view)> willEnterWindow;
+};
+
+// Called when an old-style animation block's animations have all ended, with
+// the block's identifier (none when it had none), whether they all ran to
+// their end and the block's context.
+using UIViewAnimationDidStopHandler =
+    std::function<void(const std::optional<std::string>& identifier, bool finished, const void* context)>;
+
+// The kit's wrappers around opening and closing old-style animation blocks,
+// installed once at start-up. Each must call `original` once.
+struct UIViewAnimationBlockHooks {
+  std::function<void(const std::optional<std::string>& identifier, const void* context,
+                     const std::function<void()>& original)>
+      beginAnimations;
+  std::function<void(const std::function<void()>& original)> commitAnimations;
 };
 
 // A rectangle on screen over its layer: geometry, colour, subviews in order,
@@ -306,6 +322,19 @@ class UIView : public UIResponder, public CALayerDelegate {
                                            const std::function<void()>& animations,
                                            std::function<void(bool)> completion = nullptr);
   static void addKeyframeWithRelativeStartTime(double start, double relativeDuration, const std::function<void()>& animations);
+  // Old-style blocks: the changes made between begin and commit animate with
+  // the block's settings (0.2 s, ease in and out unless set) once it is
+  // committed. Blocks nest; each thread has its own. The setters apply to the
+  // innermost open block and do nothing outside one; a commit without an open
+  // block does nothing.
+  static void beginAnimations(const std::optional<std::string>& identifier, const void* context);
+  static void commitAnimations();
+  static void setAnimationDuration(double duration);
+  static void setAnimationDelay(double delay);
+  static void setAnimationCurve(UIViewAnimationCurve curve);
+  static void setAnimationDidStopHandler(UIViewAnimationDidStopHandler handler);
+  // Installs the hooks; only the first call counts. Returns whether it did.
+  static bool installAnimationBlockHooks(UIViewAnimationBlockHooks hooks);
   // Runs the block with animations off.
   static void performWithoutAnimation(const std::function<void()>& block);
   static bool areAnimationsEnabled();

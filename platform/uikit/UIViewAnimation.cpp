@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <map>
 #include <memory>
 #include <vector>
@@ -115,11 +117,64 @@ Ref<CAAnimation> makeAnimation(const AnimationBlock& block, const Change& change
 
 bool sameValue(const CAAnimationValue& a, const CAAnimationValue& b) { return a == b; }
 
+void startBlock(AnimationBlock& block, std::function<void(bool)> completion);
+
 void runBlock(AnimationBlock& block, const std::function<void()>& animations, std::function<void(bool)> completion) {
   openBlocks.push_back(&block);
   if (animations) animations();
   openBlocks.pop_back();
+  startBlock(block, std::move(completion));
+}
 
+// An old-style block between its begin and its commit.
+struct OpenOldStyleBlock {
+  AnimationBlock block;
+  std::optional<std::string> identifier;
+  const void* context = nullptr;
+  UIViewAnimationDidStopHandler didStop;
+};
+
+thread_local std::vector<std::unique_ptr<OpenOldStyleBlock>> openOldStyleBlocks;
+
+UIViewAnimationBlockHooks& animationBlockHooks() {
+  static UIViewAnimationBlockHooks hooks;
+  return hooks;
+}
+
+std::once_flag& animationBlockHooksOnce() {
+  static std::once_flag once;
+  return once;
+}
+
+OpenOldStyleBlock* innermostOldStyleBlock() {
+  return openOldStyleBlocks.empty() ? nullptr : openOldStyleBlocks.back().get();
+}
+
+void beginOldStyleBlock(const std::optional<std::string>& identifier, const void* context) {
+  auto open = std::make_unique<OpenOldStyleBlock>();
+  open->block.duration = 0.2;
+  open->identifier = identifier;
+  open->context = context;
+  openBlocks.push_back(&open->block);
+  openOldStyleBlocks.push_back(std::move(open));
+}
+
+void commitOldStyleBlock() {
+  if (openOldStyleBlocks.empty()) return;
+  std::unique_ptr<OpenOldStyleBlock> open = std::move(openOldStyleBlocks.back());
+  openOldStyleBlocks.pop_back();
+  // Blocks opened with a closure close before it returns, so this one is innermost.
+  auto at = std::find(openBlocks.rbegin(), openBlocks.rend(), &open->block);
+  if (at != openBlocks.rend()) openBlocks.erase(std::next(at).base());
+  std::function<void(bool)> completion;
+  if (open->didStop) {
+    completion = [didStop = std::move(open->didStop), identifier = open->identifier,
+                  context = open->context](bool finished) { didStop(identifier, finished, context); };
+  }
+  startBlock(open->block, std::move(completion));
+}
+
+void startBlock(AnimationBlock& block, std::function<void(bool)> completion) {
   auto group = std::make_shared<BlockCompletion>();
   group->completion = std::move(completion);
   std::vector<std::pair<Ref<CALayer>, Ref<CAAnimation>>> started;
@@ -227,6 +282,51 @@ void UIView::addKeyframeWithRelativeStartTime(double start, double relativeDurat
   if (animations) animations();
   block.stageStart = savedStart;
   block.stageEnd = savedEnd;
+}
+
+void UIView::beginAnimations(const std::optional<std::string>& identifier, const void* context) {
+  const UIViewAnimationBlockHooks& hooks = animationBlockHooks();
+  if (hooks.beginAnimations) {
+    hooks.beginAnimations(identifier, context, [&] { beginOldStyleBlock(identifier, context); });
+  } else {
+    beginOldStyleBlock(identifier, context);
+  }
+}
+
+void UIView::commitAnimations() {
+  const UIViewAnimationBlockHooks& hooks = animationBlockHooks();
+  if (hooks.commitAnimations) {
+    hooks.commitAnimations([] { commitOldStyleBlock(); });
+  } else {
+    commitOldStyleBlock();
+  }
+}
+
+void UIView::setAnimationDuration(double duration) {
+  if (OpenOldStyleBlock* open = innermostOldStyleBlock()) open->block.duration = std::max(0.0, duration);
+}
+
+void UIView::setAnimationDelay(double delay) {
+  if (OpenOldStyleBlock* open = innermostOldStyleBlock()) open->block.delay = std::max(0.0, delay);
+}
+
+void UIView::setAnimationCurve(UIViewAnimationCurve curve) {
+  if (OpenOldStyleBlock* open = innermostOldStyleBlock()) {
+    open->block.options = (open->block.options & ~(uint64_t{0xf} << 16)) | (uint64_t(curve & 0xf) << 16);
+  }
+}
+
+void UIView::setAnimationDidStopHandler(UIViewAnimationDidStopHandler handler) {
+  if (OpenOldStyleBlock* open = innermostOldStyleBlock()) open->didStop = std::move(handler);
+}
+
+bool UIView::installAnimationBlockHooks(UIViewAnimationBlockHooks hooks) {
+  bool installed = false;
+  std::call_once(animationBlockHooksOnce(), [&] {
+    animationBlockHooks() = std::move(hooks);
+    installed = true;
+  });
+  return installed;
 }
 
 void UIView::performWithoutAnimation(const std::function<void()>& block) {

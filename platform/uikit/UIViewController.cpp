@@ -200,6 +200,13 @@ UIModalPresentationStyle UIViewController::effectivePresentationStyle() const {
 
 Ref<UIViewController> UIViewController::presentingViewController() const { return presenting_.lock(); }
 
+Ref<UIViewController> UIViewController::presentedViewController() const {
+  if (presented_) return presented_;
+  const UIViewController* root = this;
+  while (root->parent_) root = root->parent_;
+  return root->presented_;
+}
+
 UINavigationController* UIViewController::navigationController() const {
   for (UIViewController* p = parent_; p; p = p->parent_) {
     if (auto* nav = dynamic_cast<UINavigationController*>(p)) return nav;

@@ -133,7 +133,9 @@ class UIViewController : public UIResponder {
   // From a presented controller: asks its presenter. With nothing presented
   // the completion runs at the next turn.
   void dismissViewControllerAnimated(bool animated, std::function<void()> completion = nullptr);
-  const Ref<UIViewController>& presentedViewController() const { return presented_; }
+  // What this controller presents; a child answers for its outermost
+  // container, which makes the presentations of its children.
+  Ref<UIViewController> presentedViewController() const;
   Ref<UIViewController> presentingViewController() const;
   UINavigationController* navigationController() const;
   // The object laying out a custom presentation of this controller while it

@@ -5,6 +5,7 @@
 
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIViewControllerTransitioning.h"
+#include "ui/controllers/ZKTransitionContextAccessors.h"
 
 enum ZKAnimatedTransitioningMode : uint64_t {
   ZKAnimatedTransitioningModeForward = 0,  // presenting or pushing
@@ -15,9 +16,12 @@ enum ZKAnimatedTransitioningMode : uint64_t {
 // directions, chosen by the mode. A subclass writes `animate` and ends it with
 // completeTransition; the base keeps the platform's context while the
 // transition runs and answers the accessors from it. Main thread only.
-class ZKAnimatedTransitioning : public NSObject, public UIViewControllerAnimatedTransitioning {
+class ZKAnimatedTransitioning : public NSObject,
+                                public UIViewControllerAnimatedTransitioning,
+                                public ZKTransitionContextAccessors {
  public:
-  explicit ZKAnimatedTransitioning(ZKAnimatedTransitioningMode mode) : mode_(mode) {}
+  explicit ZKAnimatedTransitioning(ZKAnimatedTransitioningMode mode)
+      : ZKTransitionContextAccessors("ZKAnimatedTransitioning"), mode_(mode) {}
   ZKAnimatedTransitioning() = delete;
 
   // New instances of T in either mode.
@@ -52,28 +56,14 @@ class ZKAnimatedTransitioning : public NSObject, public UIViewControllerAnimated
   // Called by the interactive driver when its completion animation ends.
   virtual void interactiveAnimationDidStop(bool /*completed*/) {}
 
-  // Valid only while a transition runs; outside one each stops the process.
-  Ref<UIView> containerView() const;
-  // The context's view where the system offers views (8.0 on) and it has one,
-  // else the controller's view.
-  Ref<UIView> fromView() const;
-  Ref<UIView> toView() const;
-  Ref<UIViewController> fromViewController() const;
-  Ref<UIViewController> toViewController() const;
-  CGRect initialFrameForViewController(const UIViewController* controller) const;
-  CGRect finalFrameForViewController(const UIViewController* controller) const;
-  bool isTransitionCancelled() const;
-  // Completes the context: YES unless the transition was cancelled.
+  // Completes the context: YES unless the transition was cancelled. Like the
+  // context accessors, valid only while a transition runs.
   void completeTransition();
 
  private:
-  UIViewControllerContextTransitioning& context(const char* call) const;
-  Ref<UIView> viewFor(const char* call, const char* viewKey, const char* controllerKey) const;
-
   ZKAnimatedTransitioningMode mode_;
   bool initiallyInteractive_ = false;
   double duration_ = 0.25;
-  Ref<UIViewControllerContextTransitioning> transitionContext_;
 };
 
 // Hands out new instances of one transitioning class for modal presentations.

@@ -15,6 +15,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -72,6 +73,27 @@ TEST(UIApplicationTest, ScreenDeviceAndStatusBarFollowTheProfile) {
   UIApplication::sharedApplication()->setStatusBarHidden(false);
   ScopedDeviceProfile phone("iphone-4.7");
   EXPECT_EQ(UIWindow::create()->bounds(), CGRectMake(0, 0, 375, 667));
+}
+
+TEST(UIApplicationTest, TheInCallBarDoublesTheStatusBarAndMovesTheNavigationBar) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  Ref<UIWindow> window = UIWindow::create();
+  auto navigation = UINavigationController::createWithRootViewController(std::make_shared<UIViewController>());
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  EXPECT_EQ(navigation->navigationBar()->frame().origin.y, 20);
+  app->setInCallStatusBarShown(true);
+  EXPECT_TRUE(app->isInCallStatusBarShown());
+  EXPECT_EQ(app->statusBarFrame(), CGRectMake(0, 0, 375, 40));
+  window->layoutIfNeeded();
+  EXPECT_EQ(navigation->navigationBar()->frame().origin.y, 40);
+  app->setInCallStatusBarShown(false);
+  EXPECT_EQ(app->statusBarFrame(), CGRectMake(0, 0, 375, 20));
+  window->layoutIfNeeded();
+  EXPECT_EQ(navigation->navigationBar()->frame().origin.y, 20);
+  pumpMainUntilIdle();
 }
 
 TEST(UIApplicationTest, BrightnessChangesAreAnnounced) {

@@ -1,8 +1,11 @@
 #include "platform/uikit/UIImagePickerController.h"
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/AVCaptureDevice.h"
 #include "platform/uikit/PHPhotoLibrary.h"
@@ -96,10 +99,11 @@ TEST(MediaAuthorizationTest, TheUserIsAskedOnlyWhileUndetermined) {
     PHPhotoLibrary::reset();
     PHPhotoLibrary::setAuthorizationStatus(row.status);
     PHPhotoLibrary::setUserAnswer(row.answer);
-    std::optional<PHAuthorizationStatus> got;
-    PHPhotoLibrary::requestAuthorization([&](PHAuthorizationStatus s) { got = s; });
-    EXPECT_FALSE(got) << "the answer comes at the next main turn";
-    pumpMainUntilIdle();
+    std::promise<std::pair<PHAuthorizationStatus, bool>> answer;
+    PHPhotoLibrary::requestAuthorization(
+        [&](PHAuthorizationStatus s) { answer.set_value({s, isMainThread()}); });
+    auto [got, onMain] = answer.get_future().get();
+    EXPECT_FALSE(onMain) << "the answer comes on a background queue";
     EXPECT_EQ(got, row.result);
     EXPECT_EQ(PHPhotoLibrary::authorizationStatus(), row.result);
     EXPECT_EQ(PHPhotoLibrary::requestCount(), row.asked);
@@ -108,10 +112,9 @@ TEST(MediaAuthorizationTest, TheUserIsAskedOnlyWhileUndetermined) {
 
   AVCaptureDevice::reset();
   AVCaptureDevice::setUserGrants(false);
-  std::optional<bool> granted;
-  AVCaptureDevice::requestAccessForMediaType(AVMediaTypeVideo, [&](bool g) { granted = g; });
-  pumpMainUntilIdle();
-  EXPECT_EQ(granted, false);
+  std::promise<bool> granted;
+  AVCaptureDevice::requestAccessForMediaType(AVMediaTypeVideo, [&](bool g) { granted.set_value(g); });
+  EXPECT_EQ(granted.get_future().get(), false);
   EXPECT_EQ(AVCaptureDevice::authorizationStatusForMediaType(AVMediaTypeVideo), AVAuthorizationStatusDenied);
   EXPECT_EQ(AVCaptureDevice::authorizationStatusForMediaType(AVMediaTypeAudio), AVAuthorizationStatusNotDetermined);
   AVCaptureDevice::requestAccessForMediaType(AVMediaTypeVideo, nullptr);

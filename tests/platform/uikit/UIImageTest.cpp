@@ -120,8 +120,10 @@ TEST(UIImageTest, NamedImagesPreferTheMostSpecificFile) {
     EXPECT_EQ(image->CGImage()->colorAt(0, 0), c.color) << c.sentence;
     EXPECT_EQ(UIImage::imageNamed(c.name, bundle), image) << c.sentence << ": cached";
   }
+  const uint64_t lookups = UIImage::platformNamedLookupCount();
   EXPECT_EQ(UIImage::imageNamed("missing", bundle), nullptr);
   EXPECT_EQ(UIImage::imageNamed("", bundle), nullptr);
+  EXPECT_EQ(UIImage::platformNamedLookupCount(), lookups + 2);
   Ref<UIImage> file = UIImage::imageWithContentsOfFile(dir.file("icon@2x.png"));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->scale(), 2);

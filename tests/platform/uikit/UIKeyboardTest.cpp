@@ -18,6 +18,7 @@ TEST(UIKeyboardTest, PostsFrameChangesWhenEditingStartsAndEnds) {
   std::vector<std::pair<CGRect, CGRect>> frames;
   std::vector<double> durations;
   std::vector<int64_t> curves;
+  std::vector<Ref<UIResponder>> responders;
   int observer = 0;
   NSNotificationCenter::defaultCenter()->addObserver(
       &observer,
@@ -26,6 +27,7 @@ TEST(UIKeyboardTest, PostsFrameChangesWhenEditingStartsAndEnds) {
                             CGRectFromString(n->userInfo()[UIKeyboardFrameEndUserInfoKey].string()));
         durations.push_back(n->userInfo()[UIKeyboardAnimationDurationUserInfoKey].asDouble());
         curves.push_back(n->userInfo()[UIKeyboardAnimationCurveUserInfoKey].asInt64());
+        responders.push_back(UIResponder::currentFirstResponder());
       },
       UIKeyboardWillChangeFrameNotification);
   const CGRect screen = window->bounds();
@@ -44,6 +46,8 @@ TEST(UIKeyboardTest, PostsFrameChangesWhenEditingStartsAndEnds) {
   EXPECT_EQ(frames[1].second.origin.y, CGRectGetMaxY(screen));
   EXPECT_EQ(durations, (std::vector<double>{0.25, 0.25}));
   EXPECT_EQ(curves, (std::vector<int64_t>{7, 7}));
+  // Both changes are told while the input is still first responder.
+  EXPECT_EQ(responders, (std::vector<Ref<UIResponder>>{first, second}));
 }
 
 TEST(UIKeyboardTest, ReadOnlyTextViewsBringNoKeyboard) {

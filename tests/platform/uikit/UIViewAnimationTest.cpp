@@ -1,5 +1,6 @@
 #include <cmath>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,75 @@ TEST_F(UIViewAnimationTest, DisplayLinkTicksSixtyTimesASecond) {
   link->invalidate();
   advance(1);
   EXPECT_EQ(durations.size(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+struct DidStop {
+  std::optional<std::string> identifier;
+  bool finished = false;
+  const void* context = nullptr;
+  int calls = 0;
+};
+
+TEST_F(UIViewAnimationTest, OldStyleBlocksAnimateTheirChangesWhenCommitted) {
+  DidStop stopped;
+  int context = 0;
+  UIView::beginAnimations(std::string("fade"), &context);
+  UIView::setAnimationDuration(0.4);
+  UIView::setAnimationCurve(UIViewAnimationCurveLinear);
+  UIView::setAnimationDidStopHandler([&](const std::optional<std::string>& identifier, bool f, const void* c) {
+    stopped = {identifier, f, c, stopped.calls + 1};
+  });
+  view->setAlpha(0);
+  EXPECT_TRUE(view->layer()->animationKeys().empty());  // nothing moves before the commit
+  UIView::commitAnimations();
+  advance(0.2);
+  EXPECT_NEAR(presentedAlpha(), 0.5, 1e-6);
+  EXPECT_EQ(stopped.calls, 0);
+  advance(0.2);
+  EXPECT_EQ(stopped.calls, 1);
+  EXPECT_EQ(stopped.identifier, "fade");
+  EXPECT_TRUE(stopped.finished);
+  EXPECT_EQ(stopped.context, &context);
+}
+
+TEST_F(UIViewAnimationTest, OldStyleBlocksNestAndEachThreadHasItsOwn) {
+  DidStop outer;
+  UIView::beginAnimations(std::nullopt, nullptr);
+  UIView::setAnimationDuration(1);
+  UIView::setAnimationDidStopHandler(
+      [&](const std::optional<std::string>& identifier, bool f, const void* c) { outer = {identifier, f, c, 1}; });
+  UIView::beginAnimations(std::string("inner"), nullptr);
+  UIView::setAnimationDuration(0.2);
+  view->setCenter(CGPointMake(50, 50));
+  UIView::commitAnimations();
+  // A block opened and set on another thread leaves this thread's block alone.
+  std::thread([] {
+    UIView::beginAnimations(std::string("elsewhere"), nullptr);
+    UIView::setAnimationDuration(5);
+    UIView::commitAnimations();
+  }).join();
+  view->setAlpha(0);
+  UIView::commitAnimations();
+  EXPECT_DOUBLE_EQ(view->layer()->animationForKey("position")->duration(), 0.2);
+  EXPECT_DOUBLE_EQ(view->layer()->animationForKey("opacity")->duration(), 1);
+  advance(1);
+  EXPECT_EQ(outer.calls, 1);
+  EXPECT_FALSE(outer.identifier.has_value());
+}
+
+TEST_F(UIViewAnimationTest, ACommitWithoutABlockAndSettersOutsideOneDoNothing) {
+  UIView::setAnimationDuration(3);
+  UIView::commitAnimations();
+  view->setAlpha(0);
+  EXPECT_TRUE(view->layer()->animationKeys().empty());
+  UIView::beginAnimations(std::nullopt, nullptr);
+  view->setAlpha(1);
+  UIView::commitAnimations();
+  EXPECT_DOUBLE_EQ(view->layer()->animationForKey("opacity")->duration(), 0.2);
 }
 
 }  // namespace
