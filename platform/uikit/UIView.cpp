@@ -263,17 +263,18 @@ UIView* UIView::viewWithTag(int64_t tag) {
   return nullptr;
 }
 
-void UIView::placeLayerOf(const UIView& view) {
+void UIView::placeLayerOf(size_t index) {
   // The layer goes just below the next subview's layer, so views and their
-  // layers keep one order.
-  auto it = std::find_if(subviews_.begin(), subviews_.end(), [&](const Ref<UIView>& v) { return v.get() == &view; });
-  for (auto next = it + 1; next != subviews_.end(); ++next) {
-    if ((*next)->layer_->superlayer() == layer_.get()) {
-      layer_->insertSublayerBelow(view.layer_, (*next)->layer_.get());
+  // layers keep one order. Callers pass the index they just wrote, so adding
+  // to the end of a long row costs no search.
+  const Ref<CALayer>& layer = subviews_[index]->layer_;
+  for (size_t next = index + 1; next < subviews_.size(); ++next) {
+    if (subviews_[next]->layer_->superlayer() == layer_.get()) {
+      layer_->insertSublayerBelow(layer, subviews_[next]->layer_.get());
       return;
     }
   }
-  layer_->addSublayer(view.layer_);
+  layer_->addSublayer(layer);
 }
 
 // Both walks go parents first with a stack of their own: a deep tree costs
@@ -343,7 +344,7 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
     if (index > from) --index;
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + long(index), keep);
-    placeLayerOf(*keep);
+    placeLayerOf(index);
     return;
   }
   keep->willMoveToSuperview(this);
@@ -360,7 +361,7 @@ void UIView::insertSubview(const Ref<UIView>& view, size_t index) {
   keep->layoutState_.reset();
   LayoutPass::noteTreeChange(*this);
   if (oldSuperview) LayoutPass::noteTreeChange(*oldSuperview);
-  placeLayerOf(*keep);
+  placeLayerOf(index);
   if (!keep->tintColor_) keep->notifyTintChanged();
   if (oldWindow != newWindow) keep->didMoveTreeToWindow();
   if (hooks().didMoveToSuperview) hooks().didMoveToSuperview(*keep, [&] { keep->didMoveToSuperview(); });
@@ -413,8 +414,8 @@ void UIView::exchangeSubviewAtIndex(size_t a, size_t b) {
   requireMainThread("UIView::exchangeSubviewAtIndex");
   if (a >= subviews_.size() || b >= subviews_.size() || a == b) return;
   std::swap(subviews_[a], subviews_[b]);
-  placeLayerOf(*subviews_[a]);
-  placeLayerOf(*subviews_[b]);
+  placeLayerOf(a);
+  placeLayerOf(b);
 }
 
 void UIView::removeFromSuperview() {

@@ -350,7 +350,7 @@ class UIView : public UIResponder, public CALayerDelegate {
 
  private:
   void insertSubview(const Ref<UIView>& view, size_t index);
-  void placeLayerOf(const UIView& view);
+  void placeLayerOf(size_t index);
   void willMoveTreeToWindow(UIWindow* window);
   void didMoveTreeToWindow();
   // One view's share of didMoveTreeToWindow.

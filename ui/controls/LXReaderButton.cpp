@@ -7,7 +7,7 @@
 #include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/controls/LXReaderButtonLayer.h"
-#include "ui/controls/PendingLook.h"
+#include "ui/look/ZKColorUtilities.h"
 
 Ref<LXReaderButton> LXReaderButton::create(CGRect frame) {
   auto button = std::make_shared<LXReaderButton>(frame);
@@ -23,6 +23,15 @@ LXReaderButton::LXReaderButton(CGRect frame, Ref<LXReaderButtonLayer> layer) : U
 }
 
 LXReaderButton::~LXReaderButton() = default;
+
+void LXReaderButton::setUpVariant(UIEdgeInsets content, UIEdgeInsets image, UIEdgeInsets title,
+                                  LXReaderButtonContentsLayoutStrategy strategy) {
+  setContentEdgeInsets(content);
+  setImageEdgeInsets(image);
+  setTitleEdgeInsets(title);
+  setAllowsHighlightedForegroundColorDeriving(false);
+  setContentsLayoutStrategy(strategy);
+}
 
 void LXReaderButton::installGuideView() {
   if (!guideView_->superview()) addSubview(guideView_);
@@ -79,6 +88,12 @@ Ref<UIImage> LXReaderButton::maskImageForState(uint64_t state) const {
   if (state == UIControlStateNormal) return nullptr;
   auto normal = maskImages_->find(UIControlStateNormal);
   return normal == maskImages_->end() ? nullptr : normal->second;
+}
+
+Ref<NSAttributedString> LXReaderButton::storedAttributedTitle(uint64_t state) const {
+  if (!attributedTitles_) return nullptr;
+  auto it = attributedTitles_->find(state);
+  return it == attributedTitles_->end() ? nullptr : it->second;
 }
 
 Ref<NSAttributedString> LXReaderButton::attributedTitleForState(uint64_t state) const {

@@ -112,6 +112,15 @@ class LXReaderButton : public UIControl {
  protected:
   // For the variants: a button over a layer of their own class.
   LXReaderButton(CGRect frame, Ref<LXReaderButtonLayer> layer);
+  // The variants' common set-up: insets, strategy, and a foreground colour
+  // that never derives a highlighted variant.
+  void setUpVariant(UIEdgeInsets content, UIEdgeInsets image, UIEdgeInsets title,
+                    LXReaderButtonContentsLayoutStrategy strategy);
+  // The title stored for exactly this state, as it was given.
+  Ref<NSAttributedString> storedAttributedTitle(uint64_t state) const;
+  // Adds the guide view once the button is owned (a view under construction
+  // cannot be a superview); create() does it, and so does a move.
+  void installGuideView();
 
  private:
   template <class T>
@@ -121,9 +130,6 @@ class LXReaderButton : public UIControl {
   Ref<UIColor> colorForState(const StateMap<UIColor>& map, bool derives, uint64_t state) const;
   void stateMayHaveChanged(uint64_t before);
   void runAsOneTap(const std::function<void()>& send);
-  // Adds the guide view once the button is owned (a view under construction
-  // cannot be a superview).
-  void installGuideView();
 
   StateMap<UIColor> foregroundColors_;
   StateMap<UIColor> backgroundColors_;

@@ -41,7 +41,29 @@ Placement placeAlongMainAxis(uint64_t strategy, bool hasImage, bool hasTitle, do
   return {image, image + imageLength};
 }
 
+// The box without its insets; a box squeezed below its insets keeps no size.
+CGRect insetBox(CGRect box, UIEdgeInsets insets) {
+  return CGRectMake(box.origin.x + insets.left, box.origin.y + insets.top,
+                    std::max(0.0, box.size.width - insets.left - insets.right),
+                    std::max(0.0, box.size.height - insets.top - insets.bottom));
+}
+
 }  // namespace
+
+template <class Layer>
+Layer* LXReaderButtonLayer::keepSublayer(Ref<Layer>& layer, bool wanted) {
+  if (!wanted) {
+    if (layer) layer->removeFromSuperlayer();
+    layer = nullptr;
+    return nullptr;
+  }
+  if (!layer) {
+    layer = std::make_shared<Layer>();
+    layer->setContentsScale(contentsScale());
+    addSublayer(layer);
+  }
+  return layer.get();
+}
 
 void LXReaderButtonLayer::layoutContents() {
   LXReaderButton* button = this->button();
@@ -104,32 +126,14 @@ void LXReaderButtonLayer::layoutContents() {
 
   CATransaction::begin();
   CATransaction::setDisableActions(true);
-  if (image) {
-    if (!imageLayer_) {
-      imageLayer_ = LXReaderMaskImageLayer::layer();
-      imageLayer_->setContentsScale(contentsScale());
-      addSublayer(imageLayer_);
-    }
-    imageLayer_->setImageColor(foreground);
-    imageLayer_->setMaskImage(image);
-    imageLayer_->setFrame(CGRectMake(ix + imageInsets.left, iy + imageInsets.top, iw - imageInsets.left - imageInsets.right,
-                                     ih - imageInsets.top - imageInsets.bottom));
-  } else if (imageLayer_) {
-    imageLayer_->removeFromSuperlayer();
-    imageLayer_ = nullptr;
+  if (LXReaderMaskImageLayer* layer = keepSublayer(imageLayer_, image != nullptr)) {
+    layer->setImageColor(foreground);
+    layer->setMaskImage(image);
+    layer->setFrame(insetBox(CGRectMake(ix, iy, iw, ih), imageInsets));
   }
-  if (title) {
-    if (!titleLayer_) {
-      titleLayer_ = LXReaderTextLayer::layer();
-      titleLayer_->setContentsScale(contentsScale());
-      addSublayer(titleLayer_);
-    }
-    titleLayer_->setAttributedString(title);
-    titleLayer_->setFrame(CGRectMake(tx + titleInsets.left, ty + titleInsets.top, tw - titleInsets.left - titleInsets.right,
-                                     th - titleInsets.top - titleInsets.bottom));
-  } else if (titleLayer_) {
-    titleLayer_->removeFromSuperlayer();
-    titleLayer_ = nullptr;
+  if (LXReaderTextLayer* layer = keepSublayer(titleLayer_, title != nullptr)) {
+    layer->setAttributedString(title);
+    layer->setFrame(insetBox(CGRectMake(tx, ty, tw, th), titleInsets));
   }
   CATransaction::commit();
 

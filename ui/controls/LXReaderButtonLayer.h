@@ -23,6 +23,10 @@ class LXReaderButtonLayer : public CALayer {
 
  private:
   void layoutContents();
+  // The sublayer, made with this layer's contents scale when first wanted;
+  // removed and dropped when not (nullptr then).
+  template <class Layer>
+  Layer* keepSublayer(Ref<Layer>& layer, bool wanted);
 
   Ref<LXReaderMaskImageLayer> imageLayer_;
   Ref<LXReaderTextLayer> titleLayer_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/graphics/CGPath.h"
 #include "platform/uikit/UIGraphics.h"
@@ -66,12 +67,24 @@ Ref<UIImage> zk_tintedImageUsingColor(const Ref<UIImage>& image, const Ref<UICol
 
 Ref<UIImage> zk_desaturatedImage(const Ref<UIImage>& image) {
   if (!image) return nullptr;
-  return redraw(*image, image->size(), [&](CGContext& context, CGRect rect) {
+  Ref<UIImage> grey = redraw(*image, image->size(), [&](CGContext& context, CGRect rect) {
     image->drawInRect(rect);
     context.setBlendMode(kCGBlendModeSaturation);
     context.setFillColor(::CGColor::gray(0, 1));
     context.fillRect(rect);
   });
+  Ref<UIImage> upright = redraw(*image, image->size(), [&](CGContext&, CGRect rect) { image->drawInRect(rect); });
+  if (!grey || !upright) return grey;
+  // The opaque fill leaves every pixel opaque, its colour the grey times the
+  // pixel's old alpha: just the premultiplied grey. Giving the old alpha back
+  // keeps transparent parts transparent instead of black.
+  const CGImage& filled = *grey->CGImage();
+  const CGImage& original = *upright->CGImage();
+  if (filled.width() != original.width() || filled.height() != original.height()) return grey;
+  std::vector<uint32_t> pixels = filled.pixels();
+  const std::vector<uint32_t>& alphas = original.pixels();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (alphas[i] & 0xFF000000u) | (pixels[i] & 0x00FFFFFFu);
+  return UIImage::imageWithCGImage(CGImage::create(filled.width(), filled.height(), std::move(pixels)), grey->scale());
 }
 
 Ref<UIImage> zk_roundedImageUsingCornerRadius(const Ref<UIImage>& image, double radius) {

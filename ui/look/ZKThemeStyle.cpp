@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIView.h"
 #include "ui/ZKSideTable.h"
 
@@ -41,6 +42,7 @@ void sendDidChange(UIView& view) {
 ZKThemeStyle zk_ownThemeStyle(const UIView& view) { return entryOf(view).own; }
 
 ZKThemeStyle zk_themeStyle(UIView& view) {
+  requireMainThread("zk_themeStyle");
   // Up to the nearest view that knows its style, then every view on the way
   // takes it; a loop rather than recursion, for trees of any depth.
   std::vector<UIView*> uncached;
@@ -65,6 +67,7 @@ ZKThemeStyle zk_themeStyle(UIView& view) {
 }
 
 void zk_setThemeStyle(UIView& view, ZKThemeStyle style) {
+  requireMainThread("zk_setThemeStyle");
   if (entryOf(view).own == style) return;
   styleTable().with(view, [&](ThemeStyleEntry& e) { e.own = style; });
   zk_invalidateThemeStyle(view);

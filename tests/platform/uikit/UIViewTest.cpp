@@ -313,9 +313,14 @@ TEST(UIViewTest, DeepTreesAndManySubviews) {
   }
   root->layoutIfNeeded();
   EXPECT_GT(root->recursiveDescription().size(), 2000u);
+  // A long row is built by appending; each append must not search the row.
   Ref<UIView> wide = UIView::create();
-  for (int i = 0; i < 5000; ++i) wide->addSubview(UIView::create());
-  EXPECT_EQ(wide->subviews().size(), 5000u);
+  for (int i = 0; i < 100000; ++i) wide->addSubview(UIView::create());
+  ASSERT_EQ(wide->subviews().size(), 100000u);
+  ASSERT_EQ(wide->layer()->sublayers().size(), 100000u);
+  EXPECT_EQ(wide->layer()->sublayers().back(), wide->subviews().back()->layer());
+  wide->insertSubviewAtIndex(UIView::create(), 50000);
+  EXPECT_EQ(wide->layer()->sublayers()[50000], wide->subviews()[50000]->layer());
 }
 
 // A tree 10,000 deep in a window: built a view at a time, laid out, drawn

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/uikit/UIImage.h"
+#include "tests/support/BundleVersion.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Icon {
+  const char* name;
+  CGSize size;
+};
+const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"ic_close", {16, 16}}, {"ic_back", {12, 20}}};
+
+TEST(KitIconsTest, TheCommittedIconsAreWhatTheScriptDraws) {
+  TempDir dir;
+  ASSERT_EQ(runCommand("/usr/bin/python3 " + sourceDir() + "/tools/make_kit_icons.py " + dir.path()), 0);
+  for (const Icon& icon : kIcons) {
+    for (const char* scale : {"@2x", "@3x"}) {
+      std::string file = std::string(icon.name) + scale + ".png";
+      EXPECT_EQ(readTextFile(dir.file(file)), readTextFile(sourceDir() + "/resources/app.bundle/" + file))
+          << file << " differs from what tools/make_kit_icons.py draws";
+    }
+  }
+}
+
+TEST(KitIconsTest, EachIconIsAOneColourAlphaMaskAtBothScales) {
+  for (const Icon& icon : kIcons) {
+    for (const char* scale : {"@2x", "@3x"}) {
+      Ref<UIImage> image =
+          UIImage::imageWithContentsOfFile(sourceDir() + "/resources/app.bundle/" + icon.name + scale + ".png");
+      ASSERT_NE(image, nullptr) << icon.name << scale;
+      EXPECT_EQ(image->size(), icon.size) << icon.name << scale;
+      const CGImage& bitmap = *image->CGImage();
+      size_t clear = 0, solid = 0, otherColours = 0;
+      std::optional<::CGColor> colour;
+      for (size_t y = 0; y < bitmap.height(); ++y) {
+        for (size_t x = 0; x < bitmap.width(); ++x) {
+          ::CGColor c = bitmap.colorAt(x, y);
+          clear += c.alpha == 0;
+          if (c.alpha < 1) continue;
+          ++solid;
+          if (!colour) colour = c;
+          otherColours += !(c == *colour);
+        }
+      }
+      EXPECT_GT(clear, 0u) << icon.name << scale;
+      EXPECT_GT(solid, 0u) << icon.name << scale;
+      EXPECT_EQ(otherColours, 0u) << icon.name << scale;
+    }
+  }
+}
+
+TEST(KitIconsTest, TheAppFindsThemByName) {
+  for (const Icon& icon : kIcons) {
+    Ref<UIImage> image = UIImage::imageNamed(icon.name);
+    ASSERT_NE(image, nullptr) << icon.name;
+    EXPECT_EQ(image->size(), icon.size) << icon.name;
+  }
+}
+
+}  // namespace
