@@ -2,6 +2,7 @@
 
 #include "platform/uikit/UILabel.h"
 #include "ui/bars/ZKBlurredBackgroundView.h"
+#include "ui/controls/LXIconButton.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKLayoutGuide.h"
@@ -99,6 +100,11 @@ void LXBarView::placeSideView(const Ref<UIView>& view, bool left) {
       zk_widthAnchor(*view)->constraintEqualToConstant(size.width),
       zk_heightAnchor(*view)->constraintEqualToConstant(size.height),
   });
+  // An icon button takes touches out to the bar's edge and 5 points towards the title.
+  if (auto* button = dynamic_cast<LXIconButton*>(view.get())) {
+    button->setHitTestInsets(left ? UIEdgeInsets{0, -contentInsets_.left, 0, -kTitleGap}
+                                  : UIEdgeInsets{0, -kTitleGap, 0, -contentInsets_.right});
+  }
 }
 
 void LXBarView::setLeftView(const Ref<UIView>& view) {
