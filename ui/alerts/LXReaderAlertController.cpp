@@ -24,9 +24,10 @@ constexpr double kTopGap = 10;
 // less its top layout guide: where a bar presented over it belongs.
 double offsetBelow(UIViewController& front, UIView& bar) {
   const Ref<UIView>& view = front.view();
+  Ref<_ZKLayoutSupport> guide = zk_topLayoutGuide(front);
   view->layoutIfNeeded();
   CGRect frame = bar.superview() ? bar.superview()->convertRectToView(bar.frame(), view.get()) : bar.frame();
-  return CGRectGetMaxY(frame) - CGRectGetMinY(view->bounds()) - zk_topLayoutGuide(front)->length();
+  return CGRectGetMaxY(frame) - CGRectGetMinY(view->bounds()) - guide->length();
 }
 
 bool isZero(CGSize size) { return size.width == 0 && size.height == 0; }
@@ -164,6 +165,8 @@ void LXReaderAlertController::presentInViewController(const Ref<UIViewController
     removeBar(*alertView_);
   }
   const Ref<UIView>& view = controller->view();
+  // Made before the layout below, so that its length is known after it.
+  const Ref<UILayoutGuide>& topGuide = controller->topLayoutGuide();
   alertView_->setAlpha(0);
   view->addSubview(alertView_);
   Ref<NSLayoutConstraint> start = zk_bottomAnchor(*alertView_)->constraintEqualToAnchor(zk_topAnchor(*view));
@@ -176,7 +179,7 @@ void LXReaderAlertController::presentInViewController(const Ref<UIViewController
   zk_setActive(start, false);
 
   offset_ = offset;
-  double top = offset.height + kTopGap + controller->topLayoutGuide()->length();
+  double top = offset.height + kTopGap + topGuide->length();
   zk_setActive(zk_topAnchor(*alertView_)->constraintEqualToAnchor(zk_topAnchor(*view), top), true);
   view->setNeedsLayout();
 
