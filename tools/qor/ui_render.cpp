@@ -18,6 +18,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/ControlsDemo.h"
+#include "tools/qor/KitAlertsDemo.h"
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitDemos.h"
 #include "tools/qor/UiRenderDemos.h"
@@ -491,13 +492,15 @@ int run(const QorArguments& args) {
   else if (args[0] == "kit-text") window = kitTextDemo();
   else if (args[0] == "kit-gl") window = kitGLDemo();
   else if (args[0] == "kit-buttons") window = kitButtonsDemo();
+  else if (args[0] == "kit-alerts") window = kitAlertsDemo();
+  else if (args[0] == "kit-hud") window = kitHudDemo();
   else if (args[0] == "paging") window = pagingDemo(&loadedPages);
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, web-page)");
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-alerts, kit-hud, paging, web-page)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -510,7 +513,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, web-page) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-alerts, kit-hud, paging, web-page) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }
