@@ -91,6 +91,20 @@ def arc(cx, cy, radius, start, end, steps=16):
     ]
 
 
+def face(mouth):
+    """A 24-point face in a ring, its mouth a line through the points."""
+    return {
+        "size": (24, 24),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ring(12, 12, 10.75, 1.5)),
+            ("add", disc(8.5, 9.5, 1.5)),
+            ("add", disc(15.5, 9.5, 1.5)),
+            ("add", stroke(mouth, 1.5)),
+        ],
+    }
+
+
 ICONS = {
     "ic_checked": {
         "size": (22, 22),
@@ -126,26 +140,8 @@ ICONS = {
             ("add", stroke([(8.5, 1.5), (1.5, 8.5)], 1.5)),
         ],
     },
-    "ic_happy": {
-        "size": (24, 24),
-        "color": (0x33, 0x33, 0x33),
-        "shapes": [
-            ("add", ring(12, 12, 10.75, 1.5)),
-            ("add", disc(8.5, 9.5, 1.5)),
-            ("add", disc(15.5, 9.5, 1.5)),
-            ("add", stroke(arc(12, 12.5, 5, 30, 150), 1.5)),
-        ],
-    },
-    "ic_sad": {
-        "size": (24, 24),
-        "color": (0x33, 0x33, 0x33),
-        "shapes": [
-            ("add", ring(12, 12, 10.75, 1.5)),
-            ("add", disc(8.5, 9.5, 1.5)),
-            ("add", disc(15.5, 9.5, 1.5)),
-            ("add", stroke(arc(12, 21, 5, 235, 305), 1.5)),
-        ],
-    },
+    "ic_happy": face(arc(12, 12.5, 5, 30, 150)),
+    "ic_sad": face(arc(12, 21, 5, 235, 305)),
     "ic_wagtail": {
         "size": (24, 24),
         "color": (0x33, 0x33, 0x33),

@@ -110,9 +110,12 @@ void LXReaderAlertController::scheduleAutomaticDismissalTimer() {
   if (automaticDismissalTimer_) automaticDismissalTimer_->invalidate();
   // The timer holds the controller until it fires or is invalidated.
   Ref<LXReaderAlertController> self = selfAs<LXReaderAlertController>();
-  automaticDismissalTimer_ = NSTimer::create(automaticDismissalTimerDuration_, false, [self](const Ref<NSTimer>&) {
-    if (self->isVisible()) self->dismissAndInform();
-  });
+  automaticDismissalTimer_ =
+      NSTimer::create(automaticDismissalTimerDuration_, false, [self](const Ref<NSTimer>& timer) {
+        // A fired timer lets the controller go, even when the bar was hidden by then.
+        if (self->automaticDismissalTimer_ == timer) self->automaticDismissalTimer_ = nullptr;
+        if (self->isVisible()) self->dismissAndInform();
+      });
   RunLoop::main()->addTimer(automaticDismissalTimer_, kRunLoopCommonModes);
 }
 

@@ -52,45 +52,36 @@ void LXBarViewController::setBarTitle(const std::string& title) {
 }
 
 void LXBarViewController::setLeftItem(LXBarViewControllerLeftItem kind) {
-  Weak<LXBarViewController> weak = weakSelfAs<LXBarViewController>();
-  auto back = [weak](UIResponder&, NSObject*, UIEvent*) {
-    if (Ref<LXBarViewController> self = weak.lock()) self->lx_back();
-  };
-  auto close = [weak](UIResponder&, NSObject*, UIEvent*) {
-    if (Ref<LXBarViewController> self = weak.lock()) self->lx_close();
-  };
-  Ref<UIResponder> target = selfAs<UIResponder>();
-  switch (kind) {
-    case LXBarViewControllerLeftItemGoBack: {
-      Ref<LXGoBackButton> button = LXGoBackButton::goBackButtonWithFrame(kLeftItemFrame);
-      button->addTarget(target, "lx_back", UIControlEventTouchUpInside, back);
-      setLeftItemView(button);
-      button->setButtonStyle(0);
-      return;
-    }
-    case LXBarViewControllerLeftItemDismiss: {
-      Ref<LXDismissButton> button = LXDismissButton::dismissButtonWithFrame(kLeftItemFrame);
-      button->addTarget(target, "lx_close", UIControlEventTouchUpInside, close);
-      setLeftItemView(button);
-      return;
-    }
-    case LXBarViewControllerLeftItemPlainGoBack: {
-      Ref<LXGoBackButton> button = LXGoBackButton::goBackButtonWithFrame(kLeftItemFrame);
-      button->addTarget(target, "lx_back", UIControlEventTouchUpInside, back);
-      button->setButtonStyle(1);
-      setLeftItemView(button);
-      return;
-    }
-    case LXBarViewControllerLeftItemPlainDismiss: {
-      Ref<LXDismissButton> button = LXDismissButton::dismissButtonWithFrame(kLeftItemFrame);
-      button->addTarget(target, "lx_close", UIControlEventTouchUpInside, close);
-      button->setButtonStyle(1);
-      setLeftItemView(button);
-      return;
-    }
-    default:
-      setLeftItemView(nullptr);
+  const bool goBack = kind == LXBarViewControllerLeftItemGoBack || kind == LXBarViewControllerLeftItemPlainGoBack;
+  const bool dismiss = kind == LXBarViewControllerLeftItemDismiss || kind == LXBarViewControllerLeftItemPlainDismiss;
+  if (!goBack && !dismiss) {
+    setLeftItemView(nullptr);
+    return;
   }
+  Weak<LXBarViewController> weak = weakSelfAs<LXBarViewController>();
+  Ref<LXIconButton> button;
+  if (goBack) {
+    button = LXGoBackButton::goBackButtonWithFrame(kLeftItemFrame);
+    button->addTarget(selfAs<UIResponder>(), "lx_back", UIControlEventTouchUpInside,
+                      [weak](UIResponder&, NSObject*, UIEvent*) {
+                        if (Ref<LXBarViewController> self = weak.lock()) self->lx_back();
+                      });
+  } else {
+    button = LXDismissButton::dismissButtonWithFrame(kLeftItemFrame);
+    button->addTarget(selfAs<UIResponder>(), "lx_close", UIControlEventTouchUpInside,
+                      [weak](UIResponder&, NSObject*, UIEvent*) {
+                        if (Ref<LXBarViewController> self = weak.lock()) self->lx_close();
+                      });
+  }
+  // The round go-back button is placed before it is styled, the plain ones
+  // after; the round dismiss button keeps the style it was made with.
+  auto setStyle = [&](uint64_t style) {
+    if (auto* back = dynamic_cast<LXGoBackButton*>(button.get())) back->setButtonStyle(style);
+    if (auto* close = dynamic_cast<LXDismissButton*>(button.get())) close->setButtonStyle(style);
+  };
+  if (kind == LXBarViewControllerLeftItemPlainGoBack || kind == LXBarViewControllerLeftItemPlainDismiss) setStyle(1);
+  setLeftItemView(button);
+  if (kind == LXBarViewControllerLeftItemGoBack) setStyle(0);
 }
 
 void LXBarViewController::setContentViewBackgroundColor(Ref<UIColor> color) {
