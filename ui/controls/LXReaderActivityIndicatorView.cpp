@@ -181,7 +181,6 @@ void LXReaderActivityIndicatorView::setHidesWhenStopped(bool hides) {
 
 void LXReaderActivityIndicatorView::updateHidden() { UIView::setHidden(hidesWhenStopped_ && !animating_); }
 
-void LXReaderActivityIndicatorView::setHidden(bool hidden) { UIView::setHidden(hidden); }
 
 void LXReaderActivityIndicatorView::setStyle(uint64_t style) {
   if (style == style_) return;

@@ -104,7 +104,6 @@ class LXReaderActivityIndicatorView : public UIView {
   void layoutSubviews() override;
   void didMoveToWindow() override;
   void drawRect(CGRect rect) override;
-  void setHidden(bool hidden) override;
   std::string className() const override { return "LXReaderActivityIndicatorView"; }
   std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
   Value valueForKey(const std::string& key) const override;
