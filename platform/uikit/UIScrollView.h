@@ -143,6 +143,8 @@ class UIScrollView : public UIView {
   void layOutListThroughHook(const std::function<void()>& layout);
   // Called when the offset moved, before the delegate hears of it: where lists tile.
   virtual void contentOffsetDidChange() {}
+  // Called after setContentInset.
+  virtual void contentInsetDidChange() {}
 
  private:
   enum class Motion { None, Deceleration, SpringBack, PageSnap, Animation, ScrollToTop, ZoomAnimation };

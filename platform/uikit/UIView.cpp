@@ -170,6 +170,11 @@ void UIView::setTransform(const CGAffineTransform& transform) {
   animateLayerChange("transform", [&] { layer_->setAffineTransform(transform); });
 }
 
+void UIView::setLayerTransform(const CATransform3D& transform) {
+  requireMainThread("UIView::setLayerTransform");
+  animateLayerChange("transform", [&] { layer_->setTransform(transform); });
+}
+
 void UIView::setContentScaleFactor(double scale) {
   requireMainThread("UIView::setContentScaleFactor");
   if (scale == layer_->contentsScale()) return;

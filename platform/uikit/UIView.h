@@ -73,6 +73,9 @@ enum UIViewKeyframeAnimationOptions : uint64_t {
   UIViewKeyframeAnimationOptionBeginFromCurrentState = UIViewAnimationOptionBeginFromCurrentState,
   UIViewKeyframeAnimationOptionCalculationModeLinear = 0 << 10,
   UIViewKeyframeAnimationOptionCalculationModeDiscrete = 1 << 10,
+  // Paced and cubic interpolate linearly between the keyframes here.
+  UIViewKeyframeAnimationOptionCalculationModePaced = 2 << 10,
+  UIViewKeyframeAnimationOptionCalculationModeCubic = 3 << 10,
 };
 
 inline constexpr double UIViewNoIntrinsicMetric = -1;
@@ -124,6 +127,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   void setCenter(CGPoint center);
   CGAffineTransform transform() const { return layer_->affineTransform(); }
   void setTransform(const CGAffineTransform& transform);
+  // The layer's whole 3D transform (perspective included); inside an animation
+  // block it animates like the affine transform.
+  void setLayerTransform(const CATransform3D& transform);
   double contentScaleFactor() const { return layer_->contentsScale(); }
   void setContentScaleFactor(double scale);
 

@@ -87,7 +87,10 @@ Ref<CAAnimation> makeAnimation(const AnimationBlock& block, const Change& change
     }
     keyframes->setValues(std::move(values));
     keyframes->setKeyTimes(std::move(times));
-    if (block.options & UIViewKeyframeAnimationOptionCalculationModeDiscrete) keyframes->setCalculationMode(kCAAnimationDiscrete);
+    // The calculation mode is a three-bit field: cubic (3) is not discrete (1).
+    if ((block.options & (7 << 10)) == UIViewKeyframeAnimationOptionCalculationModeDiscrete) {
+      keyframes->setCalculationMode(kCAAnimationDiscrete);
+    }
     animation = keyframes;
   } else if (block.kind == Kind::Spring) {
     auto spring = CASpringAnimation::animationWithKeyPath(change.keyPath);

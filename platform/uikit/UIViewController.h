@@ -123,6 +123,12 @@ class UIViewController : public UIResponder {
   void setPreferredContentSize(CGSize size) { preferredContentSize_ = size; }
   Ref<UIViewControllerTransitioningDelegate> transitioningDelegate() const { return transitioningDelegate_.lock(); }
   void setTransitioningDelegate(const Ref<UIViewControllerTransitioningDelegate>& d) { transitioningDelegate_ = d; }
+  // The same, and the controller keeps the delegate alive for as long as it
+  // lives or until the next call (nullptr lets it go).
+  void setRetainedTransitioningDelegate(const Ref<UIViewControllerTransitioningDelegate>& d) {
+    retainedTransitioningDelegate_ = d;
+    transitioningDelegate_ = d;
+  }
 
   // Shows `controller` over this one in this controller's window. Refused
   // (logged, completion not called) while this controller presents another or
@@ -208,6 +214,7 @@ class UIViewController : public UIResponder {
   UIModalPresentationStyle presentationStyle_ = UIModalPresentationFullScreen;
   CGSize preferredContentSize_ = CGSizeZero;
   Weak<UIViewControllerTransitioningDelegate> transitioningDelegate_;
+  Ref<UIViewControllerTransitioningDelegate> retainedTransitioningDelegate_;
   Ref<UIViewController> presented_;
   Weak<UIViewController> presenting_;
   // The dimming view behind a sheet this controller presents.

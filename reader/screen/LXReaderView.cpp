@@ -89,7 +89,7 @@ void LXReaderView::finishCreation() {
   tap_->setCancelsTouchesInView(false);
   addGestureRecognizer(tap_);
 
-  longPress_ = std::make_shared<UILongPressGestureRecognizer>();
+  longPress_ = std::make_shared<LXReaderLongPressGestureRecognizer>();
   longPress_->addTarget(self, "_handleLongPressGestureRecognizer:", [weakSelf](UIGestureRecognizer&) {
     if (Ref<LXReaderView> view = weakSelf.lock()) view->handleLongPress();
   });

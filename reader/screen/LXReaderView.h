@@ -8,11 +8,11 @@
 
 #include "foundation/ZKDelegateProxy.h"
 #include "platform/uikit/NSIndexPath.h"
-#include "platform/uikit/UILongPressGestureRecognizer.h"
 #include "platform/uikit/UIReusePool.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "reader/screen/LXReaderAssetPageNumberProvider.h"
+#include "reader/screen/LXReaderLongPressGestureRecognizer.h"
 #include "reader/screen/LXReaderPageView.h"
 
 // A page of the paging view: its section is the chapter, its item the page in it.
@@ -80,7 +80,7 @@ class LXReaderViewChapter : public LXReaderAssetPageable {
 // Main thread only.
 class LXReaderView : public UIScrollView,
                      public UIScrollViewDelegate,
-                     public UIGestureRecognizerDelegate,
+                     public LXReaderLongPressGestureRecognizerDelegate,
                      public LXReaderAssetPageNumberProviderDataSource {
  public:
   using PageViewFactory = std::function<Ref<LXReaderPageView>(const std::string& reuseIdentifier)>;
@@ -153,7 +153,7 @@ class LXReaderView : public UIScrollView,
   size_t numberOfPooledViews() const { return pool_.pooledCount(); }
 
   const Ref<UITapGestureRecognizer>& tapGestureRecognizer() const { return tap_; }
-  const Ref<UILongPressGestureRecognizer>& longPressGestureRecognizer() const { return longPress_; }
+  const Ref<LXReaderLongPressGestureRecognizer>& longPressGestureRecognizer() const { return longPress_; }
 
   // --- Page turning ---
   std::optional<NSIndexPath> indexPathForCurrentPage() const;
@@ -185,6 +185,8 @@ class LXReaderView : public UIScrollView,
   // UIGestureRecognizerDelegate
   bool shouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) override;
   bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override;
+  // LXReaderGestureRecognizerHoldingSupportDelegate: the delegate's insets, else zero (the minimum then applies).
+  std::optional<UIEdgeInsets> hotCornerEdgeInsetsInGestureRecognizer(UIGestureRecognizer& recognizer) override;
   // LXReaderAssetPageNumberProviderDataSource
   uint64_t numberOfPageablesInPageNumberProvider(LXReaderAssetPageNumberProvider& provider) override;
   Ref<LXReaderAssetPageable> pageableAtIndex(LXReaderAssetPageNumberProvider& provider, uint64_t index) override;
@@ -209,6 +211,7 @@ class LXReaderView : public UIScrollView,
   void handleTap();
   bool longPressShouldBegin();
   void handleLongPress();
+  void hopFromHotCorner();
   CGPoint viewportPoint(CGPoint contentPoint) const;
 
   // The chapter table; empty optional: rebuild before use.
@@ -221,7 +224,7 @@ class LXReaderView : public UIScrollView,
   Weak<LXReaderViewDelegate> delegate_;
   double pageTurningAreaWidthFactor_ = 0.3;
   Ref<UITapGestureRecognizer> tap_;
-  Ref<UILongPressGestureRecognizer> longPress_;
+  Ref<LXReaderLongPressGestureRecognizer> longPress_;
 
   // Settings.
   bool shouldRecognizeWildTap_ = true;

@@ -177,7 +177,12 @@ void LXReaderView::handleLongPress() {
       page->beginContentSelectionAtPoint(p);
       break;
     case UIGestureRecognizerStateChanged:
-      page->continueContentSelectionAtPoint(p);
+      // Asking for the support starts the corner watch with the first move.
+      if (longPress_->holdingSupport()->isHotCornerActivated()) {
+        hopFromHotCorner();
+      } else {
+        page->continueContentSelectionAtPoint(p);
+      }
       break;
     case UIGestureRecognizerStateEnded:
       page->endContentSelectionAtPoint(p);
@@ -188,6 +193,34 @@ void LXReaderView::handleLongPress() {
     default:
       break;
   }
+}
+
+// A selection may grow onto the page before or after the one it began on,
+// never further: a repeated report finds its target two pages away.
+void LXReaderView::hopFromHotCorner() {
+  std::optional<NSIndexPath> target;
+  switch (longPress_->holdingSupport()->currentHotCorner()) {
+    case UIRectCornerBottomRight:
+      target = indexPathForNextPage();
+      break;
+    case UIRectCornerTopLeft:
+      target = indexPathForPreviousPage();
+      break;
+    default:
+      ZKFatal("WTF");
+  }
+  Ref<LXReaderViewDelegate> delegate = delegate_.lock();
+  if (!delegate) return;
+  std::optional<NSIndexPath> began = delegate->indexPathForPageBeganContentSelectionInReaderView(*this);
+  if (!target || !began || indexPathChapter(*target) != indexPathChapter(*began)) return;
+  uint64_t from = indexPathPage(*began), to = indexPathPage(*target);
+  if ((from > to ? from - to : to - from) > 1) return;
+  scrollToPageAtIndexPath(*target, true);
+}
+
+std::optional<UIEdgeInsets> LXReaderView::hotCornerEdgeInsetsInGestureRecognizer(UIGestureRecognizer&) {
+  Ref<LXReaderViewDelegate> delegate = delegate_.lock();
+  return delegate ? delegate->hotCornerEdgeInsetsInReaderView(*this) : UIEdgeInsetsZero;
 }
 
 void LXReaderView::scrollViewDidEndScrollingAnimation(UIScrollView&) {

@@ -142,6 +142,41 @@ TEST_F(UIViewAnimationTest, CurvesSpringsAndKeyframes) {
   EXPECT_NEAR(presentedAlpha(), 0.5, 1e-6);
 }
 
+TEST_F(UIViewAnimationTest, KeyframeCalculationModes) {
+  struct Case {
+    const char* name;
+    uint64_t options;
+    double quarter;  // alpha a quarter of the way into a fade from 1 to 0
+  };
+  const Case cases[] = {
+      {"linear", UIViewKeyframeAnimationOptionCalculationModeLinear, 0.75},
+      {"discrete holds the first value", UIViewKeyframeAnimationOptionCalculationModeDiscrete, 1},
+      {"cubic interpolates", UIViewKeyframeAnimationOptionCalculationModeCubic, 0.75},
+      {"paced interpolates", UIViewKeyframeAnimationOptionCalculationModePaced, 0.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->setAlpha(1);
+    UIView::animateKeyframesWithDuration(1, 0, c.options, [&] {
+      UIView::addKeyframeWithRelativeStartTime(0, 1, [&] { view->setAlpha(0); });
+    });
+    advance(0.25);
+    EXPECT_NEAR(presentedAlpha(), c.quarter, 1e-6);
+    advance(1);
+  }
+}
+
+TEST_F(UIViewAnimationTest, LayerTransformsAnimateLikeTheAffineOne) {
+  CATransform3D leaning = CATransform3DMakeScale(0.5, 0.5, 1);
+  leaning.m34 = -0.001;
+  UIView::animateWithDuration(1, 0, UIViewAnimationOptionCurveLinear, [&] { view->setLayerTransform(leaning); });
+  EXPECT_EQ(view->layer()->transform(), leaning);
+  advance(0.5);
+  EXPECT_NEAR(view->layer()->presentationLayer()->transform().m11, 0.75, 1e-6);
+  advance(0.6);
+  EXPECT_EQ(view->layer()->presentationLayer()->transform(), leaning);
+}
+
 TEST_F(UIViewAnimationTest, LayerTime) {
   auto fade = CABasicAnimation::animationWithKeyPath("opacity");
   fade->setFromValue(1.0);

@@ -378,6 +378,66 @@ TEST_F(LXReaderViewTest, ASelectionFollowsTheFingerOntoThePageThatSlidIn) {
   EXPECT_EQ(page(1, 0)->selection, (std::vector<std::string>{"begin"}));
 }
 
+TEST_F(LXReaderViewTest, AFingerRestingInAHotCornerHopsOnePageFromWhereTheSelectionBegan) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    CGPoint corner;
+    std::optional<NSIndexPath> began;
+    uint64_t restsOn;  // page of chapter 0
+  };
+  const Case cases[] = {
+      {"bottom right turns to the next page", {kWidth - 20, kHeight - 20}, indexPathForPage(4, 0), 5},
+      {"top left turns to the previous page", {20, 20}, indexPathForPage(4, 0), 3},
+      {"a page two away from where the selection began is too far", {kWidth - 20, kHeight - 20},
+       indexPathForPage(3, 0), 4},
+      {"the selection began in another chapter", {kWidth - 20, kHeight - 20}, indexPathForPage(4, 1), 4},
+      {"no selection under way", {kWidth - 20, kHeight - 20}, std::nullopt, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show({10, 10});
+    book->interactivePages = true;
+    reader->reloadData();
+    restOn(indexPathForPage(4, 0));
+    driver.down({{150, 300}});
+    driver.wait(0.6);
+    ASSERT_EQ(page(4, 0)->selection, Lines{"begin"});
+    book->selectionBegan = c.began;
+    driver.move({{170, 320}});
+    driver.move({c.corner});
+    // Resting long enough for the hold to repeat several times.
+    for (int i = 0; i < 30; ++i) driver.wait(0.1);
+    EXPECT_EQ(str(reader->indexPathForCurrentPage()), str(indexPathForPage(c.restsOn, 0)));
+    EXPECT_EQ(reader->contentOffset(), reader->rectForPageAtIndexPath(indexPathForPage(c.restsOn, 0)).origin);
+    driver.lift();
+    if (c.restsOn != 4) {
+      // The selection went on over the page that slid in and ended there.
+      EXPECT_EQ(page(c.restsOn, 0)->selection, (Lines{"continue", "end"}));
+      EXPECT_EQ(page(4, 0)->selection, (Lines{"begin", "continue", "continue"}));
+    } else {
+      EXPECT_EQ(page(4, 0)->selection, (Lines{"begin", "continue", "continue", "end"}));
+    }
+    window->setRootViewController(nullptr);
+    reader->removeFromSuperview();
+  }
+}
+
+TEST_F(LXReaderViewTest, AHeldCornerOtherThanTopLeftOrBottomRightStops) {
+  show({10});
+  book->interactivePages = true;
+  reader->reloadData();
+  reader->longPressGestureRecognizer()->holdingSupport()->setHotCorners(UIRectCornerTopRight);
+  EXPECT_DEATH(
+      {
+        driver.down({{150, 300}});
+        driver.wait(0.6);
+        driver.move({{kWidth - 20, 20}});
+        driver.wait(0.5);
+      },
+      "WTF");
+}
+
 TEST(LXReaderViewDeathTest, DequeuingAnUnregisteredIdentifierStops) {
   Ref<LXReaderView> reader = LXReaderView::create(CGRectMake(0, 0, kWidth, kHeight));
   EXPECT_DEATH(reader->dequeueReusableViewWithIdentifier("Missing", indexPathForPage(0, 0)),
