@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/KeyPathRecorder.h"
+
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -14,14 +16,6 @@
 namespace {
 
 using Ring = _LXReaderActivityIndicatorViewAnimatableLayer;
-
-class Recorder : public NSObject {
- public:
-  void observeValueForKeyPath(const std::string& keyPath, NSObject*, const NSKeyValueChangeRecord&, void*) override {
-    changes.push_back(keyPath);
-  }
-  std::vector<std::string> changes;
-};
 
 struct RGBA {
   uint32_t r, g, b, a;
@@ -65,12 +59,12 @@ TEST(LXReaderActivityIndicatorViewTest, HiddenUntilStartedAndOneAnimationForTwoS
 TEST(LXReaderActivityIndicatorViewTest, DurationFollowsTheVelocityAndARunningTurnRestarts) {
   auto spinner = LXReaderActivityIndicatorView::create();
   EXPECT_DOUBLE_EQ(spinner->duration(), 1.0);
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<KeyPathRecorder>();
   spinner->addObserver(recorder.get(), "duration", NSKeyValueObservingOptions{}, nullptr);
   spinner->startAnimating();
   spinner->setAngularVelocity(4 * std::numbers::pi);
   EXPECT_DOUBLE_EQ(spinner->duration(), 0.5);
-  EXPECT_EQ(recorder->changes, std::vector<std::string>{"duration"});
+  EXPECT_EQ(recorder->heard, std::vector<std::string>{"duration"});
   ASSERT_EQ(spinner->animatableLayer()->animationKeys().size(), 1u);
   auto rotation = std::dynamic_pointer_cast<CABasicAnimation>(
       spinner->animatableLayer()->animationForKey(spinner->animatableLayer()->animationKeys()[0]));

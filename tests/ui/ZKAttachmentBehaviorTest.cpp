@@ -5,24 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/KeyPathRecorder.h"
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 
 namespace {
 
-class Recorder : public NSObject {
- public:
-  void observeValueForKeyPath(const std::string& keyPath, NSObject*, const NSKeyValueChangeRecord&, void*) override {
-    changes.push_back(keyPath);
-  }
-  std::vector<std::string> changes;
-};
-
 TEST(ZKAttachmentBehaviorTest, SecondStepGivesTheFirstRateAndEqualTimesChangeNothing) {
   Ref<UIView> item = UIView::create(CGRectMake(0, 0, 10, 10));
   Ref<ZKAttachmentBehavior> behavior = ZKAttachmentBehavior::create(item, UIOffset{}, CGPoint{50, 50});
   Ref<UIDynamicAnimator> animator = UIDynamicAnimator::create(UIView::create());
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<KeyPathRecorder>();
   behavior->addObserver(recorder.get(), "angularVelocity", NSKeyValueObservingOptions{}, nullptr);
   int calls = 0;
   behavior->setAction([&] { ++calls; });
@@ -31,15 +25,15 @@ TEST(ZKAttachmentBehaviorTest, SecondStepGivesTheFirstRateAndEqualTimesChangeNot
   item->setTransform(CGAffineTransformMakeRotation(0.1));
   behavior->stepAtTime(100);
   EXPECT_EQ(behavior->angularVelocity(), 0);  // the first step only records
-  EXPECT_TRUE(recorder->changes.empty());
+  EXPECT_TRUE(recorder->heard.empty());
   item->setTransform(CGAffineTransformMakeRotation(0.4));
   behavior->stepAtTime(100.5);
   EXPECT_NEAR(behavior->angularVelocity(), 0.6, 1e-9);
-  EXPECT_EQ(recorder->changes.size(), 1u);
+  EXPECT_EQ(recorder->heard.size(), 1u);
   item->setTransform(CGAffineTransformMakeRotation(0.9));
   behavior->stepAtTime(100.5);  // no time passed
   EXPECT_NEAR(behavior->angularVelocity(), 0.6, 1e-9);
-  EXPECT_EQ(recorder->changes.size(), 1u);
+  EXPECT_EQ(recorder->heard.size(), 1u);
   EXPECT_EQ(calls, 3);  // the caller's action runs at every step
 
   // Joining an animator again starts over.
@@ -86,12 +80,12 @@ void plainAction() {}
 
 TEST(ZKAttachmentBehaviorTest, SettingTheSameActionAnnouncesNothing) {
   Ref<ZKAttachmentBehavior> behavior = ZKAttachmentBehavior::create(UIView::create(), UIOffset{}, CGPoint{});
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<KeyPathRecorder>();
   behavior->addObserver(recorder.get(), "action", NSKeyValueObservingOptions{}, nullptr);
   behavior->setAction(nullptr);
   behavior->setAction(plainAction);
   behavior->setAction(plainAction);
-  EXPECT_EQ(recorder->changes.size(), 1u);
+  EXPECT_EQ(recorder->heard.size(), 1u);
   // The step block stays installed as the inherited action.
   EXPECT_TRUE(behavior->action());
   behavior->removeObserver(recorder.get(), "action");
