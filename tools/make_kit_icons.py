@@ -7,6 +7,9 @@ tint it as a template.
   ic_unchecked  22 x 22  a grey ring
   ic_close      16 x 16  a cross of two round-capped strokes
   ic_back       12 x 20  a chevron pointing left
+  ic_nav        22 x 22  three bars, the tab bar's fold button
+  ic_nav_close  22 x 22  a cross, the fold button while unfolded
+  ic_checkmark_tiny 12 x 10  a small check mark
   ic_close_s    10 x 10  a small cross, for alert bars
   ic_happy      24 x 24  a smiling face in a ring
   ic_sad        24 x 24  a frowning face in a ring
@@ -131,6 +134,28 @@ ICONS = {
         "size": (12, 20),
         "color": (0x33, 0x33, 0x33),
         "shapes": [("add", stroke([(10, 2), (2, 10), (10, 18)], 2.5))],
+    },
+    "ic_nav": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(4, 6), (18, 6)], 2)),
+            ("add", stroke([(4, 11), (18, 11)], 2)),
+            ("add", stroke([(4, 16), (18, 16)], 2)),
+        ],
+    },
+    "ic_nav_close": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(5, 5), (17, 17)], 2)),
+            ("add", stroke([(17, 5), (5, 17)], 2)),
+        ],
+    },
+    "ic_checkmark_tiny": {
+        "size": (12, 10),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [("add", stroke([(1.75, 5.25), (4.6, 8), (10.25, 2)], 1.5))],
     },
     "ic_close_s": {
         "size": (10, 10),

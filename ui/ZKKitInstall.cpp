@@ -5,6 +5,7 @@
 #include "platform/uikit/UIView.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "ui/tabbar/ZKTabBarPresentation.h"
 #include "ui/workarounds/LXAutoLayoutFixes.h"
 #include "ui/workarounds/LXImageCacheRegression.h"
 #include "ui/workarounds/LXInCallStatusBarAutoLayoutWorkaround.h"
@@ -21,5 +22,6 @@ void ZKKitInstall() {
     LXImageCacheRegressionInstall();
     LXInCallStatusBarAutoLayoutWorkaroundInstall();
     LXAutoLayoutFixesInstall();
+    ZKTabBarPresentationInstall();
   });
 }

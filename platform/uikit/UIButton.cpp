@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <optional>
+
+#include "platform/uikit/UIHookSlot.h"
 
 namespace {
 
@@ -30,27 +31,19 @@ CGSize clampedTo(CGSize size, CGSize available) {
 
 namespace {
 
-UIButton::PointInsideHook& pointInsideHook() {
-  static UIButton::PointInsideHook hook;
-  return hook;
+UIHookSlot<UIButton::PointInsideHook>& pointInsideHook() {
+  static UIHookSlot<UIButton::PointInsideHook> slot;
+  return slot;
 }
 
 }  // namespace
 
 bool UIButton::pointInside(CGPoint point, UIEvent* event) const {
-  if (const PointInsideHook& hook = pointInsideHook()) return hook(*this, point, event);
+  if (const PointInsideHook& hook = pointInsideHook().hook()) return hook(*this, point, event);
   return UIControl::pointInside(point, event);
 }
 
-bool UIButton::installPointInsideHook(PointInsideHook hook) {
-  bool installed = false;
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    pointInsideHook() = std::move(hook);
-    installed = true;
-  });
-  return installed;
-}
+bool UIButton::installPointInsideHook(PointInsideHook hook) { return pointInsideHook().install(std::move(hook)); }
 
 Ref<UIButton> UIButton::create(CGRect frame) {
   auto button = std::make_shared<UIButton>(frame);

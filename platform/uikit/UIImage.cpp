@@ -9,6 +9,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIHookSlot.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace {
@@ -35,9 +36,9 @@ NamedImageCache& namedImages() {
   return cache;
 }
 
-UIImage::NamedImageHook& namedImageHook() {
-  static UIImage::NamedImageHook hook;
-  return hook;
+UIHookSlot<UIImage::NamedImageHook>& namedImageHook() {
+  static UIHookSlot<UIImage::NamedImageHook> slot;
+  return slot;
 }
 
 std::atomic<uint64_t>& platformNamedLookups() {
@@ -67,21 +68,13 @@ Ref<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
 }
 
 Ref<UIImage> UIImage::imageNamed(const std::string& name, const Ref<NSBundle>& given) {
-  if (const NamedImageHook& hook = namedImageHook(); hook && !given) {
+  if (const NamedImageHook& hook = namedImageHook().hook(); hook && !given) {
     return hook(name, [](const std::string& looked) { return lookUpNamed(looked, nullptr); });
   }
   return lookUpNamed(name, given);
 }
 
-bool UIImage::installNamedImageHook(NamedImageHook hook) {
-  bool installed = false;
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    namedImageHook() = std::move(hook);
-    installed = true;
-  });
-  return installed;
-}
+bool UIImage::installNamedImageHook(NamedImageHook hook) { return namedImageHook().install(std::move(hook)); }
 
 uint64_t UIImage::platformNamedLookupCount() { return platformNamedLookups().load(); }
 

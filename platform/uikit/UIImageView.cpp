@@ -30,6 +30,11 @@ void UIImageView::setHighlighted(bool highlighted) {
 
 void UIImageView::tintColorDidChange() { updateContents(); }
 
+void UIImageView::didMoveToWindow() {
+  UIView::didMoveToWindow();
+  updateContents();
+}
+
 void UIImageView::updateContents() {
   const Ref<UIImage>& shown = highlighted_ && highlightedImage_ ? highlightedImage_ : image_;
   if (!shown) {

@@ -21,6 +21,8 @@ class UIImageView : public UIView {
   CGSize sizeThatFits(CGSize size) const override;
   CGSize intrinsicContentSize() const override;
   void tintColorDidChange() override;
+  // Entering a window sets the screen's scale on the layer; the contents keep the image's.
+  void didMoveToWindow() override;
   std::string className() const override { return "UIImageView"; }
 
  private:

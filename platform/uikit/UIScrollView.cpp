@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/uikit/CADisplayLink.h"
+#include "platform/uikit/UIHookSlot.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -454,25 +454,17 @@ void UIScrollView::handlePinch() {
 
 namespace {
 
-UIScrollView::ListLayoutHook& listLayoutHook() {
-  static UIScrollView::ListLayoutHook hook;
-  return hook;
+UIHookSlot<UIScrollView::ListLayoutHook>& listLayoutHook() {
+  static UIHookSlot<UIScrollView::ListLayoutHook> slot;
+  return slot;
 }
 
 }  // namespace
 
-bool UIScrollView::installListLayoutHook(ListLayoutHook hook) {
-  bool installed = false;
-  static std::once_flag once;
-  std::call_once(once, [&] {
-    listLayoutHook() = std::move(hook);
-    installed = true;
-  });
-  return installed;
-}
+bool UIScrollView::installListLayoutHook(ListLayoutHook hook) { return listLayoutHook().install(std::move(hook)); }
 
 void UIScrollView::layOutListThroughHook(const std::function<void()>& layout) {
-  if (const ListLayoutHook& hook = listLayoutHook()) {
+  if (const ListLayoutHook& hook = listLayoutHook().hook()) {
     hook(*this, layout);
   } else {
     layout();

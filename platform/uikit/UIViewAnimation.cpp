@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/CAAnimation.h"
+#include "platform/uikit/UIHookSlot.h"
 #include "platform/uikit/UIView.h"
 
 namespace {
@@ -139,14 +139,9 @@ struct OpenOldStyleBlock {
 
 thread_local std::vector<std::unique_ptr<OpenOldStyleBlock>> openOldStyleBlocks;
 
-UIViewAnimationBlockHooks& animationBlockHooks() {
-  static UIViewAnimationBlockHooks hooks;
-  return hooks;
-}
-
-std::once_flag& animationBlockHooksOnce() {
-  static std::once_flag once;
-  return once;
+UIHookSlot<UIViewAnimationBlockHooks>& animationBlockHooks() {
+  static UIHookSlot<UIViewAnimationBlockHooks> slot;
+  return slot;
 }
 
 OpenOldStyleBlock* innermostOldStyleBlock() {
@@ -288,7 +283,7 @@ void UIView::addKeyframeWithRelativeStartTime(double start, double relativeDurat
 }
 
 void UIView::beginAnimations(const std::optional<std::string>& identifier, const void* context) {
-  const UIViewAnimationBlockHooks& hooks = animationBlockHooks();
+  const UIViewAnimationBlockHooks& hooks = animationBlockHooks().hook();
   if (hooks.beginAnimations) {
     hooks.beginAnimations(identifier, context, [&] { beginOldStyleBlock(identifier, context); });
   } else {
@@ -297,7 +292,7 @@ void UIView::beginAnimations(const std::optional<std::string>& identifier, const
 }
 
 void UIView::commitAnimations() {
-  const UIViewAnimationBlockHooks& hooks = animationBlockHooks();
+  const UIViewAnimationBlockHooks& hooks = animationBlockHooks().hook();
   if (hooks.commitAnimations) {
     hooks.commitAnimations([] { commitOldStyleBlock(); });
   } else {
@@ -324,12 +319,7 @@ void UIView::setAnimationDidStopHandler(UIViewAnimationDidStopHandler handler) {
 }
 
 bool UIView::installAnimationBlockHooks(UIViewAnimationBlockHooks hooks) {
-  bool installed = false;
-  std::call_once(animationBlockHooksOnce(), [&] {
-    animationBlockHooks() = std::move(hooks);
-    installed = true;
-  });
-  return installed;
+  return animationBlockHooks().install(std::move(hooks));
 }
 
 void UIView::performWithoutAnimation(const std::function<void()>& block) {

@@ -12,7 +12,8 @@ struct Icon {
   const char* name;
   CGSize size;
 };
-const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"ic_close", {16, 16}}, {"ic_back", {12, 20}}};
+const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"ic_close", {16, 16}}, {"ic_back", {12, 20}},
+                       {"ic_nav", {22, 22}}, {"ic_nav_close", {22, 22}}, {"ic_checkmark_tiny", {12, 10}}};
 
 TEST(KitIconsTest, TheCommittedIconsAreWhatTheScriptDraws) {
   TempDir dir;

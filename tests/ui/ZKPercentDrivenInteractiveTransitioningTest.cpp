@@ -69,6 +69,28 @@ TEST(ZKPercentDrivenInteractiveTransitioningTest, StartingFreezesTheContainerAtZ
   EXPECT_EQ(scrub.driver->toViewController(), scrub.to);
 }
 
+// Records the changes it is told of.
+class DurationObserver : public NSObject {
+ public:
+  void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSKeyValueChangeRecord&,
+                              void*) override {
+    seen.push_back(keyPath + " = " + std::to_string(object->valueForKey(keyPath).asDouble()));
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(ZKPercentDrivenInteractiveTransitioningTest, TheDurationFollowsTheAnimatedTransitioningsForObservers) {
+  Scrub scrub;
+  auto observer = std::make_shared<DurationObserver>();
+  scrub.driver->addObserver(observer.get(), "duration", NSKeyValueObservingOptions{}, nullptr);
+  scrub.slide->setDuration(0.5);
+  EXPECT_EQ(scrub.driver->duration(), 0.5);
+  EXPECT_EQ(observer->seen, std::vector<std::string>{"duration = 0.500000"});
+  scrub.driver->updateInteractiveTransition(0.5);
+  EXPECT_DOUBLE_EQ(scrub.offset(), 0.25);
+  scrub.driver->removeObserver(observer.get(), "duration");
+}
+
 TEST(ZKPercentDrivenInteractiveTransitioningTest, FractionsAreClampedAndNotANumberIsIgnored) {
   struct Row {
     double fraction;

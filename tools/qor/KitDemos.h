@@ -7,3 +7,6 @@
 // selection marks ("kit-gl").
 Ref<UIWindow> kitTextDemo();
 Ref<UIWindow> kitGLDemo();
+// The kit's layout demo ("kit-layout"): views placed by kit anchors and guides
+// below a navigation bar's support guide, with the in-call status bar.
+Ref<UIWindow> kitLayoutDemo();

@@ -20,6 +20,7 @@
 #include "tools/qor/ControlsDemo.h"
 #include "tools/qor/KitAlertsDemo.h"
 #include "tools/qor/KitButtonsDemo.h"
+#include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
@@ -492,6 +493,8 @@ int run(const QorArguments& args) {
   else if (args[0] == "kit-text") window = kitTextDemo();
   else if (args[0] == "kit-gl") window = kitGLDemo();
   else if (args[0] == "kit-buttons") window = kitButtonsDemo();
+  else if (args[0] == "kit-controls") window = kitControlsDemo();
+  else if (args[0] == "kit-layout") window = kitLayoutDemo();
   else if (args[0] == "kit-alerts") window = kitAlertsDemo();
   else if (args[0] == "kit-hud") window = kitHudDemo();
   else if (args[0] == "paging") window = pagingDemo(&loadedPages);
@@ -500,7 +503,7 @@ int run(const QorArguments& args) {
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-alerts, kit-hud, paging, web-page)");
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, web-page)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -513,7 +516,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-alerts, kit-hud, paging, web-page) to a PNG at the screen's scale; --tree prints its views",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, web-page) to a PNG at the screen's scale; --tree prints its views",
                             run, "--device", "--tree"};
   return c;
 }

@@ -1,5 +1,10 @@
 #include "ui/controllers/ZKAnimatedTransitioning.h"
 
+Value ZKAnimatedTransitioning::valueForKey(const std::string& key) const {
+  if (key == "duration") return duration_;
+  return NSObject::valueForKey(key);
+}
+
 double ZKAnimatedTransitioning::transitionDuration(UIViewControllerContextTransitioning&) { return duration_; }
 
 void ZKAnimatedTransitioning::animateTransition(UIViewControllerContextTransitioning& context) {

@@ -42,8 +42,12 @@ class ZKAnimatedTransitioning : public NSObject,
   ZKAnimatedTransitioningMode mode() const { return mode_; }
   // Whether the running transition started interactively; false outside one.
   bool isInitiallyInteractive() const { return initiallyInteractive_; }
+  // Observable as "duration".
   double duration() const { return duration_; }
-  void setDuration(double duration) { duration_ = duration; }
+  void setDuration(double duration) {
+    changeValueForKey("duration", [&] { duration_ = duration; });
+  }
+  Value valueForKey(const std::string& key) const override;
 
   // UIViewControllerAnimatedTransitioning
   double transitionDuration(UIViewControllerContextTransitioning& context) override;

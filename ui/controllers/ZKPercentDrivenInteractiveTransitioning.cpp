@@ -21,6 +21,22 @@ double ZKPercentDrivenInteractiveTransitioning::duration() const {
   return animated ? animated->duration() : 0;
 }
 
+Value ZKPercentDrivenInteractiveTransitioning::valueForKey(const std::string& key) const {
+  if (key == "duration") return duration();
+  return NSObject::valueForKey(key);
+}
+
+Ref<NSObject> ZKPercentDrivenInteractiveTransitioning::objectValueForKey(const std::string& key) const {
+  if (key == "_animatedTransitioning") return animatedTransitioning();
+  return NSObject::objectValueForKey(key);
+}
+
+std::vector<std::string> ZKPercentDrivenInteractiveTransitioning::keyPathsForValuesAffectingValueForKey(
+    const std::string& key) const {
+  if (key == "duration") return {"_animatedTransitioning.duration"};
+  return NSObject::keyPathsForValuesAffectingValueForKey(key);
+}
+
 Ref<UIViewControllerContextTransitioning> ZKPercentDrivenInteractiveTransitioning::transitionContext() const {
   return context("transitionContext").selfAs<UIViewControllerContextTransitioning>();
 }

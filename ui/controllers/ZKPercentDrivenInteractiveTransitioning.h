@@ -25,7 +25,8 @@ class ZKPercentDrivenInteractiveTransitioning : public NSObject,
   ~ZKPercentDrivenInteractiveTransitioning() override;
 
   Ref<ZKAnimatedTransitioning> animatedTransitioning() const { return animatedTransitioning_.lock(); }
-  // The animated transitioning's duration; 0 once it is gone.
+  // The animated transitioning's duration; 0 once it is gone. Observable as
+  // "duration", which follows the animated transitioning's.
   double duration() const;
   // The last fraction set, 0...1; completion moves only the layer's offset.
   double percentComplete() const { return percentComplete_; }
@@ -48,6 +49,10 @@ class ZKPercentDrivenInteractiveTransitioning : public NSObject,
   Ref<UIViewControllerContextTransitioning> transitionContext() const;
   // The running display link, for tests; nullptr outside completion.
   const Ref<CADisplayLink>& displayLink() const { return displayLink_; }
+
+  Value valueForKey(const std::string& key) const override;
+  Ref<NSObject> objectValueForKey(const std::string& key) const override;
+  std::vector<std::string> keyPathsForValuesAffectingValueForKey(const std::string& key) const override;
 
  private:
   void setPercentComplete(double percentComplete);

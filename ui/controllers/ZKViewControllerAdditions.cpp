@@ -176,6 +176,8 @@ void dismiss(UIViewController& c, bool animated, std::function<void()> completio
 // --- Walks ---
 
 Ref<UIViewController> largestVisibleChild(UIViewController& controller) {
+  // A walk never loads views: children of an unloaded view are not visible.
+  if (!controller.isViewLoaded()) return nullptr;
   const Ref<UIView>& view = controller.view();
   const CGRect bounds = view->bounds();
   Ref<UIViewController> best;

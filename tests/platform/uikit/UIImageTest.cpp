@@ -8,6 +8,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -138,6 +139,18 @@ TEST(UIImageTest, TemplateImagesShowInTheTint) {
   EXPECT_NEAR(shown.red, 1, 0.01);
   EXPECT_NEAR(shown.alpha, 0.5, 0.01);  // the image's alpha is kept
   EXPECT_EQ(view->intrinsicContentSize(), CGSizeMake(2, 2));
+}
+
+TEST(UIImageTest, ImageViewsKeepTheImageScaleInAWindowOfAnotherScale) {
+  ScopedDeviceProfile pad("ipad");  // a screen of scale 1
+  Ref<UIImageView> view = UIImageView::create(solid({4, 4}, 3, UIColor::redColor()));
+  Ref<UIImageView> tinted =
+      UIImageView::create(solid({4, 4}, 3, UIColor::blackColor())->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate));
+  Ref<UIWindow> window = UIWindow::create();
+  window->addSubview(view);
+  window->addSubview(tinted);
+  EXPECT_EQ(view->layer()->contentsScale(), 3);
+  EXPECT_EQ(tinted->layer()->contentsScale(), 3);
 }
 
 TEST(UIColorTest, ComponentsRoundTrip) {

@@ -1,0 +1,16 @@
+#pragma once
+
+// The kit's two-column device tables: the 3.5- and 4-inch phones (the entries
+// "block@2x" and "block-568h@2x") take the tighter value, every other device
+// ("block-667h@2x", "block@3x", "block~ipad", "block~ipad@2x") the other. A
+// device that matches no entry is smaller still and takes the tighter value.
+// Resolved for the running device profile.
+bool zk_isSmallPhoneDeviceClass();
+
+inline double zk_deviceClassValue(double smallPhones, double otherDevices) {
+  return zk_isSmallPhoneDeviceClass() ? smallPhones : otherDevices;
+}
+
+// A position floored to the main screen's device pixels (rounding to the
+// nearest is roundToScreenPixel of platform/uikit/CTFramesetter.h).
+double zk_floorToPixel(double points);
