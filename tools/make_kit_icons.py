@@ -10,6 +10,10 @@ tint it as a template.
   ic_nav        22 x 22  three bars, the tab bar's fold button
   ic_nav_close  22 x 22  a cross, the fold button while unfolded
   ic_checkmark_tiny 12 x 10  a small check mark
+  ic_close_s    10 x 10  a small cross, for alert bars
+  ic_happy      24 x 24  a smiling face in a ring
+  ic_sad        24 x 24  a frowning face in a ring
+  ic_wagtail    24 x 24  a wagtail, the spinner's centre
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -54,6 +58,54 @@ def stroke(points, width):
         return False
 
     return inside
+
+
+def ellipse(cx, cy, rx, ry, angle=0.0):
+    """Filled ellipse turned by `angle` radians."""
+    cos, sin = math.cos(angle), math.sin(angle)
+
+    def inside(x, y):
+        dx, dy = x - cx, y - cy
+        u, v = dx * cos + dy * sin, -dx * sin + dy * cos
+        return (u / rx) ** 2 + (v / ry) ** 2 <= 1
+
+    return inside
+
+
+def polygon(points):
+    """Filled polygon, even-odd."""
+
+    def inside(x, y):
+        result = False
+        for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
+            if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
+                result = not result
+        return result
+
+    return inside
+
+
+def arc(cx, cy, radius, start, end, steps=16):
+    """Points along a circle from `start` to `end` degrees (y down)."""
+    return [
+        (cx + radius * math.cos(math.radians(start + (end - start) * i / steps)),
+         cy + radius * math.sin(math.radians(start + (end - start) * i / steps)))
+        for i in range(steps + 1)
+    ]
+
+
+def face(mouth):
+    """A 24-point face in a ring, its mouth a line through the points."""
+    return {
+        "size": (24, 24),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ring(12, 12, 10.75, 1.5)),
+            ("add", disc(8.5, 9.5, 1.5)),
+            ("add", disc(15.5, 9.5, 1.5)),
+            ("add", stroke(mouth, 1.5)),
+        ],
+    }
 
 
 ICONS = {
@@ -104,6 +156,30 @@ ICONS = {
         "size": (12, 10),
         "color": (0xFF, 0xFF, 0xFF),
         "shapes": [("add", stroke([(1.75, 5.25), (4.6, 8), (10.25, 2)], 1.5))],
+    },
+    "ic_close_s": {
+        "size": (10, 10),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(1.5, 1.5), (8.5, 8.5)], 1.5)),
+            ("add", stroke([(8.5, 1.5), (1.5, 8.5)], 1.5)),
+        ],
+    },
+    "ic_happy": face(arc(12, 12.5, 5, 30, 150)),
+    "ic_sad": face(arc(12, 21, 5, 235, 305)),
+    "ic_wagtail": {
+        "size": (24, 24),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ellipse(11, 13, 6, 3.6, math.radians(-12))),
+            ("add", disc(16.6, 9.4, 2.8)),
+            ("add", polygon([(18.8, 8.4), (22.6, 9.4), (18.8, 10.6)])),
+            ("add", stroke([(6, 14.5), (1.5, 17.5)], 2)),
+            ("add", stroke([(10, 16.4), (9.4, 20.5)], 0.8)),
+            ("add", stroke([(12.4, 16.2), (12.8, 20.5)], 0.8)),
+            ("cut", disc(17.3, 8.8, 0.7)),
+            ("cut", stroke([(8.5, 12), (13, 13.5)], 0.8)),
+        ],
     },
 }
 

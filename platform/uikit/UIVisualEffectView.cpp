@@ -63,7 +63,7 @@ class CABackdropLayer : public CALayer {
 CGColor UIBlurEffect::tint() const {
   switch (style_) {
     case UIBlurEffectStyleExtraLight:
-      return {0.97, 0.97, 0.97, 0.6};
+      return {1, 1, 1, 0.7};
     case UIBlurEffectStyleDark:
       return {0.11, 0.11, 0.11, 0.73};
     default:

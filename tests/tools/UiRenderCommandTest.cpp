@@ -31,7 +31,7 @@ int largestDifference(const CGImage& a, const CGImage& b) {
 TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
   TempDir dir;
   for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system", "kit-text", "kit-gl",
-                           "kit-layout", "paging", "kit-buttons", "kit-controls"}) {
+                           "kit-layout", "paging", "kit-buttons", "kit-controls", "kit-alerts", "kit-hud"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) {
       std::string name = std::string(demo) + "-" + profile + ".png";
       std::string output;

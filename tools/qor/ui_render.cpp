@@ -18,6 +18,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/ControlsDemo.h"
+#include "tools/qor/KitAlertsDemo.h"
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
@@ -494,6 +495,8 @@ int run(const QorArguments& args) {
   else if (args[0] == "kit-buttons") window = kitButtonsDemo();
   else if (args[0] == "kit-controls") window = kitControlsDemo();
   else if (args[0] == "kit-layout") window = kitLayoutDemo();
+  else if (args[0] == "kit-alerts") window = kitAlertsDemo();
+  else if (args[0] == "kit-hud") window = kitHudDemo();
   else if (args[0] == "paging") window = pagingDemo(&loadedPages);
   else if (args[0] == "reader-page") {
     std::string error;
@@ -505,7 +508,7 @@ int run(const QorArguments& args) {
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, paging, reader-page, web-page)");
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, web-page)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -518,7 +521,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree] [--pulled]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, paging, reader-page, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
                             run, "--device", "--tree --pulled"};
   return c;
 }

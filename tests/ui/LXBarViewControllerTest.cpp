@@ -1,0 +1,166 @@
+#include "ui/bars/LXBarViewController.h"
+#include "ui/bars/ZKBlurredBackgroundView.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIWindow.h"
+#include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/LXViewControllerStyle.h"
+#include "ui/controls/LXDismissButton.h"
+#include "ui/controls/LXGoBackButton.h"
+#include "ui/controls/ZKSeparatorView.h"
+#include "ui/look/ZKColorUtilities.h"
+#include "ui/look/ZKUIInterface.h"
+
+namespace {
+
+// The app delegate records a 20-point status bar at start-up.
+class StatusBar {
+ public:
+  explicit StatusBar(double height) { lx_setStatusBarHeight(height); }
+  ~StatusBar() { lx_setStatusBarHeight(0); }
+};
+
+TEST(LXBarViewControllerTest, SideInsetsFollowTheDevice) {
+  struct Case {
+    const char* profile;
+    double inset;
+  } cases[] = {{"iphone-3.5", 13}, {"iphone-4", 13}, {"iphone-4.7", 15}, {"iphone-5.5", 15}, {"ipad", 15}};
+  for (const Case& c : cases) {
+    ScopedDeviceProfile profile(c.profile);
+    auto controller = LXBarViewController::create();
+    EXPECT_EQ(controller->barInsets(), (UIEdgeInsets{0, c.inset, 0, c.inset})) << c.profile;
+    EXPECT_EQ(lx_style(*controller), 0u);
+    EXPECT_EQ(controller->barHeight(), 44);
+    EXPECT_TRUE(controller->containsStatusBar());
+    EXPECT_FALSE(controller->contentView());
+  }
+}
+
+TEST(LXBarViewControllerTest, BarIsSixtyFourHighUnderAStatusBarAndFortyFourWithout) {
+  ScopedDeviceProfile profile("iphone-4.7");
+  StatusBar statusBar(20);
+  Ref<UIWindow> window = UIWindow::create();
+  auto controller = LXBarViewController::create();
+  window->setRootViewController(controller);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  EXPECT_EQ(controller->bar()->frame(), CGRectMake(0, 0, 375, 64));
+  EXPECT_EQ(controller->bar()->statusBarHeight(), 20);
+  EXPECT_EQ(controller->contentView()->frame(), CGRectMake(0, 0, 375, 667));
+  // The bar lies above the content.
+  EXPECT_EQ(controller->view()->subviews().back(), controller->bar());
+  EXPECT_EQ(controller->objectValueForKey("bar"), controller->bar());
+
+  auto bare = LXBarViewController::create();
+  bare->setContainsStatusBar(false);
+  bare->loadViewIfNeeded();
+  EXPECT_EQ(bare->bar()->frame().size.height, 44);
+  // Later changes do not move the bar.
+  bare->setBarHeight(80);
+  bare->view()->layoutIfNeeded();
+  EXPECT_EQ(bare->bar()->frame().size.height, 44);
+  pumpMainUntilIdle();
+}
+
+TEST(LXBarViewControllerTest, LeftItemKinds) {
+  ScopedDeviceProfile profile("iphone-4.7");
+  auto controller = LXBarViewController::create();
+  for (uint64_t kind : {0, 5, 9}) {
+    controller->setLeftItem(1);
+    ASSERT_TRUE(controller->leftItemView());
+    controller->setLeftItem(kind);
+    EXPECT_FALSE(controller->leftItemView()) << kind;
+  }
+  struct Case {
+    uint64_t kind;
+    bool goBack;
+    uint64_t style;
+  } cases[] = {{1, true, 0}, {2, false, 0}, {3, true, 1}, {4, false, 1}};
+  for (const Case& c : cases) {
+    controller->setLeftItem(c.kind);
+    const Ref<UIView>& item = controller->leftItemView();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->bounds().size, (CGSize{37, 37}));
+    if (c.goBack) {
+      auto* button = dynamic_cast<LXGoBackButton*>(item.get());
+      ASSERT_TRUE(button) << c.kind;
+      EXPECT_EQ(button->buttonStyle(), c.style);
+    } else {
+      auto* button = dynamic_cast<LXDismissButton*>(item.get());
+      ASSERT_TRUE(button) << c.kind;
+      EXPECT_EQ(button->buttonStyle(), c.style);
+      // Its hit area reaches the bar's edge and 5 points towards the title.
+      EXPECT_EQ(button->hitTestInsets(), (UIEdgeInsets{0, -15, 0, -5}));
+    }
+  }
+}
+
+TEST(LXBarViewControllerTest, TwoTitlesOneLabelAndOtherTitleViews) {
+  auto controller = LXBarViewController::create();
+  EXPECT_FALSE(controller->barTitle());
+  controller->setBarTitle("Notes");
+  Ref<UIView> label = controller->barTitleView();
+  ASSERT_TRUE(dynamic_cast<LXBarTitleLabel*>(label.get()));
+  EXPECT_TRUE(controller->bar()->showsBottomLine());
+  controller->setBarTitle("Highlights");
+  EXPECT_EQ(controller->barTitleView(), label);
+  EXPECT_EQ(controller->barTitle(), "Highlights");
+  EXPECT_GT(label->bounds().size.width, 0);
+
+  controller->setBarTitleView(UIView::create(CGRectMake(0, 0, 100, 30)));
+  EXPECT_FALSE(controller->barTitle());
+  controller->setBarTitle("Again");
+  EXPECT_NE(controller->barTitleView(), label);
+  EXPECT_TRUE(dynamic_cast<LXBarTitleLabel*>(controller->barTitleView().get()));
+  // A plain label counts as a title too.
+  Ref<UILabel> plain = UILabel::create();
+  plain->setText("Plain");
+  controller->setBarTitleView(plain);
+  EXPECT_EQ(controller->barTitle(), "Plain");
+}
+
+TEST(LXBarViewControllerTest, ColoursAtEachLayoutFollowTheStyle) {
+  ScopedDeviceProfile profile("iphone-4.7");
+  Ref<UIWindow> window = UIWindow::create();
+  auto controller = LXBarViewController::create();
+  controller->setBarTitle("Settings");
+  controller->setLeftItem(2);
+  window->setRootViewController(controller);
+  window->makeKeyAndVisible();
+  struct Case {
+    uint64_t style;
+    bool dark;
+  } cases[] = {{1, true}, {0, false}, {2, false}, {7, false}};
+  for (const Case& c : cases) {
+    set_lx_style(*controller, c.style);
+    controller->view()->setNeedsLayout();
+    window->layoutIfNeeded();
+    auto* title = dynamic_cast<UILabel*>(controller->barTitleView().get());
+    auto* dismiss = dynamic_cast<LXDismissButton*>(controller->leftItemView().get());
+    if (c.dark) {
+      EXPECT_EQ(controller->bar()->backgroundColor()->CGColor(), zk_darkBackgroundColor()->colorWithAlphaComponent(0.95)->CGColor());
+      EXPECT_TRUE(controller->bar()->backgroundView()->isHidden());
+      EXPECT_TRUE(UIColorsEqual(title->textColor(), UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+      EXPECT_EQ(dismiss->theme(), 1u);
+      EXPECT_TRUE(UIColorsEqual(controller->bar()->bottomLineColor(), UIColor::colorWithRed(34 / 255.0, 34 / 255.0, 34 / 255.0, 1)));
+    } else {
+      EXPECT_FALSE(controller->bar()->backgroundView()->isHidden()) << c.style;
+      EXPECT_TRUE(UIColorsEqual(title->textColor(), zk_blackColor()));
+      EXPECT_EQ(dismiss->theme(), 0u);
+      EXPECT_TRUE(UIColorsEqual(controller->contentView()->backgroundColor(), zk_lightBackgroundColor()));
+      EXPECT_TRUE(UIColorsEqual(controller->bar()->bottomLineColor(), zk_lightGrayColor()));
+    }
+  }
+  // A content colour lasts until the next layout pass.
+  controller->setContentViewBackgroundColor(UIColor::redColor());
+  EXPECT_TRUE(UIColorsEqual(controller->contentView()->backgroundColor(), UIColor::redColor()));
+  controller->view()->setNeedsLayout();
+  window->layoutIfNeeded();
+  EXPECT_TRUE(UIColorsEqual(controller->contentView()->backgroundColor(), zk_lightBackgroundColor()));
+  pumpMainUntilIdle();
+}
+
+}  // namespace
