@@ -286,6 +286,9 @@ void LXReaderPublicationEndingPageView::setState(uint64_t state) {
     userRatingValue_ = std::numeric_limits<float>::quiet_NaN();
     price_ = std::nullopt;
     setNeedsUpdatePageConstraints();
+    // The constructor enters this state before the page is owned; its first
+    // layout pass and restyle come on entering a window.
+    if (weak_from_this().expired()) return;
     layoutIfNeeded();
     updateAppearanceForStyle(themeStyleType());
     return;
