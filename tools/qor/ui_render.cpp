@@ -20,6 +20,7 @@
 #include "tools/qor/ControlsDemo.h"
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
 
@@ -474,11 +475,14 @@ int run(const QorArguments& args) {
   auto deviceOption = args.options.find("--device");
   const std::string device = deviceOption == args.options.end() ? "" : deviceOption->second;
   const bool tree = args.hasFlag("--tree");
+  auto themeOption = args.options.find("--theme");
+  const bool themeIsDark = themeOption != args.options.end() && themeOption->second == "dark";
   std::optional<ScopedDeviceProfile> profile;
   if (!device.empty()) {
     if (!DeviceProfile::named(device)) return qorFailure("ui-render", "unknown device profile '" + device + "'");
     profile.emplace(device);
   }
+  std::shared_ptr<void> keepAlive;
   Ref<UIWindow> window;
   std::string loadedPages;
   if (args[0] == "layers") window = layersDemo();
@@ -492,12 +496,13 @@ int run(const QorArguments& args) {
   else if (args[0] == "kit-gl") window = kitGLDemo();
   else if (args[0] == "kit-buttons") window = kitButtonsDemo();
   else if (args[0] == "paging") window = pagingDemo(&loadedPages);
+  else if (args[0].starts_with("reader-")) window = readerPageDemo(args[0], themeIsDark, keepAlive);
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, web-page)");
+  if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, web-page, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -509,9 +514,9 @@ int run(const QorArguments& args) {
 }
 
 const QorCommand& command() {
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, web-page) to a PNG at the screen's scale; --tree prints its views",
-                            run, "--device", "--tree"};
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree]",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, web-page, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted) to a PNG at the screen's scale; --theme dark for the reader pages; --tree prints its views",
+                            run, "--device --theme", "--tree"};
   return c;
 }
 

@@ -141,7 +141,7 @@ TEST_F(LXReaderNotPurchasedPageViewTest, OfferShowsBothButtonsAtTheBottom) {
   auto coin = title->attributeAtIndexAs<LXReaderHVKCoinTextAttachment>(NSAttachmentAttributeName, 19);
   ASSERT_TRUE(coin);
   EXPECT_EQ(coin->container(), page->chapterPurchaseButton());
-  EXPECT_EQ(page->publicationPurchaseButton()->attributedTitle()->string(), "Buy the whole work | \uFFFC 18.00");
+  EXPECT_EQ(page->publicationPurchaseButton()->attributedTitle()->string(), "Buy all chapters | \uFFFC 18.00");
 
   // Taps hand over the publication and the chapter.
   page->publicationPurchaseButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
