@@ -128,6 +128,20 @@ TEST(LXReaderHVKCoinTextAttachmentTest, PrefixedTitleHasCoinAndBlankOnlyWhenNotE
   EXPECT_EQ(priced->utf16().substr(1), u" 128");
 }
 
+TEST(LXReaderHVKCoinTextAttachmentTest, LabelBindsTwentyThousandCoinsInOnePass) {
+  auto text = NSMutableAttributedString::create();
+  const size_t count = 20000;
+  for (size_t i = 0; i < count; ++i) {
+    text->appendAttributedString(*lx_reader_attributedStringWithHVKCoinTextAttachment());
+    text->appendAttributedString(NSAttributedString(" 1"));
+  }
+  auto label = UILabel::create();
+  label->setAttributedText(text);
+  size_t bound = 0;
+  for (uint64_t i = 0; i < text->length(); i += 3) bound += coinOf(*text, i)->container() == label;
+  EXPECT_EQ(bound, count);
+}
+
 TEST(LXReaderHVKCoinTextAttachmentDeathTest, UnknownSizeClassOrContainerStops) {
   auto text = textWithCoin({}, 7);
   EXPECT_DEATH(coinOf(*text, 1)->imageForCharacterIndex(*text, 1), "Unrecognized size class 7.");
