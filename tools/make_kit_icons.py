@@ -14,6 +14,15 @@ tint it as a template.
   ic_happy      24 x 24  a smiling face in a ring
   ic_sad        24 x 24  a frowning face in a ring
   ic_wagtail    24 x 24  a wagtail, the spinner's centre
+  ic_hvkcoin    14 x 14  the credit coin: a disc with a ring and a bar cut out
+  ic_hvkcoin_s  11 x 11  the same coin for small text
+  ic_writing    14 x 14  a pencil over a line
+  ic_purchase   16 x 16  a shopping bag
+  ic_subscription 16 x 16  a bookmark ribbon with a plus
+  ic_refresh    16 x 16  an open circular arrow
+  ic_gift_wagtail 96 x 64  a wagtail carrying a letter
+  ic_mullo_scratch_book_day / _night  96 x 72  an open, scratched book (day
+                and night colours)
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -60,6 +69,10 @@ def stroke(points, width):
     return inside
 
 
+def box(left, top, right, bottom):
+    return lambda x, y: left <= x <= right and top <= y <= bottom
+
+
 def ellipse(cx, cy, rx, ry, angle=0.0):
     """Filled ellipse turned by `angle` radians."""
     cos, sin = math.cos(angle), math.sin(angle)
@@ -104,6 +117,30 @@ def face(mouth):
             ("add", disc(8.5, 9.5, 1.5)),
             ("add", disc(15.5, 9.5, 1.5)),
             ("add", stroke(mouth, 1.5)),
+        ],
+    }
+
+
+def coin(size):
+    c = size / 2
+    return [
+        ("add", disc(c, c, c)),
+        ("cut", ring(c, c, size * 0.32, size * 0.09)),
+        ("cut", box(c - size * 0.05, size * 0.3, c + size * 0.05, size * 0.7)),
+    ]
+
+
+def book(color):
+    return {
+        "size": (96, 72),
+        "color": color,
+        "shapes": [
+            ("add", polygon([(6, 14), (46, 8), (48, 62), (6, 66)])),
+            ("add", polygon([(50, 8), (90, 14), (90, 66), (48, 62)])),
+            ("cut", stroke([(14, 24), (38, 21)], 2)),
+            ("cut", stroke([(14, 34), (38, 31)], 2)),
+            ("cut", stroke([(58, 21), (82, 24)], 2)),
+            ("cut", stroke([(56, 38), (70, 28), (66, 46), (82, 36)], 2.5)),
         ],
     }
 
@@ -181,6 +218,60 @@ ICONS = {
             ("cut", stroke([(8.5, 12), (13, 13.5)], 0.8)),
         ],
     },
+    "ic_hvkcoin": {"size": (14, 14), "color": (0, 0, 0), "shapes": coin(14)},
+    "ic_hvkcoin_s": {"size": (11, 11), "color": (0, 0, 0), "shapes": coin(11)},
+    "ic_writing": {
+        "size": (14, 14),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", stroke([(3, 10), (10.5, 2.5)], 2.6)),
+            ("add", box(1, 12.5, 13, 13.5)),
+        ],
+    },
+    "ic_purchase": {
+        "size": (16, 16),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", ring(8, 5.5, 3, 1.4)),
+            ("cut", box(0, 5.5, 16, 16)),
+            ("add", polygon([(2.5, 5.5), (13.5, 5.5), (14.5, 15), (1.5, 15)])),
+        ],
+    },
+    "ic_subscription": {
+        "size": (16, 16),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", polygon([(3, 1), (13, 1), (13, 15), (8, 11), (3, 15)])),
+            ("cut", box(7.3, 3, 8.7, 9)),
+            ("cut", box(5, 5.3, 11, 6.7)),
+        ],
+    },
+    "ic_refresh": {
+        "size": (16, 16),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", ring(8, 8.5, 5.5, 1.6)),
+            ("cut", polygon([(8, 8.5), (16, 0), (16, 6)])),
+            ("add", polygon([(10.5, 0.5), (15, 4.5), (9.5, 6.5)])),
+        ],
+    },
+    "ic_gift_wagtail": {
+        "size": (96, 64),
+        "color": (0x80, 0x80, 0x80),
+        "shapes": [
+            ("add", disc(40, 34, 14)),
+            ("add", disc(58, 22, 8)),
+            ("add", polygon([(64, 20), (74, 23), (64, 25)])),
+            ("add", stroke([(28, 40), (6, 52)], 5)),
+            ("cut", disc(60, 20, 1.6)),
+            ("add", polygon([(70, 28), (92, 28), (92, 44), (70, 44)])),
+            ("cut", stroke([(71, 29), (81, 37), (91, 29)], 1.2)),
+            ("add", stroke([(38, 48), (36, 60)], 1.5)),
+            ("add", stroke([(44, 48), (46, 60)], 1.5)),
+        ],
+    },
+    "ic_mullo_scratch_book_day": book((0x99, 0x99, 0x99)),
+    "ic_mullo_scratch_book_night": book((0x55, 0x55, 0x55)),
 }
 
 

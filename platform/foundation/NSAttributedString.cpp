@@ -206,6 +206,10 @@ bool NSAttributedString::isEqualToAttributedString(const NSAttributedString& oth
 
 void NSMutableAttributedString::replace(NSRange range, std::u16string_view text, const std::vector<Run>* runs) {
   range = clamped(range);
+  if (range.length == 0 && range.location == text_.size()) {
+    appendRuns(text, runs);
+    return;
+  }
   NSAttributes inherited;
   if (!text_.empty()) inherited = attributesAtIndex(range.length > 0 || range.location == 0 ? range.location
                                                                                             : range.location - 1);
@@ -234,6 +238,24 @@ void NSMutableAttributedString::replace(NSRange range, std::u16string_view text,
     if (!runs_.empty() && runs_.back().attributes == run.attributes) continue;
     runs_.push_back(std::move(run));
   }
+}
+
+// Text built piece by piece grows at its end: only the new runs are added, so
+// a string of many appended pieces is built in linear time.
+void NSMutableAttributedString::appendRuns(std::u16string_view text, const std::vector<Run>* runs) {
+  if (text.empty()) return;
+  const uint64_t start = text_.size();
+  if (!runs) {
+    // New text continues the last run (or starts one without attributes).
+    if (runs_.empty()) runs_.push_back({0, {}});
+  } else {
+    for (const Run& run : *runs) {
+      if (!runs_.empty() && runs_.back().attributes == run.attributes) continue;
+      runs_.push_back({run.start + start, run.attributes});
+    }
+  }
+  text_.append(text);
+  noteMutation();
 }
 
 void NSMutableAttributedString::replaceCharactersInRange(NSRange range, std::string_view utf8) {

@@ -210,5 +210,6 @@ class NSMutableAttributedString : public NSAttributedString {
 
  private:
   void replace(NSRange range, std::u16string_view text, const std::vector<Run>* runs);
+  void appendRuns(std::u16string_view text, const std::vector<Run>* runs);
   void editAttributes(NSRange range, const std::function<void(NSAttributes&)>& edit);
 };

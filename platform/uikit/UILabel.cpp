@@ -4,6 +4,27 @@
 
 #include "platform/uikit/UIGraphics.h"
 
+namespace {
+
+UILabelHooks& labelHooks() {
+  static UILabelHooks installed;
+  return installed;
+}
+
+bool& labelHooksInstalled() {
+  static bool installed = false;
+  return installed;
+}
+
+}  // namespace
+
+bool UILabel::installHooks(UILabelHooks installed) {
+  if (labelHooksInstalled()) return false;
+  labelHooksInstalled() = true;
+  labelHooks() = std::move(installed);
+  return true;
+}
+
 UILabel::UILabel(CGRect frame)
     : UIView(frame),
       attributedText_(std::make_shared<NSAttributedString>()),
@@ -43,6 +64,7 @@ void UILabel::setText(const std::string& text) {
 }
 
 void UILabel::setAttributedText(const Ref<NSAttributedString>& text) {
+  if (labelHooks().willSetAttributedText) labelHooks().willSetAttributedText(*this, text);
   auto copy = text ? std::make_shared<NSMutableAttributedString>(*text) : std::make_shared<NSMutableAttributedString>();
   if (text) {
     // Runs without a font or colour take the label's.

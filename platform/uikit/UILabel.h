@@ -1,11 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIView.h"
+
+class UILabel;
+
+// The kit's replacement for a method exchange on labels, installed once at start-up.
+struct UILabelHooks {
+  // Runs at the start of every setAttributedText, with the text as given.
+  std::function<void(UILabel& label, const Ref<NSAttributedString>& text)> willSetAttributedText;
+};
 
 // Read-only text in one or more lines. The label's font, colour, alignment and
 // line-break mode apply to the whole text; attributed text keeps its own runs.
@@ -14,6 +23,9 @@ class UILabel : public UIView {
  public:
   static Ref<UILabel> create(CGRect frame = CGRectZero) { return std::make_shared<UILabel>(frame); }
   explicit UILabel(CGRect frame = CGRectZero);
+
+  // Installs the hooks; only the first call counts. Returns whether it did.
+  static bool installHooks(UILabelHooks hooks);
 
   std::string text() const { return attributedText_->string(); }
   void setText(const std::string& text);

@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,41 @@ TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
       EXPECT_GE(difference, 0) << name;
       EXPECT_LE(difference, 8) << name;
     }
+    }
+  }
+}
+
+TEST(UiRenderCommand, ReaderPagesMatchTheirGoldens) {
+  TempDir dir;
+  struct Shot {
+    const char* demo;
+    const char* profile;
+    bool dark;
+  };
+  std::vector<Shot> shots;
+  for (const char* demo : {"reader-beginning", "reader-ending", "reader-not-purchased", "reader-gift", "reader-corrupted"}) {
+    shots.push_back({demo, "iphone-4.7", false});
+    shots.push_back({demo, "ipad", false});
+    shots.push_back({demo, "iphone-4.7", true});
+  }
+  for (const Shot& shot : shots) {
+    std::string name = std::string(shot.demo) + "-" + shot.profile + (shot.dark ? "-dark" : "") + ".png";
+    std::string output;
+    int status = runCommand(qorExecutable() + " ui-render " + shot.demo + " " + dir.file(name) + " --device " +
+                                shot.profile + (shot.dark ? " --theme dark" : ""),
+                            &output, true);
+    ASSERT_EQ(status, 0) << output;
+    Data rendered = Data::contentsOfFile(dir.file(name));
+    if (updatingGoldens()) {
+      ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+    }
+    Ref<CGImage> image = CGImage::createWithData(rendered);
+    Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
+    ASSERT_TRUE(image) << name;
+    ASSERT_TRUE(golden) << name;
+    int difference = largestDifference(*image, *golden);
+    EXPECT_GE(difference, 0) << name << ": size " << image->width() << "x" << image->height();
+    EXPECT_LE(difference, 8) << name;
   }
 }
 

@@ -22,6 +22,7 @@
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
 
@@ -471,16 +472,22 @@ Ref<UIWindow> textDemo() {
   return window;
 }
 
+constexpr const char* kDemoNames =
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
+
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
   auto deviceOption = args.options.find("--device");
   const std::string device = deviceOption == args.options.end() ? "" : deviceOption->second;
   const bool tree = args.hasFlag("--tree");
+  auto themeOption = args.options.find("--theme");
+  const bool themeIsDark = themeOption != args.options.end() && themeOption->second == "dark";
   std::optional<ScopedDeviceProfile> profile;
   if (!device.empty()) {
     if (!DeviceProfile::named(device)) return qorFailure("ui-render", "unknown device profile '" + device + "'");
     profile.emplace(device);
   }
+  std::shared_ptr<void> keepAlive;
   Ref<UIWindow> window;
   std::string loadedPages;
   if (args[0] == "layers") window = layersDemo();
@@ -503,12 +510,13 @@ int run(const QorArguments& args) {
     window = readerPageDemo(args.hasFlag("--pulled"), error);
     if (!window) return qorFailure("ui-render", "reader-page: " + error);
   }
+  else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, web-page)");
+  if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -520,9 +528,11 @@ int run(const QorArguments& args) {
 }
 
 const QorCommand& command() {
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree] [--pulled]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
-                            run, "--device", "--tree --pulled"};
+  static const std::string summary = std::string("Render a demo window (") + kDemoNames +
+                                     ") to a PNG at the screen's scale; --theme dark for the reader's special pages; "
+                                     "--tree prints its views; --pulled pulls the reader page down";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled]",
+                            summary.c_str(), run, "--device --theme", "--tree --pulled"};
   return c;
 }
 

@@ -171,4 +171,22 @@ TEST(NSAttributedStringTest, EveryChangeRaisesTheMutationCountAndAssociationsSta
   EXPECT_EQ(s.associatedObject(&key), nullptr);
 }
 
+TEST(NSMutableAttributedStringTest, AppendingManyPiecesKeepsRunsAndIsLinear) {
+  auto text = NSMutableAttributedString::create();
+  const size_t pieces = 100000;
+  for (size_t i = 0; i < pieces; ++i) {
+    text->appendAttributedString(NSAttributedString("ab", {{"mark", double(i % 2)}}));
+  }
+  text->appendAttributedString(NSAttributedString("c"));
+  text->replaceCharactersInRange({text->length(), 0}, "d");  // plain text continues the last run
+  ASSERT_EQ(text->length(), 2 * pieces + 2);
+  EXPECT_EQ(text->runCount(), pieces + 1);
+  EXPECT_EQ(text->numberAttributeAtIndex("mark", 2 * pieces - 1, -1), 1);
+  EXPECT_EQ(text->numberAttributeAtIndex("mark", 2 * pieces + 1, -1), -1);
+  // Equal neighbours merge across the seam.
+  auto merged = NSMutableAttributedString::create("x", {{"mark", 1.0}});
+  merged->appendAttributedString(NSAttributedString("y", {{"mark", 1.0}}));
+  EXPECT_EQ(merged->runCount(), 1u);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
@@ -132,6 +134,25 @@ TEST(UILabelTest, HostileTextAndSizesNeitherCrashNorStall) {
   }
   label->setText("");
   EXPECT_EQ(label->intrinsicContentSize(), CGSizeZero);
+}
+
+TEST(UILabelHooksTest, HookSeesEveryAttributedTextAsGivenAndInstallsOnce) {
+  static std::vector<std::string> seen;
+  static const UILabel* lastLabel = nullptr;
+  const bool first = UILabel::installHooks({[](UILabel& label, const Ref<NSAttributedString>& text) {
+    lastLabel = &label;
+    seen.push_back(text ? text->string() : "<nil>");
+  }});
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(UILabel::installHooks({}));
+  auto label = UILabel::create();
+  label->setAttributedText(NSAttributedString::create("one"));
+  label->setAttributedText(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "<nil>"}));
+  EXPECT_EQ(lastLabel, label.get());
+  // The text reaches the label unchanged after the hook.
+  label->setAttributedText(NSAttributedString::create("two"));
+  EXPECT_EQ(label->text(), "two");
 }
 
 }  // namespace
