@@ -30,87 +30,47 @@ int largestDifference(const CGImage& a, const CGImage& b) {
   return largest;
 }
 
-TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
+// Renders one demo in a fresh app home and compares it with its golden, named
+// after the demo, its variant and the device.
+void expectMatchesGolden(const std::string& demo, const std::string& profile, const std::string& variant = "",
+                         const std::string& options = "") {
   TempDir dir;
+  const std::string name = demo + (variant.empty() ? "" : "-" + variant) + "-" + profile + ".png";
+  std::string output;
+  const int status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " + demo + " " +
+                                    dir.file(name) + " --device " + profile + options,
+                                &output, true);
+  ASSERT_EQ(status, 0) << name << ": " << output;
+  Data rendered = Data::contentsOfFile(dir.file(name));
+  if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+  Ref<CGImage> image = CGImage::createWithData(rendered);
+  Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
+  ASSERT_TRUE(image) << name;
+  ASSERT_TRUE(golden) << name;
+  const int difference = largestDifference(*image, *golden);
+  EXPECT_GE(difference, 0) << name << ": size " << image->width() << "x" << image->height();
+  EXPECT_LE(difference, 8) << name;
+}
+
+TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
   for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system", "kit-text", "kit-gl",
                            "kit-layout", "paging", "kit-buttons", "kit-controls", "kit-alerts", "kit-hud"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) {
-      std::string name = std::string(demo) + "-" + profile + ".png";
-      std::string output;
-      int status = runCommand(qorExecutable() + " ui-render " + demo + " " + dir.file(name) + " --device " + profile,
-                              &output, true);
-      ASSERT_EQ(status, 0) << output;
-      Data rendered = Data::contentsOfFile(dir.file(name));
-      if (updatingGoldens()) {
-        ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
-      }
-      Ref<CGImage> image = CGImage::createWithData(rendered);
-      Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
-      ASSERT_TRUE(image) << name;
-      ASSERT_TRUE(golden) << name;
-      int difference = largestDifference(*image, *golden);
-      EXPECT_GE(difference, 0) << name << ": size " << image->width() << "x" << image->height();
-      EXPECT_LE(difference, 8) << name;
-    }
+    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
   }
 }
 
 TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
-  TempDir dir;
-  for (const char* variant : {"", " --pulled"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) {
-      const std::string name =
-          std::string("reader-page") + (*variant ? "-pulled-" : "-") + profile + ".png";
-      std::string output;
-      const int status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render reader-page " +
-                                        dir.file(name) + " --device " + profile + variant,
-                                    &output, true);
-      ASSERT_EQ(status, 0) << output;
-      Data rendered = Data::contentsOfFile(dir.file(name));
-      if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
-      Ref<CGImage> image = CGImage::createWithData(rendered);
-      Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
-      ASSERT_TRUE(image) << name;
-      ASSERT_TRUE(golden) << name;
-      const int difference = largestDifference(*image, *golden);
-      EXPECT_GE(difference, 0) << name;
-      EXPECT_LE(difference, 8) << name;
-    }
-    }
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    expectMatchesGolden("reader-page", profile);
+    expectMatchesGolden("reader-page", profile, "pulled", " --pulled");
   }
 }
 
-TEST(UiRenderCommand, ReaderPagesMatchTheirGoldens) {
-  TempDir dir;
-  struct Shot {
-    const char* demo;
-    const char* profile;
-    bool dark;
-  };
-  std::vector<Shot> shots;
+TEST(UiRenderCommand, ReaderSpecialPagesMatchTheirGoldens) {
   for (const char* demo : {"reader-beginning", "reader-ending", "reader-not-purchased", "reader-gift", "reader-corrupted"}) {
-    shots.push_back({demo, "iphone-4.7", false});
-    shots.push_back({demo, "ipad", false});
-    shots.push_back({demo, "iphone-4.7", true});
-  }
-  for (const Shot& shot : shots) {
-    std::string name = std::string(shot.demo) + "-" + shot.profile + (shot.dark ? "-dark" : "") + ".png";
-    std::string output;
-    int status = runCommand(qorExecutable() + " ui-render " + shot.demo + " " + dir.file(name) + " --device " +
-                                shot.profile + (shot.dark ? " --theme dark" : ""),
-                            &output, true);
-    ASSERT_EQ(status, 0) << output;
-    Data rendered = Data::contentsOfFile(dir.file(name));
-    if (updatingGoldens()) {
-      ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
-    }
-    Ref<CGImage> image = CGImage::createWithData(rendered);
-    Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
-    ASSERT_TRUE(image) << name;
-    ASSERT_TRUE(golden) << name;
-    int difference = largestDifference(*image, *golden);
-    EXPECT_GE(difference, 0) << name << ": size " << image->width() << "x" << image->height();
-    EXPECT_LE(difference, 8) << name;
+    expectMatchesGolden(demo, "iphone-4.7");
+    expectMatchesGolden(demo, "ipad");
+    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
   }
 }
 
