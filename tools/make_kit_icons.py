@@ -7,6 +7,8 @@ tint it as a template.
   ic_unchecked  22 x 22  a grey ring
   ic_close      16 x 16  a cross of two round-capped strokes
   ic_back       12 x 20  a chevron pointing left
+  ic_underline, ic_underline_cancel, ic_annotation, ic_share, ic_copy,
+  ic_correction  22 x 22  the selection menu's white item masks
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -79,6 +81,60 @@ ICONS = {
         "size": (12, 20),
         "color": (0x33, 0x33, 0x33),
         "shapes": [("add", stroke([(10, 2), (2, 10), (10, 18)], 2.5))],
+    },
+    # The selection menu's items, white masks shown in the button's colour.
+    "ic_underline": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(6, 3), (6, 10), (8, 13.5), (11, 14.5), (14, 13.5), (16, 10), (16, 3)], 2)),
+            ("add", stroke([(4, 19), (18, 19)], 1.5)),
+        ],
+    },
+    "ic_underline_cancel": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(6, 3), (6, 10), (8, 13.5), (11, 14.5), (14, 13.5), (16, 10), (16, 3)], 2)),
+            ("add", stroke([(4, 19), (18, 19)], 1.5)),
+            ("cut", stroke([(3, 2), (19, 18)], 3.5)),
+            ("add", stroke([(3, 2), (19, 18)], 1.5)),
+        ],
+    },
+    "ic_annotation": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(5, 17), (15.5, 6.5)], 3)),
+            ("add", stroke([(17, 5), (18, 4)], 3)),
+            ("add", stroke([(3, 20), (19, 20)], 1.5)),
+        ],
+    },
+    "ic_share": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(8, 9), (4.5, 9), (4.5, 19.5), (17.5, 19.5), (17.5, 9), (14, 9)], 1.5)),
+            ("add", stroke([(11, 14), (11, 2.5)], 1.5)),
+            ("add", stroke([(7.5, 6), (11, 2.5), (14.5, 6)], 1.5)),
+        ],
+    },
+    "ic_copy": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(8, 3), (18.5, 3), (18.5, 15), (8, 15), (8, 3)], 1.5)),
+            ("add", stroke([(4, 7), (4, 19.5), (14.5, 19.5), (14.5, 17.5)], 1.5)),
+        ],
+    },
+    "ic_correction": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", ring(11, 11, 9, 1.5)),
+            ("add", stroke([(11, 6), (11, 12)], 2)),
+            ("add", disc(11, 15.5, 1.2)),
+        ],
     },
 }
 
