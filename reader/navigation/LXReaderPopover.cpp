@@ -399,6 +399,8 @@ void LXReaderPopover::presentFromRect(CGRect source, const Ref<UIView>& view, bo
   else y = CGRectGetMinY(source) - size.height;
   CGRect frame = CGRectMake(x, y, size.width, size.height);
   setFrame(window ? view->convertRectToView(frame, window) : frame);
+  // The content is in place before it starts to show.
+  layoutIfNeeded();
 
   Weak<LXReaderPopover> weakSelf = selfAs<LXReaderPopover>();
   UIView::animateWithDuration(
