@@ -9,6 +9,8 @@ tint it as a template.
   ic_back       12 x 20  a chevron pointing left
   ic_underline, ic_underline_cancel, ic_annotation, ic_share, ic_copy,
   ic_correction  22 x 22  the selection menu's white item masks
+  ic_loupe     119 x 119  the magnifier's frame, a rim around a round window
+                          centred at (59.5, 57.5), radius 57, left clear
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -135,6 +137,12 @@ ICONS = {
             ("add", stroke([(11, 6), (11, 12)], 2)),
             ("add", disc(11, 15.5, 1.2)),
         ],
+    },
+    # The window inside the rim is where the magnifier shows the page.
+    "ic_loupe": {
+        "size": (119, 119),
+        "color": (0x9A, 0x9A, 0x9A),
+        "shapes": [("add", ring(59.5, 57.5, 58.25, 2.5))],
     },
 }
 
