@@ -30,6 +30,7 @@ const std::vector<DeviceProfile>& DeviceProfile::all() {
       {"ipad", "iPad2,1", kIdiomPad, 768, 1024, 1, kSystemVersion},
       {"ipad-retina", "iPad4,1", kIdiomPad, 768, 1024, 2, kSystemVersion},
       {"ipad-pro-12.9", "iPad6,7", kIdiomPad, 1024, 1366, 2, kSystemVersion},
+      {"ipad-mini", "iPad2,5", kIdiomPad, 768, 1024, 1, kSystemVersion},
   };
   return profiles;
 }

@@ -119,7 +119,7 @@ class UIView : public UIResponder, public CALayerDelegate {
 
   // --- Appearance -------------------------------------------------------------
   double alpha() const { return layer_->opacity(); }
-  void setAlpha(double alpha);
+  virtual void setAlpha(double alpha);
   bool isHidden() const { return layer_->isHidden(); }
   virtual void setHidden(bool hidden);
   bool clipsToBounds() const { return layer_->masksToBounds(); }

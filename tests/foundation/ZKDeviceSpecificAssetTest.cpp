@@ -46,6 +46,7 @@ TEST(DeviceSpecificAsset, SuffixListOfEveryProfile) {
       {"ipad-pro-12.9",
        {"-1366h~ipad@2x", "~ipad@2x", "-1366h~ipad", "~ipad", "-1366h@2x", "@2x", "-1366h", ""},
        "retina tablet"},
+      {"ipad-mini", {"~ipad", ""}, "tablet"},
   };
   ASSERT_EQ(std::size(cases), DeviceProfile::all().size());
   for (const Case& c : cases) {

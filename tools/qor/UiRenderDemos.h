@@ -13,3 +13,9 @@ Ref<UIWindow> systemDemo();
 // half-way from the last page of chapter 0 to the first of chapter 2; the loaded
 // pages, one "page (chapter, page)" line each, go to `loadedPages`.
 Ref<UIWindow> pagingDemo(std::string* loadedPages);
+
+// A content page of the sample book's first chapter rendered by a reader
+// context, with header, footer, bookmark ribbon, a selection, an underline,
+// a badge of three notes and a highlighted note; pulled 60 points down
+// (unbookmarked) when asked. nullptr with the reason in `error`.
+Ref<UIWindow> readerPageDemo(bool pulled, std::string& error);

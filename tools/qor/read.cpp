@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "Command.h"
+#include "ReaderBook.h"
 #include "app/LXAppContext.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
@@ -43,7 +44,8 @@ class PictureDrawable : public LXReaderDrawable {
  public:
   explicit PictureDrawable(std::string path) : path_(std::move(path)) {}
   std::string renderingIdentifier() override { return path_; }
-  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images) override {
+  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images,
+                  LXReaderTextSelectionMnemonicProvider*) override {
     const CGRect screen = UIScreen::mainScreen()->bounds();
     const double scale = UIScreen::mainScreen()->scale();
     Ref<VXBitmap> bitmap = VXBitmap::bitmapWithSize({screen.size.width * scale, screen.size.height * scale},
@@ -78,41 +80,6 @@ bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
   return false;
 }
 
-// The works id of the book: its manifest's "id", else one made from the
-// book's path, so that two books never share cache directories.
-uint64_t worksIDOfBook(const fs::path& book, const Value& manifest) {
-  if (const Value* id = manifest.find("id"); id && id->isNumber() && id->asUInt64() > 0) return id->asUInt64();
-  uint64_t hash = 1469598103934665603ull;
-  for (unsigned char c : book.string()) hash = (hash ^ c) * 1099511628211ull;
-  return (hash & 0x7fffffff) | 0x40000000;
-}
-
-// The book as an installed works of the user: links to its manifest and
-// packages, so the book itself is never written; the caches grow beside them.
-std::string installBook(const fs::path& book, const std::string& worksDirectory) {
-  std::error_code error;
-  fs::create_directories(worksDirectory, error);
-  if (error) return "cannot make " + worksDirectory + ": " + error.message();
-  // Links the book still has are replaced in place below, never removed: another
-  // render may be reading through them.
-  for (const fs::directory_entry& entry : fs::directory_iterator(worksDirectory, error)) {
-    if (entry.is_symlink() && !fs::exists(book / entry.path().filename())) fs::remove(entry.path(), error);
-  }
-  for (const fs::directory_entry& entry : fs::directory_iterator(book, error)) {
-    const std::string name = entry.path().filename().string();
-    const bool package = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-    if (name != "manifest" && !package) continue;
-    // Made aside and renamed over: another render of the book on this home may link at the same time.
-    const fs::path link = fs::path(worksDirectory) / name;
-    const fs::path staged = fs::path(worksDirectory) / (name + ".link-" + std::to_string(::getpid()));
-    fs::remove(staged, error);
-    fs::create_symlink(fs::absolute(entry.path()), staged, error);
-    if (!error) fs::rename(staged, link, error);
-    if (error) return "cannot link " + name + ": " + error.message();
-  }
-  return {};
-}
-
 int run(const QorArguments& args);
 
 const QorCommand& command() {
@@ -144,34 +111,14 @@ int run(const QorArguments& args) {
     profile.emplace(it->second);
   }
 
-  bool readable = false;
-  Data manifestData = Data::contentsOfFile((book / "manifest").string(), &readable);
-  std::optional<Value> manifest = readable ? NSJSONSerialization::JSONObjectWithData(manifestData) : std::nullopt;
-  if (!manifest || !manifest->isDictionary())
-    return qorFailure(kName, "cannot read the works manifest " + (book / "manifest").string());
-
-  // Layouts depend on the screen, which their stamps do not record: every
-  // device profile reads as a user of its own, with caches of its own.
-  const auto& profiles = DeviceProfile::all();
-  const DeviceProfile& device = DeviceProfile::current();
-  uint64_t userID = 1;
-  for (size_t i = 0; i < profiles.size(); ++i)
-    if (profiles[i].name == device.name) userID = 1 + i;
-  // A fresh runtime gives the shared context a file manager rooted in APP_HOME.
-  LXAppContext::sharedContext()->clearUserRuntime();
-  Ref<LXFileManager> files = LXAppContext::sharedContext()->fileManager();
-  files->router()->setUserID(userID);
-
-  const uint64_t worksID = worksIDOfBook(book, *manifest);
-  if (std::string failure = installBook(book, *files->router()->pathForWorksID(worksID)); !failure.empty())
-    return qorFailure(kName, failure);
+  std::string failure;
+  Ref<LXReaderContext> context = openReaderBook(book, failure);
+  if (!context) return qorFailure(kName, failure);
   std::error_code error;
   fs::create_directories(out, error);
   if (error) return qorFailure(kName, "cannot make " + out + ": " + error.message());
 
   const auto started = std::chrono::steady_clock::now();
-  auto publication = LXWorksPublication::publicationWithWorks(LXWorks::worksWithID(worksID));
-  auto context = LXReaderContext::contextWithPublication(publication);
   context->setContentStyleType(size);
   context->setThemeStyleType(theme);
 

@@ -27,6 +27,7 @@ class VXTextSelectionMnemonicInfo;
 class VXTextSelectionStorage;
 struct VXTextLocation;
 class VXImageAttachmentManager;
+class LXReaderTextSelectionMnemonicProvider;
 class _LXVXLayoutEngine;
 
 using LXReaderContextChapterStatus = uint64_t;
@@ -67,10 +68,13 @@ class LXReaderDrawable {
   // Replaced whenever the drawable is reused or cleared; read from any thread.
   virtual std::string renderingIdentifier() = 0;
   virtual void invalidateRendering() {}
+  // Draws the marks of the page shown again, leaving the page as it is.
   virtual void redisplayTextSelections() {}
   // Called on the rendering queue. The point is the page's lower-left corner in
-  // the flipped space of the screen's content rectangle.
-  virtual void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* imageAttachmentManager) = 0;
+  // the flipped space of the screen's content rectangle. A nullptr page clears
+  // the drawable; a nullptr provider means the drawable's own marks.
+  virtual void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* imageAttachmentManager,
+                          LXReaderTextSelectionMnemonicProvider* textSelectionMnemonicProvider) = 0;
 };
 
 // The reader's model of one open publication: its style manager, the request

@@ -34,7 +34,10 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
                                 const std::string& identifier) {
   auto current = [&]() -> Ref<LXReaderDrawable> {
     Ref<LXReaderDrawable> drawable = weakDrawable.lock();
-    return drawable && drawable->renderingIdentifier() == identifier ? drawable : nullptr;
+    if (drawable && drawable->renderingIdentifier() == identifier) return drawable;
+    // A drawable is a view: if this job holds the last reference, it goes away on main.
+    if (drawable) DispatchQueue::main()->async([drawable = std::move(drawable)] {});
+    return nullptr;
   };
   if (!current()) return;
   // Held for the whole job, so the cache keeps its chapter while it draws.
@@ -65,5 +68,7 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
   lx_reader_setPageIndex(*page, pageIndex);
   const CGPoint origin = originForPage(page->size(), manager->contentRectForScreenBounds(true),
                                        hold.chapter->chapterTypesettingStyle() == 1);
-  drawable->renderPage(page, origin, hold.cache.get());
+  drawable->renderPage(page, origin, hold.cache.get(), nullptr);
+  // A drawable is a view: if this job holds the last reference, it goes away on main.
+  DispatchQueue::main()->async([drawable = std::move(drawable)] {});
 }

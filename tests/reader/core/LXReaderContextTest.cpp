@@ -68,8 +68,10 @@ class RecordingDrawable : public LXReaderDrawable {
     std::lock_guard lock(mutex);
     return identifier;
   }
-  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images) override {
+  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images,
+                  LXReaderTextSelectionMnemonicProvider* marks) override {
     std::lock_guard lock(mutex);
+    withProvider = marks != nullptr;
     drawn = page;
     origin = point;
     manager = images;
@@ -80,6 +82,8 @@ class RecordingDrawable : public LXReaderDrawable {
   Ref<VXPage> drawn;
   CGPoint origin;
   VXImageAttachmentManager* manager = nullptr;
+  // The context leaves the marks to the drawable itself.
+  bool withProvider = true;
   std::atomic<int> renders{0};
 };
 
@@ -250,6 +254,7 @@ TEST_F(LXReaderContextTest, RendersOnTheRenderingQueueAndReportsAPageThatIsNotTh
     EXPECT_EQ(lx_reader_context(*drawable->drawn), context);
     EXPECT_TRUE(lx_reader_backgroundColor(*drawable->drawn));
     EXPECT_NE(drawable->manager, nullptr);
+    EXPECT_FALSE(drawable->withProvider);
   }
 
   NotificationCounter failed(LXReaderContextDidFailToRenderPageNotification);

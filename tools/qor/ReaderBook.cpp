@@ -1,0 +1,77 @@
+#include "ReaderBook.h"
+
+#include <system_error>
+
+#include <unistd.h>
+
+#include "app/LXAppContext.h"
+#include "app/LXFileManager.h"
+#include "app/LXFileRouter.h"
+#include "data/LXWorks.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "reader/core/chapter/LXWorksPublication.h"
+
+namespace fs = std::filesystem;
+
+// The works id of the book: its manifest's "id", else one made from the
+// book's path, so that two books never share cache directories.
+uint64_t worksIDOfBook(const fs::path& book, const Value& manifest) {
+  if (const Value* id = manifest.find("id"); id && id->isNumber() && id->asUInt64() > 0) return id->asUInt64();
+  uint64_t hash = 1469598103934665603ull;
+  for (unsigned char c : book.string()) hash = (hash ^ c) * 1099511628211ull;
+  return (hash & 0x7fffffff) | 0x40000000;
+}
+
+// The book as an installed works of the user: links to its manifest and
+// packages, so the book itself is never written; the caches grow beside them.
+std::string installBook(const fs::path& book, const std::string& worksDirectory) {
+  std::error_code error;
+  fs::create_directories(worksDirectory, error);
+  if (error) return "cannot make " + worksDirectory + ": " + error.message();
+  // Links the book still has are replaced in place below, never removed: another
+  // render may be reading through them.
+  for (const fs::directory_entry& entry : fs::directory_iterator(worksDirectory, error)) {
+    if (entry.is_symlink() && !fs::exists(book / entry.path().filename())) fs::remove(entry.path(), error);
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(book, error)) {
+    const std::string name = entry.path().filename().string();
+    const bool package = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    if (name != "manifest" && !package) continue;
+    // Made aside and renamed over: another render of the book on this home may link at the same time.
+    const fs::path link = fs::path(worksDirectory) / name;
+    const fs::path staged = fs::path(worksDirectory) / (name + ".link-" + std::to_string(::getpid()));
+    fs::remove(staged, error);
+    fs::create_symlink(fs::absolute(entry.path()), staged, error);
+    if (!error) fs::rename(staged, link, error);
+    if (error) return "cannot link " + name + ": " + error.message();
+  }
+  return {};
+}
+
+Ref<LXReaderContext> openReaderBook(const fs::path& book, std::string& failure) {
+  bool readable = false;
+  Data manifestData = Data::contentsOfFile((book / "manifest").string(), &readable);
+  std::optional<Value> manifest = readable ? NSJSONSerialization::JSONObjectWithData(manifestData) : std::nullopt;
+  if (!manifest || !manifest->isDictionary()) {
+    failure = "cannot read the works manifest " + (book / "manifest").string();
+    return nullptr;
+  }
+  // Layouts depend on the screen, which their stamps do not record: every
+  // device profile reads as a user of its own, with caches of its own.
+  const auto& profiles = DeviceProfile::all();
+  const DeviceProfile& device = DeviceProfile::current();
+  uint64_t userID = 1;
+  for (size_t i = 0; i < profiles.size(); ++i)
+    if (profiles[i].name == device.name) userID = 1 + i;
+  // A fresh runtime gives the shared context a file manager rooted in APP_HOME.
+  LXAppContext::sharedContext()->clearUserRuntime();
+  Ref<LXFileManager> files = LXAppContext::sharedContext()->fileManager();
+  files->router()->setUserID(userID);
+
+  const uint64_t worksID = worksIDOfBook(book, *manifest);
+  if (failure = installBook(book, *files->router()->pathForWorksID(worksID)); !failure.empty()) return nullptr;
+  auto publication = LXWorksPublication::publicationWithWorks(LXWorks::worksWithID(worksID));
+  return LXReaderContext::contextWithPublication(publication);
+}

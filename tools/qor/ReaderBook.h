@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/foundation/Value.h"
+#include "reader/core/context/LXReaderContext.h"
+
+// A works directory (a manifest and numbered chapter packages, such as the
+// sample book) read as the reader reads an installed works.
+
+// The works id of the book: its manifest's "id", else one made from the
+// book's path, so that two books never share cache directories.
+uint64_t worksIDOfBook(const std::filesystem::path& book, const Value& manifest);
+// The book as an installed works of the user: links to its manifest and
+// packages, so the book itself is never written; the caches grow beside them.
+// An error text, or "".
+std::string installBook(const std::filesystem::path& book, const std::string& worksDirectory);
+// Installs the book for the device's own user in APP_HOME and opens a reader
+// context over it; nullptr with the reason in `failure`.
+Ref<LXReaderContext> openReaderBook(const std::filesystem::path& book, std::string& failure);
