@@ -77,6 +77,29 @@ TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
+  TempDir dir;
+  for (const char* demo : {"reader-selection-menu", "reader-footnote"}) {
+    for (const char* profile : {"iphone-4.7", "ipad"}) {
+      const std::string name = std::string(demo) + "-" + profile + ".png";
+      std::string output;
+      const int status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " + demo + " " +
+                                        dir.file(name) + " --device " + profile,
+                                    &output, true);
+      ASSERT_EQ(status, 0) << output;
+      Data rendered = Data::contentsOfFile(dir.file(name));
+      if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+      Ref<CGImage> image = CGImage::createWithData(rendered);
+      Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
+      ASSERT_TRUE(image) << name;
+      ASSERT_TRUE(golden) << name;
+      const int difference = largestDifference(*image, *golden);
+      EXPECT_GE(difference, 0) << name;
+      EXPECT_LE(difference, 8) << name;
+    }
+  }
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

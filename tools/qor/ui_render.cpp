@@ -497,12 +497,17 @@ int run(const QorArguments& args) {
     window = readerPageDemo(args.hasFlag("--pulled"), error);
     if (!window) return qorFailure("ui-render", "reader-page: " + error);
   }
+  else if (args[0] == "reader-selection-menu" || args[0] == "reader-footnote") {
+    std::string error;
+    window = args[0] == "reader-footnote" ? readerFootnoteDemo(error) : readerSelectionMenuDemo(error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
+  }
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
-  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, reader-page, web-page)");
+  else return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, reader-page, reader-selection-menu, reader-footnote, web-page)");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
   if (!image || !image->pngData().writeToFile(args[1])) {
@@ -515,7 +520,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--tree] [--pulled]",
-                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, reader-page, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
+                            "Render a demo window (layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, paging, reader-page, reader-selection-menu, reader-footnote, web-page) to a PNG at the screen's scale; --tree prints its views; --pulled pulls the reader page down",
                             run, "--device", "--tree --pulled"};
   return c;
 }

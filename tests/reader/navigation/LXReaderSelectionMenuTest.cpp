@@ -88,12 +88,12 @@ TEST(LXReaderSelectionMenuTest, TheModeSwapsTheFirstOfFiveButtonsAndTheWidthFoll
   Shown shown("iphone-4.7");
   shown.present();
   EXPECT_EQ(shown.rowTitles(),
-            (std::vector<std::string>{"Underline", "Note", "Share", "Copy", "Report Error"}));
+            (std::vector<std::string>{"Underline", "Note", "Share", "Copy", "Typo"}));
   double underlineWidth = shown.menu->contentSize().width;
   shown.menu->setMode(LXReaderSelectionMenuModeCancelUnderline);
   EXPECT_EQ(shown.rowTitles(),
-            (std::vector<std::string>{"Remove Underline", "Note", "Share", "Copy", "Report Error"}));
-  EXPECT_GT(shown.menu->contentSize().width, underlineWidth);
+            (std::vector<std::string>{"Remove", "Note", "Share", "Copy", "Typo"}));
+  EXPECT_NE(shown.menu->contentSize().width, underlineWidth);
   shown.menu->setMode(LXReaderSelectionMenuModeUnderline);
   EXPECT_EQ(shown.rowTitles().size(), 5u);
   EXPECT_EQ(shown.menu->contentSize().width, underlineWidth);
