@@ -127,7 +127,7 @@ class _LXReaderSelectionMenuContentView : public UIView {
   }
 
   CGSize intrinsicContentSize() const override;
-  CGSize sizeThatFits(CGSize size) const override { return intrinsicContentSize(); }
+  CGSize sizeThatFits(CGSize) const override { return intrinsicContentSize(); }
   // A zero-width frame takes the screen's width.
   void setFrame(CGRect frame) override;
   // Hands the new size to the menu holding the view.
