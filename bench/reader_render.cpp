@@ -33,7 +33,8 @@ constexpr uint64_t kLongWorksID = 2;
 class BitmapDrawable : public LXReaderDrawable {
  public:
   std::string renderingIdentifier() override { return "bench"; }
-  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images) override {
+  void renderPage(const Ref<VXPage>& page, CGPoint point, VXImageAttachmentManager* images,
+                  LXReaderTextSelectionMnemonicProvider*) override {
     const CGRect screen = UIScreen::mainScreen()->bounds();
     const double scale = UIScreen::mainScreen()->scale();
     Ref<VXBitmap> bitmap = VXBitmap::bitmapWithSize({screen.size.width * scale, screen.size.height * scale},

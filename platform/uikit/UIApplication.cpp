@@ -7,7 +7,10 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/NSTimer.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
 
+#include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 
@@ -43,6 +46,20 @@ bool UIApplication::sendAction(const Action& action, UIResponder* target, NSObje
   if (!receiver) return false;
   action(*receiver, sender, event);
   return true;
+}
+
+void UIApplication::becomeActive() {
+  requireMainThread("UIApplication::becomeActive");
+  if (state_ == UIApplicationState::Active) return;
+  state_ = UIApplicationState::Active;
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(UIApplicationDidBecomeActiveNotification, this);
+}
+
+void UIApplication::resignActive() {
+  requireMainThread("UIApplication::resignActive");
+  if (state_ != UIApplicationState::Active) return;
+  state_ = UIApplicationState::Inactive;
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(UIApplicationWillResignActiveNotification, this);
 }
 
 void UIApplication::windowDidBecomeVisible(UIWindow* window) {

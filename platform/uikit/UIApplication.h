@@ -21,6 +21,8 @@ inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 // Time the system grants a background task before it calls the expiration handler.
 inline constexpr double kUIBackgroundTaskSeconds = 180;
 
+enum class UIApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
+
 // The running application: its windows, the key window, the status bar and
 // the delivery of actions along the responder chain.
 class UIApplication : public UIResponder {
@@ -53,6 +55,16 @@ class UIApplication : public UIResponder {
   double backgroundTimeRemaining() const;
   size_t liveBackgroundTaskCount() const;
 
+  // Whether the app is in front and receiving events; inactive until the
+  // program entry makes it active.
+  UIApplicationState applicationState() const { return state_; }
+  // The app came to the front: posts UIApplicationDidBecomeActiveNotification
+  // (sender: the application) when it was not active. Main thread.
+  void becomeActive();
+  // The app is about to leave the front: posts
+  // UIApplicationWillResignActiveNotification when it was active. Main thread.
+  void resignActive();
+
   // For windows: shown or hidden, made key.
   void windowDidBecomeVisible(UIWindow* window);
   void windowDidBecomeHidden(UIWindow* window);
@@ -77,6 +89,7 @@ class UIApplication : public UIResponder {
   UIBackgroundTaskIdentifier lastBackgroundTask_ = UIBackgroundTaskInvalid;
   Weak<UIWindow> keyWindow_;
   uint64_t showCount_ = 0;
+  UIApplicationState state_ = UIApplicationState::Inactive;
   bool statusBarHidden_ = false;
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
 };

@@ -143,7 +143,10 @@ void UIScrollView::setContentSize(CGSize size) {
   contentSize_ = {std::max(0.0, size.width), std::max(0.0, size.height)};
 }
 
-void UIScrollView::setContentInset(UIEdgeInsets insets) { contentInset_ = insets; }
+void UIScrollView::setContentInset(UIEdgeInsets insets) {
+  contentInset_ = insets;
+  contentInsetDidChange();
+}
 
 CGPoint UIScrollView::minimumContentOffset() const { return {-contentInset_.left, -contentInset_.top}; }
 

@@ -138,6 +138,8 @@ class UIScrollView : public UIView {
   void willMoveToWindow(UIWindow* newWindow) override;
   // Called when the offset moved, before the delegate hears of it: where lists tile.
   virtual void contentOffsetDidChange() {}
+  // Called after setContentInset.
+  virtual void contentInsetDidChange() {}
 
  private:
   enum class Motion { None, Deceleration, SpringBack, PageSnap, Animation, ScrollToTop, ZoomAnimation };

@@ -12,7 +12,8 @@ void JSContext::setObject(const std::string& name, std::map<std::string, Functio
   if (changed_) changed_();
 }
 
-std::string JSContext::installScript() const {
+std::string JSContext::installScript(const std::string& bridgeURLPrefix) const {
+  std::string prefix = NSJSONSerialization::dataWithJSONObject(Value(bridgeURLPrefix)).value_or("\"\"");
   std::string script;
   for (const auto& [name, value] : globals_) {
     std::string key = NSJSONSerialization::dataWithJSONObject(Value(name)).value_or("\"\"");
@@ -27,7 +28,7 @@ std::string JSContext::installScript() const {
       // for a native answer.
       script += "window[" + objectKey + "][" + functionKey +
                 "]=function(){var a=Array.prototype.map.call(arguments,function(x){return String(x);});"
-                "var r=new XMLHttpRequest();r.open('GET','qor://bridge/'+encodeURIComponent(" + objectKey +
+                "var r=new XMLHttpRequest();r.open('GET'," + prefix + "+encodeURIComponent(" + objectKey +
                 ")+'/'+encodeURIComponent(" + functionKey +
                 ")+'?'+encodeURIComponent(JSON.stringify(a)),false);r.send();"
                 "if(r.status!==200)throw new Error('bridge refused');return r.responseText;};";

@@ -23,8 +23,9 @@ class JSContext {
   // Called after every change, so that a page already shown gets it too.
   void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
-  // The script that installs everything into a page.
-  std::string installScript() const;
+  // The script that installs everything into a page; the functions call
+  // `bridgeURLPrefix` + "OBJECT/FUNCTION?ARGUMENTS".
+  std::string installScript(const std::string& bridgeURLPrefix) const;
   // Calls a function; nullopt when there is no such object or function.
   std::optional<std::string> call(const std::string& object, const std::string& function,
                                   const std::vector<std::string>& arguments) const;

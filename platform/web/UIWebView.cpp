@@ -9,14 +9,8 @@
 namespace {
 
 constexpr double kSynchronousScriptCapSeconds = 5;
-constexpr const char* kBridgePrefix = "qor://bridge/";
-constexpr const char* kBridgeInstall = "qor://bridge/~install";
-
-// Runs at the start of every document: asks for the bridge, which only a
-// trusted page gets.
-constexpr const char* kBridgeLoader =
-    "(function(){try{var r=new XMLHttpRequest();r.open('GET','qor://bridge/~install',false);r.send();"
-    "if(r.status===200&&r.responseText)(0,eval)(r.responseText);}catch(e){}})();";
+// Allowed navigations remembered until the main frame's load starts.
+constexpr size_t kAllowedRequestsKept = 16;
 
 std::optional<std::string> percentDecoded(const std::string& text) {
   char* decoded = g_uri_unescape_string(text.c_str(), nullptr);
@@ -31,13 +25,11 @@ std::optional<std::string> percentDecoded(const std::string& text) {
 Ref<UIWebView> UIWebView::create(CGRect frame) { return std::make_shared<UIWebView>(frame); }
 
 UIWebView::UIWebView(CGRect frame) : WebPageView(frame) {
-  javaScriptContext_.setChangeHandler([this] {
-    if (hasPage() && trustsCurrentPage()) page()->evaluateJavaScript(javaScriptContext_.installScript(), nullptr);
-  });
+  javaScriptContext_.setChangeHandler([this] { refreshBridge(); });
 }
 
-void UIWebView::pageWasCreated(WebPage& page) {
-  page.addDocumentStartScript(kBridgeLoader);
+std::string UIWebView::bridgeScript(const std::string& secret) const {
+  return javaScriptContext_.installScript(bridgeURLPrefix(secret));
 }
 
 void UIWebView::failForWantOfDisplay() {
@@ -75,24 +67,48 @@ std::optional<std::string> UIWebView::stringByEvaluatingJavaScriptFromString(con
   return answer->value_or("");
 }
 
-void UIWebView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+void UIWebView::decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
   bool allow = true;
   if (auto delegate = delegate_.lock()) {
     allow = delegate->shouldStartLoadWithRequest(*this, navigation.request,
                                                  static_cast<UIWebViewNavigationType>(navigation.type));
   }
-  if (allow && navigation.mainFrame && !navigation.newWindow) request_ = navigation.request;
+  // Frames inside the page are asked about alike; the main frame's load,
+  // when it starts, picks its own request out of these.
+  if (allow && !navigation.newWindow) {
+    if (allowedRequests_.size() == kAllowedRequestsKept) allowedRequests_.erase(allowedRequests_.begin());
+    allowedRequests_.push_back(navigation.request);
+  }
   decide(allow);
 }
 
+void UIWebView::adoptMainFrameRequest() {
+  std::string url = page()->url();
+  for (auto it = allowedRequests_.rbegin(); it != allowedRequests_.rend(); ++it) {
+    if (it->URL() && it->URL()->absoluteString() == url) {
+      request_ = *it;
+      allowedRequests_.clear();
+      return;
+    }
+  }
+  allowedRequests_.clear();
+  if (!request_ || !request_->URL() || request_->URL()->absoluteString() != url) request_ = NSURLRequest(NSURL::URLWithString(url));
+}
+
+void UIWebView::pageLoadRedirected() {
+  WebPageView::pageLoadRedirected();
+  adoptMainFrameRequest();
+}
+
 void UIWebView::pageLoadStarted() {
+  WebPageView::pageLoadStarted();
+  adoptMainFrameRequest();
   loadFailed_ = false;
   if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
 }
 
 void UIWebView::pageLoadFinished() {
-  mirrorScrollPosition();
-  requestSnapshot();
+  pageContentLoaded();
   // WebKit ends a failed load as well; its delegate heard of the failure.
   if (loadFailed_) return;
   if (auto delegate = delegate_.lock()) delegate->webViewDidFinishLoad(*this);
@@ -103,12 +119,9 @@ void UIWebView::pageLoadFailed(const Ref<NSError>& error, bool) {
   if (auto delegate = delegate_.lock()) delegate->didFailLoadWithError(*this, error);
 }
 
-std::optional<WebSchemeReply> UIWebView::bridgeRequest(const std::string& url) {
-  if (url == kBridgeInstall) {
-    return WebSchemeReply{200, "text/javascript; charset=utf-8", Data(javaScriptContext_.installScript())};
-  }
-  // qor://bridge/OBJECT/FUNCTION?ARGUMENTS (a JSON array of strings)
-  std::string rest = url.substr(std::string_view(kBridgePrefix).size());
+std::optional<WebSchemeReply> UIWebView::bridgeRequest(const std::string& path) {
+  // OBJECT/FUNCTION?ARGUMENTS (a JSON array of strings)
+  const std::string& rest = path;
   size_t slash = rest.find('/');
   size_t question = rest.find('?');
   if (slash == std::string::npos || question == std::string::npos || question < slash) return WebBridgeRefusal();

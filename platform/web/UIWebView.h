@@ -36,7 +36,7 @@ class UIWebViewDelegate {
 
 // A real page in a view: WebKit loads it, every navigation asks the delegate,
 // scripts run in it, and a snapshot of it becomes the layer's contents after
-// each load, reply and scroll. Main thread only.
+// each load, reply and scroll, and before a window draws it. Main thread only.
 class UIWebView : public WebPageView {
  public:
   static Ref<UIWebView> create(CGRect frame = CGRectZero);
@@ -44,6 +44,7 @@ class UIWebView : public WebPageView {
 
   void setDelegate(Weak<UIWebViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
+  // The method, body and header fields of the request travel with it.
   void loadRequest(const NSURLRequest& request);
   void loadHTMLString(const std::string& html, const Ref<NSURL>& baseURL);
   void stopLoading();
@@ -61,16 +62,19 @@ class UIWebView : public WebPageView {
   std::string className() const override { return "UIWebView"; }
 
  private:
-  void pageWasCreated(WebPage& page) override;
-  void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  std::string bridgeScript(const std::string& secret) const override;
   void pageLoadStarted() override;
+  void pageLoadRedirected() override;
+  void adoptMainFrameRequest();
   void pageLoadFinished() override;
   void pageLoadFailed(const Ref<NSError>& error, bool provisional) override;
-  std::optional<WebSchemeReply> bridgeRequest(const std::string& url) override;
+  std::optional<WebSchemeReply> bridgeRequest(const std::string& path) override;
   void failForWantOfDisplay();
 
   Weak<UIWebViewDelegate> delegate_;
   std::optional<NSURLRequest> request_;
+  std::vector<NSURLRequest> allowedRequests_;
   JSContext javaScriptContext_;
   bool loadFailed_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/web/WKWebView.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/web/WebEngine.h"
 
 Ref<WKWebView> WKWebView::create(CGRect frame) { return std::make_shared<WKWebView>(frame); }
@@ -44,7 +45,10 @@ void WKWebView::addUserScriptAtDocumentStart(const std::string& source) {
 void WKWebView::addScriptMessageHandler(Weak<WKScriptMessageHandlerWithReply> handler, const std::string& name) {
   bool added = messageHandlers_.find(name) == messageHandlers_.end();
   messageHandlers_[name] = std::move(handler);
-  if (added && hasPage()) page()->addMessageHandler(name);
+  if (added && hasPage()) {
+    page()->addMessageHandler(name);
+    refreshBridge();
+  }
 }
 
 Value WKWebView::valueForKey(const std::string& key) const {
@@ -54,7 +58,27 @@ Value WKWebView::valueForKey(const std::string& key) const {
   return WebPageView::valueForKey(key);
 }
 
-void WKWebView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+namespace {
+// The key of a wrapped message body that holds the document's secret.
+constexpr const char* kSecretKey = "qor-bridge-secret";
+}  // namespace
+
+std::string WKWebView::bridgeScript(const std::string& secret) const {
+  if (messageHandlers_.empty()) return "";
+  Value names = Value::array({});
+  for (const auto& [name, handler] : messageHandlers_) names.arrayItems().push_back(Value(name));
+  // Only this document's own postMessage carries the secret: a frame inside
+  // it has handlers of its own, which post bare bodies.
+  return "(function(){var s=" + NSJSONSerialization::dataWithJSONObject(Value(secret)).value_or("\"\"") +
+         ",k=" + NSJSONSerialization::dataWithJSONObject(Value(kSecretKey)).value_or("\"\"") +
+         ";var hs=window.webkit&&window.webkit.messageHandlers;if(!hs)return;" +
+         NSJSONSerialization::dataWithJSONObject(names).value_or("[]") +
+         ".forEach(function(n){var h=hs[n];if(!h)return;var p=h.postMessage.bind(h);"
+         "try{Object.defineProperty(h,'postMessage',{value:function(b){var m={body:b};m[k]=s;return p(m);}});}"
+         "catch(e){}});})();";
+}
+
+void WKWebView::decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
   auto delegate = delegate_.lock();
   if (!delegate) return decide(true);
   WKNavigationAction action;
@@ -68,16 +92,17 @@ void WKWebView::decideNavigation(const WebNavigation& navigation, std::function<
 }
 
 void WKWebView::pageLoadStarted() {
+  WebPageView::pageLoadStarted();
   if (auto delegate = delegate_.lock()) delegate->didStartProvisionalNavigation(*this);
 }
 
 void WKWebView::pageLoadCommitted() {
+  WebPageView::pageLoadCommitted();
   if (auto delegate = delegate_.lock()) delegate->didCommitNavigation(*this);
 }
 
 void WKWebView::pageLoadFinished() {
-  mirrorScrollPosition();
-  requestSnapshot();
+  pageContentLoaded();
   if (auto delegate = delegate_.lock()) delegate->didFinishNavigation(*this);
 }
 
@@ -101,10 +126,12 @@ void WKWebView::pagePropertyChanged(const std::string& key) {
 
 void WKWebView::pageScriptMessage(const std::string& name, const Value& body,
                                   std::function<void(const Value&, const std::string& error)> reply) {
-  // Native answers go only to pages the owner trusts.
-  if (!trustsCurrentPage()) return reply(Value(), "refused");
+  // Native answers go only to the trusted document itself.
+  const Value* secret = body.isDictionary() ? body.find(kSecretKey) : nullptr;
+  if (!acceptsBridgeSecret(secret && secret->isString() ? secret->string() : "")) return reply(Value(), "refused");
   auto found = messageHandlers_.find(name);
   auto handler = found == messageHandlers_.end() ? nullptr : found->second.lock();
   if (!handler) return reply(Value(), "no handler");
-  handler->didReceiveScriptMessage(*this, name, body, std::move(reply));
+  const Value* inner = body.find("body");
+  handler->didReceiveScriptMessage(*this, name, inner ? *inner : Value(), std::move(reply));
 }

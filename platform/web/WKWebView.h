@@ -66,7 +66,7 @@ class WKWebView : public WebPageView {
 
   void setNavigationDelegate(Weak<WKNavigationDelegate> delegate) { delegate_ = std::move(delegate); }
 
-  // Header fields of the request travel with it.
+  // The method, body and header fields of the request travel with it.
   void loadRequest(const NSURLRequest& request);
   void loadHTMLString(const std::string& html, const Ref<NSURL>& baseURL);
   void stopLoading();
@@ -85,7 +85,8 @@ class WKWebView : public WebPageView {
 
  private:
   void pageWasCreated(WebPage& page) override;
-  void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
+  std::string bridgeScript(const std::string& secret) const override;
   void pageLoadStarted() override;
   void pageLoadCommitted() override;
   void pageLoadFinished() override;

@@ -24,8 +24,10 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& 
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(reply.status), nullptr);
   webkit_uri_scheme_response_set_content_type(response, reply.contentType.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // Pages of other origins (files, the loopback server) call the bridge by XHR.
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  // Pages of other origins (files, the loopback server) load "qor" URLs by XHR.
+  if (!reply.allowOrigin.empty()) {
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", reply.allowOrigin.c_str());
+  }
   soup_message_headers_append(headers, "Content-Type", reply.contentType.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -36,15 +38,58 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& 
 
 void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   WebPage* page = WebPage::fromView(webkit_uri_scheme_request_get_web_view(request));
-  std::optional<WebSchemeReply> reply;
-  if (page && page->client()) reply = page->client()->pageSchemeRequest(webkit_uri_scheme_request_get_uri(request), Data());
-  if (!reply) {
-    reply = WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string("not found"))};
+  auto answer = [request](WebPageClient* client, const WebSchemeRequest& asked) {
+    std::optional<WebSchemeReply> reply;
+    if (client) reply = client->pageSchemeRequest(asked);
+    if (!reply) reply = WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string("not found"))};
+    finishSchemeRequest(request, *reply);
+    g_object_unref(request);
+  };
+  g_object_ref(request);
+  WebSchemeRequest asked;
+  asked.url = webkit_uri_scheme_request_get_uri(request);
+  if (const char* method = webkit_uri_scheme_request_get_http_method(request)) asked.method = method;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) asked.origin = origin;
   }
-  finishSchemeRequest(request, *reply);
+  if (!page) return answer(nullptr, asked);
+  page->deliver([answer, asked](WebPageClient* client) { answer(client, asked); });
 }
 
 }  // namespace
+
+namespace {
+
+// Set once at start, read as views are made: main thread only.
+WebEngine::UserAgentPreparer& userAgentPreparer() {
+  static WebEngine::UserAgentPreparer preparer;
+  return preparer;
+}
+
+// The first page starts WebKit's processes, which takes a while on a loaded machine.
+constexpr double kProbeCapSeconds = 15;
+
+std::optional<std::string> probeSystemUserAgent() {
+  auto page = WebPage::create(nullptr);
+  if (!page) return std::nullopt;
+  // The reply may come after the cap, when the probe is gone.
+  auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+  page->evaluateJavaScript("navigator.userAgent", [answer](const WebScriptResult& result) {
+    *answer = result.error ? std::nullopt : std::optional<std::string>(result.text);
+  });
+  WebEngine::shared().iterateUntil([answer] { return answer->has_value(); }, kProbeCapSeconds);
+  return answer->value_or(std::nullopt);
+}
+
+}  // namespace
+
+void WebEngine::setUserAgentPreparer(UserAgentPreparer preparer) { userAgentPreparer() = std::move(preparer); }
+
+void WebEngine::prepareUserAgentForNewView() {
+  if (!userAgentPreparer()) return;
+  std::string userAgent = userAgentPreparer()(probeSystemUserAgent);
+  if (!userAgent.empty()) shared().setUserAgent(std::move(userAgent));
+}
 
 WebEngine& WebEngine::shared() {
   static WebEngine* engine = new WebEngine();  // lives as long as GTK does: to the end

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 // The one web engine of the process: GTK started with gtk_init_check on the main
@@ -11,10 +12,21 @@ class WebEngine {
  public:
   static WebEngine& shared();
 
+  // Asked as each web view is made, with a way to read WebKit's own user agent
+  // from a probe page (nullopt without a display); answers the User-Agent of
+  // pages made from then on ("" keeps WebKit's). The app's layer sets it at
+  // start; it does not start the engine.
+  using UserAgentPreparer =
+      std::function<std::string(const std::function<std::optional<std::string>()>& evaluateSystemUserAgent)>;
+  static void setUserAgentPreparer(UserAgentPreparer preparer);
+  // Runs the preparer, if any, for a web view being made.
+  static void prepareUserAgentForNewView();
+
   // Whether GTK found a display. Without one, pages are never made and loads
   // fail with "no display".
   bool hasDisplay() const { return hasDisplay_; }
-  // The User-Agent of every page made from now on ("" keeps WebKit's own).
+  // The User-Agent of every page made from now on ("" keeps WebKit's own);
+  // brackets, which HTTP allows only in comments, are sent as parentheses.
   const std::string& userAgent() const { return userAgent_; }
   void setUserAgent(std::string userAgent) { userAgent_ = std::move(userAgent); }
 

@@ -4,8 +4,13 @@
 
 #include <cmath>
 
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLError.h"
+#include "platform/net/NSURLResponse.h"
+#include "platform/net/NSURLSession.h"
+#include "platform/net/NSURLSessionConfiguration.h"
 #include "platform/web/WebEngine.h"
 
 namespace {
@@ -96,13 +101,34 @@ WebScriptResult scriptResultFromJSC(JSCValue* value, GError* error) {
   return result;
 }
 
+// HTTP allows brackets in a User-Agent only inside a comment, and WebKit
+// refuses anything else; an app tag in brackets is sent in parentheses.
+std::string headerSafeUserAgent(std::string userAgent) {
+  for (char& c : userAgent) {
+    if (c == '[') c = '(';
+    if (c == ']') c = ')';
+  }
+  return userAgent;
+}
+
 }  // namespace
 
 struct WebPage::Impl {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* contentManager = nullptr;
+  WebKitUserScript* bridgeScript = nullptr;
   double scale = 1;
+  // Requests WebKit cannot send (other methods, bodies) go through this
+  // session; their reply is then shown under this URL without asking again.
+  Ref<NSURLSession> session;
+  std::string preapprovedURL;
+  uint64_t sentLoads = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // Events held back while the caller waits in the middle of something.
+  bool deferring = false;
+  bool flushScheduled = false;
+  std::vector<std::function<void(WebPageClient*)>> deferred;
 };
 
 std::unique_ptr<WebPage> WebPage::create(WebPageClient* client) {
@@ -125,7 +151,9 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
   g_object_ref_sink(impl_->view);
   g_object_set_data(G_OBJECT(impl_->view), kPageKey, this);
   WebKitSettings* settings = webkit_web_view_get_settings(impl_->view);
-  if (!engine.userAgent().empty()) webkit_settings_set_user_agent(settings, engine.userAgent().c_str());
+  if (!engine.userAgent().empty()) {
+    webkit_settings_set_user_agent(settings, headerSafeUserAgent(engine.userAgent()).c_str());
+  }
   // Pages under test load from files and talk to the loopback server.
   webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -140,6 +168,15 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !page->client_) return FALSE;
                      WebKitNavigationAction* action =
                          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !page->impl_->preapprovedURL.empty()) {
+                       const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       bool preapproved = target && page->impl_->preapprovedURL == target;
+                       page->impl_->preapprovedURL.clear();
+                       if (preapproved) {
+                         webkit_policy_decision_use(decision);
+                         return TRUE;
+                       }
+                     }
                      WebNavigation navigation;
                      navigation.request = requestFromWebKit(webkit_navigation_action_get_request(action));
                      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -148,33 +185,40 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      navigation.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
                      navigation.mainFrame = !navigation.newWindow && webkit_navigation_action_get_frame_name(action) == nullptr;
                      auto pending = std::make_shared<PendingDecision>(decision);
-                     page->client_->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
+                     page->deliver([navigation, pending](WebPageClient* client) {
+                       if (!client) return pending->decide(true);
+                       client->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
+                     });
                      return TRUE;
                    }),
                    this);
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* page = static_cast<WebPage*>(data);
-                     if (!page->client_) return;
-                     if (event == WEBKIT_LOAD_STARTED) page->client_->pageLoadStarted();
-                     if (event == WEBKIT_LOAD_COMMITTED) page->client_->pageLoadCommitted();
-                     if (event == WEBKIT_LOAD_FINISHED) page->client_->pageLoadFinished();
+                     page->deliver([event](WebPageClient* client) {
+                       if (!client) return;
+                       if (event == WEBKIT_LOAD_STARTED) client->pageLoadStarted();
+                       if (event == WEBKIT_LOAD_REDIRECTED) client->pageLoadRedirected();
+                       if (event == WEBKIT_LOAD_COMMITTED) client->pageLoadCommitted();
+                       if (event == WEBKIT_LOAD_FINISHED) client->pageLoadFinished();
+                     });
                    }),
                    this);
   g_signal_connect(impl_->view, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) -> gboolean {
                      auto* page = static_cast<WebPage*>(data);
-                     if (page->client_) {
-                       page->client_->pageLoadFailed(errorFromGError(error, uri ? uri : ""), event != WEBKIT_LOAD_COMMITTED);
-                     }
+                     auto failure = errorFromGError(error, uri ? uri : "");
+                     page->deliver([failure, event](WebPageClient* client) {
+                       if (client) client->pageLoadFailed(failure, event != WEBKIT_LOAD_COMMITTED);
+                     });
                      return TRUE;
                    }),
                    this);
   g_signal_connect(impl_->view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
                      auto* page = static_cast<WebPage*>(data);
-                     if (page->client_) {
-                       page->client_->pageLoadFailed(NSError::withDescription(WebEngineErrorDomain, 2, "web process ended"), false);
-                     }
+                     page->deliver([](WebPageClient* client) {
+                       if (client) client->pageLoadFailed(NSError::withDescription(WebEngineErrorDomain, 2, "web process ended"), false);
+                     });
                    }),
                    this);
   struct Property {
@@ -186,17 +230,45 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
   for (const auto& property : kProperties) {
     g_signal_connect(impl_->view, property.signal, G_CALLBACK(+[](GObject*, GParamSpec* spec, gpointer data) {
                        auto* page = static_cast<WebPage*>(data);
-                       if (!page->client_) return;
                        std::string name = g_param_spec_get_name(spec);
-                       page->client_->pagePropertyChanged(name == "title" ? "title" : name == "uri" ? "URL" : "estimatedProgress");
+                       std::string key = name == "title" ? "title" : name == "uri" ? "URL" : "estimatedProgress";
+                       page->deliver([key](WebPageClient* client) {
+                         if (client) client->pagePropertyChanged(key);
+                       });
                      }),
                      this);
   }
   gtk_widget_show_all(impl_->window);
 }
 
+void WebPage::deliver(std::function<void(WebPageClient*)> call) {
+  if (!impl_->deferring && impl_->deferred.empty()) return call(client_);
+  impl_->deferred.push_back(std::move(call));
+}
+
+void WebPage::setDeferringEvents(bool deferring) {
+  impl_->deferring = deferring;
+  if (deferring || impl_->deferred.empty() || impl_->flushScheduled) return;
+  impl_->flushScheduled = true;
+  std::weak_ptr<bool> alive = impl_->alive;
+  // On a later turn: the caller may be in the middle of drawing.
+  DispatchQueue::main()->async([this, alive] {
+    if (alive.expired()) return;
+    impl_->flushScheduled = false;
+    if (impl_->deferring) return;
+    auto calls = std::move(impl_->deferred);
+    impl_->deferred.clear();
+    for (auto& call : calls) call(client_);
+  });
+}
+
 WebPage::~WebPage() {
+  // Whatever waits for an answer gets one.
+  auto calls = std::move(impl_->deferred);
+  for (auto& call : calls) call(nullptr);
   client_ = nullptr;
+  *impl_->alive = false;
+  if (impl_->session) impl_->session->invalidateAndCancel();
   g_signal_handlers_disconnect_by_data(impl_->view, this);
   // Message handlers carry their own data; matching by signal id drops them all.
   g_signal_handlers_disconnect_matched(impl_->contentManager, G_SIGNAL_MATCH_ID,
@@ -206,6 +278,7 @@ WebPage::~WebPage() {
   webkit_web_view_stop_loading(impl_->view);
   gtk_widget_destroy(impl_->window);
   g_object_unref(impl_->view);
+  if (impl_->bridgeScript) webkit_user_script_unref(impl_->bridgeScript);
   g_object_unref(impl_->contentManager);
   WebEngine::shared().pageDestroyed();
 }
@@ -219,7 +292,28 @@ void WebPage::setSize(double width, double height, double scale) {
   webkit_web_view_set_zoom_level(impl_->view, impl_->scale);
 }
 
+namespace {
+
+// "text/html; charset=utf-8" → "utf-8"; "" when none is named.
+std::string charsetOf(const std::string& contentType) {
+  size_t at = contentType.find("charset=");
+  if (at == std::string::npos) return "";
+  std::string charset = contentType.substr(at + 8);
+  size_t end = charset.find(';');
+  if (end != std::string::npos) charset.resize(end);
+  if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') charset = charset.substr(1, charset.size() - 2);
+  return charset;
+}
+
+}  // namespace
+
+bool WebPage::webKitSends(const NSURLRequest& request) {
+  const std::string& method = request.HTTPMethod();
+  return (method.empty() || method == "GET") && request.HTTPBody().size() == 0;
+}
+
 void WebPage::loadRequest(const NSURLRequest& request) {
+  if (!webKitSends(request)) return sendRequest(request);
   std::string url = request.URL() ? request.URL()->absoluteString() : "about:blank";
   WebKitURIRequest* made = webkit_uri_request_new(url.c_str());
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(made)) {
@@ -227,6 +321,48 @@ void WebPage::loadRequest(const NSURLRequest& request) {
   }
   webkit_web_view_load_request(impl_->view, made);
   g_object_unref(made);
+}
+
+void WebPage::sendRequest(const NSURLRequest& request) {
+  // WebKit's loads are GETs without a body; this one is asked about like any
+  // navigation, sent by our own session, and its reply shown as the page.
+  WebNavigation navigation;
+  navigation.request = request;
+  navigation.url = request.URL() ? request.URL()->absoluteString() : "";
+  uint64_t load = ++impl_->sentLoads;
+  std::weak_ptr<bool> alive = impl_->alive;
+  auto send = [this, alive, load, request](bool allow) {
+    if (!allow || alive.expired() || load != impl_->sentLoads) return;
+    if (!impl_->session) {
+      impl_->session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::defaultSessionConfiguration(),
+                                                              nullptr, NSOperationQueue::mainQueue());
+    }
+    auto task = impl_->session->dataTaskWithRequest(
+        request, [this, alive, load](const Data& body, const Ref<NSURLResponse>& response, const Ref<NSError>& error) {
+          if (alive.expired() || load != impl_->sentLoads) return;
+          if (error || !response) {
+            if (client_) client_->pageLoadFailed(error ? error : NSError::withDescription(NSURLErrorDomain, -1, "no reply"), true);
+            return;
+          }
+          std::string url = response->URL() ? response->URL()->absoluteString() : "about:blank";
+          std::string mime = response->MIMEType().empty() ? "text/html" : response->MIMEType();
+          std::string charset;
+          if (auto* http = dynamic_cast<NSHTTPURLResponse*>(response.get())) {
+            charset = charsetOf(http->valueForHTTPHeaderField("Content-Type"));
+          }
+          impl_->preapprovedURL = url;
+          GBytes* bytes = g_bytes_new(body.bytes(), body.size());
+          webkit_web_view_load_bytes(impl_->view, bytes, mime.c_str(), charset.empty() ? nullptr : charset.c_str(),
+                                     url.c_str());
+          g_bytes_unref(bytes);
+        });
+    task->resume();
+  };
+  if (client_) {
+    client_->decideNavigation(navigation, send);
+  } else {
+    send(true);
+  }
 }
 
 void WebPage::loadHTML(const std::string& html, const std::string& baseURL) {
@@ -275,6 +411,18 @@ void WebPage::addDocumentStartScript(const std::string& source) {
   webkit_user_script_unref(script);
 }
 
+void WebPage::setBridgeScript(const std::string& source) {
+  if (impl_->bridgeScript) {
+    webkit_user_content_manager_remove_script(impl_->contentManager, impl_->bridgeScript);
+    webkit_user_script_unref(impl_->bridgeScript);
+    impl_->bridgeScript = nullptr;
+  }
+  if (source.empty()) return;
+  impl_->bridgeScript = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(impl_->contentManager, impl_->bridgeScript);
+}
+
 struct WebPage::MessageHandler {
   WebPage* page;
   std::string name;
@@ -303,11 +451,10 @@ int WebPage::answerScriptMessage(void*, void* scriptValue, void* scriptReply, vo
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   };
-  if (handler->page->client_) {
-    handler->page->client_->pageScriptMessage(handler->name, body, answer);
-  } else {
-    answer(Value(), "");
-  }
+  handler->page->deliver([name = handler->name, body, answer](WebPageClient* client) {
+    if (!client) return answer(Value(), "");
+    client->pageScriptMessage(name, body, answer);
+  });
   return TRUE;
 }
 

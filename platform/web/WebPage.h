@@ -18,9 +18,20 @@ struct WebNavigation {
   NSURLRequest request;
   std::string url;
   int type = 5;
+  // False only for a new window: WebKit asks alike for the main frame and for
+  // frames inside it and does not say which.
   bool mainFrame = true;
   // A request for a new window (target=_blank, window.open).
   bool newWindow = false;
+};
+
+// A "qor" URL a page loads.
+struct WebSchemeRequest {
+  std::string url;
+  std::string method = "GET";
+  // The Origin header of the frame that asked ("" when WebKit sent none,
+  // "null" for opaque origins).
+  std::string origin;
 };
 
 // What a "qor" URL answers.
@@ -28,6 +39,8 @@ struct WebSchemeReply {
   int status = 200;
   std::string contentType = "text/plain; charset=utf-8";
   Data body;
+  // The origin whose scripts may read the reply ("" none).
+  std::string allowOrigin = "*";
 };
 
 // The outcome of a script: its JSON value (undefined becomes null), its text
@@ -45,7 +58,9 @@ class WebPageClient {
   virtual ~WebPageClient() = default;
   // Call `decide` once, now or later; a navigation nobody decides stays pending.
   virtual void decideNavigation(const WebNavigation& /*navigation*/, std::function<void(bool)> decide) { decide(true); }
+  // The main frame's load started, was redirected, committed its document, finished.
   virtual void pageLoadStarted() {}
+  virtual void pageLoadRedirected() {}
   virtual void pageLoadCommitted() {}
   virtual void pageLoadFinished() {}
   // `provisional`: the failure came before the page committed.
@@ -53,9 +68,7 @@ class WebPageClient {
   // "title", "URL" or "estimatedProgress" changed.
   virtual void pagePropertyChanged(const std::string& /*key*/) {}
   // A "qor" URL the page loads; nullopt answers 404.
-  virtual std::optional<WebSchemeReply> pageSchemeRequest(const std::string& /*url*/, const Data& /*body*/) {
-    return std::nullopt;
-  }
+  virtual std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& /*request*/) { return std::nullopt; }
   // A script message posted to a handler registered with addMessageHandler;
   // call `reply` once with a value or an error text.
   virtual void pageScriptMessage(const std::string& /*name*/, const Value& /*body*/,
@@ -77,7 +90,11 @@ class WebPage {
   // Size in points and the scale (device pixels per point).
   void setSize(double width, double height, double scale);
 
+  // A request with another method than GET or a body is asked about first,
+  // then sent by our own session and its reply shown under its URL.
   void loadRequest(const NSURLRequest& request);
+  // Whether WebKit can send the request itself (a GET without a body).
+  static bool webKitSends(const NSURLRequest& request);
   void loadHTML(const std::string& html, const std::string& baseURL);
   void stopLoading();
   bool isLoading() const;
@@ -90,6 +107,9 @@ class WebPage {
   void evaluateJavaScript(const std::string& script, std::function<void(const WebScriptResult&)> completion);
   // Adds a script that runs at the start of every document of the main frame.
   void addDocumentStartScript(const std::string& source);
+  // The one replaceable script of the same kind ("" removes it): the next
+  // main-frame documents to start run it, frames inside them never.
+  void setBridgeScript(const std::string& source);
   // window.webkit.messageHandlers[name].postMessage(body) answers a promise.
   void addMessageHandler(const std::string& name);
 
@@ -102,12 +122,21 @@ class WebPage {
   // Synthesizes a mouse click at a point in points.
   void click(double x, double y);
 
+  // Hands an event to the client (nullptr when there is none or the page
+  // goes first): now, or while events are deferred, on a later turn of the
+  // main queue, in order. Every call runs exactly once.
+  void deliver(std::function<void(WebPageClient*)> call);
+  // While set, events wait (for a caller that iterates GLib in the middle of
+  // drawing and must not run the client's code there).
+  void setDeferringEvents(bool deferring);
+
   // The page of a WebKitWebView (a handle the engine keeps), nullptr when none.
   static WebPage* fromView(void* webView);
   WebPageClient* client() const { return client_; }
 
  private:
   explicit WebPage(WebPageClient* client);
+  void sendRequest(const NSURLRequest& request);
   struct MessageHandler;
   // GLib's signal handler for replies (a gboolean, an int).
   static int answerScriptMessage(void* manager, void* value, void* reply, void* handler);

@@ -3,21 +3,82 @@
 #include <glib.h>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/SecureRandom.h"
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/web/WebEngine.h"
 
 namespace {
+
 constexpr const char* kBridgePrefix = "qor://bridge/";
+// How long a window about to be drawn waits for a page's snapshot.
+constexpr double kRenderSnapshotCapSeconds = 5;
+
+// 128 random bits in hex; "" when the kernel gives none (then nothing is trusted).
+std::string makeSecret() {
+  unsigned char bytes[16];
+  if (!secureRandomBytes(bytes, sizeof bytes)) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string secret;
+  for (unsigned char byte : bytes) {
+    secret += kHex[byte >> 4];
+    secret += kHex[byte & 15];
+  }
+  return secret;
+}
+
+// "scheme://host[:port]" of an http(s) URL; "" for other URLs, whose
+// documents have opaque origins.
+std::string webOriginOf(const std::string& url) {
+  auto parsed = NSURL::URLWithString(url);
+  if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https") || parsed->host().empty()) return "";
+  std::string origin = parsed->scheme() + "://" + parsed->host();
+  if (parsed->port()) origin += ":" + std::to_string(*parsed->port());
+  return origin;
+}
+
 }  // namespace
+
+// The scroll view a web view shows: it mirrors the page, and what the user or
+// the owner does to it (drags, offsets, insets) goes to the page.
+class WebPageView::ProxyScrollView : public UIScrollView {
+ public:
+  explicit ProxyScrollView(WebPageView* owner) : owner_(owner) {}
+  // The owner went; the scroll view may outlive it in someone's hands.
+  void detach() { owner_ = nullptr; }
+  // Set while the page's own position is copied in.
+  bool mirroring = false;
+
+ protected:
+  void contentOffsetDidChange() override {
+    if (!mirroring && owner_) owner_->proxyScrolled();
+  }
+  void contentInsetDidChange() override {
+    if (owner_) owner_->applyContentInset();
+  }
+
+ private:
+  WebPageView* owner_;
+};
 
 WebSchemeReply WebBridgeRefusal() {
   return WebSchemeReply{403, "text/plain; charset=utf-8", Data(std::string_view("refused"))};
 }
 
 WebPageView::WebPageView(CGRect frame)
-    : UIView(frame), scrollView_(UIScrollView::create(CGRect{CGPointZero, frame.size})) {
+    : UIView(frame), proxy_(std::make_shared<ProxyScrollView>(this)), scrollView_(proxy_) {
+  WebEngine::prepareUserAgentForNewView();
+  scrollView_->setFrame(CGRect{CGPointZero, frame.size});
+  // A finger's tap on the scroll view is a click on the page there.
+  auto tap = std::make_shared<UITapGestureRecognizer>();
+  std::weak_ptr<bool> alive = alive_;
+  tap->addTarget("tapPage", [this, alive](UIGestureRecognizer& recognizer) {
+    if (alive.expired() || recognizer.state() != UIGestureRecognizerStateRecognized) return;
+    tapAt(recognizer.locationInView(this));
+  });
+  scrollView_->addGestureRecognizer(tap);
   setOpaque(true);
   setBackgroundColor(UIColor::whiteColor());
   scrollView_->setBackgroundColor(nullptr);
@@ -26,6 +87,7 @@ WebPageView::WebPageView(CGRect frame)
 
 WebPageView::~WebPageView() {
   *alive_ = false;
+  proxy_->detach();
   page_.reset();
 }
 
@@ -39,7 +101,9 @@ WebPage* WebPageView::page() {
 }
 
 void WebPageView::sizePage() {
-  if (page_) page_->setSize(bounds().size.width, bounds().size.height, UIScreen::mainScreen()->scale());
+  if (!page_) return;
+  page_->setSize(bounds().size.width, bounds().size.height, UIScreen::mainScreen()->scale());
+  if (hasContent_) markSnapshotStale();
 }
 
 void WebPageView::setFrame(CGRect frame) {
@@ -55,7 +119,9 @@ void WebPageView::setBounds(CGRect bounds) {
 }
 
 bool WebPageView::displayLayer(CALayer&) {
-  // The contents are the page's snapshot; nothing is drawn over them here.
+  // The contents are the page's snapshot. A window about to be drawn waits for
+  // a fresh one rather than show a stale or blank page where content is loaded.
+  if (page_ && hasContent_ && snapshotStale_) updateSnapshotNow(kRenderSnapshotCapSeconds);
   return true;
 }
 
@@ -78,39 +144,129 @@ bool WebPageView::trusts(const std::string& url) const {
 
 bool WebPageView::trustsCurrentPage() const { return page_ && trusts(page_->url()); }
 
-std::optional<WebSchemeReply> WebPageView::pageSchemeRequest(const std::string& url, const Data&) {
-  if (url.starts_with(kBridgePrefix)) {
-    if (!trustsCurrentPage()) return WebBridgeRefusal();
-    return bridgeRequest(url);
+std::string WebPageView::bridgeURLPrefix(const std::string& secret) { return kBridgePrefix + secret + "/"; }
+
+void WebPageView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+  std::weak_ptr<bool> alive = alive_;
+  auto answered = std::make_shared<bool>(false);
+  decidePageNavigation(navigation, [this, alive, answered, navigation, decide](bool allow) {
+    if (*answered) return;
+    *answered = true;
+    if (allow && !alive.expired()) navigationAllowed(navigation);
+    decide(allow);
+  });
+}
+
+void WebPageView::navigationAllowed(const WebNavigation& navigation) {
+  if (!page_ || navigation.newWindow) return;
+  // WebKit does not say whether the main frame or a frame inside it asks, so
+  // a secret is issued for every trusted target; the script holding it runs
+  // only in main-frame documents, and the load that starts keeps only the
+  // secret issued for its own address. Set before WebKit hears the decision,
+  // so the script is in place (or gone) when the document starts.
+  std::string secret = trusts(navigation.url) ? makeSecret() : "";
+  if (secret.empty()) return page_->setBridgeScript("");
+  issuedSecrets_.emplace_back(navigation.url, secret);
+  page_->setBridgeScript(bridgeScript(secret));
+}
+
+void WebPageView::mainFrameLoadMoved() {
+  if (!page_) return;
+  std::string url = page_->url();
+  std::erase_if(issuedSecrets_, [&url](const auto& issued) { return issued.first != url; });
+  if (issuedSecrets_.empty() && trusts(url)) {
+    if (std::string secret = makeSecret(); !secret.empty()) issuedSecrets_.emplace_back(url, secret);
   }
-  return schemeHandler_ ? schemeHandler_(url) : std::nullopt;
+  page_->setBridgeScript(issuedSecrets_.empty() ? "" : bridgeScript(issuedSecrets_.back().second));
+}
+
+void WebPageView::pageLoadStarted() { mainFrameLoadMoved(); }
+
+void WebPageView::pageLoadRedirected() { mainFrameLoadMoved(); }
+
+void WebPageView::pageLoadCommitted() {
+  std::string url = page_ ? page_->url() : "";
+  shownSecret_.clear();
+  for (const auto& [issuedFor, secret] : issuedSecrets_) {
+    if (issuedFor == url) shownSecret_ = secret;
+  }
+  if (!trusts(url)) shownSecret_.clear();
+  issuedSecrets_.clear();
+  hasContent_ = true;
+  requestSnapshot();
+}
+
+void WebPageView::refreshBridge() {
+  if (!page_) return;
+  if (!issuedSecrets_.empty()) page_->setBridgeScript(bridgeScript(issuedSecrets_.back().second));
+  if (!shownSecret_.empty() && trustsCurrentPage()) {
+    std::string script = bridgeScript(shownSecret_);
+    if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
+  }
+}
+
+bool WebPageView::acceptsBridgeSecret(const std::string& secret) const {
+  return !secret.empty() && secret == shownSecret_ && trustsCurrentPage();
+}
+
+bool WebPageView::acceptsBridgeOrigin(const std::string& origin) const {
+  if (origin.empty()) return true;  // same-origin requests carry none
+  std::string shown = page_ ? webOriginOf(page_->url()) : "";
+  if (!shown.empty()) return origin == shown;
+  // A trusted file's document has an opaque origin.
+  return origin == "null" || origin == "file://";
+}
+
+std::optional<WebSchemeReply> WebPageView::pageSchemeRequest(const WebSchemeRequest& request) {
+  const std::string& url = request.url;
+  if (!url.starts_with(kBridgePrefix)) return schemeHandler_ ? schemeHandler_(url) : std::nullopt;
+  std::string rest = url.substr(std::string_view(kBridgePrefix).size());
+  size_t slash = rest.find('/');
+  if (slash == std::string::npos || !acceptsBridgeSecret(rest.substr(0, slash)) ||
+      !acceptsBridgeOrigin(request.origin)) {
+    return WebBridgeRefusal();
+  }
+  auto reply = bridgeRequest(rest.substr(slash + 1));
+  if (reply) reply->allowOrigin = request.origin.empty() ? "*" : request.origin;
+  return reply;
+}
+
+void WebPageView::markSnapshotStale() {
+  snapshotStale_ = true;
+  layer()->setNeedsDisplay();
+}
+
+void WebPageView::takeSnapshot(std::shared_ptr<bool> came) {
+  uint64_t generation = ++snapshotGeneration_;
+  std::weak_ptr<bool> alive = alive_;
+  double scale = UIScreen::mainScreen()->scale();
+  page_->takeSnapshot([this, alive, generation, scale, came](Ref<CGImage> image) {
+    if (came) *came = true;
+    // A newer picture than the one shown counts, even when a later one was
+    // asked for meanwhile (a script's reply asks while a window waits).
+    if (alive.expired() || !image || generation <= shownSnapshot_) return;
+    shownSnapshot_ = generation;
+    if (generation == snapshotGeneration_) snapshotStale_ = false;
+    layer()->setContentsScale(scale);
+    layer()->setContents(image);
+  });
 }
 
 void WebPageView::requestSnapshot() {
   if (!page_) return;
-  uint64_t generation = ++snapshotGeneration_;
-  std::weak_ptr<bool> alive = alive_;
-  double scale = UIScreen::mainScreen()->scale();
-  page_->takeSnapshot([this, alive, generation, scale](Ref<CGImage> image) {
-    if (alive.expired() || !image || generation != snapshotGeneration_) return;
-    layer()->setContentsScale(scale);
-    layer()->setContents(image);
-  });
+  markSnapshotStale();
+  takeSnapshot(nullptr);
 }
 
 bool WebPageView::updateSnapshotNow(double capSeconds) {
   if (!page_) return false;
-  uint64_t generation = ++snapshotGeneration_;
   auto came = std::make_shared<bool>(false);
-  std::weak_ptr<bool> alive = alive_;
-  double scale = UIScreen::mainScreen()->scale();
-  page_->takeSnapshot([this, alive, generation, scale, came](Ref<CGImage> image) {
-    *came = true;
-    if (alive.expired() || !image || generation != snapshotGeneration_) return;
-    layer()->setContentsScale(scale);
-    layer()->setContents(image);
-  });
-  return WebEngine::shared().iterateUntil([came] { return *came; }, capSeconds) && layer()->contents() != nullptr;
+  takeSnapshot(came);
+  // Only GLib runs meanwhile, and the page's events wait for a later turn.
+  page_->setDeferringEvents(true);
+  bool done = WebEngine::shared().iterateUntil([came] { return *came; }, capSeconds);
+  page_->setDeferringEvents(false);
+  return done && layer()->contents() != nullptr;
 }
 
 void WebPageView::mirrorScrollPosition() {
@@ -120,11 +276,53 @@ void WebPageView::mirrorScrollPosition() {
       "[window.scrollX,window.scrollY,document.documentElement.scrollWidth,document.documentElement.scrollHeight]",
       [this, alive](const WebScriptResult& result) {
         if (alive.expired() || !result.value.isArray() || result.value.arrayItems().size() != 4) return;
+        // A finger on the scroll view leads; the page follows it.
+        if (scrollView_->isTracking() || scrollView_->isDragging() || scrollView_->isDecelerating()) return requestSnapshot();
         const auto& numbers = result.value.arrayItems();
-        scrollView_->setContentSize({numbers[2].asDouble(), numbers[3].asDouble()});
-        scrollView_->setContentOffset({numbers[0].asDouble(), numbers[1].asDouble()});
+        // The page's root is padded by the insets, which the scroll view keeps outside its content.
+        UIEdgeInsets inset = scrollView_->contentInset();
+        proxy_->mirroring = true;
+        scrollView_->setContentSize({std::max(0.0, numbers[2].asDouble() - inset.left - inset.right),
+                                     std::max(0.0, numbers[3].asDouble() - inset.top - inset.bottom)});
+        scrollView_->setContentOffset({numbers[0].asDouble() - inset.left, numbers[1].asDouble() - inset.top});
+        proxy_->mirroring = false;
         requestSnapshot();
       });
+}
+
+void WebPageView::proxyScrolled() {
+  if (!page_ || !hasContent_) return;
+  UIEdgeInsets inset = scrollView_->contentInset();
+  CGPoint offset = scrollView_->contentOffset();
+  std::weak_ptr<bool> alive = alive_;
+  page_->evaluateJavaScript("window.scrollTo(" + std::to_string(offset.x + inset.left) + "," +
+                                std::to_string(offset.y + inset.top) + ")",
+                            [this, alive](const WebScriptResult&) {
+                              if (!alive.expired()) requestSnapshot();
+                            });
+}
+
+void WebPageView::pageContentLoaded() {
+  if (!page_) return;
+  hasContent_ = true;
+  insetPadded_ = false;  // a new document has its own root
+  applyContentInset();
+  requestSnapshot();
+}
+
+void WebPageView::applyContentInset() {
+  if (!page_ || !hasContent_) return;
+  UIEdgeInsets inset = scrollView_->contentInset();
+  bool none = inset.top == 0 && inset.left == 0 && inset.bottom == 0 && inset.right == 0;
+  // The page's own root padding stays until an inset asks for room.
+  if (none && !insetPadded_) return mirrorScrollPosition();
+  insetPadded_ = !none;
+  auto px = [](double value) { return std::to_string(value) + "px"; };
+  page_->evaluateJavaScript("(function(s){s.boxSizing='border-box';s.paddingTop='" + px(inset.top) + "';s.paddingRight='" +
+                                px(inset.right) + "';s.paddingBottom='" + px(inset.bottom) + "';s.paddingLeft='" +
+                                px(inset.left) + "';})(document.documentElement.style)",
+                            nullptr);
+  mirrorScrollPosition();
 }
 
 void WebPageView::tapAt(CGPoint point) {
@@ -133,7 +331,8 @@ void WebPageView::tapAt(CGPoint point) {
 
 void WebPageView::scrollPageTo(CGPoint offset) {
   if (!page_) return;
-  page_->setScrollOffset(offset.x, offset.y);
+  UIEdgeInsets inset = scrollView_->contentInset();
+  page_->setScrollOffset(offset.x + inset.left, offset.y + inset.top);
   mirrorScrollPosition();
 }
 

@@ -21,7 +21,9 @@ class WebPageView : public UIView, protected WebPageClient {
   explicit WebPageView(CGRect frame);
   ~WebPageView() override;
 
-  // Mirrors the page's scroll offset and size.
+  // Mirrors the page's scroll offset and size. Its offsets and drags scroll
+  // the page; its content insets pad the page's root element, so at rest the
+  // offset is minus the top and left insets.
   const Ref<UIScrollView>& scrollView() const { return scrollView_; }
 
   // Which pages get native code: by default files under the directory set
@@ -30,6 +32,10 @@ class WebPageView : public UIView, protected WebPageClient {
   void setTrustedDirectory(std::string directory);
   // Whether the page now in the main frame is trusted.
   bool trustsCurrentPage() const;
+  // Native code is reached only from the document of a trusted main frame: a
+  // load of a trusted page gives its document, and no frame inside it, a
+  // fresh secret at document start (bridgeScript), and every bridge request
+  // and script message must carry the secret of the document shown.
 
   // Answers "qor" URLs of the app's own (bridge URLs never reach it).
   void setSchemeHandler(std::function<std::optional<WebSchemeReply>(const std::string& url)> handler) {
@@ -39,12 +45,15 @@ class WebPageView : public UIView, protected WebPageClient {
   // The script's JSON value or the page's error, in the order of the calls.
   void evaluateJavaScript(const std::string& script, std::function<void(const Value&, const Ref<NSError>&)> completion);
 
-  // Takes a snapshot now and waits (GLib only, capped) until it is the layer's
-  // contents; false when there is no page or it did not come.
+  // Takes a snapshot now and waits (GLib only, the page's events held back,
+  // capped) until it is the layer's contents; false when there is no page or
+  // it did not come. A window being drawn does this for a page whose contents
+  // lag behind.
   bool updateSnapshotNow(double capSeconds = 5);
-  // A tap at a point of the view: a press and release of the page's first button.
+  // A tap at a point of the view: a press and release of the page's first
+  // button. A finger's tap on the scroll view comes here too.
   void tapAt(CGPoint point);
-  // Scrolls the page to the offset in points; the scroll view follows.
+  // Scrolls the page to the scroll view's offset in points; the scroll view follows.
   void scrollPageTo(CGPoint offset);
 
   void setFrame(CGRect frame) override;
@@ -61,27 +70,73 @@ class WebPageView : public UIView, protected WebPageClient {
   void reportNoDisplay(std::function<void(const Ref<NSError>&)> report);
   // Called once the page exists (to add scripts and handlers).
   virtual void pageWasCreated(WebPage& /*page*/) {}
+  // The subclass's part of a navigation decision (see WebPageClient).
+  virtual void decidePageNavigation(const WebNavigation& /*navigation*/, std::function<void(bool)> decide) {
+    decide(true);
+  }
+  // The main frame's load: subclasses that override these call them first.
+  void pageLoadStarted() override;
+  void pageLoadRedirected() override;
+  void pageLoadCommitted() override;
+  // The script a trusted document gets at its start with its secret; "" none.
+  virtual std::string bridgeScript(const std::string& /*secret*/) const { return ""; }
+  // What bridgeScript gives changed: the document loading gets the new one,
+  // the trusted document shown runs it now.
+  void refreshBridge();
+  // Whether a secret is that of the trusted document shown.
+  bool acceptsBridgeSecret(const std::string& secret) const;
   // A new snapshot after loads, replies and scrolls.
   void requestSnapshot();
   // Reads the page's extent and offset into the scroll view, then snapshots.
   void mirrorScrollPosition();
-  std::optional<WebSchemeReply> pageSchemeRequest(const std::string& url, const Data& body) override;
-  // The bridge's own "qor://bridge/…" URLs.
-  virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*url*/) { return std::nullopt; }
+  // A document finished loading: pads its root by the insets, mirrors, snapshots.
+  void pageContentLoaded();
+  std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
+  // The bridge's own URLs, "qor://bridge/SECRET/" + `path`, of the trusted document.
+  virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*path*/) { return std::nullopt; }
+  // The bridge's URLs for a secret.
+  static std::string bridgeURLPrefix(const std::string& secret);
   bool trusts(const std::string& url) const;
   // Guards callbacks that may outlive the view.
   std::weak_ptr<bool> aliveToken() const { return alive_; }
 
  private:
   void sizePage();
+  // The contents no longer show the page: the next display takes a snapshot.
+  void markSnapshotStale();
+  // `came` (when given) is set once WebKit answered.
+  void takeSnapshot(std::shared_ptr<bool> came);
+  void decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) final;
+  void navigationAllowed(const WebNavigation& navigation);
+  // The main frame's load started or moved: only its own address's secret stays.
+  void mainFrameLoadMoved();
+  bool acceptsBridgeOrigin(const std::string& origin) const;
+
+  class ProxyScrollView;
+  // The scroll view moved by a finger or its owner, or its insets changed.
+  void proxyScrolled();
+  void applyContentInset();
 
   std::unique_ptr<WebPage> page_;
+  std::shared_ptr<ProxyScrollView> proxy_;
   Ref<UIScrollView> scrollView_;
   WebBridgeTrust trust_;
   std::string trustedDirectory_;
   std::function<std::optional<WebSchemeReply>(const std::string&)> schemeHandler_;
-  // Only the newest snapshot asked for counts.
+  // Secrets issued for trusted targets since the main frame's last commit,
+  // with the address each was issued for; and the secret of the document
+  // shown ("" when untrusted).
+  std::vector<std::pair<std::string, std::string>> issuedSecrets_;
+  std::string shownSecret_;
+  // Whether a document committed (there is something to show), and whether
+  // the contents lag behind the page.
+  bool hasContent_ = false;
+  // Whether the shown document's root carries our padding.
+  bool insetPadded_ = false;
+  bool snapshotStale_ = false;
+  // Snapshots are numbered as asked; an older one never replaces a newer.
   uint64_t snapshotGeneration_ = 0;
+  uint64_t shownSnapshot_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -11,7 +11,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/screen/LXReaderDeviceTable.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ void LXReaderAnnotationBadgeLayer::themeStyleDidChange() { setNeedsDisplay(); }
 void LXReaderAnnotationBadgeLayer::numberOfAnnotationsDidChange() {
   attributedText_ = NSAttributedString::create(
       std::to_string(std::min<uint64_t>(numberOfAnnotations_, 99)),
-      {{NSFontAttributeName, UIFont::boldSystemFontOfSize(metrics().fontSize)},
-       {NSForegroundColorAttributeName, LXReaderScreenColor::white()}});
+      {{NSFontAttributeName, zk_boldSystemFontOfSize(metrics().fontSize)},
+       {NSForegroundColorAttributeName, zk_whiteColor()}});
   setNeedsDisplay();
 }
 
@@ -93,7 +93,7 @@ void LXReaderAnnotationBadgeLayer::drawInContext(CGContext& context) {
   CGPath tabPath;
   tabPath.addRoundedRect(tab, UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight), {kCornerRadius, kCornerRadius});
   context.addPath(tabPath);
-  context.setFillColor(LXReaderScreenColor::darkGreen()->CGColor());
+  context.setFillColor(zk_darkGreenColor()->CGColor());
   context.fillPath();
   context.restoreGState();
 

@@ -11,7 +11,7 @@
 #include "reader/screen/LXReaderDeviceTable.h"
 #include "reader/screen/LXReaderEasterEggImage.h"
 #include "reader/screen/LXReaderOnMainThread.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -276,8 +276,8 @@ void LXReaderContentPageView::updateScrollViewOverlays() {
 
 void LXReaderContentPageView::updateAppearanceForStyle(uint64_t style) {
   switch (style) {
-    case 0: UIView::setBackgroundColor(LXReaderScreenColor::rgb(228, 236, 238)); break;
-    case 1: UIView::setBackgroundColor(LXReaderScreenColor::rgb(34, 34, 34)); break;
+    case 0: UIView::setBackgroundColor(UIColor::colorWithRed(228 / 255.0, 236 / 255.0, 238 / 255.0, 1)); break;
+    case 1: UIView::setBackgroundColor(UIColor::colorWithRed(34 / 255.0, 34 / 255.0, 34 / 255.0, 1)); break;
     default: ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
   }
   topOverlay_->setThemeStyleType(style);
@@ -315,15 +315,15 @@ CGRect LXReaderContentPageView::convertRectFromPage(CGRect rect) const {
 Ref<UIColor> LXReaderContentPageView::underlineSelectionColor() {
   Ref<VXPage> shown = page();
   Ref<LXReaderContext> context = shown ? lx_reader_context(*shown) : nullptr;
-  return context && context->themeStyleType() == 1 ? LXReaderScreenColor::darkUnderline()
-                                                   : LXReaderScreenColor::lightUnderline();
+  return context && context->themeStyleType() == 1 ? zk_darkUnderlineColor()
+                                                   : zk_lightUnderlineColor();
 }
 
 Ref<UIColor> LXReaderContentPageView::backgroundSelectionColor() {
-  return LXReaderScreenColor::rgb(0x77, 0xA4, 0xB3, kSelectionAlpha);
+  return zk_blueColor()->colorWithAlphaComponent(kSelectionAlpha);
 }
 
-Ref<UIColor> LXReaderContentPageView::backgroundSelectionPinColor() { return LXReaderScreenColor::green(); }
+Ref<UIColor> LXReaderContentPageView::backgroundSelectionPinColor() { return zk_greenColor(); }
 
 Ref<UIImage> LXReaderContentPageView::backgroundSelectionPinHeadImage() { return sharedPinHeadImage(); }
 
@@ -333,10 +333,10 @@ const Ref<UIImage>& LXReaderContentPageView::sharedPinHeadImage() {
     if (CGContext* context = UIGraphicsGetCurrentContext()) {
       context->saveGState();
       context->setShadowWithColor({0, 0}, 5, {0, 0, 0, 0.25});
-      context->setFillColor(LXReaderScreenColor::white()->CGColor());
+      context->setFillColor(zk_whiteColor()->CGColor());
       context->fillEllipseInRect({5, 5, 16, 16});
       context->restoreGState();
-      context->setFillColor(LXReaderScreenColor::green()->CGColor());
+      context->setFillColor(zk_greenColor()->CGColor());
       context->fillEllipseInRect({6, 6, 14, 14});
     }
     Ref<UIImage> made = UIGraphicsGetImageFromCurrentImageContext();

@@ -11,7 +11,7 @@
 #include "reader/core/context/LXReaderRenderingIntent.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "reader/screen/LXReaderOnMainThread.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 #include "vxkit/VXImageAttachment.h"
 
 namespace {
@@ -30,8 +30,8 @@ Ref<VXBitmap> makeBitmap(CGSize points) {
 
 Ref<UIColor> placeholderBackground(uint64_t theme) {
   switch (theme) {
-    case 0: return LXReaderScreenColor::rgb(244, 244, 244);
-    case 1: return LXReaderScreenColor::rgb(40, 40, 40);
+    case 0: return UIColor::colorWithRed(244 / 255.0, 244 / 255.0, 244 / 255.0, 1);
+    case 1: return UIColor::colorWithRed(40 / 255.0, 40 / 255.0, 40 / 255.0, 1);
     default: ZKFatal("Unrecognized theme style type.");
   }
 }
@@ -103,7 +103,7 @@ const std::array<Ref<UIImage>, 2>& _LXReaderContentPageViewLayer::_defaultImages
       if (context) {
         context->scaleCTM(1, -1);
         context->translateCTM(0, -size.height);
-        context->setFillColor((theme == 0 ? LXReaderScreenColor::lightGray() : LXReaderScreenColor::rgb(34, 34, 34))
+        context->setFillColor((theme == 0 ? zk_lightGrayColor() : UIColor::colorWithRed(34 / 255.0, 34 / 255.0, 34 / 255.0, 1))
                                   ->CGColor());
         const CGRect all{0, 0, size.width, size.height};
         context->clipToMask(all, *base->CGImage());

@@ -15,7 +15,7 @@
 #include "reader/screen/LXReaderContentPageViewLayer.h"
 #include "reader/screen/LXReaderDeviceTable.h"
 #include "reader/screen/LXReaderOnMainThread.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const Ref<UIImage>& annotationIcon() {
       context->scaleCTM(1, -1);
       context->translateCTM(0, -size.height);
       context->clipToMask(all, *base->CGImage());
-      context->setFillColor(LXReaderScreenColor::white()->CGColor());
+      context->setFillColor(zk_whiteColor()->CGColor());
       context->fillRect(all);
     }
     Ref<UIImage> tinted = UIGraphicsGetImageFromCurrentImageContext();
@@ -285,7 +285,7 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
     if (end) tab = CGRectApplyAffineTransform({CGRectGetMaxX(r), CGRectGetMaxY(r) + e - a, b + 2, a}, t);
   }
 
-  const CGColor tint = LXReaderScreenColor::rgb(0x77, 0xA4, 0xB3, kHighlightTintAlpha)->CGColor();
+  const CGColor tint = zk_blueColor()->colorWithAlphaComponent(kHighlightTintAlpha)->CGColor();
   const CGColor shadow{0, 0, 0, themeStyleType_ == 0 ? 0.3 : 1.0};
   auto shapeLayer = [&](const CGPath& path, const CGColor& color) {
     auto layer = std::make_shared<_LXReaderContentPageView_ShapeLayer>();
@@ -325,7 +325,7 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
     path.addRoundedRect({0, 0, frame.size.width, frame.size.height},
                         UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight), {kCornerRadius, kCornerRadius});
     layer->setPath(path);
-    layer->setFillColor(LXReaderScreenColor::darkGreen()->CGColor());
+    layer->setFillColor(zk_darkGreenColor()->CGColor());
     return layer;
   };
   const bool hasTab = !CGRectIsNull(tab);
@@ -344,7 +344,7 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
   }
 
   addTaggedLayer(shapeLayer(fill, tint), annotation, highlightedAnnotationLayers_);
-  Ref<_LXReaderContentPageView_ShapeLayer> outlineLayer = shapeLayer(outline, LXReaderScreenColor::blue()->CGColor());
+  Ref<_LXReaderContentPageView_ShapeLayer> outlineLayer = shapeLayer(outline, zk_blueColor()->CGColor());
   outlineLayer->setFillRule(kCAFillRuleEvenOdd);
   addTaggedLayer(outlineLayer, annotation, highlightedAnnotationLayers_);
 

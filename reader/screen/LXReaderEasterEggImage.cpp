@@ -14,7 +14,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIGraphics.h"
 #include "reader/screen/LXReaderDeviceTable.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ Ref<UIImage> drawImage(const Descriptor& descriptor) {
   Ref<NSParagraphStyle> paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->alignment = NSTextAlignmentCenter;
   paragraph->minimumLineHeight = LXReaderDeviceValue(kCaptionLineHeight);
-  const NSAttributes plain = {{NSFontAttributeName, UIFont::systemFontOfSize(LXReaderDeviceValue(kCaptionTextSize))},
-                               {NSForegroundColorAttributeName, LXReaderScreenColor::blue()}};
+  const NSAttributes plain = {{NSFontAttributeName, zk_systemFontOfSize(LXReaderDeviceValue(kCaptionTextSize))},
+                               {NSForegroundColorAttributeName, zk_blueColor()}};
   NSAttributes attributes = plain;
   attributes[NSParagraphStyleAttributeName] = paragraph;
   Ref<NSAttributedString> caption = NSAttributedString::create(descriptor.text, attributes);

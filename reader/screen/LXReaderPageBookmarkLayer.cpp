@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 Ref<LXReaderPageBookmarkLayer> LXReaderPageBookmarkLayer::layer() { return std::make_shared<LXReaderPageBookmarkLayer>(); }
 
-LXReaderPageBookmarkLayer::LXReaderPageBookmarkLayer() { setFillColor(LXReaderScreenColor::blue()->CGColor()); }
+LXReaderPageBookmarkLayer::LXReaderPageBookmarkLayer() { setFillColor(zk_blueColor()->CGColor()); }
 
 void LXReaderPageBookmarkLayer::layoutSublayers() {
   const CGRect b = bounds();

@@ -7,7 +7,7 @@
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UIFont.h"
 #include "reader/screen/LXReaderDeviceTable.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ LXReaderPageFooterView::LXReaderPageFooterView(CGRect frame) : UIView(frame) {
 
   pageNumberLabel_ = UILabel::create();
   pageNumberLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  pageNumberLabel_->setFont(UIFont::systemFontOfSize(metrics().textSize + metrics().extra));
+  pageNumberLabel_->setFont(zk_systemFontOfSize(metrics().textSize + metrics().extra));
   pageNumberLabel_->setTextAlignment(NSTextAlignmentCenter);
   pageNumberLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   updateColor();
@@ -96,7 +96,7 @@ CGSize LXReaderPageFooterView::intrinsicContentSize() const {
 }
 
 void LXReaderPageFooterView::updateColor() {
-  pageNumberLabel_->setTextColor(style_ == 1 ? UIColor::colorWithRed(0.4, 0.4, 0.4, 1) : LXReaderScreenColor::gray());
+  pageNumberLabel_->setTextColor(style_ == 1 ? UIColor::colorWithRed(0.4, 0.4, 0.4, 1) : zk_grayColor());
 }
 
 void LXReaderPageFooterView::updateText() {

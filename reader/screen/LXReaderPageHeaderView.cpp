@@ -1,18 +1,16 @@
 #include "reader/screen/LXReaderPageHeaderView.h"
 
-#include <cfloat>
 #include <cmath>
 
 #include "foundation/ZKDeviceModel.h"
 #include "foundation/ZKFatal.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/CATransaction.h"
-#include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "reader/screen/LXReaderDeviceTable.h"
-#include "reader/screen/LXReaderScreenColors.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -45,13 +43,13 @@ const HeaderMetrics& metrics() {
 }
 
 Ref<UIColor> textColor(uint64_t style) {
-  return style == 1 ? UIColor::colorWithRed(0.4, 0.4, 0.4, 1) : LXReaderScreenColor::gray();
+  return style == 1 ? UIColor::colorWithRed(0.4, 0.4, 0.4, 1) : zk_grayColor();
 }
 
-CGSize sizeOfLayerText(const CATextLayer& layer) {
+CGSize sizeOfLayerText(const LXReaderTextLayer& layer) {
   const Ref<NSAttributedString>& text = layer.attributedString();
   if (!text || text->length() == 0) return CGSizeZero;
-  return boundingRectWithSize(*text, {DBL_MAX, DBL_MAX}, NSStringDrawingUsesLineFragmentOrigin).size;
+  return lx_attributedStringSize(*text);
 }
 
 }  // namespace
@@ -78,12 +76,11 @@ LXReaderPageHeaderView::LXReaderPageHeaderView(CGRect frame, UIView& presentatio
   setContentHuggingPriority(50, UILayoutConstraintAxisHorizontal);
   setContentCompressionResistancePriority(50, UILayoutConstraintAxisHorizontal);
 
-  bookmarkInformationTextLayer_ = CATextLayer::layer();
+  bookmarkInformationTextLayer_ = LXReaderTextLayer::layer();
   presentationTarget.layer()->insertSublayerAtIndex(bookmarkInformationTextLayer_, 0);
   bookmarkLayer_ = LXReaderPageBookmarkLayer::layer();
   presentationTarget.layer()->addSublayer(bookmarkLayer_);
-  headerTextLayer_ = CATextLayer::layer();
-  headerTextLayer_->setTruncationMode(kCATruncationEnd);
+  headerTextLayer_ = LXReaderTextLayer::layer();
   layer()->addSublayer(headerTextLayer_);
   // The class default: the reader's interface face.
   headerTextFontDescriptor_ = LXReaderStylePresets::sharedPresets().UIFontDescriptorWithTraitName("ui-default", 0);
@@ -148,15 +145,15 @@ void LXReaderPageHeaderView::updateBookmarkState() {
   const bool lit = bookmarked_ != bookmarkingActivated_;
   Ref<UIColor> fill;
   switch (style_) {
-    case 0: fill = lit ? LXReaderScreenColor::blue() : LXReaderScreenColor::gray(); break;
-    case 1: fill = lit ? LXReaderScreenColor::blue() : UIColor::colorWithRed(0.4, 0.4, 0.4, 1); break;
+    case 0: fill = lit ? zk_blueColor() : zk_grayColor(); break;
+    case 1: fill = lit ? zk_blueColor() : UIColor::colorWithRed(0.4, 0.4, 0.4, 1); break;
     default: ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style_));
   }
   bookmarkLayer_->setFillColor(fill->CGColor());
   if (!bookmarkingDecelerating_) redisplayBookmarkInformationText();
 }
 
-void LXReaderPageHeaderView::setLayerText(CATextLayer& layer, const std::string& text, double size) {
+void LXReaderPageHeaderView::setLayerText(LXReaderTextLayer& layer, const std::string& text, double size) {
   layer.setAttributedString(nullptr);
   if (text.empty() || !headerTextFontDescriptor_) return;
   Ref<UIFont> font = UIFont::fontWithDescriptor(headerTextFontDescriptor_, size);

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/uikit/CATextLayer.h"
+#include "ui/controls/LXReaderTextLayer.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIView.h"
 #include "reader/screen/LXReaderPageBookmarkLayer.h"
@@ -39,9 +39,9 @@ class LXReaderPageHeaderView : public UIView {
   bool isBookmarkingDecelerating() const { return bookmarkingDecelerating_; }
   void setBookmarkingDecelerating(bool decelerating);
 
-  const Ref<CATextLayer>& bookmarkInformationTextLayer() const { return bookmarkInformationTextLayer_; }
+  const Ref<LXReaderTextLayer>& bookmarkInformationTextLayer() const { return bookmarkInformationTextLayer_; }
   const Ref<LXReaderPageBookmarkLayer>& bookmarkLayer() const { return bookmarkLayer_; }
-  const Ref<CATextLayer>& headerTextLayer() const { return headerTextLayer_; }
+  const Ref<LXReaderTextLayer>& headerTextLayer() const { return headerTextLayer_; }
 
   // Rectangles in the header's coordinates.
   CGRect headerTextRectForBounds(CGRect bounds) const;
@@ -65,11 +65,11 @@ class LXReaderPageHeaderView : public UIView {
   void redisplayHeaderText();
   void redisplayBookmarkInformationText();
   // Sets the text of one layer in the header's font at the size; empty clears.
-  void setLayerText(CATextLayer& layer, const std::string& text, double size);
+  void setLayerText(LXReaderTextLayer& layer, const std::string& text, double size);
 
-  Ref<CATextLayer> bookmarkInformationTextLayer_;
+  Ref<LXReaderTextLayer> bookmarkInformationTextLayer_;
   Ref<LXReaderPageBookmarkLayer> bookmarkLayer_;
-  Ref<CATextLayer> headerTextLayer_;
+  Ref<LXReaderTextLayer> headerTextLayer_;
   bool bookmarked_ = false;
   bool bookmarkingActivated_ = false;
   bool bookmarkingDecelerating_ = false;

@@ -14,6 +14,7 @@
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/UIApplication.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
@@ -52,6 +53,7 @@ class LXWebTemplatesManagerTest : public ::testing::Test {
     server.route("/yelt_bundle", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard<std::mutex> lock(mutex);
       checkBodies.push_back(request.body);
+      checked.notify_all();
       response.set_content(reply, "text/plain");  // JSON whatever the declared type
     });
     server.route("/package.zip", [this](const httplib::Request&, httplib::Response& response) {
@@ -108,6 +110,10 @@ class LXWebTemplatesManagerTest : public ::testing::Test {
     std::lock_guard<std::mutex> lock(mutex);
     reply = text;
   }
+  bool waitForChecks(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return checked.wait_for(lock, std::chrono::seconds(20), [&] { return checkBodies.size() >= count; });
+  }
   size_t checks() {
     std::lock_guard<std::mutex> lock(mutex);
     return checkBodies.size();
@@ -125,6 +131,7 @@ class LXWebTemplatesManagerTest : public ::testing::Test {
   std::string appVersion = "1.0";
   std::mutex mutex;
   std::condition_variable held;
+  std::condition_variable checked;
   bool holdDownload = false;
   std::vector<std::string> checkBodies;
   std::string reply = R"({"status":"latest"})";
@@ -269,6 +276,19 @@ TEST_F(LXWebTemplatesManagerTest, ChecksComeAtMostHourlyAndNeverDuringADownload)
   EXPECT_EQ(checks(), 2u);
 }
 
+TEST_F(LXWebTemplatesManagerTest, BecomingActiveChecksAgainOnceTheHourIsOver) {
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_EQ(cycle(manager), "up to date");
+  clock->advance(3600);
+  auto application = UIApplication::sharedApplication();
+  application->resignActive();
+  application->becomeActive();
+  ASSERT_TRUE(waitForChecks(2)) << "the activation sent a check";
+  auto body = NSJSONSerialization::JSONObjectWithData(Data(checkBodies[1]));
+  ASSERT_TRUE(body);
+  EXPECT_EQ((*body)["version"].string(), "0");
+}
+
 // Hostile packages change nothing and write nothing outside the root.
 TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
   std::string outside = home.file("outside");
@@ -392,6 +412,37 @@ TEST_F(LXWebTemplatesManagerTest, ThePublisherServerOffersItsNewestPackage) {
   EXPECT_TRUE(cycle(manager).starts_with("the package was refused")) << "a package leaving its folder";
   EXPECT_EQ(manager->version(), "1");
   EXPECT_FALSE(fs::exists(home.file("support/escape")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LXWebTemplatesManagerTest, NoCheckWhileThePublishersDownloadIsHeld) {
+  std::string error;
+  auto publisher = PublisherServer::start(PublisherServerOptions{}, &error);
+  ASSERT_TRUE(publisher) << error;
+  publisher->templates().holdDownloads(64);
+  auto made = configuration();
+  made.checkURL = NSURL::URLWithString(publisher->baseURL() + "/yelt_bundle");
+  auto manager = LXWebTemplatesManager::create(made);
+  auto done = std::make_shared<std::promise<std::string>>();
+  manager->checkForUpdates([done](const std::string& outcome) { done->set_value(outcome); });
+  ASSERT_TRUE(publisher->templates().waitForHeldDownloads(1, 20)) << "the download is held mid-way";
+
+  clock->advance(7200);
+  auto application = UIApplication::sharedApplication();
+  application->resignActive();
+  application->becomeActive();
+  EXPECT_EQ(cycle(manager), "busy");
+  publisher->templates().releaseDownloads();
+  auto future = done->get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(future.get(), "installed 1");
+  size_t checksSent = 0;
+  for (const auto& request : publisher->requests()) checksSent += request.path == "/yelt_bundle";
+  EXPECT_EQ(checksSent, 1u);
+  EXPECT_EQ(publisher->templates().heldDownloads(), 0);
 }
 
 }  // namespace

@@ -186,6 +186,7 @@ PublisherServer::~PublisherServer() {
   stopping_.notify_all();
   // A held transfer would keep its worker, and so the stop below, waiting.
   if (downloads_) downloads_->stop();
+  if (templates_) templates_->stop();
   http_.reset();
   if (!temporaryCertificateDirectory_.empty())
     NSFileManager::defaultManager()->removeItemAtPath(temporaryCertificateDirectory_);

@@ -7,6 +7,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/TemplateRoutes.h"
 #include "tools/qor/Command.h"
 
 namespace {
@@ -27,13 +28,20 @@ int serve(const QorArguments& args) {
   }
   if (auto data = args.options.find("--data"); data != args.options.end()) options.dataDirectory = data->second;
   options.https = args.hasFlag("--https");
-  std::optional<uint64_t> holdAfter;
-  if (auto hold = args.options.find("--hold-package-after"); hold != args.options.end()) {
+  // A byte count option: absent, given, or false when it is no count.
+  auto byteCount = [&args](const char* name, std::optional<uint64_t>& count) {
+    auto given = args.options.find(name);
+    if (given == args.options.end()) return true;
     uint64_t bytes = 0;
-    if (!zk_scanUnsignedIntegerValue(hold->second, &bytes))
-      return qorFailure("serve", "--hold-package-after takes a byte count");
-    holdAfter = bytes;
-  }
+    if (!zk_scanUnsignedIntegerValue(given->second, &bytes)) return false;
+    count = bytes;
+    return true;
+  };
+  std::optional<uint64_t> holdAfter;
+  if (!byteCount("--hold-package-after", holdAfter)) return qorFailure("serve", "--hold-package-after takes a byte count");
+  std::optional<uint64_t> holdTemplatesAfter;
+  if (!byteCount("--hold-templates-after", holdTemplatesAfter))
+    return qorFailure("serve", "--hold-templates-after takes a byte count");
 
   // The server's threads inherit the mask, so the signals reach only sigwait below.
   sigset_t signals;
@@ -61,6 +69,16 @@ int serve(const QorArguments& args) {
       std::fflush(stdout);
     });
   }
+  if (holdTemplatesAfter) {
+    // A fault for trying checks during a long template download.
+    std::printf("Holding template package downloads after %llu bytes until their client goes away.\n",
+                static_cast<unsigned long long>(*holdTemplatesAfter));
+    server->templates().holdDownloads(*holdTemplatesAfter);
+    server->templates().setDownloadReport([](const std::string& line) {
+      std::printf("templates: %s\n", line.c_str());
+      std::fflush(stdout);
+    });
+  }
   std::fflush(stdout);
 
   int received = 0;
@@ -71,10 +89,11 @@ int serve(const QorArguments& args) {
 
 const QorCommand& serveCommand() {
   static const QorCommand command{
-      "serve", "[--port P] [--data DIR] [--https] [--hold-package-after BYTES]",
+      "serve", "[--port P] [--data DIR] [--https] [--hold-package-after BYTES] [--hold-templates-after BYTES]",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
-      "package stalls after BYTES until its client leaves)",
-      serve, "--port --data --hold-package-after", "--https"};
+      "package stalls after BYTES until its client leaves; --hold-templates-after: every template package download "
+      "stalls after BYTES until its client leaves)",
+      serve, "--port --data --hold-package-after --hold-templates-after", "--https"};
   return command;
 }
 

@@ -20,6 +20,9 @@
 #include "net/shared/HVKDigest.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -239,12 +242,20 @@ LXWebTemplatesManager::LXWebTemplatesManager(LXWebTemplatesConfiguration configu
 }
 
 LXWebTemplatesManager::~LXWebTemplatesManager() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
   if (session_) session_->invalidateAndCancel();
 }
 
 Ref<LXWebTemplatesManager> LXWebTemplatesManager::create(LXWebTemplatesConfiguration configuration) {
   auto manager = std::make_shared<LXWebTemplatesManager>(std::move(configuration));
   manager->queue_->sync([&] { manager->setUp(); });
+  std::weak_ptr<LXWebTemplatesManager> weak = manager;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      manager.get(),
+      [weak](const Ref<NSNotification>&) {
+        if (auto strong = weak.lock()) strong->applicationDidBecomeActive();
+      },
+      UIApplicationDidBecomeActiveNotification, UIApplication::sharedApplication().get());
   return manager;
 }
 

@@ -52,7 +52,8 @@ class LXWebTemplatesManager : public NSObject {
   static LXWebTemplatesConfiguration defaultConfiguration();
 
   // A manager set up over the configuration (validated, loaded or
-  // bootstrapped) that has sent no check yet.
+  // bootstrapped) that has sent no check yet; it checks whenever the shared
+  // application becomes active.
   static Ref<LXWebTemplatesManager> create(LXWebTemplatesConfiguration configuration);
   ~LXWebTemplatesManager() override;
 
@@ -69,7 +70,7 @@ class LXWebTemplatesManager : public NSObject {
   // "installed VERSION", "up to date", "throttled, N s left", "busy", or a
   // sentence of what failed.
   void checkForUpdates(std::function<void(const std::string& outcome)> finished = nullptr);
-  // The app became active: check again.
+  // The app became active: check again, from a background queue.
   void applicationDidBecomeActive();
 
   // Whether a version string may name a directory of the root.

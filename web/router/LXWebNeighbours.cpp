@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
+#include "platform/web/WebEngine.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
 #include "web/router/LXRouteScreens.h"
@@ -41,6 +43,7 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
 }  // namespace
 
 void LXWebRegisterNeighbours() {
+  WebEngine::setUserAgentPreparer(LXWebViewUserAgentPrepare);
   LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;

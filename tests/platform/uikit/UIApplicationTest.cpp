@@ -11,6 +11,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/CATransaction.h"
@@ -37,6 +38,27 @@ TEST(UIApplicationTest, WindowsFrontToBackAndTheKeyWindow) {
   EXPECT_EQ(app->keyWindow(), nullptr);
   overlay.reset();
   EXPECT_EQ(app->windows(), (std::vector<Ref<UIWindow>>{alert}));
+}
+
+TEST(UIApplicationTest, BecomingActiveAndResigningAreAnnouncedOnceEach) {
+  Ref<UIApplication> app = UIApplication::sharedApplication();
+  auto center = NSNotificationCenter::defaultCenter();
+  std::vector<std::string> heard;
+  int observer = 0;
+  for (const char* name : {UIApplicationDidBecomeActiveNotification, UIApplicationWillResignActiveNotification}) {
+    center->addObserver(&observer, [&heard](const Ref<NSNotification>& note) { heard.push_back(note->name()); }, name,
+                        app.get());
+  }
+  app->resignActive();  // not active yet: nothing to resign
+  EXPECT_NE(app->applicationState(), UIApplicationState::Active);
+  app->becomeActive();
+  app->becomeActive();
+  EXPECT_EQ(app->applicationState(), UIApplicationState::Active);
+  app->resignActive();
+  EXPECT_EQ(app->applicationState(), UIApplicationState::Inactive);
+  center->removeObserver(&observer);
+  EXPECT_EQ(heard, (std::vector<std::string>{UIApplicationDidBecomeActiveNotification,
+                                             UIApplicationWillResignActiveNotification}));
 }
 
 TEST(UIApplicationTest, ActionsGoToTheTargetOrTheFirstResponder) {

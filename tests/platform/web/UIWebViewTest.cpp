@@ -1,5 +1,6 @@
 #include "platform/web/UIWebView.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +8,12 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "tests/platform/web/FrameReport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
@@ -172,12 +178,25 @@ TEST_F(UIWebViewTest, TheDelegateSeesEveryNavigationWithWebKitsTypeAndMayRefuseI
 
 TEST_F(UIWebViewTest, AClickAtAPointFollowsTheLinkThere) {
   delegate->allow = [](const NSURLRequest& request) { return !request.URL() || request.URL()->scheme() != "qor"; };
-  ASSERT_TRUE(loadHTML("<body style='margin:0'><a href='qor://tapped/x' style='display:block;width:200px;height:100px'>x</a>"));
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><a href='qor://tapped/x' style='display:block;width:200px;height:100px'>x</a>"
+                       "<a href='qor://tapped/y' style='display:block;width:200px;height:100px'>y</a>"));
   webView->updateSnapshotNow();
   webView->tapAt({50, 50});
   ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 2; }, kLoadCapSeconds));
   EXPECT_EQ(delegate->asked[1].url, "qor://tapped/x");
   EXPECT_EQ(delegate->asked[1].type, UIWebViewNavigationType::LinkClicked);
+
+  // A finger on the window taps the page through its scroll view.
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 20, 375, 647});
+  window->addSubview(webView);
+  {
+    ScopedManualClock clock;
+    UITouchDriver(window, clock.clock()).tap({50, 20 + 150});
+  }
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 3; }, kLoadCapSeconds));
+  EXPECT_EQ(delegate->asked[2].url, "qor://tapped/y");
 }
 
 TEST_F(UIWebViewTest, RequestHeadersReachTheServer) {
@@ -263,6 +282,191 @@ TEST_F(UIWebViewTest, TheScrollViewMirrorsThePage) {
   webView->scrollPageTo({0, 500});
   ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentOffset().y == 500; }, kLoadCapSeconds));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "500");
+}
+
+}  // namespace
+
+namespace {
+
+// The preparer is asked as each view is made; the probe reads WebKit's own agent.
+TEST_F(UIWebViewTest, ThePreparedUserAgentIsSentByViewsMadeAfterIt) {
+  int asked = 0;
+  std::optional<std::string> system;
+  WebEngine::setUserAgentPreparer([&](const std::function<std::optional<std::string>()>& evaluateSystemUserAgent) {
+    ++asked;
+    if (!system) system = evaluateSystemUserAgent();
+    return system ? *system + " [Probe/1]" : std::string();
+  });
+  auto first = UIWebView::create({0, 0, 320, 480});
+  auto second = UIWebView::create({0, 0, 320, 480});
+  WebEngine::setUserAgentPreparer(nullptr);
+  EXPECT_EQ(asked, 2);
+  ASSERT_TRUE(system);
+  EXPECT_NE(system->find("Mozilla/5.0"), std::string::npos) << *system;
+
+  LoopbackServer server;
+  server.respond("/page", 200, "<p>ua</p>", "text/html");
+  auto recorder = std::make_shared<Recorder>();
+  second->setDelegate(recorder);
+  second->loadRequest(NSURLRequest(NSURL::URLWithString(server.baseURL() + "/page")));
+  ASSERT_TRUE(pumpMainUntil([&] { return recorder->finished > 0 || !recorder->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_GE(server.requestCount(), 1u);
+  // HTTP allows brackets only in comments, so the tag travels in parentheses.
+  EXPECT_EQ(server.requests()[0].header("User-Agent"), *system + " (Probe/1)");
+  EXPECT_EQ(second->stringByEvaluatingJavaScriptFromString("navigator.userAgent"), *system + " (Probe/1)");
+  WebEngine::shared().setUserAgent("");
+}
+
+}  // namespace
+
+namespace {
+
+// What a frame of another origin tries, reported to its own server as /done?…
+constexpr const char* kHostileFrameScript = R"(<script>
+var out = [];
+out.push('own:' + typeof window.qor_app);
+try { out.push('parent:' + parent.qor_app.echo('parent')); } catch (e) { out.push('parent:threw'); }
+['qor://bridge/guess/qor_app/echo?%5B%22frame%22%5D', 'qor://bridge/~install'].forEach(function (u) {
+  try { var r = new XMLHttpRequest(); r.open('GET', u, false); r.send(); out.push('xhr:' + r.status + ':' + r.responseText); }
+  catch (e) { out.push('xhr:threw'); }
+});
+new Image().src = '/done?' + encodeURIComponent(out.join('|'));
+</script>)";
+
+TEST_F(UIWebViewTest, AFrameOfAnotherOriginInsideATrustedPageNeverReachesTheBridge) {
+  LoopbackServer site;
+  LoopbackServer elsewhere;
+  site.respond("/main.html", 200, "<p>main</p><iframe src='" + elsewhere.baseURL() + "/frame.html'></iframe>",
+               "text/html");
+  elsewhere.respond("/frame.html", 200, kHostileFrameScript, "text/html");
+  elsewhere.respond("/done", 200, "", "text/plain");
+  std::string trusted = site.baseURL() + "/main.html";
+  webView->setBridgeTrust([trusted](const std::string& url) { return url == trusted; });
+  std::vector<std::string> received;
+  webView->javaScriptContext().setObject("qor_app", {{"echo", [&](const std::vector<std::string>& arguments) {
+                                                       received.push_back(arguments.empty() ? "" : arguments[0]);
+                                                       return std::string("native");
+                                                     }}});
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
+  std::string report = waitForFrameReport(elsewhere, kLoadCapSeconds);
+  ASSERT_FALSE(report.empty()) << "the frame ran";
+  char* decoded = g_uri_unescape_string(report.c_str(), nullptr);
+  std::string outcome = decoded ? decoded : "";
+  g_free(decoded);
+  EXPECT_NE(outcome.find("own:undefined"), std::string::npos) << outcome;
+  EXPECT_NE(outcome.find("parent:threw"), std::string::npos) << outcome;
+  EXPECT_EQ(outcome.find("native"), std::string::npos) << outcome;
+  EXPECT_TRUE(received.empty()) << testing::PrintToString(received);
+
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("qor_app.echo('main')"), "native");
+  EXPECT_EQ(received, (std::vector<std::string>{"main"}));
+  EXPECT_EQ(webView->request()->URL()->absoluteString(), trusted) << "the frame's load is not the page's request";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIWebViewTest, ARequestsMethodAndBodyReachTheServer) {
+  LoopbackServer server;
+  server.route("/form", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content("<p id=p>" + request.method + " " + request.body + " é</p>", "text/html; charset=utf-8");
+  });
+  NSURLRequest request(NSURL::URLWithString(server.baseURL() + "/form"));
+  request.setHTTPMethod("POST");
+  request.setHTTPBody(Data(std::string_view("a=1&b=2")));
+  request.setValueForHTTPHeaderField("application/x-www-form-urlencoded", "Content-Type");
+  request.setValueForHTTPHeaderField("Bearer abc", "Authorization");
+  webView->loadRequest(request);
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0]->localizedDescription();
+  ASSERT_EQ(server.requestCount(), 1u);
+  auto sent = server.requests()[0];
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.body, "a=1&b=2");
+  EXPECT_EQ(sent.header("Authorization"), "Bearer abc");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.getElementById('p').textContent"),
+            "POST a=1&b=2 é");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("location.href"), server.baseURL() + "/form");
+  ASSERT_EQ(delegate->asked.size(), 1u) << "asked once, about the request as given";
+  EXPECT_EQ(webView->request()->HTTPMethod(), "POST");
+
+  // A refused one is never sent.
+  delegate->allow = [](const NSURLRequest&) { return false; };
+  webView->loadRequest(request);
+  pumpMainUntil([] { return false; }, 0.3);
+  EXPECT_EQ(server.requestCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A window drawn right after the page changed shows the change, not an older
+// picture or a blank.
+TEST_F(UIWebViewTest, AWindowDrawnRightAfterAChangeShowsThePageAsItIsNow) {
+  ScopedDeviceProfile device("iphone-4.7");
+  auto window = UIWindow::create();
+  window->setBackgroundColor(UIColor::greenColor());
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 100, 375, 567});
+  window->addSubview(webView);
+  EXPECT_EQ(window->snapshotImage()->pixelAt(375, 600), 0xFFFFFFFFu) << "nothing loaded: the view's white";
+
+  ASSERT_TRUE(loadHTML("<html style='background:#ff0000'><body></body></html>"));
+  auto drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 600), 0xFFFF0000u) << "loaded: red at once";
+
+  bool replied = false;
+  webView->evaluateJavaScript("document.documentElement.style.background='#0000ff'",
+                              [&](const Value&, const Ref<NSError>&) { replied = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return replied; }, kLoadCapSeconds));
+  drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 600), 0xFF0000FFu) << "changed: blue at once";
+  EXPECT_EQ(drawn->pixelAt(375, 100), window->snapshotImage()->pixelAt(0, 0)) << "above the view: the window";
+  EXPECT_NE(drawn->pixelAt(375, 100), 0xFF0000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UIWebViewTest, InsetsPadThePageAndDragsScrollIt) {
+  ScopedDeviceProfile device("iphone-4.7");
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 0, 375, 667});
+  window->addSubview(webView);
+  webView->scrollView()->setContentInset({64, 0, 0, 0});
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><div style='height:100px;background:#ff0000'></div>"
+                       "<div style='height:3000px'></div></body>"));
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentSize().height == 3100; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->scrollView()->contentOffset().y, -64) << "at rest: minus the top inset";
+  auto drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 2 * 30), 0xFFFFFFFFu) << "the inset: the page's own background";
+  EXPECT_EQ(drawn->pixelAt(375, 2 * 100), 0xFFFF0000u) << "the content below the inset";
+
+  // A finger drags the page up by 200 points.
+  {
+    ScopedManualClock clock;
+    UITouchDriver touch(window, clock.clock());
+    touch.drag({200, 500}, {200, 300}, 0.5, 30, false);
+    touch.lift();
+  }
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.scrollY") != "0"; }, kLoadCapSeconds));
+  double pageY = std::stod(*webView->stringByEvaluatingJavaScriptFromString("window.scrollY"));
+  EXPECT_NEAR(pageY, webView->scrollView()->contentOffset().y + 64, 1);
+  EXPECT_GT(pageY, 150);
+  drawn = window->snapshotImage();
+  EXPECT_EQ(drawn->pixelAt(375, 2 * 30), 0xFFFFFFFFu) << "scrolled: the red block left the top";
+
+  // Changing the insets re-pads the page.
+  webView->scrollView()->setContentInset({0, 0, 0, 0});
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return webView->stringByEvaluatingJavaScriptFromString("document.documentElement.style.paddingTop") == "0px";
+  }, kLoadCapSeconds));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
+#include "tests/platform/web/FrameReport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
@@ -150,7 +151,45 @@ TEST_F(WKWebViewTest, RequestHeadersReachTheServer) {
   ASSERT_TRUE(waitForFinish(1));
   EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer xyz");
   EXPECT_EQ(webView->URL(), server.baseURL() + "/page");
-  EXPECT_EQ(webView->title(), "served");
+  // WebKit may announce the title after the load finished.
+  EXPECT_TRUE(pumpMainUntil([&] { return webView->title() == "served"; }, kLoadCapSeconds)) << webView->title();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WKWebViewTest, OnlyTheTrustedDocumentItselfReachesMessageHandlers) {
+  LoopbackServer site;
+  LoopbackServer elsewhere;
+  site.respond("/main.html", 200, "<p>main</p><iframe src='" + elsewhere.baseURL() + "/frame.html'></iframe>",
+               "text/html");
+  // The frame posts bare, posts a guessed secret, and reports what came back.
+  elsewhere.respond("/frame.html", 200, R"(<script>
+var h = window.webkit.messageHandlers.qor_app, out = [];
+function settle(p) { return p.then(function () { return 'resolved'; }, function () { return 'rejected'; }); }
+Promise.all([settle(h.postMessage({from: 'frame'})),
+             settle(h.postMessage({'qor-bridge-secret': '00', body: {from: 'forged'}}))])
+  .then(function (r) { new Image().src = '/done?' + r.join('|'); });
+</script>)",
+                    "text/html");
+  elsewhere.respond("/done", 200, "", "text/plain");
+  std::string trusted = site.baseURL() + "/main.html";
+  webView->setBridgeTrust([trusted](const std::string& url) { return url == trusted; });
+  auto replier = std::make_shared<Replier>();
+  webView->addScriptMessageHandler(replier, "qor_app");
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
+  std::string report = waitForFrameReport(elsewhere, kLoadCapSeconds);
+  ASSERT_FALSE(report.empty()) << "the frame ran";
+  EXPECT_EQ(report, "/done?rejected|rejected");
+  EXPECT_TRUE(replier->bodies.empty());
+
+  ASSERT_TRUE(waitForFinish(1));
+  evaluate("window.webkit.messageHandlers.qor_app.postMessage({from: 'main'}).then(r => window.answer = r.echo.from)");
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluate("window.answer").isString(); }, kLoadCapSeconds));
+  EXPECT_EQ(evaluate("window.answer").string(), "main");
+  ASSERT_EQ(replier->bodies.size(), 1u);
+  EXPECT_EQ(replier->bodies[0]["from"].string(), "main");
 }
 
 }  // namespace
