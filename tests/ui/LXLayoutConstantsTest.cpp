@@ -50,6 +50,7 @@ TEST(LXLayoutConstantsTest, EveryProfileGetsTheValuesOfItsClass) {
       {"ipad", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
       {"ipad-retina", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
       {"ipad-pro-12.9", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
+      {"ipad-mini", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
   };
   ASSERT_EQ(std::size(cases), DeviceProfile::all().size());
   for (const Case& c : cases) {
