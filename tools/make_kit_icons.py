@@ -23,6 +23,10 @@ tint it as a template.
   ic_gift_wagtail 96 x 64  a wagtail carrying a letter
   ic_mullo_scratch_book_day / _night  96 x 72  an open, scratched book (day
                 and night colours)
+  ic_underline, ic_underline_cancel, ic_annotation, ic_share, ic_copy,
+  ic_correction  22 x 22  the selection menu's white item masks
+  ic_loupe     119 x 119  the magnifier's frame, a rim around a round window
+                          centred at (59.5, 57.5), radius 57, left clear
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -272,6 +276,66 @@ ICONS = {
     },
     "ic_mullo_scratch_book_day": book((0x99, 0x99, 0x99)),
     "ic_mullo_scratch_book_night": book((0x55, 0x55, 0x55)),
+    # The selection menu's items, white masks shown in the button's colour.
+    "ic_underline": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(6, 3), (6, 10), (8, 13.5), (11, 14.5), (14, 13.5), (16, 10), (16, 3)], 2)),
+            ("add", stroke([(4, 19), (18, 19)], 1.5)),
+        ],
+    },
+    "ic_underline_cancel": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(6, 3), (6, 10), (8, 13.5), (11, 14.5), (14, 13.5), (16, 10), (16, 3)], 2)),
+            ("add", stroke([(4, 19), (18, 19)], 1.5)),
+            ("cut", stroke([(3, 2), (19, 18)], 3.5)),
+            ("add", stroke([(3, 2), (19, 18)], 1.5)),
+        ],
+    },
+    "ic_annotation": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(5, 17), (15.5, 6.5)], 3)),
+            ("add", stroke([(17, 5), (18, 4)], 3)),
+            ("add", stroke([(3, 20), (19, 20)], 1.5)),
+        ],
+    },
+    "ic_share": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(8, 9), (4.5, 9), (4.5, 19.5), (17.5, 19.5), (17.5, 9), (14, 9)], 1.5)),
+            ("add", stroke([(11, 14), (11, 2.5)], 1.5)),
+            ("add", stroke([(7.5, 6), (11, 2.5), (14.5, 6)], 1.5)),
+        ],
+    },
+    "ic_copy": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(8, 3), (18.5, 3), (18.5, 15), (8, 15), (8, 3)], 1.5)),
+            ("add", stroke([(4, 7), (4, 19.5), (14.5, 19.5), (14.5, 17.5)], 1.5)),
+        ],
+    },
+    "ic_correction": {
+        "size": (22, 22),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", ring(11, 11, 9, 1.5)),
+            ("add", stroke([(11, 6), (11, 12)], 2)),
+            ("add", disc(11, 15.5, 1.2)),
+        ],
+    },
+    # The window inside the rim is where the magnifier shows the page.
+    "ic_loupe": {
+        "size": (119, 119),
+        "color": (0x9A, 0x9A, 0x9A),
+        "shapes": [("add", ring(59.5, 57.5, 58.25, 2.5))],
+    },
 }
 
 

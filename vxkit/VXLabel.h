@@ -55,7 +55,8 @@ class VXLabel : public UIView {
   // The cached engine of the current text and text bounds (made when missing).
   Ref<VXLayoutEngine> layoutEngine();
   // An engine for the size, not cached; nullptr (logged) when it cannot be had.
-  Ref<VXLayoutEngine> layoutEngineWithConstrainedSize(CGSize size) const;
+  // Subclasses that typeset something else than the attributed text override it.
+  virtual Ref<VXLayoutEngine> layoutEngineWithConstrainedSize(CGSize size) const;
 
   // --- Plain text.
   const VXTextConvenienceState& convenience() const { return convenience_; }

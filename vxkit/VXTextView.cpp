@@ -19,12 +19,18 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
 Ref<VXTextView> VXTextView::create(CGRect frame) {
   auto view = std::make_shared<VXTextView>(frame);
-  view->addSubview(view->label_);
-  view->layoutLabel();
+  view->installLabel();
   return view;
 }
 
 VXTextView::VXTextView(CGRect frame) : UIScrollView(frame), label_(std::make_shared<VXTextViewUnderlyingLabel>()) {}
+
+VXTextView::VXTextView(CGRect frame, Ref<VXLabel> label) : UIScrollView(frame), label_(std::move(label)) {}
+
+void VXTextView::installLabel() {
+  addSubview(label_);
+  layoutLabel();
+}
 
 void VXTextView::setAttributedText(const Ref<NSAttributedString>& text) {
   if (text == label_->attributedText()) return;

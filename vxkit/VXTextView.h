@@ -28,8 +28,15 @@ class VXTextView : public UIScrollView {
   void setTextColor(Ref<NSObject> color);
   void setTextAlignment(NSTextAlignment alignment);
 
- private:
+ protected:
+  // For subclasses that host a label of their own class; create() of the
+  // subclass then calls installLabel().
+  VXTextView(CGRect frame, Ref<VXLabel> label);
+  void installLabel();
+  // Sizes the label to the text at the view's width less the content inset.
   void layoutLabel();
+
+ private:
   void rebuildAttributedText() { setText(text()); }
 
   Ref<VXLabel> label_;

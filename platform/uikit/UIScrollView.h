@@ -96,6 +96,9 @@ class UIScrollView : public UIView {
   void setShowsVerticalScrollIndicator(bool shows) { showsVerticalIndicator_ = shows; }
   UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
   void setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
+  // Shows the indicators briefly; with none drawn, the flashes are counted.
+  void flashScrollIndicators() { ++scrollIndicatorFlashes_; }
+  uint64_t scrollIndicatorFlashCount() const { return scrollIndicatorFlashes_; }
 
   // Finger down on the content (tracking), moving it (dragging), moving on its own after.
   bool isTracking() const { return tracking_; }
@@ -176,6 +179,7 @@ class UIScrollView : public UIView {
   bool showsHorizontalIndicator_ = true;
   bool showsVerticalIndicator_ = true;
   UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyleDefault;
+  uint64_t scrollIndicatorFlashes_ = 0;
   double decelerationRate_ = UIScrollViewDecelerationRateNormal;
   bool tracking_ = false;
   bool dragging_ = false;

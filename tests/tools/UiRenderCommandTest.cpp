@@ -74,6 +74,12 @@ TEST(UiRenderCommand, ReaderSpecialPagesMatchTheirGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
+  for (const char* demo : {"reader-selection-menu", "reader-footnote"}) {
+    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
+  }
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

@@ -13,7 +13,10 @@ struct Icon {
   CGSize size;
 };
 const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"ic_close", {16, 16}}, {"ic_back", {12, 20}},
-                       {"ic_nav", {22, 22}}, {"ic_nav_close", {22, 22}}, {"ic_checkmark_tiny", {12, 10}}};
+                       {"ic_nav", {22, 22}}, {"ic_nav_close", {22, 22}}, {"ic_checkmark_tiny", {12, 10}},
+                       {"ic_underline", {22, 22}}, {"ic_underline_cancel", {22, 22}}, {"ic_annotation", {22, 22}},
+                       {"ic_share", {22, 22}}, {"ic_copy", {22, 22}}, {"ic_correction", {22, 22}},
+                       {"ic_loupe", {119, 119}}};
 
 TEST(KitIconsTest, TheCommittedIconsAreWhatTheScriptDraws) {
   TempDir dir;

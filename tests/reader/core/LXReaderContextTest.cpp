@@ -23,40 +23,6 @@
 
 namespace {
 
-// A publication over a list of chapters and items; a null chapter stands for
-// one the publication cannot make.
-class ListPublication : public NSObject, public LXReaderQorPublication {
- public:
-  std::vector<Ref<LXReaderQorChapter>> chapters;
-  std::vector<Ref<LXReaderQorTableOfContentsItem>> items;
-
-  uint64_t numberOfChapters() override { return chapters.size(); }
-  Ref<LXReaderQorChapter> chapterAtIndex(uint64_t index) override { return chapters.at(index); }
-  uint64_t numberOfTableOfContentsItems() override { return items.size(); }
-  Ref<LXReaderQorTableOfContentsItem> tableOfContentsItemAtIndex(uint64_t index) override { return items.at(index); }
-  bool isGiftedPublication() override { return false; }
-  bool isCompositePublication() override { return false; }
-  bool isPurchasedPublication() override { return true; }
-  // A theme of the publication's own, when set.
-  std::optional<uint64_t> specificTheme;
-  bool hasPublicationSpecificThemeStyleType() override { return specificTheme.has_value(); }
-  bool needsInitiatePublicationDownloading() override { return false; }
-  bool allowsPublicationTextSelection() override { return true; }
-  uint64_t publicationCategory() override { return 1; }
-  uint64_t publicationSpecificThemeStyleType() override { return specificTheme.value_or(0); }
-  std::string publicationTitle() override { return "The Sample"; }
-  std::optional<std::string> publicationSubtitle() override { return std::nullopt; }
-  std::optional<std::string> publicationAuthor() override { return std::nullopt; }
-  std::optional<std::string> publicationTranslator() override { return std::nullopt; }
-  std::string publicationPublisher() override { return ""; }
-  std::string publicationProvider() override { return ""; }
-  std::string publicationURL() override { return ""; }
-  std::string publicationGiftRecipient() override { return ""; }
-  std::string publicationGiftSender() override { return ""; }
-  std::string publicationGiftMessage() override { return ""; }
-  std::optional<Date> publicationGiftTime() override { return std::nullopt; }
-};
-
 // Paragraphs 1..count, each a few lines of text.
 std::string paragraphs(int count) {
   std::string document = "[";
