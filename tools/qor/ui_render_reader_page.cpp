@@ -165,7 +165,6 @@ Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
   }
   view->redisplayTextSelections();
   pumpMainUntilIdle();
-  for (auto p : paragraphs) fprintf(stderr, "DEBUG p %llu\n", (unsigned long long)p);
 
   // Pictures arrive late, from the miscellaneous queue.
   pumpMainUntil([&] {
