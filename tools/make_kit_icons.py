@@ -11,6 +11,10 @@ tint it as a template.
   ic_happy      24 x 24  a smiling face in a ring
   ic_sad        24 x 24  a frowning face in a ring
   ic_wagtail    24 x 24  a wagtail, the spinner's centre
+  ic_refresh    16 x 16  a round arrow, for "try again"
+  ic_reading    16 x 16  an open book, for the local shelf
+  ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
+  ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -43,8 +47,13 @@ def stroke(points, width):
     """Round-capped, round-joined line through the points."""
     segments = list(zip(points, points[1:]))
     half = width / 2
+    # Most samples lie far from a stroke: its box turns them away cheaply.
+    left, right = min(p[0] for p in points) - half, max(p[0] for p in points) + half
+    top, bottom = min(p[1] for p in points) - half, max(p[1] for p in points) + half
 
     def inside(x, y):
+        if x < left or x > right or y < top or y > bottom:
+            return False
         for (ax, ay), (bx, by) in segments:
             dx, dy = bx - ax, by - ay
             t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)
@@ -89,6 +98,30 @@ def arc(cx, cy, radius, start, end, steps=16):
          cy + radius * math.sin(math.radians(start + (end - start) * i / steps)))
         for i in range(steps + 1)
     ]
+
+
+def mascot(color):
+    """The mascot at a loss under a wifi signal, for pages that did not load."""
+    return {
+        "size": (72, 60),
+        "color": color,
+        "shapes": [
+            ("add", stroke(arc(56, 22, 16, 225, 315), 2.2)),
+            ("add", stroke(arc(56, 22, 10.5, 225, 315), 2.2)),
+            ("add", stroke(arc(56, 22, 5, 225, 315), 2.2)),
+            ("add", disc(56, 22, 1.8)),
+            ("add", ellipse(26, 60, 19, 9)),
+            ("add", disc(26, 36, 16)),
+            ("add", polygon([(11, 31), (13, 13), (24, 21)])),
+            ("add", polygon([(41, 31), (39, 13), (28, 21)])),
+            ("cut", stroke(arc(19.5, 34, 3, 200, 340), 1.4)),
+            ("cut", stroke(arc(32.5, 34, 3, 200, 340), 1.4)),
+            ("cut", stroke(arc(26, 46, 3, 235, 305), 1.4)),
+            ("cut", stroke([(44, 60), (47, 46), (42, 31)], 7.5)),
+            ("add", stroke([(44, 60), (47, 46), (42, 31)], 5)),
+            ("add", disc(42, 29.5, 3.8)),
+        ],
+    }
 
 
 def face(mouth):
@@ -156,6 +189,24 @@ ICONS = {
             ("cut", stroke([(8.5, 12), (13, 13.5)], 0.8)),
         ],
     },
+    "ic_refresh": {
+        "size": (16, 16),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke(arc(8, 8.5, 5.5, -50, 250), 1.6)),
+            ("add", polygon([(9.6, 1.4), (14.4, 3.6), (10.6, 7.2)])),
+        ],
+    },
+    "ic_reading": {
+        "size": (16, 16),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", polygon([(1, 3.5), (7.3, 4.8), (7.3, 14), (1, 12.7)])),
+            ("add", polygon([(8.7, 4.8), (15, 3.5), (15, 12.7), (8.7, 14)])),
+        ],
+    },
+    "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
+    "ic_mullo_scratch_wifi_night": mascot((0x66, 0x66, 0x66)),
 }
 
 
