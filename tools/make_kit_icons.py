@@ -69,9 +69,12 @@ def stroke(points, width):
 def ellipse(cx, cy, rx, ry, angle=0.0):
     """Filled ellipse turned by `angle` radians."""
     cos, sin = math.cos(angle), math.sin(angle)
+    reach = max(rx, ry)
 
     def inside(x, y):
         dx, dy = x - cx, y - cy
+        if abs(dx) > reach or abs(dy) > reach:
+            return False
         u, v = dx * cos + dy * sin, -dx * sin + dy * cos
         return (u / rx) ** 2 + (v / ry) ** 2 <= 1
 
@@ -80,8 +83,12 @@ def ellipse(cx, cy, rx, ry, angle=0.0):
 
 def polygon(points):
     """Filled polygon, even-odd."""
+    left, right = min(p[0] for p in points), max(p[0] for p in points)
+    top, bottom = min(p[1] for p in points), max(p[1] for p in points)
 
     def inside(x, y):
+        if x < left or x > right or y < top or y > bottom:
+            return False
         result = False
         for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
             if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
@@ -100,28 +107,27 @@ def arc(cx, cy, radius, start, end, steps=16):
     ]
 
 
+MASCOT_SHAPES = [
+    ("add", stroke(arc(56, 22, 16, 225, 315), 2.2)),
+    ("add", stroke(arc(56, 22, 10.5, 225, 315), 2.2)),
+    ("add", stroke(arc(56, 22, 5, 225, 315), 2.2)),
+    ("add", disc(56, 22, 1.8)),
+    ("add", ellipse(26, 60, 19, 9)),
+    ("add", disc(26, 36, 16)),
+    ("add", polygon([(11, 31), (13, 13), (24, 21)])),
+    ("add", polygon([(41, 31), (39, 13), (28, 21)])),
+    ("cut", stroke(arc(19.5, 34, 3, 200, 340), 1.4)),
+    ("cut", stroke(arc(32.5, 34, 3, 200, 340), 1.4)),
+    ("cut", stroke(arc(26, 46, 3, 235, 305), 1.4)),
+    ("cut", stroke([(44, 60), (47, 46), (42, 31)], 7.5)),
+    ("add", stroke([(44, 60), (47, 46), (42, 31)], 5)),
+    ("add", disc(42, 29.5, 3.8)),
+]
+
+
 def mascot(color):
     """The mascot at a loss under a wifi signal, for pages that did not load."""
-    return {
-        "size": (72, 60),
-        "color": color,
-        "shapes": [
-            ("add", stroke(arc(56, 22, 16, 225, 315), 2.2)),
-            ("add", stroke(arc(56, 22, 10.5, 225, 315), 2.2)),
-            ("add", stroke(arc(56, 22, 5, 225, 315), 2.2)),
-            ("add", disc(56, 22, 1.8)),
-            ("add", ellipse(26, 60, 19, 9)),
-            ("add", disc(26, 36, 16)),
-            ("add", polygon([(11, 31), (13, 13), (24, 21)])),
-            ("add", polygon([(41, 31), (39, 13), (28, 21)])),
-            ("cut", stroke(arc(19.5, 34, 3, 200, 340), 1.4)),
-            ("cut", stroke(arc(32.5, 34, 3, 200, 340), 1.4)),
-            ("cut", stroke(arc(26, 46, 3, 235, 305), 1.4)),
-            ("cut", stroke([(44, 60), (47, 46), (42, 31)], 7.5)),
-            ("add", stroke([(44, 60), (47, 46), (42, 31)], 5)),
-            ("add", disc(42, 29.5, 3.8)),
-        ],
-    }
+    return {"size": (72, 60), "color": color, "shapes": MASCOT_SHAPES}
 
 
 def face(mouth):
@@ -218,20 +224,38 @@ def alpha_at(shapes, x, y):
     return covered
 
 
+_coverage_cache = {}
+
+
+def coverage(icon, scale):
+    """Alpha bytes row by row; icons sharing one shape list share the work."""
+    key = (id(icon["shapes"]), icon["size"], scale)
+    if key not in _coverage_cache:
+        width, height = icon["size"][0] * scale, icon["size"][1] * scale
+        alphas = []
+        for py in range(height):
+            row = []
+            for px in range(width):
+                hits = 0
+                for sy in range(SAMPLES):
+                    for sx in range(SAMPLES):
+                        x = (px + (sx + 0.5) / SAMPLES) / scale
+                        y = (py + (sy + 0.5) / SAMPLES) / scale
+                        hits += alpha_at(icon["shapes"], x, y)
+                row.append(round(hits * 255 / (SAMPLES * SAMPLES)))
+            alphas.append(row)
+        _coverage_cache[key] = alphas
+    return _coverage_cache[key]
+
+
 def render(icon, scale):
     width, height = icon["size"][0] * scale, icon["size"][1] * scale
     red, green, blue = icon["color"]
     rows = bytearray()
-    for py in range(height):
+    for row in coverage(icon, scale):
         rows.append(0)  # no filter
-        for px in range(width):
-            hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = (px + (sx + 0.5) / SAMPLES) / scale
-                    y = (py + (sy + 0.5) / SAMPLES) / scale
-                    hits += alpha_at(icon["shapes"], x, y)
-            rows += bytes((red, green, blue, round(hits * 255 / (SAMPLES * SAMPLES))))
+        for alpha in row:
+            rows += bytes((red, green, blue, alpha))
     return png(width, height, bytes(rows))
 
 
