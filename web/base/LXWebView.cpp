@@ -291,8 +291,9 @@ bool LXWebView::isShowingErrorView() const { return errorView_ && errorView_->su
 void LXWebView::setBackgroundColor(Ref<UIColor> color) {
   UIView::setBackgroundColor(color);
   if (!uiWebView_) return;
+  // The page is drawn as the web view's own contents, under its scroll view:
+  // a coloured scroll view would cover it, so that one stays clear.
   uiWebView_->setBackgroundColor(color);
-  uiWebView_->scrollView()->setBackgroundColor(color);
 }
 
 void LXWebView::willMoveToWindow(UIWindow* newWindow) {

@@ -128,6 +128,7 @@ class LXWebView : public UIView {
   bool isLoading() const;
   bool isShowingErrorView() const;
 
+  // Colours the wrapper and the inner view; the scroll view over the page stays clear.
   void setBackgroundColor(Ref<UIColor> color) override;
   void willMoveToWindow(UIWindow* newWindow) override;
   void layoutSubviews() override;

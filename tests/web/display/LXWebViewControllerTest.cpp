@@ -137,6 +137,15 @@ TEST_F(LXWebViewControllerTest, TheTemplateLoadsUnderTheBarAndItsLinksLeaveThePa
   ASSERT_TRUE(screen->bar()->showsBottomLine());
   EXPECT_EQ(screen->webView()->scrollView()->contentInset().top, screen->bar()->frame().size.height - 0.5);
 
+  // Once faded in, the page is what the window shows below the bar.
+  clock.advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->webView()->isLoading(); }, 5));
+  clock.advance(0.3);
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->reloads == 1 && screen->webView()->uiWebView()->alpha() == 1; }, 5));
+  evalNow("document.body.style.background = 'red'");
+  ASSERT_TRUE(screen->webView()->uiWebView()->updateSnapshotNow());
+  EXPECT_EQ(window->snapshotImage()->pixelAt(300, 800) & 0xffffff, 0xff0000u);
+
   EXPECT_EQ(screen->offered, (std::vector<std::string>{"file://" + screen->page})) << "refused, so the page loads it";
   screen->offered.clear();
   screen->webView()->eval("location.href = 'qor://web_action/read'");

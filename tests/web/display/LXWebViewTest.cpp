@@ -294,13 +294,13 @@ TEST_F(LXWebViewTest, ANewDelegateOfAViewWithAnInnerViewIsAskedToLoad) {
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"reload"}));
 }
 
-TEST_F(LXWebViewTest, TheBackgroundColourReachesTheInnerViewAndItsScrollView) {
+TEST_F(LXWebViewTest, TheBackgroundColourReachesTheInnerViewAndLeavesThePageVisible) {
   webView->setBackgroundColor(UIColor::redColor());
   putInWindow();
   EXPECT_TRUE(webView->uiWebView()->backgroundColor()->isEqual(*UIColor::redColor()));
   webView->setBackgroundColor(UIColor::blueColor());
   EXPECT_TRUE(webView->uiWebView()->backgroundColor()->isEqual(*UIColor::blueColor()));
-  EXPECT_TRUE(webView->scrollView()->backgroundColor()->isEqual(*UIColor::blueColor()));
+  EXPECT_FALSE(webView->scrollView()->backgroundColor()) << "the page shows through the scroll view";
   EXPECT_FALSE(webView->uiWebView()->isOpaque());
 }
 
