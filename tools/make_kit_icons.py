@@ -27,6 +27,9 @@ tint it as a template.
   ic_correction  22 x 22  the selection menu's white item masks
   ic_loupe     119 x 119  the magnifier's frame, a rim around a round window
                           centred at (59.5, 57.5), radius 57, left clear
+  ic_reading    16 x 16  an open book, for the local shelf
+  ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
+  ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -59,8 +62,13 @@ def stroke(points, width):
     """Round-capped, round-joined line through the points."""
     segments = list(zip(points, points[1:]))
     half = width / 2
+    # Most samples lie far from a stroke: its box turns them away cheaply.
+    left, right = min(p[0] for p in points) - half, max(p[0] for p in points) + half
+    top, bottom = min(p[1] for p in points) - half, max(p[1] for p in points) + half
 
     def inside(x, y):
+        if x < left or x > right or y < top or y > bottom:
+            return False
         for (ax, ay), (bx, by) in segments:
             dx, dy = bx - ax, by - ay
             t = ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)
@@ -80,9 +88,12 @@ def box(left, top, right, bottom):
 def ellipse(cx, cy, rx, ry, angle=0.0):
     """Filled ellipse turned by `angle` radians."""
     cos, sin = math.cos(angle), math.sin(angle)
+    reach = max(rx, ry)
 
     def inside(x, y):
         dx, dy = x - cx, y - cy
+        if abs(dx) > reach or abs(dy) > reach:
+            return False
         u, v = dx * cos + dy * sin, -dx * sin + dy * cos
         return (u / rx) ** 2 + (v / ry) ** 2 <= 1
 
@@ -91,8 +102,12 @@ def ellipse(cx, cy, rx, ry, angle=0.0):
 
 def polygon(points):
     """Filled polygon, even-odd."""
+    left, right = min(p[0] for p in points), max(p[0] for p in points)
+    top, bottom = min(p[1] for p in points), max(p[1] for p in points)
 
     def inside(x, y):
+        if x < left or x > right or y < top or y > bottom:
+            return False
         result = False
         for (ax, ay), (bx, by) in zip(points, points[1:] + points[:1]):
             if (ay > y) != (by > y) and x < ax + (y - ay) * (bx - ax) / (by - ay):
@@ -109,6 +124,29 @@ def arc(cx, cy, radius, start, end, steps=16):
          cy + radius * math.sin(math.radians(start + (end - start) * i / steps)))
         for i in range(steps + 1)
     ]
+
+
+MASCOT_SHAPES = [
+    ("add", stroke(arc(56, 22, 16, 225, 315), 2.2)),
+    ("add", stroke(arc(56, 22, 10.5, 225, 315), 2.2)),
+    ("add", stroke(arc(56, 22, 5, 225, 315), 2.2)),
+    ("add", disc(56, 22, 1.8)),
+    ("add", ellipse(26, 60, 19, 9)),
+    ("add", disc(26, 36, 16)),
+    ("add", polygon([(11, 31), (13, 13), (24, 21)])),
+    ("add", polygon([(41, 31), (39, 13), (28, 21)])),
+    ("cut", stroke(arc(19.5, 34, 3, 200, 340), 1.4)),
+    ("cut", stroke(arc(32.5, 34, 3, 200, 340), 1.4)),
+    ("cut", stroke(arc(26, 46, 3, 235, 305), 1.4)),
+    ("cut", stroke([(44, 60), (47, 46), (42, 31)], 7.5)),
+    ("add", stroke([(44, 60), (47, 46), (42, 31)], 5)),
+    ("add", disc(42, 29.5, 3.8)),
+]
+
+
+def mascot(color):
+    """The mascot at a loss under a wifi signal, for pages that did not load."""
+    return {"size": (72, 60), "color": color, "shapes": MASCOT_SHAPES}
 
 
 def face(mouth):
@@ -336,6 +374,16 @@ ICONS = {
         "color": (0x9A, 0x9A, 0x9A),
         "shapes": [("add", ring(59.5, 57.5, 58.25, 2.5))],
     },
+    "ic_reading": {
+        "size": (16, 16),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", polygon([(1, 3.5), (7.3, 4.8), (7.3, 14), (1, 12.7)])),
+            ("add", polygon([(8.7, 4.8), (15, 3.5), (15, 12.7), (8.7, 14)])),
+        ],
+    },
+    "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
+    "ic_mullo_scratch_wifi_night": mascot((0x66, 0x66, 0x66)),
 }
 
 
@@ -347,20 +395,38 @@ def alpha_at(shapes, x, y):
     return covered
 
 
+_coverage_cache = {}
+
+
+def coverage(icon, scale):
+    """Alpha bytes row by row; icons sharing one shape list share the work."""
+    key = (id(icon["shapes"]), icon["size"], scale)
+    if key not in _coverage_cache:
+        width, height = icon["size"][0] * scale, icon["size"][1] * scale
+        alphas = []
+        for py in range(height):
+            row = []
+            for px in range(width):
+                hits = 0
+                for sy in range(SAMPLES):
+                    for sx in range(SAMPLES):
+                        x = (px + (sx + 0.5) / SAMPLES) / scale
+                        y = (py + (sy + 0.5) / SAMPLES) / scale
+                        hits += alpha_at(icon["shapes"], x, y)
+                row.append(round(hits * 255 / (SAMPLES * SAMPLES)))
+            alphas.append(row)
+        _coverage_cache[key] = alphas
+    return _coverage_cache[key]
+
+
 def render(icon, scale):
     width, height = icon["size"][0] * scale, icon["size"][1] * scale
     red, green, blue = icon["color"]
     rows = bytearray()
-    for py in range(height):
+    for row in coverage(icon, scale):
         rows.append(0)  # no filter
-        for px in range(width):
-            hits = 0
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    x = (px + (sx + 0.5) / SAMPLES) / scale
-                    y = (py + (sy + 0.5) / SAMPLES) / scale
-                    hits += alpha_at(icon["shapes"], x, y)
-            rows += bytes((red, green, blue, round(hits * 255 / (SAMPLES * SAMPLES))))
+        for alpha in row:
+            rows += bytes((red, green, blue, alpha))
     return png(width, height, bytes(rows))
 
 
