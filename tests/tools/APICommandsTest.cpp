@@ -14,6 +14,14 @@ class APICommandsTest : public ::testing::Test {
     outputs += output;
     return output;
   }
+  // A login prints the session id alone on stdout; what its background
+  // requests log on stderr may arrive at any moment and stays apart.
+  std::string login(const std::string& arguments, int* status) {
+    std::string id;
+    *status = runCommand(qorExecutable() + " " + arguments + " 2>" + dir.file("login-stderr"), &id);
+    outputs += id + readTextFile(dir.file("login-stderr"));
+    return id;
+  }
 
   ScopedAppHome home;
   TempDir dir;
@@ -25,7 +33,7 @@ class APICommandsTest : public ::testing::Test {
 TEST_F(APICommandsTest, LoginThenRequestsFromAnotherProcess) {
   writeTextFile(dir.file("password"), std::string(APITestServer::kPassword) + "\n");
   int status = -1;
-  std::string id = qor("login --user reader --password-stdin < " + dir.file("password"), &status);
+  std::string id = login("login --user reader --password-stdin < " + dir.file("password"), &status);
   ASSERT_EQ(status, 0) << id;
   ASSERT_TRUE(std::regex_match(id, std::regex("[0-9A-F-]{36}\n"))) << id;
   id.pop_back();
@@ -60,7 +68,7 @@ TEST_F(APICommandsTest, LoginThenRequestsFromAnotherProcess) {
 
 TEST_F(APICommandsTest, AnonymousLoginAndMisuse) {
   int status = -1;
-  std::string id = qor("login --anonymous", &status);
+  std::string id = login("login --anonymous", &status);
   ASSERT_EQ(status, 0) << id;
   id.pop_back();
   EXPECT_EQ(qor("api --session " + id + " GET people", &status).find("/api/v2/people") != std::string::npos, true);
