@@ -41,9 +41,9 @@ Usage: make_kit_icons.py BUNDLE_DIR
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+from pngwrite import png_from_rows
 
 SCALES = (2, 3)
 SAMPLES = 5  # per pixel side
@@ -427,15 +427,7 @@ def render(icon, scale):
         rows.append(0)  # no filter
         for alpha in row:
             rows += bytes((red, green, blue, alpha))
-    return png(width, height, bytes(rows))
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    return png_from_rows(width, height, bytes(rows))
 
 
 def main():

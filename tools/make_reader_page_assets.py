@@ -13,27 +13,11 @@ Usage: make_reader_page_assets.py BUNDLE_DIR
 
 import math
 import os
-import struct
 import sys
-import zlib
+
+from pngwrite import png
 
 SAMPLES = 4
-
-
-def png(width, height, pixel):
-    """A PNG of width x height pixels; pixel(x, y) gives (r, g, b, a) in 0..255."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
-            chunk(b"IEND", b""))
 
 
 def sampled(scale, paint):

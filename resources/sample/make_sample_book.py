@@ -10,28 +10,13 @@ Usage: make_sample_book.py OUT_DIR   (the committed copy is resources/sample/boo
 import json
 import math
 import os
-import struct
 import sys
 import zipfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+from pngwrite import png  # noqa: E402
 
 ZIP_TIME = (2020, 1, 1, 0, 0, 0)
-
-
-def png(width, height, pixel):
-    """An 8-bit RGB PNG whose pixel(x, y) gives (r, g, b)."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows.extend(pixel(x, y))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) +
-            chunk(b"IEND", b""))
 
 
 def harbour(width, height):
@@ -60,7 +45,7 @@ def harbour(width, height):
             colour = (245, 240, 225)
         return colour
 
-    return png(width, height, pixel)
+    return png(width, height, pixel, alpha=False)
 
 
 def ink_garden(width, height):
@@ -79,7 +64,7 @@ def ink_garden(width, height):
             colour = (40, 80, 50) if int(v * 12) % 3 else (25, 50, 30)
         return colour
 
-    return png(width, height, pixel)
+    return png(width, height, pixel, alpha=False)
 
 
 def run(text, kind=None):
