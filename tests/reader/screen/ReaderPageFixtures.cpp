@@ -13,41 +13,8 @@
 #include "platform/uikit/UIWindow.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
+#include "tests/reader/core/ChapterFixtures.h"
 #include "vxkit/VXTextSelectionMnemonicInfo.h"
-
-namespace {
-
-// Chapters in a row, all owned and readable.
-class PackagePublication : public NSObject, public LXReaderQorPublication {
- public:
-  std::vector<Ref<LXReaderQorChapter>> chapters;
-
-  uint64_t numberOfChapters() override { return chapters.size(); }
-  Ref<LXReaderQorChapter> chapterAtIndex(uint64_t index) override { return chapters.at(index); }
-  uint64_t numberOfTableOfContentsItems() override { return 0; }
-  Ref<LXReaderQorTableOfContentsItem> tableOfContentsItemAtIndex(uint64_t) override { return nullptr; }
-  bool isGiftedPublication() override { return false; }
-  bool isCompositePublication() override { return false; }
-  bool isPurchasedPublication() override { return true; }
-  bool hasPublicationSpecificThemeStyleType() override { return false; }
-  bool needsInitiatePublicationDownloading() override { return false; }
-  bool allowsPublicationTextSelection() override { return true; }
-  uint64_t publicationCategory() override { return 1; }
-  uint64_t publicationSpecificThemeStyleType() override { return 0; }
-  std::string publicationTitle() override { return "Pages"; }
-  std::optional<std::string> publicationSubtitle() override { return std::nullopt; }
-  std::optional<std::string> publicationAuthor() override { return std::nullopt; }
-  std::optional<std::string> publicationTranslator() override { return std::nullopt; }
-  std::string publicationPublisher() override { return ""; }
-  std::string publicationProvider() override { return ""; }
-  std::string publicationURL() override { return ""; }
-  std::string publicationGiftRecipient() override { return ""; }
-  std::string publicationGiftSender() override { return ""; }
-  std::string publicationGiftMessage() override { return ""; }
-  std::optional<Date> publicationGiftTime() override { return std::nullopt; }
-};
-
-}  // namespace
 
 std::string samplePackage(uint64_t chapterID) {
   return sourceDir() + "/resources/sample/book/" + std::to_string(chapterID);
@@ -65,7 +32,7 @@ std::string packageWithContent(const TempDir& dir, const std::string& document) 
 
 Ref<LXReaderContext> readerContextWithPackages(const std::vector<std::string>& packagePaths,
                                                uint64_t typesettingStyle) {
-  auto publication = std::make_shared<PackagePublication>();
+  auto publication = std::make_shared<ListPublication>();
   // Caches of every context made here, for the life of the process.
   static TempDir caches;
   static uint64_t chapterID = 9000;
