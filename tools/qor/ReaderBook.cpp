@@ -1,5 +1,6 @@
 #include "ReaderBook.h"
 
+#include <atomic>
 #include <system_error>
 
 #include <unistd.h>
@@ -8,8 +9,10 @@
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "data/LXWorks.h"
+#include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "reader/core/chapter/LXWorksPublication.h"
 
@@ -74,4 +77,18 @@ Ref<LXReaderContext> openReaderBook(const fs::path& book, std::string& failure) 
   if (failure = installBook(book, *files->router()->pathForWorksID(worksID)); !failure.empty()) return nullptr;
   auto publication = LXWorksPublication::publicationWithWorks(LXWorks::worksWithID(worksID));
   return LXReaderContext::contextWithPublication(publication);
+}
+
+Ref<LXReaderContext> openCountedSampleBook(std::string& failure) {
+  const std::filesystem::path book =
+      std::filesystem::path(NSBundle::mainBundle()->bundlePath()).parent_path() / "sample" / "book";
+  Ref<LXReaderContext> context = openReaderBook(book, failure);
+  if (!context) return nullptr;
+  std::atomic<bool> counted{false};
+  context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
+  if (!pumpMainUntil([&] { return counted.load(); }, 600)) {
+    failure = "the chapters were not read";
+    return nullptr;
+  }
+  return context;
 }

@@ -20,3 +20,5 @@ std::string installBook(const std::filesystem::path& book, const std::string& wo
 // Installs the book for the device's own user in APP_HOME and opens a reader
 // context over it; nullptr with the reason in `failure`.
 Ref<LXReaderContext> openReaderBook(const std::filesystem::path& book, std::string& failure);
+// The bundled sample book opened by `openReaderBook`, its page counts built.
+Ref<LXReaderContext> openCountedSampleBook(std::string& failure);

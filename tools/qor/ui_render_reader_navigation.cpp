@@ -1,11 +1,8 @@
 // `qor ui-render reader-selection-menu` and `reader-footnote`: the reader's
 // selection menu and footnote popover over the sample book's demo page.
-#include <atomic>
-#include <filesystem>
 #include <string>
 
 #include "platform/dispatch/PumpMain.h"
-#include "platform/foundation/NSBundle.h"
 #include "reader/core/chapter/LXReaderQorImageKeyParser.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
@@ -28,22 +25,6 @@ Ref<LXReaderContentPageView> pageViewOf(const Ref<UIWindow>& window) {
   return nullptr;
 }
 
-// The sample book's context: the demo page's own is gone with its demo, its
-// caches stay.
-Ref<LXReaderContext> sampleContext(std::string& error) {
-  const std::filesystem::path book =
-      std::filesystem::path(NSBundle::mainBundle()->bundlePath()).parent_path() / "sample" / "book";
-  Ref<LXReaderContext> context = openReaderBook(book, error);
-  if (!context) return nullptr;
-  std::atomic<bool> counted{false};
-  context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
-  if (!pumpMainUntil([&] { return counted.load(); }, 600)) {
-    error = "the chapters were not read";
-    return nullptr;
-  }
-  return context;
-}
-
 // The fade would finish on the wall clock; the picture shows it finished.
 void showAtOnce(LXReaderPopover& popover) {
   popover.layer()->removeAllAnimations();
@@ -56,7 +37,7 @@ Ref<UIWindow> readerSelectionMenuDemo(std::string& error) {
   Ref<UIWindow> window = readerPageDemo(false, error);
   if (!window) return nullptr;
   Ref<LXReaderContentPageView> view = pageViewOf(window);
-  Ref<LXReaderContext> context = view && view->page() ? sampleContext(error) : nullptr;
+  Ref<LXReaderContext> context = view && view->page() ? openCountedSampleBook(error) : nullptr;
   if (!context) return nullptr;
   // The demo page selects from the start of its second paragraph's first line.
   Ref<VXTextSelectionMnemonicInfo> firstLines =
@@ -94,7 +75,7 @@ Ref<UIWindow> readerFootnoteDemo(std::string& error) {
     error = "the demo page was not rendered";
     return nullptr;
   }
-  Ref<LXReaderContext> context = sampleContext(error);
+  Ref<LXReaderContext> context = openCountedSampleBook(error);
   if (!context) return nullptr;
   // The first footnote marker of the page, found as a tap would find it.
   const CGRect bounds = view->convertRectToPage(view->bounds());

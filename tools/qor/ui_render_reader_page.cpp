@@ -8,7 +8,6 @@
 
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "reader/core/context/LXReaderAnnotation.h"
@@ -110,15 +109,8 @@ class DemoHome {
 
 Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
   static DemoHome home;
-  const fs::path book = fs::path(NSBundle::mainBundle()->bundlePath()).parent_path() / "sample" / "book";
-  Ref<LXReaderContext> context = openReaderBook(book, error);
+  Ref<LXReaderContext> context = openCountedSampleBook(error);
   if (!context) return nullptr;
-  std::atomic<bool> counted{false};
-  context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
-  if (!pumpMainUntil([&] { return counted.load(); }, 600)) {
-    error = "the chapters were not read";
-    return nullptr;
-  }
 
   Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
   Ref<LXReaderContentPageView> view = LXReaderContentPageView::initWithReuseIdentifier(LXReaderContentPageView::kClassName);
