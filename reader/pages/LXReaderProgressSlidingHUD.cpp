@@ -236,6 +236,11 @@ void _LXReaderProgressSlidingHUD_ChaptersView::layoutSubviews() {
   CATransaction::setDisableActions(true);
   scrollLayer_->setFrame({b.origin.x + kChapterStripMargin, b.origin.y + std::round((b.size.height - kChapterCell) / 2),
                           std::max(0.0, b.size.width - 2 * kChapterStripMargin), kChapterCell});
+  // A chapter chosen before the strip had its width was scrolled to as if
+  // nothing showed: keep the offset inside the numbers and the chapter in view.
+  const double room = kChapterCell * static_cast<double>(numberOfChapters_) - scrollLayer_->bounds().size.width;
+  scrollLayer_->scrollToPoint({std::clamp(scrollLayer_->bounds().origin.x, 0.0, std::max(0.0, room)), 0});
+  if (indexForCurrentChapter_ != kNone) scrollLayer_->scrollToRect(cellFrame(indexForCurrentChapter_));
   CATransaction::commit();
 }
 

@@ -146,7 +146,7 @@ TEST_F(ControlCenterTest, PhoneLayoutPlacesBandsButtonsToolbarAndKnob) {
   for (const auto& row : rows) expectRect(row.actual, row.expected, row.what);
   EXPECT_EQ(c.progressBarKnobLayer()->string(), "30%");
   EXPECT_EQ(c.tableOfContentsButton()->currentAttributedTitle()->string(), "Contents");
-  EXPECT_EQ(c.commentsButton()->currentAttributedTitle()->string(), "Comments");
+  EXPECT_EQ(c.commentsButton()->currentAttributedTitle()->string(), "Reviews");
   EXPECT_EQ(c.notesButton()->currentAttributedTitle()->string(), "Notes");
   EXPECT_FALSE(c.settingsButton()->currentAttributedTitle());
   EXPECT_TRUE(c.settingsButton()->currentMaskImage());

@@ -54,7 +54,7 @@ TEST_F(SlidingHUDTest, PageAndChapterTexts) {
   hud_->setNumberOfChapters(12);
   hud_->setIndexForCurrentChapter(3);
   hud_->setGranularity(LXReaderProgressSlidingGranularityChapter, true);
-  EXPECT_EQ(secondary(), "4 out of 12 chapters");
+  EXPECT_EQ(secondary(), "Chapter 4/12");  // "%lu out of %lu chapters" in English
   // The rows cross-fade over 0.3 s.
   clock_.advance(0.15);
   const double halfway = hud_->chaptersView()->layer()->presentationLayer()->opacity();
@@ -97,6 +97,17 @@ TEST_F(SlidingHUDTest, ChapterStripScrollsToTheCurrentChapter) {
   hud_->setIndexForCurrentChapter(0);
   EXPECT_EQ(strip.scrollLayer()->bounds().origin.x, 0);
   EXPECT_FALSE(strip.highlightedBackgroundLayer()->isHidden());
+}
+
+TEST_F(SlidingHUDTest, ChapterChosenBeforeLayoutShowsOnceLaidOut) {
+  auto hud = LXReaderProgressSlidingHUD::create();
+  hud->setNumberOfChapters(12);
+  hud->setIndexForCurrentChapter(3);
+  window_->addSubview(hud);
+  hud->setFrame({0, 20, 375, 80});
+  hud->layoutIfNeeded();
+  hud->chaptersView()->layoutIfNeeded();
+  EXPECT_EQ(hud->chaptersView()->scrollLayer()->bounds().origin.x, 0);
 }
 
 TEST_F(SlidingHUDTest, FirstSelectionOfChapterZeroPlacesTheHighlight) {
