@@ -755,7 +755,8 @@ void LXReaderControlCenter::setShowsProgressSlidingHUD(bool shows, bool animated
       },
       [weakSelf, hud, shows](bool finished) {
         Ref<LXReaderControlCenter> self = weakSelf.lock();
-        if (!self || shows || !finished || self->progressSlidingHUD_ != hud) return;
+        // A drag that began during the dismissal took the band back.
+        if (!self || shows || !finished || self->progressSlidingHUD_ != hud || self->showsProgressSlidingHUD()) return;
         hud->removeFromSuperview();
         self->progressSlidingHUD_ = nullptr;
       });

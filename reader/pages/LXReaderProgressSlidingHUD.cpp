@@ -151,13 +151,13 @@ void _LXReaderProgressSlidingHUD_ChaptersView::setFont(const Ref<UIFont>& font) 
 void _LXReaderProgressSlidingHUD_ChaptersView::setDisabledForegroundColor(const Ref<UIColor>& color) {
   if (color == disabledForegroundColor_) return;
   disabledForegroundColor_ = color;
-  if (indexForCurrentChapter_ != kNone) recolor();
+  recolor();
 }
 
 void _LXReaderProgressSlidingHUD_ChaptersView::setIndexesOfUnavailableChapters(const std::set<uint64_t>& indexes) {
   if (indexes == unavailable_) return;
   unavailable_ = indexes;
-  if (indexForCurrentChapter_ != kNone) recolor();
+  recolor();
 }
 
 void _LXReaderProgressSlidingHUD_ChaptersView::setHighlightedBackgroundColor(const Ref<UIColor>& color) {
@@ -189,7 +189,8 @@ void _LXReaderProgressSlidingHUD_ChaptersView::rebuild() {
   for (uint64_t i = 0; i < numberOfChapters_; ++i) {
     NSAttributes attributes;
     if (font_) attributes[NSFontAttributeName] = Ref<NSObject>(font_);
-    const Ref<UIColor>& color = unavailable_.contains(i) ? disabledForegroundColor_ : foregroundColor_;
+    // The current chapter keeps its highlight through a rebuild.
+    const Ref<UIColor> color = colorForChapter(i);
     if (color) attributes[NSForegroundColorAttributeName] = Ref<NSObject>(color);
     auto layer = std::make_shared<_LXReaderProgressSlidingHUD_ChaptersView_ChapterNumberLayer>();
     layer->setAttributedString(NSAttributedString::create(std::to_string(i + 1), std::move(attributes)));
@@ -203,6 +204,7 @@ void _LXReaderProgressSlidingHUD_ChaptersView::rebuild() {
 
 void _LXReaderProgressSlidingHUD_ChaptersView::setIndexForCurrentChapter(uint64_t index, bool animated) {
   if (index == indexForCurrentChapter_) return;
+  const uint64_t previous = indexForCurrentChapter_;
   indexForCurrentChapter_ = index;
   CATransaction::begin();
   CATransaction::setDisableActions(!animated);
@@ -214,19 +216,25 @@ void _LXReaderProgressSlidingHUD_ChaptersView::setIndexForCurrentChapter(uint64_
     highlightedBackgroundLayer_->setHidden(true);
   }
   CATransaction::commit();
-  recolor();
+  // Only the two numbers whose part changed take a new colour, so a drag
+  // through a long strip costs the same at every step.
+  recolorChapter(previous);
+  recolorChapter(index);
 }
 
 void _LXReaderProgressSlidingHUD_ChaptersView::recolor() {
-  for (uint64_t i = 0; i < chapterNumberLayers_.size(); ++i) {
-    const Ref<NSAttributedString>& string = chapterNumberLayers_[i]->attributedString();
-    if (!string) continue;
-    auto recoloured = std::make_shared<NSMutableAttributedString>(*string);
-    if (Ref<UIColor> color = colorForChapter(i)) {
-      recoloured->addAttribute(NSForegroundColorAttributeName, Ref<NSObject>(color), {0, recoloured->length()});
-    }
-    chapterNumberLayers_[i]->setAttributedString(recoloured);
+  for (uint64_t i = 0; i < chapterNumberLayers_.size(); ++i) recolorChapter(i);
+}
+
+void _LXReaderProgressSlidingHUD_ChaptersView::recolorChapter(uint64_t index) {
+  if (index >= chapterNumberLayers_.size()) return;
+  const Ref<NSAttributedString>& string = chapterNumberLayers_[index]->attributedString();
+  if (!string) return;
+  auto recoloured = std::make_shared<NSMutableAttributedString>(*string);
+  if (Ref<UIColor> color = colorForChapter(index)) {
+    recoloured->addAttribute(NSForegroundColorAttributeName, Ref<NSObject>(color), {0, recoloured->length()});
   }
+  chapterNumberLayers_[index]->setAttributedString(recoloured);
 }
 
 void _LXReaderProgressSlidingHUD_ChaptersView::layoutSubviews() {

@@ -99,6 +99,7 @@ class _LXReaderProgressSlidingHUD_ChaptersView : public _LXReaderProgressSliding
  private:
   void rebuild();
   void recolor();
+  void recolorChapter(uint64_t index);
   Ref<UIColor> colorForChapter(uint64_t index) const;
 
   Ref<CAScrollLayer> scrollLayer_;

@@ -361,6 +361,23 @@ TEST_F(ControlCenterTest, OneDragCallsTheHostInOrder) {
             static_cast<uint64_t>(controlCenter_->progress() * 120));
 }
 
+TEST_F(ControlCenterTest, DragDuringTheDismissalTakesTheBandBack) {
+  show();
+  const CGPoint from = knobCentre();
+  touch_->drag(from, {from.x + 30, from.y});
+  const Ref<LXReaderProgressSlidingHUD> band = controlCenter_->progressSlidingHUD();
+  ASSERT_TRUE(band);
+  touch_->down({knobCentre()});  // 1/60 s into the 0.3 s dismissal
+  touch_->wait(0.5);
+  EXPECT_EQ(controlCenter_->progressSlidingHUD(), band);
+  EXPECT_EQ(band->alpha(), 1);
+  EXPECT_EQ(host_->count("pages"), 1u);  // the band was not made again
+  touch_->lift();
+  touch_->wait(0.5);
+  EXPECT_FALSE(controlCenter_->progressSlidingHUD());
+  EXPECT_EQ(controlCenter_->overlayButtonsContainer()->alpha(), 1);
+}
+
 TEST_F(ControlCenterTest, CancelledDragMakesNoEndCall) {
   show();
   const CGPoint from = knobCentre();
@@ -487,6 +504,19 @@ TEST(ControlCenterContainerTest, DisabledControlAbsorbsTheTouch) {
   button->setEnabled(true);
   EXPECT_EQ(band->hitTest({25, 50}, nullptr), nullptr);
   EXPECT_EQ(band->hitTest({150, 10}, nullptr), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlCenterTest, MegabyteTitleIsTruncatedNotFatal) {
+  show();
+  controlCenter_->setTitle(std::string(1 << 20, 'w'));
+  controlCenter_->setPurchaseStatus(1);
+  controlCenter_->layoutIfNeeded();
+  EXPECT_EQ(controlCenter_->purchaseInformationButton()->frame().size.width, 263);
+  EXPECT_TRUE(window_->snapshotImage());
 }
 
 }  // namespace

@@ -143,3 +143,21 @@ TEST_F(SlidingHUDTest, UnknownGranularityAndStyleStop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SlidingHUDTest, LongStripFollowsTheChapterAtEveryStep) {
+  constexpr uint64_t kChapters = 100000;
+  hud_->setNumberOfChapters(kChapters);
+  hud_->setIndexesOfUnavailableChapters({5});
+  for (uint64_t index = 0; index < kChapters; index += 997) hud_->setIndexForCurrentChapter(index, true);
+  hud_->setIndexForCurrentChapter(kChapters - 1);
+  const auto& strip = *hud_->chaptersView();
+  EXPECT_EQ(strip.scrollLayer()->bounds().origin.x, 17.0 * kChapters - 355);
+  EXPECT_EQ(colourOfChapter(kChapters - 1), zk_whiteColor()->CGColor());
+  EXPECT_EQ(colourOfChapter(997), zk_grayColor()->CGColor());
+  EXPECT_EQ(colourOfChapter(5), zk_lightGrayColor()->CGColor());
+  EXPECT_EQ(strip.chapterNumberLayers()[kChapters - 1]->attributedString()->string(), "100000");
+}
+
+}  // namespace
