@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "foundation/ZKFatal.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/UIAppearance.h"
 #include "platform/uikit/UIApplication.h"
@@ -15,6 +14,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -47,15 +47,8 @@ constexpr double kMinimumTouchTarget = 44;
 // How far above the band's top the knob centre must be pulled to move by chapter.
 constexpr double kChapterPullDistance = 30;
 
-Ref<UIColor> darkBackgroundColor() { return UIColor::colorWithRed(52.0 / 255, 53.0 / 255, 53.0 / 255, 1); }
-Ref<UIColor> darkSecondaryColor() { return UIColor::colorWithWhite(0.4, 1); }
-
 [[noreturn]] void unrecognizedStyle(uint64_t style) {
   ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
-}
-
-std::string localized(const std::string& key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key, "", "LXReaderCore");
 }
 
 Ref<UIFont> fontOf(const Ref<UIFontDescriptor>& descriptor, double size) {
@@ -313,19 +306,19 @@ CGRect LXReaderControlCenter::settingsButtonFrame() {
 
 Ref<UIColor> LXReaderControlCenter::toolbarBackgroundColor() const {
   if (style_ == 0) return zk_whiteColor();
-  if (style_ == 1) return darkBackgroundColor();
+  if (style_ == 1) return lx_readerChromeDarkBackgroundColor();
   unrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderControlCenter::toolbarButtonDisabledForegroundColor() const {
   if (style_ == 0) return zk_lightGrayColor();
-  if (style_ == 1) return darkSecondaryColor();
+  if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
   unrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderControlCenter::progressBarBackgroundColor() const {
   if (style_ == 0) return zk_lightGrayColor()->colorWithAlphaComponent(0.95);
-  if (style_ == 1) return darkSecondaryColor()->colorWithAlphaComponent(0.95);
+  if (style_ == 1) return lx_readerChromeDarkSecondaryColor()->colorWithAlphaComponent(0.95);
   unrecognizedStyle(style_);
 }
 
@@ -344,7 +337,7 @@ Ref<UIColor> LXReaderControlCenter::progressBarKnobColor() const {
 
 Ref<UIColor> LXReaderControlCenter::purchaseStatusLabelColor() const {
   if (style_ == 0) return zk_grayColor();
-  if (style_ == 1) return darkSecondaryColor();
+  if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
   unrecognizedStyle(style_);
 }
 
@@ -456,7 +449,7 @@ void LXReaderControlCenter::layoutPurchaseElement() {
       purchaseButton_ = nullptr;
       if (!purchaseStatusLabel_) {
         purchaseStatusLabel_ = UILabel::create();
-        purchaseStatusLabel_->setText(localized("Purchased"));
+        purchaseStatusLabel_->setText(lx_readerLocalizedString("Purchased"));
         purchaseStatusLabel_->setFont(fontOf(overlayButtonTitleFontDescriptor_, kPurchasedLabelFontSize));
         purchaseStatusLabel_->setTextColor(purchaseStatusLabelColor());
         purchaseStatusLabel_->setTextAlignment(NSTextAlignmentCenter);
@@ -494,7 +487,7 @@ Ref<LXReaderToolbarButton> LXReaderControlCenter::makeToolbarButton(const Ref<UI
   button->addTarget(selfAs<UIResponder>(), action, [handler](UIResponder& r, NSObject*, UIEvent*) {
     (static_cast<LXReaderControlCenter&>(r).*handler)();
   });
-  if (titleKey) button->setTitle(localized(titleKey), toolbarButtonTitleFontDescriptor_, kToolbarTitleFontSize);
+  if (titleKey) button->setTitle(lx_readerLocalizedString(titleKey), toolbarButtonTitleFontDescriptor_, kToolbarTitleFontSize);
   toolbarContainer_->addSubview(button);
   return button;
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "foundation/ZKFatal.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/CTFramesetter.h"
 #include "platform/uikit/UIGraphics.h"
@@ -12,6 +11,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPlaceholderPageView.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -29,13 +29,6 @@ constexpr double kSecondaryWidthShare = 0.25;
 constexpr double kGuideSpacing = 8;  // the standard spacing between siblings
 constexpr double kChapterCell = 17;
 constexpr double kChapterStripMargin = 10;
-
-Ref<UIColor> darkBackgroundColor() { return UIColor::colorWithRed(52.0 / 255, 53.0 / 255, 53.0 / 255, 1); }
-Ref<UIColor> darkSecondaryColor() { return UIColor::colorWithWhite(0.4, 1); }
-
-std::string localized(const std::string& key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key, "", "LXReaderCore");
-}
 
 Ref<UIFont> presetFont(double size, LXReaderStyleFontSymbolicTrait trait) {
   Ref<UIFont> font = LXReaderStylePresets::sharedPresets().UIFontWithTraitName("ui-default", size, trait);
@@ -281,7 +274,7 @@ LXReaderProgressSlidingHUD::LXReaderProgressSlidingHUD(CGRect frame)
   chaptersView_->setFont(presetFont(12, LXReaderStyleFontSymbolicTraitRegular));
   guideView_->imageView()->setImage(UIImage::imageNamed("ic_slide"));
   guideView_->label()->setFont(presetFont(12, LXReaderStyleFontSymbolicTraitRegular));
-  guideView_->label()->setText(localized("Pull up to jump through chapters"));
+  guideView_->label()->setText(lx_readerLocalizedString("Pull up to jump through chapters"));
   titleView_->titleLabel()->setFont(presetFont(15, LXReaderStyleFontSymbolicTraitBold));
   titleView_->secondaryLabel()->setFont(presetFont(12, LXReaderStyleFontSymbolicTraitRegular));
   addSubview(guideView_);
@@ -317,8 +310,8 @@ void LXReaderProgressSlidingHUD::applyStyle() {
       unavailable = zk_lightGrayColor();
       break;
     case 1:
-      background = darkBackgroundColor();
-      guideText = numbers = unavailable = darkSecondaryColor();
+      background = lx_readerChromeDarkBackgroundColor();
+      guideText = numbers = unavailable = lx_readerChromeDarkSecondaryColor();
       break;
     default:
       ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style_));
@@ -368,11 +361,11 @@ void LXReaderProgressSlidingHUD::updateSecondaryLabel() {
   std::string text;
   switch (granularity_) {
     case LXReaderProgressSlidingGranularityPage:
-      if (indexForCurrentPage_ != kNone) text = LXReaderFormat(localized("Page %lu"), {std::to_string(indexForCurrentPage_ + 1)});
+      if (indexForCurrentPage_ != kNone) text = LXReaderFormat(lx_readerLocalizedString("Page %lu"), {std::to_string(indexForCurrentPage_ + 1)});
       break;
     case LXReaderProgressSlidingGranularityChapter:
       if (indexForCurrentChapter_ != kNone) {
-        text = LXReaderFormat(localized("%lu out of %lu chapters"),
+        text = LXReaderFormat(lx_readerLocalizedString("%lu out of %lu chapters"),
                               {std::to_string(indexForCurrentChapter_ + 1), std::to_string(numberOfChapters_)});
       }
       break;
