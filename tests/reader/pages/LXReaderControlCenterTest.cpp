@@ -520,3 +520,40 @@ TEST_F(ControlCenterTest, MegabyteTitleIsTruncatedNotFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProgressObserver : public NSObject {
+ public:
+  std::vector<double> seen;
+  void observeValueForKeyPath(const std::string&, NSObject*, const NSKeyValueChangeRecord& change, void*) override {
+    seen.push_back(change.newValue.asDouble());
+  }
+};
+
+TEST_F(ControlCenterTest, ObserversSeeTheKnobMove) {
+  show();
+  auto observer = std::make_shared<ProgressObserver>();
+  controlCenter_->addObserver(observer.get(), "progress", NSKeyValueObservingOptionNew, nullptr);
+  const CGPoint from = knobCentre();
+  touch_->down({from});
+  touch_->move({{187.5, from.y}});
+  touch_->lift();
+  ASSERT_FALSE(observer->seen.empty());
+  EXPECT_EQ(observer->seen.back(), 0.5);
+  controlCenter_->removeObserver(observer.get(), "progress");
+}
+
+TEST_F(ControlCenterTest, KnobTextComesFromACopyOfTheFormatter) {
+  show();
+  auto formatter = std::make_shared<NSNumberFormatter>();
+  formatter->setNumberStyle(NSNumberFormatterDecimalStyle);
+  formatter->setLocaleIdentifier("en_US");
+  formatter->setMaximumFractionDigits(2);
+  controlCenter_->setProgressFormatter(formatter);
+  formatter->setNumberStyle(NSNumberFormatterPercentStyle);
+  controlCenter_->setProgress(0.25f);
+  EXPECT_EQ(controlCenter_->progressBarKnobLayer()->string(), "0.25");
+}
+
+}  // namespace
