@@ -216,7 +216,7 @@ void LXReaderControlCenter::setProgressFormatter(const Ref<NSNumberFormatter>& f
   progressFormatter_ = std::move(copy);
 }
 
-void LXReaderControlCenter::setTitle(const std::optional<std::string>& title) {
+void LXReaderControlCenter::setTitle(const std::string& title) {
   if (title == title_) return;
   title_ = title;
   setNeedsLayout();
@@ -418,7 +418,7 @@ void LXReaderControlCenter::layoutOverlayButtons() {
   auto paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->alignment = NSTextAlignmentLeft;
   paragraph->lineBreakMode = NSLineBreakByTruncatingTail;
-  purchaseInformationButton_->setTitle(title_.value_or(""), overlayButtonTitleFontDescriptor_, kInformationTitleFontSize,
+  purchaseInformationButton_->setTitle(title_, overlayButtonTitleFontDescriptor_, kInformationTitleFontSize,
                                        {{NSParagraphStyleAttributeName, Ref<NSObject>(paragraph)}});
   layoutPurchaseElement();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -109,8 +108,9 @@ class LXReaderControlCenter : public UIView, public LXReaderPanGestureRecognizer
   // Percent style unless set; a copy of the given one is kept.
   const Ref<NSNumberFormatter>& progressFormatter();
   void setProgressFormatter(const Ref<NSNumberFormatter>& formatter);
-  const std::optional<std::string>& title() const { return title_; }
-  void setTitle(const std::optional<std::string>& title);
+  // "" (no title) leaves the information button empty.
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title);
   LXReaderControlCenterPurchaseStatus purchaseStatus() const { return purchaseStatus_; }
   // Values above 2 stop the process at the next layout.
   void setPurchaseStatus(LXReaderControlCenterPurchaseStatus status);
@@ -261,7 +261,7 @@ class LXReaderControlCenter : public UIView, public LXReaderPanGestureRecognizer
   Weak<LXReaderControlCenterDelegate> delegate_;
   uint64_t style_ = 0;
   Ref<NSNumberFormatter> progressFormatter_;
-  std::optional<std::string> title_;
+  std::string title_;
   LXReaderControlCenterPurchaseStatus purchaseStatus_ = LXReaderControlCenterPurchaseStatusNone;
   Ref<UIFontDescriptor> overlayButtonTitleFontDescriptor_;
   Ref<UIFontDescriptor> progressBarKnobFontDescriptor_;

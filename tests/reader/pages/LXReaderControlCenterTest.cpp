@@ -233,7 +233,7 @@ TEST_F(ControlCenterTest, PurchaseStatusesSwapTheElementInsideTheInformationButt
   EXPECT_EQ(c.purchaseInformationButton()->titleEdgeInsets().right, 8);
   EXPECT_FALSE(c.purchaseInformationButton()->showsSeparator());
 
-  c.setTitle(std::nullopt);
+  c.setTitle("");
   c.layoutIfNeeded();
   EXPECT_EQ(c.purchaseInformationButton()->currentAttributedTitle()->string(), "");
 }
