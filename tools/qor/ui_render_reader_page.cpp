@@ -140,6 +140,12 @@ Ref<UIWindow> renderedSamplePage(bool dark, bool bookmarked, const Ref<LXReaderC
   std::atomic<bool> drained{false};
   LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
   pumpMainUntil([&] { return drained.load(); }, 60);
+  // Pictures arrive late, from the miscellaneous queue.
+  pumpMainUntil([&] {
+    for (const Ref<CALayer>& placeholder : view->renderingLayer().imageLayers())
+      if (placeholder->contentsGravity() != kCAGravityResizeAspectFill) return false;
+    return true;
+  }, 30);
   return window;
 }
 
@@ -180,12 +186,6 @@ Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
   view->redisplayTextSelections();
   pumpMainUntilIdle();
 
-  // Pictures arrive late, from the miscellaneous queue.
-  pumpMainUntil([&] {
-    for (const Ref<CALayer>& placeholder : view->renderingLayer().imageLayers())
-      if (placeholder->contentsGravity() != kCAGravityResizeAspectFill) return false;
-    return true;
-  }, 30);
   if (pulled) {
     ScopedManualClock clock;
     UITouchDriver driver(window, clock.clock());
