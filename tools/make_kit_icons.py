@@ -30,6 +30,8 @@ tint it as a template.
   ic_reading    16 x 16  an open book, for the local shelf
   ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
   ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
+  ic_search     20 x 20  a magnifying glass, for title bars
+  ic_category   20 x 20  four rounded squares, a grid of categories
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -384,6 +386,24 @@ ICONS = {
     },
     "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
     "ic_mullo_scratch_wifi_night": mascot((0x66, 0x66, 0x66)),
+    "ic_search": {
+        "size": (20, 20),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ring(8.5, 8.5, 6, 2)),
+            ("add", stroke([(13, 13), (18, 18)], 2.5)),
+        ],
+    },
+    "ic_category": {
+        "size": (20, 20),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(4, 4), (7.5, 4), (7.5, 7.5), (4, 7.5), (4, 4)], 2)),
+            ("add", stroke([(12.5, 4), (16, 4), (16, 7.5), (12.5, 7.5), (12.5, 4)], 2)),
+            ("add", stroke([(4, 12.5), (7.5, 12.5), (7.5, 16), (4, 16), (4, 12.5)], 2)),
+            ("add", stroke([(12.5, 12.5), (16, 12.5), (16, 16), (12.5, 16), (12.5, 12.5)], 2)),
+        ],
+    },
 }
 
 
