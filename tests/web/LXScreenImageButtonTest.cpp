@@ -47,7 +47,7 @@ TEST_F(LXScreenImageButtonTest, EachRoleShowsItsPictureAndTakesItsSize) {
     Ref<UIImage> picture = UIImage::imageNamed(c.image);
     ASSERT_TRUE(picture);
     auto button = LXScreenImageButton::create(c.role);
-    EXPECT_FALSE(button->imageForState(UIControlStateNormal)) << "no look before the owner adds it";
+    EXPECT_EQ(button->intrinsicContentSize(), picture->size()) << "sized before an owner places it";
     bar->addSubview(button);
     ASSERT_TRUE(button->imageForState(UIControlStateNormal));
     EXPECT_EQ(button->imageForState(UIControlStateNormal)->size(), picture->size());

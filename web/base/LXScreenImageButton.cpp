@@ -4,7 +4,10 @@
 #include "web/base/LXScreenButtonMetrics.h"
 
 Ref<LXScreenImageButton> LXScreenImageButton::create(LXScreenButtonRole role, CGRect frame) {
-  return std::make_shared<LXScreenImageButton>(role, frame);
+  auto button = std::make_shared<LXScreenImageButton>(role, frame);
+  // Sized by its picture before an owner places it; adding it restyles it.
+  button->zk_themeStyleDidChange();
+  return button;
 }
 
 LXScreenImageButton::LXScreenImageButton(LXScreenButtonRole role, CGRect frame) : UIButton(frame), role_(role) {}

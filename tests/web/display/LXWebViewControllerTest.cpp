@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -54,8 +56,14 @@ Ref<TemplateScreen> makeScreen(const std::string& root) {
 
 TEST(LXWebViewControllerPolicy, ActionsStayInTheScreenLinksGoToTheOpenerAndThePageLoadsOnlyItsOwnFiles) {
   TempDir root;
+  TempDir bundle;
   writeTextFile(root.file("index.html"), "<p>x</p>");
+  writeTextFile(bundle.file("store.html"), "<p>built in</p>");
+  // The built-in version's files are links into the app's own package.
+  ASSERT_EQ(::symlink(bundle.file("store.html").c_str(), root.file("store.html").c_str()), 0);
+  ASSERT_EQ(::symlink("/etc/passwd", root.file("escape.html").c_str()), 0);
   auto screen = makeScreen(root.path());
+  screen->setTemplateBundlePath(bundle.path());
   screen->loadViewIfNeeded();
   struct Case {
     std::string url;
@@ -74,6 +82,11 @@ TEST(LXWebViewControllerPolicy, ActionsStayInTheScreenLinksGoToTheOpenerAndThePa
       {"file:///etc/passwd", LXWebViewActionPolicyCancel, "", true},
       {"file://" + root.path() + "/../outside.html", LXWebViewActionPolicyCancel, "", true},
       {"file://" + root.path() + "-sibling/index.html", LXWebViewActionPolicyCancel, "", true},
+      {"file://" + root.path() + "/css/../index.html", LXWebViewActionPolicyAllow, "", true},
+      {"file://" + root.path() + "/store.html", LXWebViewActionPolicyAllow, "", true},
+      {"file://" + root.path() + "/escape.html", LXWebViewActionPolicyCancel, "", true},
+      {"file://" + bundle.file("store.html"), LXWebViewActionPolicyCancel, "", true},
+      {"file://" + root.path() + "/", LXWebViewActionPolicyCancel, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
