@@ -15,6 +15,7 @@
 #include "web/base/LXScreenImageButton.h"
 #include "web/base/LXScreenRefreshButton.h"
 #include "web/base/LXWebErrorView.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebViewController.h"
 
 namespace {
@@ -39,13 +40,14 @@ constexpr const char* kSections =
 // The store page as a template screen; the error view offers both ways out.
 class DemoStoreScreen : public LXWebViewController, public LXWebErrorViewDelegate {
  public:
+  Ref<LXWebTemplatesManager> templates;
   std::string templateName = "store-index";
   std::optional<std::string> rendered;
   bool contentShown = false;
 
   bool implementsReloadData() const override { return true; }
   void reloadData() override {
-    webView()->loadTemplateWithResource(templateName);
+    webView()->loadRequest(NSURLRequest(templates->URLForResource(templateName, "html")));
     webView()->eval("renderSections('" + stringAsJSONParameter(kSections) + "')",
                     [this](const std::optional<std::string>& result) { rendered = result.value_or(""); });
   }
@@ -95,6 +97,12 @@ Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr
   ManualClock& clock = demo->clock.clock();
 
   auto screen = std::make_shared<DemoStoreScreen>();
+  // The installed package as it is; a demo asks no server for a newer one.
+  LXWebTemplatesConfiguration configuration = LXWebTemplatesManager::defaultConfiguration();
+  configuration.checkURL = nullptr;
+  screen->templates = LXWebTemplatesManager::create(configuration);
+  screen->setTemplateRootPath(screen->templates->rootPath());
+  screen->setTemplateBundlePath(screen->templates->bundlePath());
   if (state == "error") screen->templateName = "no-such-template";
   screen->setBarTitle("Store");
   screen->setLeftItem(LXBarViewControllerLeftItemGoBack);

@@ -74,12 +74,13 @@ void LXWebViewController::setURLOpener(URLOpener opener) {
 
 std::string LXWebViewController::templateRootPath() const {
   if (!templateRootPath_.empty()) return templateRootPath_;
-  return LXWebTemplatesManager::defaultConfiguration().rootPath;
+  // The manager that made the page's URL, whatever the app home is now.
+  return LXWebTemplatesManager::sharedManager()->rootPath();
 }
 
 std::string LXWebViewController::templateBundlePath() const {
   if (!templateBundlePath_.empty()) return templateBundlePath_;
-  return LXWebTemplatesManager::defaultConfiguration().bundlePath;
+  return LXWebTemplatesManager::sharedManager()->bundlePath();
 }
 
 void LXWebViewController::loadView() {

@@ -16,6 +16,7 @@
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXAppRouter.h"
 
 namespace {
@@ -26,6 +27,7 @@ constexpr double kLoadCapSeconds = 15;
 class TemplateScreen : public LXWebViewController {
  public:
   std::string page;
+  Ref<NSURL> pageURL;  // in place of the page's path when set
   int reloads = 0;
   std::vector<std::string> actions;
   std::vector<std::string> offered;
@@ -33,7 +35,7 @@ class TemplateScreen : public LXWebViewController {
   bool implementsReloadData() const override { return !page.empty(); }
   void reloadData() override {
     ++reloads;
-    webView()->loadRequest(NSURLRequest(NSURL::URLWithString("file://" + page)));
+    webView()->loadRequest(NSURLRequest(pageURL ? pageURL : NSURL::URLWithString("file://" + page)));
   }
   void handleWebViewActionWithURL(const Ref<NSURL>& url) override { actions.push_back(url->path()); }
 
@@ -170,6 +172,29 @@ TEST_F(LXWebViewControllerTest, TheTemplateLoadsUnderTheBarAndItsLinksLeaveThePa
   EXPECT_EQ(screen->offered, (std::vector<std::string>{"https://example.org/book"}));
   pumpMainUntilIdle();
   EXPECT_EQ(evalNow("document.title"), "index") << "the page stays";
+}
+
+// The built-in version links its files to the app's own package; its page
+// loads under the bar all the same.
+TEST_F(LXWebViewControllerTest, TheInstalledTemplateLoadsUnderTheBar) {
+  LXWebTemplatesConfiguration configuration = LXWebTemplatesManager::defaultConfiguration();
+  configuration.checkURL = nullptr;
+  auto templates = LXWebTemplatesManager::create(configuration);
+  auto url = templates->URLForResource("store-index", "html");
+  auto installed = makeScreen(templates->rootPath());
+  installed->setTemplateBundlePath(templates->bundlePath());
+  installed->page = url->path();
+  installed->pageURL = url;
+  installed->setBarTitle("Store");
+  window->setRootViewController(installed);
+  window->layoutIfNeeded();
+  std::optional<std::string> kind;
+  installed->webView()->eval("typeof renderSections", [&](const std::optional<std::string>& result) { kind = result; });
+  ASSERT_TRUE(pumpMainUntil([&] { return kind.has_value(); }, kLoadCapSeconds));
+  EXPECT_EQ(kind, "function");
+  EXPECT_TRUE(installed->offered.empty() || installed->offered.back().rfind("file://", 0) == 0);
+  EXPECT_FALSE(installed->webView()->isShowingErrorView());
+  EXPECT_EQ(installed->webView()->scrollView()->contentInset().top, installed->bar()->frame().size.height - 0.5);
 }
 
 TEST_F(LXWebViewControllerTest, EscapedJSONRoundTripsThroughThePagesParser) {
