@@ -88,6 +88,10 @@ TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ScreenButtonsMatchTheirGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("screen-buttons", profile);
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -26,27 +27,55 @@ double differingShare(const CGImage& a, const CGImage& b) {
   return double(differing) / double(a.pixels().size());
 }
 
-// The installed "store-index" with fixture sections under a native title, in
-// a real web engine on an X server of its own; QOR_UPDATE_GOLDENS=1 rewrites
-// the goldens, which are looked at before they are committed.
-TEST(UiRenderWebPage, TheStoreIndexMatchesItsGoldens) {
+// Renders a web demo in a real web engine on an X server of its own and
+// compares it with its golden, named after the demo, its variant and the
+// device; QOR_UPDATE_GOLDENS=1 rewrites the goldens, which are looked at
+// before they are committed.
+void expectMatchesWebGolden(const std::string& demo, const std::string& profile, const std::string& variant = "",
+                            const std::string& options = "") {
   const char* update = std::getenv("QOR_UPDATE_GOLDENS");
+  ScopedAppHome home;
+  TempDir dir;
+  std::string name = demo + (variant.empty() ? "" : "-" + variant) + "-" + profile + ".png";
+  std::string output;
+  int status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " ui-render " + demo + " " +
+                              dir.file(name) + " --device " + profile + options,
+                          &output, true);
+  ASSERT_EQ(status, 0) << name << ": " << output;
+  Data rendered = Data::contentsOfFile(dir.file(name));
+  if (update && std::string(update) == "1") ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+  Ref<CGImage> image = CGImage::createWithData(rendered);
+  Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
+  ASSERT_TRUE(image && golden) << name;
+  EXPECT_LT(differingShare(*image, *golden), 0.002) << name;
+}
+
+// The installed "store-index" with fixture sections under a native title.
+TEST(UiRenderWebPage, TheStoreIndexMatchesItsGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesWebGolden("web-page", profile);
+}
+
+// The same page in a template screen under its bar: loaded, still covered by
+// the loading view, and failed with the error view, light and dark.
+TEST(UiRenderWebPage, TheTemplateScreenMatchesItsGoldensInEachState) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
-    ScopedAppHome home;
-    TempDir dir;
-    std::string name = std::string("web-page-") + profile + ".png";
-    std::string output;
-    int status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " ui-render web-page " +
-                                dir.file(name) + " --device " + profile,
-                            &output, true);
-    ASSERT_EQ(status, 0) << output;
-    Data rendered = Data::contentsOfFile(dir.file(name));
-    if (update && std::string(update) == "1") ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
-    Ref<CGImage> image = CGImage::createWithData(rendered);
-    Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
-    ASSERT_TRUE(image && golden) << name;
-    EXPECT_LT(differingShare(*image, *golden), 0.002) << name;
+    expectMatchesWebGolden("web-screen", profile);
+    expectMatchesWebGolden("web-screen", profile, "loading", " --state loading");
+    expectMatchesWebGolden("web-screen", profile, "error", " --state error");
+    expectMatchesWebGolden("web-screen", profile, "error-dark", " --state error --dark");
   }
+}
+
+TEST(UiRenderWebPage, TheTemplateScreenRefusesAnUnknownState) {
+  ScopedAppHome home;
+  TempDir dir;
+  std::string output;
+  EXPECT_EQ(runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " ui-render web-screen " +
+                           dir.file("w.png") + " --state teapot",
+                       &output, true),
+            1)
+      << output;
+  EXPECT_NE(output.find("unknown state 'teapot'"), std::string::npos) << output;
 }
 
 TEST(UiRenderWebPage, WithoutADisplayItFailsPlainly) {
@@ -55,8 +84,10 @@ TEST(UiRenderWebPage, WithoutADisplayItFailsPlainly) {
   ScopedEnvironmentVariable wayland("WAYLAND_DISPLAY", nullptr);
   TempDir dir;
   std::string output;
-  EXPECT_EQ(runCommand(qorExecutable() + " ui-render web-page " + dir.file("w.png"), &output, true), 1) << output;
-  EXPECT_NE(output.find("no display"), std::string::npos) << output;
+  for (const char* demo : {"web-page", "web-screen"}) {
+    EXPECT_EQ(runCommand(qorExecutable() + " ui-render " + demo + " " + dir.file("w.png"), &output, true), 1) << output;
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
+#include "tools/qor/WebScreenDemos.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -527,6 +528,14 @@ int run(const QorArguments& args) {
     window = webPageDemo(error);
     if (!window) return qorFailure("ui-render", "web-page: " + error);
   }
+  else if (args[0] == "web-screen") {
+    std::string error;
+    auto stateOption = args.options.find("--state");
+    const std::string state = stateOption == args.options.end() ? "loaded" : stateOption->second;
+    window = webScreenDemo(state, args.hasFlag("--dark"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", "web-screen: " + error);
+  }
+  else if (args[0] == "screen-buttons") window = screenButtonsDemo();
   if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
@@ -541,9 +550,10 @@ int run(const QorArguments& args) {
 const QorCommand& command() {
   static const std::string summary = std::string("Render a demo window (") + kDemoNames +
                                      ") to a PNG at the screen's scale; --theme dark for the reader's special pages; "
-                                     "--tree prints its views; --pulled pulls the reader page down";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled]",
-                            summary.c_str(), run, "--device --theme", "--tree --pulled"};
+                                     "--tree prints its views; --pulled pulls the reader page down; "
+                                     "--state loaded|loading|error and --dark for web-screen";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark]",
+                            summary.c_str(), run, "--device --theme --state", "--tree --pulled --dark"};
   return c;
 }
 

@@ -64,6 +64,7 @@ class LXWebTemplatesManager : public NSObject {
   std::string version() const;
   Date lastCheckTime() const;
   const std::string& rootPath() const { return configuration_.rootPath; }
+  const std::string& bundlePath() const { return configuration_.bundlePath; }
 
   // Starts a check cycle unless one is in flight or the last was under an hour
   // ago. `finished` (on the manager's queue) gets what the cycle did:

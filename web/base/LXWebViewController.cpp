@@ -35,14 +35,18 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
   }
 }
 
-bool isUnder(const fs::path& path, const fs::path& root) {
+// Whether `path` names something strictly inside `root`, both taken as they
+// are (absolute and normalised).
+bool isInside(const fs::path& path, const fs::path& root) {
+  if (root.empty()) return false;
+  auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return rootEnd == root.end() && fileAt != path.end();
+}
+
+fs::path realPath(const fs::path& path) {
   std::error_code error;
-  fs::path file = fs::weakly_canonical(path, error);
-  if (error) return false;
-  fs::path base = fs::weakly_canonical(root, error);
-  if (error || base.empty()) return false;
-  auto [rootEnd, fileAt] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-  return rootEnd == base.end() && fileAt != file.end();
+  fs::path real = fs::weakly_canonical(path, error);
+  return error ? fs::path() : real;
 }
 
 }  // namespace
@@ -70,7 +74,13 @@ void LXWebViewController::setURLOpener(URLOpener opener) {
 
 std::string LXWebViewController::templateRootPath() const {
   if (!templateRootPath_.empty()) return templateRootPath_;
-  return LXWebTemplatesManager::defaultConfiguration().rootPath;
+  // The manager that made the page's URL, whatever the app home is now.
+  return LXWebTemplatesManager::sharedManager()->rootPath();
+}
+
+std::string LXWebViewController::templateBundlePath() const {
+  if (!templateBundlePath_.empty()) return templateBundlePath_;
+  return LXWebTemplatesManager::sharedManager()->bundlePath();
 }
 
 void LXWebViewController::loadView() {
@@ -142,7 +152,16 @@ bool LXWebViewController::pageMayLoad(const Ref<NSURL>& url) const {
   if (url->absoluteString() == "about:blank") return true;
   if (url->scheme() != "file") return false;
   auto path = zk_stringByRemovingPercentEncoding(url->path());
-  return path && isUnder(*path, templateRootPath());
+  if (!path) return false;
+  const fs::path file = fs::path(*path).lexically_normal();
+  fs::path root = fs::path(templateRootPath()).lexically_normal();
+  if (!root.has_filename()) root = root.parent_path();
+  if (!isInside(file, root)) return false;
+  // Where the file really is counts too, so a link cannot lead out; the
+  // built-in version links its files to the app's own package.
+  const fs::path real = realPath(file);
+  if (real.empty()) return false;
+  return isInside(real, realPath(templateRootPath())) || isInside(real, realPath(templateBundlePath()));
 }
 
 bool LXWebViewController::promptAndOpenURL(const Ref<NSURL>& url) {

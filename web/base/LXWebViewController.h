@@ -40,6 +40,9 @@ class LXWebViewController : public LXBarViewController, public LXWebViewDelegate
   // The directory whose files the page may load; the template root by default.
   std::string templateRootPath() const;
   void setTemplateRootPath(std::string path) { templateRootPath_ = std::move(path); }
+  // The built-in package, where the files of the built-in version really are.
+  std::string templateBundlePath() const;
+  void setTemplateBundlePath(std::string path) { templateBundlePath_ = std::move(path); }
 
   virtual void loadWebView();
   void updateAppearance() override;
@@ -64,4 +67,5 @@ class LXWebViewController : public LXBarViewController, public LXWebViewDelegate
   Ref<LXWebView> webView_;
   Ref<LXRouter> router_;
   std::string templateRootPath_;
+  std::string templateBundlePath_;
 };

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -14,6 +16,7 @@
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXAppRouter.h"
 
 namespace {
@@ -24,6 +27,7 @@ constexpr double kLoadCapSeconds = 15;
 class TemplateScreen : public LXWebViewController {
  public:
   std::string page;
+  Ref<NSURL> pageURL;  // in place of the page's path when set
   int reloads = 0;
   std::vector<std::string> actions;
   std::vector<std::string> offered;
@@ -31,7 +35,7 @@ class TemplateScreen : public LXWebViewController {
   bool implementsReloadData() const override { return !page.empty(); }
   void reloadData() override {
     ++reloads;
-    webView()->loadRequest(NSURLRequest(NSURL::URLWithString("file://" + page)));
+    webView()->loadRequest(NSURLRequest(pageURL ? pageURL : NSURL::URLWithString("file://" + page)));
   }
   void handleWebViewActionWithURL(const Ref<NSURL>& url) override { actions.push_back(url->path()); }
 
@@ -54,8 +58,14 @@ Ref<TemplateScreen> makeScreen(const std::string& root) {
 
 TEST(LXWebViewControllerPolicy, ActionsStayInTheScreenLinksGoToTheOpenerAndThePageLoadsOnlyItsOwnFiles) {
   TempDir root;
+  TempDir bundle;
   writeTextFile(root.file("index.html"), "<p>x</p>");
+  writeTextFile(bundle.file("store.html"), "<p>built in</p>");
+  // The built-in version's files are links into the app's own package.
+  ASSERT_EQ(::symlink(bundle.file("store.html").c_str(), root.file("store.html").c_str()), 0);
+  ASSERT_EQ(::symlink("/etc/passwd", root.file("escape.html").c_str()), 0);
   auto screen = makeScreen(root.path());
+  screen->setTemplateBundlePath(bundle.path());
   screen->loadViewIfNeeded();
   struct Case {
     std::string url;
@@ -74,6 +84,11 @@ TEST(LXWebViewControllerPolicy, ActionsStayInTheScreenLinksGoToTheOpenerAndThePa
       {"file:///etc/passwd", LXWebViewActionPolicyCancel, "", true},
       {"file://" + root.path() + "/../outside.html", LXWebViewActionPolicyCancel, "", true},
       {"file://" + root.path() + "-sibling/index.html", LXWebViewActionPolicyCancel, "", true},
+      {"file://" + root.path() + "/css/../index.html", LXWebViewActionPolicyAllow, "", true},
+      {"file://" + root.path() + "/store.html", LXWebViewActionPolicyAllow, "", true},
+      {"file://" + root.path() + "/escape.html", LXWebViewActionPolicyCancel, "", true},
+      {"file://" + bundle.file("store.html"), LXWebViewActionPolicyCancel, "", true},
+      {"file://" + root.path() + "/", LXWebViewActionPolicyCancel, "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -157,6 +172,29 @@ TEST_F(LXWebViewControllerTest, TheTemplateLoadsUnderTheBarAndItsLinksLeaveThePa
   EXPECT_EQ(screen->offered, (std::vector<std::string>{"https://example.org/book"}));
   pumpMainUntilIdle();
   EXPECT_EQ(evalNow("document.title"), "index") << "the page stays";
+}
+
+// The built-in version links its files to the app's own package; its page
+// loads under the bar all the same.
+TEST_F(LXWebViewControllerTest, TheInstalledTemplateLoadsUnderTheBar) {
+  LXWebTemplatesConfiguration configuration = LXWebTemplatesManager::defaultConfiguration();
+  configuration.checkURL = nullptr;
+  auto templates = LXWebTemplatesManager::create(configuration);
+  auto url = templates->URLForResource("store-index", "html");
+  auto installed = makeScreen(templates->rootPath());
+  installed->setTemplateBundlePath(templates->bundlePath());
+  installed->page = url->path();
+  installed->pageURL = url;
+  installed->setBarTitle("Store");
+  window->setRootViewController(installed);
+  window->layoutIfNeeded();
+  std::optional<std::string> kind;
+  installed->webView()->eval("typeof renderSections", [&](const std::optional<std::string>& result) { kind = result; });
+  ASSERT_TRUE(pumpMainUntil([&] { return kind.has_value(); }, kLoadCapSeconds));
+  EXPECT_EQ(kind, "function");
+  EXPECT_TRUE(installed->offered.empty() || installed->offered.back().rfind("file://", 0) == 0);
+  EXPECT_FALSE(installed->webView()->isShowingErrorView());
+  EXPECT_EQ(installed->webView()->scrollView()->contentInset().top, installed->bar()->frame().size.height - 0.5);
 }
 
 TEST_F(LXWebViewControllerTest, EscapedJSONRoundTripsThroughThePagesParser) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/UIWindow.h"
+
+// `qor ui-render web-screen`: a template screen under its bar showing the
+// installed "store-index" with fixture sections handed over by script, in the
+// state "loaded", "loading" (the loading view still covering the page) or
+// "error" (the error view with both buttons); dark when asked. What must
+// outlive the window goes to `keepAlive`. nullptr, with the reason in `error`,
+// when the page cannot be shown (no display, an unknown state).
+Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr<void>& keepAlive,
+                            std::string& error);
+
+// `qor ui-render screen-buttons`: the screen-button family, light above and
+// dark below: the bar buttons of every role (one disabled, one pressed), the
+// mascot error view and a disabled refresh button.
+Ref<UIWindow> screenButtonsDemo();

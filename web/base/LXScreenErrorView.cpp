@@ -1,0 +1,50 @@
+#include "web/base/LXScreenErrorView.h"
+
+#include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/NSLayoutConstraint.h"
+#include "web/base/LXScreenButtonMetrics.h"
+
+namespace {
+
+constexpr const char* kDayPicture = "ic_mullo_scratch_wifi_day";
+constexpr const char* kNightPicture = "ic_mullo_scratch_wifi_night";
+
+}  // namespace
+
+Ref<LXScreenErrorView> LXScreenErrorView::create(const std::string& refreshTitleKey, CGRect frame) {
+  auto view = std::make_shared<LXScreenErrorView>(frame);
+  view->buildContent(refreshTitleKey);
+  return view;
+}
+
+LXScreenErrorView::LXScreenErrorView(CGRect frame) : UIView(frame) {}
+
+void LXScreenErrorView::buildContent(const std::string& refreshTitleKey) {
+  mulloImageView_ = UIImageView::create(UIImage::imageNamed(kDayPicture));
+  refreshButton_ = LXScreenRefreshButton::create(refreshTitleKey);
+  for (const Ref<UIView>& part : {Ref<UIView>(mulloImageView_), Ref<UIView>(refreshButton_)}) {
+    part->setTranslatesAutoresizingMaskIntoConstraints(false);
+    addSubview(part);
+  }
+  for (UILayoutConstraintAxis axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
+    mulloImageView_->setContentHuggingPriority(UILayoutPriorityRequired, axis);
+    mulloImageView_->setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
+  }
+  std::vector<Ref<NSLayoutConstraint>> constraints;
+  for (const Ref<UIView>& part : {Ref<UIView>(mulloImageView_), Ref<UIView>(refreshButton_)}) {
+    constraints.push_back(part->leadingAnchor()->constraintGreaterThanOrEqualToAnchor(leadingAnchor()));
+    constraints.push_back(part->trailingAnchor()->constraintLessThanOrEqualToAnchor(trailingAnchor()));
+    constraints.push_back(part->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()));
+  }
+  constraints.push_back(mulloImageView_->topAnchor()->constraintEqualToAnchor(topAnchor()));
+  constraints.push_back(refreshButton_->topAnchor()->constraintEqualToAnchor(
+      mulloImageView_->bottomAnchor(), LXScreenButtonMetrics::current().errorViewGap));
+  constraints.push_back(bottomAnchor()->constraintEqualToAnchor(refreshButton_->bottomAnchor()));
+  NSLayoutConstraint::activateConstraints(constraints);
+}
+
+void LXScreenErrorView::zk_themeStyleDidChange() {
+  ZKThemeStyleObserving::zk_themeStyleDidChange();
+  mulloImageView_->setImage(UIImage::imageNamed(zk_themeStyle(*this) == ZKThemeStyleDark ? kNightPicture : kDayPicture));
+  mulloImageView_->sizeToFit();
+}
