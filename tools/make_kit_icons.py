@@ -30,16 +30,13 @@ tint it as a template.
   ic_reading    16 x 16  an open book, for the local shelf
   ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
   ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
-<<<<<<< HEAD
   ic_chapter    20 x 20  a list of three lines with bullets, the contents
   ic_rating     20 x 20  a speech bubble, the comments
   ic_note       20 x 20  a sheet with a folded corner and two lines
   ic_setting    20 x 20  three sliders, the settings
   ic_slide      16 x 16  a finger's path pulling upwards, the drag hint
-=======
   ic_search     20 x 20  a magnifying glass, for title bars
   ic_category   20 x 20  four rounded squares, a grid of categories
->>>>>>> web-screens
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -394,7 +391,6 @@ ICONS = {
     },
     "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
     "ic_mullo_scratch_wifi_night": mascot((0x66, 0x66, 0x66)),
-<<<<<<< HEAD
     # The reader control center's toolbar masks and the drag hint.
     "ic_chapter": {
         "size": (20, 20),
@@ -447,7 +443,8 @@ ICONS = {
             ("add", stroke([(8, 14.5), (8, 3)], 1.5)),
             ("add", stroke([(4.5, 6.5), (8, 3), (11.5, 6.5)], 1.5)),
             ("add", disc(8, 14, 1.8)),
-=======
+        ],
+    },
     "ic_search": {
         "size": (20, 20),
         "color": (0x33, 0x33, 0x33),
@@ -464,7 +461,6 @@ ICONS = {
             ("add", stroke([(12.5, 4), (16, 4), (16, 7.5), (12.5, 7.5), (12.5, 4)], 2)),
             ("add", stroke([(4, 12.5), (7.5, 12.5), (7.5, 16), (4, 16), (4, 12.5)], 2)),
             ("add", stroke([(12.5, 12.5), (16, 12.5), (16, 16), (12.5, 16), (12.5, 12.5)], 2)),
->>>>>>> web-screens
         ],
     },
 }
