@@ -117,6 +117,9 @@ class UIScrollView : public UIView {
   void setMinimumZoomScale(double s) { minimumZoomScale_ = s; }
   double maximumZoomScale() const { return maximumZoomScale_; }
   void setMaximumZoomScale(double s) { maximumZoomScale_ = s; }
+  // Zooms so that the rectangle (in the zooming view's coordinates) fills the
+  // view as far as the scale limits allow, its centre at the view's centre.
+  void zoomToRect(CGRect rect, bool animated);
 
   // The status-bar tap: the one scroll view of the window that scrolls to top
   // (with its delegate's consent) animates to its top; with none or several,
@@ -199,6 +202,10 @@ class UIScrollView : public UIView {
   CGPoint motionTo_ = CGPointZero;
   double zoomFrom_ = 1;
   double zoomTo_ = 1;
+  // A zoom to a rectangle also moves the point of the zooming view at the centre.
+  bool zoomMovesAnchor_ = false;
+  CGPoint zoomAnchorFrom_ = CGPointZero;
+  CGPoint zoomAnchorTo_ = CGPointZero;
 
   double zoomScale_ = 1;
   double minimumZoomScale_ = 1;
