@@ -94,6 +94,8 @@ class UIScrollView : public UIView {
   void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalIndicator_ = shows; }
   bool showsVerticalScrollIndicator() const { return showsVerticalIndicator_; }
   void setShowsVerticalScrollIndicator(bool shows) { showsVerticalIndicator_ = shows; }
+  UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+  void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
   UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
   void setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
   // Shows the indicators briefly; with none drawn, the flashes are counted.
@@ -182,6 +184,7 @@ class UIScrollView : public UIView {
   bool showsHorizontalIndicator_ = true;
   bool showsVerticalIndicator_ = true;
   UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyleDefault;
+  UIEdgeInsets scrollIndicatorInsets_;
   uint64_t scrollIndicatorFlashes_ = 0;
   double decelerationRate_ = UIScrollViewDecelerationRateNormal;
   bool tracking_ = false;
