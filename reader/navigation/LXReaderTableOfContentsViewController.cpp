@@ -146,12 +146,24 @@ void LXReaderTableOfContentsViewController::viewDidLayoutSubviews() {
                                                            UILayoutPriorityFittingSizeLevel)
                       .height;
   headerView_->setTranslatesAutoresizingMaskIntoConstraints(translates);
+  remeasureRowsIfWidthChanged();
   CGRect frame = headerView_->frame();
   if (!tableView_->tableHeaderView() || frame.size.width != width || frame.size.height != height) {
     headerView_->setFrame({{0, 0}, {width, height}});
     tableView_->setTableHeaderView(nullptr);
     tableView_->setTableHeaderView(headerView_);
   }
+}
+
+void LXReaderTableOfContentsViewController::remeasureRowsIfWidthChanged() {
+  // Composite rows wrap their abstracts at the table's width: a new width needs new heights.
+  double width = tableView_->bounds().size.width;
+  if (!context_->publication()->isCompositePublication() || measuredWidth_ < 0 || measuredWidth_ == width) return;
+  std::optional<NSIndexPath> selected = tableView_->indexPathForSelectedRow();
+  measuredWidth_ = width;
+  tableView_->reloadData();
+  if (selected) tableView_->selectRowAtIndexPath(*selected, false, UITableViewScrollPositionNone);
+  tableView_->layoutIfNeeded();
 }
 
 void LXReaderTableOfContentsViewController::_themeStyleDidChange() {
@@ -175,6 +187,7 @@ void LXReaderTableOfContentsViewController::zk_willBePresentedAnimated(bool anim
   const Ref<UIView>& root = view();
   _themeStyleDidChange();
   root->layoutIfNeeded();
+  remeasureRowsIfWidthChanged();
   UIEdgeInsets inset = tableView_->contentInset();
   tableView_->setContentOffset({-inset.left, -inset.top});
   Ref<LXReaderTableOfContentsViewControllerDelegate> delegate = this->delegate();
@@ -268,6 +281,7 @@ double LXReaderTableOfContentsViewController::heightForRowAtIndexPath(UITableVie
     templateCell_->setTranslatesAutoresizingMaskIntoConstraints(false);
   }
   double width = tableView.bounds().size.width;
+  measuredWidth_ = width;
   templateCell_->setItem(context_->tableOfContentsItemAtIndex(uint64_t(indexPath.row())));
   templateCell_->setCompositeItem(true);
   templateCell_->setPreferredMaxLayoutWidth(width);
@@ -277,6 +291,11 @@ double LXReaderTableOfContentsViewController::heightForRowAtIndexPath(UITableVie
   double height = templateCell_->contentView()
                       ->systemLayoutSizeFittingSize({width, 0}, UILayoutPriorityRequired, UILayoutPriorityFittingSizeLevel)
                       .height;
+  // The first row's contents sit below the list's extra top line as well: without
+  // room for it, a screen of large pixels squeezes that row's title away.
+  if (indexPath.row() == 0) {
+    height += templateCell_->bottommostTopSeparatorView()->systemLayoutSizeFittingSize({0, 0}).height;
+  }
   return height + 2;
 }
 

@@ -80,6 +80,7 @@ class LXReaderTableOfContentsViewController : public UIViewController,
 
  private:
   void _themeStyleDidChange();
+  void remeasureRowsIfWidthChanged();
 
   Ref<UIView> topOverlayView_;
   Ref<_LXReaderTableOfContentsCancellationButton> cancellationButton_;
@@ -87,6 +88,8 @@ class LXReaderTableOfContentsViewController : public UIViewController,
   Ref<_LXReaderTableOfContentsHeaderView> headerView_;
   Ref<UILabel> emptyTOCHintLabel_;
   Ref<_LXReaderTableOfContentsItemCell> templateCell_;
+  // The table width the composite rows were measured at.
+  double measuredWidth_ = -1;
   Weak<LXReaderTableOfContentsViewControllerDelegate> delegate_;
   ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
   Ref<LXReaderContext> context_;

@@ -58,6 +58,8 @@ _LXReaderTableOfContentsItemCell::_LXReaderTableOfContentsItemCell(const std::st
   titleLabel_->setTextAlignment(NSTextAlignmentLeft);
   titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   titleLabel_->setContentHuggingPriority(UILayoutPriorityRequired, UILayoutConstraintAxisVertical);
+  // When a measured row comes out a little short, the abstract's last line gives, never the title or date.
+  titleLabel_->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxisVertical);
   titleLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
   contentView()->addSubview(titleLabel_);
 }
@@ -128,6 +130,7 @@ void _LXReaderTableOfContentsItemCell::setTopmostItem(bool topmost) {
     }
   }
   setNeedsLayout();
+  contentView()->setNeedsLayout();
 }
 
 void _LXReaderTableOfContentsItemCell::setBottommostItem(bool bottommost) {
@@ -184,6 +187,8 @@ void _LXReaderTableOfContentsItemCell::setNeedsUpdateCellContents() {
     Ref<_LXReaderTableOfContentsItemCell> cell = weak.lock();
     if (!cell || !cell->contentUpdatePending_ || cell->contentUpdateGeneration_ != generation) return;
     cell->updateCellContentsIfNeeded();
+    // The table lays its cells out only when it moves; a shown cell follows its new contents now.
+    if (cell->window()) cell->layoutIfNeeded();
   });
 }
 
@@ -217,6 +222,8 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
     if (!publishTimeLabel_) {
       publishTimeLabel_ = makeLabel(publishTimeFontSize(), NSTextAlignmentLeft);
       publishTimeLabel_->setContentHuggingPriority(UILayoutPriorityRequired, UILayoutConstraintAxisVertical);
+      publishTimeLabel_->setContentCompressionResistancePriority(UILayoutPriorityRequired,
+                                                                 UILayoutConstraintAxisVertical);
     }
     if (!abstractLabel_) {
       abstractLabel_ = makeLabel(abstractFontSize(), NSTextAlignmentJustified);
@@ -262,6 +269,8 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
     dropLabel(abstractLabel_);
   }
   setNeedsUpdateConstraints();
+  // A rebuild on a later turn must reach the screen without another cause for layout.
+  setNeedsLayout();
 }
 
 // --- Layout ---

@@ -473,7 +473,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-contents, reader-contents-serial, reader-image-viewer, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -513,6 +513,11 @@ int run(const QorArguments& args) {
   else if (args[0] == "reader-selection-menu" || args[0] == "reader-footnote") {
     std::string error;
     window = args[0] == "reader-footnote" ? readerFootnoteDemo(error) : readerSelectionMenuDemo(error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
+  }
+  else if (args[0] == "reader-contents" || args[0] == "reader-contents-serial" || args[0] == "reader-image-viewer") {
+    std::string error;
+    window = readerNavigationScreenDemo(args[0], themeIsDark, keepAlive, error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
   else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);

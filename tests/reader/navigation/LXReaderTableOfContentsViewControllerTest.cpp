@@ -243,3 +243,31 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, SerialRowsShowDatesAndAbstract
 }
 
 }  // namespace
+
+namespace {
+
+class TableOfContentsOnIPadTest : public LXReaderTableOfContentsViewControllerTest {
+ protected:
+  ScopedDeviceProfile ipad{"ipad"};
+};
+
+TEST_F(TableOfContentsOnIPadTest, AFormSheetOfASerialShowsEveryTitle) {
+  publication->composite = true;
+  book.publication->chapters = {book.chapter(NavigationBook::paragraphs(3)), book.chapter(NavigationBook::paragraphs(3))};
+  auto first = entry(0, 0, "Episode one");
+  first->setAbstract("Boats come in at dawn and the gulls follow them along the harbour wall, loud and hungry, "
+                     "while the ledgers wait on the desk for a hand nobody can read, and the tide turns.");
+  book.publication->items = {first, entry(1, 0, "Episode two")};
+  auto contents = show();
+  EXPECT_EQ(contents->modalPresentationStyle(), UIModalPresentationFormSheet);
+  for (int64_t row = 0; row < 2; ++row) {
+    _LXReaderTableOfContentsItemCell* cell = cellAt(*contents, row);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLabel()->text(), row == 0 ? "Episode one" : "Episode two");
+    EXPECT_DOUBLE_EQ(cell->titleLabel()->frame().size.height, cell->titleLabel()->intrinsicContentSize().height) << row;
+    EXPECT_FALSE(cell->titleLabel()->isHidden()) << row;
+    EXPECT_EQ(cell->titleLabel()->alpha(), 1) << row;
+  }
+}
+
+}  // namespace
