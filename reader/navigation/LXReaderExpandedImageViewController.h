@@ -43,6 +43,11 @@ class LXReaderExpandedImageViewController : public UIPageViewController,
   uint64_t chapterIndex() const { return chapterIndex_; }
   Ref<LXReaderExpandedImageViewControllerDelegate> delegate() const;
   void setDelegate(const Ref<LXReaderExpandedImageViewControllerDelegate>& delegate);
+  // The same, and the viewer keeps the delegate alive for as long as it lives.
+  void setRetainedDelegate(const Ref<LXReaderExpandedImageViewControllerDelegate>& delegate) {
+    retainedDelegate_ = delegate;
+    setDelegate(delegate);
+  }
 
   const Ref<LXReaderOverlayButton>& dismissButton() const { return dismissButton_; }
   const Ref<LXReaderOverlayButton>& recommendButton() const { return recommendButton_; }
@@ -79,6 +84,7 @@ class LXReaderExpandedImageViewController : public UIPageViewController,
   uint64_t initialImageBlockID_;
   uint64_t initialChapterIndex_;
   Ref<DelegateProxy> delegateProxy_;
+  Ref<LXReaderExpandedImageViewControllerDelegate> retainedDelegate_;
   Ref<LXReaderContext> context_;
   uint64_t imageBlockID_;
   uint64_t chapterIndex_;

@@ -50,6 +50,11 @@ class LXReaderTableOfContentsViewController : public UIViewController,
 
   Ref<LXReaderTableOfContentsViewControllerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const Ref<LXReaderTableOfContentsViewControllerDelegate>& delegate) { delegate_ = delegate; }
+  // The same, and the screen keeps the delegate alive for as long as it lives.
+  void setRetainedDelegate(const Ref<LXReaderTableOfContentsViewControllerDelegate>& delegate) {
+    retainedDelegate_ = delegate;
+    delegate_ = delegate;
+  }
   ZKThemeStyle themeStyle() const { return themeStyle_; }
   void setThemeStyle(ZKThemeStyle style);
   const Ref<LXReaderContext>& context() const { return context_; }
@@ -91,6 +96,7 @@ class LXReaderTableOfContentsViewController : public UIViewController,
   // The table width the composite rows were measured at.
   double measuredWidth_ = -1;
   Weak<LXReaderTableOfContentsViewControllerDelegate> delegate_;
+  Ref<LXReaderTableOfContentsViewControllerDelegate> retainedDelegate_;
   ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
   Ref<LXReaderContext> context_;
 };

@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "reader/navigation/LXReaderNavigationCallbacks.h"
 #include "tests/reader/navigation/NavigationFixtures.h"
 
 namespace {
@@ -192,6 +193,27 @@ TEST_F(LXReaderExpandedImageViewControllerTest, TheButtonsSitInTheTopCorners) {
   turn(true);
   const auto& subviews = viewer->view()->subviews();
   EXPECT_EQ(subviews.back(), viewer->recommendButton());
+}
+
+TEST_F(LXReaderExpandedImageViewControllerTest, AReaderMovesToTheLastImageThroughKeptCallbacks) {
+  std::optional<LXReaderExternalLocation> moved;
+  {
+    auto callbacks = std::make_shared<LXReaderExpandedImageViewerCallbacks>();
+    callbacks->willDismiss = [&](LXReaderExpandedImageViewController& viewer, bool, bool changed) {
+      if (changed) moved = {viewer.chapterIndex(), viewer.imageBlockID(), 0, viewer.imageBlockID(), 0};
+    };
+    auto viewer = LXReaderExpandedImageViewController::initWithContext(context, 14, 1);
+    viewer->setRetainedDelegate(callbacks);
+    root->presentViewController(viewer, false);
+  }
+  settle();
+  turn(true);
+  auto viewer = std::dynamic_pointer_cast<LXReaderExpandedImageViewController>(root->presentedViewController());
+  ASSERT_TRUE(viewer);
+  viewer->dismissButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  settle();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, (LXReaderExternalLocation{3, 30, 0, 30, 0}));
 }
 
 }  // namespace

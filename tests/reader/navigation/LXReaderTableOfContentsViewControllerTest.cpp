@@ -175,6 +175,40 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, BookRowsShowPageNumbersAndTheC
   EXPECT_EQ(root->presentedViewController(), contents);
 }
 
+TEST_F(LXReaderTableOfContentsViewControllerTest, TheCurrentEntryOfALongListIsShownInTheMiddle) {
+  useBook();
+  for (int block = 1; block <= 30; ++block) book.publication->items.push_back(entry(1, block, "Part " + std::to_string(block)));
+  context = book.open();
+  // The entry covering the chapter's last page: far down the list.
+  uint64_t lastPage = context->numberOfPagesInChapter(1) - 1;
+  Ref<LXReaderQorTableOfContentsItem> covering = context->tableOfContentsItemForPageAtIndex(lastPage, 1);
+  ASSERT_TRUE(covering);
+  uint64_t row = context->indexOfTableOfContentsItem(*covering);
+  ASSERT_GT(row, 10u);
+  delegate->current = {lastPage, 1};
+  auto contents = show();
+  auto selected = contents->tableView()->indexPathForSelectedRow();
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(uint64_t(selected->row()), row);
+  CGRect rect = contents->tableView()->rectForRowAtIndexPath(*selected);
+  const Ref<UITableView>& table = contents->tableView();
+  double visibleMiddle = table->contentOffset().y + table->bounds().size.height / 2;
+  if (table->contentOffset().y < table->maximumContentOffset().y) {
+    EXPECT_NEAR(CGRectGetMidY(rect), visibleMiddle, 1);
+  }
+  EXPECT_GT(table->contentOffset().y, 0);
+}
+
+TEST_F(LXReaderTableOfContentsViewControllerTest, AHundredThousandEntriesOpenAndScroll) {
+  useBook();
+  for (int i = 0; i < 100000; ++i) book.publication->items.push_back(entry(1, 1 + i % 30, "Entry " + std::to_string(i)));
+  auto contents = show();
+  EXPECT_EQ(contents->tableView()->numberOfRowsInSection(0), 100000);
+  contents->tableView()->setContentOffset({0, 47.0 * 60000});
+  settle();
+  EXPECT_TRUE(contents->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(60002, 0)));
+}
+
 TEST_F(LXReaderTableOfContentsViewControllerTest, WithoutADelegateNothingIsSelectedNorNumbered) {
   useBook();
   book.publication->items = {entry(1, 0, "Opening"), entry(2, 1, "Second")};
