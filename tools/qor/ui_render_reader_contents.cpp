@@ -43,10 +43,6 @@ constexpr const char* kSerialManifest = R"({
      "publish_time": "2020-01-27T09:00:00Z", "abstract": "Coming next week."}]
 })";
 
-fs::path sampleBookPath() {
-  return fs::path(NSBundle::mainBundle()->bundlePath()).parent_path() / "sample" / "book";
-}
-
 // Writes the serial beside the app's temporary files, its packages linked to the sample's.
 std::optional<fs::path> writeSerialBook(std::string& error) {
   fs::path book = fs::path(NSTemporaryDirectory()) / "ui-render-serial";
@@ -62,18 +58,6 @@ std::optional<fs::path> writeSerialBook(std::string& error) {
     }
   }
   return book;
-}
-
-Ref<LXReaderContext> openCounted(const fs::path& book, std::string& error) {
-  Ref<LXReaderContext> context = openReaderBook(book, error);
-  if (!context) return nullptr;
-  std::atomic<bool> counted{false};
-  context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
-  if (!pumpMainUntil([&] { return counted.load(); }, 600)) {
-    error = "the chapters were not read";
-    return nullptr;
-  }
-  return context;
 }
 
 // Answers as the reader screen does: the current page is the first page of
@@ -147,7 +131,7 @@ Ref<UIWindow> readerNavigationScreenDemo(const std::string& demo, bool dark, std
     if (!serial) return nullptr;
     book = *serial;
   }
-  Ref<LXReaderContext> context = openCounted(book, error);
+  Ref<LXReaderContext> context = openCountedReaderBook(book, error);
   if (!context) return nullptr;
   // The theme is remembered in the app home: set it either way.
   context->setThemeStyleType(dark ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight);

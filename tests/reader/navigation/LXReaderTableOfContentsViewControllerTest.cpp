@@ -10,6 +10,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "tests/reader/navigation/NavigationFixtures.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/ZKViewAdditions.h"
 
 namespace {
 
@@ -207,6 +208,19 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, AHundredThousandEntriesOpenAnd
   contents->tableView()->setContentOffset({0, 47.0 * 60000});
   settle();
   EXPECT_TRUE(contents->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(60002, 0)));
+}
+
+TEST_F(LXReaderTableOfContentsViewControllerTest, PressingTheRowAboveTheSelectedOneKeepsTheSelectionOnTop) {
+  useBook();
+  book.publication->items = {entry(1, 0, "Opening"), entry(1, 10, "Middle"), entry(2, 1, "Second")};
+  auto contents = show();
+  const Ref<UITableView>& table = contents->tableView();
+  table->selectRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0), false, UITableViewScrollPositionNone);
+  UITableViewCell* selected = cellAt(*contents, 1);
+  ASSERT_TRUE(selected && selected->superview());
+  zk_bringToFront(*cellAt(*contents, 0));
+  contents->didHighlightRowAtIndexPath(*table, NSIndexPath::indexPathForRow(0, 0));
+  EXPECT_EQ(selected->superview()->subviews().back().get(), selected);
 }
 
 TEST_F(LXReaderTableOfContentsViewControllerTest, WithoutADelegateNothingIsSelectedNorNumbered) {
