@@ -49,7 +49,7 @@ void UIPageViewController::loadView() {
   setView(root);
   for (const Ref<UIGestureRecognizer>& g : gestureRecognizers()) root->addGestureRecognizer(g);
   if (!pages_.empty()) {
-    root->addSubview(pages_.front()->view());
+    root->insertSubviewAtIndex(pages_.front()->view(), 0);
     placePages(0);
   }
 }
@@ -99,7 +99,7 @@ void UIPageViewController::beginTurn(UIPageViewControllerNavigationDirection dir
     current->beginAppearanceTransition(false, true);
     next->beginAppearanceTransition(true, true);
   }
-  view()->addSubview(next->view());
+  view()->insertSubviewAtIndex(next->view(), 0);
   placePages(0);
 }
 
@@ -223,7 +223,7 @@ void UIPageViewController::setViewControllers(const std::vector<Ref<UIViewContro
     addChildViewController(next);
     pages_ = {next};
     if (isViewLoaded()) {
-      view()->addSubview(next->view());
+      view()->insertSubviewAtIndex(next->view(), 0);
       placePages(0);
     }
     next->didMoveToParentViewController(this);
@@ -239,7 +239,7 @@ void UIPageViewController::setViewControllers(const std::vector<Ref<UIViewContro
     old->beginAppearanceTransition(false, true);
     next->beginAppearanceTransition(true, true);
   }
-  view()->addSubview(next->view());
+  view()->insertSubviewAtIndex(next->view(), 0);
   placePages(0);
   Ref<UIPageViewController> self = selfAs<UIPageViewController>();
   double target = direction == UIPageViewControllerNavigationDirectionForward ? -pageStride() : pageStride();

@@ -49,7 +49,8 @@ class UIPageViewControllerDelegate {
 // One page at a time, turned by dragging sideways (or up and down): the next
 // page slides in beside the current one, inter-page spacing apart, and the
 // turn completes when released past half way or flung. Pages are children;
-// the shown page follows the container's appearance.
+// the shown page follows the container's appearance. Pages lie below every other
+// subview of the container's view, so views a subclass adds stay over them.
 class UIPageViewController : public UIViewController {
  public:
   static constexpr double kSettleDuration = 0.25;

@@ -333,6 +333,11 @@ void UIScrollView::stepMotion() {
     if (UIView* view = zoomView()) {
       CGPoint mid = {CGRectGetMidX(b), CGRectGetMidY(b)};
       CGPoint anchor = view->convertPointFromView(mid, this);
+      if (zoomMovesAnchor_) {
+        double f = done ? 1 : 1 - remaining;
+        anchor = {zoomAnchorFrom_.x + (zoomAnchorTo_.x - zoomAnchorFrom_.x) * f,
+                  zoomAnchorFrom_.y + (zoomAnchorTo_.y - zoomAnchorFrom_.y) * f};
+      }
       applyZoom(scale, anchor, mid);
     }
   } else if (done) {
@@ -416,11 +421,36 @@ void UIScrollView::setZoomScale(double scale, bool animated) {
     startMotion(Motion::ZoomAnimation, contentOffset());
     zoomFrom_ = zoomScale_;
     zoomTo_ = scale;
+    zoomMovesAnchor_ = false;
     return;
   }
   CGRect b = bounds();
   CGPoint mid = {CGRectGetMidX(b), CGRectGetMidY(b)};
   applyZoom(scale, view->convertPointFromView(mid, this), mid);
+}
+
+void UIScrollView::zoomToRect(CGRect rect, bool animated) {
+  UIView* view = zoomView();
+  CGRect b = bounds();
+  if (!view || !(rect.size.width > 0) || !(rect.size.height > 0) || !std::isfinite(rect.size.width) ||
+      !std::isfinite(rect.size.height)) {
+    return;
+  }
+  double scale = std::min(b.size.width / rect.size.width, b.size.height / rect.size.height);
+  if (!std::isfinite(scale)) return;
+  scale = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+  CGPoint mid = {CGRectGetMidX(b), CGRectGetMidY(b)};
+  CGPoint target = {CGRectGetMidX(rect), CGRectGetMidY(rect)};
+  if (animated) {
+    startMotion(Motion::ZoomAnimation, contentOffset());
+    zoomFrom_ = zoomScale_;
+    zoomTo_ = scale;
+    zoomMovesAnchor_ = true;
+    zoomAnchorFrom_ = view->convertPointFromView(mid, this);
+    zoomAnchorTo_ = target;
+    return;
+  }
+  applyZoom(scale, target, mid);
 }
 
 void UIScrollView::handlePinch() {

@@ -94,6 +94,8 @@ class UIScrollView : public UIView {
   void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalIndicator_ = shows; }
   bool showsVerticalScrollIndicator() const { return showsVerticalIndicator_; }
   void setShowsVerticalScrollIndicator(bool shows) { showsVerticalIndicator_ = shows; }
+  UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
+  void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
   UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
   void setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
   // Shows the indicators briefly; with none drawn, the flashes are counted.
@@ -117,6 +119,9 @@ class UIScrollView : public UIView {
   void setMinimumZoomScale(double s) { minimumZoomScale_ = s; }
   double maximumZoomScale() const { return maximumZoomScale_; }
   void setMaximumZoomScale(double s) { maximumZoomScale_ = s; }
+  // Zooms so that the rectangle (in the zooming view's coordinates) fills the
+  // view as far as the scale limits allow, its centre at the view's centre.
+  void zoomToRect(CGRect rect, bool animated);
 
   // The status-bar tap: the one scroll view of the window that scrolls to top
   // (with its delegate's consent) animates to its top; with none or several,
@@ -179,6 +184,7 @@ class UIScrollView : public UIView {
   bool showsHorizontalIndicator_ = true;
   bool showsVerticalIndicator_ = true;
   UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyleDefault;
+  UIEdgeInsets scrollIndicatorInsets_;
   uint64_t scrollIndicatorFlashes_ = 0;
   double decelerationRate_ = UIScrollViewDecelerationRateNormal;
   bool tracking_ = false;
@@ -199,6 +205,10 @@ class UIScrollView : public UIView {
   CGPoint motionTo_ = CGPointZero;
   double zoomFrom_ = 1;
   double zoomTo_ = 1;
+  // A zoom to a rectangle also moves the point of the zooming view at the centre.
+  bool zoomMovesAnchor_ = false;
+  CGPoint zoomAnchorFrom_ = CGPointZero;
+  CGPoint zoomAnchorTo_ = CGPointZero;
 
   double zoomScale_ = 1;
   double minimumZoomScale_ = 1;

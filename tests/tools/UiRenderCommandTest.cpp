@@ -92,6 +92,13 @@ TEST(UiRenderCommand, ScreenButtonsMatchTheirGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("screen-buttons", profile);
 }
 
+TEST(UiRenderCommand, ReaderNavigationScreensMatchTheirGoldens) {
+  for (const char* demo : {"reader-contents", "reader-contents-serial", "reader-image-viewer"}) {
+    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
+  }
+  expectMatchesGolden("reader-contents", "iphone-4.7", "dark", " --theme dark");
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

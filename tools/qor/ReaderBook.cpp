@@ -79,9 +79,13 @@ Ref<LXReaderContext> openReaderBook(const fs::path& book, std::string& failure) 
   return LXReaderContext::contextWithPublication(publication);
 }
 
-Ref<LXReaderContext> openCountedSampleBook(std::string& failure) {
-  const std::filesystem::path book =
-      std::filesystem::path(NSBundle::mainBundle()->bundlePath()).parent_path() / "sample" / "book";
+std::filesystem::path sampleBookPath() {
+  return std::filesystem::path(NSBundle::mainBundle()->bundlePath()).parent_path() / "sample" / "book";
+}
+
+Ref<LXReaderContext> openCountedSampleBook(std::string& failure) { return openCountedReaderBook(sampleBookPath(), failure); }
+
+Ref<LXReaderContext> openCountedReaderBook(const std::filesystem::path& book, std::string& failure) {
   Ref<LXReaderContext> context = openReaderBook(book, failure);
   if (!context) return nullptr;
   std::atomic<bool> counted{false};

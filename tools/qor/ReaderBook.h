@@ -22,3 +22,7 @@ std::string installBook(const std::filesystem::path& book, const std::string& wo
 Ref<LXReaderContext> openReaderBook(const std::filesystem::path& book, std::string& failure);
 // The bundled sample book opened by `openReaderBook`, its page counts built.
 Ref<LXReaderContext> openCountedSampleBook(std::string& failure);
+// Any book so opened and counted.
+Ref<LXReaderContext> openCountedReaderBook(const std::filesystem::path& book, std::string& failure);
+// Where the bundled sample book lies.
+std::filesystem::path sampleBookPath();

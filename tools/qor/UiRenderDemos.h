@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/uikit/UIWindow.h"
@@ -26,3 +27,11 @@ Ref<UIWindow> readerSamplePageWindow(bool dark, std::string& error);
 Ref<UIWindow> readerSelectionMenuDemo(std::string& error);
 // The footnote popover of the demo page's first footnote marker.
 Ref<UIWindow> readerFootnoteDemo(std::string& error);
+
+// The table of contents over the sample book ("reader-contents", its second
+// entry current) or a small serial with dates, abstracts and an episode not
+// yet out ("reader-contents-serial"), or the image viewer on the sample's
+// illustration ("reader-image-viewer"); dark with the reader's dark theme.
+// nullptr with the reason in `error`.
+Ref<UIWindow> readerNavigationScreenDemo(const std::string& demo, bool dark, std::shared_ptr<void>& keepAlive,
+                                         std::string& error);

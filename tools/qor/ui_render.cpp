@@ -475,7 +475,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -520,6 +520,11 @@ int run(const QorArguments& args) {
   else if (args[0] == "reader-control-center" || args[0] == "reader-control-center-drag") {
     std::string error;
     window = readerControlCenterDemo(args[0] == "reader-control-center-drag", themeIsDark, keepAlive, error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
+  }
+  else if (args[0] == "reader-contents" || args[0] == "reader-contents-serial" || args[0] == "reader-image-viewer") {
+    std::string error;
+    window = readerNavigationScreenDemo(args[0], themeIsDark, keepAlive, error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
   else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);

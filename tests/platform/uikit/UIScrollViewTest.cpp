@@ -311,3 +311,21 @@ TEST_F(UIScrollViewTest, HostileValues) {
 }
 
 }  // namespace
+
+TEST_F(UIScrollViewTest, ZoomingToARectangleCentresIt) {
+  delegate->zoomView = UIView::create(CGRectMake(0, 0, 320, 480));
+  scroll->addSubview(delegate->zoomView);
+  scroll->setContentSize({320, 480});
+  scroll->setMaximumZoomScale(4);
+  scroll->zoomToRect(CGRectMake(40, 60, 160, 240), true);
+  driver.wait(0.5);
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2);
+  EXPECT_NEAR(scroll->contentOffset().x, 80, 1e-9);
+  EXPECT_NEAR(scroll->contentOffset().y, 120, 1e-9);
+  // Beyond the limit: the largest scale, still about the rectangle's centre.
+  scroll->zoomToRect(CGRectMake(150, 230, 20, 20), false);
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
+  EXPECT_NEAR(scroll->contentOffset().x, 160 * 4 - 160, 1e-9);
+  scroll->zoomToRect(CGRectMake(0, 0, 0, NAN), false);
+  EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
+}
