@@ -42,14 +42,15 @@ struct Encoder {
       }
       case Value::Type::Dictionary: {
         if (depth >= kValueArchiveMaximumDepth) return false;
-        Value::Dictionary entries;
+        // Escaped keys move in the order, so the entries are sorted once at the end.
+        Value::Dictionary::Storage entries;
         for (const auto& [key, item] : value.dictionaryItems()) {
           if (!count(key.size() + 16)) return false;
           Value encoded;
           if (!encode(item, depth + 1, encoded)) return false;
-          entries.emplace(isMarkerKey(key) ? "$" + key : key, std::move(encoded));
+          entries.emplace_back(isMarkerKey(key) ? "$" + key : key, std::move(encoded));
         }
-        out = Value(std::move(entries));
+        out = Value(Value::Dictionary::fromUnsorted(std::move(entries)));
         return true;
       }
       default:
@@ -86,7 +87,7 @@ std::optional<Value> decode(const Value& value) {
       return Value(number.asUInt64());
     }
   }
-  Value::Dictionary decodedEntries;
+  Value::Dictionary::Storage decodedEntries;
   for (const auto& [key, item] : entries) {
     std::string plainKey = key;
     if (isMarkerKey(key)) {
@@ -95,9 +96,11 @@ std::optional<Value> decode(const Value& value) {
     }
     auto decoded = decode(item);
     if (!decoded) return std::nullopt;
-    decodedEntries.emplace(std::move(plainKey), std::move(*decoded));
+    decodedEntries.emplace_back(std::move(plainKey), std::move(*decoded));
   }
-  return Value(std::move(decodedEntries));
+  // Unescaped keys move in the order; of a key given both ways the first stays.
+  return Value(Value::Dictionary(std::make_move_iterator(decodedEntries.begin()),
+                                 std::make_move_iterator(decodedEntries.end())));
 }
 
 // Whether the value fits in `budget` bytes of description, walking no deeper than `depth`.

@@ -210,8 +210,8 @@ void BM_JSONDecodeValue(benchmark::State& state) {
 }
 
 // The floor under decoding into a Value: a deep copy of the decoded reply and
-// its release make the same allocations of maps, strings and arrays without
-// reading any text.
+// its release make the same allocations of dictionaries, strings and arrays
+// without reading any text.
 void BM_JSONValueCopy(benchmark::State& state) {
   auto& fixture = Fixture::shared();
   auto decoded = NSJSONSerialization::JSONObjectWithData(Data(fixture.json));

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -146,7 +147,9 @@ void hvk_addItem(Value& dictionary, std::string_view key, Value item) {
 
 std::optional<Value> hvk_queryDictionary(std::string_view query) {
   if (query.empty()) return std::nullopt;
-  Value result = Value(Value::Dictionary());
+  // Pairs in the order given, grouped by key at the end: a query may carry
+  // many keys in any order.
+  Value::Dictionary::Storage pairs;
   size_t position = 0;
   while (position < query.size()) {
     while (position < query.size() && std::isspace(static_cast<unsigned char>(query[position]))) ++position;
@@ -167,9 +170,19 @@ std::optional<Value> hvk_queryDictionary(std::string_view query) {
     std::optional<std::string> key = decode(piece.substr(0, equals));
     std::optional<std::string> value = decode(piece.substr(equals + 1));
     if (!key || !value) continue;
-    hvk_addItem(result, *key, Value(std::move(*value)));
+    pairs.emplace_back(std::move(*key), Value(std::move(*value)));
   }
-  return result;
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  Value::Dictionary::Storage grouped;
+  for (auto run = pairs.begin(); run != pairs.end();) {
+    auto next = std::find_if(run, pairs.end(), [&](const auto& pair) { return pair.first != run->first; });
+    Value::Array items;
+    items.reserve(static_cast<size_t>(next - run));
+    for (auto it = run; it != next; ++it) items.push_back(std::move(it->second));
+    grouped.emplace_back(std::move(run->first), Value(std::move(items)));
+    run = next;
+  }
+  return Value(Value::Dictionary::fromUnsorted(std::move(grouped)));
 }
 
 namespace {

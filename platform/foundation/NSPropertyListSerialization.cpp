@@ -118,7 +118,8 @@ Value toValue(plist_t node, size_t depth, bool& tooDeep) {
         tooDeep = true;
         return {};
       }
-      Value::Dictionary items;
+      // Gathered first and sorted once: a file's keys may come in any order.
+      Value::Dictionary::Storage items;
       plist_dict_iter iter = nullptr;
       plist_dict_new_iter(node, &iter);
       for (;;) {
@@ -129,11 +130,11 @@ Value toValue(plist_t node, size_t depth, bool& tooDeep) {
           std::free(key);
           break;
         }
-        items.insert_or_assign(std::string(key ? key : ""), toValue(item, depth + 1, tooDeep));
+        items.emplace_back(std::string(key ? key : ""), toValue(item, depth + 1, tooDeep));
         std::free(key);
       }
       std::free(iter);
-      return Value(std::move(items));
+      return Value(Value::Dictionary::fromUnsorted(std::move(items)));
     }
     case PLIST_NONE: break;
   }

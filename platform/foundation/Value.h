@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -10,6 +9,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/FlatMap.h"
 
 // Loose data as servers, property lists, user defaults and user info carry it:
 // null, bool, signed and unsigned 64-bit integers (kept apart, as number kinds
@@ -20,7 +20,7 @@ class Value {
  public:
   enum class Type { Null, Bool, Int, UInt, Double, String, Data, Date, Array, Dictionary };
   using Array = std::vector<Value>;
-  using Dictionary = std::map<std::string, Value, std::less<>>;
+  using Dictionary = FlatMap<std::string, Value>;
 
   Value() = default;
   Value(std::nullptr_t) {}
@@ -41,7 +41,7 @@ class Value {
   Value(Dictionary d) : v_(std::move(d)) {}
 
   static Value array(std::initializer_list<Value> items) { return Value(Array(items)); }
-  static Value dictionary(std::initializer_list<std::pair<const std::string, Value>> items) {
+  static Value dictionary(std::initializer_list<Dictionary::value_type> items) {
     return Value(Dictionary(items));
   }
 
@@ -86,7 +86,8 @@ class Value {
   // Dictionary lookup that yields null for a missing key or a non-dictionary.
   const Value& operator[](std::string_view key) const;
   // Stores `item` under `key` (making this a dictionary if it is null) and returns
-  // the stored value. Lookups never insert: operator[] is read-only.
+  // the stored value, valid until the dictionary next changes. Lookups never
+  // insert: operator[] is read-only.
   Value& set(std::string_view key, Value item);
   // Array element: null when out of range or not an array.
   const Value& at(size_t index) const;

@@ -84,10 +84,15 @@ class Reader {
       return true;
     }
     for (;;) {
-      // Parsed aside: the items below may move the stack.
-      Value item;
-      if (!value(item, depth)) return false;
-      items_.push_back(std::move(item));
+      items_.emplace_back();
+      if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
+        // Read aside: the items inside may move the stack.
+        Value item;
+        if (!value(item, depth)) return false;
+        items_.back() = std::move(item);
+      } else if (!value(items_.back(), depth)) {
+        return false;
+      }
       skipSpace();
       if (at(']')) break;
       if (!at(',')) return fail("',' or ']' expected");
@@ -107,27 +112,31 @@ class Reader {
   bool object(Value& out, size_t depth) {
     ++p_;
     skipSpace();
-    Value::Dictionary members;
+    const size_t first = members_.size();
     if (at('}')) {
       ++p_;
-      out = Value(std::move(members));
+      out = Value(Value::Dictionary());
       return true;
     }
     for (;;) {
       if (!at('"')) return fail("a name expected");
-      std::string_view text;
-      if (!string(text)) return false;
-      std::string name(text);  // the text may sit in the scratch buffer, which the member's value reuses
+      std::string_view name;
+      if (!string(name)) return false;
+      // The name is stored before the value is read, as it may sit in the
+      // scratch buffer, which a string value reuses.
+      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
       skipSpace();
       if (!at(':')) return fail("':' expected");
       ++p_;
       skipSpace();
-      // The value is read into its place. Names often come in order, so the
-      // end is tried first; a repeated name keeps its last value.
-      auto place = members.end();
-      if (!members.empty() && !(std::prev(place)->first < name)) place = members.lower_bound(name);
-      if (place == members.end() || place->first != name) place = members.emplace_hint(place, std::move(name), Value());
-      if (!value(place->second, depth)) return false;
+      if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
+        // Read aside, as array items are: the members inside may move the stack.
+        Value item;
+        if (!value(item, depth)) return false;
+        members_.back().second = std::move(item);
+      } else if (!value(members_.back().second, depth)) {
+        return false;
+      }
       skipSpace();
       if (at('}')) break;
       if (!at(',')) return fail("',' or '}' expected");
@@ -135,9 +144,57 @@ class Reader {
       skipSpace();
     }
     ++p_;
-    out = Value(std::move(members));
+    out = Value(dictionaryOfMembers(first));
     return true;
   }
+
+  // The members from `first` on, off the stack, in name order; a repeated name
+  // keeps its last value. A reply lists many objects with the same names in
+  // the same order, so the order found for the last object of as many members
+  // is tried before sorting; the dictionary checks it is right either way.
+  Value::Dictionary dictionaryOfMembers(size_t first) {
+    auto from = members_.begin() + static_cast<std::ptrdiff_t>(first);
+    const size_t count = members_.size() - first;
+    Shape* shape = count < std::size(shapes_) ? &shapes_[count] : nullptr;
+    Value::Dictionary dictionary;
+    if (shape && shape->fits(from)) {
+      Value::Dictionary::Storage ordered;
+      ordered.reserve(count);
+      for (uint32_t source : shape->sources) ordered.push_back(std::move(from[static_cast<std::ptrdiff_t>(source)]));
+      dictionary = Value::Dictionary::fromUnsorted(std::move(ordered));
+    } else {
+      if (shape) {
+        shape->names.resize(count);
+        for (size_t i = 0; i < count; ++i) shape->names[i] = from[static_cast<std::ptrdiff_t>(i)].first;
+      }
+      dictionary = Value::Dictionary::fromUnsorted(from, members_.end());
+      if (shape) shape->learn(dictionary);
+    }
+    members_.erase(from, members_.end());
+    return dictionary;
+  }
+
+  // The names of an object in the order they came, and for each place in name
+  // order the member that goes there.
+  struct Shape {
+    std::vector<std::string> names;
+    std::vector<uint32_t> sources;
+
+    bool fits(Value::Dictionary::Storage::const_iterator members) const {
+      if (sources.empty()) return false;
+      for (size_t i = 0; i < names.size(); ++i)
+        if (members[static_cast<std::ptrdiff_t>(i)].first != names[i]) return false;
+      return true;
+    }
+    // Only shapes without repeated names are kept: there every member has a place.
+    void learn(const Value::Dictionary& dictionary) {
+      sources.clear();
+      if (dictionary.size() != names.size()) return;
+      sources.resize(names.size());
+      for (size_t i = 0; i < names.size(); ++i)
+        sources[static_cast<size_t>(dictionary.find(names[i]) - dictionary.begin())] = static_cast<uint32_t>(i);
+    }
+  };
 
   // Steps over bytes that stand for themselves in a string (printable ASCII
   // but the quote and the backslash), eight at a time where it can.
@@ -354,6 +411,8 @@ class Reader {
   const char* p_;
   const char* const end_;
   std::vector<Value> items_;  // of the arrays still open, innermost last
+  Value::Dictionary::Storage members_;  // of the objects still open, innermost last
+  Shape shapes_[33];                     // by member count
   std::string scratch_;       // the last string that held escapes
   const char* problem_ = "";
   size_t problemOffset_ = 0;

@@ -142,7 +142,7 @@ struct Row {
   std::vector<std::string> notifications;  // in order
 };
 
-Value dict(std::initializer_list<std::pair<const std::string, Value>> items) { return Value::dictionary(items); }
+Value dict(std::initializer_list<Value::Dictionary::value_type> items) { return Value::dictionary(items); }
 
 TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
   // State the later rows act on, made through the catalogue itself.

@@ -171,7 +171,7 @@ class LXReaderQorChapterCache : public NSObject,
   std::optional<std::vector<uint64_t>> expandableImageIDs_;
   Ref<_LXVXLayoutEngine> layoutEngine_;
   // Used by the building thread only, during an entity build.
-  Value builderBlockInfos_;
+  Value::Dictionary::Storage builderBlockInfos_;  // by block id, sorted once when written
   bool builderError_ = false;
 };
 

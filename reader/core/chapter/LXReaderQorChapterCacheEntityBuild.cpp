@@ -18,12 +18,12 @@ Ref<VXEntity> kitEntity(const LXReaderQorEntity& entity) {
 }  // namespace
 
 bool LXReaderQorChapterCache::buildEntityCache() {
-  builderBlockInfos_ = Value(Value::Dictionary{});
+  builderBlockInfos_.clear();
   builderError_ = false;
   struct ResetBuilderState {
     LXReaderQorChapterCache* cache;
     ~ResetBuilderState() {
-      cache->builderBlockInfos_ = Value();
+      cache->builderBlockInfos_ = {};
       cache->builderError_ = false;
     }
   } reset{this};
@@ -45,7 +45,9 @@ bool LXReaderQorChapterCache::buildEntityCache() {
     return false;
   }
   std::string path = *directory + "/" + LXReaderQorChapterCacheBlockInfosFileName;
-  if (!NSPropertyListSerialization::writePropertyListToFile(builderBlockInfos_, path,
+  // Ids in decimal do not sort as numbers, so the infos are sorted once here.
+  Value blockInfos(Value::Dictionary::fromUnsorted(std::move(builderBlockInfos_)));
+  if (!NSPropertyListSerialization::writePropertyListToFile(blockInfos, path,
                                                             NSPropertyListBinaryFormat_v1_0)) {
     LXReaderQorLogWarning("Failed to write block infos to \"%s\".", path.c_str());
     return false;
@@ -89,5 +91,5 @@ void LXReaderQorChapterCache::chapterEntityBuilderDidBuildFootnoteEntity(_LXRead
 void LXReaderQorChapterCache::chapterEntityBuilderDidAddBlockInfo(_LXReaderQorChapterEntityBuilderImpl*,
                                                                   const Ref<const Value>& blockInfo,
                                                                   uint64_t blockID) {
-  if (blockInfo) builderBlockInfos_.set(std::to_string(blockID), *blockInfo);
+  if (blockInfo) builderBlockInfos_.emplace_back(std::to_string(blockID), *blockInfo);
 }

@@ -89,6 +89,15 @@ TEST(HVKFoundationAdditionsTest, AHugeQueryStaysLinear) {
   std::optional<Value> query = hvk_queryDictionary(text);
   ASSERT_TRUE(query);
   EXPECT_EQ((*query)["k"].count(), 100000u);
+  // As many keys, in falling order, one of them given twice apart.
+  text.clear();
+  for (int i = 100000; i-- > 0;) text += "k" + std::to_string(i) + "=" + std::to_string(i) + "&";
+  text += "k7=again";
+  query = hvk_queryDictionary(text);
+  ASSERT_TRUE(query);
+  EXPECT_EQ(query->count(), 100000u);
+  EXPECT_EQ(query->dictionaryItems().begin()->first, "k0");
+  EXPECT_EQ((*query)["k7"], Value::array({"7", "again"}));
 }
 
 TEST(HVKFoundationAdditionsTest, LinkRanges) {

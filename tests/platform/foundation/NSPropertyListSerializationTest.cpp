@@ -263,6 +263,17 @@ TEST(NSPropertyListSerialization, DeepListsAreRefusedBeforeTheyAreWalked) {
   }
 }
 
+// A file's keys may come in any order; many of them read in linear-logarithmic time.
+TEST(NSPropertyListSerialization, AHundredThousandKeysInFallingOrderRead) {
+  std::string xml = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>";
+  for (int i = 100000; i-- > 0;) xml += "<key>k" + std::to_string(i) + "</key><integer>" + std::to_string(i) + "</integer>";
+  xml += "</dict></plist>";
+  Value back = NSPropertyListSerialization::propertyListWithData(Data(xml));
+  ASSERT_EQ(back.count(), 100000u);
+  EXPECT_EQ(back.dictionaryItems().begin()->first, "k0");
+  EXPECT_EQ(back["k99999"], Value(99999));
+}
+
 TEST(NSPropertyListSerialization, ListsUpToTheDepthLimitAndSharedValuesRead) {
   Value innermost = Value::array({1});
   Value expected = innermost;

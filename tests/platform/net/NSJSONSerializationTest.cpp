@@ -166,6 +166,25 @@ TEST(NSJSONSerialization, NestingIsBoundedAndWideDocumentsRead) {
   EXPECT_EQ(items.at(99999).asInt64(), 0);
 }
 
+// Objects following one another in a list, with the same names or not, in the
+// same order or not: each comes out in name order with its own values.
+TEST(NSJSONSerialization, ObjectsInAListKeepTheirOwnNamesAndValues) {
+  struct Case {
+    const char* json;
+    const char* description;
+  } cases[] = {
+      {R"([{"b":1,"a":2},{"b":3,"a":4},{"b":5,"a":6}])", R"([{"a":2,"b":1},{"a":4,"b":3},{"a":6,"b":5}])"},
+      {R"([{"b":1,"a":2},{"a":3,"b":4},{"b":5,"a":6}])", R"([{"a":2,"b":1},{"a":3,"b":4},{"a":6,"b":5}])"},
+      {R"([{"b":1,"a":2},{"b":3,"c":4},{"b":5,"a":6}])", R"([{"a":2,"b":1},{"b":3,"c":4},{"a":6,"b":5}])"},
+      {R"([{"b":1,"b":2},{"b":3,"b":4},{"b":5,"a":6}])", R"([{"b":2},{"b":4},{"a":6,"b":5}])"},
+      {R"([{"b":1,"a":{"d":1,"c":2}},{"b":3,"a":{"d":3,"c":4}}])",
+       R"([{"a":{"c":2,"d":1},"b":1},{"a":{"c":4,"d":3},"b":3}])"},
+      {R"([{"b":1,"a":{"b":1,"a":2}},{"b":3,"a":{"a":3,"b":4}}])",
+       R"([{"a":{"a":2,"b":1},"b":1},{"a":{"a":3,"b":4},"b":3}])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decoded(c.json).description(), c.description) << c.json;
+}
+
 TEST(NSJSONSerialization, WhatItWritesReadsBackTheSame) {
   Value value = Value::dictionary({{"text", "quote \" backslash \\ control \x01 caf\u00e9 \U0001F600"},
                                    {"numbers", Value::array({-1, 18446744073709551615ull, 0.1, 1e300, -0.0})},
