@@ -9,6 +9,8 @@
 #include "shell/root/LXScreenCapabilities.h"
 #include "ui/controls/LXDefaultButton.h"
 #include "ui/controls/LXPrimaryButton.h"
+#include "ui/layout/ZKLayoutConstraintActivation.h"
+#include "ui/layout/ZKViewLayoutAdditions.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -76,17 +78,29 @@ void LXSignInOrRegisterPromptView::setUp() {
   for (const auto& button : {signInButton_, signUpButton_, weChatButton_, weiboButton_, anonymousButton_})
     contentView_->addSubview(button);
   addSubview(contentView_);
+
+  // The header is placed by constraints: the welcome screen's logo is pinned to it.
+  headerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  contentView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  zk_activateConstraints({
+      zk_topAnchor(*headerView_)->constraintEqualToAnchor(zk_topAnchor(*this)),
+      zk_leadingAnchor(*headerView_)->constraintEqualToAnchor(zk_leadingAnchor(*this)),
+      zk_trailingAnchor(*headerView_)->constraintEqualToAnchor(zk_trailingAnchor(*this)),
+      zk_heightAnchor(*headerView_)->constraintEqualToConstant(kHeaderHeight),
+      zk_topAnchor(*contentView_)->constraintEqualToAnchor(zk_bottomAnchor(*headerView_)),
+      zk_leadingAnchor(*contentView_)->constraintEqualToAnchor(zk_leadingAnchor(*this)),
+      zk_trailingAnchor(*contentView_)->constraintEqualToAnchor(zk_trailingAnchor(*this)),
+      zk_bottomAnchor(*contentView_)->constraintEqualToAnchor(zk_bottomAnchor(*this)),
+  });
 }
 
 void LXSignInOrRegisterPromptView::layoutSubviews() {
   UIView::layoutSubviews();
   const CGRect b = bounds();
-  headerView_->setFrame(CGRectMake(0, 0, b.size.width, kHeaderHeight));
   CGSize logo = headerLogo_->image() ? headerLogo_->image()->size() : CGSizeMake(0, 0);
   headerLogo_->setFrame(CGRectMake((b.size.width - logo.width) / 2, (kHeaderHeight - logo.height) / 2 - 10,
                                    logo.width, logo.height));
   headerLine_->setFrame(CGRectMake(0, CGRectGetMaxY(headerLogo_->frame()) + 6, b.size.width, 18));
-  contentView_->setFrame(CGRectMake(0, kHeaderHeight, b.size.width, std::max(0.0, b.size.height - kHeaderHeight)));
 
   const double width = std::min(kButtonWidth, b.size.width - 40);
   const double left = (b.size.width - width) / 2;
