@@ -31,9 +31,11 @@ tint it as a template.
   ic_store, ic_mine, ic_cart  22 x 22  the root's tab items: a shopping bag, a
                 person, a cart
   launch-logo   80 x 80  the welcome screen's logo, an open book in a ring
-  launch-bg    320 x 320  the welcome backdrop's hills and clouds, written into
-                LXSlicedLaunchImages.bundle (an entry's "dir"); "samples" sets
-                an entry's samples per pixel side
+  launch-bg    320 x 480  the welcome backdrop's hills and clouds, written into
+                LXSlicedLaunchImages.bundle (an entry's "dir"), also at 1x for
+                the first tablets (its "scales"); "samples" sets an entry's
+                samples per pixel side, "clear_above" the points left clear
+                at the top
   ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
   ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
 
@@ -430,16 +432,18 @@ ICONS = {
     # The welcome screen's backdrop: hills and two clouds, lighter than the
     # screen's colour; large, so sampled once a pixel.
     "launch-bg": {
-        "size": (320, 320),
+        "size": (320, 480),
         "color": (0xB4, 0xCD, 0xD5),
         "samples": 1,
         "dir": "LXSlicedLaunchImages.bundle",
+        "scales": (1, 2, 3),
+        "clear_above": 280,
         "shapes": [
-            ("add", ellipse(60, 330, 150, 90)),
-            ("add", ellipse(270, 345, 160, 115)),
-            ("add", ellipse(165, 390, 260, 120)),
-            ("add", ellipse(70, 110, 34, 9)),
-            ("add", ellipse(245, 70, 44, 11)),
+            ("add", ellipse(60, 490, 150, 90)),
+            ("add", ellipse(270, 505, 160, 115)),
+            ("add", ellipse(165, 550, 260, 120)),
+            ("add", ellipse(62, 318, 34, 8)),
+            ("add", ellipse(252, 296, 44, 10)),
         ],
     },
     "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
@@ -465,7 +469,11 @@ def coverage(icon, scale):
     if key not in _coverage_cache:
         width, height = icon["size"][0] * scale, icon["size"][1] * scale
         alphas = []
+        clear_rows = icon.get("clear_above", 0) * scale
         for py in range(height):
+            if py < clear_rows:
+                alphas.append([0] * width)
+                continue
             row = []
             for px in range(width):
                 hits = 0
@@ -498,8 +506,9 @@ def main():
     for name, icon in ICONS.items():
         folder = os.path.join(bundle, icon.get("dir", ""))
         os.makedirs(folder, exist_ok=True)
-        for scale in SCALES:
-            with open(os.path.join(folder, "%s@%dx.png" % (name, scale)), "wb") as f:
+        for scale in icon.get("scales", SCALES):
+            suffix = "" if scale == 1 else "@%dx" % scale
+            with open(os.path.join(folder, "%s%s.png" % (name, suffix)), "wb") as f:
                 f.write(render(icon, scale))
 
 

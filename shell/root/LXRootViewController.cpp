@@ -159,6 +159,12 @@ void LXRootViewController::tabBarCollapsedDidChange(bool collapsed) {
   LXAnalytics::logWithEventName("expandNavMenu", info, LXAppContext::sharedContext());
 }
 
+void LXRootViewController::viewDidAppear(bool animated) {
+  UIViewController::viewDidAppear(animated);
+  // The first child appeared with the root.
+  if (auto selected = selected_.lock(); selected && !isCrossFading()) selected->setMovingToParent(false);
+}
+
 void LXRootViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   buildTabBar();
@@ -248,7 +254,13 @@ void LXRootViewController::applyTransitionAnimation() {
   // Only a child on screen can fade out.
   bool fades = from && from != to && from->parentViewController() == this && from->isViewLoaded() &&
                from->view()->superview();
-  if (from && from->parentViewController() == this) from->willMoveToParentViewController(nullptr);
+  // The kit's presentation steps (the bar fading under the welcome screen)
+  // follow controllers that come and go as children.
+  to->setMovingToParent(true);
+  if (from && from->parentViewController() == this) {
+    from->setMovingFromParent(true);
+    from->willMoveToParentViewController(nullptr);
+  }
   addChildViewController(to);
   const Ref<UIView>& toView = to->view();
   toView->setFrame(view()->bounds());
@@ -258,6 +270,7 @@ void LXRootViewController::applyTransitionAnimation() {
     if (from && from != to && from->parentViewController() == this) {
       if (from->isViewLoaded()) from->view()->removeFromSuperview();
       from->removeFromParentViewController();
+      from->setMovingFromParent(false);
     }
     if (tabBar_)
       view()->insertSubviewBelowSubview(toView, tabBar_.get());
@@ -272,10 +285,11 @@ void LXRootViewController::applyTransitionAnimation() {
   Ref<ZKTabBar> bar = tabBar_;
   transitionFromViewController(
       from, to, kCrossFadeDuration, kTransitionCrossDissolve,
-      [weak, bar] {
+      [weak, bar, to] {
         auto self = weak.lock();
         if (!self || !bar) return;
-        bar->setAlpha(1);
+        // The welcome screen keeps the bar hidden.
+        bar->setAlpha(zk_hidesTabBarWhenPresented(*to) ? 0 : 1);
         self->view()->bringSubviewToFront(bar.get());
       },
       [weak, crossFade, from, to](bool) {
@@ -290,7 +304,9 @@ void LXRootViewController::crossFadeDidFinish(uint64_t crossFade, const Ref<UINa
     view()->bringSubviewToFront(tabBar_.get());
   }
   from->removeFromParentViewController();
+  from->setMovingFromParent(false);
   to->didMoveToParentViewController(this);
+  to->setMovingToParent(false);
   if (crossFade_ == crossFade) crossFade_ = 0;
   // The opens made during this cross-fade, in the order they came.
   auto waiting = std::stable_partition(deferred_.begin(), deferred_.end(),

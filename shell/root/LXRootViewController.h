@@ -113,6 +113,7 @@ class LXRootViewController : public UIViewController,
   uint64_t supportedInterfaceOrientations() const { return 30; }
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
 
   // UINavigationControllerDelegate
   Ref<UIViewControllerAnimatedTransitioning> animationControllerForOperation(UINavigationController& navigation,

@@ -81,6 +81,16 @@ TEST_F(LXWelcomeViewControllerTest, WithoutASessionTheLogoTurnsIntoThePrompt) {
   EXPECT_EQ(screen->versionLabel()->text(), "Version 0.1 (1)");
 }
 
+TEST_F(LXWelcomeViewControllerTest, TheBackdropComesFromTheSlicedLaunchImages) {
+  for (const char* profile : {"ipad", "iphone-4.7", "iphone-5.5"}) {
+    ScopedDeviceProfile device(profile);
+    auto screen = std::make_shared<LXWelcomeViewController>();
+    screen->loadViewIfNeeded();
+    ASSERT_NE(screen->backgroundImageView()->image(), nullptr) << profile;
+    EXPECT_EQ(screen->backgroundImageView()->image()->size(), CGSizeMake(320, 480)) << profile;
+  }
+}
+
 TEST_F(LXWelcomeViewControllerTest, TheVersionLineFollowsTheDevice) {
   const std::tuple<const char*, double, double> cases[] = {
       {"iphone-3.5", 10, 24}, {"iphone-4", 10, 24}, {"iphone-4.7", 11, 26}, {"iphone-5.5", 11, 26}, {"ipad", 11, 26}};

@@ -23,6 +23,7 @@
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
 #include "tools/qor/ReaderPagesDemo.h"
+#include "tools/qor/ShellDemos.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
 
@@ -473,7 +474,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page, shell-root, shell-welcome";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -516,6 +517,8 @@ int run(const QorArguments& args) {
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
   else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);
+  else if (args[0] == "shell-root") window = shellRootDemo(keepAlive);
+  else if (args[0] == "shell-welcome") window = shellWelcomeDemo(keepAlive);
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);
