@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <utility>
 
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -178,28 +179,28 @@ void RunLoop::detachPollSource(uint64_t id) {
   std::erase_if(pollSources_, [id](const PollSource& source) { return source.id == id; });
 }
 
-bool RunLoop::runTurn(const RunLoopMode& mode) {
+bool RunLoop::runTurn(const RunLoopMode& mode, bool* handledSource) {
   if (isMain_) {
     // A poll may detach sources; walk a copy.
     auto sources = pollSources_;
     for (auto& source : sources) source.poll();
   }
   bool ran = runPerforms(mode);
+  const bool handled = runSources(mode);
+  if (handledSource) *handledSource = handled;
+  ran |= handled;
   // The main queue is served in the common modes only, so a private mode keeps it waiting.
   if (isMain_ && isCommonMode(mode)) ran |= DispatchQueue::main()->drainMain();
   ran |= runTimers(mode);
   return ran;
 }
 
-bool RunLoop::runOnce(const RunLoopMode& requestedMode, double maxWaitSeconds) {
-  // The common modes are a set, not a mode a loop can run in; take the default one.
-  const RunLoopMode& mode = requestedMode == kRunLoopCommonModes ? kRunLoopDefaultMode : requestedMode;
+bool RunLoop::turnOrWait(const RunLoopMode& mode, double maxWaitSeconds, bool* handledSource) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    modeStack_.push_back(mode);
     woken_ = false;
   }
-  bool ran = runTurn(mode);
+  bool ran = runTurn(mode, handledSource);
   if (!ran && maxWaitSeconds > 0) {
     double untilTimer = nextTimerDate(mode) - Clock::currentTime();
     double wait = std::min(maxWaitSeconds, std::max(0.0, untilTimer));
@@ -209,25 +210,66 @@ bool RunLoop::runOnce(const RunLoopMode& requestedMode, double maxWaitSeconds) {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait_for(lock, std::chrono::duration<double>(wait), [this] { return woken_; });
     }
-    ran = runTurn(mode);
+    ran = runTurn(mode, handledSource);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  modeStack_.pop_back();
+  return ran;
+}
+
+bool RunLoop::runOnce(const RunLoopMode& requestedMode, double maxWaitSeconds) {
+  // The common modes are a set, not a mode a loop can run in; take the default one.
+  const RunLoopMode& mode = requestedMode == kRunLoopCommonModes ? kRunLoopDefaultMode : requestedMode;
+  enter(mode);
+  bool ran = turnOrWait(mode, maxWaitSeconds, nullptr);
+  leave();
   return ran;
 }
 
 void RunLoop::run(const RunLoopMode& mode) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = false;
-  }
+  enter(mode);
+  while (!takeStop()) turnOrWait(mode, 1.0, nullptr);
+  leave();
+}
+
+RunLoopRunResult RunLoop::runInMode(const RunLoopMode& requestedMode, double seconds, bool returnAfterSourceHandled) {
+  const RunLoopMode& mode = requestedMode == kRunLoopCommonModes ? kRunLoopDefaultMode : requestedMode;
+  using Steady = std::chrono::steady_clock;
+  // Beyond this a deadline would overflow the clock's ticks: no limit.
+  constexpr double kForever = 1e9;
+  const bool limited = seconds < kForever;
+  const Steady::time_point deadline =
+      limited ? Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                    std::chrono::duration<double>(std::max(0.0, seconds)))
+              : Steady::time_point::max();
+  enter(mode);
+  RunLoopRunResult result;
   for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopped_) return;
+    if (takeStop()) {
+      result = RunLoopRunResult::kStopped;
+      break;
     }
-    runOnce(mode, 1.0);
+    if (!hasInputs(mode)) {
+      result = RunLoopRunResult::kFinished;
+      break;
+    }
+    const double left = limited ? std::chrono::duration<double>(deadline - Steady::now()).count() : kForever;
+    bool handled = false;
+    turnOrWait(mode, std::max(0.0, left), &handled);
+    if (handled && returnAfterSourceHandled) {
+      result = RunLoopRunResult::kHandledSource;
+      break;
+    }
+    if (limited && Steady::now() >= deadline) {
+      result = RunLoopRunResult::kTimedOut;
+      break;
+    }
   }
+  leave();
+  return result;
+}
+
+bool RunLoop::takeStop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(stopped_, false);
 }
 
 void RunLoop::stop() {
@@ -242,4 +284,133 @@ void RunLoop::wakeUp() {
   std::lock_guard<std::mutex> lock(mutex_);
   woken_ = true;
   wake_.notify_all();
+}
+
+void RunLoop::addSource(const Ref<RunLoopSource>& source, const RunLoopMode& mode) {
+  if (!source) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : sources_)
+      if (entry.source == source && entry.mode == mode) return;
+    sources_.push_back({source, mode});
+  }
+  wakeUp();
+}
+
+void RunLoop::removeSource(const Ref<RunLoopSource>& source, const RunLoopMode& mode) {
+  std::vector<ScheduledSource> removed;  // released after the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = sources_.begin(); it != sources_.end();) {
+    if (it->source == source && it->mode == mode) {
+      removed.push_back(std::move(*it));
+      it = sources_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void RunLoop::addObserver(const Ref<RunLoopObserver>& observer, const RunLoopMode& mode) {
+  if (!observer) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& entry : observers_)
+    if (entry.observer == observer && entry.mode == mode) return;
+  observers_.push_back({observer, mode});
+}
+
+void RunLoop::removeObserver(const Ref<RunLoopObserver>& observer, const RunLoopMode& mode) {
+  std::vector<ScheduledObserver> removed;  // released after the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = observers_.begin(); it != observers_.end();) {
+    if (it->observer == observer && it->mode == mode) {
+      removed.push_back(std::move(*it));
+      it = observers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool RunLoop::runSources(const RunLoopMode& mode) {
+  std::vector<Ref<RunLoopSource>> ready;
+  std::vector<ScheduledSource> dropped;  // released after the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = sources_.begin(); it != sources_.end();) {
+      if (!it->source->isValid()) {
+        dropped.push_back(std::move(*it));
+        it = sources_.erase(it);
+        continue;
+      }
+      if (inModeLocked(mode, it->mode) && std::find(ready.begin(), ready.end(), it->source) == ready.end())
+        ready.push_back(it->source);
+      ++it;
+    }
+  }
+  std::stable_sort(ready.begin(), ready.end(),
+                   [](const Ref<RunLoopSource>& a, const Ref<RunLoopSource>& b) { return a->order() < b->order(); });
+  bool performed = false;
+  for (const auto& source : ready) {
+    if (!source->isValid() || !source->takeSignal()) continue;
+    if (source->perform_) source->perform_();
+    performed = true;
+  }
+  return performed;
+}
+
+bool RunLoop::hasInputs(const RunLoopMode& mode) const {
+  // The main loop always has the main queue to serve.
+  if (isMain_) return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& entry : sources_)
+    if (entry.source->isValid() && inModeLocked(mode, entry.mode)) return true;
+  for (const auto& entry : timers_)
+    if (inModeLocked(mode, entry.mode)) return true;
+  for (const auto& perform : performs_)
+    for (const auto& scheduled : perform.modes)
+      if (inModeLocked(mode, scheduled)) return true;
+  return false;
+}
+
+void RunLoop::enter(const RunLoopMode& mode) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    modeStack_.push_back(mode);
+  }
+  notifyObservers(mode, kRunLoopEntry);
+}
+
+void RunLoop::leave() {
+  RunLoopMode mode;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mode = std::move(modeStack_.back());
+    modeStack_.pop_back();
+  }
+  notifyObservers(mode, kRunLoopExit);
+}
+
+void RunLoop::notifyObservers(const RunLoopMode& mode, RunLoopActivity activity) {
+  std::vector<Ref<RunLoopObserver>> called;
+  std::vector<ScheduledObserver> dropped;  // released after the lock
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (observers_.empty()) return;
+    auto keep = std::stable_partition(observers_.begin(), observers_.end(),
+                                      [](const ScheduledObserver& entry) { return entry.observer->isValid(); });
+    std::move(keep, observers_.end(), std::back_inserter(dropped));
+    observers_.erase(keep, observers_.end());
+    for (const auto& entry : observers_) {
+      if ((entry.observer->activities() & activity) == 0 || !inModeLocked(mode, entry.mode)) continue;
+      if (std::find(called.begin(), called.end(), entry.observer) == called.end()) called.push_back(entry.observer);
+    }
+  }
+  std::stable_sort(called.begin(), called.end(), [](const Ref<RunLoopObserver>& a, const Ref<RunLoopObserver>& b) {
+    return a->order() < b->order();
+  });
+  for (const auto& observer : called) {
+    if (!observer->isValid()) continue;
+    if (!observer->doesRepeat()) observer->invalidate();
+    if (observer->callout_) observer->callout_(*observer, activity);
+  }
 }
