@@ -4,6 +4,7 @@
 
 #include "vxkit/VXFont.h"
 #include "vxkit/VXLog.h"
+#include "vxkit/VXSelectionDrawing.h"
 #include "vxkit/VXStyleSheet.h"
 
 namespace {
@@ -184,15 +185,7 @@ void VXCommonCAEAGLLayer::commitRendering() {
   mutex_.unlock();
 }
 
-void VXCommonCAEAGLLayer::fillQuadBuffer(GLuint buffer) const {
-  const CGRect b = bounds();
-  const GLfloat minX = static_cast<GLfloat>(CGRectGetMinX(b)), maxX = static_cast<GLfloat>(CGRectGetMaxX(b));
-  const GLfloat minY = static_cast<GLfloat>(CGRectGetMinY(b)), maxY = static_cast<GLfloat>(CGRectGetMaxY(b));
-  const GLfloat quad[8] = {minX, minY, minX, maxY, maxX, minY, maxX, maxY};
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
+void VXCommonCAEAGLLayer::fillQuadBuffer(GLuint buffer) const { VXFillQuadBuffer(buffer, bounds()); }
 
 void VXCommonCAEAGLLayer::deleteBufferInContext(GLuint& buffer) {
   if (buffer == 0 || !context_) return;

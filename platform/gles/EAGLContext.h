@@ -68,6 +68,10 @@ class EAGLContext : public NSObject {
   // context must be current. False when the renderbuffer has no drawable.
   bool presentRenderbuffer(uint32_t target);
 
+  // The pixels of the bound framebuffer's lower left width × height, RGBA, the
+  // top row first; the context must be current.
+  static std::vector<uint8_t> readFramebufferPixels(int32_t width, int32_t height);
+
   EGLContext eglContext() const { return context_; }
 
   EAGLContext(EAGLRenderingAPI api, Ref<EAGLSharegroup> sharegroup, EGLContext context);
