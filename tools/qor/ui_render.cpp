@@ -473,7 +473,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-intro, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -510,6 +510,11 @@ int run(const QorArguments& args) {
     window = readerPageDemo(args.hasFlag("--pulled"), error);
     if (!window) return qorFailure("ui-render", "reader-page: " + error);
   }
+  else if (args[0] == "reader-intro") {
+    std::string error;
+    window = readerIntroDemo(themeIsDark, error);
+    if (!window) return qorFailure("ui-render", "reader-intro: " + error);
+  }
   else if (args[0] == "reader-selection-menu" || args[0] == "reader-footnote") {
     std::string error;
     window = args[0] == "reader-footnote" ? readerFootnoteDemo(error) : readerSelectionMenuDemo(error);
@@ -534,7 +539,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const std::string summary = std::string("Render a demo window (") + kDemoNames +
-                                     ") to a PNG at the screen's scale; --theme dark for the reader's special pages; "
+                                     ") to a PNG at the screen's scale; --theme dark for the reader's special pages and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled]",
                             summary.c_str(), run, "--device --theme", "--tree --pulled"};

@@ -107,10 +107,11 @@ class DemoHome {
 
 }  // namespace
 
-Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
+Ref<UIWindow> readerPageDemo(bool pulled, std::string& error, bool dark) {
   static DemoHome home;
   Ref<LXReaderContext> context = openCountedSampleBook(error);
   if (!context) return nullptr;
+  if (dark) context->setThemeStyleType(1);
 
   Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
   Ref<LXReaderContentPageView> view = LXReaderContentPageView::initWithReuseIdentifier(LXReaderContentPageView::kClassName);
@@ -123,6 +124,10 @@ Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
   view->setDelegate(marks);
   view->headerView()->setHeaderText(context->textOfHeaderForPageAtIndex(0, kChapter));
   view->headerView()->setBookmarked(!pulled);
+  if (dark) {
+    view->headerView()->setStyle(1);
+    view->footerView()->setStyle(1);
+  }
   view->footerView()->setPageNumber(0);
   view->footerView()->setNumberOfPages(context->numberOfPagesInChapter(kChapter));
 
