@@ -286,49 +286,56 @@ void RunLoop::wakeUp() {
   wake_.notify_all();
 }
 
+namespace {
+
+// Adds the item in the mode unless it is there; whether it was added.
+template <class List, class Item>
+bool insertOnce(List& list, const Item& item, const RunLoopMode& mode) {
+  for (const auto& entry : list)
+    if (entry.item == item && entry.mode == mode) return false;
+  list.push_back({item, mode});
+  return true;
+}
+
+// Takes the item out of the mode; what was taken, for release after the lock.
+template <class List, class Item>
+List takeOut(List& list, const Item& item, const RunLoopMode& mode) {
+  auto keep = std::stable_partition(list.begin(), list.end(), [&](const auto& entry) {
+    return !(entry.item == item && entry.mode == mode);
+  });
+  List taken(std::make_move_iterator(keep), std::make_move_iterator(list.end()));
+  list.erase(keep, list.end());
+  return taken;
+}
+
+}  // namespace
+
 void RunLoop::addSource(const Ref<RunLoopSource>& source, const RunLoopMode& mode) {
   if (!source) return;
+  bool added;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& entry : sources_)
-      if (entry.source == source && entry.mode == mode) return;
-    sources_.push_back({source, mode});
+    added = insertOnce(sources_, source, mode);
   }
-  wakeUp();
+  if (added) wakeUp();
 }
 
 void RunLoop::removeSource(const Ref<RunLoopSource>& source, const RunLoopMode& mode) {
   std::vector<ScheduledSource> removed;  // released after the lock
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = sources_.begin(); it != sources_.end();) {
-    if (it->source == source && it->mode == mode) {
-      removed.push_back(std::move(*it));
-      it = sources_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  removed = takeOut(sources_, source, mode);
 }
 
 void RunLoop::addObserver(const Ref<RunLoopObserver>& observer, const RunLoopMode& mode) {
   if (!observer) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& entry : observers_)
-    if (entry.observer == observer && entry.mode == mode) return;
-  observers_.push_back({observer, mode});
+  insertOnce(observers_, observer, mode);
 }
 
 void RunLoop::removeObserver(const Ref<RunLoopObserver>& observer, const RunLoopMode& mode) {
   std::vector<ScheduledObserver> removed;  // released after the lock
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto it = observers_.begin(); it != observers_.end();) {
-    if (it->observer == observer && it->mode == mode) {
-      removed.push_back(std::move(*it));
-      it = observers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  removed = takeOut(observers_, observer, mode);
 }
 
 bool RunLoop::runSources(const RunLoopMode& mode) {
@@ -337,13 +344,13 @@ bool RunLoop::runSources(const RunLoopMode& mode) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = sources_.begin(); it != sources_.end();) {
-      if (!it->source->isValid()) {
+      if (!it->item->isValid()) {
         dropped.push_back(std::move(*it));
         it = sources_.erase(it);
         continue;
       }
-      if (inModeLocked(mode, it->mode) && std::find(ready.begin(), ready.end(), it->source) == ready.end())
-        ready.push_back(it->source);
+      if (inModeLocked(mode, it->mode) && std::find(ready.begin(), ready.end(), it->item) == ready.end())
+        ready.push_back(it->item);
       ++it;
     }
   }
@@ -363,7 +370,7 @@ bool RunLoop::hasInputs(const RunLoopMode& mode) const {
   if (isMain_) return true;
   std::lock_guard<std::mutex> lock(mutex_);
   for (const auto& entry : sources_)
-    if (entry.source->isValid() && inModeLocked(mode, entry.mode)) return true;
+    if (entry.item->isValid() && inModeLocked(mode, entry.mode)) return true;
   for (const auto& entry : timers_)
     if (inModeLocked(mode, entry.mode)) return true;
   for (const auto& perform : performs_)
@@ -397,12 +404,12 @@ void RunLoop::notifyObservers(const RunLoopMode& mode, RunLoopActivity activity)
     std::lock_guard<std::mutex> lock(mutex_);
     if (observers_.empty()) return;
     auto keep = std::stable_partition(observers_.begin(), observers_.end(),
-                                      [](const ScheduledObserver& entry) { return entry.observer->isValid(); });
+                                      [](const ScheduledObserver& entry) { return entry.item->isValid(); });
     std::move(keep, observers_.end(), std::back_inserter(dropped));
     observers_.erase(keep, observers_.end());
     for (const auto& entry : observers_) {
-      if ((entry.observer->activities() & activity) == 0 || !inModeLocked(mode, entry.mode)) continue;
-      if (std::find(called.begin(), called.end(), entry.observer) == called.end()) called.push_back(entry.observer);
+      if ((entry.item->activities() & activity) == 0 || !inModeLocked(mode, entry.mode)) continue;
+      if (std::find(called.begin(), called.end(), entry.item) == called.end()) called.push_back(entry.item);
     }
   }
   std::stable_sort(called.begin(), called.end(), [](const Ref<RunLoopObserver>& a, const Ref<RunLoopObserver>& b) {

@@ -114,14 +114,13 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     Ref<NSTimer> timer;
     RunLoopMode mode;
   };
-  struct ScheduledSource {
-    Ref<RunLoopSource> source;
+  template <class T>
+  struct Scheduled {
+    Ref<T> item;
     RunLoopMode mode;
   };
-  struct ScheduledObserver {
-    Ref<RunLoopObserver> observer;
-    RunLoopMode mode;
-  };
+  using ScheduledSource = Scheduled<RunLoopSource>;
+  using ScheduledObserver = Scheduled<RunLoopObserver>;
 
   explicit RunLoop(bool isMain);
   // Whether work scheduled in `scheduled` runs in a turn of `mode`. Call locked.

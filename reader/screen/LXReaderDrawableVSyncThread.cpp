@@ -30,7 +30,9 @@ bool _LXReaderDrawableVSyncThread::start(CreateThread createThread) {
   _LXReaderDrawableVSyncThread* raw = this;
   // The source and the observer go before the object does (see the destructor).
   source_ = RunLoopSource::create(0, [raw] { raw->followMainRunLoop(); });
-  auto startup = new Startup{this, DispatchSemaphore::create(0), &runLoop_};
+  // Kept here too: the thread deletes the start-up record as soon as it ran.
+  Ref<DispatchSemaphore> semaphore = DispatchSemaphore::create(0);
+  auto startup = new Startup{this, semaphore, &runLoop_};
 
   pthread_attr_t fifo;
   pthread_attr_init(&fifo);
@@ -55,7 +57,6 @@ bool _LXReaderDrawableVSyncThread::start(CreateThread createThread) {
   }
   started_ = true;
   // The thread signals as soon as its run loop is published: a short wait.
-  Ref<DispatchSemaphore> semaphore = startup->semaphore;
   semaphore->wait();
   if (!runLoop_) return false;
 
