@@ -9,29 +9,16 @@
 
 namespace {
 
-struct Root {
-  Ref<EAGLContext> context;
-  Ref<EAGLSharegroup> sharegroup;
-};
-
-const Root& root() {
-  static const Root made = [] {
-    Root r;
-    r.context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
-    if (r.context) {
-      r.context->setDebugLabel("VeltrixKit Root EAGLContext");
-      r.sharegroup = r.context->sharegroup();
-      r.sharegroup->setDebugLabel("VeltrixKit Sharegroup");
-    }
-    return r;
-  }();
+const Ref<EAGLContext>& root() {
+  static const Ref<EAGLContext> made =
+      EAGLContext::initRootWithLabels("VeltrixKit Root EAGLContext", "VeltrixKit Sharegroup");
   return made;
 }
 
 }  // namespace
 
-Ref<EAGLContext> VXCommonCAEAGLLayer::rootContext() { return root().context; }
-Ref<EAGLSharegroup> VXCommonCAEAGLLayer::kitSharegroup() { return root().sharegroup; }
+Ref<EAGLContext> VXCommonCAEAGLLayer::rootContext() { return root(); }
+Ref<EAGLSharegroup> VXCommonCAEAGLLayer::kitSharegroup() { return root() ? root()->sharegroup() : nullptr; }
 
 VXCommonCAEAGLLayer::~VXCommonCAEAGLLayer() {
   if (!context_) return;

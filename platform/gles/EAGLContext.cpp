@@ -56,6 +56,14 @@ Ref<EAGLContext> EAGLContext::initWithAPI(EAGLRenderingAPI api, Ref<EAGLSharegro
   return std::make_shared<EAGLContext>(api, std::move(sharegroup), context);
 }
 
+Ref<EAGLContext> EAGLContext::initRootWithLabels(std::string contextLabel, std::string sharegroupLabel) {
+  Ref<EAGLContext> context = initWithAPI(kEAGLRenderingAPIOpenGLES1);
+  if (!context) return nullptr;
+  context->setDebugLabel(std::move(contextLabel));
+  context->sharegroup()->setDebugLabel(std::move(sharegroupLabel));
+  return context;
+}
+
 EAGLContext::EAGLContext(EAGLRenderingAPI api, Ref<EAGLSharegroup> sharegroup, EGLContext context)
     : api_(api), sharegroup_(std::move(sharegroup)), context_(context) {
   std::lock_guard<std::mutex> lock(gLiveMutex);

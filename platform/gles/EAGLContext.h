@@ -45,6 +45,9 @@ class EAGLContext : public NSObject {
   // this platform offers); a new share group when none is given.
   static Ref<EAGLContext> initWithAPI(EAGLRenderingAPI api);
   static Ref<EAGLContext> initWithAPI(EAGLRenderingAPI api, Ref<EAGLSharegroup> sharegroup);
+  // A root context of OpenGL ES 1 in a new share group, each given its debug
+  // label: the context others are made to share with. nullptr without GL.
+  static Ref<EAGLContext> initRootWithLabels(std::string contextLabel, std::string sharegroupLabel);
   ~EAGLContext() override;
 
   // Makes `context` (or none) current on the calling thread; false, with a

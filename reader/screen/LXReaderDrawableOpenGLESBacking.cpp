@@ -17,28 +17,17 @@ namespace {
 
 constexpr const char* kIdentifierPrefix = "com.halvik";
 
-struct Root {
-  Ref<EAGLContext> context;
-  Ref<EAGLSharegroup> sharegroup;
-};
-
-const Root& root() {
-  static const Root made = [] {
-    Root r;
-    r.context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
-    if (!r.context) return r;
-    r.context->setDebugLabel(std::string(kIdentifierPrefix) + ".LXReaderCore.root-EAGLContext");
-    r.sharegroup = r.context->sharegroup();
-    r.sharegroup->setDebugLabel(std::string(kIdentifierPrefix) + ".LXReaderCore.shared-EAGLSharegroup");
-    return r;
-  }();
+const Ref<EAGLContext>& root() {
+  static const Ref<EAGLContext> made =
+      EAGLContext::initRootWithLabels(std::string(kIdentifierPrefix) + ".LXReaderCore.root-EAGLContext",
+                                      std::string(kIdentifierPrefix) + ".LXReaderCore.shared-EAGLSharegroup");
   return made;
 }
 
 }  // namespace
 
-Ref<EAGLContext> lx_reader_rootEAGLContext() { return root().context; }
-Ref<EAGLSharegroup> lx_reader_sharedEAGLSharegroup() { return root().sharegroup; }
+Ref<EAGLContext> lx_reader_rootEAGLContext() { return root(); }
+Ref<EAGLSharegroup> lx_reader_sharedEAGLSharegroup() { return root() ? root()->sharegroup() : nullptr; }
 
 // --- Buffer ------------------------------------------------------------------
 
