@@ -103,3 +103,14 @@ bool zk_isNumberOfComponentsAtLeast(std::string_view string, ZKStringComponentKi
   enumerate(string, kind, range, [&](std::u16string_view) { return ++count <= n; });
   return count > n;
 }
+
+std::vector<std::string> zk_firstComponents(std::string_view string, ZKStringComponentKind kind, uint64_t n,
+                                            std::optional<NSRange> range) {
+  std::vector<std::string> components;
+  if (n == 0) return components;
+  enumerate(string, kind, range, [&](std::u16string_view component) {
+    components.push_back(utf16ToUtf8(component));
+    return components.size() < n;
+  });
+  return components;
+}

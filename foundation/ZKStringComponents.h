@@ -31,6 +31,11 @@ uint64_t zk_numberOfComponents(std::string_view string, ZKStringComponentKind ki
 bool zk_isNumberOfComponentsAtLeast(std::string_view string, ZKStringComponentKind kind, uint64_t n,
                                     std::optional<NSRange> range = std::nullopt);
 
+// The first n components (all of them when there are fewer); stops after the
+// n-th, so the cost is bounded by n, not by the text.
+std::vector<std::string> zk_firstComponents(std::string_view string, ZKStringComponentKind kind, uint64_t n,
+                                            std::optional<NSRange> range = std::nullopt);
+
 // The named forms of the kit, one family per kind.
 #define ZK_STRING_COMPONENT_FAMILY(Plural, Singular, Kind)                                                        \
   inline std::vector<std::string> zk_##Plural(std::string_view s, std::optional<NSRange> r = std::nullopt) {      \

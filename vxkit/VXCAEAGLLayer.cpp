@@ -49,18 +49,7 @@ void VXCAEAGLLayer::renderPage(const VXDrawablePage& page, CGPoint point,
   }
   if (!beginRendering()) return;
   glClear(GL_COLOR_BUFFER_BIT);
-  VXDrawBackgroundSelections(point, provider);
-  bitmap_->bindOpenGLBacked();
-  glColor4f(1, 1, 1, 1);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  glVertexPointer(2, GL_FLOAT, 0, nullptr);
-  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  bitmap_->unbindOpenGLBacked();
-  VXDrawUnderlineSelections(point, provider);
-  VXDrawBackgroundSelectionPins(point, provider);
+  VXDrawPageWithSelections(*bitmap_, vertexBuffer_, point, provider);
   commitRendering();
 }
 

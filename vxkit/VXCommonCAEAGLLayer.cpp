@@ -4,33 +4,21 @@
 
 #include "vxkit/VXFont.h"
 #include "vxkit/VXLog.h"
+#include "vxkit/VXSelectionDrawing.h"
 #include "vxkit/VXStyleSheet.h"
 
 namespace {
 
-struct Root {
-  Ref<EAGLContext> context;
-  Ref<EAGLSharegroup> sharegroup;
-};
-
-const Root& root() {
-  static const Root made = [] {
-    Root r;
-    r.context = EAGLContext::initWithAPI(kEAGLRenderingAPIOpenGLES1);
-    if (r.context) {
-      r.context->setDebugLabel("VeltrixKit Root EAGLContext");
-      r.sharegroup = r.context->sharegroup();
-      r.sharegroup->setDebugLabel("VeltrixKit Sharegroup");
-    }
-    return r;
-  }();
+const Ref<EAGLContext>& root() {
+  static const Ref<EAGLContext> made =
+      EAGLContext::initRootWithLabels("VeltrixKit Root EAGLContext", "VeltrixKit Sharegroup");
   return made;
 }
 
 }  // namespace
 
-Ref<EAGLContext> VXCommonCAEAGLLayer::rootContext() { return root().context; }
-Ref<EAGLSharegroup> VXCommonCAEAGLLayer::kitSharegroup() { return root().sharegroup; }
+Ref<EAGLContext> VXCommonCAEAGLLayer::rootContext() { return root(); }
+Ref<EAGLSharegroup> VXCommonCAEAGLLayer::kitSharegroup() { return root() ? root()->sharegroup() : nullptr; }
 
 VXCommonCAEAGLLayer::~VXCommonCAEAGLLayer() {
   if (!context_) return;
@@ -184,15 +172,7 @@ void VXCommonCAEAGLLayer::commitRendering() {
   mutex_.unlock();
 }
 
-void VXCommonCAEAGLLayer::fillQuadBuffer(GLuint buffer) const {
-  const CGRect b = bounds();
-  const GLfloat minX = static_cast<GLfloat>(CGRectGetMinX(b)), maxX = static_cast<GLfloat>(CGRectGetMaxX(b));
-  const GLfloat minY = static_cast<GLfloat>(CGRectGetMinY(b)), maxY = static_cast<GLfloat>(CGRectGetMaxY(b));
-  const GLfloat quad[8] = {minX, minY, minX, maxY, maxX, minY, maxX, maxY};
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-  glBindBuffer(GL_ARRAY_BUFFER, 0);
-}
+void VXCommonCAEAGLLayer::fillQuadBuffer(GLuint buffer) const { VXFillQuadBuffer(buffer, bounds()); }
 
 void VXCommonCAEAGLLayer::deleteBufferInContext(GLuint& buffer) {
   if (buffer == 0 || !context_) return;

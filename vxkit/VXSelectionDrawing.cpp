@@ -158,3 +158,28 @@ void VXDrawBackgroundSelectionPins(CGPoint point, VXTextSelectionMnemonicProvide
   }
   endMarks();
 }
+
+void VXDrawPageWithSelections(VXBitmap& pageBitmap, GLuint quadBuffer, CGPoint point,
+                              VXTextSelectionMnemonicProvider* provider) {
+  VXDrawBackgroundSelections(point, provider);
+  pageBitmap.bindOpenGLBacked();
+  glColor4f(1, 1, 1, 1);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glBindBuffer(GL_ARRAY_BUFFER, quadBuffer);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  pageBitmap.unbindOpenGLBacked();
+  VXDrawUnderlineSelections(point, provider);
+  VXDrawBackgroundSelectionPins(point, provider);
+}
+
+void VXFillQuadBuffer(GLuint buffer, CGRect rect) {
+  const GLfloat minX = static_cast<GLfloat>(CGRectGetMinX(rect)), maxX = static_cast<GLfloat>(CGRectGetMaxX(rect));
+  const GLfloat minY = static_cast<GLfloat>(CGRectGetMinY(rect)), maxY = static_cast<GLfloat>(CGRectGetMaxY(rect));
+  const GLfloat quad[8] = {minX, minY, minX, maxY, maxX, minY, maxX, maxY};
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <GLES/gl.h>
+
 #include "platform/graphics/CGGeometry.h"
 #include "vxkit/VXTextSelectionMnemonicProvider.h"
 
@@ -18,6 +20,16 @@ void VXDrawUnderlineSelections(CGPoint point, VXTextSelectionMnemonicProvider* p
 // The handles of every highlighted selection: a 3-point line at its start and
 // end rectangles when it includes them, each with the head image.
 void VXDrawBackgroundSelectionPins(CGPoint point, VXTextSelectionMnemonicProvider* provider);
+
+// A page as its layer shows it: the highlights, the page bitmap's texture
+// (backing 5, flushed in the current context's share group) drawn opaque over
+// the quad in `quadBuffer` (four vertices, a triangle strip), then the
+// underlines and the handles.
+void VXDrawPageWithSelections(VXBitmap& pageBitmap, GLuint quadBuffer, CGPoint point,
+                              VXTextSelectionMnemonicProvider* provider);
+// Fills the array buffer with the rectangle's quad: (minX, minY), (minX, maxY),
+// (maxX, minY), (maxX, maxY), a triangle strip; a context is current.
+void VXFillQuadBuffer(GLuint buffer, CGRect rect);
 
 // The texture bitmap of an image, made once per image in the current context.
 Ref<VXBitmap> VXOpenGLBackedBitmapFromUIImage(const Ref<UIImage>& image);

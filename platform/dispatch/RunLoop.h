@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/dispatch/Ref.h"
+#include "platform/dispatch/RunLoopObserver.h"
+#include "platform/dispatch/RunLoopSource.h"
 
 class NSTimer;
 
@@ -19,8 +21,17 @@ using RunLoopMode = std::string;
 inline const RunLoopMode kRunLoopDefaultMode = "default";
 inline const RunLoopMode kRunLoopCommonModes = "common";
 
-// The event loop of one thread: it runs blocks performed on it, timers that are
-// due on the clock and, on the main thread, the main queue. Every thread has one on
+// How a runInMode ended.
+enum class RunLoopRunResult {
+  kFinished = 1,       // the mode had no sources and no timers
+  kStopped = 2,        // stop() was called
+  kTimedOut = 3,       // the time limit passed
+  kHandledSource = 4,  // a source was performed and the caller asked to return then
+};
+
+// The event loop of one thread: it runs blocks performed on it, signalled
+// sources, timers that are due on the clock and, on the main thread, the main
+// queue; observers hear each run enter and exit. Every thread has one on
 // demand; the main thread's is main(). Timers and performs may be added from any
 // thread; the loop runs only when its thread runs it (tests: pumpMainUntil).
 class RunLoop : public std::enable_shared_from_this<RunLoop> {
@@ -44,6 +55,13 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
 
   // Schedules the timer in the mode; the loop keeps it until it is invalidated.
   void addTimer(const Ref<NSTimer>& timer, const RunLoopMode& mode = kRunLoopDefaultMode);
+  // A source or an observer scheduled in the mode (kRunLoopCommonModes: each
+  // common mode); adding one twice to a mode keeps one.
+  void addSource(const Ref<RunLoopSource>& source, const RunLoopMode& mode);
+  void removeSource(const Ref<RunLoopSource>& source, const RunLoopMode& mode);
+  void addObserver(const Ref<RunLoopObserver>& observer, const RunLoopMode& mode);
+  void removeObserver(const Ref<RunLoopObserver>& observer, const RunLoopMode& mode);
+
   // Runs the block at the next turn in any of the modes.
   void performBlock(Block block, const std::vector<RunLoopMode>& modes = {kRunLoopCommonModes});
   // Runs the block at the first turn in one of the modes once `delaySeconds` passed on
@@ -55,13 +73,20 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   static void performOnMain(Block block, bool waitUntilDone,
                             const std::vector<RunLoopMode>& modes = {kRunLoopCommonModes});
 
-  // One turn in the mode: runs the blocks performed so far, the main queue's blocks
-  // (main loop, common modes) and the due timers. When nothing was ready it first waits
-  // up to `maxWaitSeconds` of real time, or until the next timer is due, for something
-  // to arrive. Returns whether anything ran. Call on the loop's own thread.
+  // A run of one turn in the mode: runs the blocks performed so far, the
+  // signalled sources, the main queue's blocks (main loop, common modes) and the
+  // due timers. When nothing was ready it first waits up to `maxWaitSeconds` of
+  // real time, or until the next timer is due, for something to arrive. Returns
+  // whether anything ran. Call on the loop's own thread.
   bool runOnce(const RunLoopMode& mode = kRunLoopDefaultMode, double maxWaitSeconds = 0);
   // Turns in the mode until stop() is called.
   void run(const RunLoopMode& mode = kRunLoopDefaultMode);
+  // Turns in the mode, waiting between them, until stopped, `seconds` of real
+  // time passed (1e9 or more: no limit), the mode has nothing to run, or (when
+  // asked) a source was performed. Runs nest. Call on the loop's own thread.
+  RunLoopRunResult runInMode(const RunLoopMode& mode, double seconds, bool returnAfterSourceHandled);
+  // Ends the innermost run under way; called between runs, it ends the next
+  // one at once.
   void stop();
   // Wakes the loop from its wait.
   void wakeUp();
@@ -89,11 +114,27 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
     Ref<NSTimer> timer;
     RunLoopMode mode;
   };
+  template <class T>
+  struct Scheduled {
+    Ref<T> item;
+    RunLoopMode mode;
+  };
+  using ScheduledSource = Scheduled<RunLoopSource>;
+  using ScheduledObserver = Scheduled<RunLoopObserver>;
 
   explicit RunLoop(bool isMain);
   // Whether work scheduled in `scheduled` runs in a turn of `mode`. Call locked.
   bool inModeLocked(const RunLoopMode& mode, const RunLoopMode& scheduled) const;
-  bool runTurn(const RunLoopMode& mode);
+  // A turn, and when it ran nothing a wait of up to `maxWaitSeconds` and one more.
+  bool turnOrWait(const RunLoopMode& mode, double maxWaitSeconds, bool* handledSource);
+  bool runTurn(const RunLoopMode& mode, bool* handledSource);
+  bool runSources(const RunLoopMode& mode);
+  bool takeStop();
+  bool hasInputs(const RunLoopMode& mode) const;
+  // A run begins and ends: the mode stack and the observers.
+  void enter(const RunLoopMode& mode);
+  void leave();
+  void notifyObservers(const RunLoopMode& mode, RunLoopActivity activity);
   bool runPerforms(const RunLoopMode& mode);
   bool runTimers(const RunLoopMode& mode);
   void removeTimer(const NSTimer* timer);
@@ -109,6 +150,8 @@ class RunLoop : public std::enable_shared_from_this<RunLoop> {
   std::vector<RunLoopMode> modeStack_;
   std::deque<Perform> performs_;
   std::vector<ScheduledTimer> timers_;
+  std::vector<ScheduledSource> sources_;
+  std::vector<ScheduledObserver> observers_;
   struct PollSource {
     uint64_t id;
     std::function<void()> poll;

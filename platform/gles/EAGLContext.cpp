@@ -56,6 +56,14 @@ Ref<EAGLContext> EAGLContext::initWithAPI(EAGLRenderingAPI api, Ref<EAGLSharegro
   return std::make_shared<EAGLContext>(api, std::move(sharegroup), context);
 }
 
+Ref<EAGLContext> EAGLContext::initRootWithLabels(std::string contextLabel, std::string sharegroupLabel) {
+  Ref<EAGLContext> context = initWithAPI(kEAGLRenderingAPIOpenGLES1);
+  if (!context) return nullptr;
+  context->setDebugLabel(std::move(contextLabel));
+  context->sharegroup()->setDebugLabel(std::move(sharegroupLabel));
+  return context;
+}
+
 EAGLContext::EAGLContext(EAGLRenderingAPI api, Ref<EAGLSharegroup> sharegroup, EGLContext context)
     : api_(api), sharegroup_(std::move(sharegroup)), context_(context) {
   std::lock_guard<std::mutex> lock(gLiveMutex);
@@ -155,23 +163,29 @@ bool EAGLContext::presentRenderbuffer(uint32_t target) {
   if (readFramebuffer_ == 0) display.glGenFramebuffersOES(1, &readFramebuffer_);
   display.glBindFramebufferOES(GL_FRAMEBUFFER_OES, readFramebuffer_);
   display.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, name);
+  std::vector<uint8_t> pixels = readFramebufferPixels(width, height);
+  display.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
+  display.glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previousFramebuffer));
+  drawable->presentDrawablePixels(width, height, std::move(pixels));
+  return true;
+}
+
+std::vector<uint8_t> EAGLContext::readFramebufferPixels(int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return {};
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   GLint packAlignment = 4;
   glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-  display.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, 0);
-  display.glBindFramebufferOES(GL_FRAMEBUFFER_OES, static_cast<GLuint>(previousFramebuffer));
 
   // GL's row 0 is the bottom one.
   const size_t rowBytes = static_cast<size_t>(width) * 4;
   std::vector<uint8_t> row(rowBytes);
-  for (GLint top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+  for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
     std::memcpy(row.data(), &pixels[top * rowBytes], rowBytes);
     std::memcpy(&pixels[top * rowBytes], &pixels[bottom * rowBytes], rowBytes);
     std::memcpy(&pixels[bottom * rowBytes], row.data(), rowBytes);
   }
-  drawable->presentDrawablePixels(width, height, std::move(pixels));
-  return true;
+  return pixels;
 }

@@ -45,6 +45,9 @@ class EAGLContext : public NSObject {
   // this platform offers); a new share group when none is given.
   static Ref<EAGLContext> initWithAPI(EAGLRenderingAPI api);
   static Ref<EAGLContext> initWithAPI(EAGLRenderingAPI api, Ref<EAGLSharegroup> sharegroup);
+  // A root context of OpenGL ES 1 in a new share group, each given its debug
+  // label: the context others are made to share with. nullptr without GL.
+  static Ref<EAGLContext> initRootWithLabels(std::string contextLabel, std::string sharegroupLabel);
   ~EAGLContext() override;
 
   // Makes `context` (or none) current on the calling thread; false, with a
@@ -67,6 +70,10 @@ class EAGLContext : public NSObject {
   // Reads the bound renderbuffer back and hands it to its drawable; the
   // context must be current. False when the renderbuffer has no drawable.
   bool presentRenderbuffer(uint32_t target);
+
+  // The pixels of the bound framebuffer's lower left width × height, RGBA, the
+  // top row first; the context must be current.
+  static std::vector<uint8_t> readFramebufferPixels(int32_t width, int32_t height);
 
   EGLContext eglContext() const { return context_; }
 

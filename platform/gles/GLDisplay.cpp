@@ -60,6 +60,7 @@ GLDisplay open() {
   load(result.glDeleteFramebuffersOES, "glDeleteFramebuffersOES");
   load(result.glBindFramebufferOES, "glBindFramebufferOES");
   load(result.glFramebufferRenderbufferOES, "glFramebufferRenderbufferOES");
+  load(result.glFramebufferTexture2DOES, "glFramebufferTexture2DOES");
   load(result.glCheckFramebufferStatusOES, "glCheckFramebufferStatusOES");
   load(result.glGenRenderbuffersOES, "glGenRenderbuffersOES");
   load(result.glDeleteRenderbuffersOES, "glDeleteRenderbuffersOES");

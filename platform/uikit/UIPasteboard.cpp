@@ -83,3 +83,9 @@ int64_t UIPasteboard::changeCount() const {
   std::lock_guard lock(mutex_);
   return changeCount_;
 }
+
+bool UIPasteboard::setValue(const std::string& value, const std::string& pasteboardType) {
+  if (pasteboardType != kUTTypeUTF8PlainText) return false;
+  setString(value);
+  return true;
+}

@@ -11,6 +11,9 @@
 // The copy-and-paste board, kept in the process: it holds either strings,
 // URLs (absolute strings) or images; every change bumps the change count.
 // Any thread.
+// The type of UTF-8 plain text on the board.
+inline constexpr const char* kUTTypeUTF8PlainText = "public.utf8-plain-text";
+
 class UIPasteboard : public NSObject {
  public:
   static Ref<UIPasteboard> generalPasteboard();
@@ -29,6 +32,10 @@ class UIPasteboard : public NSObject {
   void setImage(Ref<UIImage> image);
   std::vector<Ref<UIImage>> images() const;
   void setImages(std::vector<Ref<UIImage>> images);
+
+  // A value of a type: UTF-8 plain text becomes the board's one string; false,
+  // leaving the board as it is, for a type the board does not keep.
+  bool setValue(const std::string& value, const std::string& pasteboardType);
 
   bool hasStrings() const;
   bool hasURLs() const;

@@ -9,6 +9,7 @@
 #include "platform/uikit/UIFont.h"
 #include "reader/core/context/LXReaderQorPublication.h"
 #include "reader/screen/LXReaderContextProvider.h"
+#include "reader/screen/LXReaderFormat.h"
 #include "reader/screen/LXReaderPageView.h"
 
 class LXReaderContext;
@@ -109,7 +110,3 @@ class LXReaderPlaceholderPageView : public LXReaderPageView {
   bool constraintsCreated_ = false;
   std::vector<Ref<NSLayoutConstraint>> constraints_;
 };
-
-// A localised format with its slots ("%@", "%lu") filled by the arguments in
-// order; "%%" is a percent sign, a slot without argument stays empty.
-std::string LXReaderFormat(const std::string& format, const std::vector<std::string>& arguments);

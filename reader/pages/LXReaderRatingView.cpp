@@ -7,11 +7,6 @@
 #include "platform/uikit/CATransaction.h"
 #include "ui/look/ZKUIInterface.h"
 
-void LXReaderImmediatePanGestureRecognizer::touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) {
-  UIPanGestureRecognizer::touchesBegan(touches, event);
-  if (state() == UIGestureRecognizerStatePossible) setState(UIGestureRecognizerStateBegan);
-}
-
 void LXReaderRatingPentagramLayer::setBounds(CGRect bounds) {
   CAShapeLayer::setBounds(bounds);
   if (CGRectIsEmpty(bounds)) {

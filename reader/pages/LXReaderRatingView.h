@@ -7,6 +7,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIPanGestureRecognizer.h"
 #include "platform/uikit/UIView.h"
+#include "reader/screen/LXReaderImmediatePanGestureRecognizer.h"
 
 class LXReaderRatingView;
 
@@ -17,12 +18,6 @@ class LXReaderRatingViewDelegate {
   virtual void ratingViewWillBeginTracking(LXReaderRatingView&) {}
   virtual void ratingViewDidEndTracking(LXReaderRatingView&) {}
   virtual void ratingViewDidContinueTracking(LXReaderRatingView&) {}
-};
-
-// A pan that begins as soon as a finger touches down.
-class LXReaderImmediatePanGestureRecognizer : public UIPanGestureRecognizer {
- public:
-  void touchesBegan(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override;
 };
 
 // One five-pointed star filling its bounds.

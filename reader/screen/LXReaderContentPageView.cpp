@@ -11,6 +11,7 @@
 #include "reader/screen/LXReaderDeviceTable.h"
 #include "reader/screen/LXReaderEasterEggImage.h"
 #include "reader/screen/LXReaderOnMainThread.h"
+#include "reader/screen/LXReaderView.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -30,7 +31,7 @@ double sideInset() {
 // The page view's stand-in as scroll-view and recognizer delegate: the view is
 // made by a plain constructor (the paging view's pools), before any shared
 // reference to it exists. It lives exactly as long as the view.
-class LXReaderContentPageView::Forwarder : public UIScrollViewDelegate, public UIGestureRecognizerDelegate {
+class LXReaderContentPageView::Forwarder : public UIScrollViewDelegate, public LXReaderPanGestureRecognizerDelegate {
  public:
   explicit Forwarder(LXReaderContentPageView& view) : view_(view) {}
   void scrollViewDidScroll(UIScrollView& scrollView) override { view_.scrollViewDidScroll(scrollView); }
@@ -44,6 +45,11 @@ class LXReaderContentPageView::Forwarder : public UIScrollViewDelegate, public U
   bool shouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) override {
     if (&recognizer != view_.panGestureRecognizer_.get()) return true;
     return view_.panGestureRecognizerShouldReceiveTouch(touch);
+  }
+  // The corners are the paging view's: a page view is one screen of it.
+  std::optional<UIEdgeInsets> hotCornerEdgeInsetsInGestureRecognizer(UIGestureRecognizer& recognizer) override {
+    LXReaderView* reader = view_.readerView();
+    return reader ? reader->hotCornerEdgeInsetsInGestureRecognizer(recognizer) : std::nullopt;
   }
 
  private:
@@ -91,10 +97,12 @@ LXReaderContentPageView::LXReaderContentPageView(std::string reuseIdentifier)
 
   setNeedsUpdateConstraints();
 
-  panGestureRecognizer_ = std::make_shared<UIPanGestureRecognizer>();
+  panGestureRecognizer_ = std::make_shared<LXReaderImmediatePanGestureRecognizer>();
   panGestureRecognizer_->addTarget("_handlePanGestureRecognizer:", [this](UIGestureRecognizer& recognizer) {
-    handlePanGestureRecognizer(static_cast<UIPanGestureRecognizer&>(recognizer));
+    handlePanGestureRecognizer(static_cast<LXReaderPanGestureRecognizer&>(recognizer));
   });
+  // Made now, so the corners are watched from the first move of a drag.
+  panGestureRecognizer_->holdingSupport();
   panGestureRecognizer_->setDelegate(forwarder_);
   panGestureRecognizer_->setCancelsTouchesInView(false);
 }

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UIPanGestureRecognizer.h"
 #include "reader/core/context/LXReaderContext.h"
 #include "reader/core/context/LXReaderTextSelectionMnemonicProvider.h"
 #include "reader/screen/LXReaderContentPageViewScrollView.h"
+#include "reader/screen/LXReaderImmediatePanGestureRecognizer.h"
 #include "reader/screen/LXReaderPageFooterView.h"
 #include "reader/screen/LXReaderPageHeaderView.h"
 #include "reader/screen/LXReaderPageView.h"
 
 class LXReaderContentPageView;
+class LXReaderView;
 
 // What a content page asks of and tells the reader screen. Page points are in
 // the page's own system (origin lower left, y up), view points in the page
@@ -121,7 +122,7 @@ class LXReaderContentPageView : public LXReaderPageView,
   const Ref<_LXReaderContentPageViewScrollViewOverlayView>& scrollViewBottomOverlayView() const {
     return bottomOverlay_;
   }
-  const Ref<UIPanGestureRecognizer>& panGestureRecognizer() const { return panGestureRecognizer_; }
+  const Ref<LXReaderImmediatePanGestureRecognizer>& panGestureRecognizer() const { return panGestureRecognizer_; }
   const Ref<UIImageView>& easterEggImageView() const { return easterEggImageView_; }
   const Ref<LXReaderPageHeaderView>& headerView() const { return headerView_; }
   const Ref<LXReaderPageFooterView>& footerView() const { return footerView_; }
@@ -180,17 +181,12 @@ class LXReaderContentPageView : public LXReaderPageView,
   void cancelContentSelection() override;
   UIView* hitTest(CGPoint point, UIEvent* event) override;
 
-  // --- The drag recognizer that moves the ends of a selection.
+  // --- The drag recognizer that moves the ends of a selection; a finger
+  // resting in one of its hot corners turns the paging view one page.
   // Whether a touch of the recognizer goes to it: the delegate decides.
   bool panGestureRecognizerShouldReceiveTouch(UITouch& touch);
   // The recognizer's action.
-  void handlePanGestureRecognizer(UIPanGestureRecognizer& recognizer);
-  // Whether the finger rests in a hot corner, and which one (1 top left, 8
-  // bottom right); set by whoever tracks holding. Unset: never.
-  std::function<std::optional<uint64_t>()> activeHotCorner;
-  // Scrolls the paging view to the neighbour the corner names when the
-  // selection began on that page's neighbour in the same chapter.
-  void hopFromHotCorner(uint64_t corner);
+  void handlePanGestureRecognizer(LXReaderPanGestureRecognizer& recognizer);
 
   // --- Pull to bookmark (the scroll view's delegate).
   void scrollViewDidScroll(UIScrollView& scrollView);
@@ -216,6 +212,8 @@ class LXReaderContentPageView : public LXReaderPageView,
   class Forwarder;
 
   PageState pageState() const;
+  // The paging view the page lies in, or nullptr.
+  LXReaderView* readerView() const;
   // Installs the page of a display request unless a later request installed its own.
   void updatePageRectAtPoint(const Ref<VXPage>& page, CGPoint point, int64_t version);
   // Indicator style, page colour and overlays, on main.
@@ -238,7 +236,7 @@ class LXReaderContentPageView : public LXReaderPageView,
   Ref<_LXReaderContentPageViewScrollView> scrollView_;
   Ref<_LXReaderContentPageViewScrollViewOverlayView> topOverlay_;
   Ref<_LXReaderContentPageViewScrollViewOverlayView> bottomOverlay_;
-  Ref<UIPanGestureRecognizer> panGestureRecognizer_;
+  Ref<LXReaderImmediatePanGestureRecognizer> panGestureRecognizer_;
   Ref<UIImageView> easterEggImageView_;
   Ref<LXReaderPageHeaderView> headerView_;
   Ref<LXReaderPageFooterView> footerView_;

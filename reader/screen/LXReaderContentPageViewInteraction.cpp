@@ -1,7 +1,6 @@
 // What a content page does with touches: which taps it claims and where they
 // go (badge, image, link, then the delegate), whether a selection may start,
 // the selection phases, and the drag recognizer that moves a selection's ends.
-#include <cstdlib>
 
 #include "foundation/ZKFatal.h"
 #include "reader/core/chapter/LXReaderQorImageKeyParser.h"
@@ -12,8 +11,6 @@
 namespace {
 
 constexpr uint64_t kNotFound = ~uint64_t{0};
-constexpr uint64_t kHotCornerTopLeft = 1;
-constexpr uint64_t kHotCornerBottomRight = 8;
 
 enum : uint64_t { kImageHitNone = 0, kImageHitWithBlockID = 1, kImageHitWithoutBlockID = 2 };
 enum : uint64_t { kLinkHitNone = 0, kLinkHitLink = 1, kLinkHitEmail = 2 };
@@ -23,13 +20,6 @@ void checkImageHitStatus(uint64_t status) {
 }
 void checkLinkHitStatus(uint64_t status) {
   if (status > kLinkHitEmail) ZKFatal("Unrecognized link hit test status.");
-}
-
-// The paging view a page view lies in, or nullptr.
-LXReaderView* readerViewAbove(const UIView& view) {
-  for (Ref<UIView> v = view.superview(); v; v = v->superview())
-    if (auto* reader = dynamic_cast<LXReaderView*>(v.get())) return reader;
-  return nullptr;
 }
 
 }  // namespace
@@ -168,16 +158,23 @@ UIView* LXReaderContentPageView::hitTest(CGPoint point, UIEvent* event) {
   return pointInside(point, event) ? this : nullptr;
 }
 
+LXReaderView* LXReaderContentPageView::readerView() const {
+  for (Ref<UIView> v = superview(); v; v = v->superview())
+    if (auto* reader = dynamic_cast<LXReaderView*>(v.get())) return reader;
+  return nullptr;
+}
+
 bool LXReaderContentPageView::panGestureRecognizerShouldReceiveTouch(UITouch& touch) {
   Ref<LXReaderContentPageViewDelegate> d = delegate();
   return d && d->readerContentPageViewShouldBeginModifyingContentSelectionAtPoint(
                   *this, convertPointToPage(touch.locationInView(this)));
 }
 
-void LXReaderContentPageView::handlePanGestureRecognizer(UIPanGestureRecognizer& recognizer) {
+void LXReaderContentPageView::handlePanGestureRecognizer(LXReaderPanGestureRecognizer& recognizer) {
+  LXReaderView* reader = readerView();
   // The selection moves on the page the paging view shows, even after a hop.
   LXReaderContentPageView* target = this;
-  if (LXReaderView* reader = readerViewAbove(*this)) {
+  if (reader) {
     if (std::optional<NSIndexPath> current = reader->indexPathForCurrentPage())
       if (auto* shown = dynamic_cast<LXReaderContentPageView*>(reader->viewForPageAtIndexPath(*current)))
         target = shown;
@@ -187,10 +184,11 @@ void LXReaderContentPageView::handlePanGestureRecognizer(UIPanGestureRecognizer&
       target->beginContentSelectionAtPoint(recognizer.locationInView(target));
       break;
     case UIGestureRecognizerStateChanged:
-      if (std::optional<uint64_t> corner = activeHotCorner ? activeHotCorner() : std::nullopt)
-        hopFromHotCorner(*corner);
-      else
+      if (recognizer.holdingSupport()->isHotCornerActivated()) {
+        if (reader) reader->hopFromHotCorner(recognizer.holdingSupport()->currentHotCorner());
+      } else {
         target->continueContentSelectionAtPoint(recognizer.locationInView(target));
+      }
       break;
     case UIGestureRecognizerStateEnded:
       target->endContentSelectionAtPoint(recognizer.locationInView(target));
@@ -201,21 +199,4 @@ void LXReaderContentPageView::handlePanGestureRecognizer(UIPanGestureRecognizer&
     default:
       break;
   }
-}
-
-void LXReaderContentPageView::hopFromHotCorner(uint64_t corner) {
-  LXReaderView* reader = readerViewAbove(*this);
-  if (!reader) return;
-  std::optional<NSIndexPath> picked;
-  if (corner == kHotCornerBottomRight)
-    picked = reader->indexPathForNextPage();
-  else if (corner == kHotCornerTopLeft)
-    picked = reader->indexPathForPreviousPage();
-  else
-    ZKFatal("WTF");
-  std::optional<NSIndexPath> began;
-  if (LXReaderViewDelegate* d = reader->delegate()) began = d->indexPathForPageBeganContentSelectionInReaderView(*reader);
-  // Only to a neighbour of the page where the selection began, in its chapter.
-  if (!picked || !began || picked->section != began->section || std::llabs(picked->item - began->item) > 1) return;
-  reader->scrollToPageAtIndexPath(*picked, true);
 }

@@ -165,6 +165,11 @@ class LXReaderView : public UIScrollView,
   // page loaded, the page fades in over the current one.
   bool scrollToPreviousPageAnimated(bool animated);
   bool scrollToNextPageAnimated(bool animated);
+  // A selection dragged into a held corner (UIRectCornerBottomRight: next
+  // page, UIRectCornerTopLeft: previous) scrolls there, animated, when that
+  // page lies next to the page where the selection began, in its chapter. Any
+  // other corner stops the process.
+  void hopFromHotCorner(uint64_t corner);
 
   // --- Progress and page numbers over the whole run of chapters ---
   float progressForIndexPath(const NSIndexPath& indexPath);
@@ -211,7 +216,6 @@ class LXReaderView : public UIScrollView,
   void handleTap();
   bool longPressShouldBegin();
   void handleLongPress();
-  void hopFromHotCorner();
   CGPoint viewportPoint(CGPoint contentPoint) const;
 
   // The chapter table; empty optional: rebuild before use.

@@ -179,7 +179,7 @@ void LXReaderView::handleLongPress() {
     case UIGestureRecognizerStateChanged:
       // Asking for the support starts the corner watch with the first move.
       if (longPress_->holdingSupport()->isHotCornerActivated()) {
-        hopFromHotCorner();
+        hopFromHotCorner(longPress_->holdingSupport()->currentHotCorner());
       } else {
         page->continueContentSelectionAtPoint(p);
       }
@@ -197,9 +197,9 @@ void LXReaderView::handleLongPress() {
 
 // A selection may grow onto the page before or after the one it began on,
 // never further: a repeated report finds its target two pages away.
-void LXReaderView::hopFromHotCorner() {
+void LXReaderView::hopFromHotCorner(uint64_t corner) {
   std::optional<NSIndexPath> target;
-  switch (longPress_->holdingSupport()->currentHotCorner()) {
+  switch (corner) {
     case UIRectCornerBottomRight:
       target = indexPathForNextPage();
       break;

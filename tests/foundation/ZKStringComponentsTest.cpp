@@ -43,6 +43,14 @@ TEST(StringComponents, AtLeastMeansMoreThanN) {
   EXPECT_TRUE(zk_hasMoreThanOneSentence("One. Two."));
 }
 
+TEST(StringComponents, FirstComponentsStopAtN) {
+  const std::string text = "a👩‍👩‍👧e\u0301z";
+  EXPECT_EQ(zk_firstComponents(text, ZKStringComponentKind::ComposedCharacterSequences, 3),
+            (std::vector<std::string>{"a", "👩‍👩‍👧", "e\u0301"}));
+  EXPECT_EQ(zk_firstComponents(text, ZKStringComponentKind::ComposedCharacterSequences, 10).size(), 4u);
+  EXPECT_TRUE(zk_firstComponents(text, ZKStringComponentKind::ComposedCharacterSequences, 0).empty());
+}
+
 TEST(StringComponents, RangesAreUtf16) {
   // "héllo wörld": the range 6..11 is the second word.
   const std::string text = "h\u00e9llo w\u00f6rld";

@@ -66,6 +66,13 @@ TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ReaderIntroductionMatchesItsGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    expectMatchesGolden("reader-intro", profile);
+    expectMatchesGolden("reader-intro", profile, "dark", " --theme dark");
+  }
+}
+
 TEST(UiRenderCommand, ReaderSpecialPagesMatchTheirGoldens) {
   for (const char* demo : {"reader-beginning", "reader-ending", "reader-not-purchased", "reader-gift", "reader-corrupted"}) {
     expectMatchesGolden(demo, "iphone-4.7");

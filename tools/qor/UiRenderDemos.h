@@ -18,10 +18,14 @@ Ref<UIWindow> pagingDemo(std::string* loadedPages);
 // A content page of the sample book's first chapter rendered by a reader
 // context, with header, footer, bookmark ribbon, a selection, an underline,
 // a badge of three notes and a highlighted note; pulled 60 points down
-// (unbookmarked) when asked. nullptr with the reason in `error`.
-Ref<UIWindow> readerPageDemo(bool pulled, std::string& error);
+// (unbookmarked) when asked; on the dark theme when asked. nullptr with the
+// reason in `error`.
+Ref<UIWindow> readerPageDemo(bool pulled, std::string& error, bool dark = false);
 // The same page without marks, in the dark theme when asked, for chrome laid over it.
 Ref<UIWindow> readerSamplePageWindow(bool dark, std::string& error);
+
+// The first-reading introduction over the demo page, light or dark.
+Ref<UIWindow> readerIntroDemo(bool dark, std::string& error);
 
 // The selection menu over the demo page's selection, with one link row.
 Ref<UIWindow> readerSelectionMenuDemo(std::string& error);

@@ -476,7 +476,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -512,6 +512,11 @@ int run(const QorArguments& args) {
     std::string error;
     window = readerPageDemo(args.hasFlag("--pulled"), error);
     if (!window) return qorFailure("ui-render", "reader-page: " + error);
+  }
+  else if (args[0] == "reader-intro") {
+    std::string error;
+    window = readerIntroDemo(themeIsDark, error);
+    if (!window) return qorFailure("ui-render", "reader-intro: " + error);
   }
   else if (args[0] == "reader-selection-menu" || args[0] == "reader-footnote") {
     std::string error;
@@ -557,7 +562,7 @@ int run(const QorArguments& args) {
 
 const QorCommand& command() {
   static const std::string summary = std::string("Render a demo window (") + kDemoNames +
-                                     ") to a PNG at the screen's scale; --theme dark for the reader's special pages; "
+                                     ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark]",

@@ -128,6 +128,10 @@ Ref<UIWindow> renderedSamplePage(bool dark, bool bookmarked, const Ref<LXReaderC
   view->setDelegate(delegate);
   view->headerView()->setHeaderText(context->textOfHeaderForPageAtIndex(0, kChapter));
   view->headerView()->setBookmarked(bookmarked);
+  if (dark) {
+    view->headerView()->setStyle(1);
+    view->footerView()->setStyle(1);
+  }
   view->footerView()->setPageNumber(0);
   view->footerView()->setNumberOfPages(context->numberOfPagesInChapter(kChapter));
 
@@ -157,11 +161,11 @@ Ref<UIWindow> readerSamplePageWindow(bool dark, std::string& error) {
   return renderedSamplePage(dark, false, nullptr, view, context, error);
 }
 
-Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
+Ref<UIWindow> readerPageDemo(bool pulled, std::string& error, bool dark) {
   auto marks = std::make_shared<DemoMarks>();
   Ref<LXReaderContentPageView> view;
   Ref<LXReaderContext> context;
-  Ref<UIWindow> window = renderedSamplePage(false, !pulled, marks, view, context, error);
+  Ref<UIWindow> window = renderedSamplePage(dark, !pulled, marks, view, context, error);
   if (!window) return nullptr;
   // The marks, now that the page and its layout are known.
   const Ref<VXPage> page = view->page();

@@ -40,4 +40,16 @@ TEST(UIPasteboardTest, TheGeneralBoardIsShared) {
   EXPECT_EQ(UIPasteboard::generalPasteboard().get(), UIPasteboard::generalPasteboard().get());
 }
 
+TEST(UIPasteboardTest, UTF8PlainTextIsTheBoardsStringAndOtherTypesAreRefused) {
+  UIPasteboard board;
+  board.setURL("https://example.org/");
+  EXPECT_TRUE(board.setValue("“Quoted” 文字 👩‍👩‍👧", kUTTypeUTF8PlainText));
+  EXPECT_EQ(board.string(), "“Quoted” 文字 👩‍👩‍👧");
+  EXPECT_FALSE(board.hasURLs());
+  const int64_t count = board.changeCount();
+  EXPECT_FALSE(board.setValue("x", "public.png"));
+  EXPECT_EQ(board.string(), "“Quoted” 文字 👩‍👩‍👧");
+  EXPECT_EQ(board.changeCount(), count);
+}
+
 }  // namespace

@@ -53,7 +53,9 @@ TEST_F(TallPageTest, TheBitmapGrowsAndThePageIsRaisedIntoIt) {
   const double needed = insets().top + insets().bottom + pageHeight;
   for (int display = 0; display < 2; ++display) {
     SCOPED_TRACE(display);
-    if (display == 1) ASSERT_TRUE(shown.show(*context, 0, 0));
+    if (display == 1) {
+      ASSERT_TRUE(shown.show(*context, 0, 0));
+    }
     EXPECT_EQ(layer().backingSizeInPoints().height, needed);
     const CGSize intrinsic = shown.view->scrollView()->layerView()->intrinsicContentSize();
     EXPECT_EQ(intrinsic.width, screen.width);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "ReaderPageFixtures.h"
@@ -13,6 +14,7 @@
 #include "platform/uikit/UITouchDriver.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "vxkit/VXImageAttachment.h"
 
 namespace {
@@ -135,12 +137,18 @@ TEST_F(ContentPageTest, ImagesGetPlaceholdersThenTheirPictures) {
   }
 }
 
-// A manager that fails every image, counting the calls.
+// A manager that fails every image, keeping the keys it was asked for.
 struct FailingManager : VXImageAttachmentManager {
-  std::atomic<int> asked{0};
-  VXImageObject imageForKey(const std::string&, CGSize) override {
-    ++asked;
+  std::mutex mutex;
+  std::vector<std::string> keys;
+  VXImageObject imageForKey(const std::string& key, CGSize) override {
+    std::lock_guard lock(mutex);
+    keys.push_back(key);
     return std::monostate{};
+  }
+  std::vector<std::string> asked() {
+    std::lock_guard lock(mutex);
+    return keys;
   }
 };
 
@@ -152,9 +160,15 @@ TEST_F(ContentPageTest, AFailedImageKeepsTheGreyPicture) {
   FailingManager failing;
   const CGRect rect = shown.view->pageRect();
   const CGPoint origin{rect.origin.x, shown.view->bounds().size.height - CGRectGetMaxY(rect)};
+  ScopedLogCapture log;
   shown.view->renderPage(shownPage, origin, &failing, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return failing.asked.load() == int(images); }));
-  pumpMainUntil([] { return false; }, 0.2);
+  ASSERT_TRUE(pumpMainUntil([&] { return failing.asked().size() == images; }));
+  // Each failure is logged as a warning naming its image, after the manager answered.
+  const std::vector<std::string> keys = failing.asked();
+  auto logged = [&](const std::string& key) {
+    return log.contains("<Warning>: Failed to load image for attachment \"" + key + "\".");
+  };
+  EXPECT_TRUE(pumpMainUntil([&] { return std::all_of(keys.begin(), keys.end(), logged); })) << log.text();
   pumpMainUntilIdle();
   ASSERT_EQ(layer().imageLayers().size(), images);
   const Ref<CALayer>& placeholder = layer().imageLayers().front();
