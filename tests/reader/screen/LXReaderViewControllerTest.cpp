@@ -376,6 +376,8 @@ TEST_F(ReaderViewControllerTest, WithoutACurrentPageTheLocationIsAllZeros) {
   EXPECT_EQ(controller->externalLocation(), LXReaderExternalLocation{});
   controller->setContext(context);
   EXPECT_EQ(controller->externalLocation(), LXReaderExternalLocation{});
+  // The page counts build on; the test ends after them.
+  ASSERT_TRUE(settle());
 }
 
 TEST_F(ReaderViewControllerTest, APlaceholderLocationOpensItsFirstPageWhateverItsIds) {
