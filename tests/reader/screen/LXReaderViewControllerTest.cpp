@@ -662,3 +662,54 @@ TEST_F(ReaderViewControllerTest, TappingTheUpdatesAlertDownloadsForAnUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReaderViewControllerLongChapterTest, AOneMegabyteChapterOpensAndItsLastPageRenders) {
+  ScopedManualClock clock;
+  TempDir dir;
+  std::string document = "[";
+  const std::string sentence = "The boats came in before dawn, heavy with the night's catch, and the gulls followed. ";
+  size_t size = 0;
+  for (int id = 1; size < (1u << 20); ++id) {
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += sentence;
+    const std::string paragraph = std::string(id > 1 ? "," : "") + R"({"type": "paragraph", "id": )" +
+                                  std::to_string(id) + R"(, "data": {"text": ")" + text + R"("}})";
+    size += paragraph.size();
+    document += paragraph;
+  }
+  document += "]";
+  auto publication = std::make_shared<SamplePublication>();
+  publication->chapters.push_back(contentChapter(packageWithContent(dir, document)));
+  Ref<LXReaderContext> context = LXReaderContext::contextWithPublication(publication);
+  Ref<LXReaderViewController> controller = LXReaderViewController::create();
+  Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
+  window->makeKeyAndVisible();
+  controller->setContext(context);
+  window->setRootViewController(controller);
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        clock.advance(0.05);
+        return !controller->loadingView() && controller->canSavePersistentExternalLocation();
+      },
+      600));
+  const uint64_t pages = controller->readerView()->numberOfPagesInChapter(0);
+  ASSERT_GT(pages, 100u);
+  controller->readerView()->scrollToPageAtIndexPath(indexPathForPage(pages - 1, 0), false);
+  window->layoutIfNeeded();
+  auto* last = dynamic_cast<LXReaderContentPageView*>(
+      controller->readerView()->viewForPageAtIndexPath(indexPathForPage(pages - 1, 0)));
+  ASSERT_TRUE(last);
+  ASSERT_TRUE(pumpMainUntil([&] { return last->page() != nullptr; }, 120));
+  EXPECT_EQ(controller->externalLocation().chapterIndex, 0u);
+  EXPECT_FLOAT_EQ(controller->readerView()->progressForIndexPath(indexPathForPage(pages - 1, 0)), 1.0f);
+  std::atomic<bool> drained{false};
+  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+  pumpMainUntil([&] { return drained.load(); }, 60);
+  window->setRootViewController(nullptr);
+  controller.reset();
+  pumpMainUntilIdle();
+}
+
+}  // namespace
