@@ -100,13 +100,11 @@ Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRe
   return std::make_shared<LXReaderStandInLoadingView>(frame);
 }
 
-namespace {
 LXReaderPlaceholderPageClass placeholderPageClass(LXReaderPlaceholderPageKind kind) {
   std::lock_guard lock(registry().mutex);
   auto it = registry().placeholderPages.find(kind);
   return it == registry().placeholderPages.end() ? LXReaderPlaceholderPageClass{} : it->second;
 }
-}  // namespace
 
 Ref<LXReaderPageView> makePlaceholderPage(LXReaderPlaceholderPageKind kind) {
   LXReaderPlaceholderPageClass pageClass = placeholderPageClass(kind);

@@ -88,6 +88,9 @@ struct LXReaderPlaceholderPageClass {
   std::function<void(LXReaderPageView& page, uint64_t themeStyleType, const Ref<LXReaderQorChapter>& chapter,
                      const Ref<LXReaderContextProvider>& viewController)>
       bind;
+  // The ending page's questions to the server, asked again; optional.
+  std::function<void(LXReaderPageView& page)> reloadSubscriptionStatus;
+  std::function<void(LXReaderPageView& page)> reloadUserRating;
 };
 
 namespace LXReaderScreenNeighbours {
@@ -106,6 +109,8 @@ Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRe
 Ref<LXReaderPageView> makePlaceholderPage(LXReaderPlaceholderPageKind kind);
 void bindPlaceholderPage(LXReaderPlaceholderPageKind kind, LXReaderPageView& page, uint64_t themeStyleType,
                          const Ref<LXReaderQorChapter>& chapter, const Ref<LXReaderContextProvider>& viewController);
+// The registered class of a kind; empty members for the stand-ins.
+LXReaderPlaceholderPageClass placeholderPageClass(LXReaderPlaceholderPageKind kind);
 
 }  // namespace LXReaderScreenNeighbours
 

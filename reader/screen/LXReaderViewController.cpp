@@ -523,6 +523,20 @@ void LXReaderViewController::readerPlaceholderPageViewDidPurchasePurchasable(
     delegate->readerViewControllerDidPurchasePurchasable(*this, purchasable);
 }
 
+void LXReaderViewController::readerPublicationEndingPageViewDidSubscribe() {
+  if (Ref<LXReaderViewControllerDelegate> delegate = this->delegate()) delegate->readerViewControllerDidSubscribe(*this);
+}
+
+void LXReaderViewController::readerPublicationEndingPageViewDidRateWithValue(float value) {
+  if (Ref<LXReaderViewControllerDelegate> delegate = this->delegate())
+    delegate->readerViewControllerDidRateWithValue(*this, value);
+}
+
+void LXReaderViewController::readerPublicationEndingPageViewDidClickRatingView() {
+  if (Ref<LXReaderViewControllerDelegate> delegate = this->delegate())
+    delegate->readerViewControllerDidClickRatingView(*this);
+}
+
 // --- Updates alert
 
 void LXReaderViewController::presentUpdatesAlertController(bool animated, bool purchaseStatusChanged) {

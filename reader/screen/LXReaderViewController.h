@@ -232,10 +232,18 @@ class LXReaderViewController : public UIViewController,
                                        bool needsUpdating) override;
   void readerRequestDidFailToCheckForUpdates(LXReaderPublicationCheckingForUpdatesRequest&) override {}
 
-  // --- Placeholder page answers.
+  // --- Placeholder page answers, for the delegates of the special pages.
+  // The corrupted page downloads the publication again.
   void readerCorruptedPageViewDidInitiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+  // The not-purchased and ending pages offer the download through the alert bar.
   void readerPlaceholderPageViewDidInitiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
   void readerPlaceholderPageViewDidPurchasePurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+  void readerPublicationEndingPageViewDidSubscribe();
+  void readerPublicationEndingPageViewDidRateWithValue(float value);
+  void readerPublicationEndingPageViewDidClickRatingView();
+  // The ending page on screen asks again.
+  void reloadSubscriptionStatus();
+  void reloadUserRating();
 
   // The outline of underline rectangles (page points, in the order given):
   // down the left side and back up the right, stepping midway between lines.
@@ -299,6 +307,8 @@ class LXReaderViewController : public UIViewController,
   std::optional<LXReaderSelectionMnemonics> underlineSelectionMnemonicsForContentPageView(
       LXReaderContentPageView& view);
   LXReaderAnnotations annotationsForContentPageView(LXReaderContentPageView& view);
+  // Drops the marks `forget` clears from each visible typeset page and redraws those pages.
+  void forgetMarksOfVisiblePages(const std::function<bool(VXPage& page)>& forget);
   Ref<LXReaderPageView> placeholderPage(LXReaderPlaceholderPageKind kind);
   Ref<LXReaderPageView> corruptedPage() { return placeholderPage(LXReaderPlaceholderPageKind::Corrupted); }
 

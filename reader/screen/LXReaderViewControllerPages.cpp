@@ -175,6 +175,32 @@ void LXReaderViewController::reloadBookmarks() {
       content->headerView()->setBookmarked(hasBookmarkAtIndexPath(indexPath));
 }
 
+// --- The ending page's questions
+
+namespace {
+template <class Member>
+void reloadEndingPages(LXReaderView* readerView, const std::map<const LXReaderPageView*, LXReaderPlaceholderPageKind>& kinds,
+                       Member member) {
+  if (!readerView) return;
+  const LXReaderPlaceholderPageClass pageClass =
+      LXReaderScreenNeighbours::placeholderPageClass(LXReaderPlaceholderPageKind::PublicationEnding);
+  const auto& reload = pageClass.*member;
+  if (!reload) return;
+  for (const Ref<LXReaderPageView>& view : readerView->visibleViews()) {
+    auto kind = kinds.find(view.get());
+    if (kind != kinds.end() && kind->second == LXReaderPlaceholderPageKind::PublicationEnding) reload(*view);
+  }
+}
+}  // namespace
+
+void LXReaderViewController::reloadSubscriptionStatus() {
+  if (context_) reloadEndingPages(readerView_.get(), placeholderKinds_, &LXReaderPlaceholderPageClass::reloadSubscriptionStatus);
+}
+
+void LXReaderViewController::reloadUserRating() {
+  if (context_) reloadEndingPages(readerView_.get(), placeholderKinds_, &LXReaderPlaceholderPageClass::reloadUserRating);
+}
+
 // --- Underlines
 
 std::optional<LXReaderSelectionMnemonics> LXReaderViewController::underlineSelectionMnemonicsForContentPageView(
@@ -257,16 +283,22 @@ std::optional<LXReaderSelectionRects> LXReaderViewController::selectionRectsForC
   return outlines;
 }
 
-void LXReaderViewController::reloadUnderlines() {
+void LXReaderViewController::forgetMarksOfVisiblePages(const std::function<bool(VXPage& page)>& forget) {
   if (!readerView_ || !context_ || !isDataReady()) return;
   for (const Ref<LXReaderPageView>& view : readerView_->visibleViews()) {
     auto* content = dynamic_cast<LXReaderContentPageView*>(view.get());
     Ref<VXPage> page = content ? content->page() : nullptr;
-    if (!page || !lx_reader_underlineSelectionMnemonics(*page)) continue;
-    lx_reader_setUnderlineSelectionMnemonics(*page, std::nullopt);
-    lx_reader_setSelectionRects(*page, std::nullopt);
-    content->redisplayTextSelections();
+    if (page && forget(*page)) content->redisplayTextSelections();
   }
+}
+
+void LXReaderViewController::reloadUnderlines() {
+  forgetMarksOfVisiblePages([](VXPage& page) {
+    if (!lx_reader_underlineSelectionMnemonics(page)) return false;
+    lx_reader_setUnderlineSelectionMnemonics(page, std::nullopt);
+    lx_reader_setSelectionRects(page, std::nullopt);
+    return true;
+  });
 }
 
 // --- Annotations
@@ -303,14 +335,11 @@ LXReaderAnnotations LXReaderViewController::annotationsForContentPageView(LXRead
 }
 
 void LXReaderViewController::reloadAnnotations() {
-  if (!readerView_ || !context_ || !isDataReady()) return;
-  for (const Ref<LXReaderPageView>& view : readerView_->visibleViews()) {
-    auto* content = dynamic_cast<LXReaderContentPageView*>(view.get());
-    Ref<VXPage> page = content ? content->page() : nullptr;
-    if (!page || !lx_reader_annotations(*page)) continue;
-    lx_reader_setAnnotations(*page, std::nullopt);
-    content->redisplayTextSelections();
-  }
+  forgetMarksOfVisiblePages([](VXPage& page) {
+    if (!lx_reader_annotations(page)) return false;
+    lx_reader_setAnnotations(page, std::nullopt);
+    return true;
+  });
 }
 
 // --- Content page delegate: marks

@@ -43,22 +43,30 @@ constexpr int kMaxTourPages = 100000;
 // The pages of reader/pages in place of the screen's stand-ins.
 template <class Page>
 LXReaderPlaceholderPageClass placeholderPageClass() {
-  return {[] { return Ref<LXReaderPageView>(std::make_shared<Page>()); },
-          [](LXReaderPageView& view, uint64_t style, const Ref<LXReaderQorChapter>& chapter,
-             const Ref<LXReaderContextProvider>& controller) {
-            auto& page = static_cast<LXReaderPlaceholderPageView&>(view);
-            page.setThemeStyleType(style);
-            page.setChapter(chapter);
-            page.setViewController(controller);
-          }};
+  LXReaderPlaceholderPageClass pageClass;
+  pageClass.make = [] { return Ref<LXReaderPageView>(std::make_shared<Page>()); };
+  pageClass.bind = [](LXReaderPageView& view, uint64_t style, const Ref<LXReaderQorChapter>& chapter,
+                      const Ref<LXReaderContextProvider>& controller) {
+    auto& page = static_cast<LXReaderPlaceholderPageView&>(view);
+    page.setThemeStyleType(style);
+    page.setChapter(chapter);
+    page.setViewController(controller);
+  };
+  return pageClass;
 }
 
 void registerReaderPages() {
   using Kind = LXReaderPlaceholderPageKind;
   LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationBeginning,
                                                          placeholderPageClass<LXReaderPublicationBeginningPageView>());
-  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationEnding,
-                                                         placeholderPageClass<LXReaderPublicationEndingPageView>());
+  LXReaderPlaceholderPageClass ending = placeholderPageClass<LXReaderPublicationEndingPageView>();
+  ending.reloadSubscriptionStatus = [](LXReaderPageView& page) {
+    static_cast<LXReaderPublicationEndingPageView&>(page).reloadSubscriptionStatus();
+  };
+  ending.reloadUserRating = [](LXReaderPageView& page) {
+    static_cast<LXReaderPublicationEndingPageView&>(page).reloadUserRating();
+  };
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationEnding, ending);
   LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::GiftMessage,
                                                          placeholderPageClass<LXReaderGiftMessagePageView>());
   LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::NotPurchased,

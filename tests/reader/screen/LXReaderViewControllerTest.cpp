@@ -17,6 +17,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/chapter/LXChapter.h"
+#include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "tests/reader/core/ChapterFixtures.h"
 
@@ -45,6 +46,14 @@ class SerialPlaceholderChapter : public NSObject, public LXReaderQorChapter {
  private:
   uint64_t status_;
 };
+
+// Lets every render job end; the page views they hold go back to main.
+void drainRendering() {
+  std::atomic<bool> drained{false};
+  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+  pumpMainUntil([&] { return drained.load(); }, 60);
+  pumpMainUntilIdle();
+}
 
 Ref<LXChapter> contentChapter(const std::string& package) {
   static TempDir caches;
@@ -148,9 +157,7 @@ class ReaderViewControllerTest : public ::testing::Test {
 
   // The views go on main, after the render jobs that may still hold them.
   void TearDown() override {
-    std::atomic<bool> drained{false};
-    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-    pumpMainUntil([&] { return drained.load(); }, 60);
+    drainRendering();
     window->setRootViewController(nullptr);
     controller.reset();
     pumpMainUntilIdle();
@@ -206,10 +213,7 @@ class ReaderViewControllerTest : public ::testing::Test {
   LXReaderContentPageView* renderedPage(uint64_t chapter, uint64_t page) {
     LXReaderContentPageView* view = contentPage(chapter, page);
     if (!view || !pumpMainUntil([&] { return view->page() != nullptr; }, 60)) return nullptr;
-    std::atomic<bool> drained{false};
-    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-    pumpMainUntil([&] { return drained.load(); }, 60);
-    pumpMainUntilIdle();
+    drainRendering();
     return view;
   }
 
@@ -554,6 +558,40 @@ TEST_F(ReaderViewControllerTest, PlaceholdersThatWouldStopTheProgramShowTheCorru
   }
 }
 
+TEST_F(ReaderViewControllerTest, ARegisteredEndingPageIsBoundAndAskedToReload) {
+  struct Recorded {
+    int made = 0, bound = 0, subscription = 0, rating = 0;
+    uint64_t style = 99;
+  };
+  auto recorded = std::make_shared<Recorded>();
+  LXReaderPlaceholderPageClass ending;
+  ending.make = [recorded] {
+    ++recorded->made;
+    return std::make_shared<LXReaderPageView>(std::string());
+  };
+  ending.bind = [recorded, this](LXReaderPageView&, uint64_t style, const Ref<LXReaderQorChapter>& chapter,
+                                 const Ref<LXReaderContextProvider>& provider) {
+    ++recorded->bound;
+    recorded->style = style;
+    EXPECT_TRUE(LXReaderQorChapterIsEqual(chapter.get(), LXReaderQorChapter::publicationEndingPlaceholderChapter().get()));
+    EXPECT_EQ(provider->context(), context);
+  };
+  ending.reloadSubscriptionStatus = [recorded](LXReaderPageView&) { ++recorded->subscription; };
+  ending.reloadUserRating = [recorded](LXReaderPageView&) { ++recorded->rating; };
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(LXReaderPlaceholderPageKind::PublicationEnding, ending);
+  context->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
+  open();
+  go(4, 0);
+  EXPECT_GE(recorded->made, 1);
+  EXPECT_GE(recorded->bound, 1);
+  EXPECT_EQ(recorded->style, 1u);
+  controller->reloadSubscriptionStatus();
+  controller->reloadUserRating();
+  EXPECT_EQ(recorded->subscription, 1);
+  EXPECT_EQ(recorded->rating, 1);
+  LXReaderScreenNeighbours::reset();
+}
+
 TEST_F(ReaderViewControllerTest, AnEmptyUnderlineListIsCachedUntilReloadUnderlines) {
   open();
   go(1, 1);
@@ -704,9 +742,7 @@ TEST(ReaderViewControllerLongChapterTest, AOneMegabyteChapterOpensAndItsLastPage
   ASSERT_TRUE(pumpMainUntil([&] { return last->page() != nullptr; }, 120));
   EXPECT_EQ(controller->externalLocation().chapterIndex, 0u);
   EXPECT_FLOAT_EQ(controller->readerView()->progressForIndexPath(indexPathForPage(pages - 1, 0)), 1.0f);
-  std::atomic<bool> drained{false};
-  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-  pumpMainUntil([&] { return drained.load(); }, 60);
+  drainRendering();
   window->setRootViewController(nullptr);
   controller.reset();
   pumpMainUntilIdle();
