@@ -22,3 +22,8 @@ std::string installBook(const std::filesystem::path& book, const std::string& wo
 Ref<LXReaderContext> openReaderBook(const std::filesystem::path& book, std::string& failure);
 // The bundled sample book opened by `openReaderBook`, its page counts built.
 Ref<LXReaderContext> openCountedSampleBook(std::string& failure);
+
+// The reader's option words: "small", "medium", "large", "xlarge"; "light",
+// "dark". False, leaving the type alone, for any other text.
+bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type);
+bool parseTheme(const std::string& text, LXReaderStyleThemeStyleType& type);

@@ -69,17 +69,6 @@ class PictureDrawable : public LXReaderDrawable {
   std::atomic<bool> written_{false};
 };
 
-bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
-  static const std::pair<const char*, LXReaderStyleContentStyleType> kSizes[] = {
-      {"small", LXReaderStyleContentStyleTypeSmall},
-      {"medium", LXReaderStyleContentStyleTypeMedium},
-      {"large", LXReaderStyleContentStyleTypeLarge},
-      {"xlarge", LXReaderStyleContentStyleTypeExtraLarge}};
-  for (const auto& [name, value] : kSizes)
-    if (text == name) return type = value, true;
-  return false;
-}
-
 int run(const QorArguments& args);
 
 const QorCommand& command() {
@@ -100,11 +89,8 @@ int run(const QorArguments& args) {
   if (auto it = args.options.find("--size"); it != args.options.end() && !parseSize(it->second, size))
     return qorFailure(kName, "unknown size '" + it->second + "' (small, medium, large, xlarge)");
   LXReaderStyleThemeStyleType theme = LXReaderStyleThemeStyleTypeLight;
-  if (auto it = args.options.find("--theme"); it != args.options.end()) {
-    if (it->second != "light" && it->second != "dark")
-      return qorFailure(kName, "unknown theme '" + it->second + "' (light, dark)");
-    theme = it->second == "dark" ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight;
-  }
+  if (auto it = args.options.find("--theme"); it != args.options.end() && !parseTheme(it->second, theme))
+    return qorFailure(kName, "unknown theme '" + it->second + "' (light, dark)");
   std::optional<ScopedDeviceProfile> profile;
   if (auto it = args.options.find("--device"); it != args.options.end()) {
     if (!DeviceProfile::named(it->second)) return qorFailure(kName, "unknown device profile '" + it->second + "'");

@@ -75,23 +75,6 @@ void registerReaderPages() {
                                                          placeholderPageClass<LXReaderCorruptedPageView>());
 }
 
-bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
-  static const std::pair<const char*, LXReaderStyleContentStyleType> kSizes[] = {
-      {"small", LXReaderStyleContentStyleTypeSmall},
-      {"medium", LXReaderStyleContentStyleTypeMedium},
-      {"large", LXReaderStyleContentStyleTypeLarge},
-      {"xlarge", LXReaderStyleContentStyleTypeExtraLarge}};
-  for (const auto& [name, value] : kSizes)
-    if (text == name) return type = value, true;
-  return false;
-}
-
-bool parseTheme(const std::string& text, LXReaderStyleThemeStyleType& type) {
-  if (text != "light" && text != "dark") return false;
-  type = text == "dark" ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight;
-  return true;
-}
-
 // The reader in its window, on the manual clock.
 class ReaderSession {
  public:
