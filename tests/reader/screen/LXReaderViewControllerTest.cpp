@@ -450,8 +450,20 @@ TEST_F(ReaderViewControllerTest, AStoredLocationInAMissingChapterIsNoPlace) {
   ReaderLogCapture log;
   EXPECT_EQ(controller->pageNumberForExternalLocation({9, 1, 0, 1, 0}), kAllOnes);
   EXPECT_TRUE(std::isnan(controller->progressForExternalLocation({9, 1, 0, 1, 0})));
-  EXPECT_FALSE(controller->readerTableOfContentsDidSelectExternalLocation({9, 1, 0, 1, 0}) &&
-               controller->readerView()->indexPathForCurrentPage() != indexPathForPage(0, 4));
+  // The table of contents sends an unresolvable entry to the last chapter's first page.
+  go(1, 1);
+  EXPECT_TRUE(controller->readerTableOfContentsDidSelectExternalLocation({9, 1, 0, 1, 0}));
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(), indexPathForPage(0, 4));
+  go(1, 1);
+  constexpr uint64_t kNSNotFound = static_cast<uint64_t>(INT64_MAX);
+  const LXReaderExternalLocation invalid{kNSNotFound, kNSNotFound, kNSNotFound, kNSNotFound, kNSNotFound};
+  EXPECT_EQ(controller->readerTableOfContentsPageNumberForExternalLocation(invalid), kAllOnes);
+  EXPECT_TRUE(controller->readerTableOfContentsDidSelectExternalLocation(invalid));
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(), indexPathForPage(0, 4));
+  uint64_t page = 9, chapter = 9;
+  EXPECT_TRUE(controller->readerTableOfContentsGetIndexOfCurrentPage(&page, &chapter));
+  EXPECT_EQ(chapter, 4u);
+  EXPECT_EQ(page, 0u);
 }
 
 TEST_F(ReaderViewControllerTest, VerticalScrollingNeverMovesThePage) {
