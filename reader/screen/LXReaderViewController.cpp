@@ -2,6 +2,7 @@
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -267,14 +268,21 @@ void LXReaderViewController::observeContext() {
     const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
     self.contextDidEncounterMalformedCacheForChapterAtIndex(chapter ? chapter->asUInt64() : LXReaderQorNotFound);
   });
-  on(LXReaderContextDidFailToRenderPageNotification, [](auto& self, auto& notification) {
-    const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
-    const Value* page = notification->userInfo().find(LXReaderContextPageIndexUserInfoKey);
-    const Value* identifier = notification->userInfo().find(LXReaderContextRenderingIdentifierUserInfoKey);
-    self.contextDidFailToRenderPageAtIndexPath(
-        indexPathForPage(page ? page->asUInt64() : 0, chapter ? chapter->asUInt64() : 0),
-        identifier && identifier->isString() ? identifier->string() : std::string());
-  });
+  // Posted on the rendering queue: the hook runs on main, as every other.
+  center.addObserver(
+      this,
+      [weak](const Ref<NSNotification>& notification) {
+        const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
+        const Value* page = notification->userInfo().find(LXReaderContextPageIndexUserInfoKey);
+        const Value* identifier = notification->userInfo().find(LXReaderContextRenderingIdentifierUserInfoKey);
+        const NSIndexPath indexPath = indexPathForPage(page ? page->asUInt64() : 0, chapter ? chapter->asUInt64() : 0);
+        const std::string renderingIdentifier = identifier && identifier->isString() ? identifier->string() : "";
+        DispatchQueue::main()->async([weak, indexPath, renderingIdentifier] {
+          if (Ref<LXReaderViewController> self = weak.lock())
+            self->contextDidFailToRenderPageAtIndexPath(indexPath, renderingIdentifier);
+        });
+      },
+      LXReaderContextDidFailToRenderPageNotification, sender);
 }
 
 void LXReaderViewController::stopObservingContext() {

@@ -57,8 +57,8 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
     LXReaderQorLogWarning("Failed to render page #%llu in chapter #%llu of publication \"%s\".",
                           static_cast<unsigned long long>(pageIndex), static_cast<unsigned long long>(chapterIndex),
                           publication_->publicationTitle().c_str());
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        LXReaderContextDidFailToRenderPageNotification, nullptr,
+    NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(
+        LXReaderContextDidFailToRenderPageNotification, this,
         Value::dictionary({{LXReaderContextChapterIndexUserInfoKey, Value(chapterIndex)},
                            {LXReaderContextPageIndexUserInfoKey, Value(pageIndex)},
                            {LXReaderContextRenderingIdentifierUserInfoKey, Value(identifier)}}));

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ReaderPageFixtures.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -138,6 +139,16 @@ class CountingController : public LXReaderViewController {
   void contextDidInvalidateDisplay() override {
     ++displayHooks;
     LXReaderViewController::contextDidInvalidateDisplay();
+  }
+
+ public:
+  std::vector<std::pair<NSIndexPath, std::string>> failedRenders;
+  bool failedOffMain = false;
+
+ protected:
+  void contextDidFailToRenderPageAtIndexPath(const NSIndexPath& indexPath, const std::string& identifier) override {
+    failedOffMain |= !isMainThread();
+    failedRenders.emplace_back(indexPath, identifier);
   }
 };
 
@@ -283,6 +294,21 @@ TEST_F(ReaderViewControllerTest, AFontSizeChangeKeepsThePagesFirstLine) {
   EXPECT_EQ(indexPathChapter(*now), 1u);
   EXPECT_EQ(indexPathPage(*now),
             context->indexOfPageForParagraphWithBlockID(before.blockID, before.relativeCharacterIndex, 1));
+}
+
+TEST_F(ReaderViewControllerTest, AFailedRenderReachesItsHookOnMain) {
+  open();
+  struct Drawable : LXReaderDrawable {
+    std::string renderingIdentifier() override { return "failing"; }
+    void renderPage(const Ref<VXPage>&, CGPoint, VXImageAttachmentManager*,
+                    LXReaderTextSelectionMnemonicProvider*) override {}
+  };
+  auto drawable = std::make_shared<Drawable>();
+  context->renderPage(99, 2, drawable);
+  ASSERT_TRUE(pumpMainUntil([&] { return !controller->failedRenders.empty(); }, 60));
+  EXPECT_EQ(controller->failedRenders[0].first, indexPathForPage(99, 2));
+  EXPECT_EQ(controller->failedRenders[0].second, "failing");
+  EXPECT_FALSE(controller->failedOffMain);
 }
 
 // --- Readiness and loading
