@@ -33,7 +33,9 @@ enum LXReaderDownloadReason : uint64_t {
 };
 
 // Where the reader's marks and saved position come from. Every method is
-// optional: the default body is what a data source without it means.
+// optional: the default body is what a data source without it means. The
+// underline, annotation and highlighted-annotation questions come on the
+// rendering queue, for several pages at once; the others on main.
 class LXReaderViewControllerDataSource {
  public:
   virtual ~LXReaderViewControllerDataSource() = default;

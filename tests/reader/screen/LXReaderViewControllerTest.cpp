@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "ReaderPageFixtures.h"
 #include "platform/dispatch/MainThread.h"
@@ -78,6 +79,8 @@ Ref<SamplePublication> samplePublication() {
 struct FakeDataSource : LXReaderViewControllerDataSource {
   std::optional<LXReaderExternalLocation> restore;
   int restoreAsked = 0;
+  // The marks are asked for on the rendering queue, several pages at once.
+  std::mutex mutex;
   std::vector<LXReaderExternalLocation> underlinesAsked;
   std::vector<std::optional<LXReaderExternalLocation>> underlines;
   std::vector<Ref<LXReaderAnnotation>> annotations;
@@ -88,11 +91,13 @@ struct FakeDataSource : LXReaderViewControllerDataSource {
   }
   std::vector<std::optional<LXReaderExternalLocation>> readerViewControllerExternalLocationsForUnderlines(
       LXReaderViewController&, const LXReaderExternalLocation& pageLocation) override {
+    std::lock_guard lock(mutex);
     underlinesAsked.push_back(pageLocation);
     return underlines;
   }
   std::vector<Ref<LXReaderAnnotation>> readerViewControllerAnnotationsAtExternalLocation(
       LXReaderViewController&, const LXReaderExternalLocation&) override {
+    std::lock_guard lock(mutex);
     return annotations;
   }
 };
@@ -636,14 +641,20 @@ TEST_F(ReaderViewControllerTest, AnEmptyUnderlineListIsCachedUntilReloadUnderlin
   LXReaderContentPageView* page = renderedPage(1, 1);
   ASSERT_TRUE(page);
   const LXReaderExternalLocation l = locationOf(1, 1);
-  auto asked = [&] { return std::count(dataSource->underlinesAsked.begin(), dataSource->underlinesAsked.end(), l); };
+  auto asked = [&] {
+    std::lock_guard lock(dataSource->mutex);
+    return std::count(dataSource->underlinesAsked.begin(), dataSource->underlinesAsked.end(), l);
+  };
   EXPECT_EQ(asked(), 1);
   EXPECT_EQ(controller->numberOfUnderlineSelectionsInReaderContentPageView(*page), 0u);
   page->redisplayTextSelections();
   pumpMainUntilIdle();
   EXPECT_EQ(asked(), 1);
   // The store now has an underline over the page's first paragraph.
-  dataSource->underlines = {LXReaderExternalLocation{1, l.blockID, 0, l.blockID, 20}};
+  {
+    std::lock_guard lock(dataSource->mutex);
+    dataSource->underlines = {LXReaderExternalLocation{1, l.blockID, 0, l.blockID, 20}};
+  }
   controller->reloadUnderlines();
   pumpMainUntilIdle();
   EXPECT_EQ(asked(), 2);
@@ -689,13 +700,18 @@ TEST_F(ReaderViewControllerTest, TwoAnnotationsEndingInOneParagraphShareABadge) 
   open();
   go(1, 1);
   const LXReaderExternalLocation l = locationOf(1, 1);
-  dataSource->annotations = {
-      LXReaderAnnotation::initWithAnnotationIdentifier("a", {1, l.blockID, 0, l.blockID, 5}),
-      LXReaderAnnotation::initWithAnnotationIdentifier("b", {1, l.blockID, 2, l.blockID, 9}),
-      LXReaderAnnotation::initWithAnnotationIdentifier("elsewhere", {1, l.blockID, 0, 987654, 1}),
-  };
   LXReaderContentPageView* page = renderedPage(1, 1);
   ASSERT_TRUE(page);
+  {
+    std::lock_guard lock(dataSource->mutex);
+    dataSource->annotations = {
+        LXReaderAnnotation::initWithAnnotationIdentifier("a", {1, l.blockID, 0, l.blockID, 5}),
+        LXReaderAnnotation::initWithAnnotationIdentifier("b", {1, l.blockID, 2, l.blockID, 9}),
+        LXReaderAnnotation::initWithAnnotationIdentifier("elsewhere", {1, l.blockID, 0, 987654, 1}),
+    };
+  }
+  controller->reloadAnnotations();
+  drainRendering();
   const std::vector<Ref<LXReaderAnnotation>> shown = controller->annotationsInReaderContentPageView(*page);
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0]->annotationIdentifier(), "a");
