@@ -106,8 +106,9 @@ class LXReaderViewControllerDelegate {
 // view while the context's data is not ready, the current page tracked as a
 // reader location ("externalLocation" is observable), marks (bookmarks,
 // underlines, annotation badges) asked of the data source and cached on each
-// typeset page, and an alert bar that offers updates. Main thread only. Made
-// with create(); the data source and delegate are held weakly.
+// typeset page, and an alert bar that offers updates. Main thread, but for
+// the marks its content pages ask for while they render. Made with create();
+// the data source and delegate are held weakly.
 class LXReaderViewController : public UIViewController,
                                public LXReaderContextProvider,
                                public LXReaderViewDataSource,
