@@ -266,17 +266,9 @@ int run(const QorArguments& args) {
   const fs::path book = fs::absolute(args[0]).lexically_normal();
   const std::string shots = args.options.at("--shots");
 
-  LXReaderStyleContentStyleType size = LXReaderStyleContentStyleTypeMedium;
-  if (auto it = args.options.find("--size"); it != args.options.end() && !parseSize(it->second, size))
-    return qorFailure(kName, "unknown size '" + it->second + "' (small, medium, large, xlarge)");
-  LXReaderStyleThemeStyleType theme = LXReaderStyleThemeStyleTypeLight;
-  if (auto it = args.options.find("--theme"); it != args.options.end() && !parseTheme(it->second, theme))
-    return qorFailure(kName, "unknown theme '" + it->second + "' (light, dark)");
-  std::optional<ScopedDeviceProfile> profile;
-  if (auto it = args.options.find("--device"); it != args.options.end()) {
-    if (!DeviceProfile::named(it->second)) return qorFailure(kName, "unknown device profile '" + it->second + "'");
-    profile.emplace(it->second);
-  }
+  ReaderBookOptions options;
+  if (std::string error = readReaderBookOptions(args.options, options); !error.empty())
+    return qorFailure(kName, error);
   std::ifstream script;
   if (auto it = args.options.find("--script"); it != args.options.end()) {
     script.open(it->second);
@@ -289,8 +281,8 @@ int run(const QorArguments& args) {
   std::error_code error;
   fs::create_directories(shots, error);
   if (error) return qorFailure(kName, "cannot make " + shots + ": " + error.message());
-  context->setContentStyleType(size);
-  context->setThemeStyleType(theme);
+  context->setContentStyleType(options.size);
+  context->setThemeStyleType(options.theme);
 
   ZKKitInstall();
   registerReaderPages();
