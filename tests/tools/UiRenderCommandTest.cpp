@@ -7,28 +7,10 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/graphics/CGImage.h"
+#include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-// Goldens are reviewed by eye; QOR_UPDATE_GOLDENS=1 writes the new renderings over them.
-bool updatingGoldens() {
-  const char* flag = std::getenv("QOR_UPDATE_GOLDENS");
-  return flag && std::string(flag) == "1";
-}
-
-// The largest difference of any channel of any pixel; -1 when the sizes differ.
-int largestDifference(const CGImage& a, const CGImage& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return -1;
-  int largest = 0;
-  for (size_t i = 0; i < a.pixels().size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      int d = std::abs(int((a.pixels()[i] >> shift) & 0xff) - int((b.pixels()[i] >> shift) & 0xff));
-      largest = std::max(largest, d);
-    }
-  }
-  return largest;
-}
 
 // Renders one demo in a fresh app home and compares it with its golden, named
 // after the demo, its variant and the device.
@@ -41,15 +23,7 @@ void expectMatchesGolden(const std::string& demo, const std::string& profile, co
                                     dir.file(name) + " --device " + profile + options,
                                 &output, true);
   ASSERT_EQ(status, 0) << name << ": " << output;
-  Data rendered = Data::contentsOfFile(dir.file(name));
-  if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
-  Ref<CGImage> image = CGImage::createWithData(rendered);
-  Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
-  ASSERT_TRUE(image) << name;
-  ASSERT_TRUE(golden) << name;
-  const int difference = largestDifference(*image, *golden);
-  EXPECT_GE(difference, 0) << name << ": size " << image->width() << "x" << image->height();
-  EXPECT_LE(difference, 8) << name;
+  expectPictureMatchesGolden(dir.file(name), "ui-render/" + name);
 }
 
 TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {

@@ -96,3 +96,32 @@ Ref<LXReaderContext> openCountedReaderBook(const std::filesystem::path& book, st
   }
   return context;
 }
+
+bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
+  static const std::pair<const char*, LXReaderStyleContentStyleType> kSizes[] = {
+      {"small", LXReaderStyleContentStyleTypeSmall},
+      {"medium", LXReaderStyleContentStyleTypeMedium},
+      {"large", LXReaderStyleContentStyleTypeLarge},
+      {"xlarge", LXReaderStyleContentStyleTypeExtraLarge}};
+  for (const auto& [name, value] : kSizes)
+    if (text == name) return type = value, true;
+  return false;
+}
+
+bool parseTheme(const std::string& text, LXReaderStyleThemeStyleType& type) {
+  if (text != "light" && text != "dark") return false;
+  type = text == "dark" ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight;
+  return true;
+}
+
+std::string readReaderBookOptions(const std::map<std::string, std::string>& options, ReaderBookOptions& out) {
+  if (auto it = options.find("--size"); it != options.end() && !parseSize(it->second, out.size))
+    return "unknown size '" + it->second + "' (small, medium, large, xlarge)";
+  if (auto it = options.find("--theme"); it != options.end() && !parseTheme(it->second, out.theme))
+    return "unknown theme '" + it->second + "' (light, dark)";
+  if (auto it = options.find("--device"); it != options.end()) {
+    if (!DeviceProfile::named(it->second)) return "unknown device profile '" + it->second + "'";
+    out.profile.emplace(it->second);
+  }
+  return "";
+}

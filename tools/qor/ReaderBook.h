@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <string>
 
+#include <map>
+#include <optional>
+
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Value.h"
 #include "reader/core/context/LXReaderContext.h"
 
@@ -26,3 +30,19 @@ Ref<LXReaderContext> openCountedSampleBook(std::string& failure);
 Ref<LXReaderContext> openCountedReaderBook(const std::filesystem::path& book, std::string& failure);
 // Where the bundled sample book lies.
 std::filesystem::path sampleBookPath();
+
+
+// The reader's option words: "small", "medium", "large", "xlarge"; "light",
+// "dark". False, leaving the type alone, for any other text.
+bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type);
+bool parseTheme(const std::string& text, LXReaderStyleThemeStyleType& type);
+
+// The options of the commands that read a book: --size, --theme and --device
+// (the profile stays in force while the options live).
+struct ReaderBookOptions {
+  LXReaderStyleContentStyleType size = LXReaderStyleContentStyleTypeMedium;
+  LXReaderStyleThemeStyleType theme = LXReaderStyleThemeStyleTypeLight;
+  std::optional<ScopedDeviceProfile> profile;
+};
+// An error text for a word or profile it does not know, or "".
+std::string readReaderBookOptions(const std::map<std::string, std::string>& options, ReaderBookOptions& out);

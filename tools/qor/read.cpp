@@ -69,17 +69,6 @@ class PictureDrawable : public LXReaderDrawable {
   std::atomic<bool> written_{false};
 };
 
-bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
-  static const std::pair<const char*, LXReaderStyleContentStyleType> kSizes[] = {
-      {"small", LXReaderStyleContentStyleTypeSmall},
-      {"medium", LXReaderStyleContentStyleTypeMedium},
-      {"large", LXReaderStyleContentStyleTypeLarge},
-      {"xlarge", LXReaderStyleContentStyleTypeExtraLarge}};
-  for (const auto& [name, value] : kSizes)
-    if (text == name) return type = value, true;
-  return false;
-}
-
 int run(const QorArguments& args);
 
 const QorCommand& command() {
@@ -96,20 +85,9 @@ int run(const QorArguments& args) {
   const fs::path book = fs::absolute(args[0]).lexically_normal();
   const std::string out = args[1];
 
-  LXReaderStyleContentStyleType size = LXReaderStyleContentStyleTypeMedium;
-  if (auto it = args.options.find("--size"); it != args.options.end() && !parseSize(it->second, size))
-    return qorFailure(kName, "unknown size '" + it->second + "' (small, medium, large, xlarge)");
-  LXReaderStyleThemeStyleType theme = LXReaderStyleThemeStyleTypeLight;
-  if (auto it = args.options.find("--theme"); it != args.options.end()) {
-    if (it->second != "light" && it->second != "dark")
-      return qorFailure(kName, "unknown theme '" + it->second + "' (light, dark)");
-    theme = it->second == "dark" ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight;
-  }
-  std::optional<ScopedDeviceProfile> profile;
-  if (auto it = args.options.find("--device"); it != args.options.end()) {
-    if (!DeviceProfile::named(it->second)) return qorFailure(kName, "unknown device profile '" + it->second + "'");
-    profile.emplace(it->second);
-  }
+  ReaderBookOptions options;
+  if (std::string error = readReaderBookOptions(args.options, options); !error.empty())
+    return qorFailure(kName, error);
 
   std::string failure;
   Ref<LXReaderContext> context = openReaderBook(book, failure);
@@ -119,8 +97,8 @@ int run(const QorArguments& args) {
   if (error) return qorFailure(kName, "cannot make " + out + ": " + error.message());
 
   const auto started = std::chrono::steady_clock::now();
-  context->setContentStyleType(size);
-  context->setThemeStyleType(theme);
+  context->setContentStyleType(options.size);
+  context->setThemeStyleType(options.theme);
 
   // What is ready before the pass was not built by it.
   const uint64_t chapters = context->numberOfChapters();

@@ -39,7 +39,12 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
     if (drawable) DispatchQueue::main()->async([drawable = std::move(drawable)] {});
     return nullptr;
   };
-  if (!current()) return;
+  {
+    Ref<LXReaderDrawable> probe = current();
+    if (!probe) return;
+    // Main may have dropped the view meanwhile: its last reference must not go here.
+    DispatchQueue::main()->async([probe = std::move(probe)] {});
+  }
   // Held for the whole job, so the cache keeps its chapter while it draws.
   ChapterHold hold;
   Ref<_LXVXLayoutEngine> engine = _layoutEngineForChapterAtIndex(chapterIndex, hold);
@@ -52,8 +57,8 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
     LXReaderQorLogWarning("Failed to render page #%llu in chapter #%llu of publication \"%s\".",
                           static_cast<unsigned long long>(pageIndex), static_cast<unsigned long long>(chapterIndex),
                           publication_->publicationTitle().c_str());
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        LXReaderContextDidFailToRenderPageNotification, nullptr,
+    NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(
+        LXReaderContextDidFailToRenderPageNotification, this,
         Value::dictionary({{LXReaderContextChapterIndexUserInfoKey, Value(chapterIndex)},
                            {LXReaderContextPageIndexUserInfoKey, Value(pageIndex)},
                            {LXReaderContextRenderingIdentifierUserInfoKey, Value(identifier)}}));

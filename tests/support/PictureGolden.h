@@ -1,0 +1,44 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/Data.h"
+#include "platform/graphics/CGImage.h"
+#include "tests/support/TempDir.h"
+
+// Screen pictures against committed goldens, reviewed by eye;
+// QOR_UPDATE_GOLDENS=1 writes the new pictures over them first.
+inline bool updatingGoldens() {
+  const char* flag = std::getenv("QOR_UPDATE_GOLDENS");
+  return flag && std::string(flag) == "1";
+}
+
+// The largest difference of any channel of any pixel; -1 when the sizes differ.
+inline int largestDifference(const CGImage& a, const CGImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  int largest = 0;
+  for (size_t i = 0; i < a.pixels().size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      int d = std::abs(int((a.pixels()[i] >> shift) & 0xff) - int((b.pixels()[i] >> shift) & 0xff));
+      largest = std::max(largest, d);
+    }
+  }
+  return largest;
+}
+
+// The PNG at `path` against the fixture `golden` (a path under tests/fixtures/).
+inline void expectPictureMatchesGolden(const std::string& path, const std::string& golden, int tolerance = 8) {
+  Data rendered = Data::contentsOfFile(path);
+  if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath(golden)));
+  Ref<CGImage> image = CGImage::createWithData(rendered);
+  Ref<CGImage> expected = CGImage::createWithData(Data::contentsOfFile(fixturePath(golden)));
+  ASSERT_TRUE(image) << path;
+  ASSERT_TRUE(expected) << golden;
+  const int difference = largestDifference(*image, *expected);
+  EXPECT_GE(difference, 0) << golden << ": size " << image->width() << "x" << image->height();
+  EXPECT_LE(difference, tolerance) << golden;
+}

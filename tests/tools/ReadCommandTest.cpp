@@ -1,0 +1,100 @@
+// `qor read`: the sample book in the reader screen, page by page or by script.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReadRun {
+  int status = -1;
+  std::string out;
+};
+
+ReadRun readSample(const TempDir& dir, const std::string& options) {
+  ReadRun run;
+  run.status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " read " + sourceDir() +
+                              "/resources/sample/book --shots " + dir.file("shots") + " " + options + " 2>&1",
+                          &run.out, true);
+  return run;
+}
+
+std::set<std::string> picturesIn(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(ReadCommand, TurnsEveryPageOfTheSampleAndMatchesTheGoldens) {
+  // The larger screen holds the first chapter in three pages and the third in one.
+  const std::set<std::string> phone = {"c00-p000.png", "c01-p000.png", "c01-p001.png", "c01-p002.png", "c01-p003.png",
+                                       "c02-p000.png", "c02-p001.png", "c03-p000.png", "c03-p001.png", "c04-p000.png"};
+  const std::set<std::string> tablet = {"c00-p000.png", "c01-p000.png", "c01-p001.png", "c01-p002.png",
+                                        "c02-p000.png", "c02-p001.png", "c03-p000.png", "c04-p000.png"};
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    TempDir dir;
+    const ReadRun run = readSample(dir, std::string("--device ") + profile);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(picturesIn(dir.file("shots")), std::string(profile) == "ipad" ? tablet : phone) << profile;
+    // One line per picture: where the reader is.
+    EXPECT_NE(run.out.find("c01-p000 chapter 1 page 0 location {\"chapterIndex\":1,\"blockID\":101,"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("c04-p000 chapter 4 page 0 location {\"chapterIndex\":4,\"blockID\":0,"), std::string::npos);
+    EXPECT_NE(run.out.find("progress 1.0000"), std::string::npos);
+    expectPictureMatchesGolden(dir.file("shots/c01-p000.png"), std::string("read/c01-p000-") + profile + ".png");
+  }
+}
+
+TEST(ReadCommand, RunsAScript) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "# the second chapter, in the dark, then larger\n"
+                                       "goto 2 1\n"
+                                       "shot second\n"
+                                       "theme dark\n"
+                                       "size xlarge\n"
+                                       "shot dark\n"
+                                       "tap 360 300\n"
+                                       "wait 0.5\n"
+                                       "shot turned\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(dir.file("shots")), (std::set<std::string>{"second.png", "dark.png", "turned.png"}));
+  EXPECT_NE(run.out.find("second chapter 2 page 1 "), std::string::npos) << run.out;
+  // The larger type keeps the reader on the text it read.
+  EXPECT_NE(run.out.find("dark chapter 2 "), std::string::npos) << run.out;
+}
+
+TEST(ReadCommand, RefusesBadScriptsAndArguments) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an unknown verb", "fly 1 2\n", "line 1: unknown verb 'fly'"},
+      {"a page past the chapter", "goto 1 99\n", "line 1: no page 99 in chapter 1"},
+      {"a shot out of the directory", "shot ../escape\n", "line 1: shot NAME"},
+      {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::ofstream(dir.file("script")) << c.script;
+    const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
+  }
+  TempDir dir;
+  EXPECT_EQ(runCommand(qorExecutable() + " read " + sourceDir() + "/resources/sample/book 2>&1", nullptr, true), 2);
+  EXPECT_EQ(readSample(dir, "--device toaster").status, 1);
+}
+
+}  // namespace
