@@ -74,6 +74,14 @@ TEST(UiRenderCommand, ReaderSpecialPagesMatchTheirGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ReaderLoadingAndSettingsMatchTheirGoldens) {
+  for (const char* demo : {"reader-loading", "reader-loading-failed", "reader-settings", "reader-settings-fixed-theme"}) {
+    expectMatchesGolden(demo, "iphone-4.7");
+    expectMatchesGolden(demo, "ipad");
+    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
+  }
+}
+
 TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
   for (const char* demo : {"reader-selection-menu", "reader-footnote"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);

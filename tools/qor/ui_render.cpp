@@ -22,6 +22,7 @@
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/ReaderChromeDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
@@ -473,7 +474,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, web-page";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, web-page";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -515,6 +516,8 @@ int run(const QorArguments& args) {
     window = args[0] == "reader-footnote" ? readerFootnoteDemo(error) : readerSelectionMenuDemo(error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
+  else if (args[0].starts_with("reader-loading") || args[0].starts_with("reader-settings"))
+    window = readerChromeDemo(args[0], themeIsDark, keepAlive);
   else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);
   else if (args[0] == "web-page") {
     std::string error;
