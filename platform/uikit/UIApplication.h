@@ -49,6 +49,9 @@ class UIApplication : public UIResponder {
   bool isStatusBarHidden() const { return statusBarHidden_; }
   void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
   UIStatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  // Whether the device stays awake without touches (it never sleeps here; screens keep the setting).
+  bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
   void setStatusBarStyle(UIStatusBarStyle style) { statusBarStyle_ = style; }
 
   // Calls `action` with the target, or with no target with the first
@@ -102,6 +105,7 @@ class UIApplication : public UIResponder {
   uint64_t showCount_ = 0;
   UIApplicationState state_ = UIApplicationState::Inactive;
   bool statusBarHidden_ = false;
+  bool idleTimerDisabled_ = false;
   bool inCallStatusBarShown_ = false;
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
 };

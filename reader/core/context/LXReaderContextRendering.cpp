@@ -39,7 +39,12 @@ void LXReaderContext::renderJob(uint64_t pageIndex, uint64_t chapterIndex, const
     if (drawable) DispatchQueue::main()->async([drawable = std::move(drawable)] {});
     return nullptr;
   };
-  if (!current()) return;
+  {
+    Ref<LXReaderDrawable> probe = current();
+    if (!probe) return;
+    // Main may have dropped the view meanwhile: its last reference must not go here.
+    DispatchQueue::main()->async([probe = std::move(probe)] {});
+  }
   // Held for the whole job, so the cache keeps its chapter while it draws.
   ChapterHold hold;
   Ref<_LXVXLayoutEngine> engine = _layoutEngineForChapterAtIndex(chapterIndex, hold);

@@ -1,0 +1,255 @@
+#include "reader/screen/LXReaderScreenNeighbours.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "foundation/ZKFatal.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/uikit/UIFont.h"
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;
+  LXReaderScreenNeighbours::ControlCenterFactory controlCenter;
+  LXReaderScreenNeighbours::LoadingViewFactory loadingView;
+  std::map<LXReaderPlaceholderPageKind, LXReaderPlaceholderPageClass> placeholderPages;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+Ref<UILabel> makeStandInLabel() {
+  Ref<UILabel> label = UILabel::create();
+  label->setNumberOfLines(0);
+  label->setTextAlignment(NSTextAlignmentCenter);
+  label->setFont(UIFont::systemFontOfSize(17));
+  return label;
+}
+
+Ref<UIColor> foregroundForStyle(uint64_t style) {
+  return style == 1 ? UIColor::colorWithRed(0.8, 0.8, 0.8, 1) : UIColor::colorWithRed(0.2, 0.2, 0.2, 1);
+}
+
+Ref<UIColor> backgroundForStyle(uint64_t style) {
+  return style == 1 ? UIColor::colorWithRed(0.12, 0.12, 0.13, 1) : UIColor::colorWithRed(0.97, 0.97, 0.96, 1);
+}
+
+std::string percent(double fraction) {
+  return std::to_string(static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100 + 0.5))) + "%";
+}
+
+}  // namespace
+
+const char* LXReaderPlaceholderPageKindName(LXReaderPlaceholderPageKind kind) {
+  switch (kind) {
+    case LXReaderPlaceholderPageKind::PublicationBeginning: return "Beginning";
+    case LXReaderPlaceholderPageKind::PublicationEnding: return "Ending";
+    case LXReaderPlaceholderPageKind::GiftMessage: return "Gift message";
+    case LXReaderPlaceholderPageKind::NotPurchased: return "Not purchased";
+    case LXReaderPlaceholderPageKind::Corrupted: return "Corrupted";
+  }
+  return "Placeholder";
+}
+
+namespace LXReaderScreenNeighbours {
+
+void registerControlCenterClass(ControlCenterFactory factory) {
+  std::lock_guard lock(registry().mutex);
+  registry().controlCenter = std::move(factory);
+}
+
+void registerProgressivelyLoadingViewClass(LoadingViewFactory factory) {
+  std::lock_guard lock(registry().mutex);
+  registry().loadingView = std::move(factory);
+}
+
+void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass) {
+  std::lock_guard lock(registry().mutex);
+  registry().placeholderPages[kind] = std::move(pageClass);
+}
+
+void reset() {
+  std::lock_guard lock(registry().mutex);
+  registry().controlCenter = nullptr;
+  registry().loadingView = nullptr;
+  registry().placeholderPages.clear();
+}
+
+Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame) {
+  ControlCenterFactory factory;
+  {
+    std::lock_guard lock(registry().mutex);
+    factory = registry().controlCenter;
+  }
+  if (factory) return factory(frame);
+  return std::make_shared<LXReaderStandInControlCenter>(frame);
+}
+
+Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRect frame) {
+  LoadingViewFactory factory;
+  {
+    std::lock_guard lock(registry().mutex);
+    factory = registry().loadingView;
+  }
+  if (factory) return factory(frame);
+  return std::make_shared<LXReaderStandInLoadingView>(frame);
+}
+
+namespace {
+LXReaderPlaceholderPageClass placeholderPageClass(LXReaderPlaceholderPageKind kind) {
+  std::lock_guard lock(registry().mutex);
+  auto it = registry().placeholderPages.find(kind);
+  return it == registry().placeholderPages.end() ? LXReaderPlaceholderPageClass{} : it->second;
+}
+}  // namespace
+
+Ref<LXReaderPageView> makePlaceholderPage(LXReaderPlaceholderPageKind kind) {
+  LXReaderPlaceholderPageClass pageClass = placeholderPageClass(kind);
+  if (pageClass.make) return pageClass.make();
+  return std::make_shared<LXReaderStandInPlaceholderPageView>(kind);
+}
+
+void bindPlaceholderPage(LXReaderPlaceholderPageKind kind, LXReaderPageView& page, uint64_t themeStyleType,
+                         const Ref<LXReaderQorChapter>& chapter, const Ref<LXReaderContextProvider>& viewController) {
+  if (auto* standIn = dynamic_cast<LXReaderStandInPlaceholderPageView*>(&page)) {
+    standIn->bind(themeStyleType, chapter, viewController);
+    return;
+  }
+  LXReaderPlaceholderPageClass pageClass = placeholderPageClass(kind);
+  if (pageClass.bind) pageClass.bind(page, themeStyleType, chapter, viewController);
+}
+
+}  // namespace LXReaderScreenNeighbours
+
+// --- Control center stand-in.
+
+LXReaderStandInControlCenter::LXReaderStandInControlCenter(CGRect frame)
+    : LXReaderControlCenterInterface(frame), label_(makeStandInLabel()) {
+  // The label learns its text before it has a superview: nothing owns this view yet.
+  update();
+  addSubview(label_);
+}
+
+void LXReaderStandInControlCenter::setStyle(uint64_t style) {
+  style_ = style;
+  update();
+}
+
+void LXReaderStandInControlCenter::setTitle(const std::string& title) {
+  title_ = title;
+  update();
+}
+
+void LXReaderStandInControlCenter::setPurchaseStatus(uint64_t status) {
+  if (status > 2) ZKFatal("Unrecognized purchase status %llu.", static_cast<unsigned long long>(status));
+  purchaseStatus_ = status;
+  update();
+}
+
+void LXReaderStandInControlCenter::setProgress(float progress) {
+  progress_ = progress;
+  update();
+}
+
+CGRect LXReaderStandInControlCenter::settingsButtonFrame() {
+  const CGRect b = bounds();
+  return CGRect{{b.size.width - 60, b.size.height - 50}, {44, 44}};
+}
+
+void LXReaderStandInControlCenter::update() {
+  label_->setTextColor(foregroundForStyle(style_));
+  setBackgroundColor(UIColor::colorWithWhite(style_ == 1 ? 0 : 1, 0.85));
+  label_->setText(title_ + "\n" + percent(progress_));
+  setNeedsLayout();
+}
+
+void LXReaderStandInControlCenter::layoutSubviews() {
+  const CGRect b = bounds();
+  label_->setFrame(CGRect{{16, b.size.height - 80}, {std::max(0.0, b.size.width - 32), 60}});
+}
+
+// --- Loading view stand-in.
+
+LXReaderStandInLoadingView::LXReaderStandInLoadingView(CGRect frame)
+    : LXReaderProgressivelyLoadingViewInterface(frame), label_(makeStandInLabel()) {
+  // The label learns its text before it has a superview: nothing owns this view yet.
+  update();
+  addSubview(label_);
+}
+
+LXReaderStandInLoadingView::~LXReaderStandInLoadingView() {
+  if (progress_) progress_->removeObserver(this, "fractionCompleted");
+}
+
+void LXReaderStandInLoadingView::setStyle(uint64_t style) {
+  style_ = style;
+  update();
+}
+
+void LXReaderStandInLoadingView::setProgress(const Ref<NSProgress>& progress) {
+  if (progress_ == progress) return;
+  if (progress_) progress_->removeObserver(this, "fractionCompleted");
+  progress_ = progress;
+  if (progress_) progress_->addObserver(this, "fractionCompleted", 0, nullptr);
+  update();
+}
+
+void LXReaderStandInLoadingView::setBuildingCache(bool buildingCache, bool /*animated*/) {
+  buildingCache_ = buildingCache;
+  update();
+}
+
+std::string LXReaderStandInLoadingView::text() const {
+  if (buildingCache_) return "Typesetting";
+  if (!progress_ || progress_->isIndeterminate()) return "Loading";
+  return "Loading " + percent(progress_->fractionCompleted());
+}
+
+void LXReaderStandInLoadingView::observeValueForKeyPath(const std::string&, NSObject*, const NSKeyValueChangeRecord&,
+                                                        void*) {
+  Weak<LXReaderStandInLoadingView> weak = weakSelfAs<LXReaderStandInLoadingView>();
+  auto changed = [weak] {
+    Ref<LXReaderStandInLoadingView> self = weak.lock();
+    if (!self) return;
+    self->update();
+    Ref<LXReaderProgressivelyLoadingViewDelegate> delegate = self->delegate();
+    if (delegate && self->progress_ && self->progress_->isFinished())
+      delegate->readerProgressivelyLoadingViewDidFinish(*self);
+  };
+  if (isMainThread()) changed();
+  else DispatchQueue::main()->async(changed);
+}
+
+void LXReaderStandInLoadingView::update() {
+  setBackgroundColor(backgroundForStyle(style_));
+  label_->setTextColor(foregroundForStyle(style_));
+  label_->setText(text());
+  setNeedsLayout();
+}
+
+void LXReaderStandInLoadingView::layoutSubviews() { label_->setFrame(CGRectInset(bounds(), 24, 24)); }
+
+// --- Placeholder page stand-in.
+
+LXReaderStandInPlaceholderPageView::LXReaderStandInPlaceholderPageView(LXReaderPlaceholderPageKind kind)
+    : LXReaderPageView(std::string()), kind_(kind), label_(makeStandInLabel()) {
+  label_->setText(LXReaderPlaceholderPageKindName(kind));
+  addSubview(label_);
+}
+
+void LXReaderStandInPlaceholderPageView::bind(uint64_t themeStyleType, const Ref<LXReaderQorChapter>& chapter,
+                                              const Ref<LXReaderContextProvider>& viewController) {
+  chapter_ = chapter;
+  viewController_ = viewController;
+  setBackgroundColor(backgroundForStyle(themeStyleType));
+  label_->setTextColor(foregroundForStyle(themeStyleType));
+  label_->setText(std::string(LXReaderPlaceholderPageKindName(kind_)) + "\n" +
+                  (chapter ? chapter->description() : std::string("no chapter")));
+}
+
+void LXReaderStandInPlaceholderPageView::layoutSubviews() { label_->setFrame(CGRectInset(bounds(), 24, 24)); }

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/foundation/NSProgress.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIView.h"
+#include "reader/core/context/LXReaderQorPublication.h"
+#include "reader/screen/LXReaderContextProvider.h"
+#include "reader/screen/LXReaderPageView.h"
+
+// The overlays and pages the reader screen shows come from the libraries that
+// link after it (special pages and chrome, navigation). The screen talks to
+// them through the interfaces below; those libraries register their classes
+// here when the program starts, and until they do, plain stand-ins keep the
+// state the screen sets and draw it as a label.
+
+class LXReaderControlCenterInterface;
+class LXReaderProgressivelyLoadingViewInterface;
+
+// What the reader's overlay tells the screen. Every method optional.
+class LXReaderControlCenterDelegate {
+ public:
+  virtual ~LXReaderControlCenterDelegate() = default;
+};
+
+// The reader's overlay: title, purchase state, progress knob and toolbar.
+class LXReaderControlCenterInterface : public UIView {
+ public:
+  using UIView::UIView;
+  virtual void setDelegate(const Ref<LXReaderControlCenterDelegate>& delegate) = 0;
+  // A theme style type (0 Light, 1 Dark).
+  virtual void setStyle(uint64_t style) = 0;
+  virtual void setTitle(const std::string& title) = 0;
+  // 0 nothing, 1 "Purchased", 2 the purchase button; another value stops the process.
+  virtual void setPurchaseStatus(uint64_t status) = 0;
+  virtual float progress() const = 0;
+  // Moves the knob without animation.
+  virtual void setProgress(float progress) = 0;
+  // The table-of-contents entry under a knob moving by entry, else all ones.
+  virtual uint64_t indexForCurrentChapter() const = 0;
+  virtual bool isToolbarEnabled() const = 0;
+  virtual void setToolbarEnabled(bool enabled) = 0;
+  virtual CGRect settingsButtonFrame() = 0;
+};
+
+// What the loading overlay tells the screen. Every method optional.
+class LXReaderProgressivelyLoadingViewDelegate {
+ public:
+  virtual ~LXReaderProgressivelyLoadingViewDelegate() = default;
+  // The progress it shows has finished.
+  virtual void readerProgressivelyLoadingViewDidFinish(LXReaderProgressivelyLoadingViewInterface&) {}
+  virtual void readerProgressivelyLoadingViewDidFail(LXReaderProgressivelyLoadingViewInterface&) {}
+  virtual void readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(LXReaderProgressivelyLoadingViewInterface&,
+                                                                         CGPoint /*point*/) {}
+  virtual void readerProgressivelyLoadingViewDidClickReattemptButton(LXReaderProgressivelyLoadingViewInterface&) {}
+};
+
+// The overlay that covers the pages while a download runs or page counts build.
+class LXReaderProgressivelyLoadingViewInterface : public UIView {
+ public:
+  using UIView::UIView;
+  virtual void setDelegate(const Ref<LXReaderProgressivelyLoadingViewDelegate>& delegate) = 0;
+  virtual void setStyle(uint64_t style) = 0;
+  virtual Ref<NSProgress> progress() const = 0;
+  virtual void setProgress(const Ref<NSProgress>& progress) = 0;
+  virtual bool isBuildingCache() const = 0;
+  // The typesetting phase after a download.
+  virtual void setBuildingCache(bool buildingCache, bool animated) = 0;
+};
+
+// The kinds of pages shown in place of typeset ones.
+enum class LXReaderPlaceholderPageKind {
+  PublicationBeginning,
+  PublicationEnding,
+  GiftMessage,
+  NotPurchased,
+  Corrupted,
+};
+const char* LXReaderPlaceholderPageKindName(LXReaderPlaceholderPageKind kind);
+
+// How a registered placeholder page is made (new for every request, never
+// reused) and bound: theme style, chapter, then the screen whose context it shows.
+struct LXReaderPlaceholderPageClass {
+  std::function<Ref<LXReaderPageView>()> make;
+  std::function<void(LXReaderPageView& page, uint64_t themeStyleType, const Ref<LXReaderQorChapter>& chapter,
+                     const Ref<LXReaderContextProvider>& viewController)>
+      bind;
+};
+
+namespace LXReaderScreenNeighbours {
+
+using ControlCenterFactory = std::function<Ref<LXReaderControlCenterInterface>(CGRect frame)>;
+using LoadingViewFactory = std::function<Ref<LXReaderProgressivelyLoadingViewInterface>(CGRect frame)>;
+
+void registerControlCenterClass(ControlCenterFactory factory);
+void registerProgressivelyLoadingViewClass(LoadingViewFactory factory);
+void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass);
+// Puts the stand-ins back (tests).
+void reset();
+
+Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame);
+Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRect frame);
+Ref<LXReaderPageView> makePlaceholderPage(LXReaderPlaceholderPageKind kind);
+void bindPlaceholderPage(LXReaderPlaceholderPageKind kind, LXReaderPageView& page, uint64_t themeStyleType,
+                         const Ref<LXReaderQorChapter>& chapter, const Ref<LXReaderContextProvider>& viewController);
+
+}  // namespace LXReaderScreenNeighbours
+
+// --- The stand-ins, public so that tests can read the state they keep.
+
+class LXReaderStandInControlCenter : public LXReaderControlCenterInterface {
+ public:
+  explicit LXReaderStandInControlCenter(CGRect frame);
+  void setDelegate(const Ref<LXReaderControlCenterDelegate>& delegate) override { delegate_ = delegate; }
+  uint64_t style() const { return style_; }
+  void setStyle(uint64_t style) override;
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title) override;
+  uint64_t purchaseStatus() const { return purchaseStatus_; }
+  void setPurchaseStatus(uint64_t status) override;
+  float progress() const override { return progress_; }
+  void setProgress(float progress) override;
+  uint64_t indexForCurrentChapter() const override { return LXReaderQorNotFound; }
+  bool isToolbarEnabled() const override { return toolbarEnabled_; }
+  void setToolbarEnabled(bool enabled) override { toolbarEnabled_ = enabled; }
+  CGRect settingsButtonFrame() override;
+  const Ref<UILabel>& label() const { return label_; }
+  void layoutSubviews() override;
+  std::string className() const override { return "LXReaderStandInControlCenter"; }
+
+ private:
+  void update();
+  Weak<LXReaderControlCenterDelegate> delegate_;
+  Ref<UILabel> label_;
+  uint64_t style_ = 0;
+  std::string title_;
+  uint64_t purchaseStatus_ = 0;
+  float progress_ = 0;
+  bool toolbarEnabled_ = true;
+};
+
+class LXReaderStandInLoadingView : public LXReaderProgressivelyLoadingViewInterface {
+ public:
+  explicit LXReaderStandInLoadingView(CGRect frame);
+  ~LXReaderStandInLoadingView() override;
+  void setDelegate(const Ref<LXReaderProgressivelyLoadingViewDelegate>& delegate) override { delegate_ = delegate; }
+  Ref<LXReaderProgressivelyLoadingViewDelegate> delegate() const { return delegate_.lock(); }
+  uint64_t style() const { return style_; }
+  void setStyle(uint64_t style) override;
+  Ref<NSProgress> progress() const override { return progress_; }
+  void setProgress(const Ref<NSProgress>& progress) override;
+  bool isBuildingCache() const override { return buildingCache_; }
+  void setBuildingCache(bool buildingCache, bool animated) override;
+  // "Loading 40%", "Loading" for an indeterminate progress, "Typesetting" while building.
+  std::string text() const;
+  const Ref<UILabel>& label() const { return label_; }
+  void layoutSubviews() override;
+  std::string className() const override { return "LXReaderStandInLoadingView"; }
+  void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSKeyValueChangeRecord& change,
+                              void* context) override;
+
+ private:
+  void update();
+  Weak<LXReaderProgressivelyLoadingViewDelegate> delegate_;
+  Ref<UILabel> label_;
+  Ref<NSProgress> progress_;
+  uint64_t style_ = 0;
+  bool buildingCache_ = false;
+};
+
+class LXReaderStandInPlaceholderPageView : public LXReaderPageView {
+ public:
+  explicit LXReaderStandInPlaceholderPageView(LXReaderPlaceholderPageKind kind);
+  LXReaderPlaceholderPageKind kind() const { return kind_; }
+  void bind(uint64_t themeStyleType, const Ref<LXReaderQorChapter>& chapter,
+            const Ref<LXReaderContextProvider>& viewController);
+  const Ref<LXReaderQorChapter>& chapter() const { return chapter_; }
+  Ref<LXReaderContextProvider> viewController() const { return viewController_.lock(); }
+  const Ref<UILabel>& label() const { return label_; }
+  void layoutSubviews() override;
+  std::string className() const override { return "LXReaderStandInPlaceholderPageView"; }
+
+ private:
+  LXReaderPlaceholderPageKind kind_;
+  Ref<UILabel> label_;
+  Ref<LXReaderQorChapter> chapter_;
+  Weak<LXReaderContextProvider> viewController_;
+};

@@ -1,0 +1,334 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/dispatch/NSTimer.h"
+#include "platform/foundation/NSProgress.h"
+#include "platform/graphics/CGPath.h"
+#include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIViewController.h"
+#include "reader/core/context/LXReaderAnnotation.h"
+#include "reader/core/context/LXReaderContext.h"
+#include "reader/core/context/LXReaderRenderingIntent.h"
+#include "reader/core/requests/LXReaderBuiltinRequests.h"
+#include "reader/screen/LXReaderContentPageView.h"
+#include "reader/screen/LXReaderContextProvider.h"
+#include "reader/screen/LXReaderScreenNeighbours.h"
+#include "reader/screen/LXReaderView.h"
+#include "ui/alerts/LXReaderAlertController.h"
+
+class LXReaderViewController;
+
+// Download reasons handed to the delegate.
+enum LXReaderDownloadReason : uint64_t {
+  LXReaderDownloadReasonPurchased = 0,
+  LXReaderDownloadReasonBootstrapping = 1,
+  LXReaderDownloadReasonUpdate = 2,
+  LXReaderDownloadReasonReattempt = 3,
+};
+
+// Where the reader's marks and saved position come from. Every method is
+// optional: the default body is what a data source without it means.
+class LXReaderViewControllerDataSource {
+ public:
+  virtual ~LXReaderViewControllerDataSource() = default;
+  // The location to open at; nullopt: start at the first page.
+  virtual std::optional<LXReaderExternalLocation> readerViewControllerShouldRestorePersistentExternalLocation(
+      LXReaderViewController&) {
+    return std::nullopt;
+  }
+  virtual bool readerViewControllerHasBookmarkAtExternalLocation(LXReaderViewController&,
+                                                                 const LXReaderExternalLocation&) {
+    return false;
+  }
+  virtual void readerViewControllerDidAddBookmarkAtExternalLocation(LXReaderViewController&,
+                                                                    const LXReaderExternalLocation&) {}
+  virtual void readerViewControllerDidRemoveBookmarkAtExternalLocation(LXReaderViewController&,
+                                                                       const LXReaderExternalLocation&) {}
+  // The underlines on the page at the location; a nullopt element counts as all zeros.
+  virtual std::vector<std::optional<LXReaderExternalLocation>> readerViewControllerExternalLocationsForUnderlines(
+      LXReaderViewController&, const LXReaderExternalLocation& /*pageLocation*/) {
+    return {};
+  }
+  virtual std::vector<Ref<LXReaderAnnotation>> readerViewControllerAnnotationsAtExternalLocation(
+      LXReaderViewController&, const LXReaderExternalLocation& /*pageLocation*/) {
+    return {};
+  }
+  virtual Ref<LXReaderAnnotation> highlightedAnnotationInReaderViewController(LXReaderViewController&) {
+    return nullptr;
+  }
+  // Whether there was one to reset.
+  virtual bool readerViewControllerResetHighlightedAnnotation(LXReaderViewController&, bool /*animated*/) {
+    return false;
+  }
+};
+
+// What the reader asks the app to do. Every method is optional: the default
+// body is what a delegate without it means.
+class LXReaderViewControllerDelegate {
+ public:
+  virtual ~LXReaderViewControllerDelegate() = default;
+  // The progress of a running download of the publication, or nullptr;
+  // nullopt: not implemented, which readiness and loading take as no
+  // download and the update check as a running one.
+  virtual std::optional<Ref<NSProgress>> pendingDownloadingProgressInReaderViewController(LXReaderViewController&) {
+    return std::nullopt;
+  }
+  // Starts a download; its progress, or nullptr when none started.
+  virtual Ref<NSProgress> readerViewControllerDidDownloadPurchasable(LXReaderViewController&,
+                                                                     const Ref<LXReaderQorPurchasable>& /*purchasable*/,
+                                                                     uint64_t /*reason*/) {
+    return nullptr;
+  }
+  virtual void readerViewControllerDidPurchasePurchasable(LXReaderViewController&,
+                                                          const Ref<LXReaderQorPurchasable>& /*purchasable*/) {}
+  virtual void readerViewControllerDidSubscribe(LXReaderViewController&) {}
+  virtual void readerViewControllerDidClickRatingView(LXReaderViewController&) {}
+  virtual void readerViewControllerDidRateWithValue(LXReaderViewController&, float /*value*/) {}
+  virtual void readerViewControllerDidTapAnnotation(LXReaderViewController&, const Ref<LXReaderAnnotation>&) {}
+  virtual void readerViewControllerWillStartLoading(LXReaderViewController&) {}
+  // Only after a loading view that showed a real download.
+  virtual void readerViewControllerDidFinishLoading(LXReaderViewController&) {}
+  // Shown with its data ready and nothing presented over it.
+  virtual void readerViewControllerWillStartReading(LXReaderViewController&) {}
+  virtual void readerViewControllerDidFinishReading(LXReaderViewController&) {}
+};
+
+// The reader screen: one open publication (a reader context) as a horizontal
+// run of pages in a paging view, with the control center over it, a loading
+// view while the context's data is not ready, the current page tracked as a
+// reader location ("externalLocation" is observable), marks (bookmarks,
+// underlines, annotation badges) asked of the data source and cached on each
+// typeset page, and an alert bar that offers updates. Main thread only. Made
+// with create(); the data source and delegate are held weakly.
+class LXReaderViewController : public UIViewController,
+                               public LXReaderContextProvider,
+                               public LXReaderViewDataSource,
+                               public LXReaderViewDelegate,
+                               public LXReaderContentPageViewDelegate,
+                               public LXReaderProgressivelyLoadingViewDelegate,
+                               public LXReaderControlCenterDelegate,
+                               public LXReaderAlertControllerDelegate,
+                               public LXReaderPublicationCheckingForUpdatesRequestObserver {
+ public:
+  static Ref<LXReaderViewController> create();
+  LXReaderViewController();
+  ~LXReaderViewController() override;
+
+  Ref<LXReaderViewControllerDataSource> dataSource() const { return dataSource_.lock(); }
+  void setDataSource(const Ref<LXReaderViewControllerDataSource>& dataSource) { dataSource_ = dataSource; }
+  Ref<LXReaderViewControllerDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const Ref<LXReaderViewControllerDelegate>& delegate) { delegate_ = delegate; }
+
+  // Binding a context starts a reload that restores the persistent location.
+  Ref<LXReaderContext> context() const override { return boundContext(); }
+  void setContext(const Ref<LXReaderContext>& context);
+
+  bool showsControlCenterOnViewWillAppear() const { return flags_.showsControlCenterOnViewWillAppear; }
+  void setShowsControlCenterOnViewWillAppear(bool shows) { flags_.showsControlCenterOnViewWillAppear = shows; }
+  // While the screen shows, the device does not sleep.
+  bool isIdleTimerDisabledDuringReading() const { return flags_.idleTimerDisabledDuringReading; }
+  void setIdleTimerDisabledDuringReading(bool disabled) { flags_.idleTimerDisabledDuringReading = disabled; }
+
+  bool showsControlCenter() const;
+  void setShowsControlCenter(bool shows, bool animated = false);
+
+  // --- Locations.
+  // The current page's location; all zeros without one.
+  LXReaderExternalLocation externalLocation();
+  // Goes to the page holding the location's start; nothing when it has none.
+  void setExternalLocation(const LXReaderExternalLocation& location, bool animated = false);
+  // From 0 to 1; NaN when the location has no page.
+  float progressForExternalLocation(const LXReaderExternalLocation& location);
+  // Counted from 0 over the publication; all ones when the location has no page.
+  uint64_t pageNumberForExternalLocation(const LXReaderExternalLocation& location);
+  // The location to save: on the ending page, the last page of the text before it.
+  LXReaderExternalLocation canonicalizedPersistentExternalLocation();
+  bool canSavePersistentExternalLocation() { return isDataReady(); }
+  void restorePersistentExternalLocation(bool animated = false);
+  std::optional<NSIndexPath> indexPathForCurrentPage() const { return indexPathForCurrentPage_; }
+
+  // --- Table of contents answers.
+  bool readerTableOfContentsGetIndexOfCurrentPage(uint64_t* page, uint64_t* chapter) const;
+  uint64_t readerTableOfContentsPageNumberForExternalLocation(const LXReaderExternalLocation& location);
+  // Returns whether the screen moved (and the table should be dismissed).
+  bool readerTableOfContentsDidSelectExternalLocation(const LXReaderExternalLocation& location);
+
+  // --- Reloads after the app's stores changed.
+  void reloadBookmarks();
+  void reloadUnderlines();
+  void reloadAnnotations();
+  void reloadMeta();
+
+  // --- Downloads.
+  void completePurchasingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+
+  // --- Views, for the subsystems that build on the screen.
+  const Ref<LXReaderView>& readerView() const { return readerView_; }
+  const Ref<LXReaderControlCenterInterface>& readerControlCenter() const { return readerControlCenter_; }
+  const Ref<LXReaderProgressivelyLoadingViewInterface>& loadingView() const { return loadingView_; }
+  const Ref<LXReaderAlertController>& updatesAlertController() const { return updatesAlertController_; }
+  bool isUpdatesAlertDisabled() const { return flags_.updatesAlertDisabled; }
+  // The outline of each underline on the page (page points), cached on the page.
+  std::optional<LXReaderSelectionRects> selectionRectsForContentPageView(LXReaderContentPageView& view);
+  // The current text selection (made by the selection subsystem).
+  Ref<VXTextSelection> currentTextSelection() const;
+  void setCurrentTextSelection(Ref<VXTextSelection> selection);
+
+  // --- UIViewController.
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  UIStatusBarStyle preferredStatusBarStyle() const override;
+  bool prefersStatusBarHidden() const override { return !showsControlCenter(); }
+  Value valueForKey(const std::string& key) const override;
+  void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSKeyValueChangeRecord& change,
+                              void* context) override;
+
+  // --- LXReaderViewDataSource and delegate.
+  uint64_t numberOfChaptersInReaderView(LXReaderView& readerView) override;
+  uint64_t numberOfPagesInChapter(LXReaderView& readerView, uint64_t chapter) override;
+  Ref<LXReaderPageView> viewForPageAtIndexPath(LXReaderView& readerView, NSIndexPath indexPath) override;
+  void willDisplayView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
+  void readerViewWillReloadData(LXReaderView& readerView) override;
+  void didEndDisplayingView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
+  std::optional<NSIndexPath> indexPathForPageBeganContentSelectionInReaderView(LXReaderView&) override {
+    return indexPathForPageBeganContentSelection_;
+  }
+
+  // --- LXReaderContentPageViewDelegate (marks: any thread; the rest: main).
+  uint64_t numberOfUnderlineSelectionsInReaderContentPageView(LXReaderContentPageView& view) override;
+  Ref<VXTextSelectionMnemonicInfo> readerContentPageViewUnderlineSelectionMnemonicAtIndex(
+      LXReaderContentPageView& view, uint64_t index) override;
+  uint64_t numberOfBackgroundSelectionsInReaderContentPageView(LXReaderContentPageView& view) override;
+  Ref<VXTextSelectionMnemonicInfo> readerContentPageViewBackgroundSelectionMnemonicAtIndex(
+      LXReaderContentPageView& view, uint64_t index) override;
+  std::vector<Ref<LXReaderAnnotation>> annotationsInReaderContentPageView(LXReaderContentPageView& view) override;
+  std::vector<Ref<LXReaderAnnotation>> highlightedAnnotationsInReaderContentPageView(
+      LXReaderContentPageView& view) override;
+  Ref<VXTextSelectionMnemonicInfo> readerContentPageViewMnemonicOfHighlightedAnnotation(
+      LXReaderContentPageView& view, const Ref<LXReaderAnnotation>& annotation) override;
+  void readerContentPageViewDidAddBookmark(LXReaderContentPageView& view) override;
+  void readerContentPageViewDidRemoveBookmark(LXReaderContentPageView& view) override;
+
+  // --- LXReaderProgressivelyLoadingViewDelegate.
+  void readerProgressivelyLoadingViewDidFinish(LXReaderProgressivelyLoadingViewInterface& view) override;
+  void readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(LXReaderProgressivelyLoadingViewInterface& view,
+                                                                 CGPoint point) override;
+  void readerProgressivelyLoadingViewDidClickReattemptButton(LXReaderProgressivelyLoadingViewInterface& view) override;
+
+  // --- LXReaderAlertControllerDelegate.
+  void readerAlertControllerDidClick(LXReaderAlertController& controller) override;
+  void readerAlertControllerDidDismiss(LXReaderAlertController& controller) override;
+
+  // --- LXReaderPublicationCheckingForUpdatesRequestObserver.
+  void readerRequestDidCheckForUpdates(LXReaderPublicationCheckingForUpdatesRequest& request,
+                                       bool needsUpdating) override;
+  void readerRequestDidFailToCheckForUpdates(LXReaderPublicationCheckingForUpdatesRequest&) override {}
+
+  // --- Placeholder page answers.
+  void readerCorruptedPageViewDidInitiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+  void readerPlaceholderPageViewDidInitiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+  void readerPlaceholderPageViewDidPurchasePurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+
+  // The outline of underline rectangles (page points, in the order given):
+  // down the left side and back up the right, stepping midway between lines.
+  static CGPath underlineOutlineForRects(const std::vector<CGRect>& rects);
+
+ protected:
+  // Hooks; an override of a non-empty one calls the base.
+  virtual void willChangeToContext(const Ref<LXReaderContext>& context);
+  virtual void didChangeToContext();
+  virtual void contextWillInvalidateLayout();
+  virtual void contextDidInvalidateLayout();
+  virtual void contextWillInvalidateDisplay() {}
+  virtual void contextDidInvalidateDisplay();
+  virtual void contextWillStartBuildingCache();
+  virtual void contextDidFinishBuildingCache() {}
+  virtual void contextDidEncounterMalformedCacheForChapterAtIndex(uint64_t /*chapterIndex*/) {}
+  virtual void contextDidFailToRenderPageAtIndexPath(const NSIndexPath& /*indexPath*/,
+                                                     const std::string& /*renderingIdentifier*/) {}
+  virtual void controlCenterWillAppear(bool animated);
+  virtual void controlCenterDidDisappear(bool animated);
+
+ private:
+  struct Flags {
+    bool showsControlCenterOnViewWillAppear = false;
+    bool idleTimerDisabledDuringReading = false;
+    bool updatesAlertDisabled = false;
+    bool originalIdleTimerDisabled = false;
+    bool progressBarKnobDragging = false;
+  };
+  using Completion = std::function<void()>;
+
+  // The context, for the marks asked on the rendering queue.
+  Ref<LXReaderContext> boundContext() const;
+
+  // Appearance and readiness.
+  void postViewWillAppear(bool animated);
+  void postViewDidDisappear(bool animated);
+  bool isDataReady();
+  bool checkForDataReady();
+  void reloadDataWithCompletion(Completion completion);
+  void cancelDelayedReload();
+  void observeContext();
+  void stopObservingContext();
+  void updateThemeStyleAppearance();
+  Ref<UIColor> rootBackgroundColor();
+  // After a reload the chapters may be shorter: the current page stays inside them.
+  void clampIndexPathForCurrentPage();
+
+  // Locations.
+  LXReaderExternalLocation externalLocationForIndexPath(const std::optional<NSIndexPath>& indexPath);
+  std::optional<NSIndexPath> indexPathForExternalLocation(const LXReaderExternalLocation& location);
+  std::optional<NSIndexPath> indexPathForPersistentExternalLocation();
+  void readerViewContentOffsetDidChange(const NSKeyValueChangeRecord& change);
+
+  // Pages.
+  void displayView(LXReaderPageView& view, const NSIndexPath& indexPath);
+  void displayViewsForVisiblePages();
+  void showOrHidePageHeaderForView(LXReaderPageView& view);
+  void showOrHidePageHeadersForVisibleViews();
+  bool hasBookmarkAtIndexPath(const NSIndexPath& indexPath);
+  std::optional<LXReaderSelectionMnemonics> underlineSelectionMnemonicsForContentPageView(
+      LXReaderContentPageView& view);
+  LXReaderAnnotations annotationsForContentPageView(LXReaderContentPageView& view);
+  Ref<LXReaderPageView> placeholderPage(LXReaderPlaceholderPageKind kind);
+  Ref<LXReaderPageView> corruptedPage() { return placeholderPage(LXReaderPlaceholderPageKind::Corrupted); }
+
+  // Loading and downloads.
+  Ref<NSProgress> initiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable, uint64_t reason);
+  bool downloadPurchasable(const Ref<LXReaderQorPurchasable>& purchasable, uint64_t reason, bool animated = true);
+  bool checkForPendingDownloadingProgress(bool animated);
+  bool checkForBootstrappingDownloadingProgress(bool animated);
+  void presentLoadingView(const Ref<NSProgress>& progress, bool animated);
+  void dismissLoadingView(bool animated);
+  void presentUpdatesAlertController(bool animated, bool purchaseStatusChanged);
+
+  Ref<LXReaderView> readerView_;
+  Ref<LXReaderProgressivelyLoadingViewInterface> loadingView_;
+  Ref<LXReaderControlCenterInterface> readerControlCenter_;
+  std::optional<NSIndexPath> indexPathForCurrentPage_;
+  LXReaderExternalLocation savedExternalLocation_;
+  Ref<VXTextSelection> currentTextSelection_;
+  std::optional<NSIndexPath> indexPathForPageBeganContentSelection_;
+  Ref<LXReaderAlertController> updatesAlertController_;
+  Flags flags_;
+  Weak<LXReaderViewControllerDataSource> dataSource_;
+  Weak<LXReaderViewControllerDelegate> delegate_;
+  // Written on main under the lock; read elsewhere under it.
+  mutable std::mutex sharedMutex_;
+  Ref<LXReaderContext> context_;
+  // The kind of each placeholder page on screen, to bind it when shown.
+  std::map<const LXReaderPageView*, LXReaderPlaceholderPageKind> placeholderKinds_;
+  // Reloads waiting for the loading view to go, retried on main-run-loop timers.
+  std::vector<Ref<NSTimer>> delayedReloads_;
+  bool showsControlCenter_ = false;
+  bool observesContentOffset_ = false;
+};

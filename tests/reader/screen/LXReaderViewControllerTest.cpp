@@ -1,0 +1,662 @@
+// The reader screen over the sample book (a beginning page, three chapters of
+// 4, 2 and 2 pages, an ending page), driven as the app drives it: bound to a
+// context, shown in a window, pumped on the manual clock.
+#include "reader/screen/LXReaderViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+
+#include "ReaderPageFixtures.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "reader/core/chapter/LXChapter.h"
+#include "reader/core/styles/LXReaderStylePresets.h"
+#include "tests/reader/core/ChapterFixtures.h"
+
+namespace {
+
+constexpr uint64_t kAllOnes = ~uint64_t{0};
+
+// The sample book as the reader sees an installed works; flags a test may turn.
+class SamplePublication : public ListPublication {
+ public:
+  bool needsDownloading = false;
+  bool composite = false;
+  std::optional<uint64_t> purchasable;
+  bool needsInitiatePublicationDownloading() override { return needsDownloading; }
+  bool isCompositePublication() override { return composite; }
+  std::optional<uint64_t> purchasableStatus() const override { return purchasable; }
+};
+
+// A chapter of a serial without its package, owned or not.
+class SerialPlaceholderChapter : public NSObject, public LXReaderQorChapter {
+ public:
+  explicit SerialPlaceholderChapter(uint64_t status) : status_(status) {}
+  std::optional<uint64_t> purchasableStatus() const override { return status_; }
+  std::string description() const override { return "SerialPlaceholderChapter"; }
+
+ private:
+  uint64_t status_;
+};
+
+Ref<LXChapter> contentChapter(const std::string& package) {
+  static TempDir caches;
+  static uint64_t chapterID = 5000;
+  Ref<LXChapter> chapter = LXChapter::initWithWorksID(78, chapterID);
+  const std::string cache = caches.file("cache-" + std::to_string(chapterID++));
+  std::filesystem::create_directories(cache);
+  chapter->setChapterCacheDirectory(cache);
+  chapter->setPackagePath(package);
+  return chapter;
+}
+
+Ref<SamplePublication> samplePublication() {
+  auto publication = std::make_shared<SamplePublication>();
+  publication->chapters.push_back(LXReaderQorChapter::publicationBeginnningPlaceholderChapter());
+  for (uint64_t id : {1001, 1002, 1003}) publication->chapters.push_back(contentChapter(samplePackage(id)));
+  publication->chapters.push_back(LXReaderQorChapter::publicationEndingPlaceholderChapter());
+  return publication;
+}
+
+struct FakeDataSource : LXReaderViewControllerDataSource {
+  std::optional<LXReaderExternalLocation> restore;
+  int restoreAsked = 0;
+  std::vector<LXReaderExternalLocation> underlinesAsked;
+  std::vector<std::optional<LXReaderExternalLocation>> underlines;
+  std::vector<Ref<LXReaderAnnotation>> annotations;
+  std::optional<LXReaderExternalLocation> readerViewControllerShouldRestorePersistentExternalLocation(
+      LXReaderViewController&) override {
+    ++restoreAsked;
+    return restore;
+  }
+  std::vector<std::optional<LXReaderExternalLocation>> readerViewControllerExternalLocationsForUnderlines(
+      LXReaderViewController&, const LXReaderExternalLocation& pageLocation) override {
+    underlinesAsked.push_back(pageLocation);
+    return underlines;
+  }
+  std::vector<Ref<LXReaderAnnotation>> readerViewControllerAnnotationsAtExternalLocation(
+      LXReaderViewController&, const LXReaderExternalLocation&) override {
+    return annotations;
+  }
+};
+
+struct FakeDelegate : LXReaderViewControllerDelegate {
+  // Unset: the method is "not implemented".
+  std::optional<Ref<NSProgress>> pending;
+  Ref<NSProgress> startedDownload;
+  std::vector<uint64_t> downloadReasons;
+  int willStartLoading = 0, didFinishLoading = 0, willStartReading = 0, didFinishReading = 0;
+  std::optional<Ref<NSProgress>> pendingDownloadingProgressInReaderViewController(LXReaderViewController&) override {
+    return pending;
+  }
+  Ref<NSProgress> readerViewControllerDidDownloadPurchasable(LXReaderViewController&,
+                                                             const Ref<LXReaderQorPurchasable>&,
+                                                             uint64_t reason) override {
+    downloadReasons.push_back(reason);
+    return startedDownload;
+  }
+  void readerViewControllerWillStartLoading(LXReaderViewController&) override { ++willStartLoading; }
+  void readerViewControllerDidFinishLoading(LXReaderViewController&) override { ++didFinishLoading; }
+  void readerViewControllerWillStartReading(LXReaderViewController&) override { ++willStartReading; }
+  void readerViewControllerDidFinishReading(LXReaderViewController&) override { ++didFinishReading; }
+};
+
+// Counts the hooks and the paging view's reloads, with the state at each reload.
+class CountingController : public LXReaderViewController {
+ public:
+  int layoutHooks = 0, displayHooks = 0;
+  struct Reload {
+    bool loadingViewUp;
+  };
+  std::vector<Reload> reloads;
+  void readerViewWillReloadData(LXReaderView& view) override {
+    reloads.push_back({loadingView() != nullptr});
+    LXReaderViewController::readerViewWillReloadData(view);
+  }
+
+ protected:
+  void contextWillInvalidateLayout() override {
+    ++layoutHooks;
+    LXReaderViewController::contextWillInvalidateLayout();
+  }
+  void contextDidInvalidateDisplay() override {
+    ++displayHooks;
+    LXReaderViewController::contextDidInvalidateDisplay();
+  }
+};
+
+class ReaderViewControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LXReaderScreenNeighbours::reset();
+    LXReaderContext::setPersistentContentStyleType(LXReaderStyleContentStyleTypeMedium);
+    LXReaderContext::setPersistentThemeStyleType(LXReaderStyleThemeStyleTypeLight);
+    publication = samplePublication();
+    context = LXReaderContext::contextWithPublication(publication);
+    controller = std::make_shared<CountingController>();
+    controller->setDataSource(dataSource);
+    controller->setDelegate(delegate);
+    window->makeKeyAndVisible();
+  }
+
+  // The views go on main, after the render jobs that may still hold them.
+  void TearDown() override {
+    std::atomic<bool> drained{false};
+    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+    pumpMainUntil([&] { return drained.load(); }, 60);
+    window->setRootViewController(nullptr);
+    controller.reset();
+    pumpMainUntilIdle();
+  }
+
+  // Binds the context, shows the screen and waits for the pages.
+  void open() {
+    show();
+    ASSERT_TRUE(settle());
+  }
+  void show() {
+    controller->setContext(context);
+    window->setRootViewController(controller);
+  }
+
+  // Runs main and the clock until the data is ready and no loading view is up,
+  // then lets fades and renders end.
+  bool settle() {
+    const bool ready = pumpMainUntil(
+        [&] {
+          clock.advance(0.05);
+          return !controller->loadingView() && controller->canSavePersistentExternalLocation();
+        },
+        120);
+    for (int i = 0; i < 10; ++i) {
+      clock.advance(0.05);
+      pumpMainUntilIdle();
+    }
+    window->layoutIfNeeded();
+    return ready;
+  }
+
+  // Advances the clock in small steps, pumping main after each.
+  void run(double seconds) {
+    for (double t = 0; t < seconds; t += 0.01) {
+      clock.advance(0.01);
+      pumpMainUntilIdle();
+    }
+  }
+
+  void go(uint64_t chapter, uint64_t page) {
+    controller->readerView()->scrollToPageAtIndexPath(indexPathForPage(page, chapter), false);
+    window->layoutIfNeeded();
+    pumpMainUntilIdle();
+  }
+
+  LXReaderContentPageView* contentPage(uint64_t chapter, uint64_t page) {
+    return dynamic_cast<LXReaderContentPageView*>(
+        controller->readerView()->viewForPageAtIndexPath(indexPathForPage(page, chapter)));
+  }
+
+  // The content page, rendered.
+  LXReaderContentPageView* renderedPage(uint64_t chapter, uint64_t page) {
+    LXReaderContentPageView* view = contentPage(chapter, page);
+    if (!view || !pumpMainUntil([&] { return view->page() != nullptr; }, 60)) return nullptr;
+    std::atomic<bool> drained{false};
+    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+    pumpMainUntil([&] { return drained.load(); }, 60);
+    pumpMainUntilIdle();
+    return view;
+  }
+
+  LXReaderExternalLocation locationOf(uint64_t chapter, uint64_t page) {
+    LXReaderExternalLocation l{chapter, 0, 0, 0, 0};
+    context->getBlockIDForParagraphOfFirstLineForPageAtIndex(&l.blockID, &l.relativeCharacterIndex, page, chapter);
+    context->getBlockIDForParagraphOfLastLineForPageAtIndex(&l.blockID2, &l.relativeCharacterIndex2, page, chapter);
+    return l;
+  }
+
+  ScopedManualClock clock;
+  Ref<SamplePublication> publication;
+  Ref<LXReaderContext> context;
+  Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
+  Ref<CountingController> controller;
+  Ref<FakeDataSource> dataSource = std::make_shared<FakeDataSource>();
+  Ref<FakeDelegate> delegate = std::make_shared<FakeDelegate>();
+};
+
+// --- Binding
+
+TEST_F(ReaderViewControllerTest, BindingTheSameContextAgainDoesNothing) {
+  open();
+  go(2, 1);
+  controller->setContext(context);
+  run(0.5);
+  EXPECT_EQ(dataSource->restoreAsked, 1);
+  EXPECT_EQ(controller->indexPathForCurrentPage(), indexPathForPage(1, 2));
+}
+
+TEST_F(ReaderViewControllerTest, BindingNilStopsObservingAndDropsTheCurrentPage) {
+  open();
+  ASSERT_TRUE(controller->indexPathForCurrentPage());
+  controller->setContext(nullptr);
+  EXPECT_FALSE(controller->indexPathForCurrentPage());
+  for (const char* name :
+       {LXReaderContextWillInvalidateLayoutNotification, LXReaderContextDidInvalidateDisplayNotification})
+    NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(name, context.get());
+  EXPECT_EQ(controller->layoutHooks, 0);
+  EXPECT_EQ(controller->displayHooks, 0);
+  EXPECT_EQ(controller->externalLocation(), LXReaderExternalLocation{});
+}
+
+TEST_F(ReaderViewControllerTest, AThemeChangeRecoloursAndRedrawsVisiblePages) {
+  open();
+  go(1, 1);
+  LXReaderContentPageView* page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  context->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
+  EXPECT_EQ(controller->displayHooks, 1);
+  Ref<UIColor> dark = LXReaderStylePresets::sharedPresets().themeStyleWithType(1)->backgroundColor;
+  EXPECT_TRUE(controller->view()->backgroundColor()->isEqual(*dark));
+  EXPECT_TRUE(page->backgroundColor()->isEqual(*dark));
+  EXPECT_EQ(page->headerView()->style(), 1u);
+  EXPECT_EQ(controller->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
+}
+
+TEST_F(ReaderViewControllerTest, AFontSizeChangeKeepsThePagesFirstLine) {
+  open();
+  go(1, 2);
+  const LXReaderExternalLocation before = controller->externalLocation();
+  context->setContentStyleType(LXReaderStyleContentStyleTypeExtraLarge);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(controller->layoutHooks, 1);
+  const std::optional<NSIndexPath> now = controller->indexPathForCurrentPage();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(indexPathChapter(*now), 1u);
+  EXPECT_EQ(indexPathPage(*now),
+            context->indexOfPageForParagraphWithBlockID(before.blockID, before.relativeCharacterIndex, 1));
+}
+
+// --- Readiness and loading
+
+TEST_F(ReaderViewControllerTest, APendingDownloadShowsItsProgressNotAnIndeterminateOne) {
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(100);
+  download->setCompletedUnitCount(40);
+  delegate->pending = download;
+  show();
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  EXPECT_EQ(controller->loadingView()->progress(), download);
+  auto* standIn = dynamic_cast<LXReaderStandInLoadingView*>(controller->loadingView().get());
+  ASSERT_TRUE(standIn);
+  EXPECT_EQ(standIn->text(), "Loading 40%");
+  EXPECT_EQ(delegate->willStartLoading, 1);
+  EXPECT_TRUE(delegate->downloadReasons.empty());
+  EXPECT_EQ(delegate->willStartReading, 0);
+}
+
+TEST_F(ReaderViewControllerTest, ANeverDownloadedWorksAsksForItsFirstDownloadOnce) {
+  publication->needsDownloading = true;
+  delegate->startedDownload = NSProgress::discreteProgressWithTotalUnitCount(10);
+  show();
+  run(1);
+  EXPECT_EQ(delegate->downloadReasons, std::vector<uint64_t>{LXReaderDownloadReasonBootstrapping});
+  ASSERT_TRUE(controller->loadingView());
+  EXPECT_EQ(controller->loadingView()->progress(), delegate->startedDownload);
+}
+
+TEST_F(ReaderViewControllerTest, MissingPageCountsBuildBehindAnIndeterminateViewWithoutDidFinish) {
+  show();
+  ASSERT_TRUE(controller->loadingView());
+  Ref<NSProgress> progress = controller->loadingView()->progress();
+  ASSERT_TRUE(progress);
+  EXPECT_TRUE(progress->isIndeterminate());
+  pumpMainUntil([&] { return controller->loadingView() && controller->loadingView()->isBuildingCache(); }, 60);
+  EXPECT_TRUE(controller->loadingView() && controller->loadingView()->isBuildingCache());
+  EXPECT_EQ(delegate->willStartReading, 0);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(delegate->didFinishLoading, 0);
+  EXPECT_EQ(delegate->willStartReading, 1);
+  EXPECT_EQ(controller->indexPathForCurrentPage(), indexPathForPage(0, 0));
+}
+
+TEST_F(ReaderViewControllerTest, AReloadAskedWhileLoadingRunsAtTheFirstRetryAfterTheViewIsGone) {
+  std::atomic<bool> counted{false};
+  context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return counted.load(); }, 120));
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->pending = download;
+  show();
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  controller->reloads.clear();
+  // The download ends: the stand-in hears it before the app forgets the
+  // download, so the reload it asks for waits.
+  download->setCompletedUnitCount(10);
+  ASSERT_EQ(controller->reloads.size(), 1u);
+  EXPECT_TRUE(controller->reloads[0].loadingViewUp) << "the paging view reloads as the loading view fades";
+  run(0.05);
+  delegate->pending = Ref<NSProgress>();
+  run(0.2);
+  EXPECT_EQ(controller->reloads.size(), 1u) << "no reload while the loading view fades";
+  ASSERT_TRUE(controller->loadingView());
+  run(0.1);
+  EXPECT_FALSE(controller->loadingView());
+  run(0.1);
+  ASSERT_GE(controller->reloads.size(), 2u);
+  for (size_t i = 1; i < controller->reloads.size(); ++i) EXPECT_FALSE(controller->reloads[i].loadingViewUp);
+  EXPECT_EQ(delegate->didFinishLoading, 1);
+  EXPECT_EQ(dataSource->restoreAsked, 0) << "the reload that found the download drops its completion";
+}
+
+TEST_F(ReaderViewControllerTest, TheIdleTimerIsHeldOffWhileReadingAndRestored) {
+  controller->setIdleTimerDisabledDuringReading(true);
+  UIApplication::sharedApplication()->setIdleTimerDisabled(false);
+  open();
+  EXPECT_TRUE(UIApplication::sharedApplication()->isIdleTimerDisabled());
+  const int finished = delegate->didFinishReading;
+  window->setHidden(true);
+  EXPECT_FALSE(UIApplication::sharedApplication()->isIdleTimerDisabled());
+  EXPECT_EQ(delegate->didFinishReading, finished + 1);
+  // Someone else holds it off: leaving keeps it so.
+  UIApplication::sharedApplication()->setIdleTimerDisabled(true);
+  window->setHidden(false);
+  window->setHidden(true);
+  EXPECT_TRUE(UIApplication::sharedApplication()->isIdleTimerDisabled());
+  UIApplication::sharedApplication()->setIdleTimerDisabled(false);
+}
+
+// --- Locations
+
+TEST_F(ReaderViewControllerTest, WithoutACurrentPageTheLocationIsAllZeros) {
+  EXPECT_EQ(controller->externalLocation(), LXReaderExternalLocation{});
+  controller->setContext(context);
+  EXPECT_EQ(controller->externalLocation(), LXReaderExternalLocation{});
+}
+
+TEST_F(ReaderViewControllerTest, APlaceholderLocationOpensItsFirstPageWhateverItsIds) {
+  open();
+  go(2, 1);
+  controller->setExternalLocation({4, 999, 12, 77, 3});
+  EXPECT_EQ(controller->indexPathForCurrentPage(), indexPathForPage(0, 4));
+  EXPECT_EQ(controller->pageNumberForExternalLocation({0, 5, 5, 5, 5}), 0u);
+  EXPECT_EQ(controller->pageNumberForExternalLocation({4, 5, 5, 5, 5}), 9u);
+}
+
+TEST_F(ReaderViewControllerTest, AnUnknownBlockGivesNilNaNAndAllOnesWithAWarningEach) {
+  open();
+  go(2, 0);
+  ReaderLogCapture log;
+  const LXReaderExternalLocation unknown{1, 987654, 0, 987654, 0};
+  controller->setExternalLocation(unknown);
+  EXPECT_EQ(controller->indexPathForCurrentPage(), indexPathForPage(0, 2));
+  EXPECT_TRUE(std::isnan(controller->progressForExternalLocation(unknown)));
+  EXPECT_EQ(controller->pageNumberForExternalLocation(unknown), kAllOnes);
+  size_t failed = 0;
+  for (const std::string& warning : log.warnings())
+    failed += warning.find("indexOfPageForParagraphWithBlockID") != std::string::npos;
+  EXPECT_EQ(failed, 3u);
+}
+
+TEST_F(ReaderViewControllerTest, TheEndingPageSavesTheLastPageOfTheTextBeforeIt) {
+  open();
+  go(4, 0);
+  EXPECT_EQ(controller->externalLocation(), (LXReaderExternalLocation{4, 0, 0, 0, 0}));
+  EXPECT_EQ(controller->canonicalizedPersistentExternalLocation(), locationOf(3, 1));
+  go(1, 3);
+  EXPECT_EQ(controller->canonicalizedPersistentExternalLocation(), locationOf(1, 3));
+}
+
+TEST_F(ReaderViewControllerTest, RestoringTable) {
+  struct Case {
+    const char* what;
+    std::optional<LXReaderExternalLocation> saved;
+    NSIndexPath expected;
+  };
+  const Case cases[] = {
+      {"nothing saved opens the first page", std::nullopt, indexPathForPage(0, 0)},
+      {"a chapter past the end opens the first page without stopping", LXReaderExternalLocation{9, 5, 0, 5, 0},
+       indexPathForPage(0, 0)},
+      {"a missing block id opens its chapter's first page", LXReaderExternalLocation{2, kAllOnes, 0, 0, 0},
+       indexPathForPage(0, 2)},
+      {"a missing chapter with a missing block id opens the first page", LXReaderExternalLocation{7, kAllOnes, 0, 0, 0},
+       indexPathForPage(0, 0)},
+  };
+  open();
+  for (const Case& c : cases) {
+    go(3, 1);
+    dataSource->restore = c.saved;
+    controller->restorePersistentExternalLocation();
+    EXPECT_EQ(controller->indexPathForCurrentPage(), c.expected) << c.what;
+  }
+  // A real saved place: its page.
+  dataSource->restore = locationOf(1, 2);
+  controller->restorePersistentExternalLocation();
+  EXPECT_EQ(controller->indexPathForCurrentPage(), indexPathForPage(2, 1));
+}
+
+TEST_F(ReaderViewControllerTest, AStoredLocationInAMissingChapterIsNoPlace) {
+  open();
+  ReaderLogCapture log;
+  EXPECT_EQ(controller->pageNumberForExternalLocation({9, 1, 0, 1, 0}), kAllOnes);
+  EXPECT_TRUE(std::isnan(controller->progressForExternalLocation({9, 1, 0, 1, 0})));
+  EXPECT_FALSE(controller->readerTableOfContentsDidSelectExternalLocation({9, 1, 0, 1, 0}) &&
+               controller->readerView()->indexPathForCurrentPage() != indexPathForPage(0, 4));
+}
+
+TEST_F(ReaderViewControllerTest, VerticalScrollingNeverMovesThePage) {
+  open();
+  go(1, 2);
+  int changes = 0;
+  struct Observer : NSObject {
+    int* changes;
+    void observeValueForKeyPath(const std::string&, NSObject*, const NSKeyValueChangeRecord&, void*) override {
+      ++*changes;
+    }
+  };
+  auto observer = std::make_shared<Observer>();
+  observer->changes = &changes;
+  controller->addObserver(observer.get(), "externalLocation", 0, nullptr);
+  const CGPoint offset = controller->readerView()->contentOffset();
+  for (double dy : {40.0, -300.0, 5000.0}) controller->readerView()->setContentOffset({offset.x, offset.y + dy});
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(controller->indexPathForCurrentPage(), indexPathForPage(2, 1));
+  controller->readerView()->setContentOffset(offset);
+  go(1, 3);
+  EXPECT_EQ(changes, 1) << "a horizontal move to another page is announced";
+  controller->removeObserver(observer.get(), "externalLocation");
+}
+
+TEST_F(ReaderViewControllerTest, AReloadThatShortensAChapterKeepsTheCurrentPageInside) {
+  open();
+  go(1, 3);
+  // A new download replaced the first chapter with a one-page one.
+  TempDir dir;
+  publication->chapters[1] = contentChapter(packageWithContent(
+      dir, R"([{"type": "paragraph", "id": 1, "data": {"text": "A short chapter now."}}])"));
+  context->setContentStyleType(LXReaderStyleContentStyleTypeSmall);
+  ASSERT_TRUE(settle());
+  const std::optional<NSIndexPath> now = controller->indexPathForCurrentPage();
+  ASSERT_TRUE(now);
+  EXPECT_LT(indexPathPage(*now), controller->readerView()->numberOfPagesInChapter(indexPathChapter(*now)));
+  EXPECT_FALSE(std::isnan(controller->readerView()->progressForIndexPath(*now)));
+}
+
+// --- Pages
+
+TEST_F(ReaderViewControllerTest, TheFooterCountsOverTheWholePublication) {
+  open();
+  go(1, 0);
+  LXReaderContentPageView* page = contentPage(1, 0);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->footerView()->pageNumberLabel()->text(), "\u2012 2 / 10 \u2012");
+  EXPECT_EQ(page->headerView()->headerText(), context->textOfHeaderForPageAtIndex(0, 1));
+}
+
+TEST_F(ReaderViewControllerTest, PlaceholderChaptersGetTheirPages) {
+  open();
+  auto kindAt = [&](uint64_t chapter) {
+    go(chapter, 0);
+    auto* view = dynamic_cast<LXReaderStandInPlaceholderPageView*>(
+        controller->readerView()->viewForPageAtIndexPath(indexPathForPage(0, chapter)));
+    return view ? std::optional(view->kind()) : std::nullopt;
+  };
+  EXPECT_EQ(kindAt(0), LXReaderPlaceholderPageKind::PublicationBeginning);
+  EXPECT_EQ(kindAt(4), LXReaderPlaceholderPageKind::PublicationEnding);
+  auto* ending = dynamic_cast<LXReaderStandInPlaceholderPageView*>(
+      controller->readerView()->viewForPageAtIndexPath(indexPathForPage(0, 4)));
+  ASSERT_TRUE(ending);
+  EXPECT_EQ(ending->viewController().get(), static_cast<LXReaderContextProvider*>(controller.get()));
+}
+
+TEST_F(ReaderViewControllerTest, PlaceholdersThatWouldStopTheProgramShowTheCorruptedPage) {
+  struct Case {
+    const char* what;
+    bool composite;
+    std::optional<uint64_t> publicationStatus;
+    Ref<LXReaderQorChapter> chapter;
+    LXReaderPlaceholderPageKind expected;
+  };
+  const Case cases[] = {
+      {"a serial chapter not bought", true, 0, std::make_shared<SerialPlaceholderChapter>(kAllOnes),
+       LXReaderPlaceholderPageKind::NotPurchased},
+      {"a serial chapter owned but without its package", true, 0, std::make_shared<SerialPlaceholderChapter>(0),
+       LXReaderPlaceholderPageKind::Corrupted},
+      {"an ending page of a publication bought elsewhere", false, 2,
+       LXReaderQorChapter::publicationEndingPlaceholderChapter(), LXReaderPlaceholderPageKind::Corrupted},
+      {"an ending page of a publication not bought", false, kAllOnes,
+       LXReaderQorChapter::publicationEndingPlaceholderChapter(), LXReaderPlaceholderPageKind::PublicationEnding},
+      {"a gift message", false, 0, LXReaderQorChapter::giftMessagePlaceholderChapter(),
+       LXReaderPlaceholderPageKind::GiftMessage},
+  };
+  for (const Case& c : cases) {
+    publication->composite = c.composite;
+    publication->purchasable = c.publicationStatus;
+    publication->chapters.back() = c.chapter;
+    context->purge();
+    Ref<CountingController> screen = std::make_shared<CountingController>();
+    screen->loadViewIfNeeded();
+    screen->setContext(context);
+    ASSERT_TRUE(pumpMainUntil([&] {
+      clock.advance(0.05);
+      return !screen->loadingView() && screen->canSavePersistentExternalLocation();
+    }, 60));
+    Ref<LXReaderPageView> page = screen->viewForPageAtIndexPath(*screen->readerView(), indexPathForPage(0, 4));
+    auto* standIn = dynamic_cast<LXReaderStandInPlaceholderPageView*>(page.get());
+    ASSERT_TRUE(standIn) << c.what;
+    EXPECT_EQ(standIn->kind(), c.expected) << c.what;
+  }
+}
+
+TEST_F(ReaderViewControllerTest, AnEmptyUnderlineListIsCachedUntilReloadUnderlines) {
+  open();
+  go(1, 1);
+  LXReaderContentPageView* page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  const LXReaderExternalLocation l = locationOf(1, 1);
+  auto asked = [&] { return std::count(dataSource->underlinesAsked.begin(), dataSource->underlinesAsked.end(), l); };
+  EXPECT_EQ(asked(), 1);
+  EXPECT_EQ(controller->numberOfUnderlineSelectionsInReaderContentPageView(*page), 0u);
+  page->redisplayTextSelections();
+  pumpMainUntilIdle();
+  EXPECT_EQ(asked(), 1);
+  // The store now has an underline over the page's first paragraph.
+  dataSource->underlines = {LXReaderExternalLocation{1, l.blockID, 0, l.blockID, 20}};
+  controller->reloadUnderlines();
+  pumpMainUntilIdle();
+  EXPECT_EQ(asked(), 2);
+  EXPECT_EQ(controller->numberOfUnderlineSelectionsInReaderContentPageView(*page), 1u);
+  std::optional<LXReaderSelectionRects> outlines = controller->selectionRectsForContentPageView(*page);
+  ASSERT_TRUE(outlines);
+  EXPECT_EQ(outlines->size(), 1u);
+}
+
+TEST_F(ReaderViewControllerTest, UnderlineOutlines) {
+  struct Case {
+    const char* what;
+    std::vector<CGRect> rects;
+    std::vector<CGPoint> points;
+  };
+  const Case cases[] = {
+      {"one line is its rectangle",
+       {{{10, 100}, {50, 20}}},
+       {{10, 120}, {10, 100}, {60, 100}, {60, 120}}},
+      {"two lines step midway between them, on whole points",
+       {{{30, 100}, {70, 20}}, {{10, 71}, {40, 20}}},
+       // gap from 91 to 100: half is 4.5, rounded away from zero to 5
+       {{30, 120}, {30, 100}, {30, 96}, {10, 96}, {10, 71}, {50, 71}, {50, 91}, {50, 96}, {100, 96}, {100, 120}}},
+  };
+  for (const Case& c : cases) {
+    const CGPath path = LXReaderViewController::underlineOutlineForRects(c.rects);
+    std::vector<CGPoint> points;
+    bool closed = false;
+    for (const CGPathElement& element : path.elements()) {
+      if (element.type == CGPathElementType::CloseSubpath) closed = true;
+      else points.push_back(element.points[0]);
+    }
+    EXPECT_TRUE(closed) << c.what;
+    ASSERT_EQ(points.size(), c.points.size()) << c.what;
+    for (size_t i = 0; i < points.size(); ++i) {
+      EXPECT_DOUBLE_EQ(points[i].x, c.points[i].x) << c.what << " point " << i;
+      EXPECT_DOUBLE_EQ(points[i].y, c.points[i].y) << c.what << " point " << i;
+    }
+  }
+}
+
+TEST_F(ReaderViewControllerTest, TwoAnnotationsEndingInOneParagraphShareABadge) {
+  open();
+  go(1, 1);
+  const LXReaderExternalLocation l = locationOf(1, 1);
+  dataSource->annotations = {
+      LXReaderAnnotation::initWithAnnotationIdentifier("a", {1, l.blockID, 0, l.blockID, 5}),
+      LXReaderAnnotation::initWithAnnotationIdentifier("b", {1, l.blockID, 2, l.blockID, 9}),
+      LXReaderAnnotation::initWithAnnotationIdentifier("elsewhere", {1, l.blockID, 0, 987654, 1}),
+  };
+  LXReaderContentPageView* page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  const std::vector<Ref<LXReaderAnnotation>> shown = controller->annotationsInReaderContentPageView(*page);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0]->annotationIdentifier(), "a");
+  EXPECT_NE(shown[0]->effectiveMnemonicIndex(), kAllOnes);
+  EXPECT_EQ(shown[0]->effectiveMnemonicIndex(), shown[1]->effectiveMnemonicIndex());
+}
+
+// --- Updates alert
+
+TEST_F(ReaderViewControllerTest, TheUpdatesAlertWaitsForTheControlCenterAndStaysAwayOnceDismissed) {
+  open();
+  auto request = std::make_shared<LXReaderPublicationCheckingForUpdatesRequest>(context);
+  controller->setShowsControlCenter(true);
+  controller->readerRequestDidCheckForUpdates(*request, true);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_FALSE(controller->updatesAlertController()->isVisible());
+  EXPECT_EQ(controller->updatesAlertController()->style(), LXReaderAlertControllerStyleGreen);
+  controller->setShowsControlCenter(false);
+  run(0.5);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_TRUE(controller->updatesAlertController()->isVisible());
+  // The reader closes it: not again for this context.
+  controller->readerAlertControllerDidDismiss(*controller->updatesAlertController());
+  EXPECT_FALSE(controller->updatesAlertController());
+  controller->readerRequestDidCheckForUpdates(*request, true);
+  EXPECT_FALSE(controller->updatesAlertController());
+}
+
+TEST_F(ReaderViewControllerTest, TappingTheUpdatesAlertDownloadsForAnUpdate) {
+  open();
+  auto request = std::make_shared<LXReaderPublicationCheckingForUpdatesRequest>(context);
+  controller->readerRequestDidCheckForUpdates(*request, true);
+  ASSERT_TRUE(controller->updatesAlertController());
+  delegate->startedDownload = NSProgress::discreteProgressWithTotalUnitCount(5);
+  controller->readerAlertControllerDidClick(*controller->updatesAlertController());
+  EXPECT_EQ(delegate->downloadReasons, std::vector<uint64_t>{LXReaderDownloadReasonUpdate});
+  EXPECT_TRUE(controller->loadingView());
+  run(1);
+  EXPECT_FALSE(controller->updatesAlertController());
+}
+
+}  // namespace

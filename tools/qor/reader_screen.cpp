@@ -1,0 +1,315 @@
+// `qor read`: a works directory in the reader screen, in a window, driven by
+// taps and drags (right-edge taps to the end, or a script), a picture per shot.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Command.h"
+#include "ReaderBook.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "reader/pages/LXReaderCorruptedPageView.h"
+#include "reader/pages/LXReaderGiftMessagePageView.h"
+#include "reader/pages/LXReaderNotPurchasedPageView.h"
+#include "reader/pages/LXReaderPublicationBeginningPageView.h"
+#include "reader/pages/LXReaderPublicationEndingPageView.h"
+#include "reader/screen/LXReaderViewController.h"
+#include "ui/ZKKitInstall.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kName = "read";
+// A cold build of a long chapter may take a while; a screen that never gets
+// ready must still end the command.
+constexpr double kReadyCapSeconds = 600;
+constexpr double kRenderCapSeconds = 60;
+// A right-edge tap turns the page; this far in from the edge.
+constexpr double kEdgeTapInset = 12;
+// No book has more pages than this; the tour stops there whatever happens.
+constexpr int kMaxTourPages = 100000;
+
+// The pages of reader/pages in place of the screen's stand-ins.
+template <class Page>
+LXReaderPlaceholderPageClass placeholderPageClass() {
+  return {[] { return Ref<LXReaderPageView>(std::make_shared<Page>()); },
+          [](LXReaderPageView& view, uint64_t style, const Ref<LXReaderQorChapter>& chapter,
+             const Ref<LXReaderContextProvider>& controller) {
+            auto& page = static_cast<LXReaderPlaceholderPageView&>(view);
+            page.setThemeStyleType(style);
+            page.setChapter(chapter);
+            page.setViewController(controller);
+          }};
+}
+
+void registerReaderPages() {
+  using Kind = LXReaderPlaceholderPageKind;
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationBeginning,
+                                                         placeholderPageClass<LXReaderPublicationBeginningPageView>());
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationEnding,
+                                                         placeholderPageClass<LXReaderPublicationEndingPageView>());
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::GiftMessage,
+                                                         placeholderPageClass<LXReaderGiftMessagePageView>());
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::NotPurchased,
+                                                         placeholderPageClass<LXReaderNotPurchasedPageView>());
+  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::Corrupted,
+                                                         placeholderPageClass<LXReaderCorruptedPageView>());
+}
+
+bool parseSize(const std::string& text, LXReaderStyleContentStyleType& type) {
+  static const std::pair<const char*, LXReaderStyleContentStyleType> kSizes[] = {
+      {"small", LXReaderStyleContentStyleTypeSmall},
+      {"medium", LXReaderStyleContentStyleTypeMedium},
+      {"large", LXReaderStyleContentStyleTypeLarge},
+      {"xlarge", LXReaderStyleContentStyleTypeExtraLarge}};
+  for (const auto& [name, value] : kSizes)
+    if (text == name) return type = value, true;
+  return false;
+}
+
+bool parseTheme(const std::string& text, LXReaderStyleThemeStyleType& type) {
+  if (text != "light" && text != "dark") return false;
+  type = text == "dark" ? LXReaderStyleThemeStyleTypeDark : LXReaderStyleThemeStyleTypeLight;
+  return true;
+}
+
+// The reader in its window, on the manual clock.
+class ReaderSession {
+ public:
+  ReaderSession(Ref<LXReaderContext> context, std::string shots)
+      : context_(std::move(context)), shots_(std::move(shots)), driver_(window_, clock_.clock()) {}
+
+  bool open(std::string& failure) {
+    window_->makeKeyAndVisible();
+    window_->setRootViewController(controller_);
+    controller_->setContext(context_);
+    if (!settle()) return failure = "the reader did not get ready", false;
+    return true;
+  }
+
+  // Runs the main loop and the clock until no loading view is up and every
+  // page on screen has been drawn.
+  bool settle() {
+    bool ready = pumpMainUntil(
+        [&] {
+          clock_.advance(0.05);
+          return !controller_->loadingView() && controller_->canSavePersistentExternalLocation();
+        },
+        kReadyCapSeconds);
+    if (!ready) return false;
+    // Fades and page turns end on the clock.
+    for (int i = 0; i < 20; ++i) {
+      clock_.advance(0.05);
+      pumpMainUntilIdle();
+    }
+    window_->layoutIfNeeded();
+    pumpMainUntil([&] { return pagesDrawn(); }, kRenderCapSeconds);
+    // The render job goes on after the picture (marks, overlays): a barrier runs once it ends.
+    std::atomic<bool> drained{false};
+    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+    pumpMainUntil([&] { return drained.load(); }, kRenderCapSeconds);
+    pumpMainUntilIdle();
+    return true;
+  }
+
+  bool pagesDrawn() {
+    for (const Ref<LXReaderPageView>& view : controller_->readerView()->visibleViews())
+      if (auto* page = dynamic_cast<LXReaderContentPageView*>(view.get()))
+        if (!page->page() || !page->renderingLayer().backingLayer()->contents()) return false;
+    return true;
+  }
+
+  std::optional<NSIndexPath> currentPage() const { return controller_->indexPathForCurrentPage(); }
+
+  static std::string pageName(const NSIndexPath& indexPath) {
+    char name[32];
+    std::snprintf(name, sizeof name, "c%02llu-p%03llu", static_cast<unsigned long long>(indexPathChapter(indexPath)),
+                  static_cast<unsigned long long>(indexPathPage(indexPath)));
+    return name;
+  }
+
+  bool shot(const std::string& name, std::string& failure) {
+    window_->layoutIfNeeded();
+    Ref<CGImage> image = window_->snapshotImage();
+    const std::string path = (fs::path(shots_) / (name + ".png")).string();
+    if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
+    const std::optional<NSIndexPath> page = currentPage();
+    const LXReaderExternalLocation location = controller_->externalLocation();
+    std::printf("%s chapter %lld page %lld location %s progress %.4f\n", name.c_str(),
+                page ? static_cast<long long>(indexPathChapter(*page)) : -1LL,
+                page ? static_cast<long long>(indexPathPage(*page)) : -1LL,
+                LXReaderExternalLocationJSONString(location).c_str(),
+                page ? controller_->readerView()->progressForIndexPath(*page) : 0.0);
+    return true;
+  }
+
+  // Right-edge taps from the first page to the last, a picture of each.
+  bool tour(std::string& failure) {
+    for (int turned = 0; turned < kMaxTourPages; ++turned) {
+      const std::optional<NSIndexPath> page = currentPage();
+      if (!page) return failure = "no page in view", false;
+      if (!shot(pageName(*page), failure)) return false;
+      tapRightEdge();
+      if (currentPage() == page) return true;
+    }
+    return true;
+  }
+
+  void tapRightEdge() {
+    const CGRect bounds = window_->bounds();
+    driver_.tap({bounds.size.width - kEdgeTapInset, bounds.size.height / 2});
+    settle();
+  }
+
+  bool runScript(std::istream& script, std::string& failure) {
+    std::string line;
+    for (int number = 1; std::getline(script, line); ++number) {
+      if (!runLine(line, failure)) {
+        failure = "line " + std::to_string(number) + ": " + failure;
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool runLine(const std::string& line, std::string& failure) {
+    std::istringstream in(line);
+    std::string verb;
+    if (!(in >> verb) || verb.starts_with("#")) return true;
+    std::vector<double> n;
+    std::string word;
+    std::vector<std::string> words;
+    while (in >> word) words.push_back(word);
+    auto numbers = [&](size_t least, size_t most) {
+      n.clear();
+      if (words.size() < least || words.size() > most) return false;
+      for (const std::string& w : words) {
+        char* end = nullptr;
+        const double v = std::strtod(w.c_str(), &end);
+        if (end == w.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+        n.push_back(v);
+      }
+      return true;
+    };
+    if (verb == "tap") {
+      if (!numbers(2, 2)) return failure = "tap X Y", false;
+      driver_.tap({n[0], n[1]});
+    } else if (verb == "drag") {
+      if (!numbers(4, 5)) return failure = "drag X1 Y1 X2 Y2 [S]", false;
+      driver_.drag({n[0], n[1]}, {n[2], n[3]}, n.size() > 4 ? n[4] : 0.25);
+    } else if (verb == "press") {
+      if (words.size() != 2 && words.size() != 3 && words.size() != 5) return failure = "press X Y [X2 Y2] [S]", false;
+      if (!numbers(2, 5)) return failure = "press X Y [X2 Y2] [S]", false;
+      const double seconds = n.size() % 2 == 1 ? n.back() : 1.0;
+      driver_.down({{n[0], n[1]}});
+      driver_.wait(seconds);
+      if (n.size() >= 4) driver_.move({{n[2], n[3]}});
+      driver_.lift();
+    } else if (verb == "wait") {
+      if (!numbers(1, 1) || n[0] < 0 || n[0] > 3600) return failure = "wait S (0 to 3600)", false;
+      driver_.wait(n[0]);
+    } else if (verb == "goto") {
+      if (!numbers(2, 2) || n[0] < 0 || n[1] < 0) return failure = "goto CHAPTER PAGE", false;
+      const auto chapter = static_cast<uint64_t>(n[0]), page = static_cast<uint64_t>(n[1]);
+      if (chapter >= controller_->readerView()->numberOfChapters() ||
+          page >= controller_->readerView()->numberOfPagesInChapter(chapter))
+        return failure = "no page " + words[1] + " in chapter " + words[0], false;
+      controller_->readerView()->scrollToPageAtIndexPath(indexPathForPage(page, chapter), false);
+    } else if (verb == "size") {
+      LXReaderStyleContentStyleType size;
+      const bool numeric = words.size() == 1 && words[0].size() == 1 && words[0][0] >= '0' && words[0][0] <= '3';
+      if (numeric) size = static_cast<LXReaderStyleContentStyleType>(words[0][0] - '0');
+      else if (words.size() != 1 || !parseSize(words[0], size)) return failure = "size 0-3|small|medium|large|xlarge", false;
+      context_->setContentStyleType(size);
+    } else if (verb == "theme") {
+      LXReaderStyleThemeStyleType theme;
+      if (words.size() != 1 || !parseTheme(words[0], theme)) return failure = "theme light|dark", false;
+      context_->setThemeStyleType(theme);
+    } else if (verb == "shot") {
+      if (words.size() != 1 || words[0].find('/') != std::string::npos || words[0].starts_with("."))
+        return failure = "shot NAME (no slashes)", false;
+      if (!settle()) return failure = "the reader did not get ready", false;
+      return shot(words[0], failure);
+    } else {
+      return failure = "unknown verb '" + verb + "'", false;
+    }
+    if (!settle()) return failure = "the reader did not get ready", false;
+    return true;
+  }
+
+  Ref<LXReaderContext> context_;
+  std::string shots_;
+  ScopedManualClock clock_;
+  Ref<UIWindow> window_ = UIWindow::create(UIScreen::mainScreen()->bounds());
+  Ref<LXReaderViewController> controller_ = LXReaderViewController::create();
+  UITouchDriver driver_;
+};
+
+int run(const QorArguments& args);
+
+const QorCommand& command() {
+  static const QorCommand c{
+      "read",
+      "BOOK_DIR --shots DIR [--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] "
+      "[--script FILE]",
+      "Open a works directory in the reader screen (caches under APP_HOME); turn pages by right-edge taps to the "
+      "end, or run the script (tap, drag, press, wait, goto, size, theme, shot), writing DIR/NAME.png per shot",
+      run, "--shots --device --size --theme --script"};
+  return c;
+}
+
+int run(const QorArguments& args) {
+  if (args.size() != 1 || !args.options.count("--shots")) return qorUsageError(command());
+  const fs::path book = fs::absolute(args[0]).lexically_normal();
+  const std::string shots = args.options.at("--shots");
+
+  LXReaderStyleContentStyleType size = LXReaderStyleContentStyleTypeMedium;
+  if (auto it = args.options.find("--size"); it != args.options.end() && !parseSize(it->second, size))
+    return qorFailure(kName, "unknown size '" + it->second + "' (small, medium, large, xlarge)");
+  LXReaderStyleThemeStyleType theme = LXReaderStyleThemeStyleTypeLight;
+  if (auto it = args.options.find("--theme"); it != args.options.end() && !parseTheme(it->second, theme))
+    return qorFailure(kName, "unknown theme '" + it->second + "' (light, dark)");
+  std::optional<ScopedDeviceProfile> profile;
+  if (auto it = args.options.find("--device"); it != args.options.end()) {
+    if (!DeviceProfile::named(it->second)) return qorFailure(kName, "unknown device profile '" + it->second + "'");
+    profile.emplace(it->second);
+  }
+  std::ifstream script;
+  if (auto it = args.options.find("--script"); it != args.options.end()) {
+    script.open(it->second);
+    if (!script) return qorFailure(kName, "cannot read " + it->second);
+  }
+
+  std::string failure;
+  Ref<LXReaderContext> context = openReaderBook(book, failure);
+  if (!context) return qorFailure(kName, failure);
+  std::error_code error;
+  fs::create_directories(shots, error);
+  if (error) return qorFailure(kName, "cannot make " + shots + ": " + error.message());
+  context->setContentStyleType(size);
+  context->setThemeStyleType(theme);
+
+  ZKKitInstall();
+  registerReaderPages();
+  ReaderSession session(context, shots);
+  if (!session.open(failure)) return qorFailure(kName, failure);
+  const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
+  if (!done) return qorFailure(kName, failure);
+  return 0;
+}
+
+const QorCommandRegistration kRegisterRead(command());
+
+}  // namespace
