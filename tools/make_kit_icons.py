@@ -33,6 +33,11 @@ tint it as a template.
   ic_sun_s      14 x 14  a small sun, the dim end of the brightness slider
   ic_sun_l      22 x 22  a large sun, its bright end
   ic_checkmark_s 14 x 11  the check mark inside the settings panel's badge
+  ic_chapter    20 x 20  a list of three lines with bullets, the contents
+  ic_rating     20 x 20  a speech bubble, the comments
+  ic_note       20 x 20  a sheet with a folded corner and two lines
+  ic_setting    20 x 20  three sliders, the settings
+  ic_slide      16 x 16  a finger's path pulling upwards, the drag hint
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -405,6 +410,60 @@ ICONS = {
         "size": (14, 11),
         "color": (0xFF, 0xFF, 0xFF),
         "shapes": [("add", stroke([(2, 5.75), (5.4, 9), (12, 2)], 2))],
+    },
+    # The reader control center's toolbar masks and the drag hint.
+    "ic_chapter": {
+        "size": (20, 20),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", disc(3.5, 5, 1.5)),
+            ("add", disc(3.5, 10, 1.5)),
+            ("add", disc(3.5, 15, 1.5)),
+            ("add", stroke([(7.5, 5), (17.5, 5)], 1.6)),
+            ("add", stroke([(7.5, 10), (17.5, 10)], 1.6)),
+            ("add", stroke([(7.5, 15), (17.5, 15)], 1.6)),
+        ],
+    },
+    "ic_rating": {
+        "size": (20, 20),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", stroke([(3, 3), (17, 3), (17, 13), (9, 13), (5, 17), (5, 13), (3, 13), (3, 3)], 1.6)),
+            ("add", disc(7, 8, 1.1)),
+            ("add", disc(10, 8, 1.1)),
+            ("add", disc(13, 8, 1.1)),
+        ],
+    },
+    "ic_note": {
+        "size": (20, 20),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", stroke([(4, 2), (12, 2), (16, 6), (16, 18), (4, 18), (4, 2)], 1.6)),
+            ("add", stroke([(12, 2), (12, 6), (16, 6)], 1.4)),
+            ("add", stroke([(7, 10), (13, 10)], 1.4)),
+            ("add", stroke([(7, 14), (13, 14)], 1.4)),
+        ],
+    },
+    "ic_setting": {
+        "size": (20, 20),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", stroke([(3, 5), (17, 5)], 1.4)),
+            ("add", stroke([(3, 10), (17, 10)], 1.4)),
+            ("add", stroke([(3, 15), (17, 15)], 1.4)),
+            ("add", disc(7, 5, 2.2)),
+            ("add", disc(13, 10, 2.2)),
+            ("add", disc(9, 15, 2.2)),
+        ],
+    },
+    "ic_slide": {
+        "size": (16, 16),
+        "color": (0xA6, 0xA6, 0xA6),
+        "shapes": [
+            ("add", stroke([(8, 14.5), (8, 3)], 1.5)),
+            ("add", stroke([(4.5, 6.5), (8, 3), (11.5, 6.5)], 1.5)),
+            ("add", disc(8, 14, 1.8)),
+        ],
     },
 }
 

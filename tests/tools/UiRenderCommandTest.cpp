@@ -82,6 +82,14 @@ TEST(UiRenderCommand, ReaderLoadingAndSettingsMatchTheirGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ReaderControlCenterMatchesItsGoldens) {
+  for (const char* demo : {"reader-control-center", "reader-control-center-drag"}) {
+    expectMatchesGolden(demo, "iphone-4.7");
+    expectMatchesGolden(demo, "ipad");
+    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
+  }
+}
+
 TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
   for (const char* demo : {"reader-selection-menu", "reader-footnote"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);

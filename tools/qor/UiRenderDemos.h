@@ -19,6 +19,8 @@ Ref<UIWindow> pagingDemo(std::string* loadedPages);
 // a badge of three notes and a highlighted note; pulled 60 points down
 // (unbookmarked) when asked. nullptr with the reason in `error`.
 Ref<UIWindow> readerPageDemo(bool pulled, std::string& error);
+// The same page without marks, in the dark theme when asked, for chrome laid over it.
+Ref<UIWindow> readerSamplePageWindow(bool dark, std::string& error);
 
 // The selection menu over the demo page's selection, with one link row.
 Ref<UIWindow> readerSelectionMenuDemo(std::string& error);

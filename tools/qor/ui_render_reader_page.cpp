@@ -107,22 +107,27 @@ class DemoHome {
 
 }  // namespace
 
-Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
+namespace {
+
+// A window showing the first page of the demo chapter, rendered; the page
+// view and the context in `view` and `context`.
+Ref<UIWindow> renderedSamplePage(bool dark, bool bookmarked, const Ref<LXReaderContentPageViewDelegate>& delegate,
+                                 Ref<LXReaderContentPageView>& view, Ref<LXReaderContext>& context, std::string& error) {
   static DemoHome home;
-  Ref<LXReaderContext> context = openCountedSampleBook(error);
+  context = openCountedSampleBook(error);
   if (!context) return nullptr;
+  if (dark) context->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
 
   Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
-  Ref<LXReaderContentPageView> view = LXReaderContentPageView::initWithReuseIdentifier(LXReaderContentPageView::kClassName);
+  view = LXReaderContentPageView::initWithReuseIdentifier(LXReaderContentPageView::kClassName);
   view->setFrame(window->bounds());
   window->addSubview(view);
   window->makeKeyAndVisible();
   window->layoutIfNeeded();
 
-  auto marks = std::make_shared<DemoMarks>();
-  view->setDelegate(marks);
+  view->setDelegate(delegate);
   view->headerView()->setHeaderText(context->textOfHeaderForPageAtIndex(0, kChapter));
-  view->headerView()->setBookmarked(!pulled);
+  view->headerView()->setBookmarked(bookmarked);
   view->footerView()->setPageNumber(0);
   view->footerView()->setNumberOfPages(context->numberOfPagesInChapter(kChapter));
 
@@ -135,6 +140,23 @@ Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
   std::atomic<bool> drained{false};
   LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
   pumpMainUntil([&] { return drained.load(); }, 60);
+  return window;
+}
+
+}  // namespace
+
+Ref<UIWindow> readerSamplePageWindow(bool dark, std::string& error) {
+  Ref<LXReaderContentPageView> view;
+  Ref<LXReaderContext> context;
+  return renderedSamplePage(dark, false, nullptr, view, context, error);
+}
+
+Ref<UIWindow> readerPageDemo(bool pulled, std::string& error) {
+  auto marks = std::make_shared<DemoMarks>();
+  Ref<LXReaderContentPageView> view;
+  Ref<LXReaderContext> context;
+  Ref<UIWindow> window = renderedSamplePage(false, !pulled, marks, view, context, error);
+  if (!window) return nullptr;
   // The marks, now that the page and its layout are known.
   const Ref<VXPage> page = view->page();
   const std::vector<uint64_t> paragraphs =
