@@ -10,6 +10,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIImage.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPlaceholderPageView.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -18,8 +19,6 @@ namespace {
 [[noreturn]] void unrecognizedStyle(uint64_t style) {
   ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
 }
-
-Ref<UIColor> grey102() { return UIColor::colorWithRed(102.0 / 255, 102.0 / 255, 102.0 / 255, 1); }
 
 Ref<UIFont> uiDefaultFont(double size) {
   return LXReaderStylePresets::sharedPresets().UIFontWithTraitName("ui-default", size,
@@ -47,7 +46,7 @@ Ref<NSAttributedString> LXReaderLoadingViewHintText(const Ref<UIFont>& font, uin
   if (style == 0) {
     color = zk_grayColor();
   } else if (style == 1) {
-    color = grey102();
+    color = lx_readerChromeDarkSecondaryColor();
   } else {
     unrecognizedStyle(style);
   }
@@ -56,7 +55,7 @@ Ref<NSAttributedString> LXReaderLoadingViewHintText(const Ref<UIFont>& font, uin
   paragraph->lineBreakMode = NSLineBreakByTruncatingTail;
   paragraph->minimumLineHeight = 18;
   paragraph->hyphenationFactor = 1;
-  return NSAttributedString::create(LXReaderLocalizedString(kHintKey),
+  return NSAttributedString::create(lx_readerLocalizedString(kHintKey),
                                     {{NSFontAttributeName, font},
                                      {NSForegroundColorAttributeName, color},
                                      {NSParagraphStyleAttributeName, paragraph}});
@@ -100,7 +99,7 @@ CGRect _LXReaderLoadingViewTrackView::filledRect() const {
 
 Ref<UIColor> _LXReaderLoadingViewTrackView::remainingTrackColor() const {
   if (style_ == 0) return zk_lightGrayColor();
-  if (style_ == 1) return grey102();
+  if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
   unrecognizedStyle(style_);
 }
 
@@ -148,12 +147,12 @@ void _LXReaderLoadingViewLabel::setFailed(bool failed) {
 
 void _LXReaderLoadingViewLabel::render() {
   if (failed_) {
-    setText(LXReaderLocalizedString("reader-loading-view.failure-label.text"));
+    setText(lx_readerLocalizedString("reader-loading-view.failure-label.text"));
     setTextColor(zk_redColor());
     return;
   }
   const std::string percent = percentFormatter().stringFromNumber(value_);
-  setText(LXReaderFormat(LXReaderLocalizedString("Loading\u2026 %@"), {percent}));
+  setText(LXReaderFormat(lx_readerLocalizedString("Loading\u2026 %@"), {percent}));
   setTextColor(zk_greenColor());
 }
 
@@ -192,7 +191,7 @@ LXReaderLoadingView::LXReaderLoadingView(CGRect frame)
   reattemptButton_->setContentsLayoutStrategy(LXReaderButtonContentsLayoutStrategyCentered);
   reattemptButton_->setMaskImage(UIImage::imageNamed("ic_refresh"));
   reattemptButton_->setAttributedTitle(NSAttributedString::create(
-      LXReaderLocalizedString("reader-loading-view.reattempt-button.title"),
+      lx_readerLocalizedString("reader-loading-view.reattempt-button.title"),
       {{NSFontAttributeName, uiDefaultFont(16)}}));
   reattemptButton_->setHidden(true);
   for (const Ref<UIView>& view : std::initializer_list<Ref<UIView>>{label_, trackView_, hintLabel_, reattemptButton_}) {

@@ -209,9 +209,7 @@ Ref<UIFont> LXReaderPlaceholderPageView::italicFontWithDescriptor(const Ref<UIFo
   return descriptor ? UIFont::fontWithDescriptor(descriptor, size) : UIFont::systemFontOfSize(size);
 }
 
-std::string LXReaderPlaceholderPageView::localizedString(const std::string& key) { return LXReaderLocalizedString(key); }
-
-std::string LXReaderLocalizedString(const std::string& key) {
+std::string LXReaderPlaceholderPageView::localizedString(const std::string& key) {
   return NSBundle::mainBundle()->localizedStringForKey(key, "", "LXReaderCore");
 }
 

@@ -110,10 +110,6 @@ class LXReaderPlaceholderPageView : public LXReaderPageView {
   std::vector<Ref<NSLayoutConstraint>> constraints_;
 };
 
-// A localised text of the reader's table ("LXReaderCore", empty default), for
-// the reader's chrome as well as its pages.
-std::string LXReaderLocalizedString(const std::string& key);
-
 // A localised format with its slots ("%@", "%lu") filled by the arguments in
 // order; "%%" is a percent sign, a slot without argument stays empty.
 std::string LXReaderFormat(const std::string& format, const std::vector<std::string>& arguments);

@@ -8,7 +8,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIEvent.h"
-#include "reader/pages/LXReaderPlaceholderPageView.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -26,7 +26,7 @@ _LXReaderProgressivelyLoadingViewLabel::_LXReaderProgressivelyLoadingViewLabel(C
   setTextColor(zk_greenColor());
   setTextAlignment(NSTextAlignmentCenter);
   setLineBreakMode(NSLineBreakByTruncatingTail);
-  setText(LXReaderLocalizedString("Typesetting\u2026"));
+  setText(lx_readerLocalizedString("Typesetting\u2026"));
 }
 
 Ref<LXReaderProgressivelyLoadingView> LXReaderProgressivelyLoadingView::create(CGRect frame) {
@@ -36,7 +36,7 @@ Ref<LXReaderProgressivelyLoadingView> LXReaderProgressivelyLoadingView::create(C
 }
 
 LXReaderProgressivelyLoadingView::LXReaderProgressivelyLoadingView(CGRect frame)
-    : UIView(frame), tapGestureRecognizer_(std::make_shared<UITapGestureRecognizer>()) {}
+    : LXReaderProgressivelyLoadingViewInterface(frame), tapGestureRecognizer_(std::make_shared<UITapGestureRecognizer>()) {}
 
 void LXReaderProgressivelyLoadingView::finishInit() {
   Weak<LXReaderProgressivelyLoadingView> weak = weakSelfAs<LXReaderProgressivelyLoadingView>();
@@ -280,7 +280,7 @@ void LXReaderProgressivelyLoadingView::showDownloading(double duration) {
           Ref<LXReaderProgressivelyLoadingView> self = weak.lock();
           if (!self || !self->loadingView_) return;
           if (auto delegate = self->delegate()) {
-            delegate->readerProgressivelyLoadingViewDidClickReattemptButton(*self, *self->loadingView_->reattemptButton());
+            delegate->readerProgressivelyLoadingViewDidClickReattemptButton(*self);
           }
         });
     loadingView_->setTranslatesAutoresizingMaskIntoConstraints(false);

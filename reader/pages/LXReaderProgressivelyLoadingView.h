@@ -6,27 +6,13 @@
 #include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "reader/pages/LXReaderLoadingView.h"
+#include "reader/screen/LXReaderScreenNeighbours.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 
 // Posted on the main thread by the reader screen, with the download's progress
 // as object, when the download of its publication finishes or fails.
 inline constexpr const char* LXReaderLoadingProgressDidFinishNotification = "LXReaderLoadingProgressDidFinishNotification";
 inline constexpr const char* LXReaderLoadingProgressDidFailNotification = "LXReaderLoadingProgressDidFailNotification";
-
-class LXReaderProgressivelyLoadingView;
-
-// What the loading overlay reports to the reader screen; every method optional.
-class LXReaderProgressivelyLoadingViewDelegate {
- public:
-  virtual ~LXReaderProgressivelyLoadingViewDelegate() = default;
-  virtual void readerProgressivelyLoadingViewDidFail(LXReaderProgressivelyLoadingView& /*view*/) {}
-  virtual void readerProgressivelyLoadingViewDidFinish(LXReaderProgressivelyLoadingView& /*view*/) {}
-  // A tap on the overlay outside the reattempt button, in the view's coordinates.
-  virtual void readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(LXReaderProgressivelyLoadingView& /*view*/,
-                                                                         CGPoint /*point*/) {}
-  virtual void readerProgressivelyLoadingViewDidClickReattemptButton(LXReaderProgressivelyLoadingView& /*view*/,
-                                                                     LXReaderBorderedButton& /*button*/) {}
-};
 
 // The typesetting line: "Typesetting…" in green in both styles.
 class _LXReaderProgressivelyLoadingViewLabel : public UILabel {
@@ -58,8 +44,10 @@ enum class LXReaderProgressivelyLoadingDisplay { Waiting, Downloading, Typesetti
 // (the loading view) and, once told the caches build, to typesetting; it
 // reports the progress's end, wild taps and the reattempt button to its
 // delegate. Progress changes may come from any thread; they reach the view on
-// the main thread. Main thread only otherwise.
-class LXReaderProgressivelyLoadingView : public UIView, public UIGestureRecognizerDelegate {
+// the main thread. Main thread only otherwise. The reader screen makes it
+// through its registry (LXReaderPagesRegisterReaderScreenClasses).
+class LXReaderProgressivelyLoadingView : public LXReaderProgressivelyLoadingViewInterface,
+                                         public UIGestureRecognizerDelegate {
  public:
   static constexpr double kTransitionDuration = 0.3;
 
@@ -68,20 +56,20 @@ class LXReaderProgressivelyLoadingView : public UIView, public UIGestureRecogniz
   ~LXReaderProgressivelyLoadingView() override;
 
   Ref<LXReaderProgressivelyLoadingViewDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const Ref<LXReaderProgressivelyLoadingViewDelegate>& delegate) { delegate_ = delegate; }
+  void setDelegate(const Ref<LXReaderProgressivelyLoadingViewDelegate>& delegate) override { delegate_ = delegate; }
   uint64_t style() const { return style_; }
-  void setStyle(uint64_t style);
-  const Ref<NSProgress>& progress() const { return progress_; }
+  void setStyle(uint64_t style) override;
+  Ref<NSProgress> progress() const override { return progress_; }
   // Observes the progress and the two loading notifications posted with it.
-  void setProgress(const Ref<NSProgress>& progress);
+  void setProgress(const Ref<NSProgress>& progress) override;
   // The display's copies of the progress; setting them only stores.
   bool isIndeterminate() const { return indeterminate_; }
   void setIndeterminate(bool indeterminate) { indeterminate_ = indeterminate; }
   double fractionCompleted() const { return fractionCompleted_; }
   void setFractionCompleted(double fraction) { fractionCompleted_ = fraction; }
-  bool isBuildingCache() const { return buildingCache_; }
+  bool isBuildingCache() const override { return buildingCache_; }
   void setBuildingCache(bool buildingCache) { setBuildingCache(buildingCache, false); }
-  void setBuildingCache(bool buildingCache, bool animated);
+  void setBuildingCache(bool buildingCache, bool animated) override;
   const Ref<UITapGestureRecognizer>& tapGestureRecognizer() const { return tapGestureRecognizer_; }
 
   // The display chosen now.

@@ -9,7 +9,7 @@
 #include "platform/uikit/UIAppearance.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
-#include "reader/pages/LXReaderPlaceholderPageView.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -103,8 +103,8 @@ _LXReaderStyleSelectorButtonLayer& LXReaderStyleSelectorButton::selectorLayer() 
 }
 
 std::string LXReaderStyleSelectorButton::title() const {
-  if (style_ == 0) return LXReaderLocalizedString("Light");
-  if (style_ == 1) return LXReaderLocalizedString("Dark");
+  if (style_ == 0) return lx_readerLocalizedString("Light");
+  if (style_ == 1) return lx_readerLocalizedString("Dark");
   unrecognizedButtonStyle(style_);
 }
 
@@ -156,7 +156,7 @@ _LXReaderFontSizeSelectorButtonLayer& LXReaderFontSizeSelectorButton::selectorLa
 std::string LXReaderFontSizeSelectorButton::title() const {
   static const char* const kTitles[] = {"Small", "Medium", "Large", "Extra Large"};
   if (style_ > 3) unrecognizedButtonStyle(style_);
-  return LXReaderLocalizedString(kTitles[style_]);
+  return lx_readerLocalizedString(kTitles[style_]);
 }
 
 double LXReaderFontSizeSelectorButton::fontSize() const {
@@ -210,6 +210,6 @@ Ref<NSAttributedString> LXReaderFontSizeSelectorButton::currentAttributedTitle()
   auto whole = NSMutableAttributedString::create();
   whole->appendAttributedString(*title);
   whole->appendAttributedString(*gap);
-  whole->appendAttributedString(*NSAttributedString::create(LXReaderLocalizedString("Default"), note));
+  whole->appendAttributedString(*NSAttributedString::create(lx_readerLocalizedString("Default"), note));
   return whole;
 }

@@ -9,7 +9,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
-#include "reader/pages/LXReaderPlaceholderPageView.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -106,7 +106,7 @@ std::vector<Ref<LXReaderFontSizeSelectorButton>> LXReaderSettingsView::fontSizeS
 
 Ref<UIColor> LXReaderSettingsView::backgroundColorForStyle() const {
   if (style_ == 0) return zk_whiteColor()->colorWithAlphaComponent(0.95);
-  if (style_ == 1) return rgb(52, 53, 53, 0.95);
+  if (style_ == 1) return lx_readerChromeDarkBackgroundColor()->colorWithAlphaComponent(0.95);
   unrecognizedStyle(style_);
 }
 
@@ -118,7 +118,7 @@ Ref<UIColor> LXReaderSettingsView::shadowColor() const {
 
 Ref<UIColor> LXReaderSettingsView::styleSelectorDisallowanceLabelTextColor() const {
   if (style_ == 0) return zk_grayColor();
-  if (style_ == 1) return UIColor::colorWithRed(0.4, 0.4, 0.4, 1);
+  if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
   unrecognizedStyle(style_);
 }
 
@@ -126,7 +126,7 @@ Ref<UIColor> LXReaderSettingsView::alternateForegroundColor() const { return sty
 
 std::pair<Ref<UIColor>, Ref<UIColor>> LXReaderSettingsView::separatorColors() const {
   if (style_ == 0) return {zk_lightGrayColor()->colorWithAlphaComponent(0.8), zk_whiteColor()->colorWithAlphaComponent(0.8)};
-  if (style_ == 1) return {rgb(23, 23, 23, 0.8), rgb(52, 53, 53, 0.8)};
+  if (style_ == 1) return {rgb(23, 23, 23, 0.8), lx_readerChromeDarkBackgroundColor()->colorWithAlphaComponent(0.8)};
   unrecognizedStyle(style_);
 }
 
@@ -327,7 +327,7 @@ void LXReaderSettingsView::layoutStyleSelectors() {
   }
   if (!styleSelectorDisallowanceLabel_) {
     styleSelectorDisallowanceLabel_ = UILabel::create();
-    styleSelectorDisallowanceLabel_->setText(LXReaderLocalizedString(kDisallowanceKey));
+    styleSelectorDisallowanceLabel_->setText(lx_readerLocalizedString(kDisallowanceKey));
     styleSelectorDisallowanceLabel_->setFont(LXReaderStylePresets::sharedPresets().UIFontWithTraitName(
         "ui-default", 13, LXReaderStyleFontSymbolicTraitRegular));
     styleSelectorDisallowanceLabel_->setTextColor(styleSelectorDisallowanceLabelTextColor());

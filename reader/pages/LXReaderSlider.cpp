@@ -10,6 +10,7 @@
 #include "platform/uikit/UIAppearance.h"
 #include "platform/uikit/UIEvent.h"
 #include "platform/uikit/UIScreen.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/screen/LXReaderImmediatePanGestureRecognizer.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -416,5 +417,5 @@ void LXReaderBrightnessSlider::setStyle(uint64_t style) {
   if (style == style_) return;
   if (style > 1) ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
   style_ = style;
-  setMaximumTrackColor(style == 0 ? zk_lightGrayColor() : UIColor::colorWithRed(0.4, 0.4, 0.4, 1));
+  setMaximumTrackColor(style == 0 ? zk_lightGrayColor() : lx_readerChromeDarkSecondaryColor());
 }

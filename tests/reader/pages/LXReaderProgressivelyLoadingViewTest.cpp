@@ -11,6 +11,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/pages/LXReaderProgressivelyLoadingView.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -24,14 +25,13 @@ class RecordingDelegate : public LXReaderProgressivelyLoadingViewDelegate {
   int finishes = 0;
   std::vector<CGPoint> wildTaps;
   int reattempts = 0;
-  void readerProgressivelyLoadingViewDidFail(LXReaderProgressivelyLoadingView&) override { ++failures; }
-  void readerProgressivelyLoadingViewDidFinish(LXReaderProgressivelyLoadingView&) override { ++finishes; }
-  void readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(LXReaderProgressivelyLoadingView&,
+  void readerProgressivelyLoadingViewDidFail(LXReaderProgressivelyLoadingViewInterface&) override { ++failures; }
+  void readerProgressivelyLoadingViewDidFinish(LXReaderProgressivelyLoadingViewInterface&) override { ++finishes; }
+  void readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(LXReaderProgressivelyLoadingViewInterface&,
                                                                  CGPoint point) override {
     wildTaps.push_back(point);
   }
-  void readerProgressivelyLoadingViewDidClickReattemptButton(LXReaderProgressivelyLoadingView&,
-                                                             LXReaderBorderedButton&) override {
+  void readerProgressivelyLoadingViewDidClickReattemptButton(LXReaderProgressivelyLoadingViewInterface&) override {
     ++reattempts;
   }
 };
@@ -331,6 +331,23 @@ TEST(LXReaderProgressivelyLoadingViewLifetimeTest, ChangesQueuedForAViewThatWent
   onBackgroundThread([&] { download->setCompletedUnitCount(60); });
   pumpMainUntilIdle();
   SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LXReaderPagesRegistrationTest, TheReaderScreenMakesTheRealLoadingView) {
+  EXPECT_FALSE(std::dynamic_pointer_cast<LXReaderProgressivelyLoadingView>(
+      LXReaderScreenNeighbours::makeProgressivelyLoadingView(CGRectMake(0, 0, 320, 480))));
+  LXReaderPagesRegisterReaderScreenClasses();
+  Ref<LXReaderProgressivelyLoadingViewInterface> made =
+      LXReaderScreenNeighbours::makeProgressivelyLoadingView(CGRectMake(0, 0, 320, 480));
+  auto real = std::dynamic_pointer_cast<LXReaderProgressivelyLoadingView>(made);
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->frame(), CGRectMake(0, 0, 320, 480));
+  EXPECT_EQ(real->display(), LXReaderProgressivelyLoadingDisplay::Waiting);
+  LXReaderScreenNeighbours::reset();
 }
 
 }  // namespace
