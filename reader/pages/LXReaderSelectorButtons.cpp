@@ -68,6 +68,36 @@ void _LXReaderFontSizeSelectorButtonLayer::layoutSublayers() {
                                   button->selectionIndicatorImage());
 }
 
+// --- Shared ---------------------------------------------------------------------------
+
+LXReaderSelectorButton::LXReaderSelectorButton(CGRect frame, Ref<LXReaderButtonLayer> layer, uint64_t style)
+    : LXReaderButton(frame, std::move(layer)), style_(style) {}
+
+void LXReaderSelectorButton::setShowsSelectionIndicator(bool shows) {
+  if (shows == showsSelectionIndicator_) return;
+  showsSelectionIndicator_ = shows;
+  layer()->setNeedsLayout();
+}
+
+void LXReaderSelectorButton::setFontDescriptor(const Ref<UIFontDescriptor>& descriptor) {
+  noteAppearancePropertySet("fontDescriptor");
+  if (descriptor == fontDescriptor_) return;
+  fontDescriptor_ = descriptor;
+  if (!descriptor) {
+    setAttributedTitle(nullptr, UIControlStateNormal);
+    return;
+  }
+  setAttributedTitle(NSAttributedString::create(title(), {{NSFontAttributeName, fontOrStop(descriptor, titleSize())}}),
+                     UIControlStateNormal);
+}
+
+void LXReaderSelectorButton::setSelectionIndicatorImage(const Ref<UIImage>& image) {
+  noteAppearancePropertySet("selectionIndicatorImage");
+  if (image == selectionIndicatorImage_) return;
+  selectionIndicatorImage_ = image;
+  if (showsSelectionIndicator_) layer()->setNeedsLayout();
+}
+
 // --- Style selector -----------------------------------------------------------------
 
 Ref<LXReaderStyleSelectorButton> LXReaderStyleSelectorButton::create(CGRect frame, uint64_t style) {
@@ -77,7 +107,7 @@ Ref<LXReaderStyleSelectorButton> LXReaderStyleSelectorButton::create(CGRect fram
 }
 
 LXReaderStyleSelectorButton::LXReaderStyleSelectorButton(CGRect frame, uint64_t style)
-    : LXReaderButton(frame, std::make_shared<_LXReaderStyleSelectorButtonLayer>()), style_(style) {
+    : LXReaderSelectorButton(frame, std::make_shared<_LXReaderStyleSelectorButtonLayer>(), style) {
   static std::once_flag once;
   std::call_once(once, registerSelectorDefaults<LXReaderStyleSelectorButton>);
   setAllowsHighlightedForegroundColorDeriving(false);
@@ -103,34 +133,9 @@ _LXReaderStyleSelectorButtonLayer& LXReaderStyleSelectorButton::selectorLayer() 
 }
 
 std::string LXReaderStyleSelectorButton::title() const {
-  if (style_ == 0) return lx_readerLocalizedString("Light");
-  if (style_ == 1) return lx_readerLocalizedString("Dark");
-  unrecognizedButtonStyle(style_);
-}
-
-void LXReaderStyleSelectorButton::setShowsSelectionIndicator(bool shows) {
-  if (shows == showsSelectionIndicator_) return;
-  showsSelectionIndicator_ = shows;
-  layer()->setNeedsLayout();
-}
-
-void LXReaderStyleSelectorButton::setFontDescriptor(const Ref<UIFontDescriptor>& descriptor) {
-  noteAppearancePropertySet("fontDescriptor");
-  if (descriptor == fontDescriptor_) return;
-  fontDescriptor_ = descriptor;
-  if (!descriptor) {
-    setAttributedTitle(nullptr, UIControlStateNormal);
-    return;
-  }
-  setAttributedTitle(NSAttributedString::create(title(), {{NSFontAttributeName, fontOrStop(descriptor, kTitleSize)}}),
-                     UIControlStateNormal);
-}
-
-void LXReaderStyleSelectorButton::setSelectionIndicatorImage(const Ref<UIImage>& image) {
-  noteAppearancePropertySet("selectionIndicatorImage");
-  if (image == selectionIndicatorImage_) return;
-  selectionIndicatorImage_ = image;
-  if (showsSelectionIndicator_) layer()->setNeedsLayout();
+  if (style() == 0) return lx_readerLocalizedString("Light");
+  if (style() == 1) return lx_readerLocalizedString("Dark");
+  unrecognizedButtonStyle(style());
 }
 
 // --- Font-size selector -------------------------------------------------------------
@@ -142,7 +147,7 @@ Ref<LXReaderFontSizeSelectorButton> LXReaderFontSizeSelectorButton::create(CGRec
 }
 
 LXReaderFontSizeSelectorButton::LXReaderFontSizeSelectorButton(CGRect frame, uint64_t style)
-    : LXReaderButton(frame, std::make_shared<_LXReaderFontSizeSelectorButtonLayer>()), style_(style) {
+    : LXReaderSelectorButton(frame, std::make_shared<_LXReaderFontSizeSelectorButtonLayer>(), style) {
   static std::once_flag once;
   std::call_once(once, registerSelectorDefaults<LXReaderFontSizeSelectorButton>);
   setAllowsHighlightedBackgroundColorDeriving(false);
@@ -155,39 +160,14 @@ _LXReaderFontSizeSelectorButtonLayer& LXReaderFontSizeSelectorButton::selectorLa
 
 std::string LXReaderFontSizeSelectorButton::title() const {
   static const char* const kTitles[] = {"Small", "Medium", "Large", "Extra Large"};
-  if (style_ > 3) unrecognizedButtonStyle(style_);
-  return lx_readerLocalizedString(kTitles[style_]);
+  if (style() > 3) unrecognizedButtonStyle(style());
+  return lx_readerLocalizedString(kTitles[style()]);
 }
 
-double LXReaderFontSizeSelectorButton::fontSize() const {
+double LXReaderFontSizeSelectorButton::titleSize() const {
   static const double kSizes[] = {15, 18, 20, 24};
-  if (style_ > 3) unrecognizedButtonStyle(style_);
-  return kSizes[style_];
-}
-
-void LXReaderFontSizeSelectorButton::setShowsSelectionIndicator(bool shows) {
-  if (shows == showsSelectionIndicator_) return;
-  showsSelectionIndicator_ = shows;
-  layer()->setNeedsLayout();
-}
-
-void LXReaderFontSizeSelectorButton::setFontDescriptor(const Ref<UIFontDescriptor>& descriptor) {
-  noteAppearancePropertySet("fontDescriptor");
-  if (descriptor == fontDescriptor_) return;
-  fontDescriptor_ = descriptor;
-  if (!descriptor) {
-    setAttributedTitle(nullptr, UIControlStateNormal);
-    return;
-  }
-  setAttributedTitle(NSAttributedString::create(title(), {{NSFontAttributeName, fontOrStop(descriptor, fontSize())}}),
-                     UIControlStateNormal);
-}
-
-void LXReaderFontSizeSelectorButton::setSelectionIndicatorImage(const Ref<UIImage>& image) {
-  noteAppearancePropertySet("selectionIndicatorImage");
-  if (image == selectionIndicatorImage_) return;
-  selectionIndicatorImage_ = image;
-  if (showsSelectionIndicator_) layer()->setNeedsLayout();
+  if (style() > 3) unrecognizedButtonStyle(style());
+  return kSizes[style()];
 }
 
 void LXReaderFontSizeSelectorButton::setAlternateForegroundColor(const Ref<UIColor>& color) {
@@ -198,9 +178,9 @@ void LXReaderFontSizeSelectorButton::setAlternateForegroundColor(const Ref<UICol
 
 Ref<NSAttributedString> LXReaderFontSizeSelectorButton::currentAttributedTitle() const {
   Ref<NSAttributedString> title = LXReaderButton::currentAttributedTitle();
-  if (!title || style_ != 1 || !fontDescriptor_) return title;
+  if (!title || style() != 1 || !fontDescriptor()) return title;
   const Ref<UIColor> color = alternateForegroundColor_ ? alternateForegroundColor_ : zk_grayColor();
-  const NSAttributes note = {{NSFontAttributeName, fontOrStop(fontDescriptor_, kNoteSize)},
+  const NSAttributes note = {{NSFontAttributeName, fontOrStop(fontDescriptor(), kNoteSize)},
                              {NSForegroundColorAttributeName, color}};
   auto attachment = std::make_shared<NSTextAttachment>();
   attachment->bounds = CGRectMake(0, 0, kNoteGap, 0);
