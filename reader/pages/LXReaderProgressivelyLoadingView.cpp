@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "foundation/ZKKVOController.h"
 #include "platform/dispatch/RunLoop.h"
@@ -75,20 +77,29 @@ void LXReaderProgressivelyLoadingView::setProgress(const Ref<NSProgress>& progre
   }
   progress_ = progress;
   if (progress_) {
-    Weak<LXReaderProgressivelyLoadingView> weak = weakSelfAs<LXReaderProgressivelyLoadingView>();
-    const NSProgress* observed = progress_.get();
     // Progress objects change on any thread; the view is touched on main only.
-    // The forwarded block holds the view weakly: it may still be queued when
-    // the view goes.
+    // Changes wait in a mailbox of the binding, and one block at a time takes
+    // the latest of them to the main thread: a download announcing thousands
+    // of fractions costs the screen one update a turn. The block holds the
+    // view weakly: it may still be queued when the view goes.
+    auto mailbox = std::make_shared<ProgressMailbox>();
+    mailbox->progress = progress_.get();
+    Weak<LXReaderProgressivelyLoadingView> weak = weakSelfAs<LXReaderProgressivelyLoadingView>();
     zk_observeObject(this, progress_.get(), std::vector<std::string>{kIndeterminateKey, kFractionCompletedKey},
                      NSKeyValueObservingOptionNew,
-                     ZKKVOBlock([weak, observed](NSObject*, NSObject*, const std::string& keyPath,
-                                                 const NSKeyValueChangeRecord& change) {
+                     ZKKVOBlock([weak, mailbox](NSObject*, NSObject*, const std::string& keyPath,
+                                                const NSKeyValueChangeRecord& change) {
                        Value value = change.hasNew ? change.newValue : Value();
+                       {
+                         std::lock_guard lock(mailbox->mutex);
+                         (keyPath == kIndeterminateKey ? mailbox->indeterminate : mailbox->fraction) = std::move(value);
+                         if (mailbox->scheduled) return;
+                         mailbox->scheduled = true;
+                       }
                        RunLoop::performOnMain(
-                           [weak, observed, keyPath, value] {
+                           [weak, mailbox] {
                              if (Ref<LXReaderProgressivelyLoadingView> self = weak.lock()) {
-                               self->progressValueDidChange(observed, keyPath, value);
+                               self->deliverProgressChanges(*mailbox);
                              }
                            },
                            false, {kRunLoopCommonModes});
@@ -105,15 +116,18 @@ void LXReaderProgressivelyLoadingView::setProgress(const Ref<NSProgress>& progre
   updateFractionCompleted(progress_ ? Value(progress_->fractionCompleted()) : Value());
 }
 
-void LXReaderProgressivelyLoadingView::progressValueDidChange(const NSProgress* progress, const std::string& keyPath,
-                                                              Value value) {
-  // A change of a progress bound before may arrive after the next one was bound.
-  if (progress != progress_.get()) return;
-  if (keyPath == kIndeterminateKey) {
-    updateIndeterminate(value);
-  } else {
-    updateFractionCompleted(value);
+void LXReaderProgressivelyLoadingView::deliverProgressChanges(ProgressMailbox& mailbox) {
+  std::optional<Value> indeterminate, fraction;
+  {
+    std::lock_guard lock(mailbox.mutex);
+    indeterminate = std::exchange(mailbox.indeterminate, std::nullopt);
+    fraction = std::exchange(mailbox.fraction, std::nullopt);
+    mailbox.scheduled = false;
   }
+  // A change of a progress bound before may arrive after the next one was bound.
+  if (mailbox.progress != progress_.get()) return;
+  if (indeterminate) updateIndeterminate(*indeterminate);
+  if (fraction) updateFractionCompleted(*fraction);
 }
 
 void LXReaderProgressivelyLoadingView::updateIndeterminate(const Value& number) {

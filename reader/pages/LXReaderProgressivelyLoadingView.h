@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 
 #include "platform/foundation/NSProgress.h"
 #include "platform/uikit/UIGestureRecognizer.h"
@@ -85,7 +87,15 @@ class LXReaderProgressivelyLoadingView : public LXReaderProgressivelyLoadingView
 
  private:
   void finishInit();
-  void progressValueDidChange(const NSProgress* progress, const std::string& keyPath, Value value);
+  // The latest changes of the bound progress not yet taken to the main thread.
+  struct ProgressMailbox {
+    std::mutex mutex;
+    const NSProgress* progress = nullptr;  // identity only
+    std::optional<Value> indeterminate;
+    std::optional<Value> fraction;
+    bool scheduled = false;
+  };
+  void deliverProgressChanges(ProgressMailbox& mailbox);
   void updateIndeterminate(const Value& number);
   void updateFractionCompleted(const Value& number);
   void updateProgressAnimated(bool animated);

@@ -351,3 +351,23 @@ TEST(LXReaderPagesRegistrationTest, TheReaderScreenMakesTheRealLoadingView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LXReaderProgressivelyLoadingViewLifetimeTest, AFloodOfProgressChangesEndsAtTheLastValue) {
+  ScopedManualClock clock;
+  auto window = UIWindow::create(CGRectMake(0, 0, 320, 480));
+  auto view = LXReaderProgressivelyLoadingView::create(window->bounds());
+  window->addSubview(view);
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(100000);
+  view->setProgress(download);
+  onBackgroundThread([&] {
+    for (int i = 1; i <= 100000; ++i) download->setCompletedUnitCount(i);
+  });
+  pumpMainUntilIdle();
+  ASSERT_TRUE(view->loadingView());
+  EXPECT_EQ(view->loadingView()->value(), 1.0f);
+  EXPECT_EQ(view->loadingView()->label()->text(), "Loading\u2026 100%");
+}
+
+}  // namespace
