@@ -11,11 +11,6 @@
 #include "reader/screen/LXReaderScreenNeighbours.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 
-// Posted on the main thread by the reader screen, with the download's progress
-// as object, when the download of its publication finishes or fails.
-inline constexpr const char* LXReaderLoadingProgressDidFinishNotification = "LXReaderLoadingProgressDidFinishNotification";
-inline constexpr const char* LXReaderLoadingProgressDidFailNotification = "LXReaderLoadingProgressDidFailNotification";
-
 // The typesetting line: "Typesetting…" in green in both styles.
 class _LXReaderProgressivelyLoadingViewLabel : public UILabel {
  public:
