@@ -38,6 +38,9 @@ tint it as a template.
                 at the top
   ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
   ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
+  ic_sun_s      14 x 14  a small sun, the dim end of the brightness slider
+  ic_sun_l      22 x 22  a large sun, its bright end
+  ic_checkmark_s 14 x 11  the check mark inside the settings panel's badge
   ic_chapter    20 x 20  a list of three lines with bullets, the contents
   ic_rating     20 x 20  a speech bubble, the comments
   ic_note       20 x 20  a sheet with a folded corner and two lines
@@ -185,6 +188,18 @@ def coin(size):
         ("cut", ring(c, c, size * 0.32, size * 0.09)),
         ("cut", box(c - size * 0.05, size * 0.3, c + size * 0.05, size * 0.7)),
     ]
+
+
+def sun(size, core, ray):
+    """A disc with eight short rays around it."""
+    c = size / 2
+    shapes = [("add", disc(c, c, core))]
+    for i in range(8):
+        angle = math.radians(45 * i)
+        inner, outer = core + ray * 0.45, c - ray * 0.35
+        shapes.append(("add", stroke([(c + inner * math.cos(angle), c + inner * math.sin(angle)),
+                                      (c + outer * math.cos(angle), c + outer * math.sin(angle))], ray)))
+    return {"size": (size, size), "color": (0, 0, 0), "shapes": shapes}
 
 
 def book(color):
@@ -455,6 +470,13 @@ ICONS = {
     },
     "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
     "ic_mullo_scratch_wifi_night": mascot((0x66, 0x66, 0x66)),
+    "ic_sun_s": sun(14, 3, 1.3),
+    "ic_sun_l": sun(22, 5, 1.8),
+    "ic_checkmark_s": {
+        "size": (14, 11),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [("add", stroke([(2, 5.75), (5.4, 9), (12, 2)], 2))],
+    },
     # The reader control center's toolbar masks and the drag hint.
     "ic_chapter": {
         "size": (20, 20),

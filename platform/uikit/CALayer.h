@@ -288,6 +288,8 @@ class CALayer : public NSObject {
   // The layer and its subtree in its own coordinates, its transform ignored.
   void renderFlat(CGContext& context);
   Ref<CGImage> flatPicture(double scale);
+  // The same over `area` (in the layer's coordinates), which may reach past the bounds.
+  Ref<CGImage> flatPicture(double scale, CGRect area);
   void drawAppearance(CGContext& context);
 
   CGRect bounds_;

@@ -111,12 +111,14 @@ CATransform3D CALayer::transform3DToSuperlayer() const {
   return t;
 }
 
-Ref<CGImage> CALayer::flatPicture(double scale) {
-  size_t w = UIGraphicsPixelsForPoints(bounds_.size.width, scale);
-  size_t h = UIGraphicsPixelsForPoints(bounds_.size.height, scale);
+Ref<CGImage> CALayer::flatPicture(double scale) { return flatPicture(scale, bounds_); }
+
+Ref<CGImage> CALayer::flatPicture(double scale, CGRect area) {
+  size_t w = UIGraphicsPixelsForPoints(area.size.width, scale);
+  size_t h = UIGraphicsPixelsForPoints(area.size.height, scale);
   Ref<CGContext> picture = CGContext::createBitmap(w, h, scale);
   if (!picture) return nullptr;
-  picture->translateCTM(-bounds_.origin.x, -bounds_.origin.y);
+  picture->translateCTM(-area.origin.x, -area.origin.y);
   renderFlat(*picture);
   return picture->makeImage();
 }
@@ -130,16 +132,27 @@ bool CALayer::renderThroughPicture(CGContext& context, CALayer& p) {
   if (p.shouldRasterize_ && p.rasterizationScale_ > 0) scale = p.rasterizationScale_;
 
   if (!projective) {
+    if (!transition) {
+      // A rasterized layer keeps its whole look, the shadow around it included.
+      CGRect area = p.bounds_;
+      if (p.shadowOpacity_ > 0 && p.shadowColor_.alpha > 0) {
+        const double reach = std::ceil(p.shadowRadius_ * 3 + std::max(std::fabs(p.shadowOffset_.width),
+                                                                       std::fabs(p.shadowOffset_.height))) + 1;
+        area = CGRectInset(area, -reach, -reach);
+      }
+      Ref<CGImage> picture = flatPicture(scale, area);
+      if (!picture) return true;
+      context.saveGState();
+      context.concatCTM(p.transformToSuperlayer());
+      context.drawImage(area, *picture);
+      context.restoreGState();
+      return true;
+    }
     Ref<CGImage> after = flatPicture(scale);
     if (!after) return true;
     context.saveGState();
     context.concatCTM(p.transformToSuperlayer());
     CGRect b = p.bounds_;
-    if (!transition) {
-      context.drawImage(b, *after);
-      context.restoreGState();
-      return true;
-    }
     const TransitionFrame& frame = *p.transitionFrame_;
     double f = std::clamp(frame.progress, 0.0, 1.0);
     if (frame.type == kCATransitionFade) {

@@ -211,7 +211,9 @@ PangoLayoutLine* firstLine(const TextLayoutBox& box) { return pango_layout_get_l
 Ref<UIImage> NSTextAttachment::imageForCharacterIndex(const NSAttributedString&, uint64_t) const { return image; }
 
 CGRect NSTextAttachment::attachmentBoundsForCharacterIndex(const NSAttributedString& text, uint64_t index) const {
-  if (!CGRectIsEmpty(bounds)) return bounds;
+  // Only all-zero bounds stand for the image's own size: a box 10 wide and 0
+  // high is a gap in the line.
+  if (bounds.size.width != 0 || bounds.size.height != 0) return bounds;
   Ref<UIImage> shown = imageForCharacterIndex(text, index);
   return CGRect{{0, 0}, shown ? shown->size() : CGSizeZero};
 }

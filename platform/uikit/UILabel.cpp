@@ -134,7 +134,12 @@ Ref<CTFrame> UILabel::frameForSize(CGSize size, int64_t lines) const {
   double width = size.width > 0 && std::isfinite(size.width) ? size.width : INFINITY;
   if (lines == 1 && !options.truncatesLastLine) width = INFINITY;
   const double height = size.height > 0 && std::isfinite(size.height) ? size.height : INFINITY;
-  return framesetter_->createFrame({0, 0}, CGRectMake(0, 0, width, height), options);
+  Ref<CTFrame> frame = framesetter_->createFrame({0, 0}, CGRectMake(0, 0, width, height), options);
+  if (!frame->lines().empty() || !std::isfinite(height) || attributedText_->length() == 0) return frame;
+  // A label lower than its first line still shows that line, centred and cut
+  // by its bounds.
+  options.maximumNumberOfLines = 1;
+  return framesetter_->createFrame({0, 0}, CGRectMake(0, 0, width, INFINITY), options);
 }
 
 CGRect UILabel::textRectForBounds(CGRect bounds, int64_t lines) const {

@@ -194,3 +194,9 @@ class LXReaderStandInPlaceholderPageView : public LXReaderPageView {
   Ref<LXReaderQorChapter> chapter_;
   Weak<LXReaderContextProvider> viewController_;
 };
+
+// Posted on the main thread by the reader screen, with the download's progress
+// as object, when the download of its publication finishes or fails; the
+// loading overlay bound to that progress reports them to its delegate.
+inline constexpr const char* LXReaderLoadingProgressDidFinishNotification = "LXReaderLoadingProgressDidFinishNotification";
+inline constexpr const char* LXReaderLoadingProgressDidFailNotification = "LXReaderLoadingProgressDidFailNotification";

@@ -55,6 +55,14 @@ TEST(UiRenderCommand, ReaderSpecialPagesMatchTheirGoldens) {
   }
 }
 
+TEST(UiRenderCommand, ReaderLoadingAndSettingsMatchTheirGoldens) {
+  for (const char* demo : {"reader-loading", "reader-loading-failed", "reader-settings", "reader-settings-fixed-theme"}) {
+    expectMatchesGolden(demo, "iphone-4.7");
+    expectMatchesGolden(demo, "ipad");
+    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
+  }
+}
+
 TEST(UiRenderCommand, ReaderControlCenterMatchesItsGoldens) {
   for (const char* demo : {"reader-control-center", "reader-control-center-drag"}) {
     expectMatchesGolden(demo, "iphone-4.7");

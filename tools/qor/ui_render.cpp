@@ -22,6 +22,7 @@
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/ReaderChromeDemo.h"
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/ShellDemos.h"
@@ -476,7 +477,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -523,6 +524,8 @@ int run(const QorArguments& args) {
     window = args[0] == "reader-footnote" ? readerFootnoteDemo(error) : readerSelectionMenuDemo(error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
+  else if (args[0].starts_with("reader-loading") || args[0].starts_with("reader-settings"))
+    window = readerChromeDemo(args[0], themeIsDark, keepAlive);
   else if (args[0] == "reader-control-center" || args[0] == "reader-control-center-drag") {
     std::string error;
     window = readerControlCenterDemo(args[0] == "reader-control-center-drag", themeIsDark, keepAlive, error);

@@ -52,7 +52,8 @@ class LXReaderButton : public UIControl {
   Ref<UIColor> currentForegroundColor() const { return foregroundColorForState(state()); }
   Ref<UIColor> currentBackgroundColor() const { return backgroundColorForState(state()); }
   Ref<UIImage> currentMaskImage() const { return maskImageForState(state()); }
-  Ref<NSAttributedString> currentAttributedTitle() const { return attributedTitleForState(state()); }
+  // What the layer draws; variants may add to the state's title.
+  virtual Ref<NSAttributedString> currentAttributedTitle() const { return attributedTitleForState(state()); }
 
   // The normal-state title set in the descriptor's font (the system font of the
   // size, with a warning, when there is none), additional attributes over it.

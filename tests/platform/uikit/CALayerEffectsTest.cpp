@@ -151,6 +151,36 @@ TEST(CALayerRasterizeTest, RasterizedLayersKeepTheirLookAtTheirScale) {
   EXPECT_GT(worstCoarse, 40);  // a quarter-scale bitmap blurs the edges
 }
 
+TEST(CALayerRasterizeTest, RasterizedLayersKeepTheShadowAroundThem) {
+  auto makeRoot = [](bool rasterize) {
+    Ref<CALayer> root = filled(CGRectMake(0, 0, 60, 60), CGColor{1, 1, 1, 1});
+    Ref<CALayer> knob = filled(CGRectMake(15, 15, 30, 30), kRed);
+    knob->setCornerRadius(15);
+    knob->setShadowOpacity(1);
+    knob->setShadowColor({0, 0, 0, 0.4});
+    knob->setShadowOffset({0, 2});
+    knob->setShadowRadius(4);
+    CGPath path;
+    path.addRoundedRect(knob->bounds(), 15, 15);
+    knob->setShadowPath(path);
+    knob->setShouldRasterize(rasterize);
+    root->addSublayer(knob);
+    return root;
+  };
+  Ref<CGImage> plain = render(makeRoot(false), 120, 120, 2);
+  Ref<CGImage> rasterized = render(makeRoot(true), 120, 120, 2);
+  int worst = 0;
+  for (size_t i = 0; i < plain->pixels().size(); ++i) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      worst = std::max(worst, std::abs(int((plain->pixels()[i] >> shift) & 0xff) -
+                                       int((rasterized->pixels()[i] >> shift) & 0xff)));
+    }
+  }
+  EXPECT_LE(worst, 3);
+  // The shadow reaches below the knob's bounds.
+  EXPECT_LT(rasterized->colorAt(60, 94).red, 0.97);
+}
+
 TEST(CAGradientLayerTest, StopsAndEndPoints) {
   Ref<CAGradientLayer> gradient = CAGradientLayer::layer();
   gradient->setFrame(CGRectMake(0, 0, 100, 20));

@@ -140,6 +140,12 @@ TEST(CTFramesetterTest, AttachmentsTakeTheirBoundsInTheLine) {
   text->insertAttributedString(*NSTextAttachment::attributedStringWithAttachment(attachment), 1);
   EXPECT_EQ(text->length(), 3u);
   EXPECT_NEAR(CTLine::createWithAttributedString(*text)->typographicBounds(nullptr, nullptr, nullptr), plain + 30, 1e-3);
+
+  // A box with a width and no height is a gap of that width.
+  auto gap = std::make_shared<NSTextAttachment>();
+  gap->bounds = CGRectMake(0, 0, 10, 0);
+  text->insertAttributedString(*NSTextAttachment::attributedStringWithAttachment(gap), 1);
+  EXPECT_NEAR(CTLine::createWithAttributedString(*text)->typographicBounds(nullptr, nullptr, nullptr), plain + 40, 1e-3);
 }
 
 TEST(CTFramesetterTest, DrawingPaintsTheTextColour) {

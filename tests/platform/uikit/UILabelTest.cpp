@@ -112,6 +112,24 @@ TEST(UILabelTest, TruncatedLabelsDrawTheirCutTextInside) {
   ASSERT_TRUE(image);
 }
 
+TEST(UILabelTest, ALabelLowerThanItsLineStillShowsIt) {
+  auto window = UIWindow::create(CGRectMake(0, 0, 200, 40));
+  window->setBackgroundColor(UIColor::whiteColor());
+  auto label = UILabel::create(CGRectMake(0, 10, 200, 13));
+  label->setFont(UIFont::systemFontOfSize(13));
+  label->setTextColor(UIColor::blackColor());
+  label->setText("HHHHHHHH");
+  window->addSubview(label);
+  Ref<CGImage> image = window->snapshotImage();
+  ASSERT_TRUE(image);
+  const double scale = double(image->width()) / 200;
+  int dark = 0;
+  for (size_t y = size_t(10 * scale); y < size_t(23 * scale); ++y) {
+    for (size_t x = 0; x < image->width(); ++x) dark += image->colorAt(x, y).red < 0.5;
+  }
+  EXPECT_GT(dark, 20);
+}
+
 TEST(UILabelTest, HostileTextAndSizesNeitherCrashNorStall) {
   auto window = UIWindow::create();
   auto label = UILabel::create(CGRectMake(0, 0, 200, 100));
