@@ -279,6 +279,10 @@ double LXReaderTableOfContentsViewController::heightForRowAtIndexPath(UITableVie
   if (!templateCell_) {
     templateCell_ = _LXReaderTableOfContentsItemCell::create();
     templateCell_->setTranslatesAutoresizingMaskIntoConstraints(false);
+    // Outside any window the template has no look to inherit, and separators
+    // without their colours measure nothing; with the screen's look, the first
+    // row's extra top line is counted as thick as it is drawn.
+    zk_setThemeStyle(*templateCell_, themeStyle_);
   }
   double width = tableView.bounds().size.width;
   measuredWidth_ = width;

@@ -83,6 +83,14 @@ Ref<UILabel> _LXReaderTableOfContentsItemCell::makeLabel(double fontSize, NSText
   return label;
 }
 
+Ref<UILabel> _LXReaderTableOfContentsItemCell::makeTrailingLabel(double fontSize) {
+  Ref<UILabel> label = makeLabel(fontSize, NSTextAlignmentRight);
+  // Beside a title too long for the row, the title is cut at its tail: a
+  // squeezed page number or placeholder would vanish altogether.
+  label->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
+  return label;
+}
+
 void _LXReaderTableOfContentsItemCell::dropLabel(Ref<UILabel>& label) {
   if (!label) return;
   label->removeFromSuperview();
@@ -209,7 +217,7 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
   if (placeholderItem_) {
     titleLabel_->setTextColor(grey);
     if (!placeholderLabel_) {
-      placeholderLabel_ = makeLabel(placeholderFontSize(), NSTextAlignmentRight);
+      placeholderLabel_ = makeTrailingLabel(placeholderFontSize());
       placeholderLabel_->setText(localized("LXReaderTableOfContentsViewController.cell.placeholderLabel.text"));
     }
     placeholderLabel_->setTextColor(grey);
@@ -261,7 +269,7 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
     if (placeholderItem_ || pageNumber_ == UINT64_MAX) {
       dropLabel(pageNumberLabel_);
     } else {
-      if (!pageNumberLabel_) pageNumberLabel_ = makeLabel(pageNumberFontSize(), NSTextAlignmentRight);
+      if (!pageNumberLabel_) pageNumberLabel_ = makeTrailingLabel(pageNumberFontSize());
       pageNumberLabel_->setText(std::to_string(pageNumber_ + 1));
       pageNumberLabel_->setTextColor(grey);
     }

@@ -75,6 +75,8 @@ class _LXReaderTableOfContentsItemCell : public UITableViewCell, public ZKThemeS
  private:
   Ref<ZKSeparatorView> makeSeparator();
   Ref<UILabel> makeLabel(double fontSize, NSTextAlignment alignment);
+  // A right-aligned label at the row's trailing edge (page number, placeholder).
+  Ref<UILabel> makeTrailingLabel(double fontSize);
   void dropLabel(Ref<UILabel>& label);
   void raiseTopmostLowerSeparatorUnderBackground();
 

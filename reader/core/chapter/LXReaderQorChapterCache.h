@@ -72,7 +72,8 @@ class LXReaderQorChapterCache : public NSObject,
   // The main entity's engine for the current content style, read from its
   // layout file (never typeset here); nullptr (logged) when there is none.
   Ref<_LXVXLayoutEngine> layoutEngine();
-  // A new engine of the sub-entity, typeset within the size; not kept.
+  // A new engine of the sub-entity, typeset within the size; not kept. Image
+  // texts take the style manager's image-text sheet, footnotes its page sheet.
   Ref<_LXVXLayoutEngine> layoutEngineForImageTextWithID(uint64_t blockID, CGSize constrainedSize);
   Ref<_LXVXLayoutEngine> layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize constrainedSize);
   // Typesets a fresh entity for the current content style and writes its layout file.

@@ -57,12 +57,12 @@ Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithEntity(const Ref<VXEnt
 }
 
 Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(const Ref<VXEntity>& entity,
+                                                                                    const Ref<VXStyleSheet>& styleSheet,
                                                                                     CGSize constrainedSize) {
   std::shared_ptr<LXReaderStyleManager> manager = requireCurrentStyleManager();
   if (constrainedSize.width < DBL_EPSILON) constrainedSize.width = kUnconstrainedSide;
   if (constrainedSize.height < DBL_EPSILON) constrainedSize.height = kUnconstrainedSide;
-  Ref<_LXVXLayoutEngine> engine =
-      initWithEntity(entity, manager->styleSheet(), constrainedSize, VXFont::currentBackingScale());
+  Ref<_LXVXLayoutEngine> engine = initWithEntity(entity, styleSheet, constrainedSize, VXFont::currentBackingScale());
   if (!engine) return nullptr;
   engine->contentStyleType_ = manager->contentStyleType();
   if (!engine->layout()) {
@@ -148,22 +148,23 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
 
 namespace {
 
-Ref<_LXVXLayoutEngine> typesetSubEntity(const Ref<VXEntity>& entity, CGSize size) {
+Ref<_LXVXLayoutEngine> typesetSubEntity(const Ref<VXEntity>& entity, const Ref<VXStyleSheet>& styleSheet,
+                                        CGSize size) {
   if (!entity) {
     LXReaderQorLogWarning("Entity is nil.");
     return nullptr;
   }
-  return _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(entity, size);
+  return _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEntity(entity, styleSheet, size);
 }
 
 }  // namespace
 
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(uint64_t blockID, CGSize size) {
-  return typesetSubEntity(imageTextEntityWithID(blockID), size);
+  return typesetSubEntity(imageTextEntityWithID(blockID), requireCurrentStyleManager()->imageTextStyleSheet(), size);
 }
 
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize size) {
-  return typesetSubEntity(footnoteEntityWithID(footnoteID), size);
+  return typesetSubEntity(footnoteEntityWithID(footnoteID), requireCurrentStyleManager()->styleSheet(), size);
 }
 
 bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {

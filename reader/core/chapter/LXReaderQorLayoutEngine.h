@@ -15,9 +15,10 @@ class _LXVXLayoutEngine : public VXLayoutEngine {
  public:
   // A main entity's engine, not yet typeset: read a layout file into it, or lay it out.
   static Ref<_LXVXLayoutEngine> layoutEngineWithEntity(const Ref<VXEntity>& entity);
-  // An image text's or footnote's engine, typeset at once; a zero width or
+  // An image text's or footnote's engine over the sheet, typeset at once; a zero width or
   // height is not constrained (1000000 points). nullptr (logged) when it does not typeset.
   static Ref<_LXVXLayoutEngine> layoutEngineWithImageTextOrFootnoteEntity(const Ref<VXEntity>& entity,
+                                                                         const Ref<VXStyleSheet>& styleSheet,
                                                                          CGSize constrainedSize);
   // The kit's engine over the sheet and size, with the options above.
   static Ref<_LXVXLayoutEngine> initWithEntity(const Ref<VXEntity>& entity, const Ref<VXStyleSheet>& styleSheet,

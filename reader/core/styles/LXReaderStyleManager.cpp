@@ -102,6 +102,19 @@ Ref<VXStyleSheet> LXReaderStyleManager::styleSheet() {
   return styleSheet_;
 }
 
+Ref<VXStyleSheet> LXReaderStyleManager::imageTextStyleSheet() {
+  if (themeStyleType_ == LXReaderStyleThemeStyleTypeDark) return styleSheet();
+  std::shared_ptr<const LXReaderStyleContentStyle> content = contentStyle();
+  std::lock_guard lock(sheetMutex_);
+  if (!imageTextStyleSheet_ || imageTextContentStyleType_ != content->type()) {
+    auto dark = LXReaderStylePresets::sharedPresets().themeStyleWithType(LXReaderStyleThemeStyleTypeDark);
+    if (!dark) ZKFatal("Failed to load theme style.");
+    imageTextStyleSheet_ = makeStyleSheet(*content, *dark);
+    imageTextContentStyleType_ = content->type();
+  }
+  return imageTextStyleSheet_;
+}
+
 std::shared_ptr<const LXReaderStyleContentStyle> LXReaderStyleManager::contentStyle() const {
   auto content = LXReaderStylePresets::sharedPresets().contentStyleWithType(contentStyleType_);
   if (!content) ZKFatal("Failed to load content style.");

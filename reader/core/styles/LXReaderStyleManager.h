@@ -48,6 +48,10 @@ class LXReaderStyleManager : public NSObject {
 
   // Built on first call; the sheet of the types at the time of the call.
   Ref<VXStyleSheet> styleSheet();
+  // The sheet image texts (legends) are typeset with: the content style's,
+  // always in the dark theme, because a legend is read on the expanded image
+  // viewer's black band whatever the page's theme.
+  Ref<VXStyleSheet> imageTextStyleSheet();
   std::shared_ptr<const LXReaderStyleContentStyle> contentStyle() const;
   std::shared_ptr<const LXReaderStyleThemeStyle> themeStyle() const;
   UIEdgeInsets contentInsets() const;
@@ -81,4 +85,7 @@ class LXReaderStyleManager : public NSObject {
   std::weak_ptr<LXReaderStyleManagerDelegate> delegate_;
   mutable std::mutex sheetMutex_;
   Ref<VXStyleSheet> styleSheet_;
+  // Built on first use in the light theme, for the content style it was built with.
+  Ref<VXStyleSheet> imageTextStyleSheet_;
+  LXReaderStyleContentStyleType imageTextContentStyleType_ = LXReaderStyleContentStyleTypeMedium;
 };

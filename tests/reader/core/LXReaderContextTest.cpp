@@ -89,6 +89,12 @@ class RecordingDrawable : public LXReaderDrawable {
 
 class LXReaderContextTest : public ::testing::Test {
  protected:
+  // The shared user defaults outlive each test's app home: every test starts
+  // from the reader's default styles, whatever an earlier one chose.
+  void SetUp() override {
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(LXReaderContextPersistentContentStyleTypeKey);
+    NSUserDefaults::standardUserDefaults()->removeObjectForKey(LXReaderContextPersistentThemeStyleTypeKey);
+  }
   // A chapter over the document with a cache directory of its own (not built).
   Ref<LXChapter> chapter(const std::string& document,
                          std::vector<std::pair<std::string, std::string>> entries = {}) {

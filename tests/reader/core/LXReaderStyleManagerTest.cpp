@@ -79,6 +79,19 @@ TEST(LXReaderStyleManagerTest, TypeChangesTellTheDelegateAndSwapTheSheet) {
   EXPECT_EQ(copy->themeStyleType(), LXReaderStyleThemeStyleTypeDark);
 }
 
+TEST(LXReaderStyleManagerTest, ImageTextsTakeTheDarkSheetOfTheContentStyle) {
+  auto manager = LXReaderStyleManager::styleManager();
+  Ref<VXStyleSheet> light = manager->imageTextStyleSheet();
+  EXPECT_NE(light, manager->styleSheet());
+  EXPECT_EQ(light->identifier(), "Medium");
+  EXPECT_EQ(manager->imageTextStyleSheet(), light);
+  manager->setContentStyleType(LXReaderStyleContentStyleTypeLarge);
+  EXPECT_EQ(manager->imageTextStyleSheet()->identifier(), "Large");
+  // In the dark theme the page's own sheet already reads on the legend's band.
+  manager->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
+  EXPECT_EQ(manager->imageTextStyleSheet(), manager->styleSheet());
+}
+
 TEST(LXReaderStyleManagerTest, FontSizeStepsWithinTheFourStyles) {
   auto manager = LXReaderStyleManager::styleManager();
   auto delegate = std::make_shared<RecordingDelegate>();

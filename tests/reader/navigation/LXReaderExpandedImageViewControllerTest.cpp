@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -168,6 +170,28 @@ TEST_F(LXReaderExpandedImageViewControllerTest, TheLegendSlidesOutWhileZoomedIn)
   settle();
   EXPECT_FALSE(page->isTextViewHidden());
   EXPECT_DOUBLE_EQ(CGRectGetMaxY(legend->frame()), bottom);
+}
+
+TEST_F(LXReaderExpandedImageViewControllerTest, TheLegendReadsLightOnItsDarkBandInEitherTheme) {
+  for (LXReaderStyleThemeStyleType theme : {LXReaderStyleThemeStyleTypeLight, LXReaderStyleThemeStyleTypeDark}) {
+    SCOPED_TRACE(LXReaderStyleThemeStyleTypeToString(theme));
+    // The manager's own setting, so the reader's saved theme stays as other tests expect it.
+    context->styleManager()->setThemeStyleType(theme);
+    auto viewer = open(12, 1);
+    Ref<LXReaderImageTextOrFootnoteTextView> legend = viewer->currentImageView()->textView();
+    Ref<CGImage> shot = window->snapshotImage();
+    ASSERT_TRUE(shot);
+    const double scale = static_cast<double>(shot->width()) / window->bounds().size.width;
+    const CGRect band = legend->convertRectToView(legend->bounds(), nullptr);
+    uint32_t brightest = 0;
+    for (size_t y = static_cast<size_t>(CGRectGetMinY(band) * scale); y < CGRectGetMaxY(band) * scale; ++y)
+      for (size_t x = static_cast<size_t>(CGRectGetMinX(band) * scale); x < CGRectGetMaxX(band) * scale; ++x)
+        brightest = std::max(brightest, (shot->pixelAt(x, y) >> 8) & 0xff);
+    // The text's ink, not the band's near-black, is what the brightest pixel shows.
+    EXPECT_GT(brightest, 0x90u);
+    root->dismissViewControllerAnimated(false);
+    settle();
+  }
 }
 
 TEST_F(LXReaderExpandedImageViewControllerTest, ALongLegendScrollsInItsBandAndNoLegendLeavesTheInsets) {

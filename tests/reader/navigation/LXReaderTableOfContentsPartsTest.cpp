@@ -124,6 +124,28 @@ TEST_F(TableOfContentsPartsTest, PageNumbersArePlaceholdersAndUpdatesCoalesce) {
   pumpMainUntilIdle();
 }
 
+// A title too long for the row is cut at its tail; the trailing label keeps its whole text.
+TEST_F(TableOfContentsPartsTest, ALongTitleTruncatesBeforeTheTrailingLabelGivesWay) {
+  for (bool placeholder : {false, true}) {
+    SCOPED_TRACE(placeholder ? "placeholder" : "page number");
+    auto cell = _LXReaderTableOfContentsItemCell::create();
+    cell->setFrame(CGRectMake(0, 0, 345, 47));
+    window->addSubview(cell);
+    cell->setItem(entry("Chapter Three: Counting the Catch of the Whole Long Season", 0, 1));
+    cell->setCompositeItem(false);
+    cell->setPlaceholderItem(placeholder);
+    cell->setPageNumber(7);
+    cell->updateCellContentsIfNeeded();
+    cell->layoutIfNeeded();
+    Ref<UILabel> trailing = placeholder ? cell->placeholderLabel() : cell->pageNumberLabel();
+    ASSERT_TRUE(trailing);
+    EXPECT_GE(trailing->frame().size.width, trailing->intrinsicContentSize().width);
+    EXPECT_LE(CGRectGetMaxX(cell->titleLabel()->frame()), CGRectGetMinX(trailing->frame()));
+    EXPECT_GT(cell->titleLabel()->frame().size.width, 100);
+    cell->removeFromSuperview();
+  }
+}
+
 TEST_F(TableOfContentsPartsTest, TheHeaderStacksItsTextsBetweenFixedMargins) {
   auto header = _LXReaderTableOfContentsHeaderView::create();
   header->setPreferredMaxLayoutWidth(375);

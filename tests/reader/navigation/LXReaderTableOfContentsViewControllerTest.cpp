@@ -318,4 +318,30 @@ TEST_F(TableOfContentsOnIPadTest, AFormSheetOfASerialShowsEveryTitle) {
   }
 }
 
+// The first row also carries the list's extra top line: its abstract still
+// gets the height it measures, so no line of it is cut.
+TEST_F(TableOfContentsOnIPadTest, EveryRowOfASerialShowsItsWholeAbstract) {
+  publication->composite = true;
+  book.publication->chapters = {book.chapter(NavigationBook::paragraphs(3)), book.chapter(NavigationBook::paragraphs(3))};
+  const std::string abstract =
+      "Boats come in at first light and the gulls follow them along the harbour wall, while a ledger nobody can "
+      "read waits on the harbour master's desk for the day's catch.";
+  auto first = entry(0, 0, "Episode one"), second = entry(1, 0, "Episode two");
+  first->setAbstract(abstract);
+  second->setAbstract(abstract);
+  first->setPublishTime(Date(1700000000));
+  second->setPublishTime(Date(1710000000));
+  book.publication->items = {first, second};
+  auto contents = show();
+  for (int64_t row = 0; row < 2; ++row) {
+    _LXReaderTableOfContentsItemCell* cell = cellAt(*contents, row);
+    ASSERT_TRUE(cell && cell->abstractLabel());
+    const Ref<UILabel>& label = cell->abstractLabel();
+    EXPECT_GT(label->intrinsicContentSize().height, 2.5 * 20) << "three lines";
+    EXPECT_DOUBLE_EQ(label->frame().size.height, label->intrinsicContentSize().height) << row;
+    // Its tablet margin of 17 below it stays inside the row.
+    EXPECT_LE(CGRectGetMaxY(label->frame()) + 17, cell->contentView()->bounds().size.height) << row;
+  }
+}
+
 }  // namespace
