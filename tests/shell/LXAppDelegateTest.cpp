@@ -174,4 +174,168 @@ TEST_F(LXAppDelegateTest, APlainLaunchWithoutASessionBuildsEverythingInOrder) {
   EXPECT_TRUE(events("launch").empty());
 }
 
+TEST_F(LXAppDelegateTest, ARestoredSessionIsLoggedAsALaunch) {
+  storeSessionForUser(7);
+  // The user's own switch is off; the system's is never on here.
+  context->conf()->setPushNotificationDisabled(true);
+  launch();
+  ASSERT_EQ(context->userID(), 7u);
+  EXPECT_EQ(events("launch"), std::vector<std::string>{"{\"is_apns_enabled_per_app\":false,"
+                                                       "\"is_apns_enabled_system_widely\":false,"
+                                                       "\"user_id\":7,\"user_type\":255}"});
+  const auto& log = launchLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "crash user '7'"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "analytics user 7"), log.end());
+}
+
+TEST_F(LXAppDelegateTest, PlainLaunchesFollowTheSystemVersion) {
+  struct Row {
+    const char* version;
+    const char* key;  // nullptr: no options at all
+    bool plain;
+  };
+  const Row rows[] = {
+      {"9.3", nullptr, true},
+      {"9.3", UIApplicationLaunchOptionsLocalNotificationKey, true},
+      {"9.3", UIApplicationLaunchOptionsSourceApplicationKey, true},
+      {"9.3", UIApplicationLaunchOptionsURLKey, false},
+      {"7.1", UIApplicationLaunchOptionsURLKey, false},
+      {"9.3", UIApplicationLaunchOptionsRemoteNotificationKey, false},
+      {"9.3", UIApplicationLaunchOptionsShortcutItemKey, false},
+      {"8.4", UIApplicationLaunchOptionsShortcutItemKey, true},
+      {"8.4", UIApplicationLaunchOptionsUserActivityTypeKey, false},
+      {"7.1", UIApplicationLaunchOptionsUserActivityTypeKey, true},
+  };
+  for (const Row& row : rows) {
+    DeviceProfile profile = *DeviceProfile::named("iphone-4.7");
+    profile.systemVersion = row.version;
+    ScopedDeviceProfile scoped(profile);
+    const Value options = row.key ? Value::dictionary({{row.key, "x"}}) : Value();
+    EXPECT_EQ(LXAppDelegate::_lx_isPlainLaunch(options), row.plain) << row.version << " " << (row.key ? row.key : "none");
+  }
+}
+
+TEST_F(LXAppDelegateTest, BecomingActiveClearsTheBadgeAndLogsTheUser) {
+  launch();
+  app->resignActive();
+  app->setApplicationIconBadgeNumber(5);
+  app->becomeActive();
+  EXPECT_EQ(app->applicationIconBadgeNumber(), 0);
+  EXPECT_EQ(events("activate").back(), "{}");
+  EXPECT_EQ(events("deactivate").size(), 1u);
+
+  storeSessionForUser(9);
+  context->restorePreviousAPISession();
+  settle();
+  app->resignActive();
+  app->becomeActive();
+  // The profile is not loaded without a server: the type is still unknown.
+  EXPECT_EQ(events("activate").back(), "{\"user_id\":9,\"user_type\":255}");
+}
+
+TEST_F(LXAppDelegateTest, TerminatingAnnouncesAroundClosingTheDatabase) {
+  storeSessionForUser(7);
+  launch();
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  std::vector<std::string> order;
+  for (const char* name : {LXApplicationWillScavengeNotification, LXApplicationDidScavengeNotification}) {
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this,
+        [&order](const Ref<NSNotification>& note) {
+          order.push_back(note->name() + (DBDatabase::shared().isOpen() ? " open" : " closed"));
+        },
+        name, app.get());
+  }
+  NSUserDefaults::standardUserDefaults()->setBool(true, "Unsaved");
+  app->terminate();
+  EXPECT_EQ(order, (std::vector<std::string>{"LXApplicationWillScavengeNotification open",
+                                             "LXApplicationDidScavengeNotification closed"}));
+  NSUserDefaults::resetStandardUserDefaults();
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->boolForKey("Unsaved"));
+}
+
+TEST_F(LXAppDelegateTest, PhonesStayUprightAndTabletsMayTurnOver) {
+  launch();
+  EXPECT_EQ(app->supportedInterfaceOrientationsForWindow(nullptr), 2u);
+  ScopedDeviceProfile pad("ipad");
+  EXPECT_EQ(app->supportedInterfaceOrientationsForWindow(nullptr), 6u);
+}
+
+TEST_F(LXAppDelegateTest, OutsideURLsGoToTheOpenerWithTheirSource) {
+  launch();
+  Ref<LXURLOpener> opener = LXURLOpener::sharedOpener();
+  opener->setAnswer(true);
+  EXPECT_TRUE(app->deliverOpenURL("qor://reader/?worksID=1"));
+  opener->setAnswer(false);
+  EXPECT_FALSE(app->deliverOpenURL("qor://profile/", std::string("com.example.mail")));
+  DeviceProfile old = *DeviceProfile::named("iphone-4.7");
+  old.systemVersion = "8.4";
+  ScopedDeviceProfile scoped(old);
+  EXPECT_FALSE(app->deliverOpenURL("qor://settings/"));
+  auto requests = opener->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].options.description(), "{\"LXOpenURLReferrerKey\":\"URL\",\"LXOpenURLSourceApplicationKey\":\"N/A\"}");
+  EXPECT_EQ(requests[1].options[LXOpenURLSourceApplicationKey].string(), "com.example.mail");
+  EXPECT_EQ(requests[2].url, "qor://settings/");
+  EXPECT_EQ(requests[2].options[LXOpenURLSourceApplicationKey].string(), "N/A");
+}
+
+// --- Reset on request ---------------------------------------------------------------
+
+class LXAppDelegateResetTest : public LXAppDelegateTest {
+ protected:
+  std::string tmp() const { return NSTemporaryDirectory(); }
+};
+
+TEST_F(LXAppDelegateResetTest, RemovesTmpEntriesOnlyAndNeverLeavesTheTemporaryDirectory) {
+  TempDir outside;
+  writeTextFile(outside.file("keep.txt"), "keep");
+  fs::create_directories(outside.file("inner"));
+  writeTextFile(outside.file("inner/deep.txt"), "deep");
+  writeTextFile(tmp() + "a.tmp", "a");
+  fs::create_directories(tmp() + "d.tmp/sub");
+  writeTextFile(tmp() + "d.tmp/sub/f", "f");
+  // A link inside a removed directory, and a link named like a temporary file.
+  fs::create_directory_symlink(outside.path(), tmp() + "d.tmp/escape");
+  fs::create_directory_symlink(outside.path(), tmp() + "link.tmp");
+  for (const char* kept : {"a.TMP", "tmp", "a.tmp.gz", ".tmp"}) writeTextFile(tmp() + kept, "kept");
+  storeSessionForUser(7);
+  NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);
+  NSUserDefaults::standardUserDefaults()->setObject(Value("x"), "SomePreference");
+  NSUserDefaults::standardUserDefaults()->synchronize();
+
+  launch();
+  for (const char* gone : {"a.tmp", "d.tmp", "link.tmp"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(tmp() + gone))) << gone;
+  for (const char* kept : {"a.TMP", "tmp", "a.tmp.gz", ".tmp"}) EXPECT_TRUE(fs::exists(tmp() + kept)) << kept;
+  EXPECT_EQ(readTextFile(outside.file("keep.txt")), "keep");
+  EXPECT_EQ(readTextFile(outside.file("inner/deep.txt")), "deep");
+  // No session came back and no default is left but those the launch wrote since.
+  EXPECT_EQ(context->userID(), 0u);
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey(LXRestoreNextTimeKey));
+  EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey("SomePreference").isNull());
+
+  // The next launch does not reset again.
+  app->resetForTesting();
+  writeTextFile(tmp() + "b.tmp", "b");
+  launch();
+  EXPECT_TRUE(fs::exists(tmp() + "b.tmp"));
+}
+
+TEST_F(LXAppDelegateResetTest, AnEntryThatCannotGoIsReportedAndTheRestStillGo) {
+  fs::create_directories(tmp() + "locked.tmp");
+  writeTextFile(tmp() + "locked.tmp/pinned", "pinned");
+  writeTextFile(tmp() + "z.tmp", "z");
+  if (std::system(("chattr +i '" + tmp() + "locked.tmp/pinned' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "the file system cannot pin a file";
+  NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);
+  testing::internal::CaptureStdout();
+  launch();
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::system(("chattr -i '" + tmp() + "locked.tmp/pinned'").c_str());
+  EXPECT_NE(out.find("Error: cannot remove temporary file: "), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(tmp() + "z.tmp"));
+  EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey(LXRestoreNextTimeKey));
+}
+
 }  // namespace
