@@ -138,8 +138,18 @@ void LXAppDelegate::_lx_checkForCouponGiveAway() {
   Ref<LXAppContext> context = LXAppContext::sharedContext();
   const Ref<LXUser>& user = context->user();
   Ref<LXAPISession> session = context->apiSession();
-  if (!user || !user->isAuthorized() || !shouldCheckForCouponGiveAway_ || !session) return;
+  if (!user || !shouldCheckForCouponGiveAway_ || !session) return;
   Weak<LXAppDelegate> weakSelf = weakSelfAs<LXAppDelegate>();
+  if (user->type() == LXUser::kTypeNotLoaded) {
+    // Just signed in: the profile that says whether this is an account is on its
+    // way, and the question waits for it rather than being lost for the run.
+    zk_addOneShotObserverForName(NSNotificationCenter::defaultCenter(), LXUserUpdatedNotification, user.get(),
+                                 NSOperationQueue::mainQueue(), [weakSelf](const Ref<NSNotification>&) {
+                                   if (Ref<LXAppDelegate> self = weakSelf.lock()) self->_lx_checkForCouponGiveAway();
+                                 });
+    return;
+  }
+  if (!user->isAuthorized()) return;
   session->POST(
       "popup_coupon", Value(),
       [weakSelf](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {

@@ -338,4 +338,147 @@ TEST_F(LXAppDelegateResetTest, AnEntryThatCannotGoIsReportedAndTheRestStillGo) {
   EXPECT_FALSE(NSUserDefaults::standardUserDefaults()->boolForKey(LXRestoreNextTimeKey));
 }
 
+// --- Coupon give-away, against the publisher's server ---------------------------------
+
+class LXAppDelegateCouponTest : public LXAppDelegateTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server = PublisherServer::start(PublisherServerOptions{}, &error);
+    ASSERT_TRUE(server) << error;
+    LXAppDelegateTest::SetUp();
+  }
+  void TearDown() override {
+    LXAppDelegateTest::TearDown();
+    server.reset();
+  }
+  std::string serverURL() const override { return server->baseURL(); }
+
+  void signIn(const std::string& name, const std::string& password) {
+    bool done = false;
+    LXUser::loginWithContext(
+        context, name, password, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    settleUser();
+  }
+  void signInAnonymously() {
+    bool done = false;
+    LXUser::anonymousLoginWithContext(
+        context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    settleUser();
+  }
+  void settleUser() {
+    pumpMainUntil([&] {
+      auto user = context->user();
+      return !user || user->refreshesInFlight() == 0;
+    });
+    settle();
+  }
+  size_t couponRequests() const {
+    size_t count = 0;
+    for (const auto& request : server->requests())
+      if (request.path == "/api/v2/popup_coupon" && request.method == "POST") ++count;
+    return count;
+  }
+  size_t imageRequests() const {
+    size_t count = 0;
+    for (const auto& request : server->requests())
+      if (request.path == "/static/popup_coupon.png") ++count;
+    return count;
+  }
+  // The popup on screen, once the welcome screen and the intro are gone.
+  Ref<LXCouponGiveAwayViewController> popup() {
+    auto top = root() ? root()->lx_topViewControlller() : nullptr;
+    return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(top);
+  }
+  void leaveWelcome() {
+    advance(2.5);
+    settleUser();
+  }
+
+  std::unique_ptr<PublisherServer> server;
+};
+
+TEST_F(LXAppDelegateCouponTest, APlainLaunchWithAnAccountAsksOnceAndShowsTheImage) {
+  signIn("reader", "fixture-pass-1");
+  launch();
+  ASSERT_TRUE(pumpMainUntil([&] { return imageRequests() == 1; }));
+  settle();
+  leaveWelcome();
+  ASSERT_TRUE(pumpMainUntil([&] {
+    settle();
+    return popup() != nullptr;
+  }));
+  ASSERT_NE(popup()->image(), nullptr);
+  EXPECT_EQ(popup()->image()->size().width, 300);
+  // Three session changes later: still one question.
+  signInAnonymously();
+  signIn("second", "fixture-pass-2");
+  signIn("reader", "fixture-pass-1");
+  EXPECT_EQ(couponRequests(), 1u);
+}
+
+TEST_F(LXAppDelegateCouponTest, AnAnonymousLaunchAsksAtTheFirstAccountSignIn) {
+  signInAnonymously();
+  launch();
+  leaveWelcome();
+  EXPECT_EQ(couponRequests(), 0u);
+  signIn("reader", "fixture-pass-1");
+  ASSERT_TRUE(pumpMainUntil([&] { return couponRequests() == 1; }));
+  signIn("second", "fixture-pass-2");
+  EXPECT_EQ(couponRequests(), 1u);
+}
+
+TEST_F(LXAppDelegateCouponTest, AURLLaunchNeverAsks) {
+  launch(Value::dictionary({{UIApplicationLaunchOptionsURLKey, "qor://store/"}}));
+  signIn("reader", "fixture-pass-1");
+  leaveWelcome();
+  EXPECT_EQ(couponRequests(), 0u);
+}
+
+TEST_F(LXAppDelegateCouponTest, RepliesWithoutAWebImageShowNothing) {
+  TempDir dir;
+  writeTextFile(dir.file("coupon.png"), "not fetched");
+  struct Row {
+    const char* what;
+    Value reply;
+  };
+  const Row rows[] = {
+      {"no image_url", Value::dictionary({{"message", "nothing today"}})},
+      {"a file", Value::dictionary({{"image_url", "file://" + dir.file("coupon.png")}})},
+      {"inline data", Value::dictionary({{"image_url", "data:image/png;base64,iVBORw0KGgo="}})},
+      {"a number", Value::dictionary({{"image_url", 7}})},
+  };
+  for (const Row& row : rows) {
+    app->resetForTesting();
+    context->setApiSession(nullptr);
+    settle();
+    server->setPopupCouponReply(1001, row.reply);
+    server->clearRequests();
+    signIn("reader", "fixture-pass-1");
+    launch();
+    ASSERT_TRUE(pumpMainUntil([&] { return couponRequests() == 1; })) << row.what;
+    leaveWelcome();
+    EXPECT_EQ(popup(), nullptr) << row.what;
+    EXPECT_EQ(ImageCache::sharedImageCache()->diskCount(), 0u) << row.what;
+  }
+}
+
+TEST_F(LXAppDelegateCouponTest, AnImageThatArrivesUnderTheWelcomeScreenWaitsForItsDismissal) {
+  signIn("reader", "fixture-pass-1");
+  launch();
+  ASSERT_TRUE(pumpMainUntil([&] { return imageRequests() == 1; }));
+  settle();
+  // Still on the welcome screen: nothing shown yet.
+  EXPECT_EQ(popup(), nullptr);
+  bool dismissed = false;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this, [&](const Ref<NSNotification>&) { dismissed = true; },
+      LXRootViewControllerWelcomeAndWalkthroughViewControllersDidDismissNotification);
+  leaveWelcome();
+  EXPECT_TRUE(dismissed);
+  EXPECT_NE(popup(), nullptr);
+}
+
 }  // namespace
