@@ -19,8 +19,9 @@
 #include "platform/uikit/UIWindow.h"
 
 Ref<UIApplication> UIApplication::sharedApplication() {
-  static Ref<UIApplication> application = std::make_shared<UIApplication>();
-  return application;
+  // Never destroyed: the delegate's windows and views still reach it while the process exits.
+  static auto* application = new Ref<UIApplication>(std::make_shared<UIApplication>());
+  return *application;
 }
 
 std::vector<Ref<UIWindow>> UIApplication::windows() const {

@@ -38,6 +38,8 @@ Ref<LXCouponGiveAwayViewController> LXCouponGiveAwayViewController::create(const
   auto popup = LXNeighbours::make<LXCouponGiveAwayViewController>(kClassName);
   if (!popup) popup = std::make_shared<LXCouponGiveAwayViewController>();
   popup->initWithImage(image);
+  // A popup: the screen it comes over stays visible under its dimmed backdrop.
+  popup->setModalPresentationStyle(UIModalPresentationOverFullScreen);
   return popup;
 }
 
