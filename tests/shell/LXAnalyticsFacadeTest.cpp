@@ -153,6 +153,19 @@ TEST_F(LXAnalyticsFacadeTest, UserBinding) {
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"bind 42", "event x (no label)", "unbind"}));
 }
 
+TEST_F(LXAnalyticsFacadeTest, AHundredThousandEntriesGoThroughWhole) {
+  LXAnalytics::setup();
+  Value::Dictionary entries;
+  for (int i = 0; i < 100000; ++i) entries.emplace("k" + std::to_string(i), i);
+  LXAnalytics::beginEventWithName("big", Value(entries));
+  LXAnalytics::endEventWithName("big", Value(entries));
+  auto sent = hits();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].dictionaryItems().size(), 100000u + 5);  // with &t, &utc, &utt, &utv and &tid
+  ASSERT_EQ(recorder.calls.size(), 3u);
+  EXPECT_GT(recorder.calls[2].size(), 100000u * 8);
+}
+
 TEST_F(LXAnalyticsFacadeTest, BeforeSetupOnlyTheCrashLogHearsOfEvents) {
   LXAnalytics::setUserID(7);
   LXAnalytics::logWithEventName("early", Value());
