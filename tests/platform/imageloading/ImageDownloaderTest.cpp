@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/dispatch/PumpMain.h"
@@ -32,14 +33,15 @@ class ImageDownloaderTest : public ::testing::Test {
  protected:
   ImageDownloaderTest() {
     server.route("/a.png", [this](const httplib::Request& request, httplib::Response& response) {
-      const std::string etag = "\"" + std::to_string(version) + "\"";
+      const int current = version;
+      const std::string etag = "\"" + std::to_string(current) + "\"";
       response.set_header("ETag", etag);
       response.set_header("Cache-Control", "no-cache");
       if (request.get_header_value("If-None-Match") == etag) {
         response.status = 304;
         return;
       }
-      response.set_content(pngOfWidth(version), "image/png");
+      response.set_content(pngOfWidth(current), "image/png");
     });
     server.respond("/garbage.png", 200, "not an image", "image/png");
   }
@@ -63,7 +65,7 @@ class ImageDownloaderTest : public ::testing::Test {
 
   ScopedAppHome home;
   LoopbackServer server;
-  int version = 3;
+  std::atomic<int> version{3};
   Ref<ImageDownloader> downloader = ImageDownloader::sharedDownloader();
 };
 
