@@ -8,6 +8,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/graphics/CGImage.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
 
 namespace {
 
@@ -30,6 +31,9 @@ int largestDifference(const CGImage& a, const CGImage& b) {
   return largest;
 }
 
+// Compares a rendering with the golden of that name under tests/fixtures/ui-render.
+void expectFileMatchesGolden(const std::string& path, const std::string& name);
+
 // Renders one demo in a fresh app home and compares it with its golden, named
 // after the demo, its variant and the device.
 void expectMatchesGolden(const std::string& demo, const std::string& profile, const std::string& variant = "",
@@ -41,7 +45,11 @@ void expectMatchesGolden(const std::string& demo, const std::string& profile, co
                                     dir.file(name) + " --device " + profile + options,
                                 &output, true);
   ASSERT_EQ(status, 0) << name << ": " << output;
-  Data rendered = Data::contentsOfFile(dir.file(name));
+  expectFileMatchesGolden(dir.file(name), name);
+}
+
+void expectFileMatchesGolden(const std::string& path, const std::string& name) {
+  Data rendered = Data::contentsOfFile(path);
   if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
   Ref<CGImage> image = CGImage::createWithData(rendered);
   Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
@@ -103,6 +111,36 @@ TEST(UiRenderCommand, ShellScreensMatchTheirGoldens) {
   for (const char* demo : {"shell-root", "shell-welcome"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
   }
+}
+
+// The app from its program entry against the publisher's server: a new home
+// shows the welcome prompt, a signed-in one the tabs (with the reader's coupon).
+TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {
+  ServeProcess serve({"--port", "0"});
+  const std::string url = startedServerURL(serve);
+  ASSERT_FALSE(url.empty()) << serve.text();
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    TempDir home;
+    const std::string environment = "APP_HOME='" + home.path() + "' QOR_SERVER='" + url + "' ";
+    auto app = [&](const std::string& shots, const std::string& expected, const std::string& golden) {
+      std::string output;
+      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --shots " + home.file(shots) + " --device " + profile,
+                           &output, true),
+                0)
+          << output;
+      EXPECT_NE(output.find("launch.png: " + expected), std::string::npos) << output;
+      expectFileMatchesGolden(home.file(shots + "/launch.png"), golden + "-" + profile + ".png");
+    };
+    app("new", "welcome", "app-welcome");
+    std::string output;
+    ASSERT_EQ(runCommand("printf 'fixture-pass-1\\n' | " + environment + qorExecutable() +
+                             " login --user reader --password-stdin",
+                         &output, true),
+              0)
+        << output;
+    app("signed-in", "tabs", "app-tabs");
+  }
+  EXPECT_EQ(serve.stop(), 0);
 }
 
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
