@@ -221,6 +221,10 @@ std::vector<std::string> LXNotificationManager::observedNotifications() const {
   return observed_;
 }
 
+bool LXNotificationManager::isRemoteNotificationPerAppEnabled() const {
+  return !LXAppContext::sharedContext()->conf()->isPushNotificationDisabled();
+}
+
 // --- LXWeiboShareManager ---------------------------------------------------------
 
 Ref<LXWeiboShareManager> LXWeiboShareManager::sharedManager() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -110,8 +111,14 @@ class LXCrashReporter : public NSObject {
   virtual void log(const std::string& line) = 0;
   virtual void setUserIdentifier(const std::string& identifier) = 0;
   virtual void setUserName(const std::string& name) = 0;
+  // Starts the client (once, at launch).
+  virtual void start() { started_ = true; }
+  bool isStarted() const { return started_; }
 
   static void recordNonFatalError(const Ref<NSError>& error, const Value& additionalUserInfo = Value());
+
+ private:
+  std::atomic<bool> started_{false};
 };
 
 // The default crash reporter keeps every non-fatal error in memory, in order.
@@ -149,6 +156,11 @@ class LXNotificationManager : public NSObject {
 
   // The names of the session-change notifications seen, in order.
   std::vector<std::string> observedNotifications() const;
+  // Whether the system lets the app receive pushes at all; NO here, where no
+  // push service exists.
+  virtual bool isRemoteNotificationEnabled() const { return false; }
+  // Whether the user left pushes on in the app's own settings.
+  virtual bool isRemoteNotificationPerAppEnabled() const;
 
  protected:
   virtual void sessionWillOrDidChange(const std::string& name);
@@ -169,7 +181,11 @@ class LXWeiboShareManager : public NSObject {
   // Signs out of the Weibo client and forgets the token; the completion gets YES.
   virtual void logoutWithCompletion(std::function<void(bool)> completion);
   size_t logoutCount() const { return logoutCount_; }
+  // Registers the app with the Weibo client under its application key.
+  virtual void registerApp() { ++registerCount_; }
+  size_t registerCount() const { return registerCount_; }
 
  private:
   size_t logoutCount_ = 0;
+  size_t registerCount_ = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/graphics/CGImage.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
 
 namespace {
 
@@ -92,6 +93,36 @@ TEST(UiRenderCommand, ShellScreensMatchTheirGoldens) {
   for (const char* demo : {"shell-root", "shell-welcome"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
   }
+}
+
+// The app from its program entry against the publisher's server: a new home
+// shows the welcome prompt, a signed-in one the tabs (with the reader's coupon).
+TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {
+  ServeProcess serve({"--port", "0"});
+  const std::string url = startedServerURL(serve);
+  ASSERT_FALSE(url.empty()) << serve.text();
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    TempDir home;
+    const std::string environment = "APP_HOME='" + home.path() + "' QOR_SERVER='" + url + "' ";
+    auto app = [&](const std::string& shots, const std::string& expected, const std::string& golden) {
+      std::string output;
+      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --shots " + home.file(shots) + " --device " + profile,
+                           &output, true),
+                0)
+          << output;
+      EXPECT_NE(output.find("launch.png: " + expected), std::string::npos) << output;
+      expectPictureMatchesGolden(home.file(shots + "/launch.png"), "ui-render/" + golden + "-" + profile + ".png");
+    };
+    app("new", "welcome", "app-welcome");
+    std::string output;
+    ASSERT_EQ(runCommand("printf 'fixture-pass-1\\n' | " + environment + qorExecutable() +
+                             " login --user reader --password-stdin",
+                         &output, true),
+              0)
+        << output;
+    app("signed-in", "tabs", "app-tabs");
+  }
+  EXPECT_EQ(serve.stop(), 0);
 }
 
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {

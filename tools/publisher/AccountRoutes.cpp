@@ -14,6 +14,7 @@ using publisher::reply;
 struct PublisherServer::AccountState {
   std::map<uint64_t, Value> profileFields;  // user -> fields GET people adds
   std::map<uint64_t, Value> unreadFields;   // user -> the GET people/unread reply
+  std::map<uint64_t, Value> popupCoupons;   // user -> the POST popup_coupon reply set by a test
 };
 
 namespace {
@@ -57,6 +58,12 @@ Value& fieldsOf(std::map<uint64_t, Value>& table, uint64_t userID, Value (*defau
 
 }  // namespace
 
+void PublisherServer::setPopupCouponReply(uint64_t userID, const Value& reply) {
+  std::lock_guard lock(mutex_);
+  if (!accountState_) accountState_ = std::make_shared<AccountState>();
+  accountState_->popupCoupons[userID] = reply;
+}
+
 void PublisherServer::setProfileFields(uint64_t userID, const Value& fields) {
   std::lock_guard lock(mutex_);
   if (!accountState_) accountState_ = std::make_shared<AccountState>();
@@ -83,6 +90,15 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
   const bool get = request.method == "GET" || request.method == "HEAD";
   if (segments.empty()) return false;
 
+  if (segments.size() == 1 && segments[0] == "popup_coupon" && request.method == "POST") {
+    auto set = accountState_->popupCoupons.find(userID);
+    Value answer = set != accountState_->popupCoupons.end() ? set->second : users_.at(userID)->popupCoupon;
+    if (!answer.isDictionary()) answer = Value::Dictionary{};
+    if (const std::string* image = answer["image_url"].stringIf(); image && image->rfind('/', 0) == 0)
+      answer.set("image_url", baseURL() + *image);
+    reply(response, 200, answer);
+    return true;
+  }
   if (segments[0] == "people" && get) {
     if (segments.size() == 1) {
       const User& user = *users_.at(userID);

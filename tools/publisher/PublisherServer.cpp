@@ -1,3 +1,4 @@
+#include <fstream>
 #include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/PublisherReplies.h"
 
@@ -235,6 +236,7 @@ std::unique_ptr<PublisherServer> PublisherServer::start(const PublisherServerOpt
 }
 
 bool PublisherServer::loadFixture(const std::string& directory, std::string* error) {
+  fixtureDirectory_ = directory;
   bool ok = false;
   Data bytes = Data::contentsOfFile(directory + "/fixture.json", &ok);
   auto fixture = ok ? NSJSONSerialization::JSONObjectWithData(bytes) : std::nullopt;
@@ -249,6 +251,7 @@ bool PublisherServer::loadFixture(const std::string& directory, std::string* err
     user->type = static_cast<int>(entry["type"].asInt64());
     user->password = entry["password"];
     user->openid = entry["openid"];
+    user->popupCoupon = entry["popup_coupon"];
     if (user->id != 0) users_[user->id] = std::move(user);
   }
   for (const Value& entry : (*fixture)["works"].arrayIf() ? (*fixture)["works"].arrayItems() : Value::Array())
@@ -387,6 +390,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
     return registerDevice(request, response);
   }
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
+  if (serveStatic(path, response)) return;
   DownloadRoutes* downloads = nullptr;
   TemplateRoutes* templates = nullptr;
   {
@@ -539,4 +543,20 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
     }
   }
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
+}
+
+bool PublisherServer::serveStatic(const std::string& path, httplib::Response& response) const {
+  constexpr std::string_view kStatic = "/static/";
+  if (path.rfind(kStatic, 0) != 0) return false;
+  const std::string name = path.substr(kStatic.size());
+  // One plain name of the folder: nothing above it or below it is served.
+  if (name.empty() || name[0] == '.' || name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+    return false;
+  std::ifstream in(fixtureDirectory_ + "/static/" + name, std::ios::binary);
+  if (!in) return false;
+  std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const bool png = name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0;
+  response.status = 200;
+  response.set_content(body, png ? "image/png" : "application/octet-stream");
+  return true;
 }

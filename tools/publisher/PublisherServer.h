@@ -130,6 +130,9 @@ class PublisherServer {
   // The same for GET people/unread ("notifications", "feeds", "feedback" and
   // "noti_update_time", "feed_update_time", "feedback_update_time").
   void setUnreadFields(uint64_t userID, const Value& fields);
+  // Replaces the user's POST popup_coupon reply (the fixture's, else {}). An
+  // "image_url" that begins with "/" is answered as an address on this server.
+  void setPopupCouponReply(uint64_t userID, const Value& reply);
   // Records a purchase of the whole works now, as if the user had bought it.
   void addPurchase(uint64_t userID, uint64_t worksID);
   // Manifests and package transfers (DownloadRoutes.h): content and faults of its own.
@@ -144,6 +147,7 @@ class PublisherServer {
     int type = 1;
     Value password;  // salted digest, or null
     Value openid;    // {"type", "id", "access_token": digest}, or null
+    Value popupCoupon;  // the POST popup_coupon reply of the fixture, or null
   };
   struct Token {
     uint64_t userID = 0;
@@ -159,6 +163,8 @@ class PublisherServer {
   struct ProgressState;  // ProgressRoutes.cpp
   PublisherServer();
   bool loadFixture(const std::string& directory, std::string* error);
+  // Files of the fixture directory's "static" folder, by plain name; false when the path is not there.
+  bool serveStatic(const std::string& path, httplib::Response& response) const;
   void handle(const httplib::Request& request, httplib::Response& response);
   void route(const httplib::Request& request, httplib::Response& response, LoggedRequest& logged);
   void grantToken(const httplib::Request& request, httplib::Response& response);
@@ -197,6 +203,7 @@ class PublisherServer {
   uint64_t nextAnonymousUserID_ = 900001;
   std::deque<ScriptedReply> scripts_;
   std::shared_ptr<AccountState> accountState_;
+  std::string fixtureDirectory_;
   std::shared_ptr<ProgressState> progressState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
   std::unique_ptr<CatalogueRoutes> catalogue_;

@@ -7,7 +7,9 @@ fixture, used by the tests and documented for `qor serve`."""
 import hashlib
 import json
 import os
+import struct
 import sys
+import zlib
 
 ITERATIONS = 1000
 
@@ -18,7 +20,8 @@ def secret(text, salt):
 
 
 USERS = [
-    {"id": 1001, "name": "reader", "type": 1, "password": ("fixture-pass-1", "s1001")},
+    {"id": 1001, "name": "reader", "type": 1, "password": ("fixture-pass-1", "s1001"),
+     "popup_coupon": {"image_url": "/static/popup_coupon.png"}},
     {"id": 1002, "name": "second", "type": 1, "password": ("fixture-pass-2", "s1002")},
     {"id": 1003, "name": "outside-110", "type": 1,
      "openid": {"type": "110", "id": "openid-110-1003", "access_token": ("outside-token-1003", "o1003")}},
@@ -62,6 +65,33 @@ PURCHASES = [
 ]
 
 
+def coupon_png(width=300, height=200):
+    """The give-away image: a red ticket with a pale stub behind a dashed tear line."""
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            inside = 12 <= x < width - 12 and 12 <= y < height - 12
+            tear = x == width - 90 and (y // 8) % 2 == 0
+            if not inside:
+                pixel = (248, 249, 249)
+            elif tear:
+                pixel = (255, 255, 255)
+            elif x > width - 90:
+                pixel = (252, 214, 160)
+            else:
+                pixel = (214, 69, 65)
+            row += bytes(pixel)
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) +
+            chunk(b"IEND", b""))
+
+
 def main():
     users = []
     for user in USERS:
@@ -81,6 +111,10 @@ def main():
     with open(path, "w") as out:
         json.dump(fixture, out, indent=2, sort_keys=True)
         out.write("\n")
+    static = os.path.join(os.path.dirname(path), "static")
+    os.makedirs(static, exist_ok=True)
+    with open(os.path.join(static, "popup_coupon.png"), "wb") as out:
+        out.write(coupon_png())
 
 
 if __name__ == "__main__":

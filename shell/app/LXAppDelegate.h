@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+#include "platform/foundation/NSNotification.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIResponder.h"
+#include "platform/uikit/UIWindow.h"
+
+class LXLocalShelfManager;
+class UIImage;
+
+// Posted by the app delegate (sender: the application) around the work it
+// does when the app terminates; the reader saves its progress on the first.
+inline constexpr const char* LXApplicationWillScavengeNotification = "LXApplicationWillScavengeNotification";
+inline constexpr const char* LXApplicationDidScavengeNotification = "LXApplicationDidScavengeNotification";
+// The user default that asks for a reset at the next launch.
+inline constexpr const char* LXRestoreNextTimeKey = "RestoreNextTime";
+// Options handed to the URL opener with an outside URL.
+inline constexpr const char* LXOpenURLReferrerKey = "LXOpenURLReferrerKey";
+inline constexpr const char* LXOpenURLSourceApplicationKey = "LXOpenURLSourceApplicationKey";
+
+// The app's delegate: builds everything the first screen needs before launching
+// finishes, follows session changes, activation, resignation and termination,
+// and hands outside URLs to the URL opener. Main thread only.
+class LXAppDelegate : public UIResponder, public UIApplicationDelegate {
+ public:
+  // The URL cache the launch installs.
+  static constexpr uint64_t kURLCacheMemoryCapacity = 8388608;
+  static constexpr uint64_t kURLCacheDiskCapacity = 134217728;
+  // Levels 0 to 4, emergency to warning.
+  static constexpr uint64_t kLoggingMask = 31;
+
+  LXAppDelegate() = default;
+  ~LXAppDelegate() override;
+
+  const Ref<UIWindow>& window() const { return window_; }
+  void setWindow(Ref<UIWindow> window) { window_ = std::move(window); }
+  const Ref<LXLocalShelfManager>& localShelfManager() const { return localShelfManager_; }
+  bool shouldCheckForCouponGiveAway() const { return shouldCheckForCouponGiveAway_; }
+
+  bool willFinishLaunchingWithOptions(UIApplication& application, const Value& launchOptions) override;
+  void applicationDidBecomeActive(UIApplication& application) override;
+  void applicationWillResignActive(UIApplication& application) override;
+  void applicationWillTerminate(UIApplication& application) override;
+  uint64_t supportedInterfaceOrientationsForWindow(UIApplication& application, UIWindow* window) override;
+  bool openURL(UIApplication& application, const std::string& url, const std::optional<std::string>& sourceApplication,
+               const Value& annotation) override;
+  bool openURL(UIApplication& application, const std::string& url, const Value& options) override;
+
+  // Whether no URL, remote notification, shortcut (9.0 on) or user activity
+  // (8.0 on) is among the launch options.
+  static bool _lx_isPlainLaunch(const Value& launchOptions);
+  // The static-content host the HTTP DNS resolver answers for: the
+  // environment's image host.
+  static std::string staticContentHost();
+
+  void _lx_contextAPISessionDidChangeNotification(const Ref<NSNotification>& notification);
+
+ private:
+  void _lx_prepareApplication(const Value& launchOptions);
+  void _lx_cleanUpIfRequested();
+  void _lx_setUpServices();
+  void _lx_updateCrashReporterUser();
+  void _lx_observeLocalShelfManager();
+  void _lx_checkForCouponGiveAway();
+  void _lx_handleCouponGiveAwayReply(const Value& reply);
+  void _lx_presentCouponGiveAway(const Ref<UIImage>& image);
+  static void deleteTemporaryFiles();
+
+  Ref<UIWindow> window_;
+  Ref<LXLocalShelfManager> localShelfManager_;
+  bool shouldCheckForCouponGiveAway_ = false;
+};

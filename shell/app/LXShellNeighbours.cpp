@@ -1,0 +1,73 @@
+#include "shell/app/LXShellNeighbours.h"
+
+#include <algorithm>
+
+#include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIImageView.h"
+#include "shell/analytics/LXAnalyticsFacade.h"
+
+namespace {
+
+// The recording default stands in until somebody registers the class.
+template <class T>
+Ref<T> sharedOrDefault(const char* className) {
+  if (!LXNeighbours::isRegistered(className)) LXNeighbours::registerClass(className, [] { return std::make_shared<T>(); });
+  return LXNeighbours::shared<T>(className);
+}
+
+}  // namespace
+
+Ref<LXWeixinShareManager> LXWeixinShareManager::sharedManager() {
+  return sharedOrDefault<LXWeixinShareManager>(kClassName);
+}
+
+Ref<LXURLOpener> LXURLOpener::sharedOpener() { return sharedOrDefault<LXURLOpener>(kClassName); }
+
+bool LXURLOpener::zk_openURL(const std::string& url, const Value& options) {
+  std::lock_guard lock(mutex_);
+  requests_.push_back({url, options});
+  return answer_;
+}
+
+std::vector<LXURLOpener::Request> LXURLOpener::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+Ref<LXCouponGiveAwayViewController> LXCouponGiveAwayViewController::create(const Ref<UIImage>& image) {
+  auto popup = LXNeighbours::make<LXCouponGiveAwayViewController>(kClassName);
+  if (!popup) popup = std::make_shared<LXCouponGiveAwayViewController>();
+  popup->initWithImage(image);
+  // A popup: the screen it comes over stays visible under its dimmed backdrop.
+  popup->setModalPresentationStyle(UIModalPresentationOverFullScreen);
+  return popup;
+}
+
+void LXCouponGiveAwayViewController::viewDidLoad() {
+  view()->setBackgroundColor(UIColor::colorWithWhite(0, 0.6));
+  auto imageView = UIImageView::create(image_);
+  imageView->setContentMode(UIViewContentModeScaleAspectFit);
+  view()->addSubview(imageView);
+  imageView_ = imageView;
+}
+
+void LXCouponGiveAwayViewController::viewWillLayoutSubviews() {
+  if (!imageView_) return;
+  const CGRect bounds = view()->bounds();
+  // The image keeps its size up to the screen less a margin, centred.
+  constexpr double kMargin = 30;
+  CGSize size = image_ ? image_->size() : CGSizeMake(0, 0);
+  const double fit = std::min({1.0, (bounds.size.width - 2 * kMargin) / std::max(size.width, 1.0),
+                               (bounds.size.height - 2 * kMargin) / std::max(size.height, 1.0)});
+  size = CGSizeMake(size.width * fit, size.height * fit);
+  imageView_->setFrame(CGRectMake(bounds.origin.x + (bounds.size.width - size.width) / 2,
+                                  bounds.origin.y + (bounds.size.height - size.height) / 2, size.width, size.height));
+}
+
+void LXShellRegisterNeighbours() {
+  LXAnalyticsFacadeInstall();
+  LXNeighbours::registerClass(LXWeixinShareManager::kClassName, [] { return std::make_shared<LXWeixinShareManager>(); });
+  LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
+  LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
+                              [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
+}
