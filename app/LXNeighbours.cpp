@@ -97,6 +97,18 @@ void reset() {
 
 // --- LXAnalytics ---------------------------------------------------------------
 
+void LXAnalytics::setup() {
+  if (auto analytics = sharedAnalytics()) analytics->performSetup();
+}
+
+void LXAnalytics::setUserID(uint64_t userID) {
+  if (auto analytics = sharedAnalytics()) analytics->bindUserID(userID);
+}
+
+void LXAnalytics::logWithEventName(const std::string& eventName) {
+  if (auto analytics = sharedAnalytics()) analytics->logWithoutInfo(eventName);
+}
+
 void LXAnalytics::logWithEventName(const std::string& eventName, const Value& trackingInfo) {
   if (auto analytics = sharedAnalytics()) analytics->log(eventName, dictionaryOrEmpty(trackingInfo));
 }
@@ -147,6 +159,36 @@ void LXRecordingCrashReporter::recordError(const Ref<NSError>& error, const Valu
   records_.push_back({error, dictionaryOrEmpty(additionalUserInfo)});
 }
 
+void LXRecordingCrashReporter::log(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  logLines_.push_back(line);
+}
+
+void LXRecordingCrashReporter::setUserIdentifier(const std::string& identifier) {
+  std::lock_guard lock(mutex_);
+  userIdentifier_ = identifier;
+}
+
+void LXRecordingCrashReporter::setUserName(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  userName_ = name;
+}
+
+std::vector<std::string> LXRecordingCrashReporter::logLines() const {
+  std::lock_guard lock(mutex_);
+  return logLines_;
+}
+
+std::string LXRecordingCrashReporter::userIdentifier() const {
+  std::lock_guard lock(mutex_);
+  return userIdentifier_;
+}
+
+std::string LXRecordingCrashReporter::userName() const {
+  std::lock_guard lock(mutex_);
+  return userName_;
+}
+
 std::vector<LXRecordingCrashReporter::Record> LXRecordingCrashReporter::records() const {
   std::lock_guard lock(mutex_);
   return records_;
@@ -155,6 +197,7 @@ std::vector<LXRecordingCrashReporter::Record> LXRecordingCrashReporter::records(
 void LXRecordingCrashReporter::clear() {
   std::lock_guard lock(mutex_);
   records_.clear();
+  logLines_.clear();
 }
 
 // --- LXNotificationManager --------------------------------------------------------

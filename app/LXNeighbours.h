@@ -52,8 +52,18 @@ class LXAnalytics : public NSObject {
   virtual void log(const std::string& eventName, const Value& trackingInfo) = 0;
   virtual void beginEvent(const std::string& eventName, const Value& trackingInfo) = 0;
   virtual void endEvent(const std::string& eventName, const Value& trackingInfo) = 0;
+  // An event without tracking information at all (no label); the default
+  // records it with an empty dictionary.
+  virtual void logWithoutInfo(const std::string& eventName) { log(eventName, Value::Dictionary{}); }
+  // Starts the back ends; the facade runs it once.
+  virtual void performSetup() {}
+  // Binds the user on the back ends; 0 unbinds.
+  virtual void bindUserID(uint64_t /*userID*/) {}
 
-  static void logWithEventName(const std::string& eventName, const Value& trackingInfo = Value());
+  static void setup();
+  static void setUserID(uint64_t userID);
+  static void logWithEventName(const std::string& eventName);
+  static void logWithEventName(const std::string& eventName, const Value& trackingInfo);
   static void beginEventWithName(const std::string& eventName, const Value& trackingInfo = Value());
   static void endEventWithName(const std::string& eventName, const Value& trackingInfo = Value());
 
@@ -96,6 +106,10 @@ class LXCrashReporter : public NSObject {
 
   // Records a non-fatal error with extra entries beside its own user info.
   virtual void recordError(const Ref<NSError>& error, const Value& additionalUserInfo) = 0;
+  // One line of the log sent with the next report.
+  virtual void log(const std::string& line) = 0;
+  virtual void setUserIdentifier(const std::string& identifier) = 0;
+  virtual void setUserName(const std::string& name) = 0;
 
   static void recordNonFatalError(const Ref<NSError>& error, const Value& additionalUserInfo = Value());
 };
@@ -108,12 +122,21 @@ class LXRecordingCrashReporter : public LXCrashReporter {
     Value additionalUserInfo;  // always a dictionary
   };
   void recordError(const Ref<NSError>& error, const Value& additionalUserInfo) override;
+  void log(const std::string& line) override;
+  void setUserIdentifier(const std::string& identifier) override;
+  void setUserName(const std::string& name) override;
   std::vector<Record> records() const;
+  std::vector<std::string> logLines() const;
+  std::string userIdentifier() const;
+  std::string userName() const;
   void clear();
 
  private:
   mutable std::mutex mutex_;
   std::vector<Record> records_;
+  std::vector<std::string> logLines_;
+  std::string userIdentifier_;
+  std::string userName_;
 };
 
 // The push-registration manager the context makes for each signed-in runtime.

@@ -56,3 +56,12 @@ void lx_updateTrackingInfo(UIViewController& screen, const Value& trackingInfo) 
   for (const auto& [key, value] : *entries) entry.trackingInfo.set(key, value);
   if (inserted) shared.pruneIfLarge();
 }
+
+void lx_setTrackingInfo(UIViewController& screen, const Value& trackingInfo) {
+  auto& shared = table();
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.entries.erase(&screen);
+  }
+  lx_updateTrackingInfo(screen, trackingInfo);
+}

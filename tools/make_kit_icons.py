@@ -28,6 +28,14 @@ tint it as a template.
   ic_loupe     119 x 119  the magnifier's frame, a rim around a round window
                           centred at (59.5, 57.5), radius 57, left clear
   ic_reading    16 x 16  an open book, for the local shelf
+  ic_store, ic_mine, ic_cart  22 x 22  the root's tab items: a shopping bag, a
+                person, a cart
+  launch-logo   80 x 80  the welcome screen's logo, an open book in a ring
+  launch-bg    320 x 480  the welcome backdrop's hills and clouds, written into
+                LXSlicedLaunchImages.bundle (an entry's "dir"), also at 1x for
+                the first tablets (its "scales"); "samples" sets an entry's
+                samples per pixel side, "clear_above" the points left clear
+                at the top
   ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
   ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
   ic_chapter    20 x 20  a list of three lines with bullets, the contents
@@ -389,6 +397,62 @@ ICONS = {
             ("add", polygon([(8.7, 4.8), (15, 3.5), (15, 12.7), (8.7, 14)])),
         ],
     },
+    "ic_store": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", polygon([(4, 8), (18, 8), (19.5, 20), (2.5, 20)])),
+            ("add", stroke(arc(11, 8.5, 4, 180, 360), 1.8)),
+            ("cut", stroke(arc(11, 12, 3, 20, 160), 1.5)),
+        ],
+    },
+    "ic_mine": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", disc(11, 7, 4.5)),
+            ("add", ellipse(11, 21.5, 8.5, 7.5)),
+            ("cut", ellipse(11, 13, 6, 1.4)),
+        ],
+    },
+    "ic_cart": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(1.5, 3.5), (4.5, 3.5), (7, 14.5), (18, 14.5)], 1.8)),
+            ("add", polygon([(5.5, 6), (20.5, 6), (18.5, 12.5), (6.8, 12.5)])),
+            ("add", disc(8.5, 18.5, 1.9)),
+            ("add", disc(16.5, 18.5, 1.9)),
+        ],
+    },
+    # The welcome screen's logo: an open book in a ring, white over the backdrop.
+    "launch-logo": {
+        "size": (80, 80),
+        "color": (0xFF, 0xFF, 0xFF),
+        "samples": 3,
+        "shapes": [
+            ("add", ring(40, 40, 37, 3)),
+            ("add", polygon([(17, 27), (38, 31), (38, 59), (17, 55)])),
+            ("add", polygon([(42, 31), (63, 27), (63, 55), (42, 59)])),
+        ],
+    },
+    # The welcome screen's backdrop: hills and two clouds, lighter than the
+    # screen's colour; large, so sampled once a pixel.
+    "launch-bg": {
+        "size": (320, 480),
+        "color": (0xB4, 0xCD, 0xD5),
+        "samples": 1,
+        "dir": "LXSlicedLaunchImages.bundle",
+        "scales": (1, 2, 3),
+        "clear_above": 280,
+        "shapes": [
+            ("add", ellipse(60, 490, 150, 90)),
+            ("add", ellipse(270, 505, 160, 115)),
+            ("add", ellipse(165, 550, 260, 120)),
+            ("add", ellipse(62, 318, 34, 8)),
+            ("add", ellipse(252, 296, 44, 10)),
+        ],
+    },
     "ic_mullo_scratch_wifi_day": mascot((0xBB, 0xBB, 0xBB)),
     "ic_mullo_scratch_wifi_night": mascot((0x66, 0x66, 0x66)),
     # The reader control center's toolbar masks and the drag hint.
@@ -480,19 +544,24 @@ _coverage_cache = {}
 def coverage(icon, scale):
     """Alpha bytes row by row; icons sharing one shape list share the work."""
     key = (id(icon["shapes"]), icon["size"], scale)
+    samples = icon.get("samples", SAMPLES)
     if key not in _coverage_cache:
         width, height = icon["size"][0] * scale, icon["size"][1] * scale
         alphas = []
+        clear_rows = icon.get("clear_above", 0) * scale
         for py in range(height):
+            if py < clear_rows:
+                alphas.append([0] * width)
+                continue
             row = []
             for px in range(width):
                 hits = 0
-                for sy in range(SAMPLES):
-                    for sx in range(SAMPLES):
-                        x = (px + (sx + 0.5) / SAMPLES) / scale
-                        y = (py + (sy + 0.5) / SAMPLES) / scale
+                for sy in range(samples):
+                    for sx in range(samples):
+                        x = (px + (sx + 0.5) / samples) / scale
+                        y = (py + (sy + 0.5) / samples) / scale
                         hits += alpha_at(icon["shapes"], x, y)
-                row.append(round(hits * 255 / (SAMPLES * SAMPLES)))
+                row.append(round(hits * 255 / (samples * samples)))
             alphas.append(row)
         _coverage_cache[key] = alphas
     return _coverage_cache[key]
@@ -514,8 +583,11 @@ def main():
         sys.exit("usage: make_kit_icons.py BUNDLE_DIR")
     bundle = sys.argv[1]
     for name, icon in ICONS.items():
-        for scale in SCALES:
-            with open(os.path.join(bundle, "%s@%dx.png" % (name, scale)), "wb") as f:
+        folder = os.path.join(bundle, icon.get("dir", ""))
+        os.makedirs(folder, exist_ok=True)
+        for scale in icon.get("scales", SCALES):
+            suffix = "" if scale == 1 else "@%dx" % scale
+            with open(os.path.join(folder, "%s%s.png" % (name, suffix)), "wb") as f:
                 f.write(render(icon, scale))
 
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "foundation/ZKResourceBundle.h"
+#include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIView.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKThemeStyle.h"
@@ -23,5 +25,8 @@ void ZKKitInstall() {
     LXInCallStatusBarAutoLayoutWorkaroundInstall();
     LXAutoLayoutFixesInstall();
     ZKTabBarPresentationInstall();
+    // Resource bundles hand out images of the kit's image class.
+    ZKResourceBundle::setImageDecoder(
+        [](const Data& data, double scale) -> Ref<NSObject> { return UIImage::imageWithData(data, scale); });
   });
 }

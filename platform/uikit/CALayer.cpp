@@ -339,7 +339,7 @@ CGRect CALayer::convertRectFromLayer(CGRect rect, const CALayer* other) const {
 bool CALayer::containsPoint(CGPoint point) const { return CGRectContainsPoint(bounds_, point); }
 
 CALayer* CALayer::hitTest(CGPoint point) {
-  if (hidden_ || opacity_ <= 0) return nullptr;
+  if (hidden_ || opacity_ <= 0 || facesAway()) return nullptr;
   CGPoint local = CGPointApplyAffineTransform(point, CGAffineTransformInvert(transformToSuperlayer()));
   if (masksToBounds_ && !containsPoint(local)) return nullptr;
   std::vector<Ref<CALayer>> ordered = sublayers_;
@@ -542,6 +542,7 @@ void CALayer::copyPropertiesTo(CALayer& o) const {
   o.transform_ = transform_;
   o.sublayerTransform_ = sublayerTransform_;
   o.hidden_ = hidden_;
+  o.doubleSided_ = doubleSided_;
   o.opacity_ = opacity_;
   o.shouldRasterize_ = shouldRasterize_;
   o.rasterizationScale_ = rasterizationScale_;
@@ -759,7 +760,7 @@ bool CALayer::beginRender(CGContext& context, RenderFrame& frame, bool evenIfHid
   // Only this layer is drawn flat; its sublayers take their transforms.
   bool flat = std::exchange(renderingFlat_, false);
   CALayer& p = frame.presented ? *frame.presented : *this;
-  if ((p.hidden_ && !evenIfHidden) || p.opacity_ <= 0) return false;
+  if ((p.hidden_ && !evenIfHidden) || p.opacity_ <= 0 || p.facesAway()) return false;
   if (!flat && renderThroughPicture(context, p)) return false;
 
   context.saveGState();

@@ -78,6 +78,13 @@ class CALayer : public NSObject {
   // --- Appearance -----------------------------------------------------------
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden) { requireMainThread("CALayer::setHidden"); hidden_ = hidden; }
+  // A layer that is not double-sided draws nothing (nor do its sublayers)
+  // while its transform turns its back to the viewer.
+  bool isDoubleSided() const { return doubleSided_; }
+  // Single-sided and turned so that its front faces away (the transformed
+  // normal points into the screen).
+  bool facesAway() const { return !doubleSided_ && transform_.m33 < 0; }
+  void setDoubleSided(bool doubleSided) { requireMainThread("CALayer::setDoubleSided"); doubleSided_ = doubleSided; }
   double opacity() const { return opacity_; }
   void setOpacity(double opacity);
   bool masksToBounds() const { return masksToBounds_; }
@@ -290,6 +297,7 @@ class CALayer : public NSObject {
   CATransform3D transform_;
   CATransform3D sublayerTransform_;
   bool hidden_ = false;
+  bool doubleSided_ = true;
   double opacity_ = 1;
   bool masksToBounds_ = false;
   double cornerRadius_ = 0;

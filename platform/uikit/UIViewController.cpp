@@ -1,8 +1,12 @@
 #include "platform/uikit/UIViewController.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/MainThreadGuard.h"
@@ -47,6 +51,16 @@ void runHook(const UIViewControllerHooks::Appearance& hook, UIViewController& co
 }
 
 }  // namespace
+
+std::string UIViewController::className() const {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : "UIViewController";
+  std::free(demangled);
+  // Namespaces (an anonymous one in tests) are not part of the name.
+  if (size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  return name;
+}
 
 UIViewController::~UIViewController() {
   if (view_ && view_->viewController() == this) view_->setViewController(nullptr);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIView.h"
@@ -162,6 +163,12 @@ class UIViewController : public UIResponder {
   // Asks the controller now deciding the status bar and applies its wishes.
   void setNeedsStatusBarAppearanceUpdate();
 
+  // The class's own name without namespaces ("LXShelfViewController").
+  virtual std::string className() const;
+  // The bundle that holds the class: nullptr for the platform's own
+  // controllers; the app's classes answer the main bundle (QOR_MAIN_BUNDLE_CLASS).
+  virtual Ref<NSBundle> classBundle() const { return nullptr; }
+
   const std::string& title() const { return title_; }
   // Also the title of the navigation and tab bar items.
   void setTitle(std::string title);
@@ -223,6 +230,11 @@ class UIViewController : public UIResponder {
   Ref<UILayoutGuide> topLayoutGuide_, bottomLayoutGuide_;
   Ref<NSLayoutConstraint> topGuideLength_, bottomGuideLength_;
 };
+
+// Declares, in the public part of a controller class of the app, that the
+// class lives in the app's main bundle; subclasses inherit it.
+#define QOR_MAIN_BUNDLE_CLASS() \
+  Ref<NSBundle> classBundle() const override { return NSBundle::mainBundle(); }
 
 // One transition between controllers: appearance calls in the documented
 // order, the views moved by an animator (or the default slide), cleanup, then

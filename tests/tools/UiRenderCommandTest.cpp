@@ -99,6 +99,12 @@ TEST(UiRenderCommand, ReaderNavigationScreensMatchTheirGoldens) {
   expectMatchesGolden("reader-contents", "iphone-4.7", "dark", " --theme dark");
 }
 
+TEST(UiRenderCommand, ShellScreensMatchTheirGoldens) {
+  for (const char* demo : {"shell-root", "shell-welcome"}) {
+    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
+  }
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

@@ -13,7 +13,7 @@ class LXRoutePlaceholderViewController : public UIViewController, public LXRoute
   // `initializer` is "" for the plain initialiser; `arguments` a dictionary or null.
   LXRoutePlaceholderViewController(std::string className, std::string initializer = "", Value arguments = Value());
 
-  const std::string& className() const { return className_; }
+  std::string className() const override { return className_; }
   const std::string& initializer() const { return initializer_; }
   const Value& arguments() const { return arguments_; }
   // The query dictionary given by setParams; nullptr when none came.

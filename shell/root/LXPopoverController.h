@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/uikit/UIViewController.h"
+
+// The base of the content of tablet popovers. The root container never
+// presents from one and leaves one in place when it pushes.
+class LXPopoverController : public UIViewController {
+ public:
+  QOR_MAIN_BUNDLE_CLASS()
+};

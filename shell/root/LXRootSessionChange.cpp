@@ -1,0 +1,67 @@
+#include "app/LXAPISession.h"
+#include "app/LXAPISessionTeleport.h"
+#include "app/LXAppContext.h"
+#include "app/LXFileManager.h"
+#include "app/LXFileRouter.h"
+#include "foundation/HVKLogger.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAlertController.h"
+#include "shell/root/LXRootViewController.h"
+
+namespace {
+
+std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+
+void postDidSignIn(bool cancelled) {
+  NSNotificationCenter::defaultCenter()->postNotificationName(
+      LXAppContextDidSignInNotification, LXAppContext::sharedContext(),
+      Value::dictionary({{LXAppContextMigrationDidCancelUserInfoKey, cancelled}}));
+}
+
+}  // namespace
+
+void LXRootViewController::lx_sessionDidChange(const Ref<NSNotification>& notification) {
+  auto oldSession = std::dynamic_pointer_cast<LXAPISession>(notification->userObject(LXAppContextOldAPISessionUserInfoKey));
+  auto newSession = std::dynamic_pointer_cast<LXAPISession>(notification->userObject(LXAppContextNewAPISessionUserInfoKey));
+  const uint64_t oldID = oldSession ? oldSession->userID() : 0;
+  const uint64_t newID = newSession ? newSession->userID() : 0;
+  auto logger = HVKLogger::sharedLogger();
+  logger->logWithLevel(7, "Old session user: %lu", static_cast<unsigned long>(oldID));
+  logger->logWithLevel(7, "New session user: %lu", static_cast<unsigned long>(newID));
+  if (oldID == newID) return;
+  if (oldID == 0) {
+    // At launch the welcome screen leaves by itself after its intro.
+    if (!LXAppContext::sharedContext()->isRestoringPreviousAPISession()) dismissWelcomeViewControllerAnimated(true);
+    return;
+  }
+  if (newID == 0) {
+    if (auto selected = selected_.lock()) selected->popToRootViewControllerAnimated(false);
+    viewControllers_ = {welcomeNavController()};
+    openWelcome();
+    return;
+  }
+  presentMigrationPrompt(oldSession, newSession);
+}
+
+void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSession,
+                                                  const Ref<LXAPISession>& newSession) {
+  auto alert = UIAlertController::alertControllerWithTitle(
+      localized("Anonymous data found"), localized("Would you like to migrate the anonymous data to your account?"),
+      UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel,
+                                                  [](UIAlertAction&) { postDidSignIn(true); }));
+  alert->addAction(UIAlertAction::actionWithTitle(
+      localized("Migrate"), UIAlertActionStyleDefault, [oldSession, newSession](UIAlertAction&) {
+        auto context = LXAppContext::sharedContext();
+        context->updateUserRuntimeWithCompletion([&context, &oldSession, &newSession] {
+          // The runtime is down: the fresh file manager is pointed at the new
+          // user, whose home the anonymous user's files then replace.
+          const Ref<LXFileManager>& files = context->fileManager();
+          files->router()->setUserID(newSession->userID());
+          files->migrateUserDirectoriesFromUserID(oldSession->userID());
+        });
+        Teleport::migrateAnonymousDataWithAPISession(newSession, oldSession, nullptr, nullptr);
+        postDidSignIn(false);
+      }));
+  presentViewController(alert, true);
+}

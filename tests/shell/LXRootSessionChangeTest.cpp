@@ -1,0 +1,185 @@
+#include <filesystem>
+#include <fstream>
+
+#include "app/LXFileManager.h"
+#include "app/LXFileRouter.h"
+#include "app/LXUser.h"
+#include "platform/uikit/UIAlertController.h"
+#include "shell/root/LXPlaceholderViewController.h"
+#include "shell/root/LXWelcomeViewController.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/ScopedLogCapture.h"
+#include "tools/publisher/PublisherServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LXRootSessionChangeTest : public ShellTest {
+ protected:
+  bool inWelcomeMode() const { return root->selectedViewController() == root->welcomeNavController(); }
+  Ref<UIAlertController> prompt() const {
+    auto top = root->lx_topViewControlller();
+    return std::dynamic_pointer_cast<UIAlertController>(top);
+  }
+  std::string homeOf(uint64_t userID) const { return home.path() + "/Documents/users/" + std::to_string(userID); }
+  void recordSignIns() {
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](const Ref<NSNotification>& note) { signIns.push_back(note->userInfo()); },
+        LXAppContextDidSignInNotification);
+  }
+  std::vector<Value> signIns;
+};
+
+TEST_F(LXRootSessionChangeTest, TheSameUserChangesNothing) {
+  signInAs(7);
+  advance(0.5);
+  ASSERT_FALSE(inWelcomeMode());
+  auto tabs = root->viewControllers();
+  ScopedLogCapture log;
+  context->setApiSession(sessionForUser(7));
+  settle();
+  EXPECT_TRUE(log.contains("Old session user: 7"));
+  EXPECT_TRUE(log.contains("New session user: 7"));
+  EXPECT_EQ(root->viewControllers(), tabs);
+  EXPECT_EQ(prompt(), nullptr);
+}
+
+TEST_F(LXRootSessionChangeTest, TheRestoreAtLaunchLeavesWelcomeOnlyAfterTheIntro) {
+  auto saved = sessionForUser(7);
+  context->setSessionIdentifier(saved->identifier());
+  saved.reset();
+  makeRoot();
+  context->restorePreviousAPISession();
+  settle();
+  ASSERT_EQ(context->userID(), 7u);
+  EXPECT_TRUE(inWelcomeMode());
+  auto welcome = std::dynamic_pointer_cast<LXWelcomeViewController>(root->welcomeNavController()->topViewController());
+  ASSERT_NE(welcome, nullptr);
+  advance(1.9);
+  EXPECT_TRUE(inWelcomeMode());
+  advance(0.2);
+  EXPECT_FALSE(inWelcomeMode());
+  advance(0.5);
+  EXPECT_EQ(root->lx_topViewControlller()->className(), "LXStoreHomeViewController");
+  // The prompt's buttons never showed.
+  EXPECT_EQ(welcome->signInOrRegisterPromptView()->contentView()->alpha(), 0);
+}
+
+TEST_F(LXRootSessionChangeTest, SigningOutPopsAtOnceAndFadesToWelcome) {
+  signInAs(7);
+  advance(0.5);
+  auto tab = root->selectedViewController();
+  root->lx_pushViewController(std::make_shared<UIViewController>(), false);
+  settle();
+  root->lx_pushViewController(std::make_shared<UIViewController>(), false);
+  settle();
+  ASSERT_EQ(tab->viewControllers().size(), 3u);
+  context->setApiSession(nullptr);
+  EXPECT_TRUE(root->isCrossFading());
+  EXPECT_EQ(root->viewControllers(), std::vector<Ref<UINavigationController>>{root->welcomeNavController()});
+  // Without animation: done by the next turn, the clock standing still.
+  settle();
+  EXPECT_EQ(tab->viewControllers().size(), 1u);
+  advance(0.5);
+  EXPECT_TRUE(inWelcomeMode());
+  EXPECT_EQ(tab->parentViewController(), nullptr);
+  EXPECT_EQ(rememberedKind().asUInt64(), UINT64_MAX);
+}
+
+TEST_F(LXRootSessionChangeTest, DecliningTheMigrationMovesNothing) {
+  signInAs(5);
+  advance(0.5);
+  ASSERT_TRUE(fs::exists(homeOf(5)));
+  std::ofstream(homeOf(5) + "/note.txt") << "anonymous";
+  recordSignIns();
+  context->setApiSession(sessionForUser(9));
+  settle();
+  auto alert = prompt();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->title(), "Anonymous data found");
+  EXPECT_EQ(alert->message(), "Would you like to migrate the anonymous data to your account?");
+  ASSERT_EQ(alert->actions().size(), 2u);
+  EXPECT_EQ(alert->actions()[0]->title(), "Cancel");
+  EXPECT_EQ(alert->actions()[1]->title(), "Migrate");
+  ASSERT_TRUE(alert->selectActionWithTitle("Cancel"));
+  advance(0.5);
+  ASSERT_EQ(signIns.size(), 1u);
+  EXPECT_TRUE(signIns[0][LXAppContextMigrationDidCancelUserInfoKey].asBool());
+  EXPECT_TRUE(fs::exists(homeOf(5) + "/note.txt"));
+  EXPECT_FALSE(fs::exists(homeOf(9) + "/note.txt"));
+}
+
+// Against the publisher's server, as `qor serve` runs it.
+class LXMigrationServerTest : public LXRootSessionChangeTest {
+ protected:
+  void SetUp() override {
+    std::string error;
+    server = PublisherServer::start(PublisherServerOptions{}, &error);
+    ASSERT_TRUE(server) << error;
+    LXRootSessionChangeTest::SetUp();
+  }
+  void TearDown() override {
+    LXRootSessionChangeTest::TearDown();
+    server.reset();
+  }
+  std::string serverURL() const override { return server->baseURL(); }
+  void settleUser() {
+    pumpMainUntil([&] {
+      auto user = context->user();
+      return !user || user->refreshesInFlight() == 0;
+    });
+  }
+
+  std::unique_ptr<PublisherServer> server;
+};
+
+TEST_F(LXMigrationServerTest, MigratingMovesTheHomeFirstThenAsksTheServer) {
+  bool done = false;
+  LXUser::anonymousLoginWithContext(
+      context, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  settleUser();
+  const uint64_t anonymous = context->userID();
+  ASSERT_NE(anonymous, 0u);
+  advance(0.5);
+  ASSERT_FALSE(inWelcomeMode());
+  std::ofstream(homeOf(anonymous) + "/note.txt") << "anonymous";
+
+  bool movedFirst = false;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [&](const Ref<NSNotification>& note) {
+        movedFirst = fs::exists(homeOf(1001) + "/note.txt") && !note->userInfo()[LXAppContextMigrationDidCancelUserInfoKey].asBool();
+      },
+      LXAppContextDidSignInNotification);
+  done = false;
+  LXUser::loginWithContext(
+      context, "reader", "fixture-pass-1", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  settle();
+  ASSERT_EQ(context->userID(), 1001u);
+  auto alert = prompt();
+  ASSERT_NE(alert, nullptr);
+  server->clearRequests();
+  ASSERT_TRUE(alert->selectActionWithTitle("Migrate"));
+  advance(0.5);
+  EXPECT_TRUE(movedFirst);
+  EXPECT_FALSE(fs::exists(homeOf(anonymous)));
+  std::vector<PublisherServer::LoggedRequest> migrations;
+  ASSERT_TRUE(pumpMainUntil([&] {
+    migrations.clear();
+    for (const auto& request : server->requests())
+      if (request.path == "/api/v2/account/migrate") migrations.push_back(request);
+    return !migrations.empty();
+  }));
+  ASSERT_EQ(migrations.size(), 1u);
+  EXPECT_EQ(migrations[0].method, "POST");
+  EXPECT_EQ(migrations[0].userID, 1001u);
+  // The server knew the token as the anonymous user's.
+  EXPECT_EQ(migrations[0].status, 200);
+  EXPECT_NE(migrations[0].body.find("token"), std::string::npos);
+  settleUser();
+}
+
+}  // namespace
