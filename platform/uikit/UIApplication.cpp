@@ -1,7 +1,9 @@
 #include "platform/uikit/UIApplication.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/dispatch/Clock.h"
@@ -11,6 +13,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 
 #include "platform/uikit/MainThreadGuard.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
@@ -68,6 +71,7 @@ void UIApplication::becomeActive() {
   requireMainThread("UIApplication::becomeActive");
   if (state_ == UIApplicationState::Active) return;
   state_ = UIApplicationState::Active;
+  if (Ref<UIApplicationDelegate> delegate = delegate_) delegate->applicationDidBecomeActive(*this);
   NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(UIApplicationDidBecomeActiveNotification, this);
 }
 
@@ -75,6 +79,7 @@ void UIApplication::resignActive() {
   requireMainThread("UIApplication::resignActive");
   if (state_ != UIApplicationState::Active) return;
   state_ = UIApplicationState::Inactive;
+  if (Ref<UIApplicationDelegate> delegate = delegate_) delegate->applicationWillResignActive(*this);
   NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(UIApplicationWillResignActiveNotification, this);
 }
 
@@ -147,4 +152,141 @@ double UIApplication::backgroundTimeRemaining() const {
 size_t UIApplication::liveBackgroundTaskCount() const {
   std::lock_guard lock(tasksMutex_);
   return backgroundTasks_.size();
+}
+
+bool UIApplication::launch(const UIApplicationDelegateFactory& delegateFactory, const Value& launchOptions) {
+  requireMainThread("UIApplication::launch");
+  launched_ = true;
+  terminated_ = false;
+  delegate_ = delegateFactory ? delegateFactory() : nullptr;
+  bool answer = true;
+  if (Ref<UIApplicationDelegate> delegate = delegate_) {
+    delegate->willFinishLaunchingWithOptions(*this, launchOptions);
+    answer = delegate->didFinishLaunchingWithOptions(*this, launchOptions);
+  }
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(UIApplicationDidFinishLaunchingNotification, this,
+                                                                        launchOptions);
+  becomeActive();
+  return answer;
+}
+
+void UIApplication::terminate() {
+  requireMainThread("UIApplication::terminate");
+  if (terminated_) return;
+  resignActive();
+  terminated_ = true;
+  if (Ref<UIApplicationDelegate> delegate = delegate_) delegate->applicationWillTerminate(*this);
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(UIApplicationWillTerminateNotification, this);
+  RunLoop::main()->stop();
+}
+
+bool UIApplication::deliverOpenURL(const std::string& url, const std::optional<std::string>& sourceApplication,
+                                   const Value& annotation) {
+  requireMainThread("UIApplication::deliverOpenURL");
+  Ref<UIApplicationDelegate> delegate = delegate_;
+  if (!delegate) return false;
+  // Before 9.0 the platform knew only the callback with the source application.
+  if (std::atoi(UIDevice::currentDevice()->systemVersion().c_str()) < 9)
+    return delegate->openURL(*this, url, sourceApplication, annotation);
+  Value options = Value::dictionary({});
+  if (sourceApplication) options.set(UIApplicationOpenURLOptionsSourceApplicationKey, *sourceApplication);
+  if (!annotation.isNull()) options.set(UIApplicationOpenURLOptionsAnnotationKey, annotation);
+  return delegate->openURL(*this, url, options);
+}
+
+uint64_t UIApplication::supportedInterfaceOrientationsForWindow(UIWindow* window) {
+  Ref<UIApplicationDelegate> delegate = delegate_;
+  return delegate ? delegate->supportedInterfaceOrientationsForWindow(*this, window)
+                  : UIInterfaceOrientationMaskAllButUpsideDown;
+}
+
+void UIApplication::resetForTesting() {
+  requireMainThread("UIApplication::resetForTesting");
+  delegate_ = nullptr;
+  launched_ = false;
+  terminated_ = false;
+  state_ = UIApplicationState::Inactive;
+  badgeNumber_ = 0;
+  networkActivityIndicatorVisible_ = false;
+  outsideWorld_.reset();
+}
+
+int UIApplicationMain(int /*argc*/, char* /*argv*/[], const UIApplicationDelegateFactory& delegateFactory,
+                      const Value& launchOptions) {
+  Ref<UIApplication> application = UIApplication::sharedApplication();
+  application->launch(delegateFactory, launchOptions);
+  while (!application->isTerminated()) RunLoop::main()->run();
+  return 0;
+}
+
+void UIApplicationOutsideWorld::setAnsweredSchemes(std::set<std::string> schemes) {
+  std::lock_guard lock(mutex_);
+  schemes_ = std::move(schemes);
+}
+
+bool UIApplicationOutsideWorld::answersScheme(const std::string& scheme) const {
+  std::lock_guard lock(mutex_);
+  return schemes_.contains(scheme);
+}
+
+namespace {
+
+std::string schemeOf(const std::string& url) {
+  const size_t colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return {};
+  std::string scheme = url.substr(0, colon);
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme;
+}
+
+}  // namespace
+
+bool UIApplicationOutsideWorld::open(const std::string& url) {
+  const bool answered = answersScheme(schemeOf(url));
+  std::lock_guard lock(mutex_);
+  if (answered) opened_.push_back(url);
+  return answered;
+}
+
+bool UIApplicationOutsideWorld::canOpen(const std::string& url) {
+  const bool answered = answersScheme(schemeOf(url));
+  std::lock_guard lock(mutex_);
+  queried_.push_back(url);
+  return answered;
+}
+
+std::vector<std::string> UIApplicationOutsideWorld::openedURLs() const {
+  std::lock_guard lock(mutex_);
+  return opened_;
+}
+
+std::vector<std::string> UIApplicationOutsideWorld::queriedURLs() const {
+  std::lock_guard lock(mutex_);
+  return queried_;
+}
+
+void UIApplicationOutsideWorld::reset() {
+  std::lock_guard lock(mutex_);
+  schemes_ = {"http", "https"};
+  opened_.clear();
+  queried_.clear();
+}
+
+NetworkActivityIndicatorManager& NetworkActivityIndicatorManager::sharedManager() {
+  static auto* manager = new NetworkActivityIndicatorManager();
+  return *manager;
+}
+
+void NetworkActivityIndicatorManager::incrementActivityCount() {
+  ++count_;
+  update();
+}
+
+void NetworkActivityIndicatorManager::decrementActivityCount() {
+  if (count_ > 0) --count_;
+  update();
+}
+
+void NetworkActivityIndicatorManager::update() {
+  UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(enabled_ && count_ > 0);
 }

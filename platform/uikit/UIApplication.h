@@ -6,7 +6,12 @@
 #include <mutex>
 #include <vector>
 
+#include <set>
+#include <string>
+
+#include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
+#include "platform/uikit/UIApplicationDelegate.h"
 #include "platform/uikit/UIResponder.h"
 
 class UIWindow;
@@ -27,6 +32,28 @@ inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 inline constexpr double kUIBackgroundTaskSeconds = 180;
 
 enum class UIApplicationState : int64_t { Active = 0, Inactive = 1, Background = 2 };
+
+// The other apps and the browser beyond the app, as far as URLs the app opens
+// reach them. Tests say which schemes are answered (http and https at first);
+// every question and every URL opened is recorded. Thread-safe.
+class UIApplicationOutsideWorld {
+ public:
+  void setAnsweredSchemes(std::set<std::string> schemes);
+  bool answersScheme(const std::string& scheme) const;
+  // Records the URL as opened when answered.
+  bool open(const std::string& url);
+  bool canOpen(const std::string& url);
+  std::vector<std::string> openedURLs() const;
+  std::vector<std::string> queriedURLs() const;
+  // Back to the first state, records emptied.
+  void reset();
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::string> schemes_{"http", "https"};
+  std::vector<std::string> opened_;
+  std::vector<std::string> queried_;
+};
 
 // The running application: its windows, the key window, the status bar and
 // the delivery of actions along the responder chain.
@@ -76,6 +103,45 @@ class UIApplication : public UIResponder {
   // UIApplicationWillResignActiveNotification when it was active. Main thread.
   void resignActive();
 
+  // The app's delegate, made by the program entry; the application keeps it.
+  Ref<UIApplicationDelegate> delegate() const { return delegate_; }
+  void setDelegate(Ref<UIApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  // Makes the delegate, asks it to finish launching with the options (a
+  // dictionary or null), posts UIApplicationDidFinishLaunchingNotification with
+  // them as user information, and makes the app active. Returns the
+  // delegate's answer to did-finish-launching. Main thread; once per process
+  // unless a test calls resetForTesting between.
+  bool launch(const UIApplicationDelegateFactory& delegateFactory, const Value& launchOptions = {});
+  bool isLaunched() const { return launched_; }
+  // Resigns active, tells the delegate and posts
+  // UIApplicationWillTerminateNotification, then ends the loop of
+  // UIApplicationMain. Main thread.
+  void terminate();
+  bool isTerminated() const { return terminated_; }
+  // A URL arrives from another app: handed to the delegate (the older callback
+  // on system versions before 9.0) and its answer returned. Main thread.
+  bool deliverOpenURL(const std::string& url, const std::optional<std::string>& sourceApplication = std::nullopt,
+                      const Value& annotation = {});
+  // The orientations the delegate allows for the window.
+  uint64_t supportedInterfaceOrientationsForWindow(UIWindow* window);
+
+  // Asks the outside world to open a URL, or whether it could.
+  bool openURL(const std::string& url) { return outsideWorld_.open(url); }
+  bool canOpenURL(const std::string& url) { return outsideWorld_.canOpen(url); }
+  UIApplicationOutsideWorld& outsideWorld() { return outsideWorld_; }
+
+  // The number on the app's icon (0: none).
+  int64_t applicationIconBadgeNumber() const { return badgeNumber_; }
+  void setApplicationIconBadgeNumber(int64_t number) { badgeNumber_ = number; }
+  // The spinning network indicator of the status bar.
+  bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
+  void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
+
+  // Forgets the delegate, the launch, the badge and the outside world's records,
+  // and makes the app inactive, so that a test can launch again. Main thread.
+  void resetForTesting();
+
   // For windows: shown or hidden, made key.
   void windowDidBecomeVisible(UIWindow* window);
   void windowDidBecomeHidden(UIWindow* window);
@@ -104,4 +170,33 @@ class UIApplication : public UIResponder {
   bool statusBarHidden_ = false;
   bool inCallStatusBarShown_ = false;
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
+  Ref<UIApplicationDelegate> delegate_;
+  UIApplicationOutsideWorld outsideWorld_;
+  int64_t badgeNumber_ = 0;
+  bool networkActivityIndicatorVisible_ = false;
+  bool launched_ = false;
+  bool terminated_ = false;
+};
+
+// The program entry's loop: launches with the delegate the factory makes and
+// the launch options, then runs the main run loop until terminate(). Returns 0.
+int UIApplicationMain(int argc, char* argv[], const UIApplicationDelegateFactory& delegateFactory,
+                      const Value& launchOptions = {});
+
+// Turns the status-bar network indicator on while the HTTP client's requests
+// run, once enabled.
+class NetworkActivityIndicatorManager {
+ public:
+  static NetworkActivityIndicatorManager& sharedManager();
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled) { enabled_ = enabled; }
+  // A request started or ended; main thread.
+  void incrementActivityCount();
+  void decrementActivityCount();
+  int64_t activityCount() const { return count_; }
+
+ private:
+  void update();
+  bool enabled_ = false;
+  int64_t count_ = 0;
 };
