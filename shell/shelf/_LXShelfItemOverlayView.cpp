@@ -233,6 +233,11 @@ void _LXShelfItemOverlayView::setProgress(const Ref<NSProgress>& progress) {
   applyState();
 }
 
+void _LXShelfItemOverlayView::setHidden(bool hidden) {
+  if (hidden == isHidden()) return;
+  changeValueForKey("hidden", [&] { UIView::setHidden(hidden); });
+}
+
 void _LXShelfItemOverlayView::setState(uint64_t state) {
   if (state == state_) return;
   state_ = state;

@@ -70,6 +70,8 @@ class _LXShelfItemOverlayView : public UIView {
   const Ref<UIImageView>& pauseImageView() const { return pauseImageView_; }
   const Ref<UIImageView>& errorImageView() const { return errorImageView_; }
 
+  // Announces "hidden" to key-value observers (the cell fades its cover).
+  void setHidden(bool hidden) override;
   void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSKeyValueChangeRecord& change,
                               void* context) override;
   std::string className() const override { return "_LXShelfItemOverlayView"; }
