@@ -37,8 +37,6 @@ Ref<LXShelfItemCell> LXShelfItemCell::create(CGRect frame) {
 LXShelfItemCell::LXShelfItemCell(CGRect frame) : UICollectionViewCell(frame) {
   setClipsToBounds(false);
   setOpaque(false);
-  layer()->setShouldRasterize(true);
-  layer()->setRasterizationScale(UIScreen::mainScreen()->scale());
 }
 
 void LXShelfItemCell::buildSubviews() {
@@ -176,6 +174,7 @@ void LXShelfItemCell::layoutSubviews() {
   const CGRect content = contentView()->bounds();
   const double spacing = LXReaderDeviceValue(kCoverTitleSpacing);
   const CGRect cover = {content.origin, {content.size.width, std::ceil(content.size.width * kCoverAspect)}};
+  const bool coverMoved = !CGRectEqualToRect(cover, coverView_->frame());
   coverView_->setFrame(cover);
   overlayView_->setFrame(cover);
   titleLabel_->setFrame({content.origin.x, CGRectGetMaxY(cover) + spacing, content.size.width,
@@ -187,6 +186,12 @@ void LXShelfItemCell::layoutSubviews() {
     unreadBadgeView_->setFrame({CGRectGetMinX(title) - kBadgeTitleGap - dot.width,
                                 std::round(titleLabel_->centerYOfFirstLine() - dot.height / 2) + CGRectGetMinY(title),
                                 dot.width, dot.height});
+  }
+  // The overlay's parts, the sample mark and the check box hang on the frames
+  // just set: solve their constraints against them in this same pass.
+  if (coverMoved) {
+    overlayView_->setNeedsConstraintSolve();
+    contentView()->layoutIfNeeded();
   }
 }
 

@@ -191,17 +191,19 @@ TEST_F(ShelfCellTest, TheEntryDrivesTitleSampleMarkAndCover) {
 }
 
 TEST_F(ShelfCellTest, AReusedCellShowsThePlaceholderUntilItsCoverArrives) {
+  const Ref<UIImage> placeholder = _LXShelfItemCoverView::_defaultCoverImage();
+  ASSERT_TRUE(placeholder);
   auto first = item();
   first->setCoverURL("http://127.0.0.1:1/covers/1.jpg");
   cell->setItem(first);
   // The first cover arrived.
   cell->coverView()->setImage(UIImage::imageNamed("ic_checked"));
   cell->prepareForReuse();
-  EXPECT_EQ(cell->coverView()->image(), _LXShelfItemCoverView::_defaultCoverImage());
+  EXPECT_EQ(cell->coverView()->image(), placeholder);
   auto second = item();
   second->setCoverURL("http://127.0.0.1:1/covers/2.jpg");
   cell->setItem(second);
-  EXPECT_EQ(cell->coverView()->image(), _LXShelfItemCoverView::_defaultCoverImage());
+  EXPECT_EQ(cell->coverView()->image(), placeholder);
   EXPECT_FALSE(cell->item() == first);
 }
 

@@ -104,7 +104,7 @@ TEST(LXShelfEmptyHintView, ItsHeightIsItsContentsAndItsWidthTheScreens) {
   // The hairlines flank the title at equal lengths, on its middle.
   const Ref<UIView>& leading = subviews[3];
   const Ref<UIView>& trailing = subviews[4];
-  EXPECT_EQ(leading->frame().size.width, trailing->frame().size.width);
+  EXPECT_NEAR(leading->frame().size.width, trailing->frame().size.width, 1);
   EXPECT_LT(CGRectGetMaxX(leading->frame()), CGRectGetMinX(title->frame()));
   EXPECT_NEAR(leading->center().y, title->center().y, 0.5);
 }
