@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
@@ -13,13 +14,6 @@ constexpr double kSubtitleSpacing = 6;
 constexpr double kButtonsTopSpacing = 80;
 
 std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-void holdFirm(UIView& view) {
-  for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
-    view.setContentHuggingPriority(UILayoutPriorityRequired, axis);
-    view.setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
-  }
-}
 
 Ref<UILabel> makeHintLabel(const char* key, double fontSize) {
   Ref<UILabel> label = UILabel::create();
@@ -62,7 +56,7 @@ void LXShelfEmptyHintView::buildSubviews() {
 
   imageView_ = UIImageView::create(UIImage::imageNamed("ic_shelf_bubble"));
   imageView_->setContentMode(UIViewContentModeScaleAspectFit);
-  holdFirm(*imageView_);
+  lx_holdIntrinsicSizeFirmly(*imageView_);
   titleLabel_ = makeHintLabel("shelf.empty-hint-view.title-label.text", constants->subInfoTextSize());
   subtitleLabel_ = makeHintLabel("shelf.empty-hint-view.subtitle-label.text", constants->subInfoTextSize());
   leadingSeparatorView_ = makeHairline();

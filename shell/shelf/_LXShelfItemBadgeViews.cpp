@@ -4,6 +4,7 @@
 
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/ZKActionsInhibitor.h"
 #include "ui/look/ZKUIInterface.h"
@@ -11,13 +12,6 @@
 namespace {
 
 constexpr double kShadowRadiusInPixels = 3;
-
-void holdFirm(UIView& view) {
-  for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
-    view.setContentHuggingPriority(UILayoutPriorityRequired, axis);
-    view.setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
-  }
-}
 
 }  // namespace
 
@@ -28,7 +22,7 @@ Ref<_LXShelfItemUnreadBadgeView> _LXShelfItemUnreadBadgeView::create() {
 _LXShelfItemUnreadBadgeView::_LXShelfItemUnreadBadgeView() : UIView(CGRectZero) {
   setUserInteractionEnabled(false);
   setBackgroundColor(zk_redColor());
-  holdFirm(*this);
+  lx_holdIntrinsicSizeFirmly(*this);
 }
 
 void _LXShelfItemUnreadBadgeView::layoutSubviews() {
@@ -49,7 +43,7 @@ _LXShelfItemEditingAccessoryView::_LXShelfItemEditingAccessoryView(CGRect frame)
   setClipsToBounds(false);
   setBackgroundColor(zk_lightBackgroundColor());
   setOpaque(false);
-  holdFirm(*this);
+  lx_holdIntrinsicSizeFirmly(*this);
   CALayer& shadow = *layer();
   shadow.setShadowColor(zk_grayColor()->CGColor());
   shadow.setShadowOpacity(1);
@@ -60,7 +54,7 @@ _LXShelfItemEditingAccessoryView::_LXShelfItemEditingAccessoryView(CGRect frame)
 void _LXShelfItemEditingAccessoryView::buildSubviews() {
   imageView_ = UIImageView::create();
   imageView_->setContentMode(UIViewContentModeScaleAspectFit);
-  holdFirm(*imageView_);
+  lx_holdIntrinsicSizeFirmly(*imageView_);
   imageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   addSubview(imageView_);
   const Ref<UIView> box = selfAs<UIView>();

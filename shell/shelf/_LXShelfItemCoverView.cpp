@@ -4,6 +4,7 @@
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIScreen.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ void _LXShelfItemCoverView::setSample(bool sample) {
   if (!sampleImageView_) {
     sampleImageView_ = UIImageView::create(UIImage::imageNamed("ic_sample"));
     sampleImageView_->setContentMode(UIViewContentModeScaleAspectFit);
-    for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
-      sampleImageView_->setContentHuggingPriority(UILayoutPriorityRequired, axis);
-      sampleImageView_->setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
-    }
+    lx_holdIntrinsicSizeFirmly(*sampleImageView_);
     sampleImageView_->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(sampleImageView_);
     const Ref<UIView> cover = selfAs<UIView>();

@@ -12,6 +12,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/graphics/CGPath.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/UIGraphics.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -29,13 +30,6 @@ const char* const kIndeterminateKey = "indeterminate";
 const char* const kFractionCompletedKey = "fractionCompleted";
 
 double clampedFraction(double fraction) { return std::isnan(fraction) ? 0 : std::clamp(fraction, 0.0, 1.0); }
-
-void holdFirm(UIView& view) {
-  for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
-    view.setContentHuggingPriority(UILayoutPriorityRequired, axis);
-    view.setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
-  }
-}
 
 Ref<NSLayoutConstraint> pin(LayoutItem part, NSLayoutAttribute attribute, LayoutItem overlay, double constant = 0) {
   return NSLayoutConstraint::constraintWithItem(part, attribute, NSLayoutRelationEqual, overlay, attribute, 1,
@@ -56,7 +50,7 @@ Ref<UILabel> makeLabel(Ref<UILabel> label) {
 Ref<UIImageView> makeMark(const char* imageName) {
   Ref<UIImageView> mark = UIImageView::create(UIImage::imageNamed(imageName));
   mark->setContentMode(UIViewContentModeScaleAspectFit);
-  holdFirm(*mark);
+  lx_holdIntrinsicSizeFirmly(*mark);
   return mark;
 }
 
