@@ -48,6 +48,13 @@ tint it as a template.
   ic_slide      16 x 16  a finger's path pulling upwards, the drag hint
   ic_search     20 x 20  a magnifying glass, for title bars
   ic_category   20 x 20  four rounded squares, a grid of categories
+  cover_default_80  80 x 120  the shelf's placeholder cover: a pale sheet with
+                an open book cut out
+  ic_sample     22 x 22  the sample edition's corner: a red triangle with a
+                white bar cut across it
+  ic_shelf_bubble 120 x 90  the empty shelf's speech bubble with three dots
+  ic_pause      36 x 36  a green disc with two bars cut out, a paused download
+  ic_download_fail 36 x 36  a red disc with an exclamation mark cut out
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -547,6 +554,53 @@ ICONS = {
             ("add", stroke([(12.5, 4), (16, 4), (16, 7.5), (12.5, 7.5), (12.5, 4)], 2)),
             ("add", stroke([(4, 12.5), (7.5, 12.5), (7.5, 16), (4, 16), (4, 12.5)], 2)),
             ("add", stroke([(12.5, 12.5), (16, 12.5), (16, 16), (12.5, 16), (12.5, 12.5)], 2)),
+        ],
+    },
+    # The shelf's placeholder cover, as tall as a cover is wide times 1.5.
+    "cover_default_80": {
+        "size": (80, 120),
+        "color": (0xE4, 0xE6, 0xE6),
+        "shapes": [
+            ("add", box(0, 0, 80, 120)),
+            ("cut", polygon([(20, 48), (38, 52), (38, 76), (20, 72)])),
+            ("cut", polygon([(42, 52), (60, 48), (60, 72), (42, 76)])),
+        ],
+    },
+    "ic_sample": {
+        "size": (22, 22),
+        "color": (0xFA, 0x59, 0x5F),
+        "shapes": [
+            ("add", polygon([(0, 0), (22, 0), (22, 22)])),
+            ("cut", stroke([(9, 2), (20, 13)], 1.6)),
+        ],
+    },
+    "ic_shelf_bubble": {
+        "size": (120, 90),
+        "color": (0xDD, 0xDD, 0xDD),
+        "shapes": [
+            ("add", ellipse(60, 40, 56, 36)),
+            ("add", polygon([(30, 62), (48, 72), (22, 88)])),
+            ("cut", disc(38, 40, 6)),
+            ("cut", disc(60, 40, 6)),
+            ("cut", disc(82, 40, 6)),
+        ],
+    },
+    "ic_pause": {
+        "size": (36, 36),
+        "color": (0x70, 0xD4, 0xB9),
+        "shapes": [
+            ("add", disc(18, 18, 17)),
+            ("cut", box(12, 10, 16, 26)),
+            ("cut", box(20, 10, 24, 26)),
+        ],
+    },
+    "ic_download_fail": {
+        "size": (36, 36),
+        "color": (0xFA, 0x59, 0x5F),
+        "shapes": [
+            ("add", disc(18, 18, 17)),
+            ("cut", stroke([(18, 9), (18, 20)], 3.5)),
+            ("cut", disc(18, 26.5, 2.2)),
         ],
     },
 }

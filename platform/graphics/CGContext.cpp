@@ -16,6 +16,7 @@ struct CGContext::GState {
   CGColor shadowColor = CGColor::clear();
   // Device-sized A8 coverage that everything drawn is multiplied by.
   std::shared_ptr<cairo_surface_t> mask;
+  CGTextDrawingMode textMode = kCGTextFill;
 
   bool hasShadow() const {
     return shadowColor.alpha > 0 && (shadowBlur > 0 || shadowOffset.width != 0 || shadowOffset.height != 0);
@@ -220,6 +221,8 @@ CGAffineTransform CGContext::getCTM() const {
 
 void CGContext::setFillColor(const CGColor& color) { state().fill = color; }
 void CGContext::setStrokeColor(const CGColor& color) { state().stroke = color; }
+void CGContext::setTextDrawingMode(CGTextDrawingMode mode) { state().textMode = mode; }
+CGTextDrawingMode CGContext::textDrawingMode() const { return state().textMode; }
 void CGContext::setLineWidth(double width) { cairo_set_line_width(cr_, std::max(0.0, width)); }
 void CGContext::setLineCap(CGLineCap cap) {
   cairo_set_line_cap(cr_, cap == kCGLineCapRound    ? CAIRO_LINE_CAP_ROUND

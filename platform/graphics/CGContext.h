@@ -51,6 +51,9 @@ enum CGBlendMode : int {
 
 enum CGLineCap : int { kCGLineCapButt = 0, kCGLineCapRound = 1, kCGLineCapSquare = 2 };
 enum CGLineJoin : int { kCGLineJoinMiter = 0, kCGLineJoinRound = 1, kCGLineJoinBevel = 2 };
+// How text is painted: filled in its colour, or its outlines stroked with the
+// stroke colour, line width, caps and joins of the state.
+enum CGTextDrawingMode : int { kCGTextFill = 0, kCGTextStroke = 1 };
 enum CGPathDrawingMode : int { kCGPathFill = 0, kCGPathEOFill = 1, kCGPathStroke = 2, kCGPathFillStroke = 3, kCGPathEOFillStroke = 4 };
 
 // A bitmap to draw into, in points with y pointing down; the base transform
@@ -98,6 +101,8 @@ class CGContext {
   void setLineCap(CGLineCap cap);
   void setLineJoin(CGLineJoin join);
   void setLineDash(double phase, const std::vector<double>& lengths);
+  void setTextDrawingMode(CGTextDrawingMode mode);
+  CGTextDrawingMode textDrawingMode() const;
   // Multiplies everything drawn, 0...1.
   void setAlpha(double alpha);
   void setBlendMode(CGBlendMode mode);

@@ -272,6 +272,13 @@ void CTLine::draw(CGContext& context, CGPoint baseline) const {
   PangoLayoutLine* line = line_;
   if (line == nullptr) return;
   cairo_t* cr = context.cairoContext();
+  if (context.textDrawingMode() == kCGTextStroke) {
+    cairo_new_path(cr);
+    cairo_move_to(cr, baseline.x, baseline.y);
+    pango_cairo_layout_line_path(cr, line);
+    context.strokePath();
+    return;
+  }
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_move_to(cr, baseline.x, baseline.y);

@@ -125,6 +125,10 @@ TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {
   EXPECT_EQ(serve.stop(), 0);
 }
 
+TEST(UiRenderCommand, ShelfCellsMatchTheirGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("shelf-cells", profile);
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

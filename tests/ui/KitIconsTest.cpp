@@ -16,8 +16,10 @@ const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"i
                        {"ic_nav", {22, 22}}, {"ic_nav_close", {22, 22}}, {"ic_checkmark_tiny", {12, 10}},
                        {"ic_underline", {22, 22}}, {"ic_underline_cancel", {22, 22}}, {"ic_annotation", {22, 22}},
                        {"ic_share", {22, 22}}, {"ic_copy", {22, 22}}, {"ic_correction", {22, 22}},
-                       {"ic_loupe", {119, 119}}, {"ic_search", {20, 20}}, {"ic_category", {20, 20}}, {"ic_store", {22, 22}},
-                       {"ic_mine", {22, 22}}, {"ic_cart", {22, 22}}, {"launch-logo", {80, 80}}};
+                       {"ic_loupe", {119, 119}}, {"ic_search", {20, 20}}, {"ic_category", {20, 20}},
+                       {"ic_store", {22, 22}}, {"ic_mine", {22, 22}}, {"ic_cart", {22, 22}},
+                       {"launch-logo", {80, 80}}, {"cover_default_80", {80, 120}}, {"ic_sample", {22, 22}},
+                       {"ic_shelf_bubble", {120, 90}}, {"ic_pause", {36, 36}}, {"ic_download_fail", {36, 36}}};
 
 TEST(KitIconsTest, TheCommittedIconsAreWhatTheScriptDraws) {
   TempDir dir;

@@ -26,6 +26,7 @@
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/ShellDemos.h"
+#include "tools/qor/ShelfDemos.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
 #include "tools/qor/WebScreenDemos.h"
@@ -477,7 +478,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -539,6 +540,7 @@ int run(const QorArguments& args) {
   else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);
   else if (args[0] == "shell-root") window = shellRootDemo(keepAlive);
   else if (args[0] == "shell-welcome") window = shellWelcomeDemo(keepAlive);
+  else if (args[0] == "shelf-cells") window = shelfCellsDemo(keepAlive);
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);

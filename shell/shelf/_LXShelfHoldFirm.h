@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/uikit/UIView.h"
+
+// The shelf's marks and pictures keep their intrinsic size on both axes.
+inline void lx_holdIntrinsicSizeFirmly(UIView& view) {
+  for (auto axis : {UILayoutConstraintAxisHorizontal, UILayoutConstraintAxisVertical}) {
+    view.setContentHuggingPriority(UILayoutPriorityRequired, axis);
+    view.setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
+  }
+}
