@@ -11,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "reader/pages/LXReaderPagesRegistration.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -554,6 +555,29 @@ TEST_F(ControlCenterTest, KnobTextComesFromACopyOfTheFormatter) {
   formatter->setNumberStyle(NSNumberFormatterPercentStyle);
   controlCenter_->setProgress(0.25f);
   EXPECT_EQ(controlCenter_->progressBarKnobLayer()->string(), "0.25");
+}
+
+}  // namespace
+
+namespace {
+
+// The reader screen holds its control center through the registry's interface
+// and is its delegate through the one delegate class both libraries share.
+TEST(LXReaderPagesRegistrationTest, TheReaderScreenMakesTheRealControlCenterAndItsHostIsCalled) {
+  EXPECT_FALSE(std::dynamic_pointer_cast<LXReaderControlCenter>(
+      LXReaderScreenNeighbours::makeControlCenter(CGRectMake(0, 0, 320, 480))));
+  LXReaderPagesRegisterReaderScreenClasses();
+  Ref<LXReaderControlCenterInterface> made = LXReaderScreenNeighbours::makeControlCenter(CGRectMake(0, 0, 320, 480));
+  LXReaderScreenNeighbours::reset();
+  auto real = std::dynamic_pointer_cast<LXReaderControlCenter>(made);
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->frame(), CGRectMake(0, 0, 320, 480));
+  auto host = std::make_shared<RecordingHost>();
+  made->setDelegate(host);
+  made->setProgress(0.5f);
+  EXPECT_FLOAT_EQ(made->progress(), 0.5f);
+  EXPECT_EQ(made->indexForCurrentChapter(), kNone);
+  EXPECT_EQ(real->delegate(), host);
 }
 
 }  // namespace
