@@ -142,6 +142,17 @@ struct LXReaderPlaceholderPageClass {
   std::function<void(LXReaderPageView& page)> reloadUserRating;
 };
 
+class LXReaderContext;
+class UIViewController;
+
+// What the reader screen answers its table of contents.
+struct LXReaderTableOfContentsAnswers {
+  std::function<bool(uint64_t* pageIndex, uint64_t* chapterIndex)> currentPage;
+  std::function<uint64_t(const LXReaderExternalLocation& location)> pageNumber;
+  // Whether the screen moved; the table then goes away.
+  std::function<bool(const LXReaderExternalLocation& location)> select;
+};
+
 namespace LXReaderScreenNeighbours {
 
 using ControlCenterFactory = std::function<Ref<LXReaderControlCenterInterface>(CGRect frame)>;
@@ -150,6 +161,11 @@ using LoadingViewFactory = std::function<Ref<LXReaderProgressivelyLoadingViewInt
 void registerControlCenterClass(ControlCenterFactory factory);
 void registerProgressivelyLoadingViewClass(LoadingViewFactory factory);
 void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass);
+using TableOfContentsFactory =
+    std::function<Ref<UIViewController>(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers)>;
+void registerTableOfContentsClass(TableOfContentsFactory factory);
+// The table of contents to present; nullptr while none is registered.
+Ref<UIViewController> makeTableOfContents(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers);
 // Puts the stand-ins back (tests).
 void reset();
 

@@ -202,6 +202,8 @@ class LXReaderViewController : public UIViewController,
   void willDisplayView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
   void readerViewWillReloadData(LXReaderView& readerView) override;
   void didEndDisplayingView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
+  // A tap in the middle shows or hides the control center.
+  void didRecognizeWildTapAtPoint(LXReaderView& readerView, CGPoint point) override;
   std::optional<NSIndexPath> indexPathForPageBeganContentSelectionInReaderView(LXReaderView&) override {
     return indexPathForPageBeganContentSelection_;
   }
@@ -243,6 +245,8 @@ class LXReaderViewController : public UIViewController,
                                                     float progress) override;
   // Goes to the entry chosen, else to the page under the knob.
   void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenterInterface& controlCenter) override;
+  // Presents the registered table of contents.
+  void controlCenterDidClickTableOfContentsButton(LXReaderControlCenterInterface& controlCenter) override;
 
   // --- LXReaderAlertControllerDelegate.
   void readerAlertControllerDidClick(LXReaderAlertController& controller) override;

@@ -146,3 +146,27 @@ void LXReaderViewController::controlCenterDidEndDraggingProgressBarKnob(LXReader
   readerView_->scrollToPageAtIndexPath(*indexPath, false);
   flags_.progressBarKnobDragging = false;
 }
+
+void LXReaderViewController::controlCenterDidClickTableOfContentsButton(LXReaderControlCenterInterface&) {
+  if (!context_) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "In \"%s\", reader context is nil.",
+                                            "controlCenterDidClickTableOfContentsButton:");
+    return;
+  }
+  Weak<LXReaderViewController> weak = weakSelfAs<LXReaderViewController>();
+  LXReaderTableOfContentsAnswers answers;
+  answers.currentPage = [weak](uint64_t* page, uint64_t* chapter) {
+    Ref<LXReaderViewController> self = weak.lock();
+    return self && self->readerTableOfContentsGetIndexOfCurrentPage(page, chapter);
+  };
+  answers.pageNumber = [weak](const LXReaderExternalLocation& location) {
+    Ref<LXReaderViewController> self = weak.lock();
+    return self ? self->readerTableOfContentsPageNumberForExternalLocation(location) : LXReaderQorNotFound;
+  };
+  answers.select = [weak](const LXReaderExternalLocation& location) {
+    Ref<LXReaderViewController> self = weak.lock();
+    return self && self->readerTableOfContentsDidSelectExternalLocation(location);
+  };
+  if (Ref<UIViewController> contents = LXReaderScreenNeighbours::makeTableOfContents(context_, std::move(answers)))
+    presentViewController(contents, true);
+}

@@ -754,6 +754,65 @@ TEST_F(ReaderViewControllerTest, TappingTheUpdatesAlertDownloadsForAnUpdate) {
   EXPECT_FALSE(controller->updatesAlertController());
 }
 
+// --- Control center
+
+TEST_F(ReaderViewControllerTest, AWildTapShowsTheControlCenterAndHidesItAfterAFadeOfThreeTenthsOfASecond) {
+  open();
+  go(1, 1);
+  const Ref<LXReaderControlCenterInterface>& center = controller->readerControlCenter();
+  LXReaderContentPageView* page = contentPage(1, 1);
+  ASSERT_TRUE(page);
+  controller->didRecognizeWildTapAtPoint(*controller->readerView(), {187, 333});
+  EXPECT_TRUE(controller->showsControlCenter());
+  EXPECT_FALSE(center->isHidden());
+  run(0.35);
+  EXPECT_DOUBLE_EQ(center->alpha(), 1.0);
+  EXPECT_DOUBLE_EQ(page->headerView()->alpha(), 0.0);
+  EXPECT_FALSE(controller->prefersStatusBarHidden());
+  controller->didRecognizeWildTapAtPoint(*controller->readerView(), {187, 333});
+  EXPECT_FALSE(controller->showsControlCenter());
+  run(0.27);
+  EXPECT_FALSE(center->isHidden());
+  run(0.08);
+  EXPECT_TRUE(center->isHidden());
+  EXPECT_DOUBLE_EQ(page->headerView()->alpha(), 1.0);
+  EXPECT_TRUE(controller->prefersStatusBarHidden());
+}
+
+TEST_F(ReaderViewControllerTest, TheContentsButtonPresentsTheRegisteredTableAnsweredByTheScreen) {
+  LXReaderTableOfContentsAnswers answers;
+  Ref<UIViewController> table;
+  LXReaderScreenNeighbours::registerTableOfContentsClass(
+      [&](const Ref<LXReaderContext>& given, LXReaderTableOfContentsAnswers a) -> Ref<UIViewController> {
+        EXPECT_EQ(given, context);
+        answers = std::move(a);
+        return table = std::make_shared<UIViewController>();
+      });
+  controller->loadViewIfNeeded();
+  {
+    ReaderLogCapture log;
+    controller->controlCenterDidClickTableOfContentsButton(*controller->readerControlCenter());
+    EXPECT_TRUE(log.contains("In \"controlCenterDidClickTableOfContentsButton:\", reader context is nil."));
+    EXPECT_FALSE(table);
+  }
+  open();
+  go(2, 1);
+  controller->controlCenterDidClickTableOfContentsButton(*controller->readerControlCenter());
+  run(0.5);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(controller->presentedViewController(), table);
+  uint64_t page = 9, chapter = 9;
+  ASSERT_TRUE(answers.currentPage(&page, &chapter));
+  EXPECT_EQ(chapter, 2u);
+  EXPECT_EQ(page, 1u);
+  EXPECT_EQ(answers.pageNumber(locationOf(3, 1)), 8u);
+  EXPECT_TRUE(answers.select(locationOf(3, 1)));
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(), indexPathForPage(1, 3));
+  controller->dismissViewControllerAnimated(false);
+  run(0.5);
+  LXReaderScreenNeighbours::reset();
+}
+
 // --- Control center answers
 
 Ref<LXReaderQorTableOfContentsItem> entry(uint64_t chapter, uint64_t blockID, const char* title) {
