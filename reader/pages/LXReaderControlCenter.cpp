@@ -127,7 +127,7 @@ Ref<LXReaderControlCenter> LXReaderControlCenter::create(CGRect frame) {
 }
 
 LXReaderControlCenter::LXReaderControlCenter(CGRect frame)
-    : UIView(frame),
+    : LXReaderControlCenterInterface(frame),
       overlayButtonsContainer_(std::make_shared<_LXReaderControlCenterContainerView>()),
       toolbarContainer_(std::make_shared<_LXReaderControlCenterContainerView>()),
       panGestureRecognizer_(std::make_shared<LXReaderImmediatePanGestureRecognizer>()) {

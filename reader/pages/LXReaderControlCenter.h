@@ -13,6 +13,7 @@
 #include "reader/pages/LXReaderProgressSlidingHUD.h"
 #include "reader/pages/LXReaderToolbarButton.h"
 #include "reader/screen/LXReaderImmediatePanGestureRecognizer.h"
+#include "reader/screen/LXReaderScreenNeighbours.h"
 #include "ui/controls/LXReaderMotherfuckingButton.h"
 #include "ui/controls/LXReaderOverlayButton.h"
 
@@ -24,57 +25,6 @@ using LXReaderControlCenterPurchaseStatus = uint64_t;
 inline constexpr LXReaderControlCenterPurchaseStatus LXReaderControlCenterPurchaseStatusNone = 0;
 inline constexpr LXReaderControlCenterPurchaseStatus LXReaderControlCenterPurchaseStatusPurchased = 1;
 inline constexpr LXReaderControlCenterPurchaseStatus LXReaderControlCenterPurchaseStatusPurchasable = 2;
-
-// The host of the control center (the reader screen). The first eight answer
-// questions about pages and chapters; all-ones as an index means none, and
-// NaN as a progress asks about the page on screen. The others are optional:
-// a host leaves out one by answering false from its `implements…` method.
-class LXReaderControlCenterDelegate {
- public:
-  virtual ~LXReaderControlCenterDelegate() = default;
-
-  virtual uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenter& controlCenter) = 0;
-  virtual uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenter& controlCenter) = 0;
-  virtual std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(LXReaderControlCenter& controlCenter) = 0;
-  virtual std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenter& controlCenter,
-                                                                          uint64_t index) = 0;
-  // The progress of the chapter's start; the knob snaps to it.
-  virtual float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenter& controlCenter,
-                                                                       uint64_t index) = 0;
-  virtual uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(LXReaderControlCenter& controlCenter,
-                                                                               float progress) = 0;
-  virtual uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(LXReaderControlCenter& controlCenter,
-                                                                                  float progress) = 0;
-  virtual std::string controlCenterTitleForPageWithProgress(LXReaderControlCenter& controlCenter, float progress) = 0;
-
-  virtual bool implementsDidClickDismissButton() const { return true; }
-  virtual bool implementsDidClickInformationButton() const { return true; }
-  virtual bool implementsDidClickPurchaseButton() const { return true; }
-  virtual bool implementsDidClickRecommendButton() const { return true; }
-  virtual bool implementsDidClickTableOfContentsButton() const { return true; }
-  virtual bool implementsDidClickCommentsButton() const { return true; }
-  virtual bool implementsDidClickNotesButton() const { return true; }
-  virtual bool implementsDidClickSettingsButton() const { return true; }
-  virtual bool implementsWillBeginDraggingProgressBarKnob() const { return true; }
-  virtual bool implementsDidEndDraggingProgressBarKnob() const { return true; }
-  virtual bool implementsDidDragProgressBarKnob() const { return true; }
-
-  virtual void controlCenterDidClickDismissButton(LXReaderControlCenter&) {}
-  virtual void controlCenterDidClickInformationButton(LXReaderControlCenter&) {}
-  virtual void controlCenterDidClickPurchaseButton(LXReaderControlCenter&) {}
-  virtual void controlCenterDidClickRecommendButton(LXReaderControlCenter&, UIView& /*button*/, UIEvent* /*event*/) {}
-  virtual void controlCenterDidClickTableOfContentsButton(LXReaderControlCenter&) {}
-  virtual void controlCenterDidClickCommentsButton(LXReaderControlCenter&) {}
-  virtual void controlCenterDidClickNotesButton(LXReaderControlCenter&) {}
-  virtual void controlCenterDidClickSettingsButton(LXReaderControlCenter&) {}
-  // Before the band slides in.
-  virtual void controlCenterWillBeginDraggingProgressBarKnob(LXReaderControlCenter&) {}
-  // A drag ended by lifting the finger (not a cancel); the band still exists,
-  // so `progress` and `indexForCurrentChapter` tell where to go.
-  virtual void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenter&) {}
-  // After each step that moved the knob.
-  virtual void controlCenterDidDragProgressBarKnob(LXReaderControlCenter&) {}
-};
 
 // A band of the control center: a touch on a disabled control in it stops
 // here instead of reaching the pages; touches on its empty parts go through.
@@ -93,7 +43,7 @@ class _LXReaderControlCenterContainerView : public UIView {
 // position itself: the host reads `progress` and `indexForCurrentChapter`
 // when a drag ends. Buttons and layers are made by the first layout in a
 // window and afterwards only moved and recoloured.
-class LXReaderControlCenter : public UIView, public LXReaderPanGestureRecognizerDelegate {
+class LXReaderControlCenter : public LXReaderControlCenterInterface, public LXReaderPanGestureRecognizerDelegate {
  public:
   static Ref<LXReaderControlCenter> create(CGRect frame);
   explicit LXReaderControlCenter(CGRect frame);
@@ -101,27 +51,27 @@ class LXReaderControlCenter : public UIView, public LXReaderPanGestureRecognizer
 
   // Weak; the optional methods it implements are noted once here.
   Ref<LXReaderControlCenterDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const Ref<LXReaderControlCenterDelegate>& delegate);
+  void setDelegate(const Ref<LXReaderControlCenterDelegate>& delegate) override;
   // 0 Light, 1 Dark.
   uint64_t style() const { return style_; }
-  void setStyle(uint64_t style);
+  void setStyle(uint64_t style) override;
   // Percent style unless set; a copy of the given one is kept.
   const Ref<NSNumberFormatter>& progressFormatter();
   void setProgressFormatter(const Ref<NSNumberFormatter>& formatter);
   // "" (no title) leaves the information button empty.
   const std::string& title() const { return title_; }
-  void setTitle(const std::string& title);
+  void setTitle(const std::string& title) override;
   LXReaderControlCenterPurchaseStatus purchaseStatus() const { return purchaseStatus_; }
   // Values above 2 stop the process at the next layout.
-  void setPurchaseStatus(LXReaderControlCenterPurchaseStatus status);
-  float progress() const { return progress_; }
+  void setPurchaseStatus(LXReaderControlCenterPurchaseStatus status) override;
+  float progress() const override { return progress_; }
   // Clamped to 0…1; NaN keeps the progress. Moves the knob without animation.
-  void setProgress(float progress);
+  void setProgress(float progress) override;
   // The chapter chosen while the knob moves by chapter, else all-ones.
-  uint64_t indexForCurrentChapter() const;
-  bool isToolbarEnabled() const { return toolbarEnabled_; }
+  uint64_t indexForCurrentChapter() const override;
+  bool isToolbarEnabled() const override { return toolbarEnabled_; }
   // Enables the four toolbar buttons and the knob; the top band stays as it is.
-  void setToolbarEnabled(bool enabled);
+  void setToolbarEnabled(bool enabled) override;
 
   // Appearance: class-wide defaults from the style presets and the app's images.
   const Ref<UIFontDescriptor>& overlayButtonTitleFontDescriptor() const { return overlayButtonTitleFontDescriptor_; }
@@ -148,7 +98,7 @@ class LXReaderControlCenter : public UIView, public LXReaderPanGestureRecognizer
   // The settings button's frame in the control center, laying out first when
   // the button does not exist yet; zero outside a window. The settings panel
   // is anchored there.
-  CGRect settingsButtonFrame();
+  CGRect settingsButtonFrame() override;
 
   // The parts, for the host's tests and demos (nullptr before the first layout).
   const Ref<_LXReaderControlCenterContainerView>& overlayButtonsContainer() const { return overlayButtonsContainer_; }

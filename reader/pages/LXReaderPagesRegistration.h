@@ -1,6 +1,7 @@
 #pragma once
 
 // Puts this library's classes into the reader screen's registry in place of
-// its stand-ins: the loading overlay so far. Call once at start-up, before a
-// reader screen is made; later calls change nothing.
+// its stand-ins: the control center, the loading overlay and the special
+// pages. Call once at start-up, before a reader screen is made; later calls
+// change nothing.
 void LXReaderPagesRegisterReaderScreenClasses();

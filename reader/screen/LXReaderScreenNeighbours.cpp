@@ -8,6 +8,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Registry {
   LXReaderScreenNeighbours::ControlCenterFactory controlCenter;
   LXReaderScreenNeighbours::LoadingViewFactory loadingView;
   std::map<LXReaderPlaceholderPageKind, LXReaderPlaceholderPageClass> placeholderPages;
+  LXReaderScreenNeighbours::TableOfContentsFactory tableOfContents;
 };
 
 Registry& registry() {
@@ -78,6 +80,21 @@ void reset() {
   registry().controlCenter = nullptr;
   registry().loadingView = nullptr;
   registry().placeholderPages.clear();
+  registry().tableOfContents = nullptr;
+}
+
+void registerTableOfContentsClass(TableOfContentsFactory factory) {
+  std::lock_guard lock(registry().mutex);
+  registry().tableOfContents = std::move(factory);
+}
+
+Ref<UIViewController> makeTableOfContents(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers) {
+  TableOfContentsFactory factory;
+  {
+    std::lock_guard lock(registry().mutex);
+    factory = registry().tableOfContents;
+  }
+  return factory ? factory(context, std::move(answers)) : nullptr;
 }
 
 Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/foundation/NSProgress.h"
@@ -20,10 +21,58 @@
 class LXReaderControlCenterInterface;
 class LXReaderProgressivelyLoadingViewInterface;
 
-// What the reader's overlay tells the screen. Every method optional.
+// The host of the control center (the reader screen). The first eight answer
+// questions about pages and chapters; all-ones as an index means none, and
+// NaN as a progress asks about the page on screen. The others are optional:
+// a host leaves out one by answering false from its `implements…` method.
 class LXReaderControlCenterDelegate {
  public:
   virtual ~LXReaderControlCenterDelegate() = default;
+
+  virtual uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenterInterface& controlCenter) = 0;
+  virtual uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenterInterface& controlCenter) = 0;
+  virtual std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(
+      LXReaderControlCenterInterface& controlCenter) = 0;
+  virtual std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface& controlCenter,
+                                                                          uint64_t index) = 0;
+  // The progress of the chapter's start; the knob snaps to it.
+  virtual float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface& controlCenter,
+                                                                       uint64_t index) = 0;
+  virtual uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(
+      LXReaderControlCenterInterface& controlCenter, float progress) = 0;
+  virtual uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(
+      LXReaderControlCenterInterface& controlCenter, float progress) = 0;
+  virtual std::string controlCenterTitleForPageWithProgress(LXReaderControlCenterInterface& controlCenter,
+                                                            float progress) = 0;
+
+  virtual bool implementsDidClickDismissButton() const { return true; }
+  virtual bool implementsDidClickInformationButton() const { return true; }
+  virtual bool implementsDidClickPurchaseButton() const { return true; }
+  virtual bool implementsDidClickRecommendButton() const { return true; }
+  virtual bool implementsDidClickTableOfContentsButton() const { return true; }
+  virtual bool implementsDidClickCommentsButton() const { return true; }
+  virtual bool implementsDidClickNotesButton() const { return true; }
+  virtual bool implementsDidClickSettingsButton() const { return true; }
+  virtual bool implementsWillBeginDraggingProgressBarKnob() const { return true; }
+  virtual bool implementsDidEndDraggingProgressBarKnob() const { return true; }
+  virtual bool implementsDidDragProgressBarKnob() const { return true; }
+
+  virtual void controlCenterDidClickDismissButton(LXReaderControlCenterInterface&) {}
+  virtual void controlCenterDidClickInformationButton(LXReaderControlCenterInterface&) {}
+  virtual void controlCenterDidClickPurchaseButton(LXReaderControlCenterInterface&) {}
+  virtual void controlCenterDidClickRecommendButton(LXReaderControlCenterInterface&, UIView& /*button*/,
+                                                    UIEvent* /*event*/) {}
+  virtual void controlCenterDidClickTableOfContentsButton(LXReaderControlCenterInterface&) {}
+  virtual void controlCenterDidClickCommentsButton(LXReaderControlCenterInterface&) {}
+  virtual void controlCenterDidClickNotesButton(LXReaderControlCenterInterface&) {}
+  virtual void controlCenterDidClickSettingsButton(LXReaderControlCenterInterface&) {}
+  // Before the band slides in.
+  virtual void controlCenterWillBeginDraggingProgressBarKnob(LXReaderControlCenterInterface&) {}
+  // A drag ended by lifting the finger (not a cancel); the band still exists,
+  // so `progress` and `indexForCurrentChapter` tell where to go.
+  virtual void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenterInterface&) {}
+  // After each step that moved the knob.
+  virtual void controlCenterDidDragProgressBarKnob(LXReaderControlCenterInterface&) {}
 };
 
 // The reader's overlay: title, purchase state, progress knob and toolbar.
@@ -93,6 +142,17 @@ struct LXReaderPlaceholderPageClass {
   std::function<void(LXReaderPageView& page)> reloadUserRating;
 };
 
+class LXReaderContext;
+class UIViewController;
+
+// What the reader screen answers its table of contents.
+struct LXReaderTableOfContentsAnswers {
+  std::function<bool(uint64_t* pageIndex, uint64_t* chapterIndex)> currentPage;
+  std::function<uint64_t(const LXReaderExternalLocation& location)> pageNumber;
+  // Whether the screen moved; the table then goes away.
+  std::function<bool(const LXReaderExternalLocation& location)> select;
+};
+
 namespace LXReaderScreenNeighbours {
 
 using ControlCenterFactory = std::function<Ref<LXReaderControlCenterInterface>(CGRect frame)>;
@@ -101,6 +161,11 @@ using LoadingViewFactory = std::function<Ref<LXReaderProgressivelyLoadingViewInt
 void registerControlCenterClass(ControlCenterFactory factory);
 void registerProgressivelyLoadingViewClass(LoadingViewFactory factory);
 void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass);
+using TableOfContentsFactory =
+    std::function<Ref<UIViewController>(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers)>;
+void registerTableOfContentsClass(TableOfContentsFactory factory);
+// The table of contents to present; nullptr while none is registered.
+Ref<UIViewController> makeTableOfContents(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers);
 // Puts the stand-ins back (tests).
 void reset();
 

@@ -18,7 +18,7 @@ namespace {
 constexpr double kReloadRetrySeconds = 0.1;
 // The loading view fades in and out.
 constexpr double kLoadingViewFadeSeconds = 0.3;
-constexpr double kControlCenterFadeSeconds = 0.25;
+constexpr double kControlCenterFadeSeconds = 0.3;
 
 constexpr const char* kContextNotifications[] = {
     LXReaderContextWillInvalidateLayoutNotification,  LXReaderContextDidInvalidateLayoutNotification,
@@ -367,10 +367,15 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
   const double duration = animated ? kControlCenterFadeSeconds : 0;
   if (shows) {
     controlCenterWillAppear(animated);
+    readerControlCenter_->setNeedsLayout();
+    readerControlCenter_->layoutIfNeeded();
     readerControlCenter_->setHidden(false);
     UIView::animateWithDuration(duration, [&] {
       readerControlCenter_->setAlpha(1);
       showOrHidePageHeadersForVisibleViews();
+      // Its bands follow its alpha: laid out again inside the fade, they slide in.
+      readerControlCenter_->setNeedsLayout();
+      readerControlCenter_->layoutIfNeeded();
     });
   } else {
     UIView::animateWithDuration(
@@ -378,6 +383,8 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
         [&] {
           readerControlCenter_->setAlpha(0);
           showOrHidePageHeadersForVisibleViews();
+          readerControlCenter_->setNeedsLayout();
+          readerControlCenter_->layoutIfNeeded();
         },
         [weak, animated](bool) {
           Ref<LXReaderViewController> self = weak.lock();
@@ -389,10 +396,20 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
   setNeedsStatusBarAppearanceUpdate();
 }
 
+void LXReaderViewController::didRecognizeWildTapAtPoint(LXReaderView&, CGPoint) {
+  setShowsControlCenter(!showsControlCenter(), true);
+}
+
 void LXReaderViewController::controlCenterWillAppear(bool animated) {
   if (context_) {
     readerControlCenter_->setStyle(context_->themeStyleType());
-    readerControlCenter_->setTitle(context_->publication()->publicationTitle());
+    // Owned or free: "Purchased" or the purchase button; for sale: the button.
+    // A publication not bought waits for the server's answer.
+    const Ref<LXReaderQorPublication> publication = context_->publication();
+    const std::optional<uint64_t> status = publication->purchasableStatus();
+    if (status == 0u) readerControlCenter_->setPurchaseStatus(publication->isPurchasedPublication() ? 1 : 2);
+    else if (status == 1u) readerControlCenter_->setPurchaseStatus(2);
+    readerControlCenter_->setTitle(publication->publicationTitle());
   }
   if (indexPathForCurrentPage_ && readerView_)
     readerControlCenter_->setProgress(readerView_->progressForIndexPath(*indexPathForCurrentPage_));

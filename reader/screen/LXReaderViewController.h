@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/dispatch/NSTimer.h"
@@ -201,6 +202,8 @@ class LXReaderViewController : public UIViewController,
   void willDisplayView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
   void readerViewWillReloadData(LXReaderView& readerView) override;
   void didEndDisplayingView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
+  // A tap in the middle shows or hides the control center.
+  void didRecognizeWildTapAtPoint(LXReaderView& readerView, CGPoint point) override;
   std::optional<NSIndexPath> indexPathForPageBeganContentSelectionInReaderView(LXReaderView&) override {
     return indexPathForPageBeganContentSelection_;
   }
@@ -225,6 +228,25 @@ class LXReaderViewController : public UIViewController,
   void readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(LXReaderProgressivelyLoadingViewInterface& view,
                                                                  CGPoint point) override;
   void readerProgressivelyLoadingViewDidClickReattemptButton(LXReaderProgressivelyLoadingViewInterface& view) override;
+
+  // --- LXReaderControlCenterDelegate: its chapters are the table-of-contents items.
+  uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenterInterface& controlCenter) override;
+  uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenterInterface& controlCenter) override;
+  std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(LXReaderControlCenterInterface& controlCenter) override;
+  std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface& controlCenter,
+                                                                  uint64_t index) override;
+  float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface& controlCenter,
+                                                               uint64_t index) override;
+  uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(LXReaderControlCenterInterface& controlCenter,
+                                                                       float progress) override;
+  uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(LXReaderControlCenterInterface& controlCenter,
+                                                                          float progress) override;
+  std::string controlCenterTitleForPageWithProgress(LXReaderControlCenterInterface& controlCenter,
+                                                    float progress) override;
+  // Goes to the entry chosen, else to the page under the knob.
+  void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenterInterface& controlCenter) override;
+  // Presents the registered table of contents.
+  void controlCenterDidClickTableOfContentsButton(LXReaderControlCenterInterface& controlCenter) override;
 
   // --- LXReaderAlertControllerDelegate.
   void readerAlertControllerDidClick(LXReaderAlertController& controller) override;
@@ -300,6 +322,15 @@ class LXReaderViewController : public UIViewController,
   std::optional<NSIndexPath> indexPathForExternalLocation(const LXReaderExternalLocation& location);
   std::optional<NSIndexPath> indexPathForPersistentExternalLocation();
   void readerViewContentOffsetDidChange(const NSKeyValueChangeRecord& change);
+
+  // Control center answers.
+  // The block a table-of-contents item starts at (the chapter's first line for
+  // 0, a container's first paragraph); nullopt, logged at the level, when none.
+  std::optional<uint64_t> startBlockIDOfTableOfContentsItem(const LXReaderQorTableOfContentsItem& item,
+                                                            int warningLevel);
+  bool tableOfContentsItemHasChapter(const LXReaderQorTableOfContentsItem& item) const;
+  // NaN stands for the page on screen.
+  std::optional<NSIndexPath> indexPathForProgressOrCurrentPage(float progress);
 
   // Pages.
   void displayView(LXReaderPageView& view, const NSIndexPath& indexPath);

@@ -73,6 +73,16 @@ TEST(ReadCommand, RunsAScript) {
   EXPECT_NE(run.out.find("dark chapter 2 "), std::string::npos) << run.out;
 }
 
+TEST(ReadCommand, ATapInTheMiddleShowsAndHidesTheControlCenter) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "goto 1 1\ncenter\nshot shown\ncenter\nshot hidden\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/shown.png"), "read/control-center-iphone-4.7.png");
+  // Hidden again: the page as it was, with its header back.
+  expectPictureMatchesGolden(dir.file("shots/hidden.png"), "read/c01-p001-iphone-4.7.png");
+}
+
 TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   struct Case {
     const char* what;
@@ -84,6 +94,7 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
       {"a page past the chapter", "goto 1 99\n", "line 1: no page 99 in chapter 1"},
       {"a shot out of the directory", "shot ../escape\n", "line 1: shot NAME"},
       {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
+      {"a middle tap with a place", "center 10 10\n", "line 1: center"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -18,11 +18,8 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITouchDriver.h"
-#include "reader/pages/LXReaderCorruptedPageView.h"
-#include "reader/pages/LXReaderGiftMessagePageView.h"
-#include "reader/pages/LXReaderNotPurchasedPageView.h"
-#include "reader/pages/LXReaderPublicationBeginningPageView.h"
-#include "reader/pages/LXReaderPublicationEndingPageView.h"
+#include "reader/navigation/LXReaderNavigationRegistration.h"
+#include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "ui/ZKKitInstall.h"
 
@@ -39,41 +36,6 @@ constexpr double kRenderCapSeconds = 60;
 constexpr double kEdgeTapInset = 12;
 // No book has more pages than this; the tour stops there whatever happens.
 constexpr int kMaxTourPages = 100000;
-
-// The pages of reader/pages in place of the screen's stand-ins.
-template <class Page>
-LXReaderPlaceholderPageClass placeholderPageClass() {
-  LXReaderPlaceholderPageClass pageClass;
-  pageClass.make = [] { return Ref<LXReaderPageView>(std::make_shared<Page>()); };
-  pageClass.bind = [](LXReaderPageView& view, uint64_t style, const Ref<LXReaderQorChapter>& chapter,
-                      const Ref<LXReaderContextProvider>& controller) {
-    auto& page = static_cast<LXReaderPlaceholderPageView&>(view);
-    page.setThemeStyleType(style);
-    page.setChapter(chapter);
-    page.setViewController(controller);
-  };
-  return pageClass;
-}
-
-void registerReaderPages() {
-  using Kind = LXReaderPlaceholderPageKind;
-  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationBeginning,
-                                                         placeholderPageClass<LXReaderPublicationBeginningPageView>());
-  LXReaderPlaceholderPageClass ending = placeholderPageClass<LXReaderPublicationEndingPageView>();
-  ending.reloadSubscriptionStatus = [](LXReaderPageView& page) {
-    static_cast<LXReaderPublicationEndingPageView&>(page).reloadSubscriptionStatus();
-  };
-  ending.reloadUserRating = [](LXReaderPageView& page) {
-    static_cast<LXReaderPublicationEndingPageView&>(page).reloadUserRating();
-  };
-  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::PublicationEnding, ending);
-  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::GiftMessage,
-                                                         placeholderPageClass<LXReaderGiftMessagePageView>());
-  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::NotPurchased,
-                                                         placeholderPageClass<LXReaderNotPurchasedPageView>());
-  LXReaderScreenNeighbours::registerPlaceholderPageClass(Kind::Corrupted,
-                                                         placeholderPageClass<LXReaderCorruptedPageView>());
-}
 
 // The reader in its window, on the manual clock.
 class ReaderSession {
@@ -208,6 +170,10 @@ class ReaderSession {
       driver_.wait(seconds);
       if (n.size() >= 4) driver_.move({{n[2], n[3]}});
       driver_.lift();
+    } else if (verb == "center") {
+      if (!words.empty()) return failure = "center", false;
+      const CGRect bounds = window_->bounds();
+      driver_.tap({CGRectGetMidX(bounds), CGRectGetMidY(bounds)});
     } else if (verb == "wait") {
       if (!numbers(1, 1) || n[0] < 0 || n[0] > 3600) return failure = "wait S (0 to 3600)", false;
       driver_.wait(n[0]);
@@ -256,7 +222,7 @@ const QorCommand& command() {
       "BOOK_DIR --shots DIR [--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] "
       "[--script FILE]",
       "Open a works directory in the reader screen (caches under APP_HOME); turn pages by right-edge taps to the "
-      "end, or run the script (tap, drag, press, wait, goto, size, theme, shot), writing DIR/NAME.png per shot",
+      "end, or run the script (tap, center, drag, press, wait, goto, size, theme, shot), writing DIR/NAME.png per shot",
       run, "--shots --device --size --theme --script"};
   return c;
 }
@@ -285,7 +251,8 @@ int run(const QorArguments& args) {
   context->setThemeStyleType(options.theme);
 
   ZKKitInstall();
-  registerReaderPages();
+  LXReaderPagesRegisterReaderScreenClasses();
+  LXReaderNavigationRegisterReaderScreenClasses();
   ReaderSession session(context, shots);
   if (!session.open(failure)) return qorFailure(kName, failure);
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);

@@ -22,28 +22,28 @@ constexpr uint64_t kPages = 240;
 // A book of twelve chapters of twenty pages, the eighth not bought.
 class DemoHost : public LXReaderControlCenterDelegate {
  public:
-  uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenter&) override { return kPages; }
-  uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenter&) override { return kChapters; }
-  std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(LXReaderControlCenter&) override { return {7}; }
-  std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenter&, uint64_t index) override {
+  uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenterInterface&) override { return kPages; }
+  uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenterInterface&) override { return kChapters; }
+  std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(LXReaderControlCenterInterface&) override { return {7}; }
+  std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface&, uint64_t index) override {
     static const char* const titles[kChapters] = {
         "The Harbour in Winter", "Two Ledgers", "The Harbour Master", "The Thaw", "Under the Pier", "Accounts",
         "The Northern Road",     "Ice",         "The Second Winter",  "Debts",    "The Hearing",    "Spring"};
     return index < kChapters ? titles[index] : "The Harbour Ledger";
   }
-  float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenter&, uint64_t index) override {
+  float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface&, uint64_t index) override {
     return index < kChapters ? static_cast<float>(index) / kChapters : 0;
   }
-  uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(LXReaderControlCenter&, float progress) override {
+  uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(LXReaderControlCenterInterface&, float progress) override {
     if (std::isnan(progress)) progress = 0.3f;
     return std::min<uint64_t>(kPages - 1, static_cast<uint64_t>(progress * kPages));
   }
-  uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(LXReaderControlCenter& c,
+  uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(LXReaderControlCenterInterface& c,
                                                                           float progress) override {
     const uint64_t page = controlCenterIndexOfProgressSlidablePageForPageWithProgress(c, progress);
     return page == kNone ? kNone : page / (kPages / kChapters);
   }
-  std::string controlCenterTitleForPageWithProgress(LXReaderControlCenter& c, float progress) override {
+  std::string controlCenterTitleForPageWithProgress(LXReaderControlCenterInterface& c, float progress) override {
     return controlCenterTitleForProgressSlidableChapterAtIndex(
         c, controlCenterIndexOfProgressSlidableChapterForPageWithProgress(c, progress));
   }

@@ -11,6 +11,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
+#include "reader/pages/LXReaderPagesRegistration.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -26,58 +27,58 @@ class RecordingHost : public LXReaderControlCenterDelegate {
   uint64_t chapters = 5;
   std::set<uint64_t> unavailable;
   std::vector<std::string> log;
-  std::function<void(LXReaderControlCenter&)> onEnd;
+  std::function<void(LXReaderControlCenterInterface&)> onEnd;
   bool implementsDrag = true;
 
   float chapterStart(uint64_t index) const {
     return index == kNone || chapters == 0 ? 0.0f : static_cast<float>(index) / static_cast<float>(chapters);
   }
 
-  uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenter&) override {
+  uint64_t numberOfProgressSlidablePagesInControlCenter(LXReaderControlCenterInterface&) override {
     log.push_back("pages");
     return pages;
   }
-  uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenter&) override {
+  uint64_t numberOfProgressSlidableChaptersInControlCenter(LXReaderControlCenterInterface&) override {
     log.push_back("chapters");
     return chapters;
   }
-  std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(LXReaderControlCenter&) override {
+  std::set<uint64_t> indexesOfUnavailableChaptersInControlCenter(LXReaderControlCenterInterface&) override {
     log.push_back("unavailable");
     return unavailable;
   }
-  std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenter&, uint64_t index) override {
+  std::string controlCenterTitleForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface&, uint64_t index) override {
     log.push_back("chapter-title");
     return index == kNone ? "The Book" : "Chapter " + std::to_string(index + 1);
   }
-  float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenter&, uint64_t index) override {
+  float controlCenterProgressForProgressSlidableChapterAtIndex(LXReaderControlCenterInterface&, uint64_t index) override {
     log.push_back("chapter-progress");
     return chapterStart(index);
   }
-  uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(LXReaderControlCenter&, float progress) override {
+  uint64_t controlCenterIndexOfProgressSlidablePageForPageWithProgress(LXReaderControlCenterInterface&, float progress) override {
     log.push_back("page-index");
     if (std::isnan(progress)) return 7;
     return std::min<uint64_t>(pages - 1, static_cast<uint64_t>(progress * static_cast<float>(pages)));
   }
-  uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(LXReaderControlCenter&, float) override {
+  uint64_t controlCenterIndexOfProgressSlidableChapterForPageWithProgress(LXReaderControlCenterInterface&, float) override {
     log.push_back("chapter-index");
     return 1;
   }
-  std::string controlCenterTitleForPageWithProgress(LXReaderControlCenter&, float) override {
+  std::string controlCenterTitleForPageWithProgress(LXReaderControlCenterInterface&, float) override {
     log.push_back("page-title");
     return "Chapter";
   }
   bool implementsDidDragProgressBarKnob() const override { return implementsDrag; }
   bool implementsDidClickDismissButton() const override { return false; }
 
-  void controlCenterDidClickDismissButton(LXReaderControlCenter&) override { log.push_back("dismiss"); }
-  void controlCenterDidClickTableOfContentsButton(LXReaderControlCenter&) override { log.push_back("contents"); }
-  void controlCenterDidClickSettingsButton(LXReaderControlCenter&) override { log.push_back("settings"); }
-  void controlCenterWillBeginDraggingProgressBarKnob(LXReaderControlCenter&) override { log.push_back("will-begin"); }
-  void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenter& controlCenter) override {
+  void controlCenterDidClickDismissButton(LXReaderControlCenterInterface&) override { log.push_back("dismiss"); }
+  void controlCenterDidClickTableOfContentsButton(LXReaderControlCenterInterface&) override { log.push_back("contents"); }
+  void controlCenterDidClickSettingsButton(LXReaderControlCenterInterface&) override { log.push_back("settings"); }
+  void controlCenterWillBeginDraggingProgressBarKnob(LXReaderControlCenterInterface&) override { log.push_back("will-begin"); }
+  void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenterInterface& controlCenter) override {
     log.push_back("did-end");
     if (onEnd) onEnd(controlCenter);
   }
-  void controlCenterDidDragProgressBarKnob(LXReaderControlCenter&) override { log.push_back("did-drag"); }
+  void controlCenterDidDragProgressBarKnob(LXReaderControlCenterInterface&) override { log.push_back("did-drag"); }
 
   size_t count(const std::string& entry) const { return std::count(log.begin(), log.end(), entry); }
 };
@@ -314,7 +315,7 @@ TEST_F(ControlCenterTest, PullingUpMovesByChapterAndSnapsToItsStart) {
 TEST_F(ControlCenterTest, ReleaseInChapterGranularityTellsTheChapterUntilTheBandLeaves) {
   show();
   uint64_t atEnd = 0;
-  host_->onEnd = [&](LXReaderControlCenter& c) { atEnd = c.indexForCurrentChapter(); };
+  host_->onEnd = [&](LXReaderControlCenterInterface& c) { atEnd = c.indexForCurrentChapter(); };
   const CGPoint from = knobCentre();
   touch_->down({from});
   touch_->move({{15 + 345 * 0.75, from.y - 70}});
@@ -331,7 +332,7 @@ TEST_F(ControlCenterTest, OneChapterAlwaysChoosesItAndNoChapterChoosesNone) {
     show();
     host_->chapters = chapters;
     uint64_t atEnd = 0;
-    host_->onEnd = [&](LXReaderControlCenter& c) { atEnd = c.indexForCurrentChapter(); };
+    host_->onEnd = [&](LXReaderControlCenterInterface& c) { atEnd = c.indexForCurrentChapter(); };
     const CGPoint from = knobCentre();
     touch_->down({from});
     touch_->move({{300, from.y - 70}});
@@ -554,6 +555,29 @@ TEST_F(ControlCenterTest, KnobTextComesFromACopyOfTheFormatter) {
   formatter->setNumberStyle(NSNumberFormatterPercentStyle);
   controlCenter_->setProgress(0.25f);
   EXPECT_EQ(controlCenter_->progressBarKnobLayer()->string(), "0.25");
+}
+
+}  // namespace
+
+namespace {
+
+// The reader screen holds its control center through the registry's interface
+// and is its delegate through the one delegate class both libraries share.
+TEST(LXReaderPagesRegistrationTest, TheReaderScreenMakesTheRealControlCenterAndItsHostIsCalled) {
+  EXPECT_FALSE(std::dynamic_pointer_cast<LXReaderControlCenter>(
+      LXReaderScreenNeighbours::makeControlCenter(CGRectMake(0, 0, 320, 480))));
+  LXReaderPagesRegisterReaderScreenClasses();
+  Ref<LXReaderControlCenterInterface> made = LXReaderScreenNeighbours::makeControlCenter(CGRectMake(0, 0, 320, 480));
+  LXReaderScreenNeighbours::reset();
+  auto real = std::dynamic_pointer_cast<LXReaderControlCenter>(made);
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->frame(), CGRectMake(0, 0, 320, 480));
+  auto host = std::make_shared<RecordingHost>();
+  made->setDelegate(host);
+  made->setProgress(0.5f);
+  EXPECT_FLOAT_EQ(made->progress(), 0.5f);
+  EXPECT_EQ(made->indexForCurrentChapter(), kNone);
+  EXPECT_EQ(real->delegate(), host);
 }
 
 }  // namespace

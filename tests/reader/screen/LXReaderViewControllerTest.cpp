@@ -20,6 +20,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
+#include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "tests/reader/core/ChapterFixtures.h"
 
@@ -751,6 +752,176 @@ TEST_F(ReaderViewControllerTest, TappingTheUpdatesAlertDownloadsForAnUpdate) {
   EXPECT_TRUE(controller->loadingView());
   run(1);
   EXPECT_FALSE(controller->updatesAlertController());
+}
+
+// --- Control center
+
+TEST_F(ReaderViewControllerTest, AWildTapShowsTheControlCenterAndHidesItAfterAFadeOfThreeTenthsOfASecond) {
+  open();
+  go(1, 1);
+  const Ref<LXReaderControlCenterInterface>& center = controller->readerControlCenter();
+  LXReaderContentPageView* page = contentPage(1, 1);
+  ASSERT_TRUE(page);
+  controller->didRecognizeWildTapAtPoint(*controller->readerView(), {187, 333});
+  EXPECT_TRUE(controller->showsControlCenter());
+  EXPECT_FALSE(center->isHidden());
+  run(0.35);
+  EXPECT_DOUBLE_EQ(center->alpha(), 1.0);
+  EXPECT_DOUBLE_EQ(page->headerView()->alpha(), 0.0);
+  EXPECT_FALSE(controller->prefersStatusBarHidden());
+  controller->didRecognizeWildTapAtPoint(*controller->readerView(), {187, 333});
+  EXPECT_FALSE(controller->showsControlCenter());
+  run(0.27);
+  EXPECT_FALSE(center->isHidden());
+  run(0.08);
+  EXPECT_TRUE(center->isHidden());
+  EXPECT_DOUBLE_EQ(page->headerView()->alpha(), 1.0);
+  EXPECT_TRUE(controller->prefersStatusBarHidden());
+}
+
+TEST_F(ReaderViewControllerTest, TheContentsButtonPresentsTheRegisteredTableAnsweredByTheScreen) {
+  LXReaderTableOfContentsAnswers answers;
+  Ref<UIViewController> table;
+  LXReaderScreenNeighbours::registerTableOfContentsClass(
+      [&](const Ref<LXReaderContext>& given, LXReaderTableOfContentsAnswers a) -> Ref<UIViewController> {
+        EXPECT_EQ(given, context);
+        answers = std::move(a);
+        return table = std::make_shared<UIViewController>();
+      });
+  controller->loadViewIfNeeded();
+  {
+    ReaderLogCapture log;
+    controller->controlCenterDidClickTableOfContentsButton(*controller->readerControlCenter());
+    EXPECT_TRUE(log.contains("In \"controlCenterDidClickTableOfContentsButton:\", reader context is nil."));
+    EXPECT_FALSE(table);
+  }
+  open();
+  go(2, 1);
+  controller->controlCenterDidClickTableOfContentsButton(*controller->readerControlCenter());
+  run(0.5);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(controller->presentedViewController(), table);
+  uint64_t page = 9, chapter = 9;
+  ASSERT_TRUE(answers.currentPage(&page, &chapter));
+  EXPECT_EQ(chapter, 2u);
+  EXPECT_EQ(page, 1u);
+  EXPECT_EQ(answers.pageNumber(locationOf(3, 1)), 8u);
+  EXPECT_TRUE(answers.select(locationOf(3, 1)));
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(), indexPathForPage(1, 3));
+  controller->dismissViewControllerAnimated(false);
+  run(0.5);
+  LXReaderScreenNeighbours::reset();
+}
+
+// --- Control center answers
+
+Ref<LXReaderQorTableOfContentsItem> entry(uint64_t chapter, uint64_t blockID, const char* title) {
+  Ref<LXReaderQorTableOfContentsItem> item = LXReaderQorTableOfContentsItem::init();
+  item->setChapterIndex(chapter);
+  item->setBlockID(blockID);
+  item->setTitle(title);
+  return item;
+}
+
+// A stand-in whose knob may have moved by table-of-contents entry.
+class EntryControlCenter : public LXReaderStandInControlCenter {
+ public:
+  using LXReaderStandInControlCenter::LXReaderStandInControlCenter;
+  uint64_t entry = kAllOnes;
+  uint64_t indexForCurrentChapter() const override { return entry; }
+};
+
+class ReaderControlCenterAnswersTest : public ReaderViewControllerTest {
+ protected:
+  void SetUp() override {
+    ReaderViewControllerTest::SetUp();
+    LXReaderScreenNeighbours::registerControlCenterClass(
+        [](CGRect frame) -> Ref<LXReaderControlCenterInterface> { return std::make_shared<EntryControlCenter>(frame); });
+    publication->items = {entry(1, 0, "One"), entry(2, 0, "Two"), entry(3, 0, "Three"), entry(4, 0, "The End"),
+                          entry(3, 987654, "Lost"), entry(kAllOnes, 0, "Elsewhere")};
+  }
+  void TearDown() override {
+    ReaderViewControllerTest::TearDown();
+    LXReaderScreenNeighbours::reset();
+  }
+  EntryControlCenter& center() { return dynamic_cast<EntryControlCenter&>(*controller->readerControlCenter()); }
+  float progressOf(uint64_t chapter, uint64_t page) {
+    return controller->readerView()->progressForIndexPath(indexPathForPage(page, chapter));
+  }
+};
+
+TEST_F(ReaderControlCenterAnswersTest, EntriesBeforeTheFirstUnreachableOneSlide) {
+  open();
+  ReaderLogCapture log;
+  LXReaderControlCenterInterface& c = center();
+  EXPECT_EQ(controller->numberOfProgressSlidablePagesInControlCenter(c), 10u);
+  // The ending placeholder, an unknown block and a missing chapter cannot be reached.
+  EXPECT_EQ(controller->indexesOfUnavailableChaptersInControlCenter(c), (std::set<uint64_t>{3, 4, 5}));
+  EXPECT_EQ(controller->numberOfProgressSlidableChaptersInControlCenter(c), 3u);
+  EXPECT_TRUE(log.contains("Unrecognized table-of-contents item \"Lost\"."));
+  // A composite publication slides over every entry.
+  publication->composite = true;
+  EXPECT_EQ(controller->numberOfProgressSlidableChaptersInControlCenter(c), 6u);
+}
+
+TEST_F(ReaderControlCenterAnswersTest, TitlesAndStartsOfEntries) {
+  open();
+  ReaderLogCapture log;
+  LXReaderControlCenterInterface& c = center();
+  const struct {
+    uint64_t index;
+    const char* title;
+    float progress;
+  } rows[] = {
+      {0, "One", progressOf(1, 0)},      {1, "Two", progressOf(2, 0)},
+      {2, "Three", progressOf(3, 0)},    {3, "The End", progressOf(4, 0)},
+      {4, "Lost", 0},                    {5, "Elsewhere", 1},
+      {kAllOnes, "The Sample", 0},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(controller->controlCenterTitleForProgressSlidableChapterAtIndex(c, row.index), row.title) << row.index;
+    EXPECT_FLOAT_EQ(controller->controlCenterProgressForProgressSlidableChapterAtIndex(c, row.index), row.progress)
+        << row.index;
+  }
+}
+
+TEST_F(ReaderControlCenterAnswersTest, NaNAsksAboutThePageOnScreen) {
+  open();
+  go(2, 1);
+  LXReaderControlCenterInterface& c = center();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(controller->controlCenterIndexOfProgressSlidablePageForPageWithProgress(c, nan), 6u);
+  EXPECT_EQ(controller->controlCenterIndexOfProgressSlidableChapterForPageWithProgress(c, nan), 1u);
+  EXPECT_EQ(controller->controlCenterTitleForPageWithProgress(c, nan), "Two");
+  EXPECT_EQ(controller->controlCenterIndexOfProgressSlidablePageForPageWithProgress(c, progressOf(1, 2)), 3u);
+  EXPECT_EQ(controller->controlCenterIndexOfProgressSlidableChapterForPageWithProgress(c, progressOf(3, 1)), 2u);
+  EXPECT_EQ(controller->controlCenterTitleForPageWithProgress(c, progressOf(1, 2)), "One");
+}
+
+TEST_F(ReaderControlCenterAnswersTest, AReleasedKnobGoesByEntryOrByPageAndStaysPut) {
+  open();
+  controller->setShowsControlCenter(true);
+  EntryControlCenter& c = center();
+  // By page: the page under the knob, without moving the knob back to the page's own progress.
+  const float between = (progressOf(1, 2) + progressOf(1, 3)) / 2;
+  c.setProgress(between);
+  controller->controlCenterDidEndDraggingProgressBarKnob(c);
+  window->layoutIfNeeded();
+  pumpMainUntilIdle();
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(),
+            *controller->readerView()->indexPathForProgress(between));
+  EXPECT_FLOAT_EQ(c.progress(), between);
+  // By entry: the entry's first page, whatever the knob says.
+  c.entry = 2;
+  controller->controlCenterDidEndDraggingProgressBarKnob(c);
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(), indexPathForPage(0, 3));
+  // An unreachable entry falls back to the knob's page.
+  ReaderLogCapture log;
+  c.entry = 4;
+  c.setProgress(progressOf(2, 1));
+  controller->controlCenterDidEndDraggingProgressBarKnob(c);
+  EXPECT_EQ(controller->readerView()->indexPathForCurrentPage(), indexPathForPage(1, 2));
+  EXPECT_TRUE(log.contains("Unrecognized table-of-contents item \"Lost\"."));
 }
 
 }  // namespace

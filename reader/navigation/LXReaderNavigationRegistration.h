@@ -1,0 +1,6 @@
+#pragma once
+
+// Puts this library's table of contents into the reader screen's registry,
+// answered through the screen's functions; the table goes away once the
+// screen moved to a chosen entry. Call once at start-up.
+void LXReaderNavigationRegisterReaderScreenClasses();
