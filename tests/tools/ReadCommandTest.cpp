@@ -83,6 +83,19 @@ TEST(ReadCommand, ATapInTheMiddleShowsAndHidesTheControlCenter) {
   expectPictureMatchesGolden(dir.file("shots/hidden.png"), "read/c01-p001-iphone-4.7.png");
 }
 
+TEST(ReadCommand, TheContentsButtonOpensTheTableAndAnEntryMovesTheReader) {
+  TempDir dir;
+  // The contents button is the toolbar's first, at the bottom left; the fifth
+  // row is the third chapter's headline.
+  std::ofstream(dir.file("script")) << "center\nwait 1\ntap 54 644\nwait 1\nshot contents\ntap 150 470\nwait 1\n"
+                                       "shot moved\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/contents.png"), "read/contents-iphone-4.7.png");
+  EXPECT_NE(run.out.find("moved chapter 3 page 0 location {\"chapterIndex\":3,\"blockID\":300,"), std::string::npos)
+      << run.out;
+}
+
 TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   struct Case {
     const char* what;
