@@ -96,6 +96,15 @@ TEST(ReadCommand, TheContentsButtonOpensTheTableAndAnEntryMovesTheReader) {
       << run.out;
 }
 
+TEST(ReadCommand, TheKnobDroppedHalfwayMovesTheReaderToThePageThere) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "goto 1 1\ncenter\nwait 1\nknob 0.5\nwait 1\nshot knob\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/knob.png"), "read/knob-iphone-4.7.png");
+  EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
+}
+
 TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   struct Case {
     const char* what;
@@ -108,6 +117,7 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
       {"a shot out of the directory", "shot ../escape\n", "line 1: shot NAME"},
       {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
       {"a middle tap with a place", "center 10 10\n", "line 1: center"},
+      {"a knob past the end", "knob 1.5\n", "line 1: knob P (0 to 1)"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -34,6 +34,9 @@ constexpr double kReadyCapSeconds = 600;
 constexpr double kRenderCapSeconds = 60;
 // A right-edge tap turns the page; this far in from the edge.
 constexpr double kEdgeTapInset = 12;
+// The control center's progress knob: its width, and its centre above the bottom.
+constexpr double kKnobSize = 30;
+constexpr double kKnobAboveBottom = 80 - 16 - 15;
 // No book has more pages than this; the tour stops there whatever happens.
 constexpr int kMaxTourPages = 100000;
 
@@ -174,6 +177,17 @@ class ReaderSession {
       if (!words.empty()) return failure = "center", false;
       const CGRect bounds = window_->bounds();
       driver_.tap({CGRectGetMidX(bounds), CGRectGetMidY(bounds)});
+    } else if (verb == "knob") {
+      if (!numbers(1, 1) || n[0] < 0 || n[0] > 1) return failure = "knob P (0 to 1)", false;
+      const std::optional<NSIndexPath> page = currentPage();
+      if (!page) return failure = "no page in view", false;
+      // The knob rides the bottom band's bar, its centre kKnobAboveBottom above
+      // the window's bottom; it stands at the page's progress.
+      const CGRect bounds = window_->bounds();
+      const double track = bounds.size.width - kKnobSize;
+      const double y = bounds.size.height - kKnobAboveBottom;
+      const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + kKnobSize / 2;
+      driver_.drag({from, y}, {n[0] * track + kKnobSize / 2, y}, 0.5);
     } else if (verb == "wait") {
       if (!numbers(1, 1) || n[0] < 0 || n[0] > 3600) return failure = "wait S (0 to 3600)", false;
       driver_.wait(n[0]);
