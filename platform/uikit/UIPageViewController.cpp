@@ -129,7 +129,7 @@ void UIPageViewController::handlePan(UIPanGestureRecognizer& pan) {
       dragging_ = false;
       if (stretching_) {
         stretching_ = false;
-        UIView::animateWithDuration(kSettleDuration, [self = selfAs<UIPageViewController>()] { self->placePages(0); });
+        UIView::animateWithDuration(transitionDuration_, [self = selfAs<UIPageViewController>()] { self->placePages(0); });
         return;
       }
       bool forward = direction_ == UIPageViewControllerNavigationDirectionForward;
@@ -152,7 +152,7 @@ void UIPageViewController::settle(bool complete) {
   bool forward = direction_ == UIPageViewControllerNavigationDirectionForward;
   double target = complete ? (forward ? -pageStride() : pageStride()) : 0;
   UIView::animateWithDuration(
-      kSettleDuration, 0, UIViewAnimationOptionCurveEaseOut, [self, target] { self->placePages(target); },
+      transitionDuration_, 0, UIViewAnimationOptionCurveEaseOut, [self, target] { self->placePages(target); },
       [self, complete](bool finished) {
         std::vector<Ref<UIViewController>> previous = self->pages_;
         self->endTurn(finished, complete);
@@ -244,7 +244,7 @@ void UIPageViewController::setViewControllers(const std::vector<Ref<UIViewContro
   Ref<UIPageViewController> self = selfAs<UIPageViewController>();
   double target = direction == UIPageViewControllerNavigationDirectionForward ? -pageStride() : pageStride();
   UIView::animateWithDuration(
-      kSettleDuration, 0, UIViewAnimationOptionCurveEaseInOut, [self, target] { self->placePages(target); },
+      transitionDuration_, 0, UIViewAnimationOptionCurveEaseInOut, [self, target] { self->placePages(target); },
       [self, completion = std::move(completion)](bool finished) {
         self->endTurn(finished, true);
         if (completion) completion(finished);

@@ -65,6 +65,9 @@ class UIPageViewController : public UIViewController {
   UIPageViewControllerTransitionStyle transitionStyle() const { return style_; }
   UIPageViewControllerNavigationOrientation navigationOrientation() const { return orientation_; }
   double interPageSpacing() const { return spacing_; }
+  // How long a released page takes to settle; kSettleDuration unless set.
+  double transitionDuration() const { return transitionDuration_; }
+  void setTransitionDuration(double seconds) { transitionDuration_ = seconds; }
 
   Ref<UIPageViewControllerDataSource> dataSource() const { return dataSource_.lock(); }
   void setDataSource(const Ref<UIPageViewControllerDataSource>& source) { dataSource_ = source; }
@@ -100,6 +103,7 @@ class UIPageViewController : public UIViewController {
   UIPageViewControllerTransitionStyle style_;
   UIPageViewControllerNavigationOrientation orientation_;
   double spacing_;
+  double transitionDuration_ = kSettleDuration;
   Weak<UIPageViewControllerDataSource> dataSource_;
   Weak<UIPageViewControllerDelegate> delegate_;
   std::vector<Ref<UIViewController>> pages_;

@@ -45,7 +45,9 @@ LXReaderExpandedImageViewController::LXReaderExpandedImageViewController(Ref<LXR
       initialChapterIndex_(chapterIndex),
       context_(std::move(context)),
       imageBlockID_(imageBlockID),
-      chapterIndex_(chapterIndex) {}
+      chapterIndex_(chapterIndex) {
+  setTransitionDuration(kPageTurnDuration);
+}
 
 void LXReaderExpandedImageViewController::finishSetUp() {
   setViewControllers({pageForImage(imageBlockID_, chapterIndex_)}, UIPageViewControllerNavigationDirectionForward,

@@ -30,6 +30,9 @@ class LXReaderExpandedImageViewController : public UIPageViewController,
                                             public LXReaderExpandedImageViewDelegate,
                                             public LXReaderExpandedImageViewDataSource {
  public:
+  // A released image settles into place in this time.
+  static constexpr double kPageTurnDuration = 0.3;
+
   static constexpr double kButtonAlpha = 0.7;
 
   // The only way to make one: opened on the image with that block id in that chapter.

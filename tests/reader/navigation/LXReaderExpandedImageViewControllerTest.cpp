@@ -117,6 +117,18 @@ TEST_F(LXReaderExpandedImageViewControllerTest, ReturningToTheFirstImageReportsN
   EXPECT_EQ(delegate->dismissals[0], std::pair(false, false));
 }
 
+TEST_F(LXReaderExpandedImageViewControllerTest, AReleasedTurnSettlesInThreeTenthsOfASecond) {
+  auto viewer = open(12, 1);
+  driver.drag({300, 300}, {20, 300}, 0.2);
+  clock.advance(LXReaderExpandedImageViewController::kPageTurnDuration - 0.02);
+  pumpMainUntilIdle();
+  EXPECT_EQ(delegate->turns, 0);
+  clock.advance(0.04);
+  pumpMainUntilIdle();
+  EXPECT_EQ(delegate->turns, 1);
+  EXPECT_EQ(shown(*viewer), std::pair(uint64_t{14}, uint64_t{1}));
+}
+
 TEST_F(LXReaderExpandedImageViewControllerTest, PagingCrossesChaptersAndStopsAtTheEnds) {
   auto viewer = open(12, 1);
   turn(false);  // nothing before the book's first image
