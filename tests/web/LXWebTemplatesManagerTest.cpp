@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "foundation/ZKPropertyListSerialization.h"
 #include "net/shared/HVKDigest.h"
@@ -279,11 +280,22 @@ TEST_F(LXWebTemplatesManagerTest, ChecksComeAtMostHourlyAndNeverDuringADownload)
 TEST_F(LXWebTemplatesManagerTest, BecomingActiveChecksAgainOnceTheHourIsOver) {
   auto manager = LXWebTemplatesManager::create(configuration());
   EXPECT_EQ(cycle(manager), "up to date");
+  const Date first = manager->lastCheckTime();
   clock->advance(3600);
   auto application = UIApplication::sharedApplication();
   application->resignActive();
   application->becomeActive();
   ASSERT_TRUE(waitForChecks(2)) << "the activation sent a check";
+  // The reply is recorded on the manager's queue, in the home the fixture
+  // removes: the test ends only once that block has run.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (manager->lastCheckTime().timeIntervalSince1970() <= first.timeIntervalSince1970() &&
+         std::chrono::steady_clock::now() < deadline) {
+    manager->queue()->sync([] {});
+    std::this_thread::yield();
+  }
+  manager->queue()->sync([] {});
+  EXPECT_GT(manager->lastCheckTime().timeIntervalSince1970(), first.timeIntervalSince1970());
   auto body = NSJSONSerialization::JSONObjectWithData(Data(checkBodies[1]));
   ASSERT_TRUE(body);
   EXPECT_EQ((*body)["version"].string(), "0");
