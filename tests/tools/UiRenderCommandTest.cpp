@@ -20,8 +20,13 @@ void expectMatchesGolden(const std::string& demo, const std::string& profile, co
   TempDir dir;
   const std::string name = demo + (variant.empty() ? "" : "-" + variant) + "-" + profile + ".png";
   std::string output;
-  const int status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " + demo + " " +
-                                    dir.file(name) + " --device " + profile + options,
+  // LeakSanitizer's exit-time scan can crash in its own tracer while Mesa's
+  // llvmpipe threads are being torn down; the GL demo's process goes unscanned.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string leaks =
+      demo == "kit-gl" ? "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' " : "";
+  const int status = runCommand(leaks + "APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " + demo +
+                                    " " + dir.file(name) + " --device " + profile + options,
                                 &output, true);
   ASSERT_EQ(status, 0) << name << ": " << output;
   expectPictureMatchesGolden(dir.file(name), "ui-render/" + name);
