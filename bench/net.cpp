@@ -209,6 +209,35 @@ void BM_JSONDecodeValue(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
 }
 
+// The parse alone: each tree is released outside the timing, for both readers.
+void BM_JSONDecodeValueParseOnly(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  Data bytes(fixture.json);
+  for (auto _ : state) {
+    auto value = NSJSONSerialization::JSONObjectWithData(bytes);
+    if (!value) state.SkipWithError("not decoded");
+    benchmark::DoNotOptimize(value);
+    state.PauseTiming();
+    value.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
+}
+
+void BM_JSONDecodeRapidJSONDOMParseOnly(benchmark::State& state) {
+  auto& fixture = Fixture::shared();
+  for (auto _ : state) {
+    auto document = std::make_unique<rapidjson::Document>();
+    document->Parse(fixture.json.data(), fixture.json.size());
+    if (document->HasParseError()) state.SkipWithError("not parsed");
+    benchmark::DoNotOptimize(document);
+    state.PauseTiming();
+    document.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
+}
+
 // The floor under decoding into a Value: a deep copy of the decoded reply and
 // its release make the same allocations of dictionaries, strings and arrays
 // without reading any text.
@@ -240,6 +269,8 @@ BENCHMARK(BM_JSONReplyDataTask)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONDecodeValue)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONValueCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JSONDecodeRapidJSONDOM)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONDecodeValueParseOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JSONDecodeRapidJSONDOMParseOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DataTaskTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_ResolvingProtocolTLS)->Arg(0)->Arg(1)->UseRealTime();
