@@ -22,6 +22,7 @@ struct Registry {
     factories[LXNotificationManager::kClassName] = [] { return std::make_shared<LXNotificationManager>(); };
     factories[LXRouter::kClassName] = [] { return std::make_shared<LXRouter>(); };
     factories[LXWeiboShareManager::kClassName] = [] { return std::make_shared<LXWeiboShareManager>(); };
+    factories[LXWeixinShareManager::kClassName] = [] { return std::make_shared<LXWeixinShareManager>(); };
     factories[LXCreditManager::kClassName] = [] {
       auto manager = std::make_shared<LXCreditManager>();
       manager->setSessionProvider([] { return LXAppContext::sharedContext()->apiSession(); });
@@ -226,6 +227,36 @@ bool LXNotificationManager::isRemoteNotificationPerAppEnabled() const {
 }
 
 // --- LXWeiboShareManager ---------------------------------------------------------
+
+Ref<LXWeixinShareManager> LXWeixinShareManager::sharedManager() {
+  return LXNeighbours::shared<LXWeixinShareManager>(kClassName);
+}
+
+LXWeixinRequest LXWeixinShareManager::underlineRequest(const std::string& worksURL, const std::string& worksTitle,
+                                                       const std::string& content,
+                                                       const std::optional<std::string>& abstract) {
+  return {worksTitle, abstract.value_or(content), worksURL, nullptr};
+}
+
+LXWeixinRequest LXWeixinShareManager::illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle) {
+  return {worksTitle, "", "", illus};
+}
+
+LXWeixinRequest LXWeixinShareManager::sharingRequestForAnnotation(const std::string& annotationURL,
+                                                                  const std::string& text,
+                                                                  const std::string& worksTitle) {
+  return {worksTitle, text, annotationURL, nullptr};
+}
+
+void LXWeixinShareManager::tweetRequest(const LXWeixinRequest& request, uint64_t destination) {
+  std::lock_guard lock(mutex_);
+  sent_.push_back({request, destination});
+}
+
+std::vector<LXWeixinShareManager::Sent> LXWeixinShareManager::sentRequests() const {
+  std::lock_guard lock(mutex_);
+  return sent_;
+}
 
 Ref<LXWeiboShareManager> LXWeiboShareManager::sharedManager() {
   return LXNeighbours::shared<LXWeiboShareManager>(kClassName);

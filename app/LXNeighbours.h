@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/dispatch/Ref.h"
 #include "platform/foundation/Value.h"
+#include "platform/uikit/UIImage.h"
 
 class LXAppContext;
 
@@ -168,6 +170,52 @@ class LXNotificationManager : public NSObject {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> observed_;
+};
+
+// A WeChat message: a link card, or a picture when `image` is set.
+struct LXWeixinRequest {
+  std::string title;
+  std::string description;
+  std::string webpageURL;
+  Ref<UIImage> image;
+};
+
+// The WeChat bridge. The default records what it is asked to send.
+class LXWeixinShareManager : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXWeixinShareManager";
+  // Where tweetRequest sends: a chat, or the user's moments.
+  static constexpr uint64_t kDestinationChat = 4;
+  static constexpr uint64_t kDestinationMoments = 8;
+
+  static Ref<LXWeixinShareManager> sharedManager();
+
+  // Registers the app with the WeChat client under its application id.
+  virtual void registerApp() { ++registerCount_; }
+  size_t registerCount() const { return registerCount_; }
+  // Whether a WeChat client is there to send to; no client exists here.
+  virtual bool isWeixinInstalled() const { return weixinInstalled_; }
+  void setWeixinInstalled(bool installed) { weixinInstalled_ = installed; }
+
+  // The messages of a passage, an illustration and an annotation.
+  virtual LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle, const std::string& content,
+                                           const std::optional<std::string>& abstract);
+  virtual LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle);
+  virtual LXWeixinRequest sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
+                                                      const std::string& worksTitle);
+  // Sends: kDestinationMoments to the moments, any other value to a chat.
+  virtual void tweetRequest(const LXWeixinRequest& request, uint64_t destination);
+  struct Sent {
+    LXWeixinRequest request;
+    uint64_t destination;
+  };
+  std::vector<Sent> sentRequests() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Sent> sent_;
+  size_t registerCount_ = 0;
+  bool weixinInstalled_ = false;
 };
 
 // The Weibo bridge.

@@ -37,10 +37,15 @@ void UIActivity::activityDidFinish(bool completed) {
 Ref<UIActivityViewController> UIActivityViewController::create(std::vector<Ref<NSObject>> items,
                                                                std::vector<Ref<UIActivity>> applicationActivities) {
   auto sheet = std::make_shared<UIActivityViewController>();
-  sheet->items_ = std::move(items);
-  sheet->activities_ = std::move(applicationActivities);
-  sheet->setModalPresentationStyle(isPad() ? UIModalPresentationPopover : UIModalPresentationOverFullScreen);
+  sheet->initWithActivityItems(std::move(items), std::move(applicationActivities));
   return sheet;
+}
+
+void UIActivityViewController::initWithActivityItems(std::vector<Ref<NSObject>> items,
+                                                     std::vector<Ref<UIActivity>> applicationActivities) {
+  items_ = std::move(items);
+  activities_ = std::move(applicationActivities);
+  setModalPresentationStyle(isPad() ? UIModalPresentationPopover : UIModalPresentationOverFullScreen);
 }
 
 void UIActivityViewController::setExcludedActivityTypes(std::vector<std::string> types) { excluded_ = std::move(types); }
@@ -68,6 +73,7 @@ bool UIActivityViewController::performActivityOfType(const std::string& type) {
   done_ = true;
   performed_.push_back(type);
   Ref<UIActivityViewController> self = selfAs<UIActivityViewController>();
+  activityWasChosen(type);
   auto activity = std::find_if(activities_.begin(), activities_.end(),
                                [&](const Ref<UIActivity>& a) { return a->activityType() == type && offers(*a); });
   if (activity == activities_.end()) {
@@ -77,7 +83,7 @@ bool UIActivityViewController::performActivityOfType(const std::string& type) {
   Ref<UIActivity> chosen = *activity;
   chosen->setFinishHandler([self, type](bool completed) { self->report(type, completed); });
   chosen->prepareWithActivityItems(items_);
-  Ref<UIViewController> presenter = presentingViewController();
+  Ref<UIViewController> presenter = activityPresenter();
   if (Ref<UIViewController> carrier = chosen->activityViewController()) {
     dismissViewControllerAnimated(true, [presenter, carrier] {
       if (presenter) presenter->presentViewController(carrier, true);

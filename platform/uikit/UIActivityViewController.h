@@ -71,6 +71,14 @@ class UIActivityViewController : public UIViewController {
 
   void loadView() override;
 
+ protected:
+  // Fills a sheet made by a subclass's own factory.
+  void initWithActivityItems(std::vector<Ref<NSObject>> items, std::vector<Ref<UIActivity>> applicationActivities);
+  // Who presents an activity's own controller once the sheet is gone.
+  virtual Ref<UIViewController> activityPresenter() { return presentingViewController(); }
+  // An offered activity was chosen; the sheet goes next.
+  virtual void activityWasChosen(const std::string& /*type*/) {}
+
  private:
   void report(const std::string& type, bool completed);
   bool offers(const UIActivity& activity) const;

@@ -17,10 +17,6 @@ Ref<T> sharedOrDefault(const char* className) {
 
 }  // namespace
 
-Ref<LXWeixinShareManager> LXWeixinShareManager::sharedManager() {
-  return sharedOrDefault<LXWeixinShareManager>(kClassName);
-}
-
 Ref<LXURLOpener> LXURLOpener::sharedOpener() { return sharedOrDefault<LXURLOpener>(kClassName); }
 
 bool LXURLOpener::zk_openURL(const std::string& url, const Value& options) {
@@ -66,7 +62,6 @@ void LXCouponGiveAwayViewController::viewWillLayoutSubviews() {
 
 void LXShellRegisterNeighbours() {
   LXAnalyticsFacadeInstall();
-  LXNeighbours::registerClass(LXWeixinShareManager::kClassName, [] { return std::make_shared<LXWeixinShareManager>(); });
   LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });

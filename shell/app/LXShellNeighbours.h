@@ -13,19 +13,6 @@
 // call, as LXNeighbours with recording defaults; the owning layer registers
 // the real one under the same class name.
 
-// The WeChat bridge.
-class LXWeixinShareManager : public NSObject {
- public:
-  static constexpr const char* kClassName = "LXWeixinShareManager";
-  static Ref<LXWeixinShareManager> sharedManager();
-  // Registers the app with the WeChat client under its application id.
-  virtual void registerApp() { ++registerCount_; }
-  size_t registerCount() const { return registerCount_; }
-
- private:
-  size_t registerCount_ = 0;
-};
-
 // The app's URL opener: runs a URL from anywhere (another app, a push, a page).
 class LXURLOpener : public NSObject {
  public:
