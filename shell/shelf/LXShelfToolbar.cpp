@@ -22,7 +22,11 @@ std::string localized(const char* key) { return NSBundle::mainBundle()->localize
 
 Ref<UISearchBar> makeSearchBar() {
   Ref<UISearchBar> bar = LXNeighbours::make<UISearchBar>("LXSearchBar");
-  if (!bar) bar = UISearchBar::create();
+  if (!bar) {
+    bar = UISearchBar::create();
+    // The toolbar's backdrop shows through around the field.
+    bar->setBarTintColor(UIColor::clearColor());
+  }
   bar->searchField()->setAttributedPlaceholder(NSAttributedString::create(
       localized("Search books in shelf"),
       {{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(kPlaceholderFontSize))},

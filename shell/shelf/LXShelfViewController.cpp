@@ -255,6 +255,12 @@ void LXShelfViewController::viewDidLayoutSubviews() {
   _reloadData();
 }
 
+void LXShelfViewController::scrollViewDidScroll(UIScrollView& scrollView) {
+  // Constraints to the grid measure its visible part: a new offset moves them.
+  scrollView.setNeedsConstraintSolve();
+  scrollView.setNeedsLayout();
+}
+
 void LXShelfViewController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
   _setEditing(false);

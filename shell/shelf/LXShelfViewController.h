@@ -106,6 +106,8 @@ class LXShelfViewController : public UIViewController,
   Ref<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView& collectionView, NSIndexPath indexPath) override;
   void didSelectItemAtIndexPath(UICollectionView& collectionView, NSIndexPath indexPath) override;
   void didDeselectItemAtIndexPath(UICollectionView& collectionView, NSIndexPath indexPath) override;
+  // The bars and hints stay on the visible part of the grid as it scrolls.
+  void scrollViewDidScroll(UIScrollView& scrollView) override;
   // UISearchBarDelegate
   void searchBarTextDidBeginEditing(UISearchBar& searchBar) override;
   void textDidChange(UISearchBar& searchBar, const std::string& searchText) override;
