@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/foundation/NSBundle.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -52,10 +53,7 @@ void LXShelfBottomToolbar::buildSubviews() {
   setClipsToBounds(true);
   setBackgroundColor(zk_lightBackgroundColor()->colorWithAlphaComponent(kBackgroundAlpha));
   setOpaque(false);
-  setContentHuggingPriority(kHorizontalHugging, UILayoutConstraintAxisHorizontal);
-  setContentCompressionResistancePriority(kHorizontalHugging, UILayoutConstraintAxisHorizontal);
-  setContentHuggingPriority(kVerticalHugging, UILayoutConstraintAxisVertical);
-  setContentCompressionResistancePriority(kVerticalHugging, UILayoutConstraintAxisVertical);
+  lx_holdWithPriorities(*this, kHorizontalHugging, kVerticalHugging);
 
   Weak<LXShelfBottomToolbar> weak = selfAs<LXShelfBottomToolbar>();
   tapGestureRecognizer_ = std::make_shared<UITapGestureRecognizer>();

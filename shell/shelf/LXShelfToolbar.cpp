@@ -3,6 +3,7 @@
 #include "app/LXNeighbours.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/foundation/NSBundle.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/look/ZKImageUtilities.h"
@@ -34,9 +35,10 @@ Ref<UISearchBar> makeSearchBar() {
   return bar;
 }
 
-void holdHorizontally(UIView& view, UILayoutPriority priority) {
-  view.setContentHuggingPriority(priority, UILayoutConstraintAxisHorizontal);
-  view.setContentCompressionResistancePriority(priority, UILayoutConstraintAxisHorizontal);
+// The buttons keep their width; the search bar gives way.
+void holdHorizontally(UIView& button) {
+  button.setContentHuggingPriority(kButtonHugging, UILayoutConstraintAxisHorizontal);
+  button.setContentCompressionResistancePriority(kButtonHugging, UILayoutConstraintAxisHorizontal);
 }
 
 }  // namespace
@@ -61,10 +63,7 @@ void LXShelfToolbar::buildSubviews() {
   const Ref<UIColor> blue = zk_blueColor();
   const Ref<UIColor> highlightedBlue = zk_highlightedColor(blue);
   const double pageInset = LXLayoutConstants::sharedConstants()->pageInset();
-  setContentHuggingPriority(kHorizontalHugging, UILayoutConstraintAxisHorizontal);
-  setContentCompressionResistancePriority(kHorizontalHugging, UILayoutConstraintAxisHorizontal);
-  setContentHuggingPriority(kVerticalHugging, UILayoutConstraintAxisVertical);
-  setContentCompressionResistancePriority(kVerticalHugging, UILayoutConstraintAxisVertical);
+  lx_holdWithPriorities(*this, kHorizontalHugging, kVerticalHugging);
 
   searchBar_ = makeSearchBar();
 
@@ -73,7 +72,7 @@ void LXShelfToolbar::buildSubviews() {
   const Ref<UIImage> trash = UIImage::imageNamed("ic_trash");
   modificationButton_->setImage(zk_tintedImageUsingColor(trash, blue), UIControlStateNormal);
   modificationButton_->setImage(zk_tintedImageUsingColor(trash, highlightedBlue), UIControlStateHighlighted);
-  holdHorizontally(*modificationButton_, kButtonHugging);
+  holdHorizontally(*modificationButton_);
 
   cancellationButton_ = _LXShelfToolbar_Button::create();
   cancellationButton_->setContentEdgeInsets({0, pageInset, 0, pageInset});
@@ -90,7 +89,7 @@ void LXShelfToolbar::buildSubviews() {
   cancellationButton_->setImage(zk_tintedImageUsingColor(close, blue), UIControlStateNormal);
   cancellationButton_->setImage(zk_tintedImageUsingColor(close, highlightedBlue), UIControlStateHighlighted);
   cancellationButton_->setAlpha(0);
-  holdHorizontally(*cancellationButton_, kButtonHugging);
+  holdHorizontally(*cancellationButton_);
 
   for (const Ref<UIView>& view : {Ref<UIView>(searchBar_), Ref<UIView>(modificationButton_),
                                   Ref<UIView>(cancellationButton_)}) {

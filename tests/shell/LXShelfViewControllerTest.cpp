@@ -308,6 +308,19 @@ TEST_F(ShelfScreenTest, SearchFiltersAndLeavingItShowsTheWholeShelf) {
   EXPECT_TRUE(shelf->emptySearchingResultsHintLabel()->isHidden());
 }
 
+TEST_F(ShelfScreenTest, AHundredThousandLetterSearchEndsWithNoMatch) {
+  addBooks({{1, "Aaaa"}, {2, "Banana"}});
+  type("a");
+  pumpMainUntil([&] { return shownTitles().size() == 2; });
+  auto bar = shelf->toolbar()->searchBar();
+  const std::string text(100'000, 'a');
+  bar->setText(text);
+  shelf->textDidChange(*bar, text);
+  ASSERT_TRUE(pumpMainUntil([&] { return !shelf->emptySearchingResultsHintLabel()->isHidden(); }, 60));
+  EXPECT_TRUE(shownTitles().empty());
+  EXPECT_TRUE(shelf->_isSearching());
+}
+
 class ShelfSlowSearchTest : public ShelfScreenTest {
  protected:
   void SetUp() override {
