@@ -1,7 +1,5 @@
 #include "shell/shelf/LXShelfItemPreviewingViewController.h"
 
-#include "app/LXAppContext.h"
-#include "app/LXRouter.h"
 #include "app/LXScreenTracking.h"
 #include "data/LXWorks.h"
 #include "data/LXWorksCover.h"
@@ -43,9 +41,8 @@ std::vector<Ref<UIPreviewAction>> LXShelfItemPreviewingViewController::previewAc
   return {UIPreviewAction::actionWithTitle(title, UIPreviewActionStyleDefault, [](UIPreviewAction&, UIViewController& controller) {
     auto* preview = dynamic_cast<LXShelfItemPreviewingViewController*>(&controller);
     if (!preview || !preview->item()) return;
-    Ref<LXRouter> router = LXShelfViewController::router();
     Ref<UIViewController> profile =
-        router ? router->match(LXShelfViewController::kProfileRoute, worksParameters(*preview->item())) : nullptr;
+        LXShelfViewController::matchRoute(LXShelfViewController::kProfileRoute, worksParameters(*preview->item()));
     if (!profile) return;
     lx_updateTrackingInfo(*profile, previewTracking());
     if (auto root = lx_rootViewController(*preview)) root->lx_pushViewController(profile, true);
@@ -93,8 +90,7 @@ void LXShelfViewController::previewingContextCommitViewController(UIViewControll
                                                                   const Ref<UIViewController>& controller) {
   auto* preview = dynamic_cast<LXShelfItemPreviewingViewController*>(controller.get());
   if (!preview || !preview->item() || preview->item()->state() != LXLocalShelfItemStateDownloaded) return;
-  Ref<LXRouter> router = LXShelfViewController::router();
-  Ref<UIViewController> reader = router ? router->match(kReaderRoute, worksParameters(*preview->item())) : nullptr;
+  Ref<UIViewController> reader = matchRoute(kReaderRoute, worksParameters(*preview->item()));
   if (!reader) return;
   lx_updateTrackingInfo(*reader, previewTracking());
   if (auto root = lx_rootViewController(*this)) root->lx_presentViewController(reader, true);

@@ -82,7 +82,13 @@ void removeWorksDirectory(const std::string& home, const std::string& path) {
 
 // --- Creation ---------------------------------------------------------------------
 
-Ref<LXRouter> LXShelfViewController::router() { return LXNeighbours::shared<LXRouter>(LXRouter::kClassName); }
+Ref<UIViewController> LXShelfViewController::matchRoute(const std::string& route, const Value& params) {
+  const Ref<LXRouter>& appRouter = LXAppContext::sharedContext()->router();
+  if (appRouter)
+    if (Ref<UIViewController> screen = appRouter->match(route, params)) return screen;
+  Ref<LXRouter> registered = LXNeighbours::shared<LXRouter>(LXRouter::kClassName);
+  return registered && registered != appRouter ? registered->match(route, params) : nullptr;
+}
 
 Ref<LXShelfViewController> LXShelfViewController::initWithNibName(const std::string*, const Ref<NSBundle>&) {
   return std::make_shared<LXShelfViewController>(Token());
@@ -412,9 +418,7 @@ void LXShelfViewController::didDeselectItemAtIndexPath(UICollectionView&, NSInde
 }
 
 void LXShelfViewController::openItem(const Ref<LXLocalShelfItem>& item) {
-  Ref<LXRouter> router = LXShelfViewController::router();
-  Ref<UIViewController> reader =
-      router ? router->match(kReaderRoute, Value::dictionary({{"worksID", item->publicationID()}})) : nullptr;
+  Ref<UIViewController> reader = matchRoute(kReaderRoute, Value::dictionary({{"worksID", item->publicationID()}}));
   if (!reader) {
     HVKLogger::sharedLogger()->logWithLevel(4, "shelf: no reader screen for works %llu",
                                             static_cast<unsigned long long>(item->publicationID()));

@@ -52,9 +52,11 @@ class LXShelfViewController : public UIViewController,
   static constexpr const char* kProfileRoute = "/profile/";
   static constexpr const char* kPreviewReferrer = "Shelf_via_3D_Touch";
 
-  // The router the shelf opens screens with: the shared "LXRouter"
-  // neighbour, so that a router registered later (or by a test) is the one asked.
-  static Ref<LXRouter> router();
+  // The screen of a route with parameters, or nullptr: the app context's
+  // router first (made through the "LXRouter" neighbour at launch), then the
+  // neighbour's shared router, which is where a router registered after the
+  // context was made (a test's) answers.
+  static Ref<UIViewController> matchRoute(const std::string& route, const Value& params);
 
   // The only way to make the screen; it brings its own grid layout. Nib and
   // bundle are not used (the screen has no nib).
