@@ -2,6 +2,7 @@
 
 #include "app/LXScreenTracking.h"
 #include "data/LXWorks.h"
+#include "foundation/ZKDeviceModel.h"
 #include "data/LXWorksCover.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/NSLayoutConstraint.h"
@@ -52,6 +53,7 @@ std::vector<Ref<UIPreviewAction>> LXShelfItemPreviewingViewController::previewAc
 // --- The shelf's side ------------------------------------------------------------------------
 
 bool LXShelfViewController::lx_registerForPreviewing() {
+  if (!zk_isSystemVersionAtLeast("9.0")) return false;
   if (UITraitCollection::current().forceTouchCapability != UIForceTouchCapabilityAvailable) return false;
   registerForPreviewingWithDelegate(*this, selfAs<LXShelfViewController>(), view());
   return true;
