@@ -28,6 +28,7 @@ tint it as a template.
   ic_loupe     119 x 119  the magnifier's frame, a rim around a round window
                           centred at (59.5, 57.5), radius 57, left clear
   ic_reading    16 x 16  an open book, for the local shelf
+  ic_trash      22 x 22  a waste bin with a lid, for removing from the shelf
   ic_store, ic_mine, ic_cart  22 x 22  the root's tab items: a shopping bag, a
                 person, a cart
   launch-logo   80 x 80  the welcome screen's logo, an open book in a ring
@@ -410,6 +411,18 @@ ICONS = {
         "size": (119, 119),
         "color": (0x9A, 0x9A, 0x9A),
         "shapes": [("add", ring(59.5, 57.5, 58.25, 2.5))],
+    },
+    "ic_trash": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(3.5, 5.5), (18.5, 5.5)], 1.6)),
+            ("add", stroke([(8.5, 5.5), (8.5, 3), (13.5, 3), (13.5, 5.5)], 1.4)),
+            ("add", polygon([(5, 7.5), (17, 7.5), (16, 20), (6, 20)])),
+            ("cut", polygon([(6.7, 9), (15.3, 9), (14.5, 18.5), (7.5, 18.5)])),
+            ("add", stroke([(9.3, 10.5), (9.5, 17)], 1.2)),
+            ("add", stroke([(12.7, 10.5), (12.5, 17)], 1.2)),
+        ],
     },
     "ic_reading": {
         "size": (16, 16),

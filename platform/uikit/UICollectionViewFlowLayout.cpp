@@ -136,8 +136,10 @@ void UICollectionViewFlowLayout::prepareLayout() {
   contentSize_ = CGSizeZero;
   UICollectionView* view = collectionView();
   if (!view) return;
-  const double width = length(view->bounds().size.width);
-  preparedWidth_ = width;
+  preparedWidth_ = length(view->bounds().size.width);
+  // Lines fill the width between the content insets, as the content itself does.
+  const UIEdgeInsets contentInset = view->contentInset();
+  const double width = std::max(0.0, length(view->bounds().size.width - contentInset.left - contentInset.right));
   const int64_t sections = view->numberOfSections();
   itemIndex_.resize(size_t(sections));
   headerIndex_.resize(size_t(sections));

@@ -52,6 +52,7 @@ void UIViewController::updateLayoutGuideLengths() {
       if (bar->window() == window) covered = std::max(covered, CGRectGetMaxY(bar->convertRectToView(bar->bounds(), nullptr)));
     }
   }
-  double top = window ? view_->convertPointToView(CGPointZero, nullptr).y : 0;
+  // The visible top: a scrolled root view (a grid, a list) keeps its guides in view.
+  double top = window ? view_->convertPointToView(view_->bounds().origin, nullptr).y : 0;
   topGuideLength_->setConstant(std::clamp(covered - top, 0.0, std::max(0.0, view_->bounds().size.height)));
 }

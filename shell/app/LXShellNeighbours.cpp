@@ -5,6 +5,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
+#include "shell/shelf/LXShelfViewController.h"
 
 namespace {
 
@@ -65,4 +66,5 @@ void LXShellRegisterNeighbours() {
   LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
+  LXNeighbours::registerClass("LXShelfViewController", [] { return LXShelfViewController::initWithNibName(); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/LXLocalShelfItem.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UICollectionViewCell.h"
 #include "shell/shelf/_LXShelfItemBadgeViews.h"
 #include "shell/shelf/_LXShelfItemCoverView.h"
@@ -11,7 +12,7 @@
 // the title below, a red dot while something is unread, and a check box in
 // editing mode. The cell binds itself to its entry and follows its changes
 // and its download by itself. Main thread.
-class LXShelfItemCell : public UICollectionViewCell {
+class LXShelfItemCell : public UICollectionViewCell, public UIAccessibilityLabelled {
  public:
   static Ref<LXShelfItemCell> create(CGRect frame = CGRectZero);
   explicit LXShelfItemCell(CGRect frame);
@@ -42,6 +43,8 @@ class LXShelfItemCell : public UICollectionViewCell {
   void setHighlighted(bool highlighted) override;
   void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSKeyValueChangeRecord& change,
                               void* context) override;
+  // The book's title, so that scripts can tap a book by it.
+  std::string accessibilityLabel() const override { return item_ && item_->title() ? *item_->title() : std::string(); }
   std::string className() const override { return "LXShelfItemCell"; }
 
  private:

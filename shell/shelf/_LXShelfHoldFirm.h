@@ -9,3 +9,11 @@ inline void lx_holdIntrinsicSizeFirmly(UIView& view) {
     view.setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
   }
 }
+
+// Content hugging and compression resistance alike, per axis.
+inline void lx_holdWithPriorities(UIView& view, UILayoutPriority horizontal, UILayoutPriority vertical) {
+  view.setContentHuggingPriority(horizontal, UILayoutConstraintAxisHorizontal);
+  view.setContentCompressionResistancePriority(horizontal, UILayoutConstraintAxisHorizontal);
+  view.setContentHuggingPriority(vertical, UILayoutConstraintAxisVertical);
+  view.setContentCompressionResistancePriority(vertical, UILayoutConstraintAxisVertical);
+}

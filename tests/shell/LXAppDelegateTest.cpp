@@ -101,6 +101,7 @@ class LXAppDelegateTest : public ::testing::Test {
     context->setEnv(std::make_shared<LXEnvProduction>(Value::dictionary({{"ImageHost", "img.halvik.com"}}), serverURL()));
     context->setApiSession(nullptr);
     app->resetForTesting();
+    loggingMask = HVKLogger::sharedLogger()->loggingMask();
   }
 
   void TearDown() override {
@@ -111,7 +112,10 @@ class LXAppDelegateTest : public ::testing::Test {
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     LXNeighbours::reset();
     NSUserDefaults::resetStandardUserDefaults();
+    // A launch narrows the shared logger; later suites read its debug lines.
+    HVKLogger::sharedLogger()->setLoggingMask(loggingMask);
   }
+  uint64_t loggingMask = 0;
 
   virtual std::string serverURL() const { return "http://127.0.0.1:1"; }
 

@@ -134,6 +134,12 @@ TEST(UiRenderCommand, ShelfCellsMatchTheirGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("shelf-cells", profile);
 }
 
+TEST(UiRenderCommand, ShelfScreenMatchesItsGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"})
+    for (const std::string state : {"normal", "editing", "searching", "empty"})
+      expectMatchesGolden("shelf", profile, state, " --state " + state);
+}
+
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/uikit/UIWindow.h"
 
@@ -10,3 +11,10 @@
 // selected; on a tablet the empty-shelf hint stands beside the grid. `keepAlive`
 // holds the entries, their progress objects and the demo's clock.
 Ref<UIWindow> shelfCellsDemo(std::shared_ptr<void>& keepAlive);
+
+// The bookshelf screen in the root's shelf tab ("shelf"), signed in, offline:
+// "normal" shows five books in the states downloaded (one unread), pending,
+// downloading, paused and failed; "editing" the same with two selected;
+// "searching" a search that finds nothing; "empty" an empty shelf. nullptr
+// for another state.
+Ref<UIWindow> shelfScreenDemo(const std::string& state, std::shared_ptr<void>& keepAlive);

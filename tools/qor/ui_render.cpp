@@ -478,7 +478,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -541,6 +541,12 @@ int run(const QorArguments& args) {
   else if (args[0] == "shell-root") window = shellRootDemo(keepAlive);
   else if (args[0] == "shell-welcome") window = shellWelcomeDemo(keepAlive);
   else if (args[0] == "shelf-cells") window = shelfCellsDemo(keepAlive);
+  else if (args[0] == "shelf") {
+    auto stateOption = args.options.find("--state");
+    const std::string state = stateOption == args.options.end() ? "normal" : stateOption->second;
+    window = shelfScreenDemo(state, keepAlive);
+    if (!window) return qorFailure("ui-render", "shelf: unknown state '" + state + "'");
+  }
   else if (args[0] == "web-page") {
     std::string error;
     window = webPageDemo(error);
@@ -569,7 +575,8 @@ const QorCommand& command() {
   static const std::string summary = std::string("Render a demo window (") + kDemoNames +
                                      ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
-                                     "--state loaded|loading|error and --dark for web-screen";
+                                     "--state loaded|loading|error and --dark for web-screen; "
+                                     "--state normal|editing|searching|empty for shelf";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark]",
                             summary.c_str(), run, "--device --theme --state", "--tree --pulled --dark"};
   return c;

@@ -93,6 +93,16 @@ TEST_F(UICollectionViewFlowLayoutTest, LinesSpreadTheRoomLeftBetweenTheirItems) 
   EXPECT_TRUE(CGSizeEqualToSize(layout->collectionViewContentSize(), CGSizeMake(200, 94)));
 }
 
+TEST_F(UICollectionViewFlowLayoutTest, LinesFillTheWidthBetweenTheContentInsets) {
+  // 200 less 20 and 20 leaves 160: two items of 60 to a line, spread apart.
+  view->setContentInset(UIEdgeInsetsMake(0, 20, 0, 20));
+  source->widths = {{60, 60, 60}};
+  EXPECT_TRUE(CGRectEqualToRect(frameOf({0, 0}), CGRectMake(0, 0, 60, 20))) << NSStringFromCGRect(frameOf({0, 0}));
+  EXPECT_TRUE(CGRectEqualToRect(frameOf({0, 1}), CGRectMake(100, 0, 60, 20))) << NSStringFromCGRect(frameOf({0, 1}));
+  EXPECT_EQ(frameOf({0, 2}).origin.y, 28);
+  EXPECT_EQ(layout->collectionViewContentSize().width, 160);
+}
+
 TEST_F(UICollectionViewFlowLayoutTest, HeadersAndFootersSpanTheWidthAndComeFromTheDataSource) {
   source->widths = {{50, 50, 50}, {50}};
   layout->setHeaderReferenceSize({0, 30});
