@@ -5,6 +5,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
+#include "shell/settings/LXSettingsViewController.h"
 
 namespace {
 
@@ -70,4 +71,5 @@ void LXShellRegisterNeighbours() {
   LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
+  LXSettingsRegisterScreens();
 }
