@@ -26,7 +26,16 @@ Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession()
 
 }  // namespace
 
-LXNotificationListViewController::LXNotificationListViewController() {
+Ref<LXNotificationListViewController> LXNotificationListViewController::create() {
+  auto screen = std::make_shared<LXNotificationListViewController>();
+  screen->setUp();
+  return screen;
+}
+
+LXNotificationListViewController::LXNotificationListViewController() = default;
+
+// The bar's items hold the screen weakly, so they are made once it is shared.
+void LXNotificationListViewController::setUp() {
   setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
   setBarTitle(localized("my notification"));
   if (auto label = std::dynamic_pointer_cast<UILabel>(barTitleView())) label->setTextColor(zk_blackColor());

@@ -23,7 +23,7 @@ class LXNotificationListViewController : public LXBarViewController,
  public:
   static constexpr const char* kClassName = "LXNotificationListViewController";
   static constexpr double kPullDelay = 1.0;
-  static Ref<LXNotificationListViewController> create() { return std::make_shared<LXNotificationListViewController>(); }
+  static Ref<LXNotificationListViewController> create();
   LXNotificationListViewController();
 
   const std::vector<Ref<LXMyNotification>>& data() const { return data_; }
@@ -56,6 +56,7 @@ class LXNotificationListViewController : public LXBarViewController,
   std::string className() const override { return kClassName; }
 
  private:
+  void setUp();
   void lx_setupPullToRefreshView();
   void lx_setupInfiniteScrolling();
   void loadFrom(uint64_t start, bool replace);

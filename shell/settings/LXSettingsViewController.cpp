@@ -73,14 +73,14 @@ int64_t treeSize(const Ref<LXFileManager>& files, const std::optional<std::strin
 
 Ref<LXSettingsViewController> LXSettingsViewController::create() {
   auto screen = std::make_shared<LXSettingsViewController>();
+  // The bar's items hold the screen weakly, so they are made once it is shared.
+  screen->setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
+  screen->setBarTitle(localized("Settings"));
   screen->buildSettings();
   return screen;
 }
 
-LXSettingsViewController::LXSettingsViewController() {
-  setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
-  setBarTitle(localized("Settings"));
-}
+LXSettingsViewController::LXSettingsViewController() = default;
 
 LXSettingsViewController::~LXSettingsViewController() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
 
