@@ -71,6 +71,8 @@ Ref<ZKSeparatorView> LXSettingsCell::makeSeparator() {
 }
 
 void LXSettingsCell::firstRowInSectionDidChange() {
+  contentView()->removeConstraints(topConstraints_);
+  topConstraints_.clear();
   if (!firstRowInSection_) {
     if (topSeparatorView_) topSeparatorView_->removeFromSuperview();
     return;
@@ -79,22 +81,27 @@ void LXSettingsCell::firstRowInSectionDidChange() {
   topSeparatorView_->removeFromSuperview();
   contentView()->addSubview(topSeparatorView_);
   NSLayoutConstraint::Views views{{"_topSeparatorView", topSeparatorView_}};
-  contentView()->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat("H:|[_topSeparatorView]|", 0, {}, views));
-  contentView()->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat("V:|[_topSeparatorView]", 0, {}, views));
+  for (const char* format : {"H:|[_topSeparatorView]|", "V:|[_topSeparatorView]"}) {
+    auto made = NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views);
+    topConstraints_.insert(topConstraints_.end(), made.begin(), made.end());
+  }
+  contentView()->addConstraints(topConstraints_);
 }
 
 void LXSettingsCell::lastRowInSectionDidChange() {
   if (!bottomSeparatorView_) bottomSeparatorView_ = makeSeparator();
-  // Leaving the superview drops the old constraints with it.
+  contentView()->removeConstraints(bottomConstraints_);
+  bottomConstraints_.clear();
   bottomSeparatorView_->removeFromSuperview();
   contentView()->addSubview(bottomSeparatorView_);
   NSLayoutConstraint::Metrics metrics{{"leftInset", lastRowInSection_ ? 0 : separatorInset_.left},
                                       {"rightInset", lastRowInSection_ ? 0 : separatorInset_.right}};
   NSLayoutConstraint::Views views{{"_bottomSeparatorView", bottomSeparatorView_}};
-  contentView()->addConstraints(NSLayoutConstraint::constraintsWithVisualFormat(
-      "H:|-leftInset-[_bottomSeparatorView]-rightInset-|", 0, metrics, views));
-  contentView()->addConstraints(
-      NSLayoutConstraint::constraintsWithVisualFormat("V:[_bottomSeparatorView]|", 0, metrics, views));
+  for (const char* format : {"H:|-leftInset-[_bottomSeparatorView]-rightInset-|", "V:[_bottomSeparatorView]|"}) {
+    auto made = NSLayoutConstraint::constraintsWithVisualFormat(format, 0, metrics, views);
+    bottomConstraints_.insert(bottomConstraints_.end(), made.begin(), made.end());
+  }
+  contentView()->addConstraints(bottomConstraints_);
 }
 
 // --- Switch row

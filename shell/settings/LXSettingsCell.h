@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/foundation/Value.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UISwitch.h"
 #include "platform/uikit/UITableViewCell.h"
@@ -64,6 +65,9 @@ class LXSettingsCell : public UITableViewCell {
   Ref<UILabel> textLabel_;
   Ref<ZKSeparatorView> topSeparatorView_;
   Ref<ZKSeparatorView> bottomSeparatorView_;
+  // The constraints placing each line, replaced when the position changes.
+  std::vector<Ref<NSLayoutConstraint>> topConstraints_;
+  std::vector<Ref<NSLayoutConstraint>> bottomConstraints_;
   bool firstRowInSection_ = false;
   bool lastRowInSection_ = false;
   UIEdgeInsets separatorInset_{0, 15, 0, 0};
