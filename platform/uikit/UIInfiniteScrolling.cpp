@@ -8,6 +8,8 @@ Ref<UIInfiniteScrollingView> UIInfiniteScrollingView::create() { return std::mak
 
 UIInfiniteScrollingView::UIInfiniteScrollingView() : UIView({{0, 0}, {320, kHeight}}) {
   setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+  // It sits over whatever ends the content; taps go to the rows.
+  setUserInteractionEnabled(false);
   spinner_ = UIActivityIndicatorView::create(UIActivityIndicatorViewStyleGray);
   addSubview(spinner_);
 }
@@ -28,6 +30,7 @@ void UIInfiniteScrollingView::didMoveToSuperview() {
   UIView::didMoveToSuperview();
   UIScrollView* view = scrollView();
   if (!view) return;
+  setFrame({{0, view->contentSize().height}, {view->bounds().size.width, kHeight}});
   setInsetShown(enabled_);
   Weak<UIInfiniteScrollingView> weak = selfAs<UIInfiniteScrollingView>();
   view->addScrollObserver(this, [weak](UIScrollView& scrollView) {

@@ -58,7 +58,7 @@ void LXNotificationListViewController::viewDidLoad() {
                              if (auto self = weak.lock()) self->lx_manageButtonTouched();
                            });
   view()->setBackgroundColor(zk_lightBackgroundColor());
-  tableView_ = UITableView::create(view()->frame(), UITableViewStylePlain);
+  tableView_ = UITableView::create(contentView()->bounds(), UITableViewStylePlain);
   tableView_->registerClass([] { return LXSimpleNotificationCell::create(); }, kCellIdentifier);
   Ref<LXNotificationListViewController> self = selfAs<LXNotificationListViewController>();
   tableView_->setDataSource(std::static_pointer_cast<UITableViewDataSource>(self));
@@ -73,8 +73,8 @@ void LXNotificationListViewController::viewDidLoad() {
   hintLabel_->setHidden(true);
   hintLabel_->sizeToFit();
   tableView_->addSubview(hintLabel_);
-  // Under the bar, which the base keeps in front.
-  view()->insertSubviewAtIndex(tableView_, 0);
+  // The content view spans the screen under the bar.
+  contentView()->addSubview(tableView_);
   data_.clear();
   received_ = 0;
   lx_setupPullToRefreshView();
@@ -92,15 +92,19 @@ void LXNotificationListViewController::viewWillDisappear(bool animated) {
 void LXNotificationListViewController::viewDidLayoutSubviews() {
   LXBarViewController::viewDidLayoutSubviews();
   if (!tableView_) return;
-  tableView_->setFrame(view()->frame());
+  tableView_->setFrame(contentView()->bounds());
   const double top = CGRectGetMaxY(bar()->frame()) - view()->bounds().origin.y;
   const CGSize table = tableView_->bounds().size;
   const CGSize hint = hintLabel_->bounds().size;
   hintLabel_->setFrame({{(table.width - hint.width) * 0.5, -top + (table.height - hint.height) * 0.5}, hint});
   UIEdgeInsets inset = tableView_->contentInset();
+  const double oldTop = inset.top;
   inset.top = top + (lx_isRefreshing(*tableView_) ? UIRefreshControl::kHeight : 0);
   tableView_->setContentInset(inset);
   tableView_->setScrollIndicatorInsets(inset);
+  // Content resting at its top stays at the top, clear of the bar.
+  if (tableView_->contentOffset().y == -oldTop && oldTop != inset.top)
+    tableView_->setContentOffset({tableView_->contentOffset().x, -inset.top});
 }
 
 void LXNotificationListViewController::lx_setupPullToRefreshView() {

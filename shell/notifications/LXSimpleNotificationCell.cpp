@@ -40,6 +40,7 @@ LXSimpleNotificationCell::LXSimpleNotificationCell() {
   setSelectionStyle(UITableViewCellSelectionStyleNone);
   notificationLabel_ = UILabel::create();
   notificationLabel_->setNumberOfLines(0);
+  notificationLabel_->setLineBreakMode(NSLineBreakByWordWrapping);
   contentView()->addSubview(notificationLabel_);
   bottomSeparatorView_ = ZKSeparatorView::create();
   bottomSeparatorView_->setSeparatorAxis(0);
@@ -58,7 +59,9 @@ Ref<NSAttributedString> LXSimpleNotificationCell::attributedContentForNotificati
   const ContentMetrics metrics = contentMetrics();
   Ref<NSParagraphStyle> paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->alignment = NSTextAlignmentLeft;
-  paragraph->lineBreakMode = NSLineBreakByTruncatingTail;
+  // Word wrapping: here a tail-truncating paragraph keeps to one line, and the
+  // text is meant to show whole.
+  paragraph->lineBreakMode = NSLineBreakByWordWrapping;
   paragraph->minimumLineHeight = metrics.minimumLineHeight;
   return NSAttributedString::create(
       notification.content,
@@ -71,6 +74,7 @@ double LXSimpleNotificationCell::heightForNotification(const LXMyNotification& n
   static const Ref<UILabel> measuringLabel = [] {
     auto label = UILabel::create();
     label->setNumberOfLines(0);
+    label->setLineBreakMode(NSLineBreakByWordWrapping);
     return label;
   }();
   const LXLayoutConstants& constants = lx_currentLayoutConstants();
