@@ -11,6 +11,7 @@ UIInfiniteScrollingView::UIInfiniteScrollingView() : UIView({{0, 0}, {320, kHeig
   // It sits over whatever ends the content; taps go to the rows.
   setUserInteractionEnabled(false);
   spinner_ = UIActivityIndicatorView::create(UIActivityIndicatorViewStyleGray);
+  spinner_->setAlpha(0);  // shown while loading
   addSubview(spinner_);
 }
 
@@ -61,7 +62,9 @@ void UIInfiniteScrollingView::setEnabled(bool enabled) {
 void UIInfiniteScrollingView::setState(UIInfiniteScrollingState state) {
   if (state_ == state) return;
   state_ = state;
-  if (state == UIInfiniteScrollingStateLoading)
+  const bool loading = state == UIInfiniteScrollingStateLoading;
+  spinner_->setAlpha(loading ? 1 : 0);
+  if (loading)
     spinner_->startAnimating();
   else
     spinner_->stopAnimating();

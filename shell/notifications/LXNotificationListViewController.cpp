@@ -111,7 +111,7 @@ void LXNotificationListViewController::lx_setupPullToRefreshView() {
   Weak<LXNotificationListViewController> weak = weakSelfAs<LXNotificationListViewController>();
   lx_addPullToRefreshWithActionHandler(*tableView_, [weak] {
     DispatchQueue::main()->after(kPullDelay, [weak] {
-      if (auto self = weak.lock()) self->loadFrom(0, true);
+      if (auto self = weak.lock()) self->loadFrom(0, true, false);
     });
   });
 }
@@ -123,18 +123,18 @@ void LXNotificationListViewController::lx_setupInfiniteScrolling() {
   });
 }
 
-void LXNotificationListViewController::lx_loadMoreNotifications() { loadFrom(received_, false); }
+void LXNotificationListViewController::lx_loadMoreNotifications() { loadFrom(received_, false, true); }
 
-void LXNotificationListViewController::loadFrom(uint64_t start, bool replace) {
+void LXNotificationListViewController::loadFrom(uint64_t start, bool replace, bool fromBottom) {
   Ref<LXAPISession> api = session();
   if (!api) {
-    pageFailed();
+    pageFailed(fromBottom);
     return;
   }
   Weak<LXNotificationListViewController> weak = weakSelfAs<LXNotificationListViewController>();
   api->GET(
       "notifications/mine", Value::dictionary({{"start", start}}),
-      [weak, replace](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& json) {
+      [weak, replace, fromBottom](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& json) {
         auto self = weak.lock();
         if (!self) return;
         int64_t total = 0;
@@ -142,14 +142,14 @@ void LXNotificationListViewController::loadFrom(uint64_t start, bool replace) {
           std::string count = response->valueForHTTPHeaderField("X-Count");
           if (!count.empty()) total = std::strtoll(count.c_str(), nullptr, 10);
         }
-        self->pageArrived(replace, json, total);
+        self->pageArrived(replace, fromBottom, json, total);
       },
-      [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        if (auto self = weak.lock()) self->pageFailed();
+      [weak, fromBottom](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        if (auto self = weak.lock()) self->pageFailed(fromBottom);
       });
 }
 
-void LXNotificationListViewController::pageArrived(bool replace, const Value& json, int64_t total) {
+void LXNotificationListViewController::pageArrived(bool replace, bool fromBottom, const Value& json, int64_t total) {
   if (replace) {
     data_.clear();
     received_ = 0;
@@ -165,35 +165,32 @@ void LXNotificationListViewController::pageArrived(bool replace, const Value& js
       }
     }
   }
-  UIInfiniteScrollingView* bottom = infiniteScrollingView(*tableView_);
+  // The indicator of the load that asked is the one to stop: ending a refresh
+  // scrolls, which may start the bottom one meanwhile.
   const bool allHeld = int64_t(received_) >= total;
   if (allHeld) {
-    if (bottom && bottom->state() == UIInfiniteScrollingStateLoading) {
-      bottom->stopAnimating();
-      setShowsInfiniteScrolling(*tableView_, false);
-    } else if (lx_isRefreshing(*tableView_)) {
-      lx_refreshControl(*tableView_)->endRefreshing();
-    }
+    stopLoadingIndicator(fromBottom);
+    if (fromBottom) setShowsInfiniteScrolling(*tableView_, false);
   } else if (replace) {
     // A fresh first page with more behind it scrolls on again.
     setShowsInfiniteScrolling(*tableView_, true);
   }
   hintLabel_->setHidden(!data_.empty());
   tableView_->reloadData();
-  stopLoadingIndicators();
+  stopLoadingIndicator(fromBottom);
 }
 
-void LXNotificationListViewController::pageFailed() {
+void LXNotificationListViewController::pageFailed(bool fromBottom) {
   LXSimpleProgressHUD::showErrorWithStatus(localized("Network failure"), ZKThemeStyleLight);
-  stopLoadingIndicators();
+  stopLoadingIndicator(fromBottom);
   if (data_.empty() && hintLabel_) hintLabel_->setHidden(false);
 }
 
-void LXNotificationListViewController::stopLoadingIndicators() {
+void LXNotificationListViewController::stopLoadingIndicator(bool fromBottom) {
   if (!tableView_) return;
-  UIInfiniteScrollingView* bottom = infiniteScrollingView(*tableView_);
-  if (bottom && bottom->state() == UIInfiniteScrollingStateLoading) {
-    bottom->stopAnimating();
+  if (fromBottom) {
+    UIInfiniteScrollingView* bottom = infiniteScrollingView(*tableView_);
+    if (bottom && bottom->state() == UIInfiniteScrollingStateLoading) bottom->stopAnimating();
   } else if (lx_isRefreshing(*tableView_)) {
     lx_refreshControl(*tableView_)->endRefreshing();
   }

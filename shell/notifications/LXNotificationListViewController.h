@@ -59,11 +59,11 @@ class LXNotificationListViewController : public LXBarViewController,
   void setUp();
   void lx_setupPullToRefreshView();
   void lx_setupInfiniteScrolling();
-  void loadFrom(uint64_t start, bool replace);
-  void pageArrived(bool replace, const Value& json, int64_t total);
-  void pageFailed();
-  // Stops the bottom spinner when it runs, else ends a running refresh.
-  void stopLoadingIndicators();
+  // `fromBottom`: infinite scrolling asked, else a pull.
+  void loadFrom(uint64_t start, bool replace, bool fromBottom);
+  void pageArrived(bool replace, bool fromBottom, const Value& json, int64_t total);
+  void pageFailed(bool fromBottom);
+  void stopLoadingIndicator(bool fromBottom);
   void markItemAtIndexPathAsRead(NSIndexPath indexPath);
   void deleteItemAtIndexPath(NSIndexPath indexPath);
 

@@ -31,6 +31,11 @@ class LXSettingsViewController : public LXBarViewController,
   const Ref<UITableView>& tableView() const { return tableView_; }
   // The last total of the local data in bytes; 0 until known and after a clean-up.
   int64_t userDataSize() const { return userDataSize_; }
+  // Shows a total measured elsewhere (a demo's fixed figure).
+  void setUserDataSize(int64_t size) {
+    userDataSize_ = size;
+    reloadTable();
+  }
 
   // Measures the local data on a global queue and shows it when done.
   void lx_updateUserDataSize();
