@@ -145,8 +145,12 @@ Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive) {
   }
   // At rest at the top, as the user sees it once the list has settled.
   UITableView& table = *screen->tableView();
-  table.setContentOffset(table.minimumContentOffset());
-  advanceScreen(*demo, 1.0);
+  for (int round = 0; round < 2; ++round) {
+    table.setContentOffset(table.minimumContentOffset());
+    window->layoutIfNeeded();
+    pumpMainUntil(settled);
+    advanceScreen(*demo, 1.0);
+  }
   window->layoutIfNeeded();
   return window;
 }
