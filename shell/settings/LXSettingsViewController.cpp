@@ -64,11 +64,6 @@ bool signedInWithWeibo(const LXAppContext& context) {
   return method && method->isNumber() && method->asInt64() == LXUserLoginMethodWeibo;
 }
 
-// The total size of a directory tree; 0 when it is missing.
-int64_t treeSize(const Ref<LXFileManager>& files, const std::optional<std::string>& path) {
-  return path ? files->accumulatedFileSizeWithPath(*path) : 0;
-}
-
 }  // namespace
 
 Ref<LXSettingsViewController> LXSettingsViewController::create() {
@@ -330,14 +325,16 @@ void LXSettingsViewController::bindOrUnbindWeibo() {
 
 void LXSettingsViewController::lx_updateUserDataSize() {
   Weak<LXSettingsViewController> weak = weakSelfAs<LXSettingsViewController>();
+  // The paths are read here: the router changes on main when the user does.
   Ref<LXFileManager> files = LXAppContext::sharedContext()->fileManager();
-  DispatchQueue::global()->async([weak, files] {
+  std::vector<std::string> trees{NSTemporaryDirectory()};
+  if (files) {
+    for (const auto& path : {files->router()->homePath(), files->router()->cachePath()})
+      if (path) trees.push_back(*path);
+  }
+  DispatchQueue::global()->async([weak, files, trees] {
     int64_t total = 0;
-    if (files) {
-      total += treeSize(files, files->router()->homePath());
-      total += treeSize(files, files->router()->cachePath());
-      total += files->accumulatedFileSizeWithPath(NSTemporaryDirectory());
-    }
+    for (const std::string& tree : trees) total += files ? files->accumulatedFileSizeWithPath(tree) : 0;
     total += int64_t(ImageDownloader::sharedDownloader()->imageCache()->diskSize());
     total += int64_t(NSURLCache::sharedURLCache()->currentDiskUsage());
     DispatchQueue::main()->async([weak, total] {
