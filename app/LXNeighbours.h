@@ -163,6 +163,12 @@ class LXNotificationManager : public NSObject {
   virtual bool isRemoteNotificationEnabled() const { return false; }
   // Whether the user left pushes on in the app's own settings.
   virtual bool isRemoteNotificationPerAppEnabled() const;
+  // Asks for pushes when the user leaves them on; withdraws the device.
+  // The defaults count the calls.
+  virtual void registerApplicationNotifications() { ++registerCount_; }
+  virtual void unregisterApplicationNotifications() { ++unregisterCount_; }
+  size_t registerCount() const { return registerCount_; }
+  size_t unregisterCount() const { return unregisterCount_; }
 
  protected:
   virtual void sessionWillOrDidChange(const std::string& name);
@@ -170,6 +176,8 @@ class LXNotificationManager : public NSObject {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> observed_;
+  size_t registerCount_ = 0;
+  size_t unregisterCount_ = 0;
 };
 
 // A WeChat message: a link card, or a picture when `image` is set.
@@ -229,6 +237,13 @@ class LXWeiboShareManager : public NSObject {
   // Signs out of the Weibo client and forgets the token; the completion gets YES.
   virtual void logoutWithCompletion(std::function<void(bool)> completion);
   size_t logoutCount() const { return logoutCount_; }
+  // Authorises the app with the Weibo client; the completion gets whether a
+  // token arrived. The default has no client and answers NO.
+  virtual void requestForAccessTokenWithCompletion(std::function<void(bool)> completion) {
+    if (completion) completion(false);
+  }
+  // The screen name of the token's account, "" until the client reported it.
+  virtual std::string screenName() const { return {}; }
   // Registers the app with the Weibo client under its application key.
   virtual void registerApp() { ++registerCount_; }
   size_t registerCount() const { return registerCount_; }

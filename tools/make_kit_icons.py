@@ -32,6 +32,9 @@ tint it as a template.
   ic_store, ic_mine, ic_cart  22 x 22  the root's tab items: a shopping bag, a
                 person, a cart
   launch-logo   80 x 80  the welcome screen's logo, an open book in a ring
+  ic_logo_about 72 x 72  the about screen's logo, the book cut out of a square
+  ic_manage     22 x 22  the notification list's manage button, checked lines
+  ic_checkmark  16 x 14  a check mark for the "Mark all as read" button
   launch-bg    320 x 480  the welcome backdrop's hills and clouds, written into
                 LXSlicedLaunchImages.bundle (an entry's "dir"), also at 1x for
                 the first tablets (its "scales"); "samples" sets an entry's
@@ -470,6 +473,36 @@ ICONS = {
             ("add", polygon([(17, 27), (38, 31), (38, 59), (17, 55)])),
             ("add", polygon([(42, 31), (63, 27), (63, 55), (42, 59)])),
         ],
+    },
+    # The about screen's logo: the launch logo's open book cut out of a blue
+    # square (the screen rounds its corners).
+    "ic_logo_about": {
+        "size": (72, 72),
+        "color": (0x77, 0xA4, 0xB3),
+        "samples": 3,
+        "shapes": [
+            ("add", box(0, 0, 72, 72)),
+            ("cut", polygon([(15, 24), (34, 28), (34, 54), (15, 50)])),
+            ("cut", polygon([(38, 28), (57, 24), (57, 50), (38, 54)])),
+        ],
+    },
+    # The notification list's manage button: three lines with checks.
+    "ic_manage": {
+        "size": (22, 22),
+        "color": (0x77, 0xA4, 0xB3),
+        "shapes": [
+            ("add", stroke([(2, 5.5), (4, 7.5), (7, 3.5)], 1.6)),
+            ("add", stroke([(10, 5.5), (20, 5.5)], 1.6)),
+            ("add", stroke([(2, 12.5), (4, 14.5), (7, 10.5)], 1.6)),
+            ("add", stroke([(10, 12.5), (20, 12.5)], 1.6)),
+            ("add", stroke([(10, 19), (20, 19)], 1.6)),
+        ],
+    },
+    # "Mark all as read": a check mark for the primary button.
+    "ic_checkmark": {
+        "size": (16, 14),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [("add", stroke([(2, 7.5), (6, 11.5), (14, 2.5)], 2))],
     },
     # The welcome screen's backdrop: hills and two clouds, lighter than the
     # screen's colour; large, so sampled once a pixel.

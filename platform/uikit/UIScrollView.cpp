@@ -10,6 +10,11 @@
 
 namespace {
 
+UIHookSlot<UIScrollView::ContentInsetHook>& contentInsetHook() {
+  static UIHookSlot<UIScrollView::ContentInsetHook> slot;
+  return slot;
+}
+
 // Spring-back stiffness (critically damped, per second) and the page-snap and
 // animated-scroll duration: fixed curves, so runs on the manual clock repeat exactly.
 constexpr double kSpringOmega = 20;
@@ -145,6 +150,7 @@ void UIScrollView::setContentSize(CGSize size) {
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
+  if (const ContentInsetHook& hook = contentInsetHook().hook()) hook(*this, insets);
   contentInset_ = insets;
   contentInsetDidChange();
 }
@@ -490,6 +496,8 @@ UIHookSlot<UIScrollView::ListLayoutHook>& listLayoutHook() {
 }
 
 }  // namespace
+
+bool UIScrollView::installContentInsetHook(ContentInsetHook hook) { return contentInsetHook().install(std::move(hook)); }
 
 bool UIScrollView::installListLayoutHook(ListLayoutHook hook) { return listLayoutHook().install(std::move(hook)); }
 

@@ -133,6 +133,9 @@ class UIScrollView : public UIView {
   using ListLayoutHook = std::function<void(UIScrollView& list, const std::function<void()>& original)>;
   // Installs the hook; only the first call counts. Returns whether it did.
   static bool installListLayoutHook(ListLayoutHook hook);
+  // Sees every content-inset change before it is applied; installed once.
+  using ContentInsetHook = std::function<void(UIScrollView& scrollView, UIEdgeInsets newInsets)>;
+  static bool installContentInsetHook(ContentInsetHook hook);
 
   void setBounds(CGRect bounds) override;
   Value valueForKey(const std::string& key) const override;

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
 #include "shell/shelf/LXShelfViewController.h"
+#include "shell/settings/LXSettingsViewController.h"
 
 namespace {
 
@@ -67,4 +68,5 @@ void LXShellRegisterNeighbours() {
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
   LXNeighbours::registerClass("LXShelfViewController", [] { return LXShelfViewController::initWithNibName(); });
+  LXSettingsRegisterScreens();
 }

@@ -100,6 +100,12 @@ TEST(UiRenderCommand, ShellScreensMatchTheirGoldens) {
   }
 }
 
+TEST(UiRenderCommand, SettingsAboutAndNotificationsMatchTheirGoldens) {
+  for (const char* demo : {"settings", "about", "notifications"}) {
+    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
+  }
+}
+
 // The app from its program entry against the publisher's server: a new home
 // shows the welcome prompt, a signed-in one the tabs (with the reader's coupon).
 TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {

@@ -1,7 +1,10 @@
 // The account routes of the publisher server: the profile with its balances and
 // counters, other users' public profiles, the unread counts, and moving an
-// anonymous user's data to a signed-in account.
+// anonymous user's data to a signed-in account, the user's notifications.
 #include "tools/publisher/PublisherServer.h"
+
+#include <algorithm>
+
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherReplies.h"
 
@@ -15,6 +18,8 @@ struct PublisherServer::AccountState {
   std::map<uint64_t, Value> profileFields;  // user -> fields GET people adds
   std::map<uint64_t, Value> unreadFields;   // user -> the GET people/unread reply
   std::map<uint64_t, Value> popupCoupons;   // user -> the POST popup_coupon reply set by a test
+  std::map<uint64_t, std::vector<Value>> notifications;  // user -> list, newest first
+  int64_t lastNotificationID = 0;
 };
 
 namespace {
@@ -78,10 +83,69 @@ void PublisherServer::setUnreadFields(uint64_t userID, const Value& fields) {
   merge(fieldsOf(accountState_->unreadFields, userID, defaultUnreadFields), fields);
 }
 
+void PublisherServer::addNotifications(uint64_t userID, size_t count, bool read) {
+  std::lock_guard lock(mutex_);
+  if (!accountState_) accountState_ = std::make_shared<AccountState>();
+  std::vector<Value>& list = accountState_->notifications[userID];
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t id = ++accountState_->lastNotificationID;
+    list.insert(list.begin(), Value::dictionary({{"id", id},
+                                                  {"has_read", read},
+                                                  {"content", "Notification " + std::to_string(id)},
+                                                  {"uri", "qor://works/" + std::to_string(id)},
+                                                  {"time", "2026-01-01T00:00:00+0800"}}));
+  }
+}
+
+std::vector<Value> PublisherServer::notifications(uint64_t userID) const {
+  std::lock_guard lock(mutex_);
+  if (!accountState_) return {};
+  auto found = accountState_->notifications.find(userID);
+  return found == accountState_->notifications.end() ? std::vector<Value>{} : found->second;
+}
+
 void PublisherServer::addPurchase(uint64_t userID, uint64_t worksID) {
   std::lock_guard lock(mutex_);
   purchases_[userID][worksID] = Value::dictionary(
       {{"user_id", userID}, {"works_id", worksID}, {"purchase_time", zk_ISO8601Representation(Date::now())}});
+}
+
+bool PublisherServer::serveNotifications(const std::vector<std::string>& segments, const httplib::Request& request,
+                                         httplib::Response& response, uint64_t userID) {
+  constexpr size_t kPageSize = 20;
+  std::vector<Value>& list = accountState_->notifications[userID];
+  if (segments.size() == 2 && segments[1] == "mine" && request.method == "GET") {
+    size_t start = 0;
+    if (request.has_param("start")) start = std::strtoull(request.get_param_value("start").c_str(), nullptr, 10);
+    Value::Array page;
+    for (size_t i = start; i < list.size() && page.size() < kPageSize; ++i) page.push_back(list[i]);
+    response.set_header("X-Count", std::to_string(list.size()));
+    reply(response, 200, Value(std::move(page)));
+    return true;
+  }
+  if (segments.size() == 2 && segments[1] == "read_all" && request.method == "PUT") {
+    for (Value& entry : list) entry.set("has_read", true);
+    reply(response, 200, Value::Dictionary{});
+    return true;
+  }
+  auto id = segments.size() >= 2 ? decimalID(segments[1]) : std::nullopt;
+  if (!id) return false;
+  auto entry = std::find_if(list.begin(), list.end(), [&](const Value& v) { return v["id"].asInt64() == int64_t(*id); });
+  if (entry == list.end()) {
+    reply(response, 404, Value::dictionary({{"message", "no such notification"}}));
+    return true;
+  }
+  if (segments.size() == 3 && segments[2] == "read" && request.method == "PUT") {
+    entry->set("has_read", true);
+    reply(response, 200, Value::Dictionary{});
+    return true;
+  }
+  if (segments.size() == 2 && request.method == "DELETE") {
+    list.erase(entry);
+    reply(response, 200, Value::Dictionary{});
+    return true;
+  }
+  return false;
 }
 
 bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
@@ -110,7 +174,13 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
       return true;
     }
     if (segments.size() == 2 && segments[1] == "unread") {
-      reply(response, 200, fieldsOf(accountState_->unreadFields, userID, defaultUnreadFields));
+      Value unread = fieldsOf(accountState_->unreadFields, userID, defaultUnreadFields);
+      if (auto list = accountState_->notifications.find(userID); list != accountState_->notifications.end()) {
+        uint64_t count = 0;
+        for (const Value& entry : list->second) count += entry["has_read"].asBool() ? 0 : 1;
+        unread.set("notifications", Value(static_cast<unsigned long long>(count)));
+      }
+      reply(response, 200, unread);
       return true;
     }
     if (segments.size() == 2) {
@@ -126,6 +196,8 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
     }
     return false;
   }
+
+  if (segments[0] == "notifications") return serveNotifications(segments, request, response, userID);
 
   if (segments.size() == 2 && segments[0] == "account" && segments[1] == "migrate" && request.method == "POST") {
     auto body = NSJSONSerialization::JSONObjectWithData(Data(request.body));

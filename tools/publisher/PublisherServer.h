@@ -133,6 +133,14 @@ class PublisherServer {
   // Replaces the user's POST popup_coupon reply (the fixture's, else {}). An
   // "image_url" that begins with "/" is answered as an address on this server.
   void setPopupCouponReply(uint64_t userID, const Value& reply);
+  // Puts `count` new notifications at the top of the user's list (ids go on
+  // from the last one, texts "Notification N", URIs "qor://works/N"), unread
+  // or read. GET notifications/mine pages the list 20 at a time from "start"
+  // with the list's length in "X-Count"; the PUT and DELETE paths change it,
+  // and GET people/unread counts its unread entries once it has any.
+  void addNotifications(uint64_t userID, size_t count, bool read = false);
+  // The user's list, newest first.
+  std::vector<Value> notifications(uint64_t userID) const;
   // Records a purchase of the whole works now, as if the user had bought it.
   void addPurchase(uint64_t userID, uint64_t worksID);
   // Manifests and package transfers (DownloadRoutes.h): content and faults of its own.
@@ -176,6 +184,8 @@ class PublisherServer {
   Value userSummary(uint64_t userID) const;
   // The account routes (people, people/<id>, people/unread, account/migrate);
   // false when the path is none of them. Called with the lock held.
+  bool serveNotifications(const std::vector<std::string>& segments, const httplib::Request& request,
+                          httplib::Response& response, uint64_t userID);
   bool serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
                        httplib::Response& response, uint64_t userID);
   const Value* worksWithID(uint64_t id) const;

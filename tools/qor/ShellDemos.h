@@ -12,3 +12,11 @@
 // is drawn.
 Ref<UIWindow> shellRootDemo(std::shared_ptr<void>& keepAlive);
 Ref<UIWindow> shellWelcomeDemo(std::shared_ptr<void>& keepAlive);
+
+// The settings screen of a signed-in account with 1.2 MB of local data and 3
+// unread feedback messages ("settings"); the about screen of that account
+// ("about"); "My notification" with one unread and two read notifications,
+// loaded from a publisher server on loopback ("notifications").
+Ref<UIWindow> shellSettingsDemo(std::shared_ptr<void>& keepAlive);
+Ref<UIWindow> shellAboutDemo(std::shared_ptr<void>& keepAlive);
+Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive);

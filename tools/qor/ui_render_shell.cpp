@@ -3,9 +3,17 @@
 
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
+#include "app/LXUser.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/uikit/UIInfiniteScrolling.h"
+#include "shell/notifications/LXNotificationListViewController.h"
+#include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
+#include "shell/settings/LXAboutViewController.h"
+#include "shell/settings/LXSettingsViewController.h"
+#include "tools/publisher/PublisherServer.h"
 #include "ui/ZKKitInstall.h"
 
 namespace {
@@ -40,7 +48,112 @@ std::shared_ptr<ShellDemo> makeDemo(Ref<UIWindow>& window) {
   return demo;
 }
 
+// A screen alone in a window, its data settled.
+struct ScreenDemo {
+  std::unique_ptr<ScopedManualClock> clock = std::make_unique<ScopedManualClock>();
+  std::unique_ptr<PublisherServer> server;
+  Ref<UIViewController> screen;
+};
+
+void advanceScreen(ScreenDemo& demo, double seconds) {
+  for (double left = seconds; left > 1e-9; left -= 0.05) {
+    demo.clock->advance(std::min(0.05, left));
+    settle();
+  }
+}
+
+// The reader (1001) signed in with a password to the server at the URL; the
+// account's own refreshes are left to fail when nothing listens there.
+void signInReader(const std::string& serverURL) {
+  auto context = LXAppContext::sharedContext();
+  context->setEnv(std::make_shared<LXEnvProduction>(Value::Dictionary{}, serverURL));
+  auto session = context->apiSessionWithIdentifier(std::nullopt);
+  session->grantAuthorizationWithHVKRegisterResponse(
+      Value::dictionary({{"halvik_user_id", 1001}, {"access_token", "demo"}, {"refresh_token", "demo"}}));
+  session->setSessionObject(Value(int64_t(LXUserLoginMethodPassword)), LXUserLoginMethodSessionKey);
+  context->setApiSession(session);
+  settle();
+  if (const Ref<LXUser>& user = context->user()) user->setType(LXUser::kTypeAccount);
+}
+
+Ref<UIWindow> showScreen(ScreenDemo& demo, std::shared_ptr<void>& keepAlive, const std::shared_ptr<ScreenDemo>& owner) {
+  auto window = UIWindow::create();
+  window->setRootViewController(demo.screen);
+  window->makeKeyAndVisible();
+  settle();
+  // Past the list's pull delay; the clock's steps add up with rounding.
+  advanceScreen(demo, 1.1);
+  keepAlive = owner;
+  return window;
+}
+
 }  // namespace
+
+Ref<UIWindow> shellSettingsDemo(std::shared_ptr<void>& keepAlive) {
+  ZKKitInstall();
+  auto demo = std::make_shared<ScreenDemo>();
+  signInReader("http://127.0.0.1:1");
+  if (const Ref<LXUser>& user = LXAppContext::sharedContext()->user()) user->numberOfUnreadFeedback = 3;
+  auto screen = LXSettingsViewController::create();
+  demo->screen = screen;
+  Ref<UIWindow> window = showScreen(*demo, keepAlive, demo);
+  // Measured on a global queue; the figure shown is fixed.
+  DispatchQueue::global()->sync([] {});
+  settle();
+  screen->setUserDataSize(1'200'000);
+  window->layoutIfNeeded();
+  return window;
+}
+
+Ref<UIWindow> shellAboutDemo(std::shared_ptr<void>& keepAlive) {
+  ZKKitInstall();
+  auto demo = std::make_shared<ScreenDemo>();
+  signInReader("http://127.0.0.1:1");
+  demo->screen = LXAboutViewController::create();
+  return showScreen(*demo, keepAlive, demo);
+}
+
+Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive) {
+  ZKKitInstall();
+  auto demo = std::make_shared<ScreenDemo>();
+  std::string error;
+  demo->server = PublisherServer::start(PublisherServerOptions{}, &error);
+  if (!demo->server) return nullptr;
+  demo->server->addNotifications(1001, 2, true);
+  demo->server->addNotifications(1001, 1, false);
+  // The server's own sign-in, so that its token holds.
+  auto context = LXAppContext::sharedContext();
+  context->setEnv(std::make_shared<LXEnvProduction>(Value::Dictionary{}, demo->server->baseURL()));
+  bool done = false;
+  LXUser::loginWithContext(context, "reader", "fixture-pass-1", [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
+  pumpMainUntil([&] { return done; });
+  pumpMainUntil([&] { return !context->user() || context->user()->refreshesInFlight() == 0; });
+  auto screen = LXNotificationListViewController::create();
+  demo->screen = screen;
+  Ref<UIWindow> window = showScreen(*demo, keepAlive, demo);
+  // A list this short reaches its end at once: the bottom spinner asks for
+  // more, learns that all is held and goes.
+  auto settled = [&] {
+    UIInfiniteScrollingView* bottom = infiniteScrollingView(*screen->tableView());
+    return screen->data().size() == 3 && !lx_isRefreshing(*screen->tableView()) &&
+           (!bottom || bottom->state() != UIInfiniteScrollingStateLoading);
+  };
+  for (int round = 0; round < 3; ++round) {
+    window->layoutIfNeeded();
+    pumpMainUntil(settled);
+    advanceScreen(*demo, 1.0);
+  }
+  // At rest at the top, as the user sees it once the list has settled.
+  UITableView& table = *screen->tableView();
+  for (int round = 0; round < 2; ++round) {
+    table.setContentOffset(table.minimumContentOffset());
+    window->layoutIfNeeded();
+    pumpMainUntil(settled);
+    advanceScreen(*demo, 1.0);
+  }
+  window->layoutIfNeeded();
+  return window;
+}
 
 Ref<UIWindow> shellRootDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window;
