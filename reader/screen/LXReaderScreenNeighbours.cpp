@@ -9,6 +9,7 @@
 #include "platform/dispatch/MainThread.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIViewController.h"
+#include "reader/screen/LXReaderScreenSelectionNeighbours.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ void reset() {
   registry().loadingView = nullptr;
   registry().placeholderPages.clear();
   registry().tableOfContents = nullptr;
+  resetSelectionAids();
 }
 
 void registerTableOfContentsClass(TableOfContentsFactory factory) {
