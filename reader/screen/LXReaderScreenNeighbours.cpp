@@ -16,6 +16,8 @@ struct Registry {
   std::mutex mutex;
   LXReaderScreenNeighbours::ControlCenterFactory controlCenter;
   LXReaderScreenNeighbours::LoadingViewFactory loadingView;
+  LXReaderScreenNeighbours::SettingsViewFactory settingsView;
+  LXReaderScreenNeighbours::SettingsViewHeight settingsViewHeight;
   std::map<LXReaderPlaceholderPageKind, LXReaderPlaceholderPageClass> placeholderPages;
   LXReaderScreenNeighbours::TableOfContentsFactory tableOfContents;
 };
@@ -70,6 +72,31 @@ void registerProgressivelyLoadingViewClass(LoadingViewFactory factory) {
   registry().loadingView = std::move(factory);
 }
 
+void registerSettingsViewClass(SettingsViewFactory factory, SettingsViewHeight preferredHeight) {
+  std::lock_guard lock(registry().mutex);
+  registry().settingsView = std::move(factory);
+  registry().settingsViewHeight = std::move(preferredHeight);
+}
+
+Ref<LXReaderSettingsViewInterface> makeSettingsView(CGRect frame) {
+  SettingsViewFactory factory;
+  {
+    std::lock_guard lock(registry().mutex);
+    factory = registry().settingsView;
+  }
+  if (factory) return factory(frame);
+  return std::make_shared<LXReaderStandInSettingsView>(frame);
+}
+
+double settingsViewPreferredHeight(bool allowsStyleSelection) {
+  SettingsViewHeight height;
+  {
+    std::lock_guard lock(registry().mutex);
+    height = registry().settingsViewHeight;
+  }
+  return height ? height(allowsStyleSelection) : LXReaderStandInSettingsView::preferredHeight(allowsStyleSelection);
+}
+
 void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass) {
   std::lock_guard lock(registry().mutex);
   registry().placeholderPages[kind] = std::move(pageClass);
@@ -79,6 +106,8 @@ void reset() {
   std::lock_guard lock(registry().mutex);
   registry().controlCenter = nullptr;
   registry().loadingView = nullptr;
+  registry().settingsView = nullptr;
+  registry().settingsViewHeight = nullptr;
   registry().placeholderPages.clear();
   registry().tableOfContents = nullptr;
 }
@@ -183,6 +212,11 @@ void LXReaderStandInControlCenter::update() {
   setNeedsLayout();
 }
 
+UIView* LXReaderStandInControlCenter::hitTest(CGPoint point, UIEvent* event) {
+  UIView* hit = UIView::hitTest(point, event);
+  return hit == this || hit == label_.get() ? nullptr : hit;
+}
+
 void LXReaderStandInControlCenter::layoutSubviews() {
   const CGRect b = bounds();
   label_->setFrame(CGRect{{16, b.size.height - 80}, {std::max(0.0, b.size.width - 32), 60}});
@@ -248,6 +282,49 @@ void LXReaderStandInLoadingView::update() {
 }
 
 void LXReaderStandInLoadingView::layoutSubviews() { label_->setFrame(CGRectInset(bounds(), 24, 24)); }
+
+// --- Settings panel stand-in.
+
+LXReaderStandInSettingsView::LXReaderStandInSettingsView(CGRect frame)
+    : LXReaderSettingsViewInterface(frame), label_(makeStandInLabel()) {
+  // The label learns its text before it has a superview: nothing owns this view yet.
+  update();
+  addSubview(label_);
+}
+
+void LXReaderStandInSettingsView::setStyle(uint64_t style) {
+  style_ = style;
+  update();
+}
+
+void LXReaderStandInSettingsView::setFontSize(uint64_t fontSize) {
+  fontSize_ = fontSize;
+  update();
+}
+
+void LXReaderStandInSettingsView::setBrightness(float brightness) {
+  brightness_ = brightness;
+  update();
+}
+
+void LXReaderStandInSettingsView::setAllowsStyleSelection(bool allows) {
+  allowsStyleSelection_ = allows;
+  update();
+}
+
+std::string LXReaderStandInSettingsView::text() const {
+  return std::string(style_ == 1 ? "Dark" : "Light") + ", size " + std::to_string(fontSize_) + ", brightness " +
+         percent(brightness_);
+}
+
+void LXReaderStandInSettingsView::update() {
+  setBackgroundColor(backgroundForStyle(style_));
+  label_->setTextColor(foregroundForStyle(style_));
+  label_->setText(text());
+  setNeedsLayout();
+}
+
+void LXReaderStandInSettingsView::layoutSubviews() { label_->setFrame(CGRectInset(bounds(), 16, 16)); }
 
 // --- Placeholder page stand-in.
 
