@@ -105,6 +105,24 @@ TEST(ReadCommand, TheKnobDroppedHalfwayMovesTheReaderToThePageThere) {
   EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
 }
 
+TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeThemeAndSize) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    TempDir dir;
+    std::ofstream(dir.file("script")) << "goto 1 1\nsettings\nshot panel\nsettings dark\nshot dark\n"
+                                         "settings large\nshot large\n";
+    const ReadRun run = readSample(dir, std::string("--device ") + profile + " --script " + dir.file("script"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    expectPictureMatchesGolden(dir.file("shots/panel.png"), std::string("read/settings-") + profile + ".png");
+    // The tablet's page holds a picture, which the dark theme does not draw yet.
+    if (std::string(profile) == "iphone-4.7")
+      expectPictureMatchesGolden(dir.file("shots/dark.png"), "read/settings-dark-iphone-4.7.png");
+    // The larger type keeps the reader on the page's first line.
+    EXPECT_NE(run.out.find("large chapter 1 page 1 location {\"chapterIndex\":1,\"blockID\":110,"), std::string::npos)
+        << run.out;
+  }
+}
+
 TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   struct Case {
     const char* what;
@@ -118,6 +136,7 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
       {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
       {"a middle tap with a place", "center 10 10\n", "line 1: center"},
       {"a knob past the end", "knob 1.5\n", "line 1: knob P (0 to 1)"},
+      {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},
   };
   for (const Case& c : cases) {
     TempDir dir;

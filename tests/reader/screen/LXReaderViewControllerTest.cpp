@@ -1131,6 +1131,39 @@ TEST_F(ReaderSettingsPanelTest, ADarkThemeChosenOnThePanelRedrawsTheVisiblePages
   EXPECT_EQ(panel()->enablings.size(), 2u);
 }
 
+// The mean brightness (0-255) of the drawn pixels of a page's picture.
+double meanBrightness(LXReaderContentPageView& page) {
+  Ref<CGImage> image = page.renderingLayer().backingLayer()->contents();
+  if (!image) return -1;
+  double sum = 0;
+  size_t count = 0;
+  for (uint32_t pixel : image->pixels()) {
+    const uint32_t alpha = pixel >> 24;
+    if (alpha < 255) continue;
+    sum += (((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3.0;
+    ++count;
+  }
+  return count ? sum / count : -1;
+}
+
+TEST_F(ReaderSettingsPanelTest, ADarkThemeRedrawsThePagesTextInTheDarkThemesColours) {
+  open();
+  go(1, 1);
+  LXReaderContentPageView* page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  const double light = meanBrightness(*page);
+  controller->setShowsSettingsView(true, false);
+  ASSERT_TRUE(panel());
+  panel()->setStyle(1);
+  controller->settingsViewDidChangeStyle(*panel());
+  page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  const double dark = meanBrightness(*page);
+  // The glyphs go from dark on light (about 78) to light on dark (about 156).
+  EXPECT_LT(light, 110);
+  EXPECT_GT(dark, 125);
+}
+
 TEST_F(ReaderSettingsPanelTest, AFontSizeChosenOnThePanelKeepsTheButtonsOffUntilTheRelayoutAndKeepsTheFirstLine) {
   open();
   go(1, 2);
