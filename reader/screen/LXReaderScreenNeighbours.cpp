@@ -7,6 +7,7 @@
 #include "foundation/ZKFatal.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -233,6 +234,7 @@ LXReaderStandInLoadingView::LXReaderStandInLoadingView(CGRect frame)
 
 LXReaderStandInLoadingView::~LXReaderStandInLoadingView() {
   if (progress_) progress_->removeObserver(this, "fractionCompleted");
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
 void LXReaderStandInLoadingView::setStyle(uint64_t style) {
@@ -243,8 +245,30 @@ void LXReaderStandInLoadingView::setStyle(uint64_t style) {
 void LXReaderStandInLoadingView::setProgress(const Ref<NSProgress>& progress) {
   if (progress_ == progress) return;
   if (progress_) progress_->removeObserver(this, "fractionCompleted");
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
   progress_ = progress;
-  if (progress_) progress_->addObserver(this, "fractionCompleted", 0, nullptr);
+  finishReported_ = false;
+  if (progress_) {
+    progress_->addObserver(this, "fractionCompleted", 0, nullptr);
+    // The app says when the download behind the progress ends, either way.
+    Weak<LXReaderStandInLoadingView> weak = weakSelfAs<LXReaderStandInLoadingView>();
+    auto report = [weak](bool finished) {
+      return [weak, finished](const Ref<NSNotification>&) {
+        Ref<LXReaderStandInLoadingView> self = weak.lock();
+        Ref<LXReaderProgressivelyLoadingViewDelegate> delegate = self ? self->delegate() : nullptr;
+        if (!delegate) return;
+        if (!finished) {
+          delegate->readerProgressivelyLoadingViewDidFail(*self);
+        } else if (!self->finishReported_) {
+          self->finishReported_ = true;
+          delegate->readerProgressivelyLoadingViewDidFinish(*self);
+        }
+      };
+    };
+    NSNotificationCenter& center = *NSNotificationCenter::defaultCenter();
+    center.addObserver(this, report(true), LXReaderLoadingProgressDidFinishNotification, progress_.get());
+    center.addObserver(this, report(false), LXReaderLoadingProgressDidFailNotification, progress_.get());
+  }
   update();
 }
 
@@ -267,8 +291,10 @@ void LXReaderStandInLoadingView::observeValueForKeyPath(const std::string&, NSOb
     if (!self) return;
     self->update();
     Ref<LXReaderProgressivelyLoadingViewDelegate> delegate = self->delegate();
-    if (delegate && self->progress_ && self->progress_->isFinished())
+    if (delegate && self->progress_ && self->progress_->isFinished() && !self->finishReported_) {
+      self->finishReported_ = true;
       delegate->readerProgressivelyLoadingViewDidFinish(*self);
+    }
   };
   if (isMainThread()) changed();
   else DispatchQueue::main()->async(changed);

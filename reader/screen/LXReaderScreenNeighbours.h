@@ -302,6 +302,8 @@ class LXReaderStandInLoadingView : public LXReaderProgressivelyLoadingViewInterf
   Ref<NSProgress> progress_;
   uint64_t style_ = 0;
   bool buildingCache_ = false;
+  // The end of a progress is told once, whether heard by observation or notification.
+  bool finishReported_ = false;
 };
 
 class LXReaderStandInSettingsView : public LXReaderSettingsViewInterface {

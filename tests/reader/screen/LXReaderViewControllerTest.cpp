@@ -23,6 +23,7 @@
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
+#include "reader/core/requests/LXReaderRequestCoordinator.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "tests/reader/core/ChapterFixtures.h"
 
@@ -1403,6 +1404,108 @@ TEST_F(ReaderTapsTest, TheSideStripsRunBetweenTheContentStylesInsets) {
   EXPECT_GT(insets.top, 0);
   EXPECT_EQ(insets.left, 124);
   EXPECT_EQ(insets.right, 124);
+}
+
+// --- Loading and the updates alert
+
+TEST_F(ReaderViewControllerTest, AppearingStartsAnUpdateCheckOnlyWhenTheAppSaysNoDownloadIsRunning) {
+  struct Case {
+    const char* what;
+    std::optional<Ref<NSProgress>> pending;
+    bool checks;
+  } cases[] = {
+      {"an app that does not say", std::nullopt, false},
+      {"no download running", Ref<NSProgress>(), true},
+      {"a download running", NSProgress::discreteProgressWithTotalUnitCount(10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Page counts ready: only a download could keep the pages away.
+    context = LXReaderContext::contextWithPublication(publication);
+    std::atomic<bool> counted{false};
+    context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return counted.load(); }, 120));
+    controller = std::make_shared<CountingController>();
+    controller->setDelegate(delegate);
+    delegate->pending = c.pending;
+    show();
+    run(0.5);
+    EXPECT_EQ(context->requestCoordinator()->requestOfClass<LXReaderPublicationCheckingForUpdatesRequest>() != nullptr,
+              c.checks);
+    EXPECT_EQ(controller->loadingView() != nullptr, c.pending && *c.pending);
+    drainRendering();
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(ReaderViewControllerTest, AFailedDownloadIsRetriedFromTheLoadingViewAndItsFinishEndsTheLoading) {
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->pending = download;
+  show();
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(LXReaderLoadingProgressDidFailNotification,
+                                                                         download.get());
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView()) << "a failure leaves the loading view up";
+  // The app starts nothing: the loading view keeps the failed progress.
+  controller->readerProgressivelyLoadingViewDidClickReattemptButton(*controller->loadingView());
+  EXPECT_EQ(controller->loadingView()->progress(), download);
+  Ref<NSProgress> again = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->startedDownload = again;
+  controller->readerProgressivelyLoadingViewDidClickReattemptButton(*controller->loadingView());
+  EXPECT_EQ(controller->loadingView()->progress(), again);
+  EXPECT_EQ(delegate->downloadReasons,
+            (std::vector<uint64_t>{LXReaderDownloadReasonReattempt, LXReaderDownloadReasonReattempt}));
+  // The old download's news no longer counts; the new one's ends the loading.
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(LXReaderLoadingProgressDidFinishNotification,
+                                                                         download.get());
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  delegate->pending = again;
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(LXReaderLoadingProgressDidFinishNotification,
+                                                                         again.get());
+  delegate->pending = Ref<NSProgress>();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(controller->loadingView());
+  EXPECT_EQ(delegate->didFinishLoading, 1);
+}
+
+TEST_F(ReaderViewControllerTest, AWildTapOnTheLoadingViewShowsTheControlCenterWithItsToolbarOffUntilLoadingEnds) {
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->pending = download;
+  show();
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  controller->readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(*controller->loadingView(), {187, 333});
+  run(0.35);
+  EXPECT_TRUE(controller->showsControlCenter());
+  EXPECT_FALSE(controller->readerControlCenter()->isToolbarEnabled());
+  controller->readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(*controller->loadingView(), {187, 333});
+  EXPECT_FALSE(controller->showsControlCenter());
+  delegate->pending = Ref<NSProgress>();
+  download->setCompletedUnitCount(10);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(controller->readerControlCenter()->isToolbarEnabled());
+}
+
+TEST_F(ReaderViewControllerTest, TheUpdatesAlertStepsAsideForTheControlCenterAndComesBackWhenItGoes) {
+  open();
+  auto request = std::make_shared<LXReaderPublicationCheckingForUpdatesRequest>(context);
+  controller->readerRequestDidCheckForUpdates(*request, true);
+  run(0.5);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_TRUE(controller->updatesAlertController()->isVisible());
+  // It fades out over half a second.
+  controller->setShowsControlCenter(true, true);
+  run(0.7);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_FALSE(controller->updatesAlertController()->isVisible());
+  controller->setShowsControlCenter(false, true);
+  run(0.7);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_TRUE(controller->updatesAlertController()->isVisible());
 }
 
 }  // namespace
