@@ -1508,4 +1508,62 @@ TEST_F(ReaderViewControllerTest, TheUpdatesAlertStepsAsideForTheControlCenterAnd
   EXPECT_TRUE(controller->updatesAlertController()->isVisible());
 }
 
+// --- The control center's buttons
+
+struct ButtonDelegate : FakeDelegate {
+  std::vector<std::string> calls;
+  CGPoint recommendPoint{};
+  void readerViewControllerDidClickInformationButton(LXReaderViewController&) override { calls.push_back("information"); }
+  void readerViewControllerDidClickCommentsButton(LXReaderViewController&) override { calls.push_back("comments"); }
+  void readerViewControllerDidClickNotesButton(LXReaderViewController&) override { calls.push_back("notes"); }
+  void readerViewControllerDidPurchasePurchasable(LXReaderViewController&,
+                                                  const Ref<LXReaderQorPurchasable>& purchasable) override {
+    calls.push_back(purchasable ? "purchase" : "purchase nothing");
+    purchased = purchasable;
+  }
+  void readerViewControllerDidClickRecommendButton(LXReaderViewController&, UIView&, CGPoint point) override {
+    calls.push_back("recommend");
+    recommendPoint = point;
+  }
+  Ref<LXReaderQorPurchasable> purchased;
+};
+
+TEST_F(ReaderViewControllerTest, TheControlCenterButtonsReachTheAppAndTheDismissButtonLeavesTheReader) {
+  auto buttons = std::make_shared<ButtonDelegate>();
+  controller->setDelegate(buttons);
+  // The reader presented over another screen, as the app shows it.
+  auto below = std::make_shared<UIViewController>();
+  window->setRootViewController(below);
+  controller->setContext(context);
+  below->presentViewController(controller, false);
+  ASSERT_TRUE(settle());
+  LXReaderControlCenterInterface& center = *controller->readerControlCenter();
+  controller->controlCenterDidClickInformationButton(center);
+  controller->controlCenterDidClickCommentsButton(center);
+  controller->controlCenterDidClickNotesButton(center);
+  controller->controlCenterDidClickPurchaseButton(center);
+  EXPECT_EQ(buttons->calls, (std::vector<std::string>{"information", "comments", "notes", "purchase"}));
+  EXPECT_EQ(buttons->purchased, std::static_pointer_cast<LXReaderQorPurchasable>(publication));
+
+  // The recommend button says where in it the finger was.
+  Ref<UIView> button = UIView::create(CGRectMake(300, 20, 44, 44));
+  controller->view()->addSubview(button);
+  UITouchDriver touches(window, clock.clock());
+  touches.down({{310, 50}});
+  UIEvent event(touches.touches(), 0);
+  controller->controlCenterDidClickRecommendButton(center, *button, &event);
+  touches.lift();
+  ASSERT_EQ(buttons->calls.back(), "recommend");
+  EXPECT_EQ(buttons->recommendPoint, (CGPoint{10, 30}));
+  // Without a touch on the button there is no point to give.
+  UIEvent elsewhere;
+  controller->controlCenterDidClickRecommendButton(center, *button, &elsewhere);
+  EXPECT_EQ(buttons->calls.size(), 5u);
+  button->removeFromSuperview();
+
+  controller->controlCenterDidClickDismissButton(center);
+  run(1);
+  EXPECT_FALSE(below->presentedViewController());
+}
+
 }  // namespace
