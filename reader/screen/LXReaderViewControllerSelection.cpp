@@ -363,7 +363,7 @@ void LXReaderViewController::selectionMenuDidSelectItemWithType(uint64_t type) {
   const LXReaderExternalLocation location{chapter, context_->blockIDForParagraphAtIndex(low.paragraphIndex, chapter),
                                           low.relativeCharacterIndex,
                                           context_->blockIDForParagraphAtIndex(endParagraph, chapter), endCharacter};
-  if (didSelectMenuItemAtExternalLocation(type, location, menu->sourceRect())) resetCurrentSelectionAnimated(true);
+  if (didSelectMenuItemAtExternalLocation(type, location, menu->sourceRect())) resetCurrentSelection(true);
 }
 
 bool LXReaderViewController::didSelectMenuItemAtExternalLocation(uint64_t type, const LXReaderExternalLocation& l,
@@ -398,12 +398,12 @@ void LXReaderViewController::selectionMenuDidSelectAuxiliaryItem(const LXReaderS
     default:
       ZKFatal("Unrecognized auxiliary item %lu.", static_cast<unsigned long>(item.itemType));
   }
-  resetCurrentSelectionAnimated(true);
+  resetCurrentSelection(true);
 }
 
 // --- Closing
 
-bool LXReaderViewController::resetCurrentSelectionAnimated(bool animated) {
+bool LXReaderViewController::resetCurrentSelection(bool animated) {
   Ref<LXReaderSelectionMenuInterface> menu = LXReaderScreenNeighbours::selectionMenu();
   if (!currentTextSelection_) {
     if (!menu->isVisible()) return false;
@@ -417,22 +417,26 @@ bool LXReaderViewController::resetCurrentSelectionAnimated(bool animated) {
   return true;
 }
 
-bool LXReaderViewController::hideFootnotePopoverAnimated(bool animated) {
+bool LXReaderViewController::hideFootnotePopover(bool animated) {
   Ref<LXReaderFootnotePopoverInterface> popover = LXReaderScreenNeighbours::footnotePopover();
   if (!popover->isVisible()) return false;
   popover->dismissAnimated(animated);
   return true;
 }
 
-// The control center (and with it the settings panel) always goes; the
-// others as the event asks, in the order the tap rules fix.
+bool LXReaderViewController::isFootnotePopoverVisible() const {
+  return LXReaderScreenNeighbours::footnotePopover()->isVisible();
+}
+
+bool LXReaderViewController::isSelectionMenuVisible() const {
+  return LXReaderScreenNeighbours::selectionMenu()->isVisible();
+}
+
 void LXReaderViewController::closeTransientsForSelection(bool footnote, bool selection, bool highlight) {
-  setShowsControlCenter(false, true);
-  if (footnote) hideFootnotePopoverAnimated(true);
-  if (selection) resetCurrentSelectionAnimated(true);
-  if (highlight)
-    if (Ref<LXReaderViewControllerDataSource> source = dataSource())
-      source->readerViewControllerResetHighlightedAnnotation(*this, true);
+  hideControlCenterOrSettingsView(true);
+  if (footnote) hideFootnotePopover(true);
+  if (selection) resetCurrentSelection(true);
+  if (highlight) resetHighlightedAnnotation(true);
 }
 
 void LXReaderViewController::redisplayTextSelectionsOfVisiblePages() {

@@ -143,6 +143,24 @@ TEST(ReadCommand, OnATabletThreeWordsOfferDefineAndATappedImageOpensTheViewer) {
   EXPECT_NE(run.out.find("define the quay was\n"), std::string::npos) << run.out;
 }
 
+TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeThemeAndSize) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    TempDir dir;
+    std::ofstream(dir.file("script")) << "goto 1 1\nsettings\nshot panel\nsettings dark\nshot dark\n"
+                                         "settings large\nshot large\n";
+    const ReadRun run = readSample(dir, std::string("--device ") + profile + " --script " + dir.file("script"));
+    ASSERT_EQ(run.status, 0) << run.out;
+    expectPictureMatchesGolden(dir.file("shots/panel.png"), std::string("read/settings-") + profile + ".png");
+    // The tablet's page holds a picture, which the dark theme does not draw yet.
+    if (std::string(profile) == "iphone-4.7")
+      expectPictureMatchesGolden(dir.file("shots/dark.png"), "read/settings-dark-iphone-4.7.png");
+    // The larger type keeps the reader on the page's first line.
+    EXPECT_NE(run.out.find("large chapter 1 page 1 location {\"chapterIndex\":1,\"blockID\":110,"), std::string::npos)
+        << run.out;
+  }
+}
+
 TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   struct Case {
     const char* what;
@@ -163,6 +181,7 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
       {"an auxiliary item that is not there", "goto 1 1\nselect 80 200 265 200\nmenu aux 1\n",
        "line 3: no auxiliary item 1"},
       {"a footnote mark that is not there", "goto 1 1\nfootnote 3\n", "line 2: no footnote mark 3 on the page"},
+      {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -2,6 +2,7 @@
 // taps and drags (right-edge taps to the end, or a script), a picture per shot.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,16 +19,19 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITouchDriver.h"
-#include "platform/uikit/UIPasteboard.h"
 #include "reader/core/chapter/LXReaderQorImageKeyParser.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/navigation/LXReaderSelectionMenu.h"
 #include "reader/navigation/_LXReaderSelectionMenuContentView.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/controls/LXReaderButton.h"
 
 namespace fs = std::filesystem;
 
@@ -294,6 +298,23 @@ class ReaderSession {
       std::optional<CGPoint> mark = footnoteMark(static_cast<size_t>(n[0]));
       if (!mark) return failure = "no footnote mark " + words[0] + " on the page", false;
       driver_.tap(*mark);
+    } else if (verb == "settings") {
+      std::vector<std::string> titles;
+      for (const std::string& w : words) {
+        const char* title = settingsButtonTitle(w);
+        if (!title) return failure = "settings [light|dark|small|medium|large|xlarge]...", false;
+        titles.push_back(lx_readerLocalizedString(title));
+      }
+      if (!openSettings(failure)) return false;
+      for (const std::string& title : titles) {
+        // A new size lays the book out again behind the loading view, which closes the panel.
+        if (!controller_->showsSettingsView() && !openSettings(failure)) return false;
+        UIView* button = buttonTitled(controller_->readerSettingsView().get(), title);
+        if (!button) return failure = "no \"" + title + "\" button on the settings panel", false;
+        const CGRect frame = button->convertRectToView(button->bounds(), nullptr);
+        driver_.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+        if (!settle()) return failure = "the reader did not get ready", false;
+      }
     } else if (verb == "wait") {
       if (!numbers(1, 1) || n[0] < 0 || n[0] > 3600) return failure = "wait S (0 to 3600)", false;
       driver_.wait(n[0]);
@@ -384,6 +405,52 @@ class ReaderSession {
   }
 
   Ref<ScriptedReaderApp> app_ = std::make_shared<ScriptedReaderApp>();
+  // The title of the panel's button for a script's word, or nullptr.
+  static const char* settingsButtonTitle(const std::string& word) {
+    static const std::pair<const char*, const char*> kButtons[] = {
+        {"light", "Light"}, {"dark", "Dark"},   {"small", "Small"},
+        {"medium", "Medium"}, {"large", "Large"}, {"xlarge", "Extra Large"}};
+    for (const auto& [name, title] : kButtons)
+      if (word == name) return title;
+    return nullptr;
+  }
+
+  // The first button under `view` whose title is `title` (the size buttons
+  // carry a note after it), or nullptr.
+  static UIView* buttonTitled(UIView* view, const std::string& title) {
+    if (!view) return nullptr;
+    std::string text;
+    if (auto* button = dynamic_cast<UIButton*>(view)) {
+      text = button->currentTitle();
+      if (text.empty())
+        if (Ref<NSAttributedString> attributed = button->currentAttributedTitle()) text = attributed->string();
+    } else if (auto* button = dynamic_cast<LXReaderButton*>(view)) {
+      if (Ref<NSAttributedString> attributed = button->currentAttributedTitle()) text = attributed->string();
+    }
+    if (text == title ||
+        (text.size() > title.size() && text.starts_with(title) && std::isspace(static_cast<unsigned char>(text[title.size()]))))
+      return view;
+    for (const Ref<UIView>& subview : view->subviews())
+      if (UIView* found = buttonTitled(subview.get(), title)) return found;
+    return nullptr;
+  }
+
+  // The control center (the middle of a page may hold an image, whose tap is
+  // its own), then a tap on its settings button.
+  bool openSettings(std::string& failure) {
+    if (controller_->showsSettingsView()) return true;
+    if (!controller_->showsControlCenter()) {
+      controller_->setShowsControlCenter(true, true);
+      if (!settle()) return failure = "the reader did not get ready", false;
+    }
+    const Ref<LXReaderControlCenterInterface>& center = controller_->readerControlCenter();
+    const CGRect button = center->convertRectToView(center->settingsButtonFrame(), nullptr);
+    driver_.tap({CGRectGetMidX(button), CGRectGetMidY(button)});
+    if (!settle()) return failure = "the reader did not get ready", false;
+    if (!controller_->showsSettingsView()) return failure = "the settings panel did not open", false;
+    return true;
+  }
+
   Ref<LXReaderContext> context_;
   std::string shots_;
   ScopedManualClock clock_;
@@ -400,8 +467,8 @@ const QorCommand& command() {
       "BOOK_DIR --shots DIR [--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] "
       "[--script FILE]",
       "Open a works directory in the reader screen (caches under APP_HOME); turn pages by right-edge taps to the "
-      "end, or run the script (tap, center, drag, press, select, lift, menu, footnote, wait, goto, size, theme, shot), "
-      "writing DIR/NAME.png per shot",
+      "end, or run the script (tap, center, knob, settings, drag, press, select, lift, menu, footnote, wait, goto, "
+      "size, theme, shot), writing DIR/NAME.png per shot",
       run, "--shots --device --size --theme --script"};
   return c;
 }

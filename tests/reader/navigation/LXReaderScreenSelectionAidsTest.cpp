@@ -24,6 +24,13 @@
 
 namespace {
 
+// The screen's closers, open to the test.
+class ClosingController : public LXReaderViewController {
+ public:
+  using LXReaderViewController::hideFootnotePopover;
+  using LXReaderViewController::resetCurrentSelection;
+};
+
 struct Terms : LXReaderViewControllerDelegate {
   std::vector<std::string> terms;
   std::vector<LXReaderExternalLocation> underlined;
@@ -109,7 +116,7 @@ class ReaderScreenSelectionAidsTest : public ::testing::Test {
   NavigationBook book;
   Ref<LXReaderContext> context;
   Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
-  Ref<LXReaderViewController> controller = LXReaderViewController::create();
+  Ref<ClosingController> controller = std::make_shared<ClosingController>();
   Ref<Terms> delegate = std::make_shared<Terms>();
   LXReaderContentPageView* page = nullptr;
 };
@@ -186,7 +193,7 @@ TEST_F(ReaderScreenSelectionAidsTest, AFootnoteTapShowsTheRealPopoverWithTheScre
   EXPECT_EQ(popover->footnoteID(), 7u);
   EXPECT_EQ(popover->chapterIndex(), 0u);
   EXPECT_EQ(popover->sourceRect(), (CGRect{{100, 200}, {10, 10}}));
-  EXPECT_TRUE(controller->hideFootnotePopoverAnimated(true));
+  EXPECT_TRUE(controller->hideFootnotePopover(true));
   run(0.5);
   EXPECT_FALSE(popover->isVisible());
 }

@@ -18,6 +18,13 @@
 
 namespace {
 
+// The screen's closers, open to the test.
+class ClosingController : public LXReaderViewController {
+ public:
+  using LXReaderViewController::hideFootnotePopover;
+  using LXReaderViewController::resetCurrentSelection;
+};
+
 constexpr uint64_t kHarbour = 0;
 constexpr uint64_t kLinks = 1;
 constexpr const char* kLinksParagraph =
@@ -198,7 +205,7 @@ class ReaderSelectionTest : public ::testing::Test {
 
   ScopedManualClock clock;
   Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
-  Ref<LXReaderViewController> controller = LXReaderViewController::create();
+  Ref<ClosingController> controller = std::make_shared<ClosingController>();
   Ref<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   Ref<UnderlineSource> dataSource = std::make_shared<UnderlineSource>();
   static inline std::unique_ptr<TempDir> packages_;
@@ -291,7 +298,7 @@ TEST_F(ReaderSelectionTest, ASelectionExactlyOnAnUnderlineOffersCancelUnderline)
   for (const Case& c : cases) {
     dataSource->underlines = {LXReaderExternalLocation{kHarbour, block, c.from, block, c.to}};
     controller->reloadUnderlines();
-    controller->resetCurrentSelectionAnimated(false);
+    controller->resetCurrentSelection(false);
     const CGPoint word = pointOfCharacters(view, p, 5, 6);
     select(view, word, word);
     ASSERT_TRUE(menu().isVisible()) << c.what;
