@@ -303,7 +303,11 @@ std::optional<LXReaderScreenMenuAuxiliaryItems> LXReaderViewController::selectio
   const uint64_t a = low.relativeCharacterIndex, b = high.relativeCharacterIndex;
   LXReaderScreenMenuAuxiliaryItems items;
   std::optional<std::u16string> term;
-  for (uint64_t p = low.paragraphIndex; p <= high.paragraphIndex; ++p) {
+  // A stored end may name no paragraph of the chapter (all ones): walk only those there are.
+  uint64_t paragraphs = context_->numberOfParagraphsInChapter(chapterIndex);
+  if (paragraphs == LXReaderQorNotFound) paragraphs = 0;
+  const uint64_t last = std::min(high.paragraphIndex, paragraphs == 0 ? 0 : paragraphs - 1);
+  for (uint64_t p = low.paragraphIndex; paragraphs > 0 && p <= last; ++p) {
     const NSRange range = context_->rangeOfCharactersForParagraphAtIndex(p, chapterIndex);
     if (range.location == NSNotFound || range.length == 0) continue;
     std::optional<std::string> characters = context_->charactersWithRange(range, chapterIndex);

@@ -243,6 +243,26 @@ TEST_F(ReaderSelectionTest, AHeldPressSelectsAWordUnderTheLoupeAndLiftingShowsTh
   EXPECT_EQ(*menu().auxiliaryItems(), (LXReaderScreenMenuAuxiliaryItems{{2, "boats"}}));
 }
 
+TEST_F(ReaderSelectionTest, ASideTapWithTheMenuUpClosesItWithoutTurningThePage) {
+  const uint64_t p = paragraphStartingWith(kHarbour, "The boats came in before dawn");
+  LXReaderContentPageView& view = showParagraph(kHarbour, p);
+  const CGPoint word = pointOfCharacters(view, p, 5, 6);
+  select(view, word, word);
+  ASSERT_TRUE(menu().isVisible());
+  const std::optional<NSIndexPath> page = controller->indexPathForCurrentPage();
+  UITouchDriver driver(window, clock.clock());
+  const CGRect bounds = window->bounds();
+  driver.tap({bounds.size.width - 12, bounds.size.height / 2});
+  settle();
+  EXPECT_EQ(controller->indexPathForCurrentPage(), page);
+  EXPECT_FALSE(menu().isVisible());
+  EXPECT_FALSE(controller->currentTextSelection());
+  // Nothing open now: the next side tap turns.
+  driver.tap({bounds.size.width - 12, bounds.size.height / 2});
+  settle();
+  EXPECT_NE(controller->indexPathForCurrentPage(), page);
+}
+
 TEST_F(ReaderSelectionTest, AuxiliaryItemsOfSelections) {
   const uint64_t boats = paragraphStartingWith(kHarbour, "The boats came in before dawn");
   const uint64_t ledger = paragraphStartingWith(kHarbour, "The harbour master kept a ledger");
@@ -273,6 +293,7 @@ TEST_F(ReaderSelectionTest, AuxiliaryItemsOfSelections) {
        LXReaderScreenMenuAuxiliaryItems{{1, "MAILTO:mate@pequod.example"}}},
       {"an empty selection offers nothing", kHarbour, {boats, 4}, {boats, 4}, std::nullopt},
       {"a start past the paragraph offers nothing", kHarbour, {boats, 5000}, {boats, 5003}, std::nullopt},
+      {"an end in no paragraph stops at the chapter's last", kHarbour, {boats, 0}, {~uint64_t{0}, 0}, std::nullopt},
   };
   for (const Case& c : cases) {
     Ref<VXPlaceholderTextSelection> storage = VXPlaceholderTextSelection::initWithStartLocation(c.start, c.end);
