@@ -356,7 +356,9 @@ void LXReaderViewController::selectionMenuDidSelectItemWithType(uint64_t type) {
   if (high.relativeCharacterIndex > 0) {
     endCharacter = high.relativeCharacterIndex - 1;
   } else if (high.paragraphIndex > low.paragraphIndex) {
-    for (uint64_t p = high.paragraphIndex; p-- > low.paragraphIndex;) {
+    uint64_t paragraphs = context_->numberOfParagraphsInChapter(chapter);
+    if (paragraphs == LXReaderQorNotFound) paragraphs = 0;
+    for (uint64_t p = std::min(high.paragraphIndex, paragraphs); p-- > low.paragraphIndex;) {
       const NSRange range = context_->rangeOfCharactersForParagraphAtIndex(p, chapter);
       if (range.location == NSNotFound || range.length == 0) continue;
       endParagraph = p;
