@@ -367,6 +367,9 @@ TEST_F(ReaderSelectionTest, MenuChoicesReachTheDelegateWithOrderedInclusiveLocat
   const uint64_t boatsBlock = context_->blockIDForParagraphAtIndex(boats, kHarbour);
   const uint64_t ledgerBlock = context_->blockIDForParagraphAtIndex(ledger, kHarbour);
   const uint64_t boatsLength = context_->rangeOfCharactersForParagraphAtIndex(boats, kHarbour).length;
+  const uint64_t noon = paragraphStartingWith(kHarbour, "By noon the quay was empty");
+  const uint64_t noonBlock = context_->blockIDForParagraphAtIndex(noon, kHarbour);
+  const uint64_t noonLength = context_->rangeOfCharactersForParagraphAtIndex(noon, kHarbour).length;
   struct Case {
     const char* what;
     uint64_t type;
@@ -379,6 +382,8 @@ TEST_F(ReaderSelectionTest, MenuChoicesReachTheDelegateWithOrderedInclusiveLocat
       {"an end at a paragraph's first character is the last one before it", 5, {boats, 4}, {ledger, 0},
        {kHarbour, boatsBlock, 4, boatsBlock, boatsLength - 1}},
       {"cancel underline", 1, {ledger, 0}, {ledger, 3}, {kHarbour, ledgerBlock, 0, ledgerBlock, 2}},
+      {"an end in no paragraph is the chapter's last character", 2, {boats, 4}, {~uint64_t{0}, 0},
+       {kHarbour, boatsBlock, 4, noonBlock, noonLength - 1}},
   };
   for (const Case& c : cases) {
     delegate->choices.clear();
