@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "NavigationFixtures.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -21,6 +19,7 @@
 #include "reader/navigation/LXReaderSelectionMenu.h"
 #include "reader/navigation/_LXReaderSelectionMenuContentView.h"
 #include "reader/screen/LXReaderViewController.h"
+#include "tests/reader/screen/ReaderScreenWaits.h"
 
 namespace {
 
@@ -58,12 +57,7 @@ class ReaderScreenSelectionAidsTest : public ::testing::Test {
     window->makeKeyAndVisible();
     controller->setContext(context);
     window->setRootViewController(controller);
-    ASSERT_TRUE(pumpMainUntil(
-        [&] {
-          clock.advance(0.05);
-          return !controller->loadingView() && controller->canSavePersistentExternalLocation();
-        },
-        120));
+    ASSERT_TRUE(waitUntilReaderIsReady(*controller, clock.clock()));
     run(0.5);
     page = dynamic_cast<LXReaderContentPageView*>(
         controller->readerView()->viewForPageAtIndexPath(indexPathForPage(0, 0)));
@@ -75,9 +69,7 @@ class ReaderScreenSelectionAidsTest : public ::testing::Test {
     LXReaderSelectionMenu::sharedMenu()->dismissAnimated(false);
     LXReaderFootnotePopover::sharedFootnotePopover()->dismissAnimated(false);
     run(0.5);
-    std::atomic<bool> drained{false};
-    LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-    pumpMainUntil([&] { return drained.load(); }, 60);
+    drainReaderRendering();
     window->setRootViewController(nullptr);
     controller.reset();
     LXReaderScreenNeighbours::reset();

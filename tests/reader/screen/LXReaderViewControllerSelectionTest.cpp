@@ -3,10 +3,10 @@
 // popover and loupe reading what the screen sets.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 
 #include "ReaderPageFixtures.h"
+#include "ReaderScreenWaits.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIPasteboard.h"
@@ -87,13 +87,6 @@ struct UnderlineSource : LXReaderViewControllerDataSource {
   }
 };
 
-void drainRendering() {
-  std::atomic<bool> drained{false};
-  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-  pumpMainUntil([&] { return drained.load(); }, 60);
-  pumpMainUntilIdle();
-}
-
 class ReaderSelectionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -118,17 +111,12 @@ class ReaderSelectionTest : public ::testing::Test {
     window->makeKeyAndVisible();
     controller->setContext(context_);
     window->setRootViewController(controller);
-    ASSERT_TRUE(pumpMainUntil(
-        [&] {
-          clock.advance(0.05);
-          return !controller->loadingView() && controller->canSavePersistentExternalLocation();
-        },
-        120));
+    ASSERT_TRUE(waitUntilReaderIsReady(*controller, clock.clock()));
     settle();
   }
 
   void TearDown() override {
-    drainRendering();
+    drainReaderRendering();
     window->setRootViewController(nullptr);
     controller.reset();
     pumpMainUntilIdle();
@@ -159,7 +147,7 @@ class ReaderSelectionTest : public ::testing::Test {
     auto* view = dynamic_cast<LXReaderContentPageView*>(
         controller->readerView()->viewForPageAtIndexPath(indexPathForPage(page, chapter)));
     EXPECT_TRUE(view && pumpMainUntil([&] { return view->page() != nullptr; }, 60));
-    drainRendering();
+    drainReaderRendering();
     return *view;
   }
 
@@ -194,6 +182,14 @@ class ReaderSelectionTest : public ::testing::Test {
     if (!m || m->numberOfRects() == 0) return {};
     const CGRect r = m->rectAtIndex(0);
     return {CGRectGetMidX(r), CGRectGetMidY(r)};
+  }
+
+  // "boats", characters 4 to 9 of the paragraph, pressed and lifted; its page.
+  LXReaderContentPageView& selectBoats(uint64_t paragraph) {
+    LXReaderContentPageView& view = showParagraph(kHarbour, paragraph);
+    const CGPoint word = pointOfCharacters(view, paragraph, 5, 6);
+    select(view, word, word);
+    return view;
   }
 
   // A press on the first point dragged to the second, as the page view reports them.
@@ -245,9 +241,7 @@ TEST_F(ReaderSelectionTest, AHeldPressSelectsAWordUnderTheLoupeAndLiftingShowsTh
 
 TEST_F(ReaderSelectionTest, ASideTapWithTheMenuUpClosesItWithoutTurningThePage) {
   const uint64_t p = paragraphStartingWith(kHarbour, "The boats came in before dawn");
-  LXReaderContentPageView& view = showParagraph(kHarbour, p);
-  const CGPoint word = pointOfCharacters(view, p, 5, 6);
-  select(view, word, word);
+  LXReaderContentPageView& view = selectBoats(p);
   ASSERT_TRUE(menu().isVisible());
   const std::optional<NSIndexPath> page = controller->indexPathForCurrentPage();
   UITouchDriver driver(window, clock.clock());
@@ -333,7 +327,7 @@ TEST_F(ReaderSelectionTest, TappingAnUnderlineSelectsItAndASecondTapOnlyClosesTh
   const uint64_t block = context_->blockIDForParagraphAtIndex(p, kHarbour);
   dataSource->underlines = {LXReaderExternalLocation{kHarbour, block, 4, block, 13}};
   controller->reloadUnderlines();
-  drainRendering();
+  drainReaderRendering();
   const CGPoint inside = view.convertPointToView(view.convertPointFromPage(pointOfCharacters(view, p, 6, 7)), nullptr);
   UITouchDriver driver(window, clock.clock());
   driver.tap(inside);
@@ -475,9 +469,7 @@ TEST_F(ReaderSelectionTest, TappingALinkSelectsExactlyItAndASecondTapClears) {
 
 TEST_F(ReaderSelectionTest, AGrabbedEndHandleKeepsTheEndUnderItsAnchor) {
   const uint64_t p = paragraphStartingWith(kHarbour, "The boats came in before dawn");
-  LXReaderContentPageView& view = showParagraph(kHarbour, p);
-  const CGPoint word = pointOfCharacters(view, p, 5, 6);
-  select(view, word, word);
+  LXReaderContentPageView& view = selectBoats(p);
   ASSERT_TRUE(controller->currentTextSelection());
   Ref<VXTextSelectionMnemonicInfo> m = context_->textSelectionMnemonic(1, controller->currentTextSelection(), view.page());
   ASSERT_TRUE(m && m->numberOfRects() == 1 && m->includesEndRect());

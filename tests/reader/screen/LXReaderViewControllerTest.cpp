@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "ReaderPageFixtures.h"
+#include "ReaderScreenWaits.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -53,13 +54,7 @@ class SerialPlaceholderChapter : public NSObject, public LXReaderQorChapter {
   uint64_t status_;
 };
 
-// Lets every render job end; the page views they hold go back to main.
-void drainRendering() {
-  std::atomic<bool> drained{false};
-  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-  pumpMainUntil([&] { return drained.load(); }, 60);
-  pumpMainUntilIdle();
-}
+void drainRendering() { drainReaderRendering(); }
 
 Ref<LXChapter> contentChapter(const std::string& package) {
   static TempDir caches;
