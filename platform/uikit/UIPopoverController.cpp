@@ -50,6 +50,25 @@ UIPopoverPlacement UIPopoverPlacementForTarget(CGRect target, CGRect bounds, CGS
   return {direction, CGRectMake(x, y, size.width, size.height)};
 }
 
+namespace {
+
+// The window around a popover: a tap ends it.
+class PopoverOutsideView : public UIView {
+ public:
+  using UIView::UIView;
+  std::function<void()> onTap;
+  void touchesEnded(const std::vector<Ref<UITouch>>&, UIEvent*) override {
+    if (onTap) onTap();
+  }
+};
+
+}  // namespace
+
+void UIPopoverController::setBackgroundColor(Ref<UIColor> color) {
+  backgroundColor_ = color ? std::move(color) : UIColor::whiteColor();
+  if (outline_) outline_->setFillColor(backgroundColor_->CGColor());
+}
+
 Ref<UIPopoverController> UIPopoverController::createWithContentViewController(const Ref<UIViewController>& content) {
   auto popover = std::make_shared<UIPopoverController>();
   popover->content_ = content;
@@ -117,7 +136,8 @@ void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>&
   }
   path.closeSubpath();
   outline->setPath(path);
-  outline->setFillColor(CGColor{1, 1, 1, 1});
+  outline->setFillColor(backgroundColor_->CGColor());
+  outline_ = outline;
   outline->setShadowOpacity(0.3);
   outline->setShadowRadius(8);
   outline->setShadowOffset({0, 2});
@@ -137,8 +157,21 @@ void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>&
   t.to = content;
   t.coming = {content};
   t.animated = animated;
-  t.prepare = [panel, contentView, window](UIViewControllerContextTransitioning& context) {
+  if (didDismiss_) {
+    auto outside = std::make_shared<PopoverOutsideView>(window->bounds());
+    Weak<UIPopoverController> weak = selfAs<UIPopoverController>();
+    outside->onTap = [weak] {
+      Ref<UIPopoverController> self = weak.lock();
+      if (!self || !self->visible_) return;
+      self->dismissPopoverAnimated(true);
+      if (self->didDismiss_) self->didDismiss_(*self);
+    };
+    outside_ = outside;
+  }
+  Ref<UIView> outside = outside_;
+  t.prepare = [panel, contentView, window, outside](UIViewControllerContextTransitioning& context) {
     panel->addSubview(contentView);
+    if (outside) window->addSubview(outside);
     window->addSubview(panel);
     context.setViews(nullptr, panel);
   };
@@ -155,6 +188,9 @@ void UIPopoverController::dismissPopoverAnimated(bool animated) {
   visible_ = false;
   Ref<UIView> panel = std::move(panel_);
   panel_ = nullptr;
+  outline_ = nullptr;
+  if (outside_) outside_->removeFromSuperview();
+  outside_ = nullptr;
   UIViewControllerTransition t;
   t.container = panel->superview();
   t.from = content_;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/uikit/CAShapeLayer.h"
+#include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIViewController.h"
 
 enum UIPopoverArrowDirection : uint64_t {
@@ -47,11 +50,23 @@ class UIPopoverController : public NSObject {
   UIPopoverArrowDirection popoverArrowDirection() const { return direction_; }
   // The panel (nullptr while hidden).
   const Ref<UIView>& popoverView() const { return panel_; }
+  // The panel's fill around its content and under its arrow; white by default.
+  const Ref<UIColor>& backgroundColor() const { return backgroundColor_; }
+  void setBackgroundColor(Ref<UIColor> color);
+  // With a handler, a tap outside the panel dismisses it (animated) and is
+  // reported; a dismissal in code is not. Without one, taps outside pass.
+  using DidDismissHandler = std::function<void(UIPopoverController& popover)>;
+  void setDidDismissHandler(DidDismissHandler handler) { didDismiss_ = std::move(handler); }
 
  private:
   Ref<UIViewController> content_;
   CGSize contentSize_ = CGSizeZero;
   Ref<UIView> panel_;
+  Ref<CAShapeLayer> outline_;
+  // Catches the taps outside the panel while a handler is set.
+  Ref<UIView> outside_;
+  Ref<UIColor> backgroundColor_ = UIColor::whiteColor();
+  DidDismissHandler didDismiss_;
   bool visible_ = false;
   UIPopoverArrowDirection direction_ = UIPopoverArrowDirectionUnknown;
 };

@@ -36,7 +36,7 @@ Ref<LXReaderSettingsView> LXReaderSettingsView::create(CGRect frame) {
 }
 
 LXReaderSettingsView::LXReaderSettingsView(CGRect frame)
-    : UIView(frame),
+    : LXReaderSettingsViewInterface(frame),
       shadowLayer_(std::make_shared<CALayer>()),
       brightnessSlider_(LXReaderBrightnessSlider::create()),
       lightStyleSelectorButton_(LXReaderStyleSelectorButton::create(CGRectZero, 0)),

@@ -8,25 +8,7 @@
 #include "platform/uikit/UILabel.h"
 #include "reader/pages/LXReaderSelectorButtons.h"
 #include "reader/pages/LXReaderSlider.h"
-
-class LXReaderSettingsView;
-
-// What the settings panel tells the reader screen; every method optional.
-// The programmatic setters send nothing.
-class LXReaderSettingsViewDelegate {
- public:
-  virtual ~LXReaderSettingsViewDelegate() = default;
-  virtual void settingsViewWillChangeStyle(LXReaderSettingsView& /*view*/) {}
-  virtual void settingsViewDidChangeStyle(LXReaderSettingsView& /*view*/) {}
-  virtual void settingsViewWillChangeFontSize(LXReaderSettingsView& /*view*/) {}
-  virtual void settingsViewDidChangeFontSize(LXReaderSettingsView& /*view*/) {}
-  virtual void settingsViewWillBeginDraggingBrightnessKnob(LXReaderSettingsView& /*view*/) {}
-  virtual void settingsViewDidEndDraggingBrightnessKnob(LXReaderSettingsView& /*view*/) {}
-  virtual void settingsViewDidDragBrightnessKnob(LXReaderSettingsView& /*view*/) {}
-  // A tap outside the panel: the point in the touched view's coordinates, and that view.
-  virtual void settingsViewDidRecognizeWildTapAtPoint(LXReaderSettingsView& /*view*/, CGPoint /*point*/,
-                                                      UIView* /*touchedView*/) {}
-};
+#include "reader/screen/LXReaderScreenNeighbours.h"
 
 // The reader's settings panel: the brightness slider between its suns, the
 // Light and Dark pills and the four content sizes. It applies nothing: each
@@ -34,7 +16,7 @@ class LXReaderSettingsViewDelegate {
 // did-message to its delegate. Its layout depends on its bounds alone. While it
 // has a superview, a transparent control below it catches taps outside it.
 // Main thread only.
-class LXReaderSettingsView : public UIView, public LXReaderSliderDelegate {
+class LXReaderSettingsView : public LXReaderSettingsViewInterface, public LXReaderSliderDelegate {
  public:
   // Layout of the panel, from its top edge.
   static constexpr double kInset = 13;
@@ -54,20 +36,20 @@ class LXReaderSettingsView : public UIView, public LXReaderSliderDelegate {
   static double preferredHeightForBounds(CGRect bounds, bool allowsStyleSelection);
 
   Ref<LXReaderSettingsViewDelegate> delegate() const { return delegate_.lock(); }
-  void setDelegate(const Ref<LXReaderSettingsViewDelegate>& delegate) { delegate_ = delegate; }
+  void setDelegate(const Ref<LXReaderSettingsViewDelegate>& delegate) override { delegate_ = delegate; }
   // 0 light, 1 dark; another value stops the process.
-  uint64_t style() const { return style_; }
-  void setStyle(uint64_t style);
+  uint64_t style() const override { return style_; }
+  void setStyle(uint64_t style) override;
   // 0 Small to 3 Extra Large; a larger value marks no button.
-  uint64_t fontSize() const { return fontSize_; }
-  void setFontSize(uint64_t fontSize);
+  uint64_t fontSize() const override { return fontSize_; }
+  void setFontSize(uint64_t fontSize) override;
   // The slider's value; observable as "brightness". Setting sends nothing.
-  float brightness() const { return brightnessSlider_->value(); }
-  void setBrightness(float brightness) { brightnessSlider_->setValue(brightness); }
-  bool allowsStyleSelection() const { return allowsStyleSelection_; }
-  void setAllowsStyleSelection(bool allows);
-  bool areButtonsEnabled() const { return buttonsEnabled_; }
-  void setButtonsEnabled(bool enabled);
+  float brightness() const override { return brightnessSlider_->value(); }
+  void setBrightness(float brightness) override { brightnessSlider_->setValue(brightness); }
+  bool allowsStyleSelection() const override { return allowsStyleSelection_; }
+  void setAllowsStyleSelection(bool allows) override;
+  bool areButtonsEnabled() const override { return buttonsEnabled_; }
+  void setButtonsEnabled(bool enabled) override;
 
   const Ref<LXReaderBrightnessSlider>& brightnessSlider() const { return brightnessSlider_; }
   const Ref<LXReaderStyleSelectorButton>& lightStyleSelectorButton() const { return lightStyleSelectorButton_; }

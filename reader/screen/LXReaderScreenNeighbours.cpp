@@ -7,8 +7,10 @@
 #include "foundation/ZKFatal.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainThread.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIViewController.h"
+#include "reader/screen/LXReaderScreenSelectionNeighbours.h"
 
 namespace {
 
@@ -16,6 +18,8 @@ struct Registry {
   std::mutex mutex;
   LXReaderScreenNeighbours::ControlCenterFactory controlCenter;
   LXReaderScreenNeighbours::LoadingViewFactory loadingView;
+  LXReaderScreenNeighbours::SettingsViewFactory settingsView;
+  LXReaderScreenNeighbours::SettingsViewHeight settingsViewHeight;
   std::map<LXReaderPlaceholderPageKind, LXReaderPlaceholderPageClass> placeholderPages;
   LXReaderScreenNeighbours::TableOfContentsFactory tableOfContents;
 };
@@ -70,6 +74,31 @@ void registerProgressivelyLoadingViewClass(LoadingViewFactory factory) {
   registry().loadingView = std::move(factory);
 }
 
+void registerSettingsViewClass(SettingsViewFactory factory, SettingsViewHeight preferredHeight) {
+  std::lock_guard lock(registry().mutex);
+  registry().settingsView = std::move(factory);
+  registry().settingsViewHeight = std::move(preferredHeight);
+}
+
+Ref<LXReaderSettingsViewInterface> makeSettingsView(CGRect frame) {
+  SettingsViewFactory factory;
+  {
+    std::lock_guard lock(registry().mutex);
+    factory = registry().settingsView;
+  }
+  if (factory) return factory(frame);
+  return std::make_shared<LXReaderStandInSettingsView>(frame);
+}
+
+double settingsViewPreferredHeight(bool allowsStyleSelection) {
+  SettingsViewHeight height;
+  {
+    std::lock_guard lock(registry().mutex);
+    height = registry().settingsViewHeight;
+  }
+  return height ? height(allowsStyleSelection) : LXReaderStandInSettingsView::preferredHeight(allowsStyleSelection);
+}
+
 void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass) {
   std::lock_guard lock(registry().mutex);
   registry().placeholderPages[kind] = std::move(pageClass);
@@ -79,8 +108,11 @@ void reset() {
   std::lock_guard lock(registry().mutex);
   registry().controlCenter = nullptr;
   registry().loadingView = nullptr;
+  registry().settingsView = nullptr;
+  registry().settingsViewHeight = nullptr;
   registry().placeholderPages.clear();
   registry().tableOfContents = nullptr;
+  resetSelectionAids();
 }
 
 void registerTableOfContentsClass(TableOfContentsFactory factory) {
@@ -183,6 +215,11 @@ void LXReaderStandInControlCenter::update() {
   setNeedsLayout();
 }
 
+UIView* LXReaderStandInControlCenter::hitTest(CGPoint point, UIEvent* event) {
+  UIView* hit = UIView::hitTest(point, event);
+  return hit == this || hit == label_.get() ? nullptr : hit;
+}
+
 void LXReaderStandInControlCenter::layoutSubviews() {
   const CGRect b = bounds();
   label_->setFrame(CGRect{{16, b.size.height - 80}, {std::max(0.0, b.size.width - 32), 60}});
@@ -199,6 +236,7 @@ LXReaderStandInLoadingView::LXReaderStandInLoadingView(CGRect frame)
 
 LXReaderStandInLoadingView::~LXReaderStandInLoadingView() {
   if (progress_) progress_->removeObserver(this, "fractionCompleted");
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
 }
 
 void LXReaderStandInLoadingView::setStyle(uint64_t style) {
@@ -209,8 +247,30 @@ void LXReaderStandInLoadingView::setStyle(uint64_t style) {
 void LXReaderStandInLoadingView::setProgress(const Ref<NSProgress>& progress) {
   if (progress_ == progress) return;
   if (progress_) progress_->removeObserver(this, "fractionCompleted");
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
   progress_ = progress;
-  if (progress_) progress_->addObserver(this, "fractionCompleted", 0, nullptr);
+  finishReported_ = false;
+  if (progress_) {
+    progress_->addObserver(this, "fractionCompleted", 0, nullptr);
+    // The app says when the download behind the progress ends, either way.
+    Weak<LXReaderStandInLoadingView> weak = weakSelfAs<LXReaderStandInLoadingView>();
+    auto report = [weak](bool finished) {
+      return [weak, finished](const Ref<NSNotification>&) {
+        Ref<LXReaderStandInLoadingView> self = weak.lock();
+        Ref<LXReaderProgressivelyLoadingViewDelegate> delegate = self ? self->delegate() : nullptr;
+        if (!delegate) return;
+        if (!finished) {
+          delegate->readerProgressivelyLoadingViewDidFail(*self);
+        } else if (!self->finishReported_) {
+          self->finishReported_ = true;
+          delegate->readerProgressivelyLoadingViewDidFinish(*self);
+        }
+      };
+    };
+    NSNotificationCenter& center = *NSNotificationCenter::defaultCenter();
+    center.addObserver(this, report(true), LXReaderLoadingProgressDidFinishNotification, progress_.get());
+    center.addObserver(this, report(false), LXReaderLoadingProgressDidFailNotification, progress_.get());
+  }
   update();
 }
 
@@ -233,8 +293,10 @@ void LXReaderStandInLoadingView::observeValueForKeyPath(const std::string&, NSOb
     if (!self) return;
     self->update();
     Ref<LXReaderProgressivelyLoadingViewDelegate> delegate = self->delegate();
-    if (delegate && self->progress_ && self->progress_->isFinished())
+    if (delegate && self->progress_ && self->progress_->isFinished() && !self->finishReported_) {
+      self->finishReported_ = true;
       delegate->readerProgressivelyLoadingViewDidFinish(*self);
+    }
   };
   if (isMainThread()) changed();
   else DispatchQueue::main()->async(changed);
@@ -248,6 +310,49 @@ void LXReaderStandInLoadingView::update() {
 }
 
 void LXReaderStandInLoadingView::layoutSubviews() { label_->setFrame(CGRectInset(bounds(), 24, 24)); }
+
+// --- Settings panel stand-in.
+
+LXReaderStandInSettingsView::LXReaderStandInSettingsView(CGRect frame)
+    : LXReaderSettingsViewInterface(frame), label_(makeStandInLabel()) {
+  // The label learns its text before it has a superview: nothing owns this view yet.
+  update();
+  addSubview(label_);
+}
+
+void LXReaderStandInSettingsView::setStyle(uint64_t style) {
+  style_ = style;
+  update();
+}
+
+void LXReaderStandInSettingsView::setFontSize(uint64_t fontSize) {
+  fontSize_ = fontSize;
+  update();
+}
+
+void LXReaderStandInSettingsView::setBrightness(float brightness) {
+  brightness_ = brightness;
+  update();
+}
+
+void LXReaderStandInSettingsView::setAllowsStyleSelection(bool allows) {
+  allowsStyleSelection_ = allows;
+  update();
+}
+
+std::string LXReaderStandInSettingsView::text() const {
+  return std::string(style_ == 1 ? "Dark" : "Light") + ", size " + std::to_string(fontSize_) + ", brightness " +
+         percent(brightness_);
+}
+
+void LXReaderStandInSettingsView::update() {
+  setBackgroundColor(backgroundForStyle(style_));
+  label_->setTextColor(foregroundForStyle(style_));
+  label_->setText(text());
+  setNeedsLayout();
+}
+
+void LXReaderStandInSettingsView::layoutSubviews() { label_->setFrame(CGRectInset(bounds(), 16, 16)); }
 
 // --- Placeholder page stand-in.
 

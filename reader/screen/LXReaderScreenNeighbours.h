@@ -120,6 +120,61 @@ class LXReaderProgressivelyLoadingViewInterface : public UIView {
   virtual void setBuildingCache(bool buildingCache, bool animated) = 0;
 };
 
+class LXReaderSettingsViewInterface;
+
+// What the settings panel tells the reader screen; every method optional.
+// The programmatic setters send nothing.
+class LXReaderSettingsViewDelegate {
+ public:
+  virtual ~LXReaderSettingsViewDelegate() = default;
+  virtual void settingsViewWillChangeStyle(LXReaderSettingsViewInterface& /*view*/) {}
+  virtual void settingsViewDidChangeStyle(LXReaderSettingsViewInterface& /*view*/) {}
+  virtual void settingsViewWillChangeFontSize(LXReaderSettingsViewInterface& /*view*/) {}
+  virtual void settingsViewDidChangeFontSize(LXReaderSettingsViewInterface& /*view*/) {}
+  virtual void settingsViewWillBeginDraggingBrightnessKnob(LXReaderSettingsViewInterface& /*view*/) {}
+  virtual void settingsViewDidEndDraggingBrightnessKnob(LXReaderSettingsViewInterface& /*view*/) {}
+  virtual void settingsViewDidDragBrightnessKnob(LXReaderSettingsViewInterface& /*view*/) {}
+  // A tap outside the panel: the point in the touched view's coordinates, and that view.
+  virtual void settingsViewDidRecognizeWildTapAtPoint(LXReaderSettingsViewInterface& /*view*/, CGPoint /*point*/,
+                                                      UIView* /*touchedView*/) {}
+};
+
+// The settings panel: theme, content size and brightness.
+class LXReaderSettingsViewInterface : public UIView {
+ public:
+  using UIView::UIView;
+  virtual void setDelegate(const Ref<LXReaderSettingsViewDelegate>& delegate) = 0;
+  // 0 light, 1 dark.
+  virtual uint64_t style() const = 0;
+  virtual void setStyle(uint64_t style) = 0;
+  // A content style type, 0 to 3.
+  virtual uint64_t fontSize() const = 0;
+  virtual void setFontSize(uint64_t fontSize) = 0;
+  // 0 to 1.
+  virtual float brightness() const = 0;
+  virtual void setBrightness(float brightness) = 0;
+  virtual bool allowsStyleSelection() const = 0;
+  virtual void setAllowsStyleSelection(bool allows) = 0;
+  virtual bool areButtonsEnabled() const = 0;
+  virtual void setButtonsEnabled(bool enabled) = 0;
+};
+
+// What the special pages ask of the reader screen (the screen answers).
+class LXReaderPlaceholderPageDelegate {
+ public:
+  virtual ~LXReaderPlaceholderPageDelegate() = default;
+  // The corrupted page downloads the publication again.
+  virtual void readerCorruptedPageViewDidInitiateDownloadingPurchasable(
+      const Ref<LXReaderQorPurchasable>& purchasable) = 0;
+  // The not-purchased and ending pages offer the download through the alert bar.
+  virtual void readerPlaceholderPageViewDidInitiateDownloadingPurchasable(
+      const Ref<LXReaderQorPurchasable>& purchasable) = 0;
+  virtual void readerPlaceholderPageViewDidPurchasePurchasable(const Ref<LXReaderQorPurchasable>& purchasable) = 0;
+  virtual void readerPublicationEndingPageViewDidSubscribe() = 0;
+  virtual void readerPublicationEndingPageViewDidRateWithValue(float value) = 0;
+  virtual void readerPublicationEndingPageViewDidClickRatingView() = 0;
+};
+
 // The kinds of pages shown in place of typeset ones.
 enum class LXReaderPlaceholderPageKind {
   PublicationBeginning,
@@ -157,9 +212,13 @@ namespace LXReaderScreenNeighbours {
 
 using ControlCenterFactory = std::function<Ref<LXReaderControlCenterInterface>(CGRect frame)>;
 using LoadingViewFactory = std::function<Ref<LXReaderProgressivelyLoadingViewInterface>(CGRect frame)>;
+using SettingsViewFactory = std::function<Ref<LXReaderSettingsViewInterface>(CGRect frame)>;
+// The panel's height for a style selection or without one.
+using SettingsViewHeight = std::function<double(bool allowsStyleSelection)>;
 
 void registerControlCenterClass(ControlCenterFactory factory);
 void registerProgressivelyLoadingViewClass(LoadingViewFactory factory);
+void registerSettingsViewClass(SettingsViewFactory factory, SettingsViewHeight preferredHeight);
 void registerPlaceholderPageClass(LXReaderPlaceholderPageKind kind, LXReaderPlaceholderPageClass pageClass);
 using TableOfContentsFactory =
     std::function<Ref<UIViewController>(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers)>;
@@ -171,6 +230,8 @@ void reset();
 
 Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame);
 Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRect frame);
+Ref<LXReaderSettingsViewInterface> makeSettingsView(CGRect frame);
+double settingsViewPreferredHeight(bool allowsStyleSelection);
 Ref<LXReaderPageView> makePlaceholderPage(LXReaderPlaceholderPageKind kind);
 void bindPlaceholderPage(LXReaderPlaceholderPageKind kind, LXReaderPageView& page, uint64_t themeStyleType,
                          const Ref<LXReaderQorChapter>& chapter, const Ref<LXReaderContextProvider>& viewController);
@@ -199,6 +260,8 @@ class LXReaderStandInControlCenter : public LXReaderControlCenterInterface {
   CGRect settingsButtonFrame() override;
   const Ref<UILabel>& label() const { return label_; }
   void layoutSubviews() override;
+  // Like the real one, it lets the taps beside its controls through to the pages.
+  UIView* hitTest(CGPoint point, UIEvent* event) override;
   std::string className() const override { return "LXReaderStandInControlCenter"; }
 
  private:
@@ -239,6 +302,42 @@ class LXReaderStandInLoadingView : public LXReaderProgressivelyLoadingViewInterf
   Ref<NSProgress> progress_;
   uint64_t style_ = 0;
   bool buildingCache_ = false;
+  // The end of a progress is told once, whether heard by observation or notification.
+  bool finishReported_ = false;
+};
+
+class LXReaderStandInSettingsView : public LXReaderSettingsViewInterface {
+ public:
+  // The real panel's heights.
+  static double preferredHeight(bool allowsStyleSelection) { return allowsStyleSelection ? 303 : 331; }
+  explicit LXReaderStandInSettingsView(CGRect frame);
+  void setDelegate(const Ref<LXReaderSettingsViewDelegate>& delegate) override { delegate_ = delegate; }
+  Ref<LXReaderSettingsViewDelegate> delegate() const { return delegate_.lock(); }
+  uint64_t style() const override { return style_; }
+  void setStyle(uint64_t style) override;
+  uint64_t fontSize() const override { return fontSize_; }
+  void setFontSize(uint64_t fontSize) override;
+  float brightness() const override { return brightness_; }
+  void setBrightness(float brightness) override;
+  bool allowsStyleSelection() const override { return allowsStyleSelection_; }
+  void setAllowsStyleSelection(bool allows) override;
+  bool areButtonsEnabled() const override { return buttonsEnabled_; }
+  void setButtonsEnabled(bool enabled) override { buttonsEnabled_ = enabled; }
+  // "Dark, size 2, brightness 50%".
+  std::string text() const;
+  const Ref<UILabel>& label() const { return label_; }
+  void layoutSubviews() override;
+  std::string className() const override { return "LXReaderStandInSettingsView"; }
+
+ private:
+  void update();
+  Weak<LXReaderSettingsViewDelegate> delegate_;
+  Ref<UILabel> label_;
+  uint64_t style_ = 0;
+  uint64_t fontSize_ = 0;
+  float brightness_ = 0.5f;
+  bool allowsStyleSelection_ = true;
+  bool buttonsEnabled_ = true;
 };
 
 class LXReaderStandInPlaceholderPageView : public LXReaderPageView {

@@ -76,6 +76,13 @@ void LXReaderViewController::viewDidLoad() {
   readerView_->addObserver(this, "contentOffset", NSKeyValueObservingOptionNew | NSKeyValueObservingOptionOld,
                            nullptr);
   observesContentOffset_ = true;
+  Weak<LXReaderViewController> weak = weakSelfAs<LXReaderViewController>();
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [weak](const Ref<NSNotification>&) {
+        if (Ref<LXReaderViewController> self = weak.lock()) self->screenBrightnessDidChange();
+      },
+      UIScreenBrightnessDidChangeNotification, UIScreen::mainScreen().get());
   if (context_) updateThemeStyleAppearance();
 }
 
@@ -298,11 +305,13 @@ void LXReaderViewController::contextDidInvalidateLayout() {
   reloadDataWithCompletion([weak] {
     if (Ref<LXReaderViewController> self = weak.lock()) self->setExternalLocation(self->savedExternalLocation_, false);
   });
+  if (readerSettingsView_) readerSettingsView_->setButtonsEnabled(true);
 }
 
 void LXReaderViewController::contextDidInvalidateDisplay() {
   updateThemeStyleAppearance();
   displayViewsForVisiblePages();
+  if (readerSettingsView_) readerSettingsView_->setButtonsEnabled(true);
 }
 
 void LXReaderViewController::contextWillStartBuildingCache() {
@@ -320,6 +329,11 @@ void LXReaderViewController::updateThemeStyleAppearance() {
   const uint64_t style = context_->themeStyleType();
   if (readerControlCenter_ && showsControlCenter()) readerControlCenter_->setStyle(style);
   if (!isViewLoaded()) return;
+  if (readerSettingsView_ && showsSettingsView()) {
+    readerSettingsView_->setStyle(style);
+    if (readerSettingsViewPopoverController_)
+      readerSettingsViewPopoverController_->setBackgroundColor(readerSettingsView_->backgroundColor());
+  }
   auto theme = LXReaderStylePresets::sharedPresets().themeStyleWithType(style);
   if (theme && theme->backgroundColor) view()->setBackgroundColor(theme->backgroundColor);
   if (readerView_) readerView_->setBackgroundColor(view()->backgroundColor());
@@ -394,10 +408,6 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
         });
   }
   setNeedsStatusBarAppearanceUpdate();
-}
-
-void LXReaderViewController::didRecognizeWildTapAtPoint(LXReaderView&, CGPoint) {
-  setShowsControlCenter(!showsControlCenter(), true);
 }
 
 void LXReaderViewController::controlCenterWillAppear(bool animated) {
@@ -485,7 +495,7 @@ void LXReaderViewController::presentLoadingView(const Ref<NSProgress>& progress,
       });
   if (Ref<LXReaderViewControllerDelegate> delegate = this->delegate())
     delegate->readerViewControllerWillStartLoading(*this);
-  setShowsControlCenter(false, false);
+  hideControlCenterOrSettingsView(false);
   readerControlCenter_->setToolbarEnabled(false);
 }
 
@@ -585,9 +595,10 @@ void LXReaderViewController::readerRequestDidCheckForUpdates(LXReaderPublication
 }
 
 void LXReaderViewController::readerAlertControllerDidClick(LXReaderAlertController& controller) {
-  setShowsControlCenter(false, true);
-  if (Ref<LXReaderViewControllerDataSource> dataSource = this->dataSource())
-    dataSource->readerViewControllerResetHighlightedAnnotation(*this, true);
+  hideControlCenterOrSettingsView(true);
+  hideFootnotePopover(true);
+  resetCurrentSelection(true);
+  resetHighlightedAnnotation(true);
   if (&controller != updatesAlertController_.get()) return;
   Weak<LXReaderViewController> weak = weakSelfAs<LXReaderViewController>();
   Weak<LXReaderAlertController> alert = updatesAlertController_;

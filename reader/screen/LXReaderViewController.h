@@ -12,6 +12,7 @@
 #include "platform/foundation/NSProgress.h"
 #include "platform/graphics/CGPath.h"
 #include "platform/uikit/NSIndexPath.h"
+#include "platform/uikit/UIPopoverController.h"
 #include "platform/uikit/UIViewController.h"
 #include "reader/core/context/LXReaderAnnotation.h"
 #include "reader/core/context/LXReaderContext.h"
@@ -20,6 +21,7 @@
 #include "reader/screen/LXReaderContentPageView.h"
 #include "reader/screen/LXReaderContextProvider.h"
 #include "reader/screen/LXReaderScreenNeighbours.h"
+#include "reader/screen/LXReaderScreenSelectionNeighbours.h"
 #include "reader/screen/LXReaderView.h"
 #include "ui/alerts/LXReaderAlertController.h"
 
@@ -94,12 +96,54 @@ class LXReaderViewControllerDelegate {
   virtual void readerViewControllerDidClickRatingView(LXReaderViewController&) {}
   virtual void readerViewControllerDidRateWithValue(LXReaderViewController&, float /*value*/) {}
   virtual void readerViewControllerDidTapAnnotation(LXReaderViewController&, const Ref<LXReaderAnnotation>&) {}
+  // The control center's buttons; the recommend button's point is in the button.
+  virtual void readerViewControllerDidClickInformationButton(LXReaderViewController&) {}
+  virtual void readerViewControllerDidClickRecommendButton(LXReaderViewController&, UIView& /*button*/,
+                                                           CGPoint /*point*/) {}
+  virtual void readerViewControllerDidClickCommentsButton(LXReaderViewController&) {}
+  virtual void readerViewControllerDidClickNotesButton(LXReaderViewController&) {}
   virtual void readerViewControllerWillStartLoading(LXReaderViewController&) {}
   // Only after a loading view that showed a real download.
   virtual void readerViewControllerDidFinishLoading(LXReaderViewController&) {}
   // Shown with its data ready and nothing presented over it.
   virtual void readerViewControllerWillStartReading(LXReaderViewController&) {}
   virtual void readerViewControllerDidFinishReading(LXReaderViewController&) {}
+
+  // Choices made in the selection menu, with the passage's location and the
+  // menu's source rectangle (in the page view). Each answers whether it took
+  // the choice; the defaults answer false ("not implemented"), which leaves the
+  // selection and the menu as they are.
+  virtual bool readerViewControllerDidUnderlineExternalLocation(LXReaderViewController&,
+                                                                const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidCancelUnderlineAtExternalLocation(LXReaderViewController&,
+                                                                        const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidAnnotateAtExternalLocation(LXReaderViewController&,
+                                                                 const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidRecommendExternalLocation(LXReaderViewController&,
+                                                                const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidCopyExternalLocation(LXReaderViewController&, const LXReaderExternalLocation&,
+                                                           CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidReportErratumAtExternalLocation(LXReaderViewController&,
+                                                                      const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  // A link or e-mail link ("mailto:…") chosen in the menu.
+  virtual void readerViewControllerDidOpenURL(LXReaderViewController&, const std::string& /*url*/) {}
+  virtual void readerViewControllerDidDefineTerminology(LXReaderViewController&, const std::string& /*term*/) {}
+  // The share button of the expanded image viewer; the point is in the button.
+  virtual void readerViewControllerDidRecommendImageWithBlockID(LXReaderViewController&, uint64_t /*imageBlockID*/,
+                                                                uint64_t /*chapterIndex*/, UIView& /*button*/,
+                                                                CGPoint /*point*/) {}
 };
 
 // The reader screen: one open publication (a reader context) as a horizontal
@@ -117,8 +161,11 @@ class LXReaderViewController : public UIViewController,
                                public LXReaderContentPageViewDelegate,
                                public LXReaderProgressivelyLoadingViewDelegate,
                                public LXReaderControlCenterDelegate,
+                               public LXReaderSettingsViewDelegate,
+                               public LXReaderPlaceholderPageDelegate,
                                public LXReaderAlertControllerDelegate,
-                               public LXReaderPublicationCheckingForUpdatesRequestObserver {
+                               public LXReaderPublicationCheckingForUpdatesRequestObserver,
+                               public LXReaderSelectionMenuListener {
  public:
   static Ref<LXReaderViewController> create();
   LXReaderViewController();
@@ -141,6 +188,10 @@ class LXReaderViewController : public UIViewController,
 
   bool showsControlCenter() const;
   void setShowsControlCenter(bool shows, bool animated = false);
+  // The settings panel: slid up from the bottom on a phone, in a popover at
+  // the control center's settings button on a tablet.
+  bool showsSettingsView() const;
+  void setShowsSettingsView(bool shows, bool animated = false);
 
   // --- Locations.
   // The current page's location; all zeros without one.
@@ -177,6 +228,11 @@ class LXReaderViewController : public UIViewController,
   const Ref<LXReaderControlCenterInterface>& readerControlCenter() const { return readerControlCenter_; }
   const Ref<LXReaderProgressivelyLoadingViewInterface>& loadingView() const { return loadingView_; }
   const Ref<LXReaderAlertController>& updatesAlertController() const { return updatesAlertController_; }
+  // While the panel is shown or hiding; the popover on a tablet.
+  const Ref<LXReaderSettingsViewInterface>& readerSettingsView() const { return readerSettingsView_; }
+  const Ref<UIPopoverController>& readerSettingsViewPopoverController() const {
+    return readerSettingsViewPopoverController_;
+  }
   bool isUpdatesAlertDisabled() const { return flags_.updatesAlertDisabled; }
   // The outline of each underline on the page (page points), cached on the page.
   std::optional<LXReaderSelectionRects> selectionRectsForContentPageView(LXReaderContentPageView& view);
@@ -202,8 +258,14 @@ class LXReaderViewController : public UIViewController,
   void willDisplayView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
   void readerViewWillReloadData(LXReaderView& readerView) override;
   void didEndDisplayingView(LXReaderView& readerView, LXReaderPageView& view, NSIndexPath indexPath) override;
-  // A tap in the middle shows or hides the control center.
+  // A side tap turns the page only when nothing transient is open.
+  bool shouldRecognizePageTurningTapAtPoint(LXReaderView& readerView, CGPoint point) override;
+  void didRecognizePageTurningTapAtPoint(LXReaderView& readerView, CGPoint point) override;
+  // Closes the first transient that is open, else shows or hides the control center.
   void didRecognizeWildTapAtPoint(LXReaderView& readerView, CGPoint point) override;
+  // The side strips that turn pages while selecting.
+  UIEdgeInsets hotCornerEdgeInsetsInReaderView(LXReaderView& readerView) override;
+  void scrollViewWillBeginDragging(UIScrollView& scrollView) override;
   std::optional<NSIndexPath> indexPathForPageBeganContentSelectionInReaderView(LXReaderView&) override {
     return indexPathForPageBeganContentSelection_;
   }
@@ -222,6 +284,9 @@ class LXReaderViewController : public UIViewController,
       LXReaderContentPageView& view, const Ref<LXReaderAnnotation>& annotation) override;
   void readerContentPageViewDidAddBookmark(LXReaderContentPageView& view) override;
   void readerContentPageViewDidRemoveBookmark(LXReaderContentPageView& view) override;
+  void readerContentPageViewWillBeginDraggingBookmark(LXReaderContentPageView& view) override;
+  void readerContentPageViewDidTapAnnotation(LXReaderContentPageView& view, const Ref<LXReaderAnnotation>& annotation,
+                                             CGPoint point) override;
 
   // --- LXReaderProgressivelyLoadingViewDelegate.
   void readerProgressivelyLoadingViewDidFinish(LXReaderProgressivelyLoadingViewInterface& view) override;
@@ -247,6 +312,29 @@ class LXReaderViewController : public UIViewController,
   void controlCenterDidEndDraggingProgressBarKnob(LXReaderControlCenterInterface& controlCenter) override;
   // Presents the registered table of contents.
   void controlCenterDidClickTableOfContentsButton(LXReaderControlCenterInterface& controlCenter) override;
+  // Leaves the reader screen.
+  void controlCenterDidClickDismissButton(LXReaderControlCenterInterface& controlCenter) override;
+  void controlCenterDidClickInformationButton(LXReaderControlCenterInterface& controlCenter) override;
+  void controlCenterDidClickPurchaseButton(LXReaderControlCenterInterface& controlCenter) override;
+  void controlCenterDidClickRecommendButton(LXReaderControlCenterInterface& controlCenter, UIView& button,
+                                            UIEvent* event) override;
+  void controlCenterDidClickCommentsButton(LXReaderControlCenterInterface& controlCenter) override;
+  void controlCenterDidClickNotesButton(LXReaderControlCenterInterface& controlCenter) override;
+  void controlCenterDidClickSettingsButton(LXReaderControlCenterInterface& controlCenter) override;
+
+  // --- LXReaderSettingsViewDelegate: each change is applied by the context,
+  // whose invalidation enables the panel's buttons again.
+  void settingsViewDidChangeStyle(LXReaderSettingsViewInterface& view) override;
+  void settingsViewDidChangeFontSize(LXReaderSettingsViewInterface& view) override;
+  void settingsViewDidDragBrightnessKnob(LXReaderSettingsViewInterface& view) override;
+  // Closes everything transient.
+  void settingsViewDidRecognizeWildTapAtPoint(LXReaderSettingsViewInterface& view, CGPoint point,
+                                              UIView* touchedView) override;
+
+  // --- The settings popover (tablet): dismissed by the user or by the screen.
+  void popoverControllerDidDismissPopover(UIPopoverController& popover);
+  // After a rotation the popover points at the settings button again.
+  void popoverControllerWillRepositionPopoverToRect(UIPopoverController& popover, CGRect* rect, UIView** view);
 
   // --- LXReaderAlertControllerDelegate.
   void readerAlertControllerDidClick(LXReaderAlertController& controller) override;
@@ -259,16 +347,47 @@ class LXReaderViewController : public UIViewController,
 
   // --- Placeholder page answers, for the delegates of the special pages.
   // The corrupted page downloads the publication again.
-  void readerCorruptedPageViewDidInitiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
+  void readerCorruptedPageViewDidInitiateDownloadingPurchasable(
+      const Ref<LXReaderQorPurchasable>& purchasable) override;
   // The not-purchased and ending pages offer the download through the alert bar.
-  void readerPlaceholderPageViewDidInitiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
-  void readerPlaceholderPageViewDidPurchasePurchasable(const Ref<LXReaderQorPurchasable>& purchasable);
-  void readerPublicationEndingPageViewDidSubscribe();
-  void readerPublicationEndingPageViewDidRateWithValue(float value);
-  void readerPublicationEndingPageViewDidClickRatingView();
+  void readerPlaceholderPageViewDidInitiateDownloadingPurchasable(
+      const Ref<LXReaderQorPurchasable>& purchasable) override;
+  void readerPlaceholderPageViewDidPurchasePurchasable(const Ref<LXReaderQorPurchasable>& purchasable) override;
+  void readerPublicationEndingPageViewDidSubscribe() override;
+  void readerPublicationEndingPageViewDidRateWithValue(float value) override;
+  void readerPublicationEndingPageViewDidClickRatingView() override;
   // The ending page on screen asks again.
   void reloadSubscriptionStatus();
   void reloadUserRating();
+
+  // --- Selection, its menu, footnotes and images (LXReaderViewControllerSelection.cpp).
+  bool readerContentPageViewShouldBeginModifyingContentSelectionAtPoint(LXReaderContentPageView& view,
+                                                                        CGPoint point) override;
+  bool readerContentPageViewDidBeginContentSelectionAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  bool readerContentPageViewDidContinueContentSelectionAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  bool readerContentPageViewDidEndContentSelectionAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  void readerContentPageViewDidCancelContentSelectionAtPoint(LXReaderContentPageView& view) override;
+  void readerContentPageViewDidUpdateContentSelection(LXReaderContentPageView& view) override;
+  // Taps on underlines.
+  bool readerContentPageViewCanHandleTapAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  void readerContentPageViewHandleTapAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  void readerContentPageViewDidTapLinkAtPoint(LXReaderContentPageView& view, CGPoint point, bool isEmail,
+                                              NSRange linkRange, uint64_t paragraphIndex, uint64_t page,
+                                              uint64_t chapter) override;
+  void readerContentPageViewDidTapFootnoteAtPoint(LXReaderContentPageView& view, CGPoint point, uint64_t footnoteID,
+                                                  CGRect footnoteImageRect, uint64_t page, uint64_t chapter) override;
+  void readerContentPageViewDidTapExpandableImageAtPoint(LXReaderContentPageView& view, CGPoint point,
+                                                         uint64_t imageBlockID, CGRect imageRect, uint64_t page,
+                                                         uint64_t chapter) override;
+  void selectionMenuDidSelectItemWithType(uint64_t type) override;
+  void selectionMenuDidSelectAuxiliaryItem(const LXReaderScreenMenuAuxiliaryItem& item) override;
+  // The links, e-mail links or term to offer for a selection in a chapter; nullopt for none.
+  std::optional<LXReaderScreenMenuAuxiliaryItems> selectionMenuAuxiliaryItems(const VXTextSelectionStorage& storage,
+                                                                              uint64_t chapterIndex);
+  // The expanded image viewer's answers.
+  void readerExpandedImageViewerWillDismiss(uint64_t imageBlockID, uint64_t chapterIndex, bool changed);
+  void readerExpandedImageViewerDidClickRecommendButton(uint64_t imageBlockID, uint64_t chapterIndex, UIView& button,
+                                                        CGPoint point);
 
   // The outline of underline rectangles (page points, in the order given):
   // down the left side and back up the right, stepping midway between lines.
@@ -288,7 +407,21 @@ class LXReaderViewController : public UIViewController,
   virtual void contextDidFailToRenderPageAtIndexPath(const NSIndexPath& /*indexPath*/,
                                                      const std::string& /*renderingIdentifier*/) {}
   virtual void controlCenterWillAppear(bool animated);
+  virtual void controlCenterDidAppear(bool /*animated*/) {}
+  virtual void controlCenterWillDisappear(bool /*animated*/) {}
   virtual void controlCenterDidDisappear(bool animated);
+  // A menu choice with its passage; the base asks the delegate and answers
+  // whether it took it. Copy, left alone by the delegate, copies here.
+  virtual bool didSelectMenuItemAtExternalLocation(uint64_t type, const LXReaderExternalLocation& location,
+                                                   CGRect sourceRect);
+
+  // Transients, each closed on its own; each answers whether something was open.
+  void hideControlCenterOrSettingsView(bool animated);
+  virtual bool hideFootnotePopover(bool animated);
+  virtual bool isFootnotePopoverVisible() const;
+  virtual bool isSelectionMenuVisible() const;
+  virtual bool resetCurrentSelection(bool animated);
+  bool resetHighlightedAnnotation(bool animated);
 
  private:
   struct Flags {
@@ -346,6 +479,15 @@ class LXReaderViewController : public UIViewController,
   Ref<LXReaderPageView> placeholderPage(LXReaderPlaceholderPageKind kind);
   Ref<LXReaderPageView> corruptedPage() { return placeholderPage(LXReaderPlaceholderPageKind::Corrupted); }
 
+  // Selection.
+  void presentSelectionMenu(CGRect sourceRect, LXReaderContentPageView& view, uint64_t mode,
+                            const std::shared_ptr<VXTextSelectionStorage>& storage,
+                            std::optional<LXReaderScreenMenuAuxiliaryItems> auxiliaryItems);
+  bool isCurrentSelectionInsideUnderline(LXReaderContentPageView& view);
+  // The control center or settings panel, then the others asked for, in the fixed order.
+  void closeTransientsForSelection(bool footnote, bool selection, bool highlight);
+  void redisplayTextSelectionsOfVisiblePages();
+
   // Loading and downloads.
   Ref<NSProgress> initiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable, uint64_t reason);
   bool downloadPurchasable(const Ref<LXReaderQorPurchasable>& purchasable, uint64_t reason, bool animated = true);
@@ -355,13 +497,24 @@ class LXReaderViewController : public UIViewController,
   void dismissLoadingView(bool animated);
   void presentUpdatesAlertController(bool animated, bool purchaseStatusChanged);
 
+  // Settings panel.
+  void screenBrightnessDidChange();
+  void showSettingsViewInPopover(double height, bool allowsStyleSelection);
+  void setShowsSettingsViewOnPhone(bool shows, bool animated, double height, bool allowsStyleSelection);
+  Ref<LXReaderSettingsViewInterface> makeSettingsView(CGRect frame, bool allowsStyleSelection);
+  CGRect settingsButtonFrameInRootView();
+
   Ref<LXReaderView> readerView_;
   Ref<LXReaderProgressivelyLoadingViewInterface> loadingView_;
   Ref<LXReaderControlCenterInterface> readerControlCenter_;
+  Ref<LXReaderSettingsViewInterface> readerSettingsView_;
+  Ref<UIPopoverController> readerSettingsViewPopoverController_;
   std::optional<NSIndexPath> indexPathForCurrentPage_;
   LXReaderExternalLocation savedExternalLocation_;
   Ref<VXTextSelection> currentTextSelection_;
   std::optional<NSIndexPath> indexPathForPageBeganContentSelection_;
+  // Handle grabbed: anchor less touch point, added to each later point.
+  CGPoint contentSelectionDragOffset_{};
   Ref<LXReaderAlertController> updatesAlertController_;
   Flags flags_;
   Weak<LXReaderViewControllerDataSource> dataSource_;

@@ -52,7 +52,10 @@ Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithEntity(const Ref<VXEnt
   Ref<_LXVXLayoutEngine> engine = initWithEntity(entity, manager->styleSheet(),
                                                  manager->contentRectForScreenBounds().size,
                                                  VXFont::currentBackingScale());
-  if (engine) engine->contentStyleType_ = manager->contentStyleType();
+  if (engine) {
+    engine->contentStyleType_ = manager->contentStyleType();
+    engine->themeStyleType_ = manager->themeStyleType();
+  }
   return engine;
 }
 
@@ -72,7 +75,10 @@ Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEnt
   return engine;
 }
 
-bool _LXVXLayoutEngine::isValid() const { return requireCurrentStyleManager()->contentStyleType() == contentStyleType_; }
+bool _LXVXLayoutEngine::isValid() const {
+  const std::shared_ptr<LXReaderStyleManager> manager = requireCurrentStyleManager();
+  return manager->contentStyleType() == contentStyleType_ && manager->themeStyleType() == themeStyleType_;
+}
 
 // Layouts of the cache -----------------------------------------------------------------
 

@@ -27,9 +27,11 @@ class _LXVXLayoutEngine : public VXLayoutEngine {
   using VXLayoutEngine::VXLayoutEngine;
 
   LXReaderStyleContentStyleType contentStyleType() const { return contentStyleType_; }
-  // The current style manager's content style is the one the engine was made for.
+  // The current style manager's content and theme styles are the ones the
+  // engine was made for: its pages draw in its sheet's colours.
   bool isValid() const;
 
  private:
   LXReaderStyleContentStyleType contentStyleType_ = LXReaderStyleContentStyleTypeMedium;
+  LXReaderStyleThemeStyleType themeStyleType_ = LXReaderStyleThemeStyleTypeLight;
 };

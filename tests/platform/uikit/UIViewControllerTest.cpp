@@ -10,6 +10,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPopoverController.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -413,6 +414,54 @@ TEST_F(UIViewControllerTest, PopoverPointsAtItsRectangle) {
   popover->dismissPopoverAnimated(false);
   settle();
   EXPECT_FALSE(popover->isPopoverVisible());
+}
+
+TEST_F(UIViewControllerTest, APopoverWithADismissalHandlerEndsOnATapOutsideAndKeepsItsColour) {
+  ScopedDeviceProfile pad("ipad");
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto content = std::make_shared<Screen>("content");
+  content->setPreferredContentSize({300, 200});
+  auto popover = UIPopoverController::createWithContentViewController(content);
+  popover->setBackgroundColor(UIColor::blackColor());
+  int dismissals = 0;
+  popover->setDidDismissHandler([&](UIPopoverController& p) {
+    EXPECT_EQ(&p, popover.get());
+    EXPECT_FALSE(p.isPopoverVisible());
+    ++dismissals;
+  });
+  popover->presentPopoverFromRect(CGRectMake(100, 100, 40, 30), root->view(), UIPopoverArrowDirectionAny, false);
+  settle();
+  // The fill under the arrow is the popover's colour, and follows it.
+  CAShapeLayer* outline = dynamic_cast<CAShapeLayer*>(popover->popoverView()->layer()->sublayers().front().get());
+  ASSERT_TRUE(outline);
+  EXPECT_EQ(outline->fillColor(), UIColor::blackColor()->CGColor());
+  popover->setBackgroundColor(UIColor::whiteColor());
+  EXPECT_EQ(outline->fillColor(), UIColor::whiteColor()->CGColor());
+  take();
+  // A tap inside the panel is the content's.
+  UITouchDriver touches(window, clock.clock());
+  touches.tap({150, 250});
+  settle();
+  EXPECT_TRUE(popover->isPopoverVisible());
+  EXPECT_EQ(dismissals, 0);
+  touches.tap({600, 900});
+  settle();
+  EXPECT_FALSE(popover->isPopoverVisible());
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_EQ(take(), (std::vector<std::string>{"content viewWillDisappear", "content viewDidDisappear"}));
+  // Dismissed in code it says nothing; without a handler taps outside pass through.
+  popover->presentPopoverFromRect(CGRectMake(100, 100, 40, 30), root->view(), UIPopoverArrowDirectionAny, false);
+  settle();
+  popover->dismissPopoverAnimated(false);
+  settle();
+  popover->setDidDismissHandler(nullptr);
+  popover->presentPopoverFromRect(CGRectMake(100, 100, 40, 30), root->view(), UIPopoverArrowDirectionAny, false);
+  settle();
+  EXPECT_EQ(window->hitTest({600, 900}, nullptr), root->view().get());
+  EXPECT_EQ(dismissals, 1);
+  popover->dismissPopoverAnimated(false);
+  settle();
 }
 
 TEST_F(UIViewControllerTest, TopLayoutGuideCoversTheStatusAndNavigationBars) {

@@ -16,19 +16,19 @@ class RecordingSettingsDelegate : public LXReaderSettingsViewDelegate {
   std::vector<std::string> calls;
   CGPoint wildTapPoint{};
   UIView* wildTapView = nullptr;
-  void note(const std::string& what, LXReaderSettingsView& view) {
+  void note(const std::string& what, LXReaderSettingsViewInterface& view) {
     calls.push_back(what + " style " + std::to_string(view.style()) + " size " + std::to_string(view.fontSize()));
   }
-  void settingsViewWillChangeStyle(LXReaderSettingsView& v) override { note("will-style", v); }
-  void settingsViewDidChangeStyle(LXReaderSettingsView& v) override { note("did-style", v); }
-  void settingsViewWillChangeFontSize(LXReaderSettingsView& v) override { note("will-size", v); }
-  void settingsViewDidChangeFontSize(LXReaderSettingsView& v) override { note("did-size", v); }
-  void settingsViewWillBeginDraggingBrightnessKnob(LXReaderSettingsView&) override { calls.push_back("will-drag"); }
-  void settingsViewDidEndDraggingBrightnessKnob(LXReaderSettingsView&) override { calls.push_back("did-end-drag"); }
-  void settingsViewDidDragBrightnessKnob(LXReaderSettingsView&) override {
+  void settingsViewWillChangeStyle(LXReaderSettingsViewInterface& v) override { note("will-style", v); }
+  void settingsViewDidChangeStyle(LXReaderSettingsViewInterface& v) override { note("did-style", v); }
+  void settingsViewWillChangeFontSize(LXReaderSettingsViewInterface& v) override { note("will-size", v); }
+  void settingsViewDidChangeFontSize(LXReaderSettingsViewInterface& v) override { note("did-size", v); }
+  void settingsViewWillBeginDraggingBrightnessKnob(LXReaderSettingsViewInterface&) override { calls.push_back("will-drag"); }
+  void settingsViewDidEndDraggingBrightnessKnob(LXReaderSettingsViewInterface&) override { calls.push_back("did-end-drag"); }
+  void settingsViewDidDragBrightnessKnob(LXReaderSettingsViewInterface&) override {
     if (calls.empty() || calls.back() != "did-drag") calls.push_back("did-drag");
   }
-  void settingsViewDidRecognizeWildTapAtPoint(LXReaderSettingsView&, CGPoint point, UIView* view) override {
+  void settingsViewDidRecognizeWildTapAtPoint(LXReaderSettingsViewInterface&, CGPoint point, UIView* view) override {
     calls.push_back("wild-tap");
     wildTapPoint = point;
     wildTapView = view;

@@ -12,15 +12,19 @@
 #include <mutex>
 
 #include "ReaderPageFixtures.h"
+#include "ReaderScreenWaits.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
+#include "reader/core/requests/LXReaderRequestCoordinator.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "tests/reader/core/ChapterFixtures.h"
 
@@ -50,13 +54,7 @@ class SerialPlaceholderChapter : public NSObject, public LXReaderQorChapter {
   uint64_t status_;
 };
 
-// Lets every render job end; the page views they hold go back to main.
-void drainRendering() {
-  std::atomic<bool> drained{false};
-  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-  pumpMainUntil([&] { return drained.load(); }, 60);
-  pumpMainUntilIdle();
-}
+void drainRendering() { drainReaderRendering(); }
 
 Ref<LXChapter> contentChapter(const std::string& package) {
   static TempDir caches;
@@ -971,6 +969,596 @@ TEST(ReaderViewControllerLongChapterTest, AOneMegabyteChapterOpensAndItsLastPage
   window->setRootViewController(nullptr);
   controller.reset();
   pumpMainUntilIdle();
+}
+
+// --- Settings panel
+
+// A stand-in panel that notes when its buttons change, with the context's
+// content style at that moment.
+class RecordingSettingsView : public LXReaderStandInSettingsView {
+ public:
+  using LXReaderStandInSettingsView::LXReaderStandInSettingsView;
+  std::function<uint64_t()> contentStyle;
+  std::vector<std::pair<bool, uint64_t>> enablings;
+  void setButtonsEnabled(bool enabled) override {
+    enablings.emplace_back(enabled, contentStyle ? contentStyle() : kAllOnes);
+    LXReaderStandInSettingsView::setButtonsEnabled(enabled);
+  }
+};
+
+class ReaderSettingsPanelTest : public ReaderViewControllerTest {
+ protected:
+  void SetUp() override {
+    ReaderViewControllerTest::SetUp();
+    LXReaderScreenNeighbours::registerSettingsViewClass(
+        [this](CGRect frame) -> Ref<LXReaderSettingsViewInterface> {
+          auto panel = std::make_shared<RecordingSettingsView>(frame);
+          panel->contentStyle = [this] { return static_cast<uint64_t>(context->contentStyleType()); };
+          made.push_back(panel);
+          return panel;
+        },
+        [](bool allowsStyleSelection) { return allowsStyleSelection ? 303.0 : 331.0; });
+    brightness = UIScreen::mainScreen()->brightness();
+  }
+  void TearDown() override {
+    ReaderViewControllerTest::TearDown();
+    UIScreen::mainScreen()->setBrightness(brightness);
+    LXReaderScreenNeighbours::reset();
+  }
+  // The window again, on the current profile's screen.
+  void remakeWindow() {
+    window = UIWindow::create(UIScreen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+  }
+  RecordingSettingsView* panel() { return dynamic_cast<RecordingSettingsView*>(controller->readerSettingsView().get()); }
+
+  std::vector<Ref<RecordingSettingsView>> made;
+  double brightness = 0.5;
+};
+
+TEST_F(ReaderSettingsPanelTest, OnAPhoneTheButtonSlidesThePanelUpOverTheWidthAndTheControlCenterGoes) {
+  struct Case {
+    const char* device;
+    bool ownTheme;
+    CGRect frame;
+  } cases[] = {
+      {"iphone-4.7", false, {{0, 364}, {375, 303}}},
+      {"iphone-4.7", true, {{0, 336}, {375, 331}}},
+      {"iphone-5.5", false, {{0, 433}, {414, 303}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + (c.ownTheme ? ", own theme" : ""));
+    ScopedDeviceProfile profile(c.device);
+    remakeWindow();
+    publication->specificTheme = c.ownTheme ? std::optional<uint64_t>(0) : std::nullopt;
+    context = LXReaderContext::contextWithPublication(publication);
+    controller = std::make_shared<CountingController>();
+    open();
+    controller->setShowsControlCenter(true, true);
+    run(0.35);
+    controller->controlCenterDidClickSettingsButton(*controller->readerControlCenter());
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(controller->showsSettingsView());
+    EXPECT_FALSE(controller->showsControlCenter());
+    EXPECT_EQ(panel()->superview(), controller->view());
+    EXPECT_EQ(panel()->allowsStyleSelection(), !c.ownTheme);
+    run(0.35);
+    EXPECT_EQ(panel()->frame(), c.frame);
+    EXPECT_DOUBLE_EQ(panel()->alpha(), 1.0);
+    EXPECT_TRUE(controller->readerControlCenter()->isHidden());
+    // Pressing the button again changes nothing.
+    const size_t panels = made.size();
+    controller->setShowsSettingsView(true, true);
+    EXPECT_EQ(made.size(), panels);
+    drainRendering();
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(ReaderSettingsPanelTest, AWildTapOnThePanelHidesOnlyThePanelAndItGoesAfterTheSlide) {
+  open();
+  controller->setShowsSettingsView(true, true);
+  run(0.35);
+  ASSERT_TRUE(panel());
+  controller->settingsViewDidRecognizeWildTapAtPoint(*panel(), {10, 10}, controller->view().get());
+  EXPECT_FALSE(controller->showsSettingsView());
+  EXPECT_FALSE(controller->showsControlCenter());
+  run(0.2);
+  EXPECT_TRUE(panel()) << "the panel stays while it slides down";
+  run(0.15);
+  EXPECT_FALSE(controller->readerSettingsView());
+  EXPECT_FALSE(controller->showsControlCenter());
+  EXPECT_EQ(made.size(), 1u);
+}
+
+TEST_F(ReaderSettingsPanelTest, ASecondShowWhileThePanelSlidesDownBringsTheSamePanelBack) {
+  open();
+  controller->setShowsSettingsView(true, true);
+  run(0.35);
+  controller->setShowsSettingsView(false, true);
+  run(0.1);
+  controller->setShowsSettingsView(true, true);
+  run(0.5);
+  ASSERT_TRUE(panel());
+  EXPECT_EQ(made.size(), 1u);
+  EXPECT_TRUE(controller->showsSettingsView());
+  EXPECT_EQ(panel()->frame(), (CGRect{{0, 364}, {375, 303}}));
+}
+
+TEST_F(ReaderSettingsPanelTest, ThePanelStartsFromTheContextAndTheScreenAndBrightnessGoesBothWays) {
+  context->setContentStyleType(LXReaderStyleContentStyleTypeLarge);
+  UIScreen::mainScreen()->setBrightness(0.25);
+  open();
+  controller->setShowsSettingsView(true, false);
+  ASSERT_TRUE(panel());
+  EXPECT_EQ(panel()->style(), 0u);
+  EXPECT_EQ(panel()->fontSize(), static_cast<uint64_t>(LXReaderStyleContentStyleTypeLarge));
+  EXPECT_FLOAT_EQ(panel()->brightness(), 0.25f);
+  UIScreen::mainScreen()->setBrightness(0.75);
+  EXPECT_FLOAT_EQ(panel()->brightness(), 0.75f);
+  panel()->setBrightness(0.4f);
+  controller->settingsViewDidDragBrightnessKnob(*panel());
+  EXPECT_NEAR(UIScreen::mainScreen()->brightness(), 0.4, 1e-6);
+}
+
+TEST_F(ReaderSettingsPanelTest, ADarkThemeChosenOnThePanelRedrawsTheVisiblePagesAndRecoloursThePanel) {
+  open();
+  go(1, 1);
+  LXReaderContentPageView* page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  controller->setShowsSettingsView(true, false);
+  ASSERT_TRUE(panel());
+  const Ref<VXPage> before = page->page();
+  panel()->setStyle(1);
+  controller->settingsViewDidChangeStyle(*panel());
+  EXPECT_EQ(context->themeStyleType(), LXReaderStyleThemeStyleTypeDark);
+  EXPECT_EQ(controller->displayHooks, 1);
+  Ref<UIColor> dark = LXReaderStylePresets::sharedPresets().themeStyleWithType(1)->backgroundColor;
+  EXPECT_TRUE(page->backgroundColor()->isEqual(*dark));
+  EXPECT_EQ(page->headerView()->style(), 1u);
+  ASSERT_TRUE(pumpMainUntil([&] { return page->page() != nullptr; }, 60));
+  drainRendering();
+  EXPECT_EQ(panel()->enablings, (std::vector<std::pair<bool, uint64_t>>{{false, 1}, {true, 1}}));
+  EXPECT_TRUE(panel()->areButtonsEnabled());
+  // The same theme again changes nothing and leaves the buttons alone.
+  controller->settingsViewDidChangeStyle(*panel());
+  EXPECT_EQ(controller->displayHooks, 1);
+  EXPECT_EQ(panel()->enablings.size(), 2u);
+}
+
+// The mean brightness (0-255) of the drawn pixels of a page's picture.
+double meanBrightness(LXReaderContentPageView& page) {
+  Ref<CGImage> image = page.renderingLayer().backingLayer()->contents();
+  if (!image) return -1;
+  double sum = 0;
+  size_t count = 0;
+  for (uint32_t pixel : image->pixels()) {
+    const uint32_t alpha = pixel >> 24;
+    if (alpha < 255) continue;
+    sum += (((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3.0;
+    ++count;
+  }
+  return count ? sum / count : -1;
+}
+
+TEST_F(ReaderSettingsPanelTest, ADarkThemeRedrawsThePagesTextInTheDarkThemesColours) {
+  open();
+  go(1, 1);
+  LXReaderContentPageView* page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  const double light = meanBrightness(*page);
+  controller->setShowsSettingsView(true, false);
+  ASSERT_TRUE(panel());
+  panel()->setStyle(1);
+  controller->settingsViewDidChangeStyle(*panel());
+  page = renderedPage(1, 1);
+  ASSERT_TRUE(page);
+  const double dark = meanBrightness(*page);
+  // The glyphs go from dark on light (about 78) to light on dark (about 156).
+  EXPECT_LT(light, 110);
+  EXPECT_GT(dark, 125);
+}
+
+TEST_F(ReaderSettingsPanelTest, AFontSizeChosenOnThePanelKeepsTheButtonsOffUntilTheRelayoutAndKeepsTheFirstLine) {
+  open();
+  go(1, 2);
+  const LXReaderExternalLocation before = controller->externalLocation();
+  controller->setShowsSettingsView(true, false);
+  ASSERT_EQ(made.size(), 1u);
+  const Ref<RecordingSettingsView> panel = made[0];
+  const uint64_t medium = static_cast<uint64_t>(LXReaderStyleContentStyleTypeMedium);
+  const uint64_t extraLarge = static_cast<uint64_t>(LXReaderStyleContentStyleTypeExtraLarge);
+  panel->setFontSize(extraLarge);
+  controller->settingsViewDidChangeFontSize(*panel);
+  ASSERT_TRUE(settle());
+  // Off before the context changed, on again only once it laid out anew.
+  EXPECT_EQ(panel->enablings, (std::vector<std::pair<bool, uint64_t>>{{false, medium}, {true, extraLarge}}));
+  EXPECT_EQ(controller->layoutHooks, 1);
+  const std::optional<NSIndexPath> now = controller->indexPathForCurrentPage();
+  ASSERT_TRUE(now);
+  EXPECT_EQ(indexPathPage(*now),
+            context->indexOfPageForParagraphWithBlockID(before.blockID, before.relativeCharacterIndex, 1));
+}
+
+class ReaderSettingsPopoverTest : public ReaderSettingsPanelTest {
+ protected:
+  void SetUp() override {
+    ReaderSettingsPanelTest::SetUp();
+    remakeWindow();
+  }
+  ScopedDeviceProfile profile{"ipad"};
+};
+
+TEST_F(ReaderSettingsPopoverTest, OnATabletThePanelIsAPopoverAtTheSettingsButtonAlwaysAnimated) {
+  open();
+  controller->setShowsControlCenter(true, false);
+  controller->setShowsSettingsView(true, false);
+  const Ref<UIPopoverController>& popover = controller->readerSettingsViewPopoverController();
+  ASSERT_TRUE(popover);
+  ASSERT_TRUE(panel());
+  EXPECT_TRUE(controller->showsSettingsView());
+  EXPECT_EQ(popover->popoverContentSize(), (CGSize{320, 303}));
+  EXPECT_EQ(panel()->bounds().size, (CGSize{320, 303}));
+  // The popover fades in although no animation was asked for.
+  const Ref<UIView> shown = popover->popoverView();
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->layer()->animationKeys().empty());
+  run(0.5);
+  // Its arrow points at the settings button, above or below it.
+  const Ref<LXReaderControlCenterInterface>& center = controller->readerControlCenter();
+  const CGRect button = center->convertRectToView(center->settingsButtonFrame(), nullptr);
+  const CGRect frame = shown->frame();
+  EXPECT_TRUE(popover->popoverArrowDirection() == UIPopoverArrowDirectionUp ||
+              popover->popoverArrowDirection() == UIPopoverArrowDirectionDown);
+  EXPECT_TRUE(CGRectGetMaxY(frame) <= CGRectGetMinY(button) + 0.5 || CGRectGetMinY(frame) >= CGRectGetMaxY(button) - 0.5);
+  EXPECT_LE(CGRectGetMinX(frame), CGRectGetMidX(button));
+  EXPECT_GE(CGRectGetMaxX(frame), CGRectGetMidX(button));
+  EXPECT_TRUE(controller->showsControlCenter()) << "on a tablet the control center stays under the popover";
+  // A theme change recolours the popover with the panel.
+  panel()->setStyle(1);
+  controller->settingsViewDidChangeStyle(*panel());
+  EXPECT_TRUE(popover->backgroundColor()->isEqual(*panel()->backgroundColor()));
+  EXPECT_FALSE(popover->backgroundColor()->isEqual(*UIColor::whiteColor()));
+}
+
+TEST_F(ReaderSettingsPopoverTest, HiddenInCodeOrByATapOutsideThePopoverAndItsPanelAreDropped) {
+  open();
+  controller->setShowsSettingsView(true, false);
+  run(0.5);
+  ASSERT_TRUE(controller->readerSettingsViewPopoverController());
+  controller->setShowsSettingsView(false, false);
+  EXPECT_FALSE(controller->showsSettingsView());
+  EXPECT_TRUE(controller->readerSettingsView()) << "dropped on the next turn of the run loop";
+  run(0.5);
+  EXPECT_FALSE(controller->readerSettingsView());
+  EXPECT_FALSE(controller->readerSettingsViewPopoverController());
+
+  controller->setShowsSettingsView(true, false);
+  run(0.5);
+  ASSERT_TRUE(controller->readerSettingsViewPopoverController());
+  UITouchDriver touches(window, clock.clock());
+  touches.tap({40, 900});
+  run(0.5);
+  EXPECT_FALSE(controller->showsSettingsView());
+  EXPECT_FALSE(controller->readerSettingsView());
+  EXPECT_FALSE(controller->readerSettingsViewPopoverController());
+  EXPECT_EQ(made.size(), 2u);
+}
+
+// --- What taps and drags close
+
+// A data source with a highlighted annotation the reader may reset.
+struct HighlightingDataSource : FakeDataSource {
+  Ref<LXReaderAnnotation> highlighted;
+  Ref<LXReaderAnnotation> highlightedAnnotationInReaderViewController(LXReaderViewController&) override {
+    return highlighted;
+  }
+  bool readerViewControllerResetHighlightedAnnotation(LXReaderViewController&, bool) override {
+    if (!highlighted) return false;
+    highlighted = nullptr;
+    return true;
+  }
+};
+
+class ReaderTapsTest : public ReaderViewControllerTest {
+ protected:
+  void SetUp() override {
+    ReaderViewControllerTest::SetUp();
+    controller->setDataSource(highlighting);
+  }
+  Ref<LXReaderAnnotation> annotation() {
+    return LXReaderAnnotation::initWithAnnotationIdentifier("note", LXReaderExternalLocation{1, 0, 0, 0, 0});
+  }
+  Ref<HighlightingDataSource> highlighting = std::make_shared<HighlightingDataSource>();
+};
+
+TEST_F(ReaderTapsTest, ThreeWildTapsClearTheHighlightThenTheSelectionThenShowTheControlCenter) {
+  open();
+  highlighting->highlighted = annotation();
+  controller->setCurrentTextSelection(VXTextSelection::init());
+  LXReaderView& view = *controller->readerView();
+  controller->didRecognizeWildTapAtPoint(view, {187, 333});
+  EXPECT_FALSE(highlighting->highlighted);
+  EXPECT_TRUE(controller->currentTextSelection());
+  EXPECT_FALSE(controller->showsControlCenter());
+  controller->didRecognizeWildTapAtPoint(view, {187, 333});
+  EXPECT_FALSE(controller->currentTextSelection());
+  EXPECT_FALSE(controller->showsControlCenter());
+  controller->didRecognizeWildTapAtPoint(view, {187, 333});
+  EXPECT_TRUE(controller->showsControlCenter());
+}
+
+TEST_F(ReaderTapsTest, ASideTapTurnsThePageOnlyWhenNothingIsOpenAndOtherwiseClosesWhatIs) {
+  struct Case {
+    const char* what;
+    bool selection, controlCenter, highlight, turns;
+  } cases[] = {
+      {"a clean page", false, false, false, true},
+      {"a selection", true, false, false, false},
+      {"the control center", false, true, false, false},
+      {"a highlighted annotation", false, false, true, false},
+  };
+  open();
+  go(1, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    go(1, 1);
+    if (c.selection) controller->setCurrentTextSelection(VXTextSelection::init());
+    if (c.controlCenter) controller->setShowsControlCenter(true, false);
+    if (c.highlight) highlighting->highlighted = annotation();
+    // The paging view's own tap: on the right edge, in the middle of the height.
+    UITouchDriver touches(window, clock.clock());
+    touches.tap({370, 333});
+    run(0.6);
+    EXPECT_EQ(controller->indexPathForCurrentPage(), c.turns ? indexPathForPage(2, 1) : indexPathForPage(1, 1));
+    EXPECT_FALSE(controller->currentTextSelection());
+    EXPECT_FALSE(controller->showsControlCenter());
+    EXPECT_FALSE(highlighting->highlighted);
+  }
+}
+
+TEST_F(ReaderTapsTest, DraggingThePagesClosesTheControlCenterAndTheSelectionButKeepsTheHighlight) {
+  open();
+  controller->setShowsControlCenter(true, false);
+  controller->setCurrentTextSelection(VXTextSelection::init());
+  highlighting->highlighted = annotation();
+  controller->scrollViewWillBeginDragging(*controller->readerView());
+  EXPECT_FALSE(controller->showsControlCenter());
+  EXPECT_FALSE(controller->currentTextSelection());
+  EXPECT_TRUE(highlighting->highlighted);
+}
+
+TEST_F(ReaderTapsTest, PullingABookmarkOrTheAlertBarClosesAllFourAndABadgeTapKeepsTheHighlight) {
+  open();
+  go(1, 1);
+  LXReaderContentPageView* page = contentPage(1, 1);
+  ASSERT_TRUE(page);
+  auto arm = [&] {
+    controller->setShowsSettingsView(true, false);
+    controller->setCurrentTextSelection(VXTextSelection::init());
+    highlighting->highlighted = annotation();
+  };
+  arm();
+  controller->readerContentPageViewWillBeginDraggingBookmark(*page);
+  run(0.4);
+  EXPECT_FALSE(controller->showsSettingsView());
+  EXPECT_FALSE(controller->currentTextSelection());
+  EXPECT_FALSE(highlighting->highlighted);
+
+  arm();
+  Ref<LXReaderAlertController> other = LXReaderAlertController::create();
+  controller->readerAlertControllerDidClick(*other);
+  run(0.4);
+  EXPECT_FALSE(controller->showsSettingsView());
+  EXPECT_FALSE(controller->currentTextSelection());
+  EXPECT_FALSE(highlighting->highlighted);
+
+  struct TapDelegate : FakeDelegate {
+    std::vector<Ref<LXReaderAnnotation>> tapped;
+    void readerViewControllerDidTapAnnotation(LXReaderViewController&, const Ref<LXReaderAnnotation>& a) override {
+      tapped.push_back(a);
+    }
+  };
+  auto tapDelegate = std::make_shared<TapDelegate>();
+  controller->setDelegate(tapDelegate);
+  arm();
+  Ref<LXReaderAnnotation> badge = annotation();
+  controller->readerContentPageViewDidTapAnnotation(*page, badge, {10, 10});
+  run(0.4);
+  EXPECT_FALSE(controller->showsSettingsView());
+  EXPECT_FALSE(controller->currentTextSelection());
+  EXPECT_TRUE(highlighting->highlighted);
+  ASSERT_EQ(tapDelegate->tapped.size(), 1u);
+  EXPECT_EQ(tapDelegate->tapped[0], badge);
+}
+
+TEST(ReaderHotCornersTest, TheSideStripsAreAShareOfTheWidthPerDevice) {
+  // Each profile runs in a process of its own: the factor is chosen once.
+  const std::map<std::string, double> widths = {
+      {"iphone-3.5", 106}, {"iphone-4.7", 124}, {"iphone-5.5", 137}, {"ipad", 192}, {"ipad-mini", 192}};
+  auto expected = widths.find(DeviceProfile::current().name);
+  ASSERT_NE(expected, widths.end()) << DeviceProfile::current().name;
+  ScopedManualClock clock;
+  Ref<LXReaderViewController> controller = LXReaderViewController::create();
+  controller->loadViewIfNeeded();
+  const UIEdgeInsets insets = controller->hotCornerEdgeInsetsInReaderView(*controller->readerView());
+  EXPECT_EQ(insets.left, expected->second);
+  EXPECT_EQ(insets.right, expected->second);
+  EXPECT_EQ(insets.top, 0);
+  EXPECT_EQ(insets.bottom, 0);
+}
+
+TEST_F(ReaderTapsTest, TheSideStripsRunBetweenTheContentStylesInsets) {
+  open();
+  const UIEdgeInsets insets = controller->hotCornerEdgeInsetsInReaderView(*controller->readerView());
+  const UIEdgeInsets content =
+      LXReaderStylePresets::sharedPresets().contentStyleWithType(context->contentStyleType())->contentInsets;
+  EXPECT_EQ(insets.top, content.top);
+  EXPECT_EQ(insets.bottom, content.bottom);
+  EXPECT_GT(insets.top, 0);
+  EXPECT_EQ(insets.left, 124);
+  EXPECT_EQ(insets.right, 124);
+}
+
+// --- Loading and the updates alert
+
+TEST_F(ReaderViewControllerTest, AppearingStartsAnUpdateCheckOnlyWhenTheAppSaysNoDownloadIsRunning) {
+  struct Case {
+    const char* what;
+    std::optional<Ref<NSProgress>> pending;
+    bool checks;
+  } cases[] = {
+      {"an app that does not say", std::nullopt, false},
+      {"no download running", Ref<NSProgress>(), true},
+      {"a download running", NSProgress::discreteProgressWithTotalUnitCount(10), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Page counts ready: only a download could keep the pages away.
+    context = LXReaderContext::contextWithPublication(publication);
+    std::atomic<bool> counted{false};
+    context->buildChapterNumberOfPagesCacheWithCompletion([&] { counted = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return counted.load(); }, 120));
+    controller = std::make_shared<CountingController>();
+    controller->setDelegate(delegate);
+    delegate->pending = c.pending;
+    show();
+    run(0.5);
+    EXPECT_EQ(context->requestCoordinator()->requestOfClass<LXReaderPublicationCheckingForUpdatesRequest>() != nullptr,
+              c.checks);
+    EXPECT_EQ(controller->loadingView() != nullptr, c.pending && *c.pending);
+    drainRendering();
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(ReaderViewControllerTest, AFailedDownloadIsRetriedFromTheLoadingViewAndItsFinishEndsTheLoading) {
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->pending = download;
+  show();
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(LXReaderLoadingProgressDidFailNotification,
+                                                                         download.get());
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView()) << "a failure leaves the loading view up";
+  // The app starts nothing: the loading view keeps the failed progress.
+  controller->readerProgressivelyLoadingViewDidClickReattemptButton(*controller->loadingView());
+  EXPECT_EQ(controller->loadingView()->progress(), download);
+  Ref<NSProgress> again = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->startedDownload = again;
+  controller->readerProgressivelyLoadingViewDidClickReattemptButton(*controller->loadingView());
+  EXPECT_EQ(controller->loadingView()->progress(), again);
+  EXPECT_EQ(delegate->downloadReasons,
+            (std::vector<uint64_t>{LXReaderDownloadReasonReattempt, LXReaderDownloadReasonReattempt}));
+  // The old download's news no longer counts; the new one's ends the loading.
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(LXReaderLoadingProgressDidFinishNotification,
+                                                                         download.get());
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  delegate->pending = again;
+  NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(LXReaderLoadingProgressDidFinishNotification,
+                                                                         again.get());
+  delegate->pending = Ref<NSProgress>();
+  ASSERT_TRUE(settle());
+  EXPECT_FALSE(controller->loadingView());
+  EXPECT_EQ(delegate->didFinishLoading, 1);
+}
+
+TEST_F(ReaderViewControllerTest, AWildTapOnTheLoadingViewShowsTheControlCenterWithItsToolbarOffUntilLoadingEnds) {
+  Ref<NSProgress> download = NSProgress::discreteProgressWithTotalUnitCount(10);
+  delegate->pending = download;
+  show();
+  run(0.5);
+  ASSERT_TRUE(controller->loadingView());
+  controller->readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(*controller->loadingView(), {187, 333});
+  run(0.35);
+  EXPECT_TRUE(controller->showsControlCenter());
+  EXPECT_FALSE(controller->readerControlCenter()->isToolbarEnabled());
+  controller->readerProgressivelyLoadingViewDidRecognizeWildTapAtPoint(*controller->loadingView(), {187, 333});
+  EXPECT_FALSE(controller->showsControlCenter());
+  delegate->pending = Ref<NSProgress>();
+  download->setCompletedUnitCount(10);
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(controller->readerControlCenter()->isToolbarEnabled());
+}
+
+TEST_F(ReaderViewControllerTest, TheUpdatesAlertStepsAsideForTheControlCenterAndComesBackWhenItGoes) {
+  open();
+  auto request = std::make_shared<LXReaderPublicationCheckingForUpdatesRequest>(context);
+  controller->readerRequestDidCheckForUpdates(*request, true);
+  run(0.5);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_TRUE(controller->updatesAlertController()->isVisible());
+  // It fades out over half a second.
+  controller->setShowsControlCenter(true, true);
+  run(0.7);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_FALSE(controller->updatesAlertController()->isVisible());
+  controller->setShowsControlCenter(false, true);
+  run(0.7);
+  ASSERT_TRUE(controller->updatesAlertController());
+  EXPECT_TRUE(controller->updatesAlertController()->isVisible());
+}
+
+// --- The control center's buttons
+
+struct ButtonDelegate : FakeDelegate {
+  std::vector<std::string> calls;
+  CGPoint recommendPoint{};
+  void readerViewControllerDidClickInformationButton(LXReaderViewController&) override { calls.push_back("information"); }
+  void readerViewControllerDidClickCommentsButton(LXReaderViewController&) override { calls.push_back("comments"); }
+  void readerViewControllerDidClickNotesButton(LXReaderViewController&) override { calls.push_back("notes"); }
+  void readerViewControllerDidPurchasePurchasable(LXReaderViewController&,
+                                                  const Ref<LXReaderQorPurchasable>& purchasable) override {
+    calls.push_back(purchasable ? "purchase" : "purchase nothing");
+    purchased = purchasable;
+  }
+  void readerViewControllerDidClickRecommendButton(LXReaderViewController&, UIView&, CGPoint point) override {
+    calls.push_back("recommend");
+    recommendPoint = point;
+  }
+  Ref<LXReaderQorPurchasable> purchased;
+};
+
+TEST_F(ReaderViewControllerTest, TheControlCenterButtonsReachTheAppAndTheDismissButtonLeavesTheReader) {
+  auto buttons = std::make_shared<ButtonDelegate>();
+  controller->setDelegate(buttons);
+  // The reader presented over another screen, as the app shows it.
+  auto below = std::make_shared<UIViewController>();
+  window->setRootViewController(below);
+  controller->setContext(context);
+  below->presentViewController(controller, false);
+  ASSERT_TRUE(settle());
+  LXReaderControlCenterInterface& center = *controller->readerControlCenter();
+  controller->controlCenterDidClickInformationButton(center);
+  controller->controlCenterDidClickCommentsButton(center);
+  controller->controlCenterDidClickNotesButton(center);
+  controller->controlCenterDidClickPurchaseButton(center);
+  EXPECT_EQ(buttons->calls, (std::vector<std::string>{"information", "comments", "notes", "purchase"}));
+  EXPECT_EQ(buttons->purchased, std::static_pointer_cast<LXReaderQorPurchasable>(publication));
+
+  // The recommend button says where in it the finger was.
+  Ref<UIView> button = UIView::create(CGRectMake(300, 20, 44, 44));
+  controller->view()->addSubview(button);
+  UITouchDriver touches(window, clock.clock());
+  touches.down({{310, 50}});
+  UIEvent event(touches.touches(), 0);
+  controller->controlCenterDidClickRecommendButton(center, *button, &event);
+  touches.lift();
+  ASSERT_EQ(buttons->calls.back(), "recommend");
+  EXPECT_EQ(buttons->recommendPoint, (CGPoint{10, 30}));
+  // Without a touch on the button there is no point to give.
+  UIEvent elsewhere;
+  controller->controlCenterDidClickRecommendButton(center, *button, &elsewhere);
+  EXPECT_EQ(buttons->calls.size(), 5u);
+  button->removeFromSuperview();
+
+  controller->controlCenterDidClickDismissButton(center);
+  run(1);
+  EXPECT_FALSE(below->presentedViewController());
 }
 
 }  // namespace
