@@ -100,6 +100,26 @@ class LXReaderViewControllerDelegate {
   // Shown with its data ready and nothing presented over it.
   virtual void readerViewControllerWillStartReading(LXReaderViewController&) {}
   virtual void readerViewControllerDidFinishReading(LXReaderViewController&) {}
+  // The selection menu's mark actions on a passage (a reader location).
+  virtual void readerViewControllerDidUnderlineExternalLocation(LXReaderViewController&,
+                                                                const LXReaderExternalLocation& /*passage*/,
+                                                                CGRect /*fromRect*/) {}
+  virtual void readerViewControllerDidCancelUnderlineAtExternalLocation(LXReaderViewController&,
+                                                                        const LXReaderExternalLocation& /*passage*/,
+                                                                        CGRect /*fromRect*/) {}
+  virtual void readerViewControllerDidAnnotateAtExternalLocation(LXReaderViewController&,
+                                                                 const LXReaderExternalLocation& /*passage*/,
+                                                                 CGRect /*fromRect*/) {}
+  virtual void readerViewControllerDidReportErratumAtExternalLocation(LXReaderViewController&,
+                                                                      const LXReaderExternalLocation& /*passage*/,
+                                                                      CGRect /*fromRect*/) {}
+  // The toolbar's buttons.
+  virtual void readerViewControllerDidClickInformationButton(LXReaderViewController&) {}
+  virtual void readerViewControllerDidClickCommentsButton(LXReaderViewController&) {}
+  virtual void readerViewControllerDidClickNotesButton(LXReaderViewController&) {}
+  // A link of the book (its address as written), a term to look up.
+  virtual void readerViewControllerDidOpenURL(LXReaderViewController&, const std::string& /*url*/) {}
+  virtual void readerViewControllerDidDefineTerminology(LXReaderViewController&, const std::string& /*term*/) {}
 };
 
 // The reader screen: one open publication (a reader context) as a horizontal
