@@ -16,6 +16,7 @@
 #include "data/LXWorksCover.h"
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -313,6 +314,17 @@ void LXExtendedReaderViewController::downloadNotification(const Ref<NSNotificati
   const char* loading = name == LXDownloadDidFailNotification ? LXReaderLoadingProgressDidFailNotification
                                                               : LXReaderLoadingProgressDidFinishNotification;
   NSNotificationCenter::defaultCenter()->postNotificationName(loading, progress);
+  if (name != LXDownloadDidFinishNotification) return;
+  // Without a loading view nobody reports the end of loading: the context read
+  // the works before the download replaced its files, so bind a fresh one.
+  Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
+  auto rebind = [weak] {
+    Ref<LXExtendedReaderViewController> self = weak.lock();
+    if (self && !self->loadingView() && self->worksID() != 0)
+      self->setContext(LXExtendedReaderContext::contextWithWorksID(self->worksID()));
+  };
+  if (isMainThread()) rebind();
+  else DispatchQueue::main()->async(rebind);
 }
 
 void LXExtendedReaderViewController::purchaseNotification(const Ref<NSNotification>& notification) {
@@ -422,7 +434,11 @@ std::optional<Ref<NSProgress>> LXExtendedReaderViewController::pendingDownloadin
   Ref<LXDownloadManager> downloads = LXAppContext::sharedContext()->downloadManager();
   const uint64_t id = worksID();
   if (!downloads || id == 0 || !downloads->isDownloadingWorksWithID(id)) return Ref<NSProgress>();
-  return downloads->downloadingProgressWithWorksID(id);
+  Ref<NSProgress> progress = downloads->downloadingProgressWithWorksID(id);
+  // The manager lets a run go a moment after its progress finished: a loading
+  // view bound to it then would wait for a change that never comes.
+  if (progress && progress->isFinished()) return Ref<NSProgress>();
+  return progress;
 }
 
 Ref<NSProgress> LXExtendedReaderViewController::readerViewControllerDidDownloadPurchasable(

@@ -33,21 +33,22 @@ void synchronize() {
 }
 
 // The annotation card's order: package, start and end by paragraph index and
-// offset, then UUID. The clause and its fifteen values.
+// offset, then UUID. The clauses take fifteen values; the layer's first-row
+// query adds "LIMIT 1".
 constexpr const char* kAnnotationsBeforeClause =
     "worksID = ? AND deleted = ? AND type = ? AND userID IN (0, ?) AND (packageIndex < ? OR (packageIndex = ? AND "
     "(paragraphIndexOfStartPoint < ? OR (paragraphIndexOfStartPoint = ? AND (paragraphOffsetOfStartPoint < ? OR "
     "(paragraphOffsetOfStartPoint = ? AND (paragraphIndexOfEndPoint < ? OR (paragraphIndexOfEndPoint = ? AND "
     "(paragraphOffsetOfEndPoint < ? OR (paragraphOffsetOfEndPoint = ? AND UUID < ?)))))))))) ORDER BY packageIndex "
     "DESC, paragraphIndexOfStartPoint DESC, paragraphOffsetOfStartPoint DESC, paragraphIndexOfEndPoint DESC, "
-    "paragraphOffsetOfEndPoint DESC, UUID DESC LIMIT 1";
+    "paragraphOffsetOfEndPoint DESC, UUID DESC";
 constexpr const char* kAnnotationsAfterClause =
     "worksID = ? AND deleted = ? AND type = ? AND userID IN (0, ?) AND (packageIndex > ? OR (packageIndex = ? AND "
     "(paragraphIndexOfStartPoint > ? OR (paragraphIndexOfStartPoint = ? AND (paragraphOffsetOfStartPoint > ? OR "
     "(paragraphOffsetOfStartPoint = ? AND (paragraphIndexOfEndPoint > ? OR (paragraphIndexOfEndPoint = ? AND "
     "(paragraphOffsetOfEndPoint > ? OR (paragraphOffsetOfEndPoint = ? AND UUID > ?)))))))))) ORDER BY packageIndex "
     "ASC, paragraphIndexOfStartPoint ASC, paragraphOffsetOfStartPoint ASC, paragraphIndexOfEndPoint ASC, "
-    "paragraphOffsetOfEndPoint ASC, UUID ASC LIMIT 1";
+    "paragraphOffsetOfEndPoint ASC, UUID ASC";
 constexpr const char* kAnnotationsCountClause = "worksID = ? AND deleted = ? AND type = ? AND userID IN (0, ?)";
 
 }  // namespace
