@@ -229,8 +229,7 @@ void LXExtendedReaderViewController::readerViewControllerWillStartReading(LXRead
                                   LXAppContext::sharedContext());
   if (const Value* annotation = routerParams_.isDictionary() ? routerParams_.find("annotation") : nullptr)
     presentAnnotationFromRoute(*annotation);
-  if (!introductionView_.lock() && LXExtendedReaderIntroductionView::shouldPresentIntroductionView() && isViewLoaded())
-    LXExtendedReaderIntroductionView::presentIfNeeded(*view(), context->themeStyleType(), introductionView_);
+  // The introduction overlay comes with sharing and copying from the reader.
   Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
   Weak<LXWorks> weakWorks = works;
   auto stillBound = [weak, weakWorks]() -> Ref<LXExtendedReaderViewController> {
