@@ -26,6 +26,7 @@
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "data/LXSyncManager.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
@@ -46,6 +47,8 @@ constexpr double kEdgeTapInset = 12;
 // The control center's progress knob: its width, and its centre above the bottom.
 constexpr double kKnobSize = 30;
 constexpr double kKnobAboveBottom = 80 - 16 - 15;
+// The loading view is photographed once its download shows a percentage, or after this long.
+constexpr double kLoadingShotWaitSeconds = 10;
 // Marks are written on a global queue; a verb waits this long for them.
 constexpr double kStoreWaitSeconds = 10;
 // A pull on a page this far down adds a bookmark.
@@ -60,15 +63,18 @@ class ReaderSession {
   using Opener = std::function<Ref<LXReaderViewController>()>;
 
   ReaderSession(Ref<LXReaderContext> context, std::string shots)
-      : shots_(std::move(shots)), driver_(window_, clock_.clock()) {
-    opener_ = [context] {
-      Ref<LXReaderViewController> controller = LXReaderViewController::create();
-      controller->setContext(context);
-      return controller;
-    };
+      : shots_(std::move(shots)), bookContext_(std::move(context)), driver_(window_, clock_.clock()) {
+    opener_ = [] { return LXReaderViewController::create(); };
   }
   ReaderSession(Opener opener, std::string shots)
-      : shots_(std::move(shots)), opener_(std::move(opener)), driver_(window_, clock_.clock()) {}
+      : shots_(std::move(shots)), opener_(std::move(opener)), driver_(window_, clock_.clock()) {
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](const Ref<NSNotification>&) { downloadFailed_ = true; },
+        LXReaderLoadingProgressDidFailNotification);
+  }
+  ~ReaderSession() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+  ReaderSession(const ReaderSession&) = delete;
+  ReaderSession& operator=(const ReaderSession&) = delete;
 
   bool open(std::string& failure) {
     window_->makeKeyAndVisible();
@@ -87,17 +93,43 @@ class ReaderSession {
       clock_.advance(0.05);
       pumpMainUntilIdle();
     }
-    if (controller_->loadingView() && !shot(name, failure)) return false;
+    if (controller_->loadingView()) {
+      // The percentage shows once the first bytes came (or the wait ends).
+      pumpMainUntil(
+          [&] {
+            clock_.advance(0.05);
+            Ref<NSProgress> progress = loadingProgress();
+            return !progress || (!progress->isIndeterminate() && progress->fractionCompleted() > 0);
+          },
+          kLoadingShotWaitSeconds);
+      for (int i = 0; i < 10; ++i) {
+        clock_.advance(0.05);
+        pumpMainUntilIdle();
+      }
+      if (controller_->loadingView() && !shot(name, failure)) return false;
+    }
     if (!settle()) return failure = "the reader did not get ready", false;
     return true;
+  }
+
+  Ref<NSProgress> loadingProgress() const {
+    const Ref<LXReaderProgressivelyLoadingViewInterface>& view = controller_->loadingView();
+    return view ? view->progress() : nullptr;
   }
 
   // Runs the main loop and the clock until no loading view is up and every
   // page on screen has been drawn.
   bool settle() {
+    bool reattempted = false;
     bool ready = pumpMainUntil(
         [&] {
           clock_.advance(0.05);
+          // A download that failed is tried once more, as a tap on the loading view's button would.
+          const Ref<LXReaderProgressivelyLoadingViewInterface>& loading = controller_->loadingView();
+          if (!reattempted && loading && downloadFailed_) {
+            reattempted = true;
+            controller_->readerProgressivelyLoadingViewDidClickReattemptButton(*loading);
+          }
           return !controller_->loadingView() && controller_->canSavePersistentExternalLocation();
         },
         kReadyCapSeconds);
@@ -188,6 +220,8 @@ class ReaderSession {
     controller_ = opener_();
     if (!controller_) return false;
     window_->setRootViewController(controller_);
+    // A book's context is bound once the screen is in the window, as the screen expects.
+    if (bookContext_) controller_->setContext(bookContext_);
     return true;
   }
 
@@ -315,7 +349,10 @@ class ReaderSession {
   }
 
   std::string shots_;
+  Ref<LXReaderContext> bookContext_;
   Opener opener_;
+  // Set on any thread by the loading notification.
+  std::atomic<bool> downloadFailed_{false};
   ScopedManualClock clock_;
   Ref<UIWindow> window_ = UIWindow::create(UIScreen::mainScreen()->bounds());
   Ref<LXReaderViewController> controller_;
