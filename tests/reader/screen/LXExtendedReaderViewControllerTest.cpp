@@ -458,6 +458,52 @@ TEST_F(ExtendedReaderTest, BookmarksUnderlinesAndAnnotationsGoToTheStoresAndCome
   EXPECT_FALSE(controller->currentHighlightedAnnotation());
 }
 
+TEST_F(ExtendedReaderTest, ARouteAnnotationOpensOnlyWhenItNamesALiveAnnotationOfTheWorks) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  controller->didFinishComposingAnnotation({1, b, 5, b, 9}, "a note", false);
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->currentHighlightedAnnotation() != nullptr; }, 30));
+  const std::string UUID = controller->currentHighlightedAnnotation()->UUID();
+  // Another works' annotation, written straight to the store.
+  Ref<LXAnnotation> foreign =
+      LXLocalAnnotationManager::managerWithWorksID(2)->createNoteWithPackageID(1001, 101, 0, 101, 3, "elsewhere", 0);
+  ASSERT_TRUE(foreign);
+  struct Case {
+    const char* what;
+    Value annotation;
+    bool presents;
+  } cases[] = {
+      {"a stored annotation of the works", Value(UUID), true},
+      {"null", Value(), false},
+      {"a UUID nobody stored", Value("00000000-0000-0000-0000-000000000000"), false},
+      {"another works' annotation", Value(foreign->UUID()), false},
+      {"a number", Value(7), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeReader();
+    host->clearRequests();
+    open(Value::dictionary({{"worksID", Value(kWorks)}, {"annotation", c.annotation}}));
+    const auto presented = requestsOfKind("present");
+    EXPECT_EQ(!presented.empty() && presented[0].route == "/annotation/", c.presents);
+  }
+}
+
+TEST_F(ExtendedReaderTest, ASessionChangeOpensTheNewUsersStores) {
+  open();
+  Ref<LXProgressManager> before = controller->progressManager();
+  // Signing in again closes the user's database and opens it anew.
+  context->setApiSession(nullptr);
+  pumpMainUntilIdle();
+  signIn("reader", "fixture-pass-1");
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  ASSERT_TRUE(controller->progressManager());
+  EXPECT_NE(controller->progressManager(), before);
+  EXPECT_TRUE(controller->progressManager()->isCurrent());
+  EXPECT_TRUE(controller->localAnnotationManager()->isCurrent());
+}
+
 TEST_F(ExtendedReaderTest, AGalleryWorksShowsAndTakesNoUnderlines) {
   open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
   const uint64_t b = longParagraph();
