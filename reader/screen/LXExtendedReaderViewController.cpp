@@ -125,11 +125,7 @@ void LXExtendedReaderViewController::willChangeToContext(const Ref<LXReaderConte
   LXReaderViewController::willChangeToContext(context);
   auto extended = std::dynamic_pointer_cast<LXExtendedReaderContext>(context);
   if (!context) {
-    progressManager_ = nullptr;
-    if (worksContext_) worksContext_->setReaderViewController({});
-    worksContext_ = nullptr;
-    localBookmarkManager_ = nullptr;
-    localAnnotationManager_ = nullptr;
+    setStores(nullptr, nullptr, nullptr, nullptr);
     return;
   }
   // A works still downloading keeps the stores it had; the finished download binds again.
@@ -140,18 +136,43 @@ void LXExtendedReaderViewController::willChangeToContext(const Ref<LXReaderConte
 void LXExtendedReaderViewController::lx_bootstrapUserDataManagersWithContext(
     const Ref<LXExtendedReaderContext>& context) {
   const uint64_t id = context->works()->ID();
-  progressManager_ = LXProgressManager::managerWithWorksID(id);
-  if (worksContext_) worksContext_->setReaderViewController({});
   Ref<LXLocalShelfManager> shelf = shelfManager();
-  worksContext_ = shelf ? std::dynamic_pointer_cast<LXWorksContext>(shelf->worksContextWithWorksID(id)) : nullptr;
-  if (worksContext_) {
-    worksContext_->setReaderContext(context);
-    worksContext_->setReaderViewController(weakSelfAs<LXExtendedReaderViewController>());
+  auto works = shelf ? std::dynamic_pointer_cast<LXWorksContext>(shelf->worksContextWithWorksID(id)) : nullptr;
+  if (works) {
+    works->setReaderContext(context);
+    works->setReaderViewController(weakSelfAs<LXExtendedReaderViewController>());
   }
-  localBookmarkManager_ = LXLocalBookmarkManager::managerWithWorksID(id);
-  localBookmarkManager_->addDataSource(worksContext_);
-  localAnnotationManager_ = LXLocalAnnotationManager::managerWithWorksID(id);
-  localAnnotationManager_->addDataSource(worksContext_);
+  Ref<LXLocalBookmarkManager> bookmarks = LXLocalBookmarkManager::managerWithWorksID(id);
+  bookmarks->addDataSource(works);
+  Ref<LXLocalAnnotationManager> annotations = LXLocalAnnotationManager::managerWithWorksID(id);
+  annotations->addDataSource(works);
+  setStores(LXProgressManager::managerWithWorksID(id), works, bookmarks, annotations);
+}
+
+void LXExtendedReaderViewController::setStores(Ref<LXProgressManager> progress, Ref<LXWorksContext> works,
+                                               Ref<LXLocalBookmarkManager> bookmarks,
+                                               Ref<LXLocalAnnotationManager> annotations) {
+  if (worksContext_ && worksContext_ != works) worksContext_->setReaderViewController({});
+  // The old stores are released outside the lock.
+  Ref<LXProgressManager> oldProgress = std::move(progressManager_);
+  Ref<LXWorksContext> oldWorks = std::move(worksContext_);
+  Ref<LXLocalBookmarkManager> oldBookmarks = std::move(localBookmarkManager_);
+  Ref<LXLocalAnnotationManager> oldAnnotations = std::move(localAnnotationManager_);
+  std::lock_guard lock(storesMutex_);
+  progressManager_ = std::move(progress);
+  worksContext_ = std::move(works);
+  localBookmarkManager_ = std::move(bookmarks);
+  localAnnotationManager_ = std::move(annotations);
+}
+
+Ref<LXWorksContext> LXExtendedReaderViewController::sharedWorksContext() const {
+  std::lock_guard lock(storesMutex_);
+  return worksContext_;
+}
+
+Ref<LXLocalAnnotationManager> LXExtendedReaderViewController::sharedAnnotationStore() const {
+  std::lock_guard lock(storesMutex_);
+  return localAnnotationManager_;
 }
 
 void LXExtendedReaderViewController::contextDidEncounterMalformedCacheForChapterAtIndex(uint64_t chapterIndex) {
@@ -283,11 +304,7 @@ void LXExtendedReaderViewController::apiSessionDidChange() {
   if (!context) return;
   context->purge();
   // The stores belonged to the previous user's database: open this user's.
-  progressManager_ = nullptr;
-  if (worksContext_) worksContext_->setReaderViewController({});
-  worksContext_ = nullptr;
-  localBookmarkManager_ = nullptr;
-  localAnnotationManager_ = nullptr;
+  setStores(nullptr, nullptr, nullptr, nullptr);
   setCurrentHighlightedAnnotation(nullptr);
   if (context->works() && context->works()->status() == LXWorksStatusInstalled)
     lx_bootstrapUserDataManagersWithContext(context);

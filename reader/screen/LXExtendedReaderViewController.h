@@ -183,6 +183,12 @@ class LXExtendedReaderViewController : public LXReaderViewController,
  private:
   void observeNotifications();
   void lx_bootstrapUserDataManagersWithContext(const Ref<LXExtendedReaderContext>& context);
+  // Main only; the pages read the works context and annotation store from the
+  // rendering queue, through the two shared… getters.
+  void setStores(Ref<LXProgressManager> progress, Ref<LXWorksContext> works, Ref<LXLocalBookmarkManager> bookmarks,
+                 Ref<LXLocalAnnotationManager> annotations);
+  Ref<LXWorksContext> sharedWorksContext() const;
+  Ref<LXLocalAnnotationManager> sharedAnnotationStore() const;
   void applicationDidBecomeActive();
   void applicationWillResignActive();
   void applicationWillScavenge();
@@ -200,6 +206,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   // The content chapter's id at the index; nullopt for a placeholder or a missing chapter.
   std::optional<uint64_t> chapterIDAtIndex(uint64_t chapterIndex);
   bool isGalleryWorks();
+  // Underlines the passage, or takes the underlining off it, on a global queue.
+  void changeUnderlining(const LXReaderExternalLocation& passage, bool underline);
   void setCurrentHighlightedAnnotation(Ref<LXAnnotation> annotation);
   Ref<LXAnnotation> annotationNextTo(const LXAnnotation& annotation, bool after);
   void presentAnnotationFromRoute(const Value& annotation);
@@ -209,6 +217,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void offerRemoteProgressAtPage(uint64_t pageNumber);
   void _saveReadingProgressPercentage();
 
+  // Written on main under the lock.
+  mutable std::mutex storesMutex_;
   Ref<LXProgressManager> progressManager_;
   Ref<LXWorksContext> worksContext_;
   Ref<LXLocalBookmarkManager> localBookmarkManager_;

@@ -57,21 +57,22 @@ constexpr const char* kAnnotationsCountClause = "worksID = ? AND deleted = ? AND
 
 LXLocalSearchRange LXExtendedReaderViewController::searchRangeWithExternalLocation(
     const LXReaderExternalLocation& location) {
-  if (!worksContext_) return LXLocalSearchRange{0, 0, 0, 0, 0};
-  const LXReaderExternalLocation range = worksContext_->searchRangeWithExternalLocation(location);
+  Ref<LXWorksContext> works = sharedWorksContext();
+  if (!works) return LXLocalSearchRange{0, 0, 0, 0, 0};
+  const LXReaderExternalLocation range = works->searchRangeWithExternalLocation(location);
   return LXLocalSearchRange{static_cast<int64_t>(range.chapterIndex), static_cast<int64_t>(range.blockID),
                             static_cast<int64_t>(range.relativeCharacterIndex), static_cast<int64_t>(range.blockID2),
                             static_cast<int64_t>(range.relativeCharacterIndex2)};
 }
 
 LXReaderExternalLocation LXExtendedReaderViewController::serverLocation(const LXReaderExternalLocation& location) {
-  return worksContext_ ? worksContext_->serverCompatibleLocationWithExternalLocation(location)
-                       : LXReaderExternalLocation{};
+  Ref<LXWorksContext> works = sharedWorksContext();
+  return works ? works->serverCompatibleLocationWithExternalLocation(location) : LXReaderExternalLocation{};
 }
 
 LXReaderExternalLocation LXExtendedReaderViewController::readerLocation(const LXReaderExternalLocation& server) {
-  return worksContext_ ? worksContext_->readerCompatibleLocationWithExternalLocation(server)
-                       : LXReaderExternalLocation{};
+  Ref<LXWorksContext> works = sharedWorksContext();
+  return works ? works->readerCompatibleLocationWithExternalLocation(server) : LXReaderExternalLocation{};
 }
 
 std::optional<uint64_t> LXExtendedReaderViewController::chapterIDAtIndex(uint64_t chapterIndex) {
@@ -93,8 +94,8 @@ LXReaderExternalLocation LXExtendedReaderViewController::_externalLocationOfAnno
                                         static_cast<uint64_t>(annotation.paragraphOffsetOfStartPoint()),
                                         static_cast<uint64_t>(annotation.paragraphIDOfEndPoint()),
                                         static_cast<uint64_t>(annotation.paragraphOffsetOfEndPoint())};
-  if (!worksContext_) return server;
-  return readerLocation(server);
+  Ref<LXWorksContext> works = sharedWorksContext();
+  return works ? works->readerCompatibleLocationWithExternalLocation(server) : server;
 }
 
 // --- Bookmarks
@@ -108,13 +109,15 @@ void LXExtendedReaderViewController::readerViewControllerDidAddBookmarkAtExterna
     LXReaderViewController&, const LXReaderExternalLocation& location) {
   HVKLogger::sharedLogger()->logWithLevel(7, "Added bookmark at: %s",
                                           LXReaderExternalLocationJSONString(location).c_str());
+  // The stores are taken on main: a new context may replace them meanwhile.
   Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, location] {
+  Ref<LXLocalBookmarkManager> store = localBookmarkManager_;
+  const LXReaderExternalLocation server = serverLocation(location);
+  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, location, server] {
     std::optional<uint64_t> chapterID = self->chapterIDAtIndex(location.chapterIndex);
-    if (!chapterID || !self->localBookmarkManager_) return;
-    const LXReaderExternalLocation server = self->serverLocation(location);
+    if (!chapterID || !store) return;
     if (hasServerNotFoundField(server)) return;
-    self->localBookmarkManager_->createBookmarkWithPackageID(static_cast<int64_t>(*chapterID),
+    store->createBookmarkWithPackageID(static_cast<int64_t>(*chapterID),
                                                               static_cast<int64_t>(server.blockID),
                                                               static_cast<int64_t>(server.relativeCharacterIndex));
   });
@@ -125,9 +128,10 @@ void LXExtendedReaderViewController::readerViewControllerDidRemoveBookmarkAtExte
   HVKLogger::sharedLogger()->logWithLevel(7, "Removed bookmark at: %s",
                                           LXReaderExternalLocationJSONString(location).c_str());
   Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, location] {
-    if (self->localBookmarkManager_)
-      self->localBookmarkManager_->deleteBookmarkWithSearchRange(self->searchRangeWithExternalLocation(location));
+  Ref<LXLocalBookmarkManager> store = localBookmarkManager_;
+  const LXLocalSearchRange range = searchRangeWithExternalLocation(location);
+  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, range] {
+    if (store) store->deleteBookmarkWithSearchRange(range);
   });
 }
 
@@ -136,9 +140,10 @@ void LXExtendedReaderViewController::readerViewControllerDidRemoveBookmarkAtExte
 std::vector<std::optional<LXReaderExternalLocation>>
 LXExtendedReaderViewController::readerViewControllerExternalLocationsForUnderlines(
     LXReaderViewController&, const LXReaderExternalLocation& pageLocation) {
-  if (isGalleryWorks() || !localAnnotationManager_) return {};
+  Ref<LXLocalAnnotationManager> store = sharedAnnotationStore();
+  if (isGalleryWorks() || !store) return {};
   std::optional<LXLocalAnnotationManager::Annotations> underlines =
-      localAnnotationManager_->underlinesWithSearchRange(searchRangeWithExternalLocation(pageLocation));
+      store->underlinesWithSearchRange(searchRangeWithExternalLocation(pageLocation));
   std::vector<std::optional<LXReaderExternalLocation>> locations;
   if (!underlines) return locations;
   for (const Ref<LXAnnotation>& underline : *underlines) {
@@ -147,42 +152,37 @@ LXExtendedReaderViewController::readerViewControllerExternalLocationsForUnderlin
                                           static_cast<uint64_t>(underline->paragraphOffsetOfStartPoint()),
                                           static_cast<uint64_t>(underline->paragraphIDOfEndPoint()),
                                           static_cast<uint64_t>(underline->paragraphOffsetOfEndPoint())};
-    locations.push_back(worksContext_ ? readerLocation(server) : server);
+    locations.push_back(sharedWorksContext() ? readerLocation(server) : server);
   }
   return locations;
 }
 
 void LXExtendedReaderViewController::readerViewControllerDidUnderlineExternalLocation(
     LXReaderViewController&, const LXReaderExternalLocation& passage, CGRect) {
-  if (isGalleryWorks()) return;
-  Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, passage] {
-    std::optional<uint64_t> chapterID = self->chapterIDAtIndex(passage.chapterIndex);
-    if (!chapterID || !self->localAnnotationManager_) return;
-    // Stored as the server names it, so that a removal (server form too) finds it.
-    const LXReaderExternalLocation server = self->serverLocation(passage);
-    if (hasServerNotFoundField(server)) return;
-    self->localAnnotationManager_->createUnderlineWithPackageID(
-        static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
-        static_cast<int64_t>(server.relativeCharacterIndex), static_cast<int64_t>(server.blockID2),
-        static_cast<int64_t>(server.relativeCharacterIndex2));
-    DispatchQueue::main()->async([self] { self->reloadUnderlines(); });
-  });
+  changeUnderlining(passage, true);
 }
 
 void LXExtendedReaderViewController::readerViewControllerDidCancelUnderlineAtExternalLocation(
     LXReaderViewController&, const LXReaderExternalLocation& passage, CGRect) {
+  changeUnderlining(passage, false);
+}
+
+void LXExtendedReaderViewController::changeUnderlining(const LXReaderExternalLocation& passage, bool underline) {
   if (isGalleryWorks()) return;
   Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, passage] {
+  Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
+  // Stored as the server names it, as the removal names it, so that a passage
+  // inside a container is found again.
+  const LXReaderExternalLocation server = serverLocation(passage);
+  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, passage, server, underline] {
     std::optional<uint64_t> chapterID = self->chapterIDAtIndex(passage.chapterIndex);
-    if (!chapterID || !self->localAnnotationManager_) return;
-    const LXReaderExternalLocation server = self->serverLocation(passage);
+    if (!chapterID || !store) return;
     if (hasServerNotFoundField(server)) return;
-    self->localAnnotationManager_->deleteUnderlineWithPackageID(
-        static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
-        static_cast<int64_t>(server.relativeCharacterIndex), static_cast<int64_t>(server.blockID2),
-        static_cast<int64_t>(server.relativeCharacterIndex2));
+    const auto package = static_cast<int64_t>(*chapterID);
+    const auto p1 = static_cast<int64_t>(server.blockID), o1 = static_cast<int64_t>(server.relativeCharacterIndex);
+    const auto p2 = static_cast<int64_t>(server.blockID2), o2 = static_cast<int64_t>(server.relativeCharacterIndex2);
+    if (underline) store->createUnderlineWithPackageID(package, p1, o1, p2, o2);
+    else store->deleteUnderlineWithPackageID(package, p1, o1, p2, o2);
     DispatchQueue::main()->async([self] { self->reloadUnderlines(); });
   });
 }
@@ -191,9 +191,10 @@ void LXExtendedReaderViewController::readerViewControllerDidCancelUnderlineAtExt
 
 std::vector<Ref<LXReaderAnnotation>> LXExtendedReaderViewController::readerViewControllerAnnotationsAtExternalLocation(
     LXReaderViewController&, const LXReaderExternalLocation& pageLocation) {
-  if (isGalleryWorks() || !localAnnotationManager_) return {};
+  Ref<LXLocalAnnotationManager> store = sharedAnnotationStore();
+  if (isGalleryWorks() || !store) return {};
   std::optional<LXLocalAnnotationManager::Annotations> notes =
-      localAnnotationManager_->notesWithSearchRange(searchRangeWithExternalLocation(pageLocation));
+      store->notesWithSearchRange(searchRangeWithExternalLocation(pageLocation));
   std::vector<Ref<LXReaderAnnotation>> annotations;
   if (!notes) return annotations;
   for (const Ref<LXAnnotation>& note : *notes)
@@ -285,12 +286,13 @@ void LXExtendedReaderViewController::readerViewControllerDidAnnotateAtExternalLo
 void LXExtendedReaderViewController::didFinishComposingAnnotation(const LXReaderExternalLocation& passage,
                                                                   const std::string& note, bool isPublic) {
   Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, passage, note, isPublic] {
+  Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
+  const LXReaderExternalLocation server = serverLocation(passage);
+  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, passage, server, note, isPublic] {
     std::optional<uint64_t> chapterID = self->chapterIDAtIndex(passage.chapterIndex);
-    const LXReaderExternalLocation server = self->serverLocation(passage);
     Ref<LXAnnotation> created;
-    if (chapterID && self->localAnnotationManager_ && !hasServerNotFoundField(server))
-      created = self->localAnnotationManager_->createNoteWithPackageID(
+    if (chapterID && store && !hasServerNotFoundField(server))
+      created = store->createNoteWithPackageID(
           static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
           static_cast<int64_t>(server.relativeCharacterIndex), static_cast<int64_t>(server.blockID2),
           static_cast<int64_t>(server.relativeCharacterIndex2), note, isPublic ? 1 : 0);
@@ -353,10 +355,11 @@ void LXExtendedReaderViewController::annotationCardDidDeleteAnnotation(const Ref
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
       localizedCoreString(kDeleteAnnotationTitle), "", UIAlertControllerStyleAlert);
   Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
+  Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
   alert->addAction(UIAlertAction::actionWithTitle(
-      localizedCoreString("Delete"), UIAlertActionStyleDestructive, [self, annotation, completion](UIAlertAction&) {
-        DispatchQueue::global(DispatchQueuePriority::Default)->async([self, annotation, completion] {
-          if (self->localAnnotationManager_) self->localAnnotationManager_->deleteAnnotationWithUUID(annotation->UUID());
+      localizedCoreString("Delete"), UIAlertActionStyleDestructive, [self, store, annotation, completion](UIAlertAction&) {
+        DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, annotation, completion] {
+          if (store) store->deleteAnnotationWithUUID(annotation->UUID());
           DispatchQueue::main()->async([self, completion] {
             self->setCurrentHighlightedAnnotation(nullptr);
             self->reloadAnnotations();
@@ -374,10 +377,9 @@ void LXExtendedReaderViewController::annotationCardDidDeleteAnnotation(const Ref
 
 void LXExtendedReaderViewController::annotationCardDidTogglePrivacyOfAnnotation(const Ref<LXAnnotation>& annotation,
                                                                                 std::function<void(bool)> completion) {
-  Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, annotation, completion] {
-    const bool toggled = self->localAnnotationManager_ && annotation &&
-                         self->localAnnotationManager_->togglePrivacyOfAnnotation(annotation);
+  Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
+  DispatchQueue::global(DispatchQueuePriority::Default)->async([store, annotation, completion] {
+    const bool toggled = store && annotation && store->togglePrivacyOfAnnotation(annotation);
     DispatchQueue::main()->async([toggled, completion] {
       synchronize();
       if (completion) completion(toggled);

@@ -377,6 +377,16 @@ const QorCommand& command() {
 
 int runWorks(const QorArguments& args);
 
+// The options both forms share: size, theme, device and the script; "" or the message.
+std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& options, std::ifstream& script) {
+  if (std::string error = readReaderBookOptions(args.options, options); !error.empty()) return error;
+  if (auto it = args.options.find("--script"); it != args.options.end()) {
+    script.open(it->second);
+    if (!script) return "cannot read " + it->second;
+  }
+  return {};
+}
+
 int run(const QorArguments& args) {
   if (args.options.count("--works")) return runWorks(args);
   if (args.size() != 1 || !args.options.count("--shots")) return qorUsageError(command());
@@ -384,13 +394,8 @@ int run(const QorArguments& args) {
   const std::string shots = args.options.at("--shots");
 
   ReaderBookOptions options;
-  if (std::string error = readReaderBookOptions(args.options, options); !error.empty())
-    return qorFailure(kName, error);
   std::ifstream script;
-  if (auto it = args.options.find("--script"); it != args.options.end()) {
-    script.open(it->second);
-    if (!script) return qorFailure(kName, "cannot read " + it->second);
-  }
+  if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);
 
   std::string failure;
   Ref<LXReaderContext> context = openReaderBook(book, failure);
@@ -436,13 +441,8 @@ int runWorks(const QorArguments& args) {
   Value params;
   if (std::string error = worksRouteParams(args, params); !error.empty()) return qorFailure(kName, error);
   ReaderBookOptions options;
-  if (std::string error = readReaderBookOptions(args.options, options); !error.empty())
-    return qorFailure(kName, error);
   std::ifstream script;
-  if (auto it = args.options.find("--script"); it != args.options.end()) {
-    script.open(it->second);
-    if (!script) return qorFailure(kName, "cannot read " + it->second);
-  }
+  if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);
   const std::string shots = args.options.at("--shots");
   std::error_code error;
   fs::create_directories(shots, error);
