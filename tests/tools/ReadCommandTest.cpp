@@ -9,6 +9,7 @@
 
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -193,6 +194,101 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   TempDir dir;
   EXPECT_EQ(runCommand(qorExecutable() + " read " + sourceDir() + "/resources/sample/book 2>&1", nullptr, true), 2);
   EXPECT_EQ(readSample(dir, "--device toaster").status, 1);
+}
+
+
+// `qor read --works`: the fixture's works 1 (the sample book) of the signed-in
+// reader, downloaded from a `qor serve` of the test's own by the reader screen.
+class ReadWorksCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(served.started()) << served.serve().text();
+    int status = -1;
+    const std::string out = runQor("login --user reader --password-stdin < " + served.password(), &status);
+    ASSERT_EQ(status, 0) << out;
+  }
+
+  ReadRun read(const std::string& options) {
+    ReadRun run;
+    run.status = runCommand(qorExecutable() + " read --works 1 --shots " + dir.file("shots") + " " + options + " 2>&1",
+                            &run.out, true);
+    return run;
+  }
+
+  ServedHome served;
+  TempDir dir;
+};
+
+TEST_F(ReadWorksCommandTest, DownloadsOpensBookmarksSavesAndReopensOnThePage) {
+  struct Profile {
+    const char* name;
+    int rightEdge, middle;
+  } profiles[] = {{"iphone-4.7", 363, 333}, {"ipad", 756, 512}};
+  for (const Profile& profile : profiles) {
+    SCOPED_TRACE(profile.name);
+    // Each profile in a home of its own: the works downloads again.
+    ServedHome home;
+    ASSERT_TRUE(home.started());
+    int status = -1;
+    runQor("login --user reader --password-stdin < " + home.password(), &status);
+    ASSERT_EQ(status, 0);
+    TempDir shots;
+    std::ofstream(dir.file("script")) << "shot beginning\ntap " << profile.rightEdge << " " << profile.middle
+                                      << "\nshot chapter\npull\nshot bookmarked\nresign\nreopen\nshot reopened\n";
+    ReadRun run;
+    run.status = runCommand(qorExecutable() + " read --works 1 --device " + profile.name + " --shots " +
+                                shots.path() + " --script " + dir.file("script") + " 2>&1",
+                            &run.out, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    // Not yet on the device: the loading view came first.
+    EXPECT_EQ(picturesIn(shots.path()), (std::set<std::string>{"loading.png", "beginning.png", "chapter.png",
+                                                               "bookmarked.png", "reopened.png"}));
+    EXPECT_NE(run.out.find("beginning chapter 0 page 0 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("chapter chapter 1 page 0 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("reopened chapter 1 page 0 "), std::string::npos) << run.out;
+    // No goldens here: the fixture's catalogue lists other package versions than
+    // the content it serves, so the update check's alert bar comes or not by timing.
+    // The pull left a bookmark; leaving saved the position of chapter 1 (package 1001) and sent it up.
+    const std::string notes = runQor("notes 1", &status);
+    EXPECT_EQ(status, 0) << notes;
+    EXPECT_NE(notes.find("bookmark 1001 "), std::string::npos) << notes;
+    const std::string progress = runQor("progress 1", &status);
+    EXPECT_NE(progress.find("this device: package 1001 "), std::string::npos) << progress;
+    EXPECT_NE(progress.find("(uploaded)"), std::string::npos) << progress;
+  }
+}
+
+TEST_F(ReadWorksCommandTest, OpensAtTheChapterOrLocationGiven) {
+  std::ofstream(dir.file("script")) << "shot here\n";
+  ReadRun run = read("--chapter-id 1002 --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("here chapter 2 page 0 "), std::string::npos) << run.out;
+  run = read("--chapter-id 1002 --location 3,300,0,300,0 --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("here chapter 3 page 0 "), std::string::npos) << run.out;
+}
+
+TEST_F(ReadWorksCommandTest, RefusesBadWorksOptions) {
+  struct Case {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--works 0", "is not a works id"},
+      {"--works x1", "is not a works id"},
+      {"--works 1 --location 1,2,3", "--location wants five whole numbers"},
+      {"--works 1 --chapter-id -3", "--chapter-id wants a whole number"},
+  };
+  for (const Case& c : cases) {
+    const ReadRun run = read(c.options);
+    EXPECT_EQ(run.status, 1) << c.options << ": " << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.options << ": " << run.out;
+  }
+  // Nobody signed in.
+  int status = -1;
+  runQor("logout", &status);
+  const ReadRun run = read("");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("not signed in"), std::string::npos) << run.out;
 }
 
 }  // namespace

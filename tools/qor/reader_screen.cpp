@@ -1,5 +1,8 @@
 // `qor read`: a works directory in the reader screen, in a window, driven by
 // taps and drags (right-edge taps to the end, or a script), a picture per shot.
+// With --works, a works of the signed-in user (`qor login`) opened through the
+// route "/reader/" in the app's reader screen, downloaded from QOR_SERVER when
+// it is not on the device.
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -29,7 +33,13 @@
 #include "reader/navigation/_LXReaderSelectionMenuContentView.h"
 #include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
+#include "data/LXSyncManager.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIApplication.h"
+#include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
+#include "tools/qor/ApiSession.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/controls/LXReaderButton.h"
 
@@ -52,6 +62,12 @@ constexpr double kSelectionPressSeconds = 1.0;
 constexpr int kSelectionDragSteps = 15;
 // Footnote marks are looked for on a grid of this pitch (page points).
 constexpr double kMarkSearchPitch = 2;
+// The loading view is photographed once its download shows a percentage, or after this long.
+constexpr double kLoadingShotWaitSeconds = 10;
+// Marks are written on a global queue; a verb waits this long for them.
+constexpr double kStoreWaitSeconds = 10;
+// A pull on a page this far down adds a bookmark.
+constexpr double kPullDistance = 150;
 // No book has more pages than this; the tour stops there whatever happens.
 constexpr int kMaxTourPages = 100000;
 
@@ -126,26 +142,80 @@ class ScriptedReaderApp : public LXReaderViewControllerDelegate, public LXReader
 // The reader in its window, on the manual clock.
 class ReaderSession {
  public:
+  // Makes the screen, bound to what it shows.
+  using Opener = std::function<Ref<LXReaderViewController>()>;
+
   ReaderSession(Ref<LXReaderContext> context, std::string shots)
-      : context_(std::move(context)), shots_(std::move(shots)), driver_(window_, clock_.clock()) {}
+      : shots_(std::move(shots)), bookContext_(std::move(context)), driver_(window_, clock_.clock()) {
+    opener_ = [] { return LXReaderViewController::create(); };
+  }
+  ReaderSession(Opener opener, std::string shots)
+      : shots_(std::move(shots)), opener_(std::move(opener)), driver_(window_, clock_.clock()) {
+    NSNotificationCenter::defaultCenter()->addObserver(
+        this, [this](const Ref<NSNotification>&) { downloadFailed_ = true; },
+        LXReaderLoadingProgressDidFailNotification);
+  }
+  ~ReaderSession() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
+  ReaderSession(const ReaderSession&) = delete;
+  ReaderSession& operator=(const ReaderSession&) = delete;
 
   bool open(std::string& failure) {
     app_->controller = controller_;
     controller_->setDelegate(app_);
     controller_->setDataSource(app_);
     window_->makeKeyAndVisible();
-    window_->setRootViewController(controller_);
-    controller_->setContext(context_);
+    if (!show()) return failure = "the reader screen could not be made", false;
     if (!settle()) return failure = "the reader did not get ready", false;
     return true;
+  }
+
+  // Opens the screen and, when it waits for a download, photographs its
+  // loading view first (as NAME.png).
+  bool openShowingLoading(const std::string& name, std::string& failure) {
+    window_->makeKeyAndVisible();
+    if (!show()) return failure = "the reader screen could not be made", false;
+    // The loading view fades in on the clock.
+    for (int i = 0; i < 10; ++i) {
+      clock_.advance(0.05);
+      pumpMainUntilIdle();
+    }
+    if (controller_->loadingView()) {
+      // The percentage shows once the first bytes came (or the wait ends).
+      pumpMainUntil(
+          [&] {
+            clock_.advance(0.05);
+            Ref<NSProgress> progress = loadingProgress();
+            return !progress || (!progress->isIndeterminate() && progress->fractionCompleted() > 0);
+          },
+          kLoadingShotWaitSeconds);
+      for (int i = 0; i < 10; ++i) {
+        clock_.advance(0.05);
+        pumpMainUntilIdle();
+      }
+      if (controller_->loadingView() && !shot(name, failure)) return false;
+    }
+    if (!settle()) return failure = "the reader did not get ready", false;
+    return true;
+  }
+
+  Ref<NSProgress> loadingProgress() const {
+    const Ref<LXReaderProgressivelyLoadingViewInterface>& view = controller_->loadingView();
+    return view ? view->progress() : nullptr;
   }
 
   // Runs the main loop and the clock until no loading view is up and every
   // page on screen has been drawn.
   bool settle() {
+    bool reattempted = false;
     bool ready = pumpMainUntil(
         [&] {
           clock_.advance(0.05);
+          // A download that failed is tried once more, as a tap on the loading view's button would.
+          const Ref<LXReaderProgressivelyLoadingViewInterface>& loading = controller_->loadingView();
+          if (!reattempted && loading && downloadFailed_) {
+            reattempted = true;
+            controller_->readerProgressivelyLoadingViewDidClickReattemptButton(*loading);
+          }
           return !controller_->loadingView() && controller_->canSavePersistentExternalLocation();
         },
         kReadyCapSeconds);
@@ -196,6 +266,12 @@ class ReaderSession {
     return true;
   }
 
+  void close() {
+    window_->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+    controller_.reset();
+  }
+
   // Right-edge taps from the first page to the last, a picture of each.
   bool tour(std::string& failure) {
     for (int turned = 0; turned < kMaxTourPages; ++turned) {
@@ -226,6 +302,56 @@ class ReaderSession {
   }
 
  private:
+  bool show() {
+    controller_ = opener_();
+    if (!controller_) return false;
+    window_->setRootViewController(controller_);
+    // A book's context is bound once the screen is in the window, as the screen expects.
+    if (bookContext_) controller_->setContext(bookContext_);
+    return true;
+  }
+
+  // The app's reader screen's own verbs; false when the verb is none of them.
+  bool runWorksVerb(const std::string& verb, const std::vector<std::string>& words, std::string& failure) {
+    auto extended = std::dynamic_pointer_cast<LXExtendedReaderViewController>(controller_);
+    if (!extended) return false;
+    const Ref<UIApplication> application = UIApplication::sharedApplication();
+    if (verb == "pull") {
+      if (!words.empty()) return failure = "pull", true;
+      // Down from the page's upper part, far enough for the ribbon, then let go.
+      const CGRect bounds = window_->bounds();
+      const CGPoint from{CGRectGetMidX(bounds), bounds.size.height / 3};
+      driver_.drag(from, {from.x, from.y + kPullDistance}, 0.25, 15, false);
+      driver_.lift();
+      for (int i = 0; i < 40; ++i) {
+        clock_.advance(0.05);
+        pumpMainUntilIdle();
+      }
+      // The bookmark is written on a global queue.
+      pumpMainUntil(
+          [&] { return extended->readerViewControllerHasBookmarkAtExternalLocation(*extended, extended->externalLocation()); },
+          kStoreWaitSeconds);
+    } else if (verb == "resign") {
+      if (!words.empty()) return failure = "resign", true;
+      application->becomeActive();
+      application->resignActive();
+      pumpMainUntilIdle();
+    } else if (verb == "active") {
+      if (!words.empty()) return failure = "active", true;
+      application->becomeActive();
+      pumpMainUntilIdle();
+    } else if (verb == "reopen") {
+      if (!words.empty()) return failure = "reopen", true;
+      window_->setRootViewController(nullptr);
+      pumpMainUntilIdle();
+      controller_.reset();
+      if (!show()) return failure = "the reader screen could not be made", true;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   bool runLine(const std::string& line, std::string& failure) {
     std::istringstream in(line);
     std::string verb;
@@ -245,7 +371,9 @@ class ReaderSession {
       }
       return true;
     };
-    if (verb == "tap") {
+    if (runWorksVerb(verb, words, failure)) {
+      if (!failure.empty()) return false;
+    } else if (verb == "tap") {
       if (!numbers(2, 2)) return failure = "tap X Y", false;
       driver_.tap({n[0], n[1]});
     } else if (verb == "drag") {
@@ -330,11 +458,11 @@ class ReaderSession {
       const bool numeric = words.size() == 1 && words[0].size() == 1 && words[0][0] >= '0' && words[0][0] <= '3';
       if (numeric) size = static_cast<LXReaderStyleContentStyleType>(words[0][0] - '0');
       else if (words.size() != 1 || !parseSize(words[0], size)) return failure = "size 0-3|small|medium|large|xlarge", false;
-      context_->setContentStyleType(size);
+      controller_->context()->setContentStyleType(size);
     } else if (verb == "theme") {
       LXReaderStyleThemeStyleType theme;
       if (words.size() != 1 || !parseTheme(words[0], theme)) return failure = "theme light|dark", false;
-      context_->setThemeStyleType(theme);
+      controller_->context()->setThemeStyleType(theme);
     } else if (verb == "shot") {
       if (words.size() != 1 || words[0].find('/') != std::string::npos || words[0].starts_with("."))
         return failure = "shot NAME (no slashes)", false;
@@ -451,11 +579,14 @@ class ReaderSession {
     return true;
   }
 
-  Ref<LXReaderContext> context_;
   std::string shots_;
+  Ref<LXReaderContext> bookContext_;
+  Opener opener_;
+  // Set on any thread by the loading notification.
+  std::atomic<bool> downloadFailed_{false};
   ScopedManualClock clock_;
   Ref<UIWindow> window_ = UIWindow::create(UIScreen::mainScreen()->bounds());
-  Ref<LXReaderViewController> controller_ = LXReaderViewController::create();
+  Ref<LXReaderViewController> controller_;
   UITouchDriver driver_;
 };
 
@@ -464,28 +595,38 @@ int run(const QorArguments& args);
 const QorCommand& command() {
   static const QorCommand c{
       "read",
-      "BOOK_DIR --shots DIR [--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] "
-      "[--script FILE]",
-      "Open a works directory in the reader screen (caches under APP_HOME); turn pages by right-edge taps to the "
-      "end, or run the script (tap, center, knob, settings, drag, press, select, lift, menu, footnote, wait, goto, "
-      "size, theme, shot), writing DIR/NAME.png per shot",
-      run, "--shots --device --size --theme --script"};
+      "BOOK_DIR | --works ID [--location C,B,O,B2,O2] [--chapter-id N]  --shots DIR [--device PROFILE] "
+      "[--size small|medium|large|xlarge] [--theme light|dark] [--script FILE]",
+      "Open a works directory in the reader screen (caches under APP_HOME), or with --works a works of the user "
+      "signed in with `qor login` in the app's reader screen (downloaded from QOR_SERVER when missing, the loading "
+      "view photographed as loading.png); turn pages by right-edge taps to the end, or run the script (tap, center, "
+      "knob, settings, drag, press, select, lift, menu, footnote, wait, goto, size, theme, shot; with --works also "
+      "pull, resign, active, reopen), writing DIR/NAME.png per shot",
+      run, "--shots --device --size --theme --script --works --location --chapter-id"};
   return c;
 }
 
+int runWorks(const QorArguments& args);
+
+// The options both forms share: size, theme, device and the script; "" or the message.
+std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& options, std::ifstream& script) {
+  if (std::string error = readReaderBookOptions(args.options, options); !error.empty()) return error;
+  if (auto it = args.options.find("--script"); it != args.options.end()) {
+    script.open(it->second);
+    if (!script) return "cannot read " + it->second;
+  }
+  return {};
+}
+
 int run(const QorArguments& args) {
+  if (args.options.count("--works")) return runWorks(args);
   if (args.size() != 1 || !args.options.count("--shots")) return qorUsageError(command());
   const fs::path book = fs::absolute(args[0]).lexically_normal();
   const std::string shots = args.options.at("--shots");
 
   ReaderBookOptions options;
-  if (std::string error = readReaderBookOptions(args.options, options); !error.empty())
-    return qorFailure(kName, error);
   std::ifstream script;
-  if (auto it = args.options.find("--script"); it != args.options.end()) {
-    script.open(it->second);
-    if (!script) return qorFailure(kName, "cannot read " + it->second);
-  }
+  if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);
 
   std::string failure;
   Ref<LXReaderContext> context = openReaderBook(book, failure);
@@ -502,6 +643,67 @@ int run(const QorArguments& args) {
   ReaderSession session(context, shots);
   if (!session.open(failure)) return qorFailure(kName, failure);
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
+  if (!done) return qorFailure(kName, failure);
+  return 0;
+}
+
+// The route's parameters from the options; "" or the message.
+std::string worksRouteParams(const QorArguments& args, Value& params) {
+  std::optional<uint64_t> works = unsignedArgument(args.options.at("--works"));
+  if (!works || *works == 0) return "'" + args.options.at("--works") + "' is not a works id (a whole number from 1)";
+  params = Value::dictionary({{"worksID", Value(*works)}});
+  if (auto it = args.options.find("--location"); it != args.options.end()) {
+    // The route keeps one value a key: the location travels as its text.
+    const Value text(it->second);
+    if (!LXExtendedReaderRouteLocation(Value::dictionary({{"location", text}})))
+      return "--location wants five whole numbers C,B,O,B2,O2";
+    params.set("location", text);
+  }
+  if (auto it = args.options.find("--chapter-id"); it != args.options.end()) {
+    std::optional<uint64_t> chapter = unsignedArgument(it->second);
+    if (!chapter) return "--chapter-id wants a whole number";
+    params.set("chapterID", Value(*chapter));
+  }
+  return {};
+}
+
+int runWorks(const QorArguments& args) {
+  if (!args.empty() || !args.options.count("--shots")) return qorUsageError(command());
+  Value params;
+  if (std::string error = worksRouteParams(args, params); !error.empty()) return qorFailure(kName, error);
+  ReaderBookOptions options;
+  std::ifstream script;
+  if (std::string error = readSessionOptions(args, options, script); !error.empty()) return qorFailure(kName, error);
+  const std::string shots = args.options.at("--shots");
+  std::error_code error;
+  fs::create_directories(shots, error);
+  if (error) return qorFailure(kName, "cannot make " + shots + ": " + error.message());
+
+  QorUserRuntime runtime;
+  if (!runtime.shelf())
+    return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
+  LXReaderContext::setPersistentContentStyleType(options.size);
+  LXReaderContext::setPersistentThemeStyleType(options.theme);
+  ZKKitInstall();
+  LXReaderPagesRegisterReaderScreenClasses();
+  LXReaderNavigationRegisterReaderScreenClasses();
+  LXExtendedReaderViewController::registerWithRouter();
+  const Ref<LXAppContext> context = runtime.context();
+  ReaderSession session(
+      [context, params]() -> Ref<LXReaderViewController> {
+        // As a link in the app opens it: the router makes the screen for the route.
+        return std::dynamic_pointer_cast<LXReaderViewController>(context->router()->match("/reader/", params));
+      },
+      shots);
+  std::string failure;
+  if (!session.openShowingLoading("loading", failure)) return qorFailure(kName, failure);
+  const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
+  // A reader that goes saves where it was; one round of sync takes it to the server.
+  session.close();
+  if (Ref<LXSyncManager> sync = context->syncManager()) {
+    sync->synchronize();
+    pumpMainUntil([&] { return !sync->isBusy(); }, kRequestWallSeconds);
+  }
   if (!done) return qorFailure(kName, failure);
   return 0;
 }

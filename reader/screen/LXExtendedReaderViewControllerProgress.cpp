@@ -1,0 +1,183 @@
+// The app's reader screen: where a book opens and the saving of the reading
+// position (this device's row of the works' progress store, and the fraction
+// the bookshelf shows).
+#include <cmath>
+
+#include "app/LXAppContext.h"
+#include "data/LXLocalShelfManager.h"
+#include "data/LXSyncManager.h"
+#include "platform/dispatch/MainThread.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Unicode.h"
+#include "reader/core/chapter/LXChapter.h"
+#include "reader/screen/LXExtendedReaderViewController.h"
+#include "reader/screen/LXReaderFormat.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/widgets/LXNumberConversion.h"
+
+namespace {
+
+constexpr double kAutosaveToleranceRatio = 0.1;
+
+}  // namespace
+
+// --- Choosing where to open
+
+std::optional<LXReaderExternalLocation> LXExtendedReaderViewController::readerLocationOfProgress(
+    const LXProgress& progress) {
+  if (!worksContext_) return LXReaderExternalLocation{};
+  const int64_t chapter = worksContext_->indexWithPackageID(progress.packageID());
+  if (chapter < 0) return std::nullopt;
+  const auto paragraph = static_cast<uint64_t>(progress.paragraphID());
+  const auto offset = static_cast<uint64_t>(progress.paragraphOffset());
+  return readerLocation({static_cast<uint64_t>(chapter), paragraph, offset, paragraph, offset});
+}
+
+std::optional<LXReaderExternalLocation>
+LXExtendedReaderViewController::readerViewControllerShouldRestorePersistentExternalLocation(LXReaderViewController&) {
+  Ref<LXExtendedReaderContext> context = extendedContext();
+  if (!context || !context->works() || context->works()->status() != LXWorksStatusInstalled) return std::nullopt;
+  // A route location counts only when it names a place in a chapter of the works.
+  if (std::optional<LXReaderExternalLocation> location = LXExtendedReaderRouteLocation(routerParams_);
+      location && location->chapterIndex < context->numberOfChapters())
+    return location;
+  const Value* chapterValue = routerParams_.isDictionary() ? routerParams_.find("chapterID") : nullptr;
+  const uint64_t chapterID =
+      chapterValue && (chapterValue->isNumber() || chapterValue->isString()) ? lx_unsignedLongLongValue(*chapterValue) : 0;
+  if (chapterID != 0 && worksContext_) {
+    const int64_t index = worksContext_->indexWithPackageID(static_cast<int64_t>(chapterID));
+    if (index >= 1) {
+      const auto chapter = static_cast<uint64_t>(index);
+      const uint64_t block = context->blockIDForParagraphAtIndex(0, chapter);
+      if (block == LXReaderQorNotFound)
+        return LXReaderExternalLocation{chapter, LXReaderQorNotFound, LXReaderQorNotFound, LXReaderQorNotFound,
+                                        LXReaderQorNotFound};
+      return LXReaderExternalLocation{chapter, block, 0, block, 0};
+    }
+  }
+  if (!progressManager_) return std::nullopt;
+  Ref<LXProgress> current = progressManager_->currentProgress();
+  Ref<LXProgress> remote = progressManager_->remoteProgress();
+  // Equal times count as this device's position being current.
+  if (remote && !(current && !(current->updateTime() < remote->updateTime()))) {
+    std::optional<LXReaderExternalLocation> remoteLocation = readerLocationOfProgress(*remote);
+    const uint64_t remotePage = remoteLocation ? pageNumberForExternalLocation(*remoteLocation) : LXReaderQorNotFound;
+    if (remotePage != LXReaderQorNotFound) {
+      std::optional<LXReaderExternalLocation> currentLocation =
+          current ? readerLocationOfProgress(*current) : std::nullopt;
+      const bool samePage = currentLocation && currentLocation->chapterIndex == remoteLocation->chapterIndex &&
+                            pageNumberForExternalLocation(*currentLocation) == remotePage;
+      if (!samePage) offerRemoteProgressAtPage(remotePage);
+    }
+  }
+  if (!current) return std::nullopt;
+  return readerLocationOfProgress(*current);
+}
+
+void LXExtendedReaderViewController::offerRemoteProgressAtPage(uint64_t pageNumber) {
+  if (!progressAlertController_) {
+    progressAlertController_ = LXReaderAlertController::create();
+    progressAlertController_->setStyle(LXReaderAlertControllerStyleGreen);
+    progressAlertController_->setDelegate(selfAs<LXExtendedReaderViewController>());
+  }
+  progressAlertController_->setTitle(
+      LXReaderFormat(NSBundle::mainBundle()->localizedStringForKey("You have already read to page %lu.", "",
+                                                                  "LXReaderCore"),
+                     {std::to_string(pageNumber + 1)}));
+  if (!showsControlCenter())
+    progressAlertController_->presentInViewController(selfAs<LXExtendedReaderViewController>(), CGSize{0, 0}, true,
+                                                      nullptr);
+}
+
+void LXExtendedReaderViewController::readerAlertControllerDidClick(LXReaderAlertController& controller) {
+  LXReaderViewController::readerAlertControllerDidClick(controller);
+  if (&controller != progressAlertController_.get()) return;
+  Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
+  Weak<LXReaderAlertController> alert = progressAlertController_;
+  progressAlertController_->dismissAnimated(true, [weak, alert] {
+    Ref<LXExtendedReaderViewController> self = weak.lock();
+    if (self && self->progressAlertController_ == alert.lock()) self->progressAlertController_ = nullptr;
+  });
+  _promoteRemoteProgress();
+}
+
+void LXExtendedReaderViewController::readerAlertControllerDidDismiss(LXReaderAlertController& controller) {
+  LXReaderViewController::readerAlertControllerDidDismiss(controller);
+  if (&controller == progressAlertController_.get()) progressAlertController_ = nullptr;
+}
+
+void LXExtendedReaderViewController::_promoteRemoteProgress() {
+  if (!progressManager_) return;
+  Ref<LXProgress> remote = progressManager_->remoteProgress();
+  if (!remote) return;
+  progressManager_->updateCurrentProgressWithProgress(remote);
+  DBDatabase::shared().remove(remote);
+  restorePersistentExternalLocation(false);
+}
+
+void LXExtendedReaderViewController::controlCenterWillAppear(bool animated) {
+  LXReaderViewController::controlCenterWillAppear(animated);
+  LXSimpleProgressHUD::dismiss();
+  if (progressAlertController_) progressAlertController_->dismissAnimated(animated, nullptr);
+}
+
+void LXExtendedReaderViewController::controlCenterDidDisappear(bool animated) {
+  LXReaderViewController::controlCenterDidDisappear(animated);
+  if (progressAlertController_)
+    progressAlertController_->presentInViewController(selfAs<LXExtendedReaderViewController>(), CGSize{0, 0},
+                                                      animated, nullptr);
+}
+
+// --- Saving
+
+float LXExtendedReaderViewController::progressForExternalLocation(const LXReaderExternalLocation& location) {
+  // The works context asks from the stores' queues, which main may be waiting
+  // for: only main answers, elsewhere the progress is unknown.
+  if (!isMainThread()) return -1.0f;
+  return LXReaderViewController::progressForExternalLocation(location);
+}
+
+void LXExtendedReaderViewController::lx_saveProgress() {
+  if (!canSavePersistentExternalLocation()) return;
+  _saveReadingProgressPercentage();
+  const LXReaderExternalLocation location = canonicalizedPersistentExternalLocation();
+  std::optional<uint64_t> chapterID = chapterIDAtIndex(location.chapterIndex);
+  if (!chapterID || !progressManager_) return;
+  const LXReaderExternalLocation server = serverLocation(location);
+  for (uint64_t field : {server.chapterIndex, server.blockID, server.relativeCharacterIndex, server.blockID2,
+                         server.relativeCharacterIndex2})
+    if (field == NSNotFound || field == LXReaderQorNotFound) return;
+  progressManager_->saveProgressWithPackageID(static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
+                                              static_cast<int64_t>(server.relativeCharacterIndex));
+}
+
+void LXExtendedReaderViewController::_saveReadingProgressPercentage() {
+  const uint64_t id = worksID();
+  Ref<LXLocalShelfManager> shelf = LXAppContext::sharedContext()->shelfManager();
+  if (id == 0 || !shelf) return;
+  Ref<LXLocalShelfItem> item = shelf->itemWithPublicationID(id);
+  if (!item) return;
+  const float fraction = LXReaderViewController::progressForExternalLocation(externalLocation());
+  item->setReadingProgressPercentage(std::isnan(fraction) ? std::nullopt
+                                                          : std::optional<double>(static_cast<double>(fraction)));
+  shelf->updateItem(item);
+}
+
+void LXExtendedReaderViewController::_scheduleProgressAutosavingTimer() {
+  if (progressAutosavingTimer_) return;
+  Ref<LXSyncManager> sync = LXAppContext::sharedContext()->syncManager();
+  const double interval = sync ? sync->syncInterval() : 60.0;
+  Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
+  progressAutosavingTimer_ = NSTimer::create(interval, true, [weak](const Ref<NSTimer>&) {
+    Ref<LXExtendedReaderViewController> self = weak.lock();
+    if (self && self->context()) self->lx_saveProgress();
+  });
+  progressAutosavingTimer_->setTolerance(kAutosaveToleranceRatio * interval);
+  RunLoop::main()->addTimer(progressAutosavingTimer_, kRunLoopCommonModes);
+}
+
+void LXExtendedReaderViewController::_invalidateProgressAutosavingTimer() {
+  if (!progressAutosavingTimer_) return;
+  progressAutosavingTimer_->invalidate();
+  progressAutosavingTimer_ = nullptr;
+}

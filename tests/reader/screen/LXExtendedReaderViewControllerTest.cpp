@@ -1,0 +1,621 @@
+// The app's reader screen over the sample book as the fixture's reader
+// downloads it (works 1: packages 1001-1003 are chapters 1-3), signed in
+// against a publisher server of the test's own, driven on the manual clock.
+#include "reader/screen/LXExtendedReaderViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+
+#include "app/LXFileManager.h"
+#include "app/LXFileRouter.h"
+#include "data/LXDownloadManager.h"
+#include "data/LXLocalShelfManager.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIWindow.h"
+#include "reader/screen/LXExtendedReaderHost.h"
+#include "tests/data/SignedInFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t kWorks = 1;
+constexpr uint64_t kNone = LXReaderQorNotFound;
+
+void drainRendering() {
+  std::atomic<bool> drained{false};
+  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
+  pumpMainUntil([&] { return drained.load(); }, 60);
+  pumpMainUntilIdle();
+}
+
+class ExtendedReaderTest : public SignedInTest {
+ protected:
+  void SetUp() override {
+    SignedInTest::SetUp();
+    if (HasFatalFailure()) return;
+    LXWorksContext::registerWithShelf();
+    host = std::make_shared<LXExtendedReaderHost>();
+    LXNeighbours::registerClass(LXExtendedReaderHost::kClassName, [this] { return host; });
+    LXReaderScreenNeighbours::reset();
+    LXReaderContext::setPersistentContentStyleType(LXReaderStyleContentStyleTypeMedium);
+    LXReaderContext::setPersistentThemeStyleType(LXReaderStyleThemeStyleTypeLight);
+    download();
+    clock.emplace();
+    window->makeKeyAndVisible();
+  }
+
+  void TearDown() override {
+    drainRendering();
+    window->setRootViewController(nullptr);
+    controller.reset();
+    pumpMainUntilIdle();
+    clock.reset();
+    SignedInTest::TearDown();
+  }
+
+  // The works as the app downloads it, on the shelf.
+  void download() {
+    Ref<LXDownloadManager> downloads = context->downloadManager();
+    ASSERT_TRUE(downloads);
+    ASSERT_TRUE(downloads->downloadWorksWithID(kWorks));
+    ASSERT_TRUE(pumpMainUntil(
+        [&] {
+          return !downloads->isDownloadingWorksWithID(kWorks) &&
+                 LXWorks::worksWithID(kWorks)->status() == LXWorksStatusInstalled;
+        },
+        60));
+  }
+
+  void closeReader() {
+    drainRendering();
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+    controller.reset();
+  }
+
+  // A new reader given the route's parameters.
+  void route(const Value& params) {
+    controller = LXExtendedReaderViewController::create();
+    controller->setParams(params);
+  }
+  void open(const Value& params = Value::dictionary({{"worksID", Value(kWorks)}})) {
+    route(params);
+    window->setRootViewController(controller);
+    ASSERT_TRUE(settle());
+  }
+
+  bool settle() {
+    const bool ready = pumpMainUntil(
+        [&] {
+          clock->advance(0.05);
+          return !controller->loadingView() && controller->canSavePersistentExternalLocation();
+        },
+        120);
+    for (int i = 0; i < 10; ++i) {
+      clock->advance(0.05);
+      pumpMainUntilIdle();
+    }
+    window->layoutIfNeeded();
+    return ready;
+  }
+
+  void run(double seconds) {
+    for (double t = 0; t < seconds; t += 0.5) {
+      clock->advance(0.5);
+      pumpMainUntilIdle();
+    }
+  }
+
+  // The first paragraph of chapter 1 outside any container with 60 characters or more.
+  uint64_t longParagraph() const {
+    for (uint64_t i = 0; i < 50; ++i) {
+      const uint64_t id = block(1, i);
+      if (id == kNone) break;
+      const LXReaderExternalLocation here{1, id, 0, id, 0};
+      if (controller->worksContext()->serverCompatibleLocationWithExternalLocation(here) == here &&
+          controller->worksContext()->locationRangeWithBlockID(id, 1).length >= 60)
+        return id;
+    }
+    return kNone;
+  }
+
+  std::optional<NSIndexPath> page() const { return controller->indexPathForCurrentPage(); }
+  uint64_t chapterOnScreen() const { return page() ? indexPathChapter(*page()) : kNone; }
+
+  Ref<LXExtendedReaderContext> reader() const { return controller->extendedContext(); }
+  uint64_t block(uint64_t chapter, uint64_t paragraph) const {
+    return reader()->blockIDForParagraphAtIndex(paragraph, chapter);
+  }
+
+  // A row of another device, `age` seconds older than now (negative: newer).
+  Ref<LXProgress> remoteRow(int64_t package, int64_t paragraph, int64_t offset, double age) {
+    Ref<LXProgress> row = LXProgress::progressWithNewID();
+    row->setWorksID(kWorks);
+    row->setPackageID(package);
+    row->setParagraphID(paragraph);
+    row->setParagraphOffset(offset);
+    row->setDeviceType(1);
+    row->setDeviceID("other-device");
+    row->setSynced(true);
+    row->setUpdateTime(Date(Clock::currentTime() - age));
+    EXPECT_EQ(DBDatabase::shared().save(row), DBResultSucceeded);
+    return row;
+  }
+  Ref<LXProgress> currentRow(int64_t package, int64_t paragraph, int64_t offset) {
+    return LXProgressManager::managerWithWorksID(kWorks)->saveProgressWithPackageID(package, paragraph, offset);
+  }
+
+  std::vector<LXExtendedReaderHost::Request> requestsOfKind(const std::string& kind) const {
+    std::vector<LXExtendedReaderHost::Request> found;
+    for (const auto& request : host->requests())
+      if (request.kind == kind) found.push_back(request);
+    return found;
+  }
+
+  std::optional<ScopedManualClock> clock;
+  Ref<LXExtendedReaderHost> host;
+  Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
+  Ref<LXExtendedReaderViewController> controller;
+};
+
+TEST_F(ExtendedReaderTest, OpensAShelfBookByWorksIDWithItsStoresAtTheSavedPosition) {
+  // Saved on this device earlier: the second chapter's (package 1002) second paragraph.
+  Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
+  const uint64_t second = probe->blockIDForParagraphAtIndex(1, 2);
+  ASSERT_NE(second, kNone);
+  currentRow(1002, static_cast<int64_t>(second), 0);
+
+  open();
+  EXPECT_EQ(controller->worksID(), kWorks);
+  EXPECT_TRUE(controller->progressManager());
+  EXPECT_TRUE(controller->worksContext());
+  EXPECT_TRUE(controller->localBookmarkManager());
+  EXPECT_TRUE(controller->localAnnotationManager());
+  EXPECT_EQ(chapterOnScreen(), 2u);
+  EXPECT_EQ(controller->lx_screenName(), "Reader");
+
+  // Binding nothing lets the stores go; a reader without works answers 0.
+  controller->setContext(nullptr);
+  EXPECT_EQ(controller->worksID(), 0u);
+  EXPECT_FALSE(controller->progressManager());
+  EXPECT_FALSE(controller->localAnnotationManager());
+}
+
+TEST_F(ExtendedReaderTest, TheRouteStartsADownloadOnlyForPlacesTheInstalledWorksLacks) {
+  // The works has 5 logical chapters: the beginning page, 1001-1003, the ending page.
+  struct Case {
+    const char* what;
+    Value params;
+    bool downloads;
+    bool binds;
+  } cases[] = {
+      {"a location in the last chapter", Value::dictionary({{"worksID", Value(kWorks)},
+                                                            {"location", Value::array({4, 0, 0, 0, 0})}}),
+       false, true},
+      {"a location at the chapter count", Value::dictionary({{"worksID", Value(kWorks)},
+                                                             {"location", Value::array({5, 0, 0, 0, 0})}}),
+       true, true},
+      {"a chapter id in the manifest", Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1002)}}),
+       false, true},
+      {"a chapter id the manifest lacks, the location in range",
+       Value::dictionary({{"worksID", Value(kWorks)},
+                          {"chapterID", Value(1009)},
+                          {"location", Value::array({1, 0, 0, 0, 0})}}),
+       true, true},
+      {"the works id as the address gives it", Value::dictionary({{"worksID", Value("1")}}), false, true},
+      {"no works id", Value::dictionary({{"chapterID", Value(1002)}}), false, false},
+      {"works id 0", Value::dictionary({{"worksID", Value(0)}}), false, false},
+  };
+  Ref<LXDownloadManager> downloads = context->downloadManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    route(c.params);
+    EXPECT_EQ(downloads->isDownloadingWorksWithID(kWorks), c.downloads);
+    EXPECT_EQ(controller->worksID(), c.binds ? kWorks : 0u);
+    // Lets a started download finish before the next row.
+    ASSERT_TRUE(pumpMainUntil([&] { return !downloads->isDownloadingWorksWithID(kWorks); }, 60));
+  }
+}
+
+TEST_F(ExtendedReaderTest, ChoosesWhereToOpen) {
+  Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
+  const uint64_t third = probe->blockIDForParagraphAtIndex(0, 3);
+  const uint64_t secondOfOne = probe->blockIDForParagraphAtIndex(1, 1);
+  const auto saved = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 2));
+  struct Case {
+    const char* what;
+    Value params;
+    uint64_t chapter;
+  } cases[] = {
+      {"the location beats the chapter id",
+       Value::dictionary({{"worksID", Value(kWorks)},
+                          {"chapterID", Value(1001)},
+                          {"location", Value::array({Value(3), Value(third), Value(0), Value(third), Value(0)})}}),
+       3},
+      {"a chapter id opens its chapter's first page",
+       Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}), 1},
+      {"a chapter id not in the manifest falls to the saved position",
+       Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1009)}}), 2},
+      {"a location past the chapters falls to the saved position",
+       Value::dictionary({{"worksID", Value(kWorks)},
+                          {"location", Value::array({Value(9), Value(third), Value(0), Value(third), Value(0)})}}),
+       2},
+      {"a location that is no location falls to the saved position",
+       Value::dictionary({{"worksID", Value(kWorks)}, {"location", Value("here")}}), 2},
+      {"the location as an address writes it",
+       Value::dictionary({{"worksID", Value(kWorks)},
+                          {"location", Value("1," + std::to_string(secondOfOne) + ",0," +
+                                             std::to_string(secondOfOne) + ",0")}}),
+       1},
+  };
+  currentRow(1002, saved, 0);
+  Ref<LXDownloadManager> downloads = context->downloadManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    route(c.params);
+    std::optional<LXReaderExternalLocation> answer =
+        controller->readerViewControllerShouldRestorePersistentExternalLocation(*controller);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->chapterIndex, c.chapter);
+    ASSERT_TRUE(pumpMainUntil([&] { return !downloads->isDownloadingWorksWithID(kWorks); }, 60));
+  }
+  // On screen: the chapter id's chapter, from its first page.
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1003)}}));
+  EXPECT_EQ(chapterOnScreen(), 3u);
+  EXPECT_EQ(indexPathPage(*page()), 0u);
+}
+
+TEST_F(ExtendedReaderTest, OffersAnotherDevicesNewerPositionOnAnotherPage) {
+  Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
+  const auto first = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 1));
+  const auto third = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 3));
+
+  // Only another device's position: the book opens at its start and offers it.
+  Ref<LXProgress> remote = remoteRow(1003, third, 0, -10);
+  open();
+  EXPECT_EQ(chapterOnScreen(), 0u);
+  ASSERT_TRUE(controller->progressAlertController());
+  EXPECT_EQ(controller->progressAlertController()->title().rfind("You have already read to page ", 0), 0u)
+      << controller->progressAlertController()->title();
+  // A tap moves there and makes it this device's position.
+  controller->readerAlertControllerDidClick(*controller->progressAlertController());
+  run(1);
+  EXPECT_EQ(chapterOnScreen(), 3u);
+  EXPECT_FALSE(controller->progressManager()->remoteProgress());
+  ASSERT_TRUE(controller->progressManager()->currentProgress());
+  EXPECT_EQ(controller->progressManager()->currentProgress()->packageID(), 1003);
+  drainRendering();
+
+  struct Case {
+    const char* what;
+    int64_t remoteParagraph;
+    double remoteAge;  // seconds older than this device's
+    bool offers;
+  } cases[] = {
+      {"newer, another page", first, -10, true},
+      {"newer, the same page", third, -10, false},
+      {"equal times count as this device's", first, 0, false},
+      {"older", first, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeReader();
+    Ref<LXProgress> current = currentRow(1003, third, 0);
+    ASSERT_TRUE(current);
+    remoteRow(c.remoteParagraph == third ? 1003 : 1001, c.remoteParagraph, 0, c.remoteAge);
+    // The remote row's time is relative to now; this device's is stamped now too.
+    open();
+    EXPECT_EQ(chapterOnScreen(), 3u);
+    EXPECT_EQ(controller->progressAlertController() != nullptr, c.offers);
+    drainRendering();
+  }
+}
+
+TEST_F(ExtendedReaderTest, AnOfferDuringTheControlCenterWaitsForItToHide) {
+  Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
+  open();
+  controller->setShowsControlCenter(true, false);
+  remoteRow(1003, static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 3)), 0, -10);
+  controller->restorePersistentExternalLocation(false);
+  ASSERT_TRUE(controller->progressAlertController());
+  EXPECT_FALSE(controller->progressAlertController()->isVisible());
+  controller->setShowsControlCenter(false, false);
+  run(1);
+  EXPECT_TRUE(controller->progressAlertController()->isVisible());
+}
+
+TEST_F(ExtendedReaderTest, SavesThePositionEveryMinuteAndWhenTheAppResigns) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1002)}}));
+  Ref<LXProgressManager> progress = controller->progressManager();
+  EXPECT_FALSE(progress->currentProgress());
+  ASSERT_TRUE(controller->progressAutosavingTimer());
+  EXPECT_DOUBLE_EQ(controller->progressAutosavingTimer()->tolerance(), 6.0);
+  run(59);
+  EXPECT_FALSE(progress->currentProgress());
+  run(1.5);
+  ASSERT_TRUE(progress->currentProgress());
+  EXPECT_EQ(progress->currentProgress()->packageID(), 1002);
+  EXPECT_EQ(progress->currentProgress()->paragraphID(), static_cast<int64_t>(block(2, 0)));
+  // The shelf shows how far the reader got.
+  Ref<LXLocalShelfItem> item = context->shelfManager()->itemWithPublicationID(kWorks);
+  ASSERT_TRUE(item && item->readingProgressPercentage());
+  EXPECT_GT(*item->readingProgressPercentage(), 0.0);
+
+  // Resigning stops the timer and saves where the reader is now.
+  controller->readerView()->scrollToPageAtIndexPath(indexPathForPage(0, 3), false);
+  pumpMainUntilIdle();
+  UIApplication::sharedApplication()->becomeActive();
+  UIApplication::sharedApplication()->resignActive();
+  pumpMainUntilIdle();
+  EXPECT_FALSE(controller->progressAutosavingTimer());
+  EXPECT_EQ(progress->currentProgress()->packageID(), 1003);
+  UIApplication::sharedApplication()->becomeActive();
+  pumpMainUntilIdle();
+  EXPECT_TRUE(controller->progressAutosavingTimer());
+}
+
+TEST_F(ExtendedReaderTest, APlaceholderPageSavesOnlyTheFraction) {
+  open();
+  ASSERT_EQ(chapterOnScreen(), 0u);  // the beginning page
+  controller->lx_saveProgress();
+  EXPECT_FALSE(controller->progressManager()->currentProgress());
+  Ref<LXLocalShelfItem> item = context->shelfManager()->itemWithPublicationID(kWorks);
+  ASSERT_TRUE(item && item->readingProgressPercentage());
+  EXPECT_DOUBLE_EQ(*item->readingProgressPercentage(), 0.0);
+}
+
+TEST_F(ExtendedReaderTest, BookmarksUnderlinesAndAnnotationsGoToTheStoresAndComeBackOnThePages) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  ASSERT_NE(b, kNone);
+  const LXReaderExternalLocation point{1, b, 0, b, 0};
+  // The page's location as the pages ask with it: the paragraph, whole.
+  const LXReaderExternalLocation pageLocation{1, b, 0, b, 60};
+
+  // A pull on the header adds one bookmark row.
+  EXPECT_FALSE(controller->readerViewControllerHasBookmarkAtExternalLocation(*controller, pageLocation));
+  controller->readerViewControllerDidAddBookmarkAtExternalLocation(*controller, point);
+  EXPECT_TRUE(pumpMainUntil(
+      [&] { return controller->readerViewControllerHasBookmarkAtExternalLocation(*controller, pageLocation); }, 30));
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>("worksID = ? AND deleted = 0", {Value(kWorks)}), 1);
+
+  // Underline 0-40, then cancel 10-20: two rows, both shown on the page.
+  auto underlineRows = [&] {
+    return DBDatabase::shared().count<LXAnnotation>("worksID = ? AND deleted = 0 AND type = 0", {Value(kWorks)});
+  };
+  controller->readerViewControllerDidUnderlineExternalLocation(*controller, {1, b, 0, b, 40}, CGRectZero);
+  ASSERT_TRUE(pumpMainUntil([&] { return underlineRows() == 1; }, 30));
+  controller->readerViewControllerDidCancelUnderlineAtExternalLocation(*controller, {1, b, 10, b, 20}, CGRectZero);
+  ASSERT_TRUE(pumpMainUntil([&] { return underlineRows() == 2; }, 30));
+  EXPECT_EQ(DBDatabase::shared().count<LXAnnotation>("worksID = ? AND deleted = 0 AND type = 0", {Value(kWorks)}), 2);
+  auto underlines = controller->readerViewControllerExternalLocationsForUnderlines(*controller, pageLocation);
+  ASSERT_EQ(underlines.size(), 2u);
+  // What stays ends just before the cut and starts just after it.
+  EXPECT_EQ(underlines[0], (LXReaderExternalLocation{1, b, 0, b, 9}));
+  EXPECT_EQ(underlines[1], (LXReaderExternalLocation{1, b, 21, b, 40}));
+
+  // Two annotations of one passage: the card orders them by UUID.
+  controller->didFinishComposingAnnotation({1, b, 5, b, 9}, "first", false);
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->currentHighlightedAnnotation() != nullptr; }, 30));
+  controller->readerViewControllerResetHighlightedAnnotation(*controller, false);
+  controller->didFinishComposingAnnotation({1, b, 5, b, 9}, "second", true);
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->currentHighlightedAnnotation() != nullptr; }, 30));
+  EXPECT_EQ(controller->numberOfAnnotations(), 2u);
+  auto notes = controller->readerViewControllerAnnotationsAtExternalLocation(*controller, pageLocation);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]->externalLocation(), (LXReaderExternalLocation{1, b, 5, b, 9}));
+  Ref<LXAnnotation> one = DBDatabase::shared().find<LXAnnotation>(Value(notes[0]->annotationIdentifier()));
+  Ref<LXAnnotation> two = DBDatabase::shared().find<LXAnnotation>(Value(notes[1]->annotationIdentifier()));
+  ASSERT_TRUE(one && two);
+  if (two->UUID() < one->UUID()) std::swap(one, two);
+  EXPECT_EQ(controller->annotationAfterAnnotation(*one), two);
+  EXPECT_EQ(controller->annotationBeforeAnnotation(*two), one);
+  EXPECT_FALSE(controller->annotationAfterAnnotation(*two));
+  EXPECT_FALSE(controller->annotationBeforeAnnotation(*one));
+  // The last written is highlighted; a reset clears it once.
+  EXPECT_TRUE(controller->highlightedAnnotationInReaderViewController(*controller));
+  EXPECT_TRUE(controller->readerViewControllerResetHighlightedAnnotation(*controller, true));
+  EXPECT_FALSE(controller->readerViewControllerResetHighlightedAnnotation(*controller, true));
+
+  // A tap on a badge presents the annotation, even named in lower case.
+  std::string lower = one->UUID();
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  host->clearRequests();
+  controller->readerViewControllerDidTapAnnotation(
+      *controller, LXReaderAnnotation::initWithAnnotationIdentifier(lower, {1, b, 5, b, 9}));
+  ASSERT_EQ(requestsOfKind("present").size(), 1u);
+  EXPECT_EQ(requestsOfKind("present")[0].route, "/annotation/");
+  EXPECT_EQ(controller->currentHighlightedAnnotation(), one);
+
+  // Delete asks first; "Delete" removes it.
+  bool deleted = false;
+  controller->annotationCardDidDeleteAnnotation(one, [&](bool done) { deleted = done; });
+  pumpMainUntilIdle();
+  ASSERT_TRUE(UIAlertController::selectActionInWindow(*window, "Delete"));
+  // The choice lands once the alert's fade ends.
+  EXPECT_TRUE(pumpMainUntil(
+      [&] {
+        clock->advance(0.05);
+        return deleted;
+      },
+      30));
+  EXPECT_EQ(controller->numberOfAnnotations(), 1u);
+  EXPECT_FALSE(controller->currentHighlightedAnnotation());
+}
+
+TEST_F(ExtendedReaderTest, ARouteAnnotationOpensOnlyWhenItNamesALiveAnnotationOfTheWorks) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  controller->didFinishComposingAnnotation({1, b, 5, b, 9}, "a note", false);
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->currentHighlightedAnnotation() != nullptr; }, 30));
+  const std::string UUID = controller->currentHighlightedAnnotation()->UUID();
+  // Another works' annotation, written straight to the store.
+  Ref<LXAnnotation> foreign =
+      LXLocalAnnotationManager::managerWithWorksID(2)->createNoteWithPackageID(1001, 101, 0, 101, 3, "elsewhere", 0);
+  ASSERT_TRUE(foreign);
+  struct Case {
+    const char* what;
+    Value annotation;
+    bool presents;
+  } cases[] = {
+      {"a stored annotation of the works", Value(UUID), true},
+      {"null", Value(), false},
+      {"a UUID nobody stored", Value("00000000-0000-0000-0000-000000000000"), false},
+      {"another works' annotation", Value(foreign->UUID()), false},
+      {"a number", Value(7), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    closeReader();
+    host->clearRequests();
+    open(Value::dictionary({{"worksID", Value(kWorks)}, {"annotation", c.annotation}}));
+    const auto presented = requestsOfKind("present");
+    EXPECT_EQ(!presented.empty() && presented[0].route == "/annotation/", c.presents);
+  }
+}
+
+TEST_F(ExtendedReaderTest, ASessionChangeOpensTheNewUsersStores) {
+  open();
+  Ref<LXProgressManager> before = controller->progressManager();
+  // Signing in again closes the user's database and opens it anew.
+  context->setApiSession(nullptr);
+  pumpMainUntilIdle();
+  signIn("reader", "fixture-pass-1");
+  ASSERT_TRUE(DBDatabase::shared().isOpen());
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  ASSERT_TRUE(controller->progressManager());
+  EXPECT_NE(controller->progressManager(), before);
+  EXPECT_TRUE(controller->progressManager()->isCurrent());
+  EXPECT_TRUE(controller->localAnnotationManager()->isCurrent());
+}
+
+TEST_F(ExtendedReaderTest, AGalleryWorksShowsAndTakesNoUnderlines) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  const LXReaderExternalLocation pageLocation{1, b, 0, b, 60};
+  auto underlineRows = [&] {
+    return DBDatabase::shared().count<LXAnnotation>("worksID = ? AND type = 0", {Value(kWorks)});
+  };
+  controller->readerViewControllerDidUnderlineExternalLocation(*controller, {1, b, 0, b, 40}, CGRectZero);
+  ASSERT_TRUE(pumpMainUntil([&] { return underlineRows() == 1; }, 30));
+  Value manifest = *reader()->works()->manifest();
+  manifest.set("identities", Value(uint64_t{LXWorks::kIdentityGallery}));
+  reader()->works()->setManifest(manifest);
+  EXPECT_TRUE(controller->readerViewControllerExternalLocationsForUnderlines(*controller, pageLocation).empty());
+  EXPECT_TRUE(controller->readerViewControllerAnnotationsAtExternalLocation(*controller, pageLocation).empty());
+  // Refused at once, before any store work.
+  controller->readerViewControllerDidUnderlineExternalLocation(*controller, {1, b, 50, b, 60}, CGRectZero);
+  pumpMainUntilIdle();
+  EXPECT_EQ(underlineRows(), 1);
+}
+
+TEST_F(ExtendedReaderTest, FollowsOnlyItsOwnWorksDownloads) {
+  open();
+  std::vector<std::pair<std::string, const void*>> posted;
+  auto center = NSNotificationCenter::defaultCenter();
+  int token = 0;
+  for (const char* name : {LXReaderLoadingProgressDidFinishNotification, LXReaderLoadingProgressDidFailNotification})
+    center->addObserver(
+        &token, [&](const Ref<NSNotification>& n) { posted.emplace_back(n->name(), n->object().get()); }, name);
+  Ref<NSProgress> progress = NSProgress::discreteProgressWithTotalUnitCount(10);
+  auto post = [&](const char* name, uint64_t works) {
+    center->postNotification(NSNotification::create(name, nullptr,
+                                                    Value::dictionary({{LXDownloadWorksIDUserInfoKey, Value(works)}}),
+                                                    {{LXDownloadProgressUserInfoKey, progress}}));
+  };
+  post(LXDownloadDidFinishNotification, 2);
+  post(LXDownloadDidFailNotification, 2);
+  EXPECT_TRUE(posted.empty());
+  post(LXDownloadDidFinishNotification, kWorks);
+  post(LXDownloadDidFailNotification, kWorks);
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_EQ(posted[0], std::make_pair(std::string(LXReaderLoadingProgressDidFinishNotification),
+                                      static_cast<const void*>(progress.get())));
+  EXPECT_EQ(posted[1].first, LXReaderLoadingProgressDidFailNotification);
+  center->removeObserver(&token);
+
+  // A finished loading binds a fresh context of the same works.
+  Ref<LXReaderContext> before = controller->context();
+  controller->readerViewControllerDidFinishLoading(*controller);
+  EXPECT_NE(controller->context(), before);
+  EXPECT_EQ(controller->worksID(), kWorks);
+}
+
+TEST_F(ExtendedReaderTest, AForcedDownloadRemovesTheVersionsAndCachesAndDownloadsAgain) {
+  open();
+  const Ref<LXFileRouter>& router = context->fileManager()->router();
+  std::vector<std::string> files;
+  for (uint64_t package : {1001, 1002, 1003}) {
+    files.push_back(*router->contentVersionPathForWorksID(kWorks, package));
+    files.push_back(*router->contentDownloadPathForWorksID(kWorks, package) + ".ver");
+    files.push_back(*router->cachePathForWorksID(kWorks, package));
+  }
+  for (const std::string& file : files) {
+    fs::create_directories(fs::path(file).parent_path());
+    if (!fs::exists(file)) writeTextFile(file, "x");
+  }
+  Ref<NSProgress> progress =
+      controller->readerViewControllerDidDownloadPurchasable(*controller, reader()->publication(), 0);
+  EXPECT_TRUE(progress);
+  for (const std::string& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_TRUE(context->downloadManager()->isDownloadingWorksWithID(kWorks));
+  pumpMainUntil([&] { return !context->downloadManager()->isDownloadingWorksWithID(kWorks); }, 60);
+}
+
+TEST_F(ExtendedReaderTest, AsksForARatingAfterFiveMinutesOfReading) {
+  for (double minutes : {299.0, 300.0}) {
+    SCOPED_TRACE(minutes);
+    host->clearRequests();
+    open();
+    run(minutes);
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+    EXPECT_EQ(requestsOfKind("review-alert").size(), minutes >= 300 ? 1u : 0u);
+    drainRendering();
+  }
+}
+
+TEST_F(ExtendedReaderTest, RoutesTheLinkedScreens) {
+  open();
+  host->clearRequests();
+  for (auto [value, stars] : {std::pair{0.1f, 1u}, {0.5f, 3u}, {0.8f, 4u}}) {
+    controller->readerViewControllerDidRateWithValue(*controller, value);
+    auto presented = requestsOfKind("present");
+    ASSERT_FALSE(presented.empty());
+    EXPECT_EQ(presented.back().route, "/review/add/");
+    EXPECT_EQ(presented.back().params["rating"].asUInt64(), stars) << value;
+  }
+  controller->readerViewControllerDidClickInformationButton(*controller);
+  ASSERT_FALSE(requestsOfKind("push").empty());
+  EXPECT_EQ(requestsOfKind("push").back().route, "/profile/");
+  controller->readerViewControllerDidClickNotesButton(*controller);
+  EXPECT_EQ(requestsOfKind("present").back().route, "/notes/");
+  controller->readerViewControllerDidClickCommentsButton(*controller);
+  EXPECT_EQ(requestsOfKind("present").back().route, "/review_list/");
+  EXPECT_EQ(requestsOfKind("present").back().params["title"].string(), "The Harbour and the Garden");
+
+  // Links: the web and mail only.
+  for (const char* url : {"https://example.org/a", "mailto:someone@example.org", "tel:123", "app-settings:", ""})
+    controller->readerViewControllerDidOpenURL(*controller, url);
+  auto opened = requestsOfKind("url");
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].route, "https://example.org/a");
+  EXPECT_EQ(opened[1].route, "mailto:someone@example.org");
+}
+
+}  // namespace
