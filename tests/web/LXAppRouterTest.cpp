@@ -24,6 +24,10 @@ class LXAppRouterTest : public ::testing::Test {
   void SetUp() override {
     LXNeighbours::reset();
     LXRouteScreens::reset();
+    // The profile stands in as a placeholder too, so every row shows what the route gave.
+    LXNeighbours::registerClass("LXWorksProfileViewController", [] {
+      return std::make_shared<LXRoutePlaceholderViewController>("LXWorksProfileViewController");
+    });
     LXWebRegisterNeighbours();
     router = std::make_shared<LXAppRouter>(std::vector<std::string>{"www.halvik.com", "staging.halvik.com"});
     router->setupRoutes();

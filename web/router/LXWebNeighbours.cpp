@@ -5,6 +5,7 @@
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
 #include "platform/web/WebEngine.h"
+#include "web/profile/LXWorksProfileViewController.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
 #include "web/router/LXRouteScreens.h"
@@ -45,6 +46,10 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
 void LXWebRegisterNeighbours() {
   WebEngine::setUserAgentPreparer(LXWebViewUserAgentPrepare);
   LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
+  // This layer's own screens, unless a test or a later layer put its own in place.
+  if (!LXNeighbours::isRegistered(LXWorksProfileViewController::kClassName))
+    LXNeighbours::registerClass(LXWorksProfileViewController::kClassName,
+                                [] { return LXWorksProfileViewController::create(); });
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;
     std::string name = className;
