@@ -202,10 +202,11 @@ void LXWorksProfileViewController::layoutButtons() {
                                               kButtonHeight});
   if (readButtonY_ < 0) return;
   auto scrollView = webView() ? webView()->scrollView() : nullptr;
+  // The insets pad the page itself, so the header's height is already a
+  // position on screen while the page rests; the button rides with the header.
   double top = scrollView ? scrollView->contentInset().top : 0;
-  // The button rides with the page's header.
-  double offset = scrollView ? scrollView->contentOffset().y + top : 0;
-  double y = top + readButtonY_ - offset;
+  double scrolled = scrollView ? scrollView->contentOffset().y + top : 0;
+  double y = readButtonY_ - scrolled;
   readButton_->setFrame(isPad() ? CGRect{kPadReadButtonX, y, kPadReadButtonWidth, kButtonHeight}
                                 : CGRect{kPhoneSideInset, y, width - 2 * kPhoneSideInset, kButtonHeight});
 }
