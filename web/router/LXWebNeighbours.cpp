@@ -5,6 +5,7 @@
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
 #include "platform/web/WebEngine.h"
+#include "web/chapters/LXChapterListViewController.h"
 #include "web/profile/LXWorksProfileViewController.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
@@ -50,6 +51,8 @@ void LXWebRegisterNeighbours() {
   if (!LXNeighbours::isRegistered(LXWorksProfileViewController::kClassName))
     LXNeighbours::registerClass(LXWorksProfileViewController::kClassName,
                                 [] { return LXWorksProfileViewController::create(); });
+  if (!LXRouteScreens::isRegistered(LXChapterListViewController::kClassName, LXChapterListViewController::kInitializer))
+    LXChapterListViewController::registerScreen();
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;
     std::string name = className;

@@ -24,6 +24,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/ProcessAppHome.h"
 #include "tools/publisher/PublisherServer.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
@@ -53,13 +54,7 @@ class ShelfOnlyRuntime : public LXUserRuntime {
 
 class LXWorksProfileViewControllerTest : public ::testing::Test {
  protected:
-  // The shared template manager keeps the home it was made in, so the suite keeps one.
-  static void SetUpTestSuite() { suiteHome = new ScopedAppHome(); }
-  static void TearDownTestSuite() {
-    delete suiteHome;
-    suiteHome = nullptr;
-  }
-  static inline ScopedAppHome* suiteHome = nullptr;
+  static void SetUpTestSuite() { useProcessAppHome(); }
 
   void SetUp() override {
     setenv("HOME", home.path().c_str(), 1);
