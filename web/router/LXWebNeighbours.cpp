@@ -5,7 +5,9 @@
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
 #include "platform/web/WebEngine.h"
+#include "web/browser/LXSimpleWebBrowserViewController.h"
 #include "web/chapters/LXChapterListViewController.h"
+#include "web/reader/LXCompositeWebReaderViewController.h"
 #include "web/profile/LXWorksProfileViewController.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
@@ -53,6 +55,15 @@ void LXWebRegisterNeighbours() {
                                 [] { return LXWorksProfileViewController::create(); });
   if (!LXRouteScreens::isRegistered(LXChapterListViewController::kClassName, LXChapterListViewController::kInitializer))
     LXChapterListViewController::registerScreen();
+  if (!LXRouteScreens::isRegistered(LXCompositeWebReaderViewController::kClassName, "initWithColumnID:chapterID:"))
+    LXCompositeWebReaderViewController::registerScreen();
+  if (!LXRouteScreens::isRegistered(LXSimpleWebBrowserViewController::kClassName, "initWithURL:"))
+    LXRouteScreens::registerInitializer(LXSimpleWebBrowserViewController::kClassName, "initWithURL:",
+                                        [](const Value& arguments) -> Ref<UIViewController> {
+                                          const Value& url = arguments["URL"];
+                                          if (!url.isString()) return nullptr;
+                                          return LXSimpleWebBrowserViewController::initWithURL(url.string());
+                                        });
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;
     std::string name = className;
