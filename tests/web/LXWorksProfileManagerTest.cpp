@@ -13,6 +13,7 @@
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/PumpMain.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/SignedInPublisher.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
@@ -22,22 +23,10 @@ namespace {
 class LXWorksProfileManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    server = PublisherServer::start(PublisherServerOptions{}, &error);
-    ASSERT_TRUE(server) << error;
-    session = LXAPISession::initWithUDID("udid",
-                                         std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()),
-                                         LXMemoryAPISessionStorage::init());
-    bool signedIn = false;
-    session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-    ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
-    LXAppContext::sharedContext()->setApiSession(session);
-    pumpMainUntilIdle();
-    server->clearRequests();
-  }
-  void TearDown() override {
-    LXAppContext::sharedContext()->setApiSession(nullptr);
-    pumpMainUntilIdle();
+    std::string error = publisher.start();
+    ASSERT_EQ(error, "");
+    server = publisher.server.get();
+    session = publisher.session;
   }
 
   // The paths asked so far, "GET /works/1".
@@ -56,7 +45,8 @@ class LXWorksProfileManagerTest : public ::testing::Test {
 
   static inline const std::string kAPIRoot = "/api/v2";
   ScopedAppHome home;
-  std::unique_ptr<PublisherServer> server;
+  SignedInPublisher publisher;
+  PublisherServer* server = nullptr;
   Ref<LXAPISession> session;
 };
 

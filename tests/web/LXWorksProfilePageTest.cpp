@@ -13,7 +13,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
-#include "tools/publisher/PublisherServer.h"
+#include "tests/web/SignedInPublisher.h"
 #include "web/profile/LXWorksProfileManager.h"
 #include "web/router/LXAppRouter.h"
 
@@ -34,15 +34,8 @@ Ref<LXAppRouter> makeRouter() {
 // QOR_UPDATE_GOLDENS=1 writes it again (read it before committing).
 TEST(LXWorksProfilePage, TheScriptOfWorksOneIsTheCommittedText) {
   ScopedAppHome home;
-  std::string error;
-  auto server = PublisherServer::start(PublisherServerOptions{}, &error);
-  ASSERT_TRUE(server) << error;
-  auto session = LXAPISession::initWithUDID(
-      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
-  LXAppContext::sharedContext()->setApiSession(session);
+  SignedInPublisher publisher;
+  ASSERT_EQ(publisher.start(), "");
   auto manager = LXWorksProfileManager::initWithWorksID(1);
   Value reply;
   bool answered = false;
@@ -56,8 +49,6 @@ TEST(LXWorksProfilePage, TheScriptOfWorksOneIsTheCommittedText) {
   reply.dictionaryItems().erase("last_purchase_time");
   std::string json = NSJSONSerialization::dataWithJSONObject(reply).value_or("");
   std::string script = LXWorksProfilePageScript(*makeRouter(), 1, manager->works()->title, json);
-  LXAppContext::sharedContext()->setApiSession(nullptr);
-  pumpMainUntilIdle();
 
   const char* source = std::getenv("QOR_SOURCE_DIR");
   ASSERT_TRUE(source) << "QOR_SOURCE_DIR names the checkout";

@@ -8,6 +8,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/qor/WebScreenDemos.h"
 #include "tools/qor/WorksPagesDemos.h"
 #include "ui/ZKKitInstall.h"
 #include "web/profile/LXWorksProfileViewController.h"
@@ -26,16 +27,6 @@ struct WorksPagesDemoState {
     pumpMainUntilIdle();
   }
 };
-
-// Moves the clock a tenth at a time, letting the main run loop catch up after
-// each step, until the condition holds; false after three seconds of clock.
-bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition) {
-  for (int step = 0; step < 30; ++step) {
-    clock.advance(0.1);
-    if (pumpMainUntil(condition, 0.2)) return true;
-  }
-  return false;
-}
 
 bool handed(const LXWorksProfileViewController& screen, const std::string& prefix) {
   for (const auto& script : screen.evaluatedScripts())

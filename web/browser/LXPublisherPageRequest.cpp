@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/LXAPISession.h"
+#include "app/LXAPISessionStorage.h"
+#include "app/LXAppContext.h"
+#include "app/LXEnvProduction.h"
 #include "foundation/ZKStringUtilities.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURL.h"
 #include "ui/widgets/LXURLUtilities.h"
 
@@ -27,6 +32,44 @@ bool LXIsPublisherHost(const std::string& host, const std::string& domain) {
   std::string d = lowercased(domain);
   if (h == d) return true;
   return h.size() > d.size() && h.compare(h.size() - d.size(), d.size(), d) == 0 && h[h.size() - d.size() - 1] == '.';
+}
+
+std::string LXPublisherDefaultDomain() {
+  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
+  return base ? base->host() : std::string();
+}
+
+std::string LXPublisherDefaultNetworkBaseURL() {
+  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
+  if (!base) return "";
+  std::string origin = base->scheme() + "://" + base->host();
+  if (base->port()) origin += ":" + std::to_string(*base->port());
+  return origin;
+}
+
+bool LXIsPublisherPageURL(const std::string& url, const std::string& domain) {
+  Ref<NSURL> parsed = NSURL::URLWithString(url);
+  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") &&
+         LXIsPublisherHost(parsed->host(), domain);
+}
+
+std::string LXPublisherAccessToken() {
+  auto session = LXAppContext::sharedContext()->apiSession();
+  auto storage = session ? session->storage() : nullptr;
+  return storage ? storage->accessToken().value_or("") : "";
+}
+
+std::string LXPublisherOnlyScript(const std::string& domain, const std::string& body) {
+  std::string literal = NSJSONSerialization::dataWithJSONObject(Value(domain)).value_or("\"\"");
+  return "(function(){var h = location.hostname.toLowerCase(), d = String(" + literal +
+         ").toLowerCase(); if (!d || (h !== d && h.slice(-d.length - 1) !== '.' + d)) return;\n" + body + "\n})();";
+}
+
+Value LXWebNavigationOpenerOptions(bool linkTapped, const std::string& fromClassName, const std::string& shownURL) {
+  Value options = Value::dictionary({{"LXOpenURLFromViewControllerKey", fromClassName}});
+  if (!linkTapped) options.set("LXOpenURLShouldIgnoreHTTPKey", true);
+  if (!shownURL.empty()) options.set("LXOpenURLBaseURLKey", shownURL);
+  return options;
 }
 
 std::optional<NSURLRequest> LXSignedRedirectRequest(const std::string& pageURL, const std::string& domain,

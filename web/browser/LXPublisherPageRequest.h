@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/net/NSURLRequest.h"
 
@@ -29,6 +30,22 @@ std::optional<NSURLRequest> LXSignedRedirectRequest(const std::string& pageURL, 
 std::optional<NSURLRequest> LXPublisherPageRequest(const std::string& pageURL, const std::string& domain,
                                                    const std::string& network, const std::string& apiKey,
                                                    const std::string& accessToken);
+
+// The publisher's domain and its network's base address as the environment
+// gives them (the API host, "scheme://host[:port]").
+std::string LXPublisherDefaultDomain();
+std::string LXPublisherDefaultNetworkBaseURL();
+// Whether `url` is an http(s) page on one of the publisher's hosts.
+bool LXIsPublisherPageURL(const std::string& url, const std::string& domain);
+// The current session's access token, "" without one.
+std::string LXPublisherAccessToken();
+// `body` wrapped so that it runs only in documents of the publisher's hosts.
+std::string LXPublisherOnlyScript(const std::string& domain, const std::string& body);
+
+// What the URL opener is told of a web view's navigation: the screen it comes
+// from, the hint to leave web addresses alone unless a link was tapped, and the
+// page shown (when one is) to resolve relative addresses against.
+Value LXWebNavigationOpenerOptions(bool linkTapped, const std::string& fromClassName, const std::string& shownURL);
 
 // The browser's page bridge: window.qor_app with share_uri, open_uri,
 // alert_uri and toast_uri, which only build qor addresses with every argument

@@ -33,14 +33,6 @@ constexpr const char* kMetaScript =
 
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
-std::string apiOrigin() {
-  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  if (!base) return "";
-  std::string origin = base->scheme() + "://" + base->host();
-  if (base->port()) origin += ":" + std::to_string(*base->port());
-  return origin;
-}
-
 }  // namespace
 
 Ref<LXSimpleWebBrowserViewController> LXSimpleWebBrowserViewController::initWithURL(const std::string& url) {
@@ -48,19 +40,11 @@ Ref<LXSimpleWebBrowserViewController> LXSimpleWebBrowserViewController::initWith
 }
 
 std::string LXSimpleWebBrowserViewController::publisherDomain() const {
-  if (!domain_.empty()) return domain_;
-  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  return base ? base->host() : std::string();
+  return domain_.empty() ? LXPublisherDefaultDomain() : domain_;
 }
 
 std::string LXSimpleWebBrowserViewController::networkBaseURL() const {
-  return network_.empty() ? apiOrigin() : network_;
-}
-
-bool LXSimpleWebBrowserViewController::pageIsPublishers(const std::string& url) const {
-  Ref<NSURL> parsed = NSURL::URLWithString(url);
-  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") &&
-         LXIsPublisherHost(parsed->host(), publisherDomain());
+  return network_.empty() ? LXPublisherDefaultNetworkBaseURL() : network_;
 }
 
 bool LXSimpleWebBrowserViewController::isSharable() const {
@@ -88,11 +72,7 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
   webView_->setBackgroundColor(UIColor::clearColor());
   // The bridge only builds addresses, and still only the publisher's own
   // pages get it: a script at document start, before the page's own.
-  std::string domain = NSJSONSerialization::dataWithJSONObject(Value(publisherDomain())).value_or("\"\"");
-  webView_->addUserScriptAtDocumentStart(
-      "(function(){var h = location.hostname.toLowerCase(), d = String(" + domain +
-      ").toLowerCase(); if (!d || (h !== d && h.slice(-d.length - 1) !== '.' + d)) return;" +
-      LXSimpleWebBrowserBridgeScript() + "})();");
+  webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), LXSimpleWebBrowserBridgeScript()));
   root->addSubview(webView_);
   titleBarOverlayView_ = ZKBlurredBackgroundView::create();
   root->addSubview(titleBarOverlayView_);
@@ -132,11 +112,8 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
                      if (key == "URL" && !self->webView_->URL().empty()) self->url_ = self->webView_->URL();
                      if (key == "estimatedProgress") self->progressDidChange(self->webView_->estimatedProgress());
                    }));
-  auto session = LXAppContext::sharedContext()->apiSession();
-  auto storage = session ? session->storage() : nullptr;
-  std::string token = storage ? storage->accessToken().value_or("") : "";
   std::string apiKey = LXEnvProduction::sharedEnv()->APIClientID();
-  if (auto request = LXPublisherPageRequest(url_, publisherDomain(), networkBaseURL(), apiKey, token))
+  if (auto request = LXPublisherPageRequest(url_, publisherDomain(), networkBaseURL(), apiKey, LXPublisherAccessToken()))
     webView_->loadRequest(*request);
   lx_updateTrackingInfo(*this, Value::dictionary({{"url", url_}}));
 }
@@ -202,7 +179,7 @@ void LXSimpleWebBrowserViewController::decidePolicyForNavigationAction(
   if (scheme == "qor") {
     // Only the publisher's own pages may ask anything of the app.
     std::string shown = web.URL();
-    if (!shown.empty() && !pageIsPublishers(shown)) {
+    if (!shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
       NSLog("Browser: refused %s from %s", address.c_str(), shown.c_str());
       refused_.push_back(address);
       return decisionHandler(WKNavigationActionPolicy::Cancel);
@@ -214,9 +191,7 @@ void LXSimpleWebBrowserViewController::decidePolicyForNavigationAction(
       }
     }
   }
-  Value options = Value::dictionary({{"LXOpenURLFromViewControllerKey", kClassName}});
-  if (!tapped) options.set("LXOpenURLShouldIgnoreHTTPKey", true);
-  if (!web.URL().empty()) options.set("LXOpenURLBaseURLKey", web.URL());
+  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, web.URL());
   if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return decisionHandler(WKNavigationActionPolicy::Cancel);
   // What the opener leaves loads in the page, if it is a web page at all.
   decisionHandler(scheme == "http" || scheme == "https" ? WKNavigationActionPolicy::Allow

@@ -67,7 +67,6 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   void themeStyleDidChange();
   void share(CGRect from);
   void progressDidChange(double progress);
-  bool pageIsPublishers(const std::string& url) const;
 
   std::string url_;
   std::string domain_;

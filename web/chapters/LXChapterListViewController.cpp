@@ -12,6 +12,7 @@
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebViewController.h"
+#include "web/browser/LXPublisherPageRequest.h"
 #include "web/router/LXRouteScreens.h"
 
 namespace {
@@ -179,9 +180,8 @@ bool LXChapterListViewController::shouldStartLoadWithRequest(UIWebView& web, con
   auto own = templateURL();
   if (url && own && url->absoluteString() == own->absoluteString()) return true;
   if (!url) return false;
-  Value options = Value::dictionary({{"LXOpenURLFromViewControllerKey", kClassName}});
-  if (type != UIWebViewNavigationType::LinkClicked) options.set("LXOpenURLShouldIgnoreHTTPKey", true);
-  if (web.request() && web.request()->URL()) options.set("LXOpenURLBaseURLKey", web.request()->URL()->absoluteString());
+  std::string shown = web.request() && web.request()->URL() ? web.request()->URL()->absoluteString() : "";
+  Value options = LXWebNavigationOpenerOptions(type == UIWebViewNavigationType::LinkClicked, kClassName, shown);
   // The page may load what the opener leaves, as long as it is a web address:
   // no other scheme of ours is run by the page itself.
   if (LXURLOpener::sharedOpener()->zk_openURL(url->absoluteString(), options)) return false;

@@ -115,30 +115,32 @@ void LXWorksProfileManager::loadAgentInfoWithCompletion(Completion completion) {
       });
 }
 
+namespace {
+
+// Hands the reply on as it came.
+auto plainDelivery(LXWorksProfileManager::Completion completion) {
+  return [completion](const Ref<NSHTTPURLResponse>&, const Value& reply) {
+    if (completion) completion(reply);
+  };
+}
+
+// A request of the works through `call`, failing at once without a session.
+template <class Call>
+auto worksRequest(Ref<LXAPISession> api, uint64_t worksID, Call call) {
+  return [api, worksID, call](Teleport::Success success, Teleport::Failure failure) {
+    if (!api) return failure(nullptr, nullptr, nullptr, Value());
+    call(api, worksID, success, failure);
+  };
+}
+
+}  // namespace
+
 void LXWorksProfileManager::loadSimilarWorksWithCompletion(Completion completion) {
-  auto api = session();
-  uint64_t worksID = worksID_;
-  loadWidget(
-      kSimilar, "Failed to load similar works for works",
-      [api, worksID](auto success, auto failure) {
-        if (!api) return failure(nullptr, nullptr, nullptr, Value());
-        Teleport::getSimilarWorksWithWorksID(api, worksID, success, failure);
-      },
-      [completion](const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        if (completion) completion(reply);
-      });
+  loadWidget(kSimilar, "Failed to load similar works for works",
+             worksRequest(session(), worksID_, &Teleport::getSimilarWorksWithWorksID), plainDelivery(completion));
 }
 
 void LXWorksProfileManager::loadTagsWithCompletion(Completion completion) {
-  auto api = session();
-  uint64_t worksID = worksID_;
-  loadWidget(
-      kTags, "Failed to load tags for works",
-      [api, worksID](auto success, auto failure) {
-        if (!api) return failure(nullptr, nullptr, nullptr, Value());
-        Teleport::getWorksTagsWithWorksID(api, worksID, success, failure);
-      },
-      [completion](const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        if (completion) completion(reply);
-      });
+  loadWidget(kTags, "Failed to load tags for works", worksRequest(session(), worksID_, &Teleport::getWorksTagsWithWorksID),
+             plainDelivery(completion));
 }

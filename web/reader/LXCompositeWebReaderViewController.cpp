@@ -45,14 +45,6 @@ constexpr const char* kBridgeScript = R"JS(
     }
   };)JS";
 
-std::string apiOrigin() {
-  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  if (!base) return "";
-  std::string origin = base->scheme() + "://" + base->host();
-  if (base->port()) origin += ":" + std::to_string(*base->port());
-  return origin;
-}
-
 uint64_t idArgument(const Value& arguments, const char* key) {
   const Value& value = arguments[key];
   return value.isNumber() ? value.asUInt64() : LXCompositeWebReaderViewController::kNone;
@@ -93,19 +85,11 @@ LXCompositeWebReaderViewController::~LXCompositeWebReaderViewController() {
 }
 
 std::string LXCompositeWebReaderViewController::publisherDomain() const {
-  if (!domain_.empty()) return domain_;
-  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  return base ? base->host() : std::string();
+  return domain_.empty() ? LXPublisherDefaultDomain() : domain_;
 }
 
 std::string LXCompositeWebReaderViewController::networkBaseURL() const {
-  return network_.empty() ? apiOrigin() : network_;
-}
-
-bool LXCompositeWebReaderViewController::pageIsPublishers(const std::string& url) const {
-  Ref<NSURL> parsed = NSURL::URLWithString(url);
-  return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") &&
-         LXIsPublisherHost(parsed->host(), publisherDomain());
+  return network_.empty() ? LXPublisherDefaultNetworkBaseURL() : network_;
 }
 
 std::string LXCompositeWebReaderViewController::chapterPageURL() const {
@@ -140,10 +124,7 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
   webView_->setBackgroundColor(UIColor::clearColor());
   // A script at document start: an evaluation when a navigation starts would
   // reach the page that is leaving. Only the publisher's pages get it.
-  std::string domain = NSJSONSerialization::dataWithJSONObject(Value(publisherDomain())).value_or("\"\"");
-  webView_->addUserScriptAtDocumentStart("(function(){var h = location.hostname.toLowerCase(), d = String(" + domain +
-                                         ").toLowerCase(); if (!d || (h !== d && h.slice(-d.length - 1) !== '.' + d)) "
-                                         "return;" + std::string(kBridgeScript) + "})();");
+  webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), kBridgeScript));
   root->addSubview(webView_);
   titleBarView_ = UIView::create();
   titleBarView_->setBackgroundColor(zk_lightBackgroundColor()->colorWithAlphaComponent(0.95));
@@ -304,11 +285,8 @@ void LXCompositeWebReaderViewController::loadJSONWorks() {
 }
 
 void LXCompositeWebReaderViewController::loadWebView() {
-  auto session = LXAppContext::sharedContext()->apiSession();
-  auto storage = session ? session->storage() : nullptr;
-  std::string token = storage ? storage->accessToken().value_or("") : "";
   auto request = LXPublisherPageRequest(chapterPageURL(), publisherDomain(), networkBaseURL(),
-                                        LXEnvProduction::sharedEnv()->APIClientID(), token);
+                                        LXEnvProduction::sharedEnv()->APIClientID(), LXPublisherAccessToken());
   if (!request) return setShowsErrorView(true);
   ++pageLoads_;
   webView_->loadRequest(*request);
@@ -322,7 +300,7 @@ void LXCompositeWebReaderViewController::decidePolicyForNavigationAction(
   std::string scheme = target->scheme();
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
   const bool web_ = scheme == "http" || scheme == "https";
-  if (scheme == "qor" && !web.URL().empty() && !pageIsPublishers(web.URL())) {
+  if (scheme == "qor" && !web.URL().empty() && !LXIsPublisherPageURL(web.URL(), publisherDomain())) {
     NSLog("Web reader: refused %s from %s", address.c_str(), web.URL().c_str());
     refused_.push_back(address);
     return decisionHandler(WKNavigationActionPolicy::Cancel);
@@ -330,9 +308,7 @@ void LXCompositeWebReaderViewController::decidePolicyForNavigationAction(
   const bool tapped = action.navigationType == WKNavigationType::LinkActivated;
   // The page's own web loads (the sign-in redirect among them) stay in it.
   if (!tapped && web_) return decisionHandler(WKNavigationActionPolicy::Allow);
-  Value options = Value::dictionary({{"LXOpenURLFromViewControllerKey", kClassName}});
-  if (!tapped) options.set("LXOpenURLShouldIgnoreHTTPKey", true);
-  if (!web.URL().empty()) options.set("LXOpenURLBaseURLKey", web.URL());
+  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, web.URL());
   if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return decisionHandler(WKNavigationActionPolicy::Cancel);
   decisionHandler(web_ ? WKNavigationActionPolicy::Allow : WKNavigationActionPolicy::Cancel);
 }

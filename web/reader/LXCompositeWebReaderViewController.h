@@ -78,7 +78,6 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
   void open(const Ref<UIViewController>& screen, bool push);
   std::string publisherDomain() const;
   std::string networkBaseURL() const;
-  bool pageIsPublishers(const std::string& url) const;
 
   uint64_t publicationID_;
   uint64_t columnID_;

@@ -14,7 +14,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/ProcessAppHome.h"
-#include "tools/publisher/PublisherServer.h"
+#include "tests/web/SignedInPublisher.h"
 
 namespace {
 
@@ -29,17 +29,9 @@ class LXSimpleWebBrowserViewControllerTest : public ::testing::Test {
   void SetUp() override {
     setenv("HOME", home.path().c_str(), 1);
     ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
-    std::string error;
-    server = PublisherServer::start(PublisherServerOptions{}, &error);
-    ASSERT_TRUE(server) << error;
-    auto session = LXAPISession::initWithUDID(
-        "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-    bool signedIn = false;
-    session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-    ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
-    LXAppContext::sharedContext()->setApiSession(session);
+    ASSERT_EQ(publisher.start(), "");
+    server = publisher.server.get();
     LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
-    server->clearRequests();
   }
   void TearDown() override {
     window->setRootViewController(nullptr);
@@ -81,7 +73,8 @@ class LXSimpleWebBrowserViewControllerTest : public ::testing::Test {
   }
 
   TempDir home;
-  std::unique_ptr<PublisherServer> server;
+  SignedInPublisher publisher;
+  PublisherServer* server = nullptr;
   Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
 };
 

@@ -25,7 +25,7 @@
 #include "platform/web/WebEngine.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/ProcessAppHome.h"
-#include "tools/publisher/PublisherServer.h"
+#include "tests/web/SignedInPublisher.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
 #include "web/router/LXAppRouter.h"
@@ -59,20 +59,10 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
   void SetUp() override {
     setenv("HOME", home.path().c_str(), 1);
     ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
-    std::string error;
-    server = PublisherServer::start(PublisherServerOptions{}, &error);
-    ASSERT_TRUE(server) << error;
     LXUserRuntime::registerMaker([](const Ref<LXAppContext>&) { return std::make_shared<ShelfOnlyRuntime>(); });
-    session = LXAPISession::initWithUDID("udid",
-                                         std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()),
-                                         LXMemoryAPISessionStorage::init());
-    bool signedIn = false;
-    session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-    ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
-    LXAppContext::sharedContext()->setApiSession(session);
-    pumpMainUntilIdle();
+    ASSERT_EQ(publisher.start(), "");
+    server = publisher.server.get();
     ASSERT_TRUE(LXAppContext::sharedContext()->shelfManager());
-    server->clearRequests();
   }
 
   void TearDown() override {
@@ -142,7 +132,8 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
   }
 
   TempDir home;
-  std::unique_ptr<PublisherServer> server;
+  SignedInPublisher publisher;
+  PublisherServer* server = nullptr;
   Ref<LXAPISession> session;
   Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
   Ref<LXWorksProfileViewController> screen;
