@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kBarHeight = 44;
 constexpr double kProgressHeight = 2;
 constexpr double kProgressDuration = 0.27;
 constexpr double kProgressFadeDelay = 0.1;
@@ -74,31 +73,21 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
   // pages get it: a script at document start, before the page's own.
   webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), LXSimpleWebBrowserBridgeScript()));
   root->addSubview(webView_);
-  titleBarOverlayView_ = ZKBlurredBackgroundView::create();
-  root->addSubview(titleBarOverlayView_);
-  titleBarSeparatorView_ = ZKSeparatorView::create();
-  titleBarSeparatorView_->setSeparatorSizeClass(1);
-  root->addSubview(titleBarSeparatorView_);
-  titleBarView_ = UIView::create();
-  root->addSubview(titleBarView_);
-  titleLabel_ = UILabel::create();
-  titleLabel_->setFont(zk_boldSystemFontOfSize(LXLayoutConstants::sharedConstants()->sectionTitleFontSize()));
-  titleLabel_->setTextAlignment(NSTextAlignmentCenter);
-  titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
-  titleBarView_->addSubview(titleLabel_);
+  titleBar_ = LXScreenTitleBar::create();
+  root->addSubview(titleBar_);
   popButton_ = LXScreenImageButton::create(LXScreenButtonRole::Pop);
   popButton_->addTarget(popButton_, "_didClickPopButton:", UIControlEventTouchUpInside,
                         [weak](UIResponder&, NSObject*, UIEvent*) {
                           auto self = weak.lock();
                           if (self && self->navigationController()) self->navigationController()->popViewControllerAnimated(true);
                         });
-  titleBarView_->addSubview(popButton_);
+  titleBar_->setLeftButton(popButton_);
   shareButton_ = LXScreenImageButton::create(LXScreenButtonRole::Share);
   shareButton_->addTarget(shareButton_, "_didClickShareButton:", UIControlEventTouchUpInside,
                           [weak](UIResponder&, NSObject*, UIEvent*) {
                             if (auto self = weak.lock()) self->share(self->shareButton_->frame());
                           });
-  titleBarView_->addSubview(shareButton_);
+  titleBar_->setRightButton(shareButton_);
   progressView_ = UIView::create();
   progressView_->setUserInteractionEnabled(false);
   root->addSubview(progressView_);
@@ -108,7 +97,7 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
                    ZKKVOBlock([weak](NSObject*, NSObject*, const std::string& key, const NSKeyValueChangeRecord&) {
                      auto self = weak.lock();
                      if (!self) return;
-                     if (key == "title") self->titleLabel_->setText(self->webView_->title());
+                     if (key == "title") self->titleBar_->titleLabel()->setText(self->webView_->title());
                      if (key == "URL" && !self->webView_->URL().empty()) self->url_ = self->webView_->URL();
                      if (key == "estimatedProgress") self->progressDidChange(self->webView_->estimatedProgress());
                    }));
@@ -121,24 +110,12 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
 void LXSimpleWebBrowserViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   const CGRect b = view()->bounds();
-  const double top = lx_statusBarHeight(*this);
-  titleBarView_->setFrame({0, top, b.size.width, kBarHeight});
-  titleBarOverlayView_->setFrame({0, 0, b.size.width, top + kBarHeight});
-  const double hairline = titleBarSeparatorView_->intrinsicContentSize().height;
-  titleBarSeparatorView_->setFrame({0, top + kBarHeight, b.size.width, hairline});
-  const double inset = LXLayoutConstants::sharedConstants()->pageInset();
-  popButton_->sizeToFit();
-  shareButton_->sizeToFit();
-  popButton_->setFrame({inset, 0, popButton_->frame().size.width, kBarHeight});
-  shareButton_->setFrame({b.size.width - inset - shareButton_->frame().size.width, 0, shareButton_->frame().size.width,
-                          kBarHeight});
-  double side = std::max(CGRectGetMaxX(popButton_->frame()), b.size.width - shareButton_->frame().origin.x);
-  titleLabel_->setFrame({side, 0, std::max(0.0, b.size.width - 2 * side), kBarHeight});
-  double separatorTop = titleBarSeparatorView_->frame().origin.y;
+  titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
+  double separatorTop = titleBar_->separatorView()->frame().origin.y;
   progressView_->setFrame({0, separatorTop - kProgressHeight, b.size.width * std::clamp(progress_, 0.0, 1.0),
                            kProgressHeight});
   webView_->setFrame(b);
-  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBarSeparatorView_->frame()), 0, 0, 0});
+  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, 0, 0});
 }
 
 void LXSimpleWebBrowserViewController::progressDidChange(double progress) {
@@ -199,7 +176,7 @@ void LXSimpleWebBrowserViewController::decidePolicyForNavigationAction(
 }
 
 void LXSimpleWebBrowserViewController::didStartProvisionalNavigation(WKWebView&) {
-  titleLabel_->setText("");
+  titleBar_->titleLabel()->setText("");
   shareButton_->setEnabled(false);
   description_.clear();
   imageURL_.clear();
@@ -231,9 +208,6 @@ void LXSimpleWebBrowserViewController::themeStyleDidChange() {
   zk_setThemeStyle(*view(), themeStyle_);
   const bool dark = themeStyle_ == ZKThemeStyleDark;
   view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
-  titleBarOverlayView_->setStyle(dark ? 1 : 0);
-  titleBarSeparatorView_->setSeparatorColors(
-      {dark ? UIColor::colorWithRed(23 / 255.0, 23 / 255.0, 23 / 255.0, 1) : zk_lightGrayColor()});
-  titleLabel_->setTextColor(dark ? UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1) : zk_blackColor());
+  titleBar_->applyTheme(dark);
   progressView_->setBackgroundColor(zk_greenColor());
 }

@@ -7,9 +7,8 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/WKWebView.h"
-#include "ui/bars/ZKBlurredBackgroundView.h"
-#include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenTitleBar.h"
 
 // One web page inside the app under a bar with a back button, the page's
 // title and a share button, with a thin progress bar. The publisher's pages
@@ -40,7 +39,7 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   std::string lx_screenName() const { return "EmbeddedBrowser"; }
 
   const Ref<WKWebView>& webView() const { return webView_; }
-  const Ref<UILabel>& titleLabel() const { return titleLabel_; }
+  const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
   const Ref<UIButton>& shareButton() const { return shareButton_; }
   const Ref<UIView>& progressView() const { return progressView_; }
   // From the page's metas once it loaded: "description", and "image" when it
@@ -73,10 +72,7 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   std::string network_;
   ZKThemeStyle themeStyle_ = 0;
   Ref<WKWebView> webView_;
-  Ref<UIView> titleBarView_;
-  Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
-  Ref<ZKSeparatorView> titleBarSeparatorView_;
-  Ref<UILabel> titleLabel_;
+  Ref<LXScreenTitleBar> titleBar_;
   Ref<UIButton> popButton_;
   Ref<UIButton> shareButton_;
   Ref<UIView> progressView_;

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double kBarHeight = 44;
 constexpr double kFadeDuration = 0.3;
 constexpr const char* kSerialTitle =
     "chapter-list-view-controller.title-label.text[publicationTitle=%@, publicationIsSerial=YES]";
@@ -103,28 +102,17 @@ void LXChapterListViewController::viewDidLoad() {
   webView_->setOpaque(false);
   webView_->setBackgroundColor(UIColor::clearColor());
   root->addSubview(webView_);
-  titleBarOverlayView_ = ZKBlurredBackgroundView::create();
-  root->addSubview(titleBarOverlayView_);
-  titleBarSeparatorView_ = ZKSeparatorView::create();
-  titleBarSeparatorView_->setSeparatorAxis(0);
-  titleBarSeparatorView_->setSeparatorSizeClass(1);
-  root->addSubview(titleBarSeparatorView_);
-  titleBarView_ = UIView::create();
-  root->addSubview(titleBarView_);
-  titleLabel_ = UILabel::create();
-  titleLabel_->setFont(zk_boldSystemFontOfSize(LXLayoutConstants::sharedConstants()->sectionTitleFontSize()));
-  titleLabel_->setTextAlignment(NSTextAlignmentCenter);
-  titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
+  titleBar_ = LXScreenTitleBar::create();
+  root->addSubview(titleBar_);
   const char* format = isPublicationSerial() ? kSerialTitle : kOtherTitle;
-  titleLabel_->setText(fillTitle(NSBundle::mainBundle()->localizedStringForKey(format), publicationTitle_));
-  titleBarView_->addSubview(titleLabel_);
+  titleBar_->titleLabel()->setText(fillTitle(NSBundle::mainBundle()->localizedStringForKey(format), publicationTitle_));
   cancellationButton_ = _LXChapterListViewController_CancellationButton::create();
   Weak<LXChapterListViewController> weak = selfAs<LXChapterListViewController>();
   cancellationButton_->addTarget(cancellationButton_, "_didClickCancellationButton:withEvent:",
                                  UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
                                    if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
                                  });
-  titleBarView_->addSubview(cancellationButton_);
+  titleBar_->setLeftButton(cancellationButton_);
   activityIndicatorView_ = LXReaderActivityIndicatorView::create();
   root->addSubview(activityIndicatorView_);
   themeStyleDidChange();
@@ -134,21 +122,11 @@ void LXChapterListViewController::viewDidLoad() {
 void LXChapterListViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   const CGRect b = view()->bounds();
-  const double top = lx_statusBarHeight(*this);
-  titleBarView_->setFrame({0, top, b.size.width, kBarHeight});
-  titleBarOverlayView_->setFrame({0, 0, b.size.width, top + kBarHeight});
-  const double hairline = titleBarSeparatorView_->intrinsicContentSize().height;
-  titleBarSeparatorView_->setFrame({0, top + kBarHeight, b.size.width, hairline});
-  const double inset = LXLayoutConstants::sharedConstants()->pageInset();
-  CGSize close = cancellationButton_->intrinsicContentSize();
-  cancellationButton_->setFrame({inset, 0, close.width, kBarHeight});
-  // Centred on the bar, but never over the close button.
-  double side = CGRectGetMaxX(cancellationButton_->frame());
-  titleLabel_->setFrame({side, 0, b.size.width - 2 * side, kBarHeight});
+  titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
   webView_->setFrame(b);
   activityIndicatorView_->sizeToFit();
   activityIndicatorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
-  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBarSeparatorView_->frame()), 0, 0, 0});
+  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, 0, 0});
 }
 
 void LXChapterListViewController::viewWillAppear(bool animated) {
@@ -167,10 +145,7 @@ void LXChapterListViewController::themeStyleDidChange() {
   zk_setThemeStyle(*view(), themeStyle_);
   const bool dark = themeStyle_ == ZKThemeStyleDark;
   view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
-  titleBarOverlayView_->setStyle(dark ? 1 : 0);
-  titleBarSeparatorView_->setSeparatorColors(
-      {dark ? UIColor::colorWithRed(23 / 255.0, 23 / 255.0, 23 / 255.0, 1) : zk_lightGrayColor()});
-  titleLabel_->setTextColor(dark ? UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1) : zk_blackColor());
+  titleBar_->applyTheme(dark);
   activityIndicatorView_->setStyle(dark ? 1 : 0);
 }
 

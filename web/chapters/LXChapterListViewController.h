@@ -8,10 +8,9 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/UIWebView.h"
-#include "ui/bars/ZKBlurredBackgroundView.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
-#include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenTitleBar.h"
 
 // The close button of the chapter list: the bar button look with "ic_close".
 class _LXChapterListViewController_CancellationButton : public UIButton, public ZKThemeStyleObserving {
@@ -52,7 +51,7 @@ class LXChapterListViewController : public UIViewController, public UIWebViewDel
   }
 
   const Ref<UIWebView>& webView() const { return webView_; }
-  const Ref<UILabel>& titleLabel() const { return titleLabel_; }
+  const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
   const Ref<_LXChapterListViewController_CancellationButton>& cancellationButton() const { return cancellationButton_; }
   // The script that hands the page its chapters.
   std::string renderScript() const;
@@ -77,10 +76,7 @@ class LXChapterListViewController : public UIViewController, public UIWebViewDel
   std::string publicationTitle_;
   Value tableOfContents_;
   ZKThemeStyle themeStyle_ = 0;
-  Ref<UIView> titleBarView_;
-  Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
-  Ref<ZKSeparatorView> titleBarSeparatorView_;
-  Ref<UILabel> titleLabel_;
+  Ref<LXScreenTitleBar> titleBar_;
   Ref<_LXChapterListViewController_CancellationButton> cancellationButton_;
   Ref<UIWebView> webView_;
   Ref<LXReaderActivityIndicatorView> activityIndicatorView_;

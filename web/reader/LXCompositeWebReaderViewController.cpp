@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr double kBarHeight = 44;
-
 Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
 
 // The page's three address builders. Each argument is encoded, so an id
@@ -126,20 +124,14 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
   // reach the page that is leaving. Only the publisher's pages get it.
   webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), kBridgeScript));
   root->addSubview(webView_);
-  titleBarView_ = UIView::create();
-  titleBarView_->setBackgroundColor(zk_lightBackgroundColor()->colorWithAlphaComponent(0.95));
-  root->addSubview(titleBarView_);
-  titleLabel_ = UILabel::create();
-  titleLabel_->setFont(zk_boldSystemFontOfSize(LXLayoutConstants::sharedConstants()->sectionTitleFontSize()));
-  titleLabel_->setTextAlignment(NSTextAlignmentCenter);
-  titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
-  titleBarView_->addSubview(titleLabel_);
+  titleBar_ = LXScreenTitleBar::create();
+  root->addSubview(titleBar_);
   cancellationButton_ = LXScreenImageButton::create(LXScreenButtonRole::Cancellation);
   cancellationButton_->addTarget(cancellationButton_, "_didClickCancellationButton:withEvent:",
                                  UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
                                    if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
                                  });
-  titleBarView_->addSubview(cancellationButton_);
+  titleBar_->setLeftButton(cancellationButton_);
   toolbar_ = _LXCompositeWebReaderViewController_Toolbar::create();
   toolbar_->coverButton()->addTarget(toolbar_->coverButton(), "_didClickCoverButton:withEvent:",
                                      UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
@@ -201,17 +193,11 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
 void LXCompositeWebReaderViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   const CGRect b = view()->bounds();
-  const double top = lx_statusBarHeight(*this);
-  titleBarView_->setFrame({0, 0, b.size.width, top + kBarHeight});
-  const double inset = LXLayoutConstants::sharedConstants()->pageInset();
-  cancellationButton_->sizeToFit();
-  cancellationButton_->setFrame({inset, top, cancellationButton_->frame().size.width, kBarHeight});
-  double side = CGRectGetMaxX(cancellationButton_->frame());
-  titleLabel_->setFrame({side, top, std::max(0.0, b.size.width - 2 * side), kBarHeight});
+  titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
   double toolbarHeight = toolbar_->intrinsicContentSize().height;
   toolbar_->setFrame({0, b.size.height - toolbarHeight, b.size.width, toolbarHeight});
   webView_->setFrame(b);
-  if (auto scroll = webView_->scrollView()) scroll->setContentInset({top + kBarHeight, 0, toolbarHeight, 0});
+  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, toolbarHeight, 0});
   errorView_->sizeToFit();
   errorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
   activityIndicatorView_->sizeToFit();
@@ -278,7 +264,7 @@ void LXCompositeWebReaderViewController::loadJSONWorks() {
         if (!self) return;
         self->chapter_ = LXJSONWorks::initWithDictionary(reply);
         if (!self->chapter_) return self->setShowsErrorView(true);
-        self->titleLabel_->setText(self->chapter_->title);
+        self->titleBar_->titleLabel()->setText(self->chapter_->title);
         if (self->works_) self->loadWebView();
       },
       failed);
@@ -352,7 +338,6 @@ void LXCompositeWebReaderViewController::themeStyleDidChange() {
   zk_setThemeStyle(*view(), themeStyle_);
   const bool dark = themeStyle_ == ZKThemeStyleDark;
   view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
-  titleBarView_->setBackgroundColor((dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor())->colorWithAlphaComponent(0.95));
-  titleLabel_->setTextColor(dark ? UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1) : zk_blackColor());
+  titleBar_->applyTheme(dark);
   activityIndicatorView_->setStyle(dark ? 1 : 0);
 }

@@ -10,6 +10,7 @@
 #include "platform/web/WKWebView.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenTitleBar.h"
 #include "web/reader/_LXCompositeWebReaderViewController_Toolbar.h"
 
 // One chapter of a column as the publisher's signed-in web page, under a bar
@@ -46,7 +47,7 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
 
   const Ref<WKWebView>& webView() const { return webView_; }
   const Ref<_LXCompositeWebReaderViewController_Toolbar>& toolbar() const { return toolbar_; }
-  const Ref<UILabel>& titleLabel() const { return titleLabel_; }
+  const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
   bool showsErrorView() const;
   // How many times the page was requested.
   int pageLoads() const { return pageLoads_; }
@@ -88,8 +89,7 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
   Ref<LXJSONWorks> works_;
   Ref<LXJSONWorks> chapter_;
   Ref<WKWebView> webView_;
-  Ref<UIView> titleBarView_;
-  Ref<UILabel> titleLabel_;
+  Ref<LXScreenTitleBar> titleBar_;
   Ref<UIButton> cancellationButton_;
   Ref<_LXCompositeWebReaderViewController_Toolbar> toolbar_;
   Ref<UIView> errorView_;

@@ -15,6 +15,7 @@
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
 
@@ -51,23 +52,17 @@ class LXCompositeWebReaderViewControllerTest : public ::testing::Test {
   }
 
   std::string js(const Ref<LXCompositeWebReaderViewController>& reader, const std::string& script) {
-    std::optional<std::string> out;
-    reader->webView()->evaluateJavaScript(script, [&](const Value& value, const Ref<NSError>& error) {
-      out = error ? "<error>" : value.isString() ? value.string() : value.description();
-    });
-    pumpMainUntil([&] { return out.has_value(); }, kCap);
-    return out.value_or("<none>");
+    return evaluateInPage(*reader->webView(), script);
   }
   bool waitForText(const Ref<LXCompositeWebReaderViewController>& reader, const std::string& text) {
-    return pumpMainUntil(
-        [&] { return js(reader, "document.body ? document.body.textContent : ''").find(text) != std::string::npos; },
-        kCap);
+    return waitForPageText(*reader->webView(), text);
   }
   size_t redirects() const {
     size_t n = 0;
     for (const auto& request : server->requests()) n += request.path == "/accounts/auth2_redir";
     return n;
   }
+
 
   TempDir home;
   SignedInPublisher publisher;

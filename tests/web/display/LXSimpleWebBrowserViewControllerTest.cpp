@@ -13,6 +13,7 @@
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
 
@@ -51,19 +52,12 @@ class LXSimpleWebBrowserViewControllerTest : public ::testing::Test {
   }
 
   std::string js(const Ref<LXSimpleWebBrowserViewController>& browser, const std::string& script) {
-    std::optional<std::string> out;
-    browser->webView()->evaluateJavaScript(script, [&](const Value& value, const Ref<NSError>& error) {
-      out = error ? "<error>" : value.isString() ? value.string() : value.description();
-    });
-    pumpMainUntil([&] { return out.has_value(); }, kCap);
-    return out.value_or("<none>");
+    return evaluateInPage(*browser->webView(), script);
+  }
+  bool waitForText(const Ref<LXSimpleWebBrowserViewController>& browser, const std::string& text) {
+    return waitForPageText(*browser->webView(), text);
   }
 
-  bool waitForText(const Ref<LXSimpleWebBrowserViewController>& browser, const std::string& text) {
-    return pumpMainUntil(
-        [&] { return js(browser, "document.body ? document.body.textContent : ''").find(text) != std::string::npos; },
-        kCap);
-  }
 
   std::vector<PublisherServer::LoggedRequest> redirects() const {
     std::vector<PublisherServer::LoggedRequest> out;
