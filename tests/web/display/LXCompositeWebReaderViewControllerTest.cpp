@@ -16,7 +16,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/PageScript.h"
-#include "tests/web/display/ProcessAppHome.h"
+#include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
 
 namespace {
@@ -24,24 +24,8 @@ namespace {
 constexpr double kCap = 15;
 
 // Column 502 is works 2 of the fixture; works 1 stands in for its chapter.
-class LXCompositeWebReaderViewControllerTest : public ::testing::Test {
+class LXCompositeWebReaderViewControllerTest : public PublisherPageTest {
  protected:
-  static void SetUpTestSuite() { useProcessAppHome(); }
-
-  void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
-    ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
-    ASSERT_EQ(publisher.start(), "");
-    server = publisher.server.get();
-    LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
-  }
-  void TearDown() override {
-    window->setRootViewController(nullptr);
-    LXAppContext::sharedContext()->setApiSession(nullptr);
-    pumpMainUntilIdle();
-    LXNeighbours::reset();
-  }
-
   Ref<LXCompositeWebReaderViewController> open(Ref<LXCompositeWebReaderViewController> reader) {
     reader->setPublisherDomain("127.0.0.1");
     reader->setNetworkBaseURL(server->baseURL());
@@ -57,17 +41,8 @@ class LXCompositeWebReaderViewControllerTest : public ::testing::Test {
   bool waitForText(const Ref<LXCompositeWebReaderViewController>& reader, const std::string& text) {
     return waitForPageText(*reader->webView(), text);
   }
-  size_t redirects() const {
-    size_t n = 0;
-    for (const auto& request : server->requests()) n += request.path == "/accounts/auth2_redir";
-    return n;
-  }
 
 
-  TempDir home;
-  SignedInPublisher publisher;
-  PublisherServer* server = nullptr;
-  Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
 };
 
 TEST_F(LXCompositeWebReaderViewControllerTest, TheChapterOpensSignedInWithOnePageRequest) {
@@ -75,7 +50,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, TheChapterOpensSignedInWithOnePag
   ASSERT_TRUE(waitForText(reader, "The text of chapter 1 of column 502"));
   EXPECT_EQ(reader->publicationID(), 2u);
   EXPECT_EQ(reader->pageLoads(), 1);
-  ASSERT_EQ(redirects(), 1u);
+  ASSERT_EQ(redirects().size(), 1u);
   for (const auto& request : server->requests()) {
     if (request.path != "/accounts/auth2_redir") continue;
     EXPECT_EQ(request.header("Authorization").rfind("Bearer ", 0), 0u);
@@ -110,7 +85,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, BuyingThisChapterReloadsAndOtherW
   EXPECT_EQ(reader->pageLoads(), 1);
   post(1);
   EXPECT_EQ(reader->pageLoads(), 2);
-  ASSERT_TRUE(pumpMainUntil([&] { return redirects() == 2; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return redirects().size() == 2; }, kCap));
 }
 
 TEST_F(LXCompositeWebReaderViewControllerTest, MissingIdsOrAnUnknownColumnShowTheErrorView) {
@@ -128,7 +103,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, MissingIdsOrAnUnknownColumnShowTh
     EXPECT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kCap));
     EXPECT_EQ(reader->pageLoads(), 0);
   }
-  EXPECT_EQ(redirects(), 0u);
+  EXPECT_TRUE(redirects().empty());
 }
 
 TEST_F(LXCompositeWebReaderViewControllerTest, AnotherHostsPageCannotBuyOrOpenAnything) {

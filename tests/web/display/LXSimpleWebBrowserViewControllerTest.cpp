@@ -14,7 +14,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/PageScript.h"
-#include "tests/web/display/ProcessAppHome.h"
+#include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
 
 namespace {
@@ -23,24 +23,8 @@ constexpr double kCap = 15;
 
 // The browser against the publisher server signed in as "reader"; the
 // publisher's domain is 127.0.0.1, so "localhost" is another host.
-class LXSimpleWebBrowserViewControllerTest : public ::testing::Test {
+class LXSimpleWebBrowserViewControllerTest : public PublisherPageTest {
  protected:
-  static void SetUpTestSuite() { useProcessAppHome(); }
-
-  void SetUp() override {
-    setenv("HOME", home.path().c_str(), 1);
-    ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
-    ASSERT_EQ(publisher.start(), "");
-    server = publisher.server.get();
-    LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
-  }
-  void TearDown() override {
-    window->setRootViewController(nullptr);
-    LXAppContext::sharedContext()->setApiSession(nullptr);
-    pumpMainUntilIdle();
-    LXNeighbours::reset();
-  }
-
   Ref<LXSimpleWebBrowserViewController> open(const std::string& url) {
     auto browser = LXSimpleWebBrowserViewController::initWithURL(url);
     browser->setPublisherDomain("127.0.0.1");
@@ -59,17 +43,7 @@ class LXSimpleWebBrowserViewControllerTest : public ::testing::Test {
   }
 
 
-  std::vector<PublisherServer::LoggedRequest> redirects() const {
-    std::vector<PublisherServer::LoggedRequest> out;
-    for (const auto& request : server->requests())
-      if (request.path == "/accounts/auth2_redir") out.push_back(request);
-    return out;
-  }
 
-  TempDir home;
-  SignedInPublisher publisher;
-  PublisherServer* server = nullptr;
-  Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
 };
 
 TEST_F(LXSimpleWebBrowserViewControllerTest, APublisherPageOpensSignedInThroughOneRedirect) {
