@@ -12,6 +12,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/sqlite/DBDatabase.h"
@@ -213,7 +214,8 @@ void LXWorksProfileViewController::layoutButtons() {
 
 void LXWorksProfileViewController::viewWillAppear(bool animated) {
   LXWebViewController::viewWillAppear(animated);
-  userActivity_ = Value::dictionary({{"activityType", "qor.activity-browsing-profile"},
+  const std::string type = NSBundle::mainBundle()->bundleIdentifier() + ".activity-browsing-profile";
+  userActivity_ = Value::dictionary({{"activityType", type},
                                      {"userInfo", Value::dictionary({{"publicationID", number(worksID())}})},
                                      {"webpageURL", LXWorks::storeWebURLWithPath("/ebook/" + std::to_string(worksID()) + "/")},
                                      {"title", publicationTitle_}});

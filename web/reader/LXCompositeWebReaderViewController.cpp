@@ -9,6 +9,7 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXNeighbours.h"
 #include "app/LXScreenTracking.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -307,7 +308,7 @@ void LXCompositeWebReaderViewController::didFinishNavigation(WKWebView&) {
     LXAnalytics::beginEventWithName("open" + lx_screenName(), lx_trackingInfo(*this), LXAppContext::sharedContext());
   }
   userActivity_ = Value::dictionary(
-      {{"activityType", "qor.activity-reading-web"},
+      {{"activityType", NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading-web"},
        {"userInfo", Value::dictionary({{"publicationID", number(publicationID_)},
                                        {"columnID", number(columnID_)},
                                        {"chapterID", number(chapterID_)}})},

@@ -144,6 +144,13 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
   ASSERT_TRUE(waitForTitle("The Sample Book"));
   EXPECT_EQ(screen->worksID(), 1u);
   EXPECT_EQ(screen->publicationTitle(), "The Sample Book");
+  // The hand-off activity names the works and its page on the web.
+  const Value& activity = screen->userActivity();
+  ASSERT_TRUE(activity.isDictionary());
+  EXPECT_TRUE(activity["activityType"].string().ends_with(".activity-browsing-profile"));
+  EXPECT_EQ(activity["userInfo"]["publicationID"].asUInt64(), 1u);
+  EXPECT_TRUE(activity["webpageURL"].string().ends_with("/ebook/1/")) << activity["webpageURL"].string();
+  EXPECT_EQ(activity["title"].string(), "The Sample Book");
   ASSERT_TRUE(pumpMainUntil(
       [&] {
         return (page("document.getElementById('author-section').textContent") == "AuthorSample House") &&
