@@ -91,3 +91,13 @@ TEST(UiRenderWebPage, WithoutADisplayItFailsPlainly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The works profile of works 1 fetched from a loopback publisher: the page
+// with every section and the read and share buttons over it.
+TEST(UiRenderWebPage, TheWorksProfileMatchesItsGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesWebGolden("works-profile", profile);
+}
+
+}  // namespace

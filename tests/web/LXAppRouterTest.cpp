@@ -24,6 +24,16 @@ class LXAppRouterTest : public ::testing::Test {
   void SetUp() override {
     LXNeighbours::reset();
     LXRouteScreens::reset();
+    // The profile and the web reader stand in as placeholders too, so every
+    // row shows what the route gave.
+    LXNeighbours::registerClass("LXWorksProfileViewController", [] {
+      return std::make_shared<LXRoutePlaceholderViewController>("LXWorksProfileViewController");
+    });
+    LXRouteScreens::registerInitializer(
+        "LXCompositeWebReaderViewController", "initWithColumnID:chapterID:", [](const Value& arguments) {
+          return std::make_shared<LXRoutePlaceholderViewController>("LXCompositeWebReaderViewController",
+                                                                    "initWithColumnID:chapterID:", arguments);
+        });
     LXWebRegisterNeighbours();
     router = std::make_shared<LXAppRouter>(std::vector<std::string>{"www.halvik.com", "staging.halvik.com"});
     router->setupRoutes();

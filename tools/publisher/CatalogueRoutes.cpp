@@ -238,6 +238,11 @@ bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std:
       std::stable_sort(matching.begin(), matching.end(), [](const Review* a, const Review* b) {
         return a->voters.size() > b->voters.size();
       });
+    if (textParameter(parameters, "order") == "score")
+      std::stable_sort(matching.begin(), matching.end(), [](const Review* a, const Review* b) {
+        return a->json["rating"].asUInt64() > b->json["rating"].asUInt64();
+      });
+    response.set_header("X-Count", std::to_string(matching.size()));
     uint64_t start = unsignedParameter(parameters, "start");
     uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
     Value list = Value::Array();

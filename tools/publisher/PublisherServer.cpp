@@ -47,11 +47,15 @@ const std::set<std::string>& secretFields() {
   return fields;
 }
 
+}  // namespace
+
 std::string randomToken() {
   uint8_t bytes[24];
   if (!secureRandomBytes(bytes, sizeof bytes)) std::abort();
   return Data(bytes, sizeof bytes).hexString();
 }
+
+namespace {
 
 
 // Whether `text` matches the stored salted digest, compared in constant time.
@@ -391,6 +395,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   }
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
   if (serveStatic(path, response)) return;
+  if (servePublisherPage(request, response)) return;
   DownloadRoutes* downloads = nullptr;
   TemplateRoutes* templates = nullptr;
   {

@@ -197,6 +197,10 @@ class PublisherServer {
   std::vector<uint64_t> worksWithProgressReceivedAfter(uint64_t userID, double time) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
+  // The publisher's web pages (PublisherPages.cpp): the sign-in redirect that
+  // turns a bearer into a web session cookie, chapter pages of columns and
+  // topic pages; false when the path is none of them.
+  bool servePublisherPage(const httplib::Request& request, httplib::Response& response);
 
   PublisherServerOptions options_;
   mutable std::mutex mutex_;
@@ -208,6 +212,7 @@ class PublisherServer {
   std::map<std::string, Token> accessTokens_;
   std::map<std::string, RefreshGrant> refreshTokens_;
   std::map<uint64_t, int> revokedUsers_;
+  std::map<std::string, uint64_t> webSessions_;  // cookie value -> user
   uint64_t nextTokenSerial_ = 1;
   uint64_t nextSession_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;
@@ -233,3 +238,5 @@ class PublisherServer {
 std::string redactedHeaderValue(const std::string& name, const std::string& value);
 std::string redactedQuery(const std::string& target);
 std::string redactedBody(const std::string& body, const std::string& contentType);
+// 48 random hexadecimal digits, for tokens and cookies.
+std::string randomToken();

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/dispatch/ManualClock.h"
+
 #include "platform/uikit/UIWindow.h"
+
+// Moves the clock a tenth at a time, letting the main run loop catch up after
+// each step, until the condition holds; false after three seconds of clock.
+bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition);
 
 // `qor ui-render web-screen`: a template screen under its bar showing the
 // installed "store-index" with fixture sections handed over by script, in the

@@ -30,6 +30,7 @@
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebPageDemo.h"
 #include "tools/qor/WebScreenDemos.h"
+#include "tools/qor/WorksPagesDemos.h"
 
 namespace {
 
@@ -478,7 +479,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -563,6 +564,11 @@ int run(const QorArguments& args) {
     if (!window) return qorFailure("ui-render", "web-screen: " + error);
   }
   else if (args[0] == "screen-buttons") window = screenButtonsDemo();
+  else if (args[0] == "works-profile") {
+    std::string error;
+    window = worksProfileDemo(keepAlive, error);
+    if (!window) return qorFailure("ui-render", "works-profile: " + error);
+  }
   if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();

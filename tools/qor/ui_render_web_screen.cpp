@@ -67,8 +67,8 @@ struct WebScreenDemoState {
   ScopedManualClock clock;
 };
 
-// Moves the clock a tenth at a time, letting the main run loop catch up after
-// each step, until the condition holds; false after three seconds of clock.
+}  // namespace
+
 bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition) {
   for (int step = 0; step < 30; ++step) {
     clock.advance(0.1);
@@ -76,8 +76,6 @@ bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition) {
   }
   return false;
 }
-
-}  // namespace
 
 Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr<void>& keepAlive,
                             std::string& error) {

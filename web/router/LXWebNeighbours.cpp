@@ -5,6 +5,10 @@
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
 #include "platform/web/WebEngine.h"
+#include "web/browser/LXSimpleWebBrowserViewController.h"
+#include "web/chapters/LXChapterListViewController.h"
+#include "web/reader/LXCompositeWebReaderViewController.h"
+#include "web/profile/LXWorksProfileViewController.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
 #include "web/router/LXRouteScreens.h"
@@ -45,6 +49,21 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
 void LXWebRegisterNeighbours() {
   WebEngine::setUserAgentPreparer(LXWebViewUserAgentPrepare);
   LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
+  // This layer's own screens, unless a test or a later layer put its own in place.
+  if (!LXNeighbours::isRegistered(LXWorksProfileViewController::kClassName))
+    LXNeighbours::registerClass(LXWorksProfileViewController::kClassName,
+                                [] { return LXWorksProfileViewController::create(); });
+  if (!LXRouteScreens::isRegistered(LXChapterListViewController::kClassName, LXChapterListViewController::kInitializer))
+    LXChapterListViewController::registerScreen();
+  if (!LXRouteScreens::isRegistered(LXCompositeWebReaderViewController::kClassName, "initWithColumnID:chapterID:"))
+    LXCompositeWebReaderViewController::registerScreen();
+  if (!LXRouteScreens::isRegistered(LXSimpleWebBrowserViewController::kClassName, "initWithURL:"))
+    LXRouteScreens::registerInitializer(LXSimpleWebBrowserViewController::kClassName, "initWithURL:",
+                                        [](const Value& arguments) -> Ref<UIViewController> {
+                                          const Value& url = arguments["URL"];
+                                          if (!url.isString()) return nullptr;
+                                          return LXSimpleWebBrowserViewController::initWithURL(url.string());
+                                        });
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;
     std::string name = className;

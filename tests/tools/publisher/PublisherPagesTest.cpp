@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "foundation/ZKStringUtilities.h"
+#include "tests/support/TempDir.h"
+#include "tools/publisher/PublisherServer.h"
+
+namespace {
+
+const std::string kClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
+
+class PublisherPagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PublisherServerOptions options;
+    options.dataDirectory = sourceDir() + "/resources/publisher";
+    std::string error;
+    server = PublisherServer::start(options, &error);
+    ASSERT_TRUE(server) << error;
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(10, 0);
+    httplib::Params form = {{"grant_type", "password"}, {"username", "reader"}, {"password", "fixture-pass-1"},
+                            {"client_id", kClientID}, {"client_secret", "c3e07d92ab41f6e8"}};
+    auto result = client->Post("/service/auth2/token", form);
+    ASSERT_TRUE(result && result->status == 200);
+    token = NSJSONSerialization::JSONObjectWithData(Data(result->body)).value_or(Value())["access_token"].string();
+    own = "http://127.0.0.1:" + std::to_string(server->port());
+  }
+
+  httplib::Result redirect(const std::string& apikey, const std::string& url, const std::string& bearer) {
+    httplib::Headers headers;
+    if (!bearer.empty()) headers.emplace("Authorization", "Bearer " + bearer);
+    return client->Get(("/accounts/auth2_redir?apikey=" + zk_stringByAddingPercentEncoding(apikey) +
+                        "&url=" + zk_stringByAddingPercentEncoding(url))
+                           .c_str(),
+                       headers);
+  }
+
+  std::unique_ptr<PublisherServer> server;
+  std::unique_ptr<httplib::Client> client;
+  std::string token;
+  std::string own;
+};
+
+TEST_F(PublisherPagesTest, TheRedirectSignsTheWebSessionInAndLeadsBackToThisHostOnly) {
+  auto signedIn = redirect(kClientID, own + "/topic/3/", token);
+  ASSERT_TRUE(signedIn);
+  EXPECT_EQ(signedIn->status, 302);
+  EXPECT_EQ(signedIn->get_header_value("Location"), own + "/topic/3/");
+  std::string cookie = signedIn->get_header_value("Set-Cookie");
+  ASSERT_EQ(cookie.rfind("qor_web_session=", 0), 0u) << cookie;
+  std::string session = cookie.substr(0, cookie.find(';'));
+
+  auto topic = client->Get("/topic/3/", httplib::Headers{{"Cookie", session}});
+  ASSERT_TRUE(topic);
+  EXPECT_NE(topic->body.find("Signed in as user 1001"), std::string::npos) << topic->body;
+  auto anonymous = client->Get("/topic/3/");
+  EXPECT_NE(anonymous->body.find("Not signed in"), std::string::npos);
+
+  auto chapter = client->Get("/reader/column/12/chapter/34/", httplib::Headers{{"Cookie", session}});
+  ASSERT_TRUE(chapter);
+  EXPECT_EQ(chapter->status, 200);
+  EXPECT_NE(chapter->body.find("<meta property=\"og:image\""), std::string::npos);
+  EXPECT_NE(chapter->body.find("<meta name=\"description\" content=\"Chapter 34 of column 12.\">"), std::string::npos);
+  EXPECT_NE(chapter->body.find("/reader/column/12/chapter/35/"), std::string::npos) << "a next-chapter link";
+  EXPECT_EQ(client->Get("/reader/column/12/chapter/34/")->status, 401) << "no cookie, no chapter";
+}
+
+TEST_F(PublisherPagesTest, TheRedirectRefusesStrangersAndOtherDestinations) {
+  struct Case {
+    const char* name;
+    std::string apikey, url, bearer;
+    int status;
+  } cases[] = {
+      {"wrong client", "nope", own + "/topic/1/", token, 400},
+      {"no bearer", kClientID, own + "/topic/1/", "", 401},
+      {"unknown bearer", kClientID, own + "/topic/1/", "forged", 401},
+      {"another host", kClientID, "https://evil.example/steal", token, 400},
+      {"another port", kClientID, "http://127.0.0.1:1/topic/1/", token, 400},
+      {"script", kClientID, "javascript:alert(1)", token, 400},
+      {"no url", kClientID, "", token, 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto result = redirect(c.apikey, c.url, c.bearer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(result->get_header_value("Set-Cookie"), "");
+    EXPECT_EQ(result->get_header_value("Location"), "");
+  }
+  // The log keeps no bearer.
+  for (const auto& logged : server->requests()) EXPECT_EQ(logged.header("Authorization").find(token), std::string::npos);
+}
+
+}  // namespace

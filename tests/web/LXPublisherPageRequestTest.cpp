@@ -1,0 +1,79 @@
+#include "web/browser/LXPublisherPageRequest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LXPublisherPageRequest, PublisherHostsAreTheDomainAndHostsUnderIt) {
+  struct Case {
+    const char* host;
+    bool publisher;
+  } cases[] = {
+      {"halvik.com", true},      {"www.halvik.com", true}, {"READ.HALVIK.COM", true}, {"a.b.halvik.com", true},
+      {"xhalvik.com", false},    {"halvik.com.evil.org", false}, {"evil.org", false}, {"", false},
+      {"halvik.co", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LXIsPublisherHost(c.host, "halvik.com"), c.publisher) << c.host;
+  EXPECT_FALSE(LXIsPublisherHost("halvik.com", ""));
+}
+
+TEST(LXPublisherPageRequest, PublisherPagesGoThroughTheSignedRedirect) {
+  auto request = LXSignedRedirectRequest("https://read.HALVIK.com/reader/column/12/chapter/34/?a=1&b=2", "halvik.com",
+                                         "https://www.halvik.com", "key&x=1", "token-1");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->URL()->absoluteString(),
+            "https://www.halvik.com/accounts/auth2_redir?apikey=key%26x%3D1&url="
+            "https%3A%2F%2Fread.HALVIK.com%2Freader%2Fcolumn%2F12%2Fchapter%2F34%2F%3Fa%3D1%26b%3D2");
+  EXPECT_EQ(request->valueForHTTPHeaderField("Authorization"), "Bearer token-1");
+
+  auto local = LXSignedRedirectRequest("http://127.0.0.1:8080/topic/3/", "127.0.0.1", "http://127.0.0.1:8080", "k", "t");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->URL()->absoluteString(), "http://127.0.0.1:8080/accounts/auth2_redir?apikey=k&url=http%3A%2F%2F127.0.0.1%3A8080%2Ftopic%2F3%2F");
+}
+
+TEST(LXPublisherPageRequest, TheTokenNeverLeavesForAnotherHostOrInTheClear) {
+  struct Case {
+    const char* name;
+    const char* page;
+    const char* network;
+    const char* token;
+  } cases[] = {
+      {"another host", "https://evil.org/?next=halvik.com", "https://www.halvik.com", "t"},
+      {"a look-alike", "https://xhalvik.com/", "https://www.halvik.com", "t"},
+      {"a network in the clear", "https://www.halvik.com/topic/1/", "http://www.halvik.com", "t"},
+      {"no token", "https://www.halvik.com/topic/1/", "https://www.halvik.com", ""},
+      {"no network", "https://www.halvik.com/topic/1/", "", "t"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(LXSignedRedirectRequest(c.page, "halvik.com", c.network, "k", c.token));
+    auto plain = LXPublisherPageRequest(c.page, "halvik.com", c.network, "k", c.token);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->URL()->absoluteString(), c.page);
+    EXPECT_FALSE(plain->hasHTTPHeaderField("Authorization"));
+  }
+  EXPECT_FALSE(LXPublisherPageRequest("not a url", "halvik.com", "https://www.halvik.com", "k", "t"));
+}
+
+TEST(LXPublisherPageRequest, OnlyASizedRectangleMakesAShareAddress) {
+  struct Case {
+    const char* url;
+    bool share;
+  } cases[] = {
+      {"qor://simple_web_browser_view_controller/share?shareButtonFrame=%7B%7B1%2C2%7D%2C%7B30%2C40%7D%7D", true},
+      {"QOR://Simple_Web_Browser_View_Controller/SHARE?shareButtonFrame=%7B%7B1%2C2%7D%2C%7B30%2C40%7D%7D", true},
+      {"qor://simple_web_browser_view_controller/share?shareButtonFrame=%7B%7B1%2C2%7D%2C%7B0%2C0%7D%7D", false},
+      {"qor://simple_web_browser_view_controller/share?shareButtonFrame=", false},
+      {"qor://simple_web_browser_view_controller/share", false},
+      {"qor://simple_web_browser_view_controller/other?shareButtonFrame=%7B%7B1%2C2%7D%2C%7B30%2C40%7D%7D", false},
+      {"https://simple_web_browser_view_controller/share?shareButtonFrame=%7B%7B1%2C2%7D%2C%7B30%2C40%7D%7D", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto frame = LXSimpleWebBrowserShareButtonFrame(c.url);
+    EXPECT_EQ(frame.has_value(), c.share);
+    if (frame) EXPECT_EQ(NSStringFromCGRect(*frame), "{{1, 2}, {30, 40}}");
+  }
+}
+
+}  // namespace

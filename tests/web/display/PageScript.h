@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/dispatch/PumpMain.h"
+#include "platform/web/WKWebView.h"
+
+// A script's answer in the page: its string, another value's description,
+// "<error>" for the page's exception, "<none>" when no answer came in time.
+inline std::string evaluateInPage(WKWebView& web, const std::string& script, double capSeconds = 15) {
+  std::optional<std::string> out;
+  web.evaluateJavaScript(script, [&](const Value& value, const Ref<NSError>& error) {
+    out = error ? "<error>" : value.isString() ? value.string() : value.description();
+  });
+  pumpMainUntil([&] { return out.has_value(); }, capSeconds);
+  return out.value_or("<none>");
+}
+
+// Waits until the page's text holds `text`.
+inline bool waitForPageText(WKWebView& web, const std::string& text, double capSeconds = 15) {
+  return pumpMainUntil(
+      [&] {
+        return evaluateInPage(web, "document.body ? document.body.textContent : ''").find(text) != std::string::npos;
+      },
+      capSeconds);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/web/WKWebView.h"
+#include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenTitleBar.h"
+
+// One web page inside the app under a bar with a back button, the page's
+// title and a share button, with a thin progress bar. The publisher's pages
+// are asked for through the sign-in redirect with the user's bearer, and only
+// they get the page bridge; links that leave the page go to the URL opener.
+class LXSimpleWebBrowserViewController : public UIViewController, public WKNavigationDelegate {
+ public:
+  static constexpr const char* kClassName = "LXSimpleWebBrowserViewController";
+  static Ref<LXSimpleWebBrowserViewController> initWithURL(const std::string& url);
+
+  // Where the publisher lives: its domain (its hosts get the redirect and the
+  // bridge) and the base address of its network (the redirect's host). Both
+  // default to the environment's API host.
+  void setPublisherDomain(std::string domain) { domain_ = std::move(domain); }
+  void setNetworkBaseURL(std::string base) { network_ = std::move(base); }
+  std::string publisherDomain() const;
+  std::string networkBaseURL() const;
+
+  // The page's address; follows the page as it navigates.
+  const std::string& URL() const { return url_; }
+  bool isSharable() const;
+  void setSharable(bool sharable);
+  ZKThemeStyle themeStyle() const { return themeStyle_; }
+  void setThemeStyle(ZKThemeStyle style);
+  UIStatusBarStyle preferredStatusBarStyle() const override {
+    return themeStyle_ == ZKThemeStyleDark ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
+  }
+  std::string lx_screenName() const { return "EmbeddedBrowser"; }
+
+  const Ref<WKWebView>& webView() const { return webView_; }
+  const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
+  const Ref<UIButton>& shareButton() const { return shareButton_; }
+  const Ref<UIView>& progressView() const { return progressView_; }
+  // From the page's metas once it loaded: "description", and "image" when it
+  // is an http(s) address.
+  const std::string& descriptionForWeChat() const { return description_; }
+  const std::string& imageURLForWeChat() const { return imageURL_; }
+  // Rectangles of the share sheets asked for, oldest first.
+  const std::vector<CGRect>& shareRequests() const { return shareRequests_; }
+  // qor addresses of pages off the publisher's hosts that were refused.
+  const std::vector<std::string>& refusedCommands() const { return refused_; }
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  std::string className() const override { return kClassName; }
+
+  void decidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& action,
+                                       std::function<void(WKNavigationActionPolicy)> decisionHandler) override;
+  void didStartProvisionalNavigation(WKWebView& webView) override;
+  void didFinishNavigation(WKWebView& webView) override;
+
+  explicit LXSimpleWebBrowserViewController(std::string url) : url_(std::move(url)) {}
+
+ private:
+  void themeStyleDidChange();
+  void share(CGRect from);
+  void progressDidChange(double progress);
+
+  std::string url_;
+  std::string domain_;
+  std::string network_;
+  ZKThemeStyle themeStyle_ = 0;
+  Ref<WKWebView> webView_;
+  Ref<LXScreenTitleBar> titleBar_;
+  Ref<UIButton> popButton_;
+  Ref<UIButton> shareButton_;
+  Ref<UIView> progressView_;
+  double progress_ = 0;
+  std::string description_;
+  std::string imageURL_;
+  std::vector<CGRect> shareRequests_;
+  std::vector<std::string> refused_;
+};

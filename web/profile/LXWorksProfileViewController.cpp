@@ -1,0 +1,667 @@
+#include "web/profile/LXWorksProfileViewController.h"
+
+#include "app/LXAPISessionTeleport.h"
+#include "app/LXAppContext.h"
+#include "app/LXScreenTracking.h"
+#include "data/LXDownloadManager.h"
+#include "data/LXDownloadOperation.h"
+#include "data/LXLocalShelfItem.h"
+#include "data/LXLocalShelfManager.h"
+#include "data/LXWorks.h"
+#include "foundation/ZKKVOController.h"
+#include "foundation/ZKStringUtilities.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/sqlite/DBDatabase.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIFont.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIScreen.h"
+#include "shell/root/LXRootViewController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/bars/LXBarView.h"
+#include "ui/look/ZKUIInterface.h"
+#include "web/profile/LXWorksProfileNeighbours.h"
+#include "web/profile/LXWorksProfilePage.h"
+#include "web/router/LXRoutePlaceholderViewController.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace {
+
+// Layout of the floating buttons.
+constexpr double kButtonHeight = 37;
+constexpr double kButtonCornerRadius = 19;
+constexpr double kReadButtonGap = 6;  // below the page's header
+constexpr double kShareButtonFromRight = 50;
+constexpr double kShareButtonWidth = 37;
+constexpr double kPadReadButtonX = 13;
+constexpr double kPadReadButtonWidth = 274;
+constexpr double kPadShareButtonX = 250;
+constexpr double kPhoneSideInset = 15;
+
+constexpr ZKThemeStyle kHUDStyle = 1;
+
+std::string jsonText(const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); }
+
+Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
+
+bool isPad() { return DeviceProfile::current().isPad(); }
+
+Ref<LXLocalShelfManager> currentShelfManager() { return LXAppContext::sharedContext()->shelfManager(); }
+
+Ref<LXAPISession> currentSession() { return LXAppContext::sharedContext()->apiSession(); }
+
+}  // namespace
+
+Ref<LXWorksProfileViewController> LXWorksProfileViewController::create() {
+  auto screen = std::make_shared<LXWorksProfileViewController>();
+  screen->startObserving();
+  return screen;
+}
+
+LXWorksProfileViewController::LXWorksProfileViewController() = default;
+
+LXWorksProfileViewController::~LXWorksProfileViewController() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  zk_cancelObservingAllObjects(this);
+}
+
+void LXWorksProfileViewController::startObserving() {
+  if (observing_) return;
+  observing_ = true;
+  setLeftItem(LXBarViewControllerLeftItemDismiss);
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  // Posts may come from any thread; the page is touched on main only, later.
+  auto onMain = [weak](std::function<void(LXWorksProfileViewController&, const Ref<NSNotification>&)> handler) {
+    return [weak, handler](const Ref<NSNotification>& note) {
+      DispatchQueue::main()->async([weak, handler, note] {
+        if (auto self = weak.lock()) handler(*self, note);
+      });
+    };
+  };
+  auto center = NSNotificationCenter::defaultCenter();
+  center->addObserver(this, onMain([](auto& self, const auto& note) {
+                        if (note->userInfo()["worksID"].asUInt64() == self.worksID()) self.didFlushWorks();
+                      }),
+                      LXTeleportDidFlushWorksProfile);
+  center->addObserver(this, onMain([](auto& self, const auto&) { self.reload(); }),
+                      LXTeleportDidMigrateAccountNotification);
+  center->addObserver(this, onMain([](auto& self, const auto& note) {
+                        auto progress = std::dynamic_pointer_cast<NSProgress>(note->userObject(LXDownloadProgressUserInfoKey));
+                        if (progress) self.updateDownloadingProgress(progress);
+                      }),
+                      LXDownloadProgressDidBecomeActiveNotification);
+  center->addObserver(this, onMain([](auto& self, const auto& note) {
+                        auto progress = std::dynamic_pointer_cast<NSProgress>(note->object());
+                        if (progress) self.stopObservingProgress(progress);
+                      }),
+                      LXDownloadProgressWillResignActiveNotification);
+  center->addObserver(this, onMain([](auto& self, const auto&) { self.attachShelfManager(); }),
+                      LXAppContextDidChangeAPISessionNotification);
+  for (const char* name : {LXTeleportDidAddReviewComment, LXTeleportDidAddVoteNotification,
+                           LXTeleportDidRemoveVoteNotification}) {
+    center->addObserver(this, onMain([](auto& self, const auto&) { self.reloadReviews(); }), name);
+  }
+  attachShelfManager();
+}
+
+void LXWorksProfileViewController::attachShelfManager() {
+  auto shelf = currentShelfManager();
+  auto previous = shelfManager_.lock();
+  if (shelf == previous && shelf) return;
+  auto center = NSNotificationCenter::defaultCenter();
+  center->removeObserver(&shelfObserver_);
+  shelfManager_ = shelf;
+  if (!shelf) return;
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  auto changed = [weak](const Ref<NSNotification>& note) {
+    std::vector<Value> ids;
+    auto rows = std::dynamic_pointer_cast<DBRowSet>(note->userObject(LXLocalShelfManagerItemsSetUserInfoKey));
+    if (rows)
+      for (const auto& item : rows->rowsAs<LXLocalShelfItem>()) ids.push_back(number(item->publicationID()));
+    DispatchQueue::main()->async([weak, ids] {
+      if (auto self = weak.lock()) self->updateStatesForPublicationsWithIDs(ids);
+    });
+  };
+  for (const char* name : {LXLocalShelfManagerDidAddItemsNotification, LXLocalShelfManagerDidRemoveItemsNotification,
+                           LXLocalShelfManagerDidUpdateItemsNotification}) {
+    center->addObserver(&shelfObserver_, changed, name, shelf.get());
+  }
+}
+
+void LXWorksProfileViewController::setParams(const Ref<LXRouteQueryDictionary>& params) {
+  uint64_t worksID = 0, columnID = 0;
+  auto scan = [&](const char* key, uint64_t* out) {
+    const Value& value = params ? params->objectForKey(key) : nullValue();
+    if (value.isNumber()) *out = value.asUInt64();
+    else if (const std::string* text = value.stringIf()) zk_scanUnsignedIntegerValue(*text, out);
+  };
+  scan("worksID", &worksID);
+  scan("columnID", &columnID);
+  if (worksID != 0) {
+    manager_ = LXWorksProfileManager::initWithWorksID(worksID);
+    lx_updateTrackingInfo(*this, Value::dictionary({{"works", number(worksID)}}));
+  } else {
+    manager_ = LXWorksProfileManager::initWithColumnID(columnID);
+    lx_updateTrackingInfo(*this, Value::dictionary({{"column", number(columnID)}}));
+  }
+}
+
+bool LXWorksProfileViewController::lx_isEqualToViewController(const UIViewController& other) const {
+  auto profile = dynamic_cast<const LXWorksProfileViewController*>(&other);
+  return profile && profile->worksID() == worksID();
+}
+
+void LXWorksProfileViewController::loadView() {
+  LXWebViewController::loadView();
+  startObserving();
+  readButton_ = LXIconButton::create();
+  readButton_->layer()->setCornerRadius(kButtonCornerRadius);
+  readButton_->setIconMode(LXIconButtonIconModeCentered);
+  readButton_->setIconInsets(UIEdgeInsets{0, 0, 0, 10});
+  readButton_->setTitleFont(UIFont::systemFontOfSize(15));
+  readButton_->setTitle("Read", UIControlStateNormal);
+  readButton_->setTitleColor(zk_whiteColor(), UIControlStateNormal);
+  readButton_->setBackgroundColor(zk_greenColor());
+  recommendButton_ = LXIconButton::create();
+  recommendButton_->layer()->setCornerRadius(kButtonCornerRadius);
+  recommendButton_->setIconMode(LXIconButtonIconModeCentered);
+  recommendButton_->layer()->setBorderWidth(1.0 / UIScreen::mainScreen()->scale());
+  recommendButton_->layer()->setBorderColor(zk_lightGrayColor()->CGColor());
+  recommendButton_->setBackgroundColor(zk_whiteColor()->colorWithAlphaComponent(0.95));
+  recommendButton_->setTitle("Share", UIControlStateNormal);
+  recommendButton_->setTitleColor(zk_blueColor(), UIControlStateNormal);
+  recommendButton_->setTitleFont(UIFont::systemFontOfSize(12));
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  readButton_->addTarget(readButton_, "lx_read", UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+    if (auto self = weak.lock()) self->read();
+  });
+  recommendButton_->addTarget(recommendButton_, "lx_recommend", UIControlEventTouchUpInside,
+                              [weak](UIResponder&, NSObject*, UIEvent*) {
+                                if (auto self = weak.lock()) self->recommend();
+                              });
+  readButton_->setHidden(true);
+  recommendButton_->setHidden(true);
+  view()->addSubview(readButton_);
+  view()->addSubview(recommendButton_);
+}
+
+void LXWorksProfileViewController::viewDidLayoutSubviews() {
+  LXWebViewController::viewDidLayoutSubviews();
+  layoutButtons();
+}
+
+void LXWorksProfileViewController::layoutButtons() {
+  if (!readButton_) return;
+  CGRect left = leftItemView() ? leftItemView()->convertRectToView(leftItemView()->bounds(), view().get()) : CGRectZero;
+  double width = view()->bounds().size.width;
+  recommendButton_->setFrame(isPad() ? CGRect{kPadShareButtonX, left.origin.y, kShareButtonWidth, kButtonHeight}
+                                     : CGRect{width - kShareButtonFromRight, left.origin.y, kShareButtonWidth,
+                                              kButtonHeight});
+  if (readButtonY_ < 0) return;
+  auto scrollView = webView() ? webView()->scrollView() : nullptr;
+  // The insets pad the page itself, so the header's height is already a
+  // position on screen while the page rests; the button rides with the header.
+  double top = scrollView ? scrollView->contentInset().top : 0;
+  double scrolled = scrollView ? scrollView->contentOffset().y + top : 0;
+  double y = readButtonY_ - scrolled;
+  readButton_->setFrame(isPad() ? CGRect{kPadReadButtonX, y, kPadReadButtonWidth, kButtonHeight}
+                                : CGRect{kPhoneSideInset, y, width - 2 * kPhoneSideInset, kButtonHeight});
+}
+
+void LXWorksProfileViewController::viewWillAppear(bool animated) {
+  LXWebViewController::viewWillAppear(animated);
+  const std::string type = NSBundle::mainBundle()->bundleIdentifier() + ".activity-browsing-profile";
+  userActivity_ = Value::dictionary({{"activityType", type},
+                                     {"userInfo", Value::dictionary({{"publicationID", number(worksID())}})},
+                                     {"webpageURL", LXWorks::storeWebURLWithPath("/ebook/" + std::to_string(worksID()) + "/")},
+                                     {"title", publicationTitle_}});
+}
+
+void LXWorksProfileViewController::viewDidDisappear(bool animated) {
+  LXWebViewController::viewDidDisappear(animated);
+  userActivity_ = Value();
+}
+
+void LXWorksProfileViewController::updateAppearance() {
+  LXWebViewController::updateAppearance();
+  bar()->setBackgroundColor(UIColor::clearColor());
+  if (webView()) webView()->setBackgroundColor(zk_whiteColor());
+}
+
+void LXWorksProfileViewController::evaluate(const std::string& script) {
+  evaluatedScripts_.push_back(script);
+  if (webView()) webView()->eval(script);
+}
+
+void LXWorksProfileViewController::lx_webViewDidReloadContentViews(LXWebView& web) {
+  LXWebViewController::lx_webViewDidReloadContentViews(web);
+  web.setDismissLoadingViewAutomatically(false);
+  // Only the template pages get "qor_app"; the directory is taken as written.
+  if (auto inner = web.uiWebView()) {
+    std::string root = templateRootPath();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    inner->setTrustedDirectory(root);
+  }
+  web.loadTemplateWithResource("profile");
+  reload();
+}
+
+void LXWorksProfileViewController::reload() {
+  if (!webView() || !manager_) return;
+  webView()->showLoadingView();
+  readButton_->setHidden(true);
+  recommendButton_->setHidden(true);
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  manager_->loadWorksMetaWithCompletion([weak](const Value& reply) {
+    auto self = weak.lock();
+    if (!self || !self->webView()) return;
+    if (reply.isNull()) {
+      self->webView()->showErrorView();
+      return;
+    }
+    self->loadMetaData(reply);
+    self->loadWorksWidgets();
+  });
+}
+
+void LXWorksProfileViewController::loadMetaData(const Value& reply) {
+  publicationTitle_.clear();
+  tableOfContents_ = Value();
+  if (manager_->works()) publicationTitle_ = manager_->works()->title;
+  if (userActivity_.isDictionary()) userActivity_.set("title", publicationTitle_);
+  if (const Value* toc = reply.find("toc")) tableOfContents_ = *toc;
+  if (JSContext* context = webView()->javaScriptContext()) context->setObject("qor_app", LXWorksProfileBridgeFunctions());
+  evaluate(LXWorksProfilePageScript(*router(), worksID(), publicationTitle_, jsonText(reply)));
+  updateStatesForPublicationsWithIDs({number(worksID())});
+  webView()->dismissLoadingView();
+}
+
+void LXWorksProfileViewController::loadWorksWidgets() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  auto render = [weak](const char* function) {
+    return [weak, function](const Value& reply) {
+      if (auto self = weak.lock())
+        self->evaluate(std::string(function) + "('" + stringAsJSONParameter(jsonText(reply)) + "')");
+    };
+  };
+  manager_->loadReviewsWithCompletion(render("renderReviewSection"));
+  manager_->loadAgentInfoWithCompletion(render("renderAuthorSection"));
+  manager_->loadSimilarWorksWithCompletion(render("renderFavSection"));
+  manager_->loadTagsWithCompletion(render("renderTagSection"));
+}
+
+void LXWorksProfileViewController::reloadReviews() {
+  if (!manager_) return;
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  manager_->loadReviewsWithCompletion([weak](const Value& reply) {
+    if (auto self = weak.lock()) self->evaluate("renderReviewSection('" + stringAsJSONParameter(jsonText(reply)) + "');");
+  });
+}
+
+void LXWorksProfileViewController::didFlushWorks() {
+  if (!webView()) return;
+  // Either way the page loads again when its inner view is built again.
+  if (isPad() || !webView()->releaseResources()) webView()->lx_forcedRefresh();
+}
+
+void LXWorksProfileViewController::lx_webViewDidFinishLoad(LXWebView&) { updateAppearance(); }
+
+void LXWorksProfileViewController::lx_webViewWillReleaseResources(LXWebView&) {
+  readButtonY_ = -1;
+  readButton_->setHidden(true);
+  recommendButton_->setHidden(true);
+}
+
+void LXWorksProfileViewController::lx_webViewWillShowContentView(LXWebView& web, double duration) {
+  if (web.isShowingErrorView()) return;
+  auto works = manager_ ? manager_->works() : nullptr;
+  if (works && works->isOnPre) {
+    recommendButton_->setHidden(false);
+    return;
+  }
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  web.eval("getHeaderHeight()", [weak, duration](const std::optional<std::string>& result) {
+    auto self = weak.lock();
+    if (!self) return;
+    double height = 0;
+    if (result) height = std::atof(result->c_str());
+    self->showReadButtonWithHeaderHeight(height + kReadButtonGap);
+    self->readButton_->setAlpha(0);
+    self->recommendButton_->setAlpha(0);
+    UIView::animateWithDuration(duration, [self] {
+      self->readButton_->setAlpha(1);
+      self->recommendButton_->setAlpha(1);
+    });
+  });
+}
+
+void LXWorksProfileViewController::showReadButtonWithHeaderHeight(double y) {
+  if (!webView() || webView()->isLoading()) return;
+  readButtonY_ = y;
+  readButton_->setHidden(false);
+  recommendButton_->setHidden(false);
+  layoutButtons();
+}
+
+// --- Download state
+
+void LXWorksProfileViewController::updateStatesForPublicationsWithIDs(const std::vector<Value>& ids) {
+  std::string script;
+  auto shelf = shelfManager_.lock();
+  for (const Value& value : ids) {
+    auto id = LXWorksProfilePublicationID(value);
+    if (!id || *id != worksID() || *id == 0) continue;
+    auto item = shelf ? shelf->itemWithPublicationID(*id) : nullptr;
+    std::optional<uint64_t> state;
+    if (item) state = item->state();
+    script += "changeDownloadStatus('" + LXWorksProfileDownloadStatusWord(state) + "');";
+    auto downloads = LXAppContext::sharedContext()->downloadManager();
+    if (auto progress = downloads ? downloads->downloadingProgressWithWorksID(*id) : nullptr) {
+      Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+      DispatchQueue::main()->async([weak, progress] {
+        if (auto self = weak.lock()) self->updateDownloadingProgress(progress);
+      });
+    }
+  }
+  if (!script.empty()) evaluate(script);
+}
+
+void LXWorksProfileViewController::updateDownloadingProgress(const Ref<NSProgress>& progress) {
+  if (!progress) return;
+  if (observedProgresses_.insert(progress).second) {
+    Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+    Weak<NSProgress> weakProgress = progress;
+    // Progress changes on the download's threads; the page hears of them on main, later.
+    zk_observeObject(this, progress.get(), std::vector<std::string>{"indeterminate", "fractionCompleted"},
+                     NSKeyValueObservingOptionNew,
+                     ZKKVOBlock([weak, weakProgress](NSObject*, NSObject*, const std::string&, const NSKeyValueChangeRecord&) {
+                       DispatchQueue::main()->async([weak, weakProgress] {
+                         auto self = weak.lock();
+                         auto progress = weakProgress.lock();
+                         if (self && progress && self->observedProgresses_.count(progress))
+                           self->reportProgress(*progress);
+                       });
+                     }));
+  }
+  reportProgress(*progress);
+}
+
+void LXWorksProfileViewController::reportProgress(const NSProgress& progress) {
+  Value info = progress.userInfo();
+  const Value& owner = info[LXDownloadProgressWorksIDUserInfoKey];
+  if (!owner.isNumber() || owner.asUInt64() != worksID()) return;
+  uint64_t percent = LXWorksProfileProgressPercent(progress.isIndeterminate(), progress.fractionCompleted());
+  evaluate("updateDownloadProgress(" + std::to_string(percent) + ");");
+}
+
+void LXWorksProfileViewController::stopObservingProgress(const Ref<NSProgress>& progress) {
+  if (!observedProgresses_.erase(progress)) return;
+  zk_cancelObservingObject(this, progress.get());
+}
+
+// --- Actions
+
+void LXWorksProfileViewController::handleWebViewActionWithURL(const Ref<NSURL>& url) {
+  static const std::map<std::string, void (LXWorksProfileViewController::*)()> kActions = {
+      {"/subscribe", &LXWorksProfileViewController::subscribe},
+      {"/unsubscribe", &LXWorksProfileViewController::unsubscribe},
+      {"/read", &LXWorksProfileViewController::read},
+      {"/purchase", &LXWorksProfileViewController::purchase},
+      {"/note", &LXWorksProfileViewController::notes},
+      {"/download", &LXWorksProfileViewController::download},
+      {"/chapter_list", &LXWorksProfileViewController::chapterList},
+      {"/add_reminder", &LXWorksProfileViewController::addReminder},
+      {"/remove_reminder", &LXWorksProfileViewController::removeReminder},
+      {"/add_to_cart", &LXWorksProfileViewController::addToCart},
+      {"/remove_from_cart", &LXWorksProfileViewController::removeFromCart},
+  };
+  if (!url) return;
+  auto found = kActions.find(url->path());
+  if (found != kActions.end()) (this->*found->second)();
+}
+
+void LXWorksProfileViewController::present(const Ref<UIViewController>& controller) {
+  if (!controller) return;
+  presented_.push_back(lx_routeScreenClassName(*controller));
+  if (auto root = lx_rootViewController(*this)) {
+    root->lx_presentViewController(controller, true);
+    return;
+  }
+  presentViewController(controller, true);
+}
+
+void LXWorksProfileViewController::alert(const std::string& title, const std::string& message,
+                                         const std::string& confirm, std::function<void()> confirmed,
+                                         const std::string& cancel, std::function<void()> cancelled) {
+  auto alert = UIAlertController::alertControllerWithTitle(title, message, UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle(confirm, UIAlertActionStyleDefault,
+                                                  [confirmed](UIAlertAction&) { confirmed(); }));
+  alert->addAction(UIAlertAction::actionWithTitle(cancel, UIAlertActionStyleCancel,
+                                                  [cancelled](UIAlertAction&) { cancelled(); }));
+  presentViewController(alert, true);
+}
+
+void LXWorksProfileViewController::hudSuccess(const std::string& status) {
+  hudMessages_.push_back("success: " + status);
+  LXSimpleProgressHUD::showSuccessWithStatus(status, kHUDStyle);
+}
+
+void LXWorksProfileViewController::hudError(const std::string& status) {
+  hudMessages_.push_back("error: " + status);
+  LXSimpleProgressHUD::showErrorWithStatus(status, kHUDStyle);
+}
+
+void LXWorksProfileViewController::read() {
+  auto works = manager_ ? manager_->works() : nullptr;
+  if (works && works->isOnPre) return;
+  present(router()->match("/reader/", Value::dictionary({{"worksID", number(worksID())}})));
+}
+
+void LXWorksProfileViewController::notes() {
+  auto downloads = LXAppContext::sharedContext()->downloadManager();
+  if (downloads && downloads->isDownloadingWorksWithID(worksID())) {
+    hudError("Note list is not available during downloading");
+    return;
+  }
+  auto shelf = shelfManager_.lock();
+  auto item = shelf ? shelf->itemWithPublicationID(worksID()) : nullptr;
+  if (item && item->state() == LXLocalShelfItemStateDownloaded) {
+    present(router()->match("/notes/", Value::dictionary({{"worksID", number(worksID())}})));
+    return;
+  }
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  alert("Need download", "Download now?", "Download now",
+        [weak] {
+          auto self = weak.lock();
+          auto shelf = self ? self->shelfManager_.lock() : nullptr;
+          if (!shelf) return;
+          shelf->addItemWithPublicationID(self->worksID());
+          self->hudSuccess("Download Started");
+        },
+        "Cancel", [] {});
+}
+
+void LXWorksProfileViewController::purchase() {
+  auto works = manager_ ? manager_->works() : nullptr;
+  if (!works || !works->currentPrice()) {
+    // A profile without a price is stale: fetch it again.
+    hudError("Network failure");
+    if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
+    reload();
+    return;
+  }
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  present(LXPurchaseSheetMaker::shared()->purchaseSheet(worksID(), [weak] {
+    if (auto self = weak.lock()) self->purchaseViewControllerDidFinish();
+  }));
+}
+
+std::pair<Teleport::Success, Teleport::Failure> LXWorksProfileViewController::answers(std::string done,
+                                                                                      std::string doneScript,
+                                                                                      std::string failed,
+                                                                                      std::string failScript) {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  Teleport::Success success = [weak, done, doneScript](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&,
+                                                       const Value&) {
+    if (auto self = weak.lock()) {
+      self->hudSuccess(done);
+      self->evaluate(doneScript);
+    }
+  };
+  Teleport::Failure failure = [weak, failed, failScript](const Ref<LXAPITask>&, const Ref<NSError>&,
+                                                         const Ref<NSHTTPURLResponse>&, const Value&) {
+    if (auto self = weak.lock()) {
+      self->hudError(failed);
+      self->evaluate(failScript);
+    }
+  };
+  return {success, failure};
+}
+
+void LXWorksProfileViewController::subscribe() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  LXSignInOffer::shared()->detectUserType(*this, "Subscribe", [weak] {
+    auto self = weak.lock();
+    auto session = currentSession();
+    if (!self) return;
+    auto [ok, no] = self->answers("Subscribe successfully", "subscribeDone()", "Failed to subscribe", "subscribeFail()");
+    if (!session) return no(nullptr, nullptr, nullptr, Value());
+    Teleport::subscribeWorksWithID(session, self->worksID(), ok, no);
+  });
+}
+
+void LXWorksProfileViewController::unsubscribe() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  alert("Cancel subscription?", "You will not receive notificaton any further", "Unsubscribe",
+        [weak] {
+          auto self = weak.lock();
+          auto session = currentSession();
+          if (!self) return;
+          auto [ok, no] =
+              self->answers("Unsubscribe successfully", "subscribeDone()", "Failed to unsubscribe", "subscribeFail()");
+          if (!session) return no(nullptr, nullptr, nullptr, Value());
+          Teleport::unsubscribeWorksWithID(session, self->worksID(), ok, no);
+        },
+        "Keep subscription",
+        [weak] {
+          if (auto self = weak.lock()) self->evaluate("subscribeFail()");
+        });
+}
+
+void LXWorksProfileViewController::addReminder() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  LXSignInOffer::shared()->detectUserType(*this, "Add Reminder", [weak] {
+    auto self = weak.lock();
+    auto session = currentSession();
+    if (!self) return;
+    auto [ok, no] =
+        self->answers("Add reminder successfully.", "reminderDone();", "Failed to add reminder.", "reminderFail();");
+    if (!session) return no(nullptr, nullptr, nullptr, Value());
+    Teleport::addReminderForWorksWithID(session, self->worksID(), ok, no);
+  });
+}
+
+void LXWorksProfileViewController::removeReminder() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  alert("Do you want to remove reminder?",
+        "Your will not receive notification once this publication has been made available.", "Remove Reminder",
+        [weak] {
+          auto self = weak.lock();
+          auto session = currentSession();
+          if (!self) return;
+          auto [ok, no] = self->answers("Remove reminder successfully.", "reminderDone();",
+                                        "Failed to remove reminder.", "reminderFail();");
+          if (!session) return no(nullptr, nullptr, nullptr, Value());
+          Teleport::removeReminderForWorksWithID(session, self->worksID(), ok, no);
+        },
+        "Keep Reminder",
+        [weak] {
+          if (auto self = weak.lock()) self->evaluate("reminderFail();");
+        });
+}
+
+void LXWorksProfileViewController::cartAnswered(const std::optional<std::string>& error, const std::string& done) {
+  if (error) {
+    hudError(*error);
+    evaluate("addingCartFail();");
+    return;
+  }
+  hudSuccess(done);
+  evaluate("addingCartDone();");
+}
+
+void LXWorksProfileViewController::addToCart() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  LXSignInOffer::shared()->detectUserType(*this, "LXWorksProfileViewController.action.addToCart", [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    LXSimpleProgressHUD::showWithThemeStyle(kHUDStyle);
+    LXStoreCartManager::shared()->addCartItemWithPublicationID(
+        self->worksID(), [weak](const std::optional<std::string>& error) {
+          if (auto self = weak.lock()) self->cartAnswered(error, "LXWorksProfileViewController.status.didAddToCart");
+        });
+  });
+}
+
+void LXWorksProfileViewController::removeFromCart() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  alert("LXWorksProfileViewController.alert.removeFromCart.title", "",
+        "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle",
+        [weak] {
+          auto self = weak.lock();
+          if (!self) return;
+          LXStoreCartManager::shared()->removeCartItemWithPublicationID(
+              self->worksID(), [weak](const std::optional<std::string>& error) {
+                if (auto self = weak.lock())
+                  self->cartAnswered(error, "LXWorksProfileViewController.status.didRemoveFromCart");
+              });
+        },
+        "LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle",
+        [weak] {
+          if (auto self = weak.lock()) self->evaluate("addingCartFail();");
+        });
+}
+
+void LXWorksProfileViewController::download() {
+  auto shelf = shelfManager_.lock();
+  if (!shelf || worksID() == 0) return;
+  auto item = shelf->itemWithPublicationID(worksID());
+  if (!item) {
+    shelf->addItemWithPublicationID(worksID());
+    return;
+  }
+  switch (item->state()) {
+    case LXLocalShelfItemStatePending:
+    case LXLocalShelfItemStateDownloading: item->setState(LXLocalShelfItemStatePaused); break;
+    case LXLocalShelfItemStatePaused:
+    case LXLocalShelfItemStateError: item->setState(LXLocalShelfItemStatePending); break;
+    default: return;
+  }
+  // The page hears of the new state through the shelf's notification.
+  shelf->updateItem(item);
+}
+
+void LXWorksProfileViewController::chapterList() {
+  static constexpr const char* kClass = "LXChapterListViewController";
+  static constexpr const char* kInitializer =
+      "initWithPublicationID:publicationAdditionalIdentities:publicationTitle:tableOfContents:";
+  auto works = manager_ ? manager_->works() : nullptr;
+  Value arguments = Value::dictionary({{"publicationID", number(worksID())},
+                                       {"publicationAdditionalIdentities", number(works ? works->identities : 0)},
+                                       {"publicationTitle", publicationTitle_},
+                                       {"tableOfContents", tableOfContents_}});
+  auto screen = LXRouteScreens::make(kClass, kInitializer, arguments);
+  if (!screen) screen = std::make_shared<LXRoutePlaceholderViewController>(kClass, kInitializer, arguments);
+  present(screen);
+}
+
+void LXWorksProfileViewController::recommend() {
+  auto works = manager_ ? manager_->works() : nullptr;
+  if (!works) return;
+  UIPasteboard::generalPasteboard()->setString(works->worksURL());
+  hudSuccess("Copy succeeded");
+}

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/LXRouter.h"
+#include "platform/foundation/NSProgress.h"
+#include "shell/root/LXScreenCapabilities.h"
+#include "ui/controls/LXIconButton.h"
+#include "web/base/LXWebViewController.h"
+#include "web/profile/LXWorksProfileManager.h"
+
+class LXLocalShelfManager;
+
+// The store's page of one works (template "profile"): the loader's replies
+// pushed into the page, the page's in-page actions carried out, the read and
+// share buttons floating over it, and the shelf's state and download progress
+// kept on the page. Opened by "/profile/" with "worksID" or "columnID".
+class LXWorksProfileViewController : public LXWebViewController,
+                                     public LXRouteParametersReceiver,
+                                     public LXViewControllerEquality {
+ public:
+  static constexpr const char* kClassName = "LXWorksProfileViewController";
+  static Ref<LXWorksProfileViewController> create();
+  LXWorksProfileViewController();
+  ~LXWorksProfileViewController() override;
+
+  void setParams(const Ref<LXRouteQueryDictionary>& params) override;
+  bool lx_isEqualToViewController(const UIViewController& other) const override;
+
+  // 0 while a column's works is not known (or before setParams).
+  uint64_t worksID() const { return manager_ ? manager_->worksID() : 0; }
+  const Ref<LXWorksProfileManager>& manager() const { return manager_; }
+  const std::string& publicationTitle() const { return publicationTitle_; }
+  const Ref<LXIconButton>& readButton() const { return readButton_; }
+  const Ref<LXIconButton>& recommendButton() const { return recommendButton_; }
+  // Every script handed to the page, oldest first.
+  const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
+  // The HUD texts shown, "success: …" or "error: …", oldest first.
+  const std::vector<std::string>& hudMessages() const { return hudMessages_; }
+  // The class names of the screens opened from here, oldest first.
+  const std::vector<std::string>& presentedScreens() const { return presented_; }
+  // The hand-off activity while the screen is visible ("activityType",
+  // "userInfo", "webpageURL", "title"); null otherwise.
+  const Value& userActivity() const { return userActivity_; }
+
+  void handleWebViewActionWithURL(const Ref<NSURL>& url) override;
+  // A purchase ended well: the profile shows the new state.
+  void purchaseViewControllerDidFinish() { reload(); }
+  // The page again from the works load on.
+  void reload();
+
+  void loadView() override;
+  void viewDidLayoutSubviews() override;
+  void viewWillAppear(bool animated) override;
+  void viewDidDisappear(bool animated) override;
+  void updateAppearance() override;
+  std::string className() const override { return kClassName; }
+
+  void lx_webViewDidReloadContentViews(LXWebView& webView) override;
+  void lx_webViewDidFinishLoad(LXWebView& webView) override;
+  void lx_webViewWillReleaseResources(LXWebView& webView) override;
+  void lx_webViewWillShowContentView(LXWebView& webView, double duration) override;
+
+ private:
+  // Observers are registered once the screen is owned by a Ref.
+  void startObserving();
+  void didFlushWorks();
+  void evaluate(const std::string& script);
+  // A HUD text and a page function for each outcome of an account call.
+  std::pair<LXAPITask::Success, LXAPITask::Failure> answers(std::string done, std::string doneScript,
+                                                            std::string failed, std::string failScript);
+  void cartAnswered(const std::optional<std::string>& error, const std::string& done);
+  void loadMetaData(const Value& reply);
+  void loadWorksWidgets();
+  void reloadReviews();
+  void showReadButtonWithHeaderHeight(double y);
+  void layoutButtons();
+  void present(const Ref<UIViewController>& controller);
+  void alert(const std::string& title, const std::string& message, const std::string& confirm,
+             std::function<void()> confirmed, const std::string& cancel, std::function<void()> cancelled);
+  void hudSuccess(const std::string& status);
+  void hudError(const std::string& status);
+
+  void read();
+  void notes();
+  void purchase();
+  void subscribe();
+  void unsubscribe();
+  void addReminder();
+  void removeReminder();
+  void addToCart();
+  void removeFromCart();
+  void download();
+  void chapterList();
+  void recommend();
+
+  void attachShelfManager();
+  void updateStatesForPublicationsWithIDs(const std::vector<Value>& ids);
+  void updateDownloadingProgress(const Ref<NSProgress>& progress);
+  void stopObservingProgress(const Ref<NSProgress>& progress);
+  void reportProgress(const NSProgress& progress);
+
+  Ref<LXWorksProfileManager> manager_;
+  std::string publicationTitle_;
+  Value tableOfContents_;
+  Ref<LXIconButton> readButton_;
+  Ref<LXIconButton> recommendButton_;
+  Weak<LXLocalShelfManager> shelfManager_;
+  std::set<Ref<NSProgress>> observedProgresses_;
+  // The shelf's notifications are registered under this address, so they can
+  // move to a new shelf without touching the screen's other observers.
+  char shelfObserver_ = 0;
+  bool observing_ = false;
+  std::vector<std::string> evaluatedScripts_;
+  std::vector<std::string> hudMessages_;
+  std::vector<std::string> presented_;
+  Value userActivity_;
+  double readButtonY_ = -1;  // below the page's header; negative while unknown
+};

@@ -1,0 +1,344 @@
+#include "web/reader/LXCompositeWebReaderViewController.h"
+
+#include <algorithm>
+
+#include "app/LXAPISession.h"
+#include "app/LXAPISessionStorage.h"
+#include "app/LXAPISessionTeleport.h"
+#include "app/LXAppContext.h"
+#include "app/LXEnvProduction.h"
+#include "app/LXNeighbours.h"
+#include "app/LXScreenTracking.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSLog.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURL.h"
+#include "shell/app/LXShellNeighbours.h"
+#include "shell/root/LXRootViewController.h"
+#include "ui/controllers/LXStatusBar.h"
+#include "ui/look/LXLayoutConstants.h"
+#include "ui/look/ZKUIInterface.h"
+#include "web/base/LXScreenErrorView.h"
+#include "web/base/LXScreenImageButton.h"
+#include "web/browser/LXPublisherPageRequest.h"
+#include "web/reader/LXCompositeWebReaderActivityItemSource.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace {
+
+Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
+
+// The page's three address builders. Each argument is encoded, so an id
+// such as "12&x=1" cannot add a parameter of its own.
+constexpr const char* kBridgeScript = R"JS(
+  var e = function (v) { return encodeURIComponent(String(v)); };
+  window.qor_app = {
+    get_column_purchase_uri: function (works_id) { return 'qor://purchase_works?worksID=' + e(works_id); },
+    get_chapter_purchase_uri: function (works_id, chapter_id) {
+      return 'qor://purchase_chapter?worksID=' + e(works_id) + '&chapterID=' + e(chapter_id);
+    },
+    get_chapter_reader_uri: function (works_id, chapter_id) {
+      return 'qor://open_composite_web_reader?worksID=' + e(works_id) + '&chapterID=' + e(chapter_id);
+    }
+  };)JS";
+
+uint64_t idArgument(const Value& arguments, const char* key) {
+  const Value& value = arguments[key];
+  return value.isNumber() ? value.asUInt64() : LXCompositeWebReaderViewController::kNone;
+}
+
+}  // namespace
+
+Ref<LXCompositeWebReaderViewController> LXCompositeWebReaderViewController::initWithColumnID(uint64_t columnID,
+                                                                                            uint64_t chapterID) {
+  auto screen = std::make_shared<LXCompositeWebReaderViewController>(kNone, columnID, chapterID);
+  lx_updateTrackingInfo(*screen, Value::dictionary({{"columnID", number(columnID)}, {"chapterID", number(chapterID)}}));
+  return screen;
+}
+
+Ref<LXCompositeWebReaderViewController> LXCompositeWebReaderViewController::initWithPublicationID(uint64_t publicationID,
+                                                                                                 uint64_t chapterID) {
+  auto screen = std::make_shared<LXCompositeWebReaderViewController>(publicationID, kNone, chapterID);
+  lx_updateTrackingInfo(*screen, Value::dictionary({{"worksID", number(publicationID)}, {"chapterID", number(chapterID)}}));
+  return screen;
+}
+
+void LXCompositeWebReaderViewController::registerScreen() {
+  LXRouteScreens::registerInitializer(kClassName, "initWithColumnID:chapterID:", [](const Value& a) -> Ref<UIViewController> {
+    return initWithColumnID(idArgument(a, "columnID"), idArgument(a, "chapterID"));
+  });
+  LXRouteScreens::registerInitializer(kClassName, "initWithPublicationID:chapterID:",
+                                      [](const Value& a) -> Ref<UIViewController> {
+                                        return initWithPublicationID(idArgument(a, "publicationID"), idArgument(a, "chapterID"));
+                                      });
+}
+
+LXCompositeWebReaderViewController::LXCompositeWebReaderViewController(uint64_t publicationID, uint64_t columnID,
+                                                                       uint64_t chapterID)
+    : publicationID_(publicationID), columnID_(columnID), chapterID_(chapterID) {}
+
+LXCompositeWebReaderViewController::~LXCompositeWebReaderViewController() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+}
+
+std::string LXCompositeWebReaderViewController::publisherDomain() const {
+  return domain_.empty() ? LXPublisherDefaultDomain() : domain_;
+}
+
+std::string LXCompositeWebReaderViewController::networkBaseURL() const {
+  return network_.empty() ? LXPublisherDefaultNetworkBaseURL() : network_;
+}
+
+std::string LXCompositeWebReaderViewController::chapterPageURL() const {
+  return networkBaseURL() + "/reader/column/" + std::to_string(columnID_) + "/chapter/" + std::to_string(chapterID_) + "/";
+}
+
+void LXCompositeWebReaderViewController::setThemeStyle(ZKThemeStyle style) {
+  if (style == themeStyle_) return;
+  themeStyle_ = style;
+  themeStyleDidChange();
+}
+
+bool LXCompositeWebReaderViewController::showsErrorView() const {
+  return isViewLoaded() && errorView_ && !errorView_->isHidden() && errorView_->alpha() >= 2.220446049250313e-16;
+}
+
+void LXCompositeWebReaderViewController::setShowsErrorView(bool shows) {
+  if (!isViewLoaded()) return;
+  errorView_->setHidden(!shows);
+  errorView_->setAlpha(shows ? 1 : 0);
+  webView_->setAlpha(shows ? 0 : 1);
+  if (shows) activityIndicatorView_->setHidden(true);
+}
+
+void LXCompositeWebReaderViewController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+  auto root = view();
+  Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
+  webView_ = WKWebView::create();
+  webView_->setNavigationDelegate(Weak<WKNavigationDelegate>(selfAs<LXCompositeWebReaderViewController>()));
+  webView_->setOpaque(false);
+  webView_->setBackgroundColor(UIColor::clearColor());
+  // A script at document start: an evaluation when a navigation starts would
+  // reach the page that is leaving. Only the publisher's pages get it.
+  webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), kBridgeScript));
+  root->addSubview(webView_);
+  titleBar_ = LXScreenTitleBar::create();
+  root->addSubview(titleBar_);
+  cancellationButton_ = LXScreenImageButton::create(LXScreenButtonRole::Cancellation);
+  cancellationButton_->addTarget(cancellationButton_, "_didClickCancellationButton:withEvent:",
+                                 UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                   if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+                                 });
+  titleBar_->setLeftButton(cancellationButton_);
+  toolbar_ = _LXCompositeWebReaderViewController_Toolbar::create();
+  toolbar_->coverButton()->addTarget(toolbar_->coverButton(), "_didClickCoverButton:withEvent:",
+                                     UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                       auto self = weak.lock();
+                                       if (!self || self->publicationID_ == kNone) return;
+                                       self->open(LXAppContext::sharedContext()->router()->match(
+                                                      "/profile/", Value::dictionary({{"worksID", number(self->publicationID_)}})),
+                                                  true);
+                                     });
+  toolbar_->openInButton()->addTarget(toolbar_->openInButton(), "_didClickOpenInButton:withEvent:",
+                                      UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                        auto self = weak.lock();
+                                        if (!self || self->publicationID_ == kNone) return;
+                                        self->open(LXAppContext::sharedContext()->router()->match(
+                                                       "/reader/", Value::dictionary({{"worksID", number(self->publicationID_)},
+                                                                                      {"chapterID", number(self->chapterID_)}})),
+                                                   false);
+                                      });
+  toolbar_->shareButton()->addTarget(toolbar_->shareButton(), "_didClickShareButton:withEvent:",
+                                     UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                       auto self = weak.lock();
+                                       if (!self || !self->chapter_) return;
+                                       auto item = LXCompositeWebReaderActivityItemSource::initWithChapterID(
+                                           self->chapterID_, self->chapter_->title, self->chapter_->author.value_or(""),
+                                           self->chapter_->abstract.value_or(""), self->columnID_,
+                                           self->works_ ? self->works_->title : "",
+                                           self->toolbar_->coverButton()->imageForState(UIControlStateNormal),
+                                           self->works_ && self->works_->isSerial());
+                                       item->setThemeStyle(self->themeStyle_);
+                                       self->opened_.push_back("share sheet");
+                                     });
+  root->addSubview(toolbar_);
+  errorView_ = LXScreenErrorView::create("composite-web-reader-view-controller.refresh-button.title");
+  std::static_pointer_cast<LXScreenErrorView>(errorView_)->refreshButton()->addTarget(
+      errorView_, "_didClickRefreshButton:withEvent:", UIControlEventTouchUpInside,
+      [weak](UIResponder&, NSObject*, UIEvent*) {
+        if (auto self = weak.lock()) self->startLoading();
+      });
+  errorView_->setHidden(true);
+  root->addSubview(errorView_);
+  activityIndicatorView_ = LXReaderActivityIndicatorView::create();
+  root->addSubview(activityIndicatorView_);
+  themeStyleDidChange();
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [weak](const Ref<NSNotification>& note) {
+        uint64_t bought = note->userInfo()["worksID"].asUInt64();
+        // Buying this chapter or its column changes the page: ask for it again.
+        DispatchQueue::main()->async([weak, bought] {
+          auto self = weak.lock();
+          if (self && (bought == self->chapterID_ || bought == self->publicationID_) && self->works_ && self->chapter_)
+            self->loadWebView();
+        });
+      },
+      LXTeleportDidPurchase);
+  startLoading();
+}
+
+void LXCompositeWebReaderViewController::viewDidLayoutSubviews() {
+  UIViewController::viewDidLayoutSubviews();
+  const CGRect b = view()->bounds();
+  titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
+  double toolbarHeight = toolbar_->intrinsicContentSize().height;
+  toolbar_->setFrame({0, b.size.height - toolbarHeight, b.size.width, toolbarHeight});
+  webView_->setFrame(b);
+  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, toolbarHeight, 0});
+  errorView_->sizeToFit();
+  errorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
+  activityIndicatorView_->sizeToFit();
+  activityIndicatorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
+}
+
+void LXCompositeWebReaderViewController::startLoading() {
+  setShowsErrorView(false);
+  activityIndicatorView_->setHidden(false);
+  activityIndicatorView_->startAnimating();
+  auto session = LXAppContext::sharedContext()->apiSession();
+  Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
+  if (chapterID_ == kNone || (publicationID_ == kNone && columnID_ == kNone) || !session) return setShowsErrorView(true);
+  if (publicationID_ != kNone && columnID_ != kNone) return loadJSONWorks();
+  if (publicationID_ != kNone) {
+    Teleport::getColumnIDWithWorksID(session, publicationID_, [weak](uint64_t columnID) {
+      auto self = weak.lock();
+      if (!self) return;
+      if (columnID == 0) return self->setShowsErrorView(true);
+      self->columnID_ = columnID;
+      lx_updateTrackingInfo(*self, Value::dictionary({{"columnID", number(columnID)}}));
+      self->loadJSONWorks();
+    });
+    return;
+  }
+  Teleport::getWorksIDWithColumnID(session, columnID_, [weak](uint64_t worksID) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (worksID == 0) return self->setShowsErrorView(true);
+    self->publicationID_ = worksID;
+    lx_updateTrackingInfo(*self, Value::dictionary({{"worksID", number(worksID)}}));
+    self->loadJSONWorks();
+  });
+}
+
+void LXCompositeWebReaderViewController::loadJSONWorks() {
+  auto session = LXAppContext::sharedContext()->apiSession();
+  if (!session) return setShowsErrorView(true);
+  Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
+  auto failed = [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+    if (auto self = weak.lock()) self->setShowsErrorView(true);
+  };
+  // Both profiles are asked for at once; whichever answers second loads the page.
+  if (!works_) {
+    Teleport::getWorksProfileWithID(
+        session, publicationID_,
+        [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+          auto self = weak.lock();
+          if (!self) return;
+          self->works_ = LXJSONWorks::initWithDictionary(reply);
+          if (!self->works_) return self->setShowsErrorView(true);
+          if (self->chapter_) self->loadWebView();
+        },
+        failed);
+  }
+  if (chapter_) {
+    if (works_) loadWebView();
+    return;
+  }
+  Teleport::getWorksProfileWithID(
+      session, chapterID_,
+      [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->chapter_ = LXJSONWorks::initWithDictionary(reply);
+        if (!self->chapter_) return self->setShowsErrorView(true);
+        self->titleBar_->titleLabel()->setText(self->chapter_->title);
+        if (self->works_) self->loadWebView();
+      },
+      failed);
+}
+
+void LXCompositeWebReaderViewController::loadWebView() {
+  auto request = LXPublisherPageRequest(chapterPageURL(), publisherDomain(), networkBaseURL(),
+                                        LXEnvProduction::sharedEnv()->APIClientID(), LXPublisherAccessToken());
+  if (!request) return setShowsErrorView(true);
+  ++pageLoads_;
+  webView_->loadRequest(*request);
+}
+
+void LXCompositeWebReaderViewController::decidePolicyForNavigationAction(
+    WKWebView& web, const WKNavigationAction& action, std::function<void(WKNavigationActionPolicy)> decisionHandler) {
+  const Ref<NSURL>& target = action.request.URL();
+  if (!target) return decisionHandler(WKNavigationActionPolicy::Cancel);
+  std::string address = target->absoluteString();
+  std::string scheme = target->scheme();
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  const bool web_ = scheme == "http" || scheme == "https";
+  if (scheme == "qor" && !web.URL().empty() && !LXIsPublisherPageURL(web.URL(), publisherDomain())) {
+    NSLog("Web reader: refused %s from %s", address.c_str(), web.URL().c_str());
+    refused_.push_back(address);
+    return decisionHandler(WKNavigationActionPolicy::Cancel);
+  }
+  const bool tapped = action.navigationType == WKNavigationType::LinkActivated;
+  // The page's own web loads (the sign-in redirect among them) stay in it.
+  if (!tapped && web_) return decisionHandler(WKNavigationActionPolicy::Allow);
+  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, web.URL());
+  if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return decisionHandler(WKNavigationActionPolicy::Cancel);
+  decisionHandler(web_ ? WKNavigationActionPolicy::Allow : WKNavigationActionPolicy::Cancel);
+}
+
+void LXCompositeWebReaderViewController::didFinishNavigation(WKWebView&) {
+  activityIndicatorView_->stopAnimating();
+  activityIndicatorView_->setHidden(true);
+  if (!beginningEventSent_) {
+    beginningEventSent_ = true;
+    LXAnalytics::beginEventWithName("open" + lx_screenName(), lx_trackingInfo(*this), LXAppContext::sharedContext());
+  }
+  userActivity_ = Value::dictionary(
+      {{"activityType", NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading-web"},
+       {"userInfo", Value::dictionary({{"publicationID", number(publicationID_)},
+                                       {"columnID", number(columnID_)},
+                                       {"chapterID", number(chapterID_)}})},
+       {"webpageURL", chapterPageURL()}});
+}
+
+void LXCompositeWebReaderViewController::didFailProvisionalNavigation(WKWebView&, const Ref<NSError>& error) {
+  // A load replaced by a newer one is no failure of the page.
+  if (error && error->code() == -999) return;
+  setShowsErrorView(true);
+}
+
+void LXCompositeWebReaderViewController::didFailNavigation(WKWebView& web, const Ref<NSError>& error) {
+  didFailProvisionalNavigation(web, error);
+}
+
+void LXCompositeWebReaderViewController::open(const Ref<UIViewController>& screen, bool push) {
+  if (!screen) return;
+  opened_.push_back(screen->className());
+  auto root = lx_rootViewController(*this);
+  if (!root) return presentViewController(screen, true);
+  if (push) root->lx_pushViewController(screen, true);
+  else root->lx_presentViewController(screen, true);
+}
+
+void LXCompositeWebReaderViewController::themeStyleDidChange() {
+  if (!isViewLoaded()) return;
+  zk_setThemeStyle(*view(), themeStyle_);
+  const bool dark = themeStyle_ == ZKThemeStyleDark;
+  view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  titleBar_->applyTheme(dark);
+  activityIndicatorView_->setStyle(dark ? 1 : 0);
+}

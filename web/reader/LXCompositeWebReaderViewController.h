@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/LXJSONWorks.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/web/WKWebView.h"
+#include "ui/controls/LXReaderActivityIndicatorView.h"
+#include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenTitleBar.h"
+#include "web/reader/_LXCompositeWebReaderViewController_Toolbar.h"
+
+// One chapter of a column as the publisher's signed-in web page, under a bar
+// with a close button and the chapter's title and over the bottom toolbar
+// (cover, open in the reader, share). Made from a column or a publication id
+// and a chapter id; the other id is asked for first, then both profiles, and
+// the page is requested once, through the sign-in redirect.
+class LXCompositeWebReaderViewController : public UIViewController, public WKNavigationDelegate {
+ public:
+  static constexpr const char* kClassName = "LXCompositeWebReaderViewController";
+  static constexpr uint64_t kNone = ~uint64_t{0};
+
+  static Ref<LXCompositeWebReaderViewController> initWithColumnID(uint64_t columnID, uint64_t chapterID);
+  static Ref<LXCompositeWebReaderViewController> initWithPublicationID(uint64_t publicationID, uint64_t chapterID);
+  // Registers both initialisers for the routes and the URL opener.
+  static void registerScreen();
+
+  uint64_t publicationID() const { return publicationID_; }
+  uint64_t columnID() const { return columnID_; }
+  uint64_t chapterID() const { return chapterID_; }
+  ZKThemeStyle themeStyle() const { return themeStyle_; }
+  void setThemeStyle(ZKThemeStyle style);
+  UIStatusBarStyle preferredStatusBarStyle() const override {
+    return themeStyle_ == ZKThemeStyleDark ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
+  }
+  std::string lx_screenName() const { return "WebReader"; }
+
+  // As for the in-app browser: the publisher's domain and its network's base
+  // address, by default the environment's API host.
+  void setPublisherDomain(std::string domain) { domain_ = std::move(domain); }
+  void setNetworkBaseURL(std::string base) { network_ = std::move(base); }
+  // The chapter's page: "<network>/reader/column/<column>/chapter/<chapter>/".
+  std::string chapterPageURL() const;
+
+  const Ref<WKWebView>& webView() const { return webView_; }
+  const Ref<_LXCompositeWebReaderViewController_Toolbar>& toolbar() const { return toolbar_; }
+  const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
+  bool showsErrorView() const;
+  // How many times the page was requested.
+  int pageLoads() const { return pageLoads_; }
+  // The hand-off activity after a load ("activityType", "userInfo", "webpageURL").
+  const Value& userActivity() const { return userActivity_; }
+  // The class names of screens opened from the toolbar, oldest first.
+  const std::vector<std::string>& openedScreens() const { return opened_; }
+  const std::vector<std::string>& refusedCommands() const { return refused_; }
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  std::string className() const override { return kClassName; }
+
+  void decidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& action,
+                                       std::function<void(WKNavigationActionPolicy)> decisionHandler) override;
+  void didFinishNavigation(WKWebView& webView) override;
+  void didFailProvisionalNavigation(WKWebView& webView, const Ref<NSError>& error) override;
+  void didFailNavigation(WKWebView& webView, const Ref<NSError>& error) override;
+
+  LXCompositeWebReaderViewController(uint64_t publicationID, uint64_t columnID, uint64_t chapterID);
+  ~LXCompositeWebReaderViewController() override;
+
+ private:
+  void startLoading();
+  void loadJSONWorks();
+  void loadWebView();
+  void setShowsErrorView(bool shows);
+  void themeStyleDidChange();
+  void open(const Ref<UIViewController>& screen, bool push);
+  std::string publisherDomain() const;
+  std::string networkBaseURL() const;
+
+  uint64_t publicationID_;
+  uint64_t columnID_;
+  uint64_t chapterID_;
+  ZKThemeStyle themeStyle_ = 0;
+  std::string domain_;
+  std::string network_;
+  Ref<LXJSONWorks> works_;
+  Ref<LXJSONWorks> chapter_;
+  Ref<WKWebView> webView_;
+  Ref<LXScreenTitleBar> titleBar_;
+  Ref<UIButton> cancellationButton_;
+  Ref<_LXCompositeWebReaderViewController_Toolbar> toolbar_;
+  Ref<UIView> errorView_;
+  Ref<LXReaderActivityIndicatorView> activityIndicatorView_;
+  bool beginningEventSent_ = false;
+  bool observing_ = false;
+  int pageLoads_ = 0;
+  Value userActivity_;
+  std::vector<std::string> opened_;
+  std::vector<std::string> refused_;
+};
