@@ -160,9 +160,6 @@ class ReaderSession {
   ReaderSession& operator=(const ReaderSession&) = delete;
 
   bool open(std::string& failure) {
-    app_->controller = controller_;
-    controller_->setDelegate(app_);
-    controller_->setDataSource(app_);
     window_->makeKeyAndVisible();
     if (!show()) return failure = "the reader screen could not be made", false;
     if (!settle()) return failure = "the reader did not get ready", false;
@@ -305,6 +302,12 @@ class ReaderSession {
   bool show() {
     controller_ = opener_();
     if (!controller_) return false;
+    // A book directory has no app around it: the script's app answers the screen.
+    if (bookContext_) {
+      app_->controller = controller_;
+      controller_->setDelegate(app_);
+      controller_->setDataSource(app_);
+    }
     window_->setRootViewController(controller_);
     // A book's context is bound once the screen is in the window, as the screen expects.
     if (bookContext_) controller_->setContext(bookContext_);
