@@ -127,7 +127,8 @@ class LXReaderViewController : public UIViewController,
                                public LXReaderSettingsViewDelegate,
                                public LXReaderPlaceholderPageDelegate,
                                public LXReaderAlertControllerDelegate,
-                               public LXReaderPublicationCheckingForUpdatesRequestObserver {
+                               public LXReaderPublicationCheckingForUpdatesRequestObserver,
+                               public LXReaderPublicationPurchaseStatusRefreshingRequestObserver {
  public:
   static Ref<LXReaderViewController> create();
   LXReaderViewController();
@@ -307,6 +308,12 @@ class LXReaderViewController : public UIViewController,
                                        bool needsUpdating) override;
   void readerRequestDidFailToCheckForUpdates(LXReaderPublicationCheckingForUpdatesRequest&) override {}
 
+  // --- LXReaderPublicationPurchaseStatusRefreshingRequestObserver, while the control center shows.
+  void readerRequestDidRefreshPublicationPurchaseStatus(LXReaderPublicationPurchaseStatusRefreshingRequest& request,
+                                                        uint64_t purchaseStatus) override;
+  void readerRequestDidFailToRefreshPublicationPurchaseStatus(
+      LXReaderPublicationPurchaseStatusRefreshingRequest&) override {}
+
   // --- Placeholder page answers, for the delegates of the special pages.
   // The corrupted page downloads the publication again.
   void readerCorruptedPageViewDidInitiateDownloadingPurchasable(
@@ -416,6 +423,10 @@ class LXReaderViewController : public UIViewController,
   void presentLoadingView(const Ref<NSProgress>& progress, bool animated);
   void dismissLoadingView(bool animated);
   void presentUpdatesAlertController(bool animated, bool purchaseStatusChanged);
+
+  // What the control center shows about buying the publication; a publication
+  // not bought asks the server, unless a download of it runs.
+  void updateControlCenterPurchaseStatus();
 
   // Settings panel.
   void screenBrightnessDidChange();
