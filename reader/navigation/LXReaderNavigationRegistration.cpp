@@ -1,6 +1,7 @@
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 
 #include "reader/navigation/LXReaderNavigationCallbacks.h"
+#include "reader/navigation/LXReaderScreenSelectionAids.h"
 #include "reader/screen/LXReaderScreenNeighbours.h"
 
 void LXReaderNavigationRegisterReaderScreenClasses() {
@@ -18,4 +19,8 @@ void LXReaderNavigationRegisterReaderScreenClasses() {
         contents->setRetainedDelegate(callbacks);
         return contents;
       });
+  LXReaderScreenNeighbours::registerSelectionMenu(LXReaderScreenSelectionMenu());
+  LXReaderScreenNeighbours::registerFootnotePopover(LXReaderScreenFootnotePopover());
+  LXReaderScreenNeighbours::registerMagnifier(LXReaderScreenMagnifier());
+  LXReaderScreenNeighbours::registerExpandedImageViewerClass(LXReaderScreenExpandedImageViewer);
 }

@@ -10,6 +10,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIViewController.h"
+#include "reader/screen/LXReaderScreenSelectionNeighbours.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ void reset() {
   registry().settingsViewHeight = nullptr;
   registry().placeholderPages.clear();
   registry().tableOfContents = nullptr;
+  resetSelectionAids();
 }
 
 void registerTableOfContentsClass(TableOfContentsFactory factory) {

@@ -21,6 +21,7 @@
 #include "reader/screen/LXReaderContentPageView.h"
 #include "reader/screen/LXReaderContextProvider.h"
 #include "reader/screen/LXReaderScreenNeighbours.h"
+#include "reader/screen/LXReaderScreenSelectionNeighbours.h"
 #include "reader/screen/LXReaderView.h"
 #include "ui/alerts/LXReaderAlertController.h"
 
@@ -107,6 +108,42 @@ class LXReaderViewControllerDelegate {
   // Shown with its data ready and nothing presented over it.
   virtual void readerViewControllerWillStartReading(LXReaderViewController&) {}
   virtual void readerViewControllerDidFinishReading(LXReaderViewController&) {}
+
+  // Choices made in the selection menu, with the passage's location and the
+  // menu's source rectangle (in the page view). Each answers whether it took
+  // the choice; the defaults answer false ("not implemented"), which leaves the
+  // selection and the menu as they are.
+  virtual bool readerViewControllerDidUnderlineExternalLocation(LXReaderViewController&,
+                                                                const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidCancelUnderlineAtExternalLocation(LXReaderViewController&,
+                                                                        const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidAnnotateAtExternalLocation(LXReaderViewController&,
+                                                                 const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidRecommendExternalLocation(LXReaderViewController&,
+                                                                const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidCopyExternalLocation(LXReaderViewController&, const LXReaderExternalLocation&,
+                                                           CGRect) {
+    return false;
+  }
+  virtual bool readerViewControllerDidReportErratumAtExternalLocation(LXReaderViewController&,
+                                                                      const LXReaderExternalLocation&, CGRect) {
+    return false;
+  }
+  // A link or e-mail link ("mailto:…") chosen in the menu.
+  virtual void readerViewControllerDidOpenURL(LXReaderViewController&, const std::string& /*url*/) {}
+  virtual void readerViewControllerDidDefineTerminology(LXReaderViewController&, const std::string& /*term*/) {}
+  // The share button of the expanded image viewer; the point is in the button.
+  virtual void readerViewControllerDidRecommendImageWithBlockID(LXReaderViewController&, uint64_t /*imageBlockID*/,
+                                                                uint64_t /*chapterIndex*/, UIView& /*button*/,
+                                                                CGPoint /*point*/) {}
 };
 
 // The reader screen: one open publication (a reader context) as a horizontal
@@ -128,7 +165,8 @@ class LXReaderViewController : public UIViewController,
                                public LXReaderPlaceholderPageDelegate,
                                public LXReaderAlertControllerDelegate,
                                public LXReaderPublicationCheckingForUpdatesRequestObserver,
-                               public LXReaderPublicationPurchaseStatusRefreshingRequestObserver {
+                               public LXReaderPublicationPurchaseStatusRefreshingRequestObserver,
+                               public LXReaderSelectionMenuListener {
  public:
   static Ref<LXReaderViewController> create();
   LXReaderViewController();
@@ -329,6 +367,35 @@ class LXReaderViewController : public UIViewController,
   void reloadSubscriptionStatus();
   void reloadUserRating();
 
+  // --- Selection, its menu, footnotes and images (LXReaderViewControllerSelection.cpp).
+  bool readerContentPageViewShouldBeginModifyingContentSelectionAtPoint(LXReaderContentPageView& view,
+                                                                        CGPoint point) override;
+  bool readerContentPageViewDidBeginContentSelectionAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  bool readerContentPageViewDidContinueContentSelectionAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  bool readerContentPageViewDidEndContentSelectionAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  void readerContentPageViewDidCancelContentSelectionAtPoint(LXReaderContentPageView& view) override;
+  void readerContentPageViewDidUpdateContentSelection(LXReaderContentPageView& view) override;
+  // Taps on underlines.
+  bool readerContentPageViewCanHandleTapAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  void readerContentPageViewHandleTapAtPoint(LXReaderContentPageView& view, CGPoint point) override;
+  void readerContentPageViewDidTapLinkAtPoint(LXReaderContentPageView& view, CGPoint point, bool isEmail,
+                                              NSRange linkRange, uint64_t paragraphIndex, uint64_t page,
+                                              uint64_t chapter) override;
+  void readerContentPageViewDidTapFootnoteAtPoint(LXReaderContentPageView& view, CGPoint point, uint64_t footnoteID,
+                                                  CGRect footnoteImageRect, uint64_t page, uint64_t chapter) override;
+  void readerContentPageViewDidTapExpandableImageAtPoint(LXReaderContentPageView& view, CGPoint point,
+                                                         uint64_t imageBlockID, CGRect imageRect, uint64_t page,
+                                                         uint64_t chapter) override;
+  void selectionMenuDidSelectItemWithType(uint64_t type) override;
+  void selectionMenuDidSelectAuxiliaryItem(const LXReaderScreenMenuAuxiliaryItem& item) override;
+  // The links, e-mail links or term to offer for a selection in a chapter; nullopt for none.
+  std::optional<LXReaderScreenMenuAuxiliaryItems> selectionMenuAuxiliaryItems(const VXTextSelectionStorage& storage,
+                                                                              uint64_t chapterIndex);
+  // The expanded image viewer's answers.
+  void readerExpandedImageViewerWillDismiss(uint64_t imageBlockID, uint64_t chapterIndex, bool changed);
+  void readerExpandedImageViewerDidClickRecommendButton(uint64_t imageBlockID, uint64_t chapterIndex, UIView& button,
+                                                        CGPoint point);
+
   // The outline of underline rectangles (page points, in the order given):
   // down the left side and back up the right, stepping midway between lines.
   static CGPath underlineOutlineForRects(const std::vector<CGRect>& rects);
@@ -350,12 +417,16 @@ class LXReaderViewController : public UIViewController,
   virtual void controlCenterDidAppear(bool /*animated*/) {}
   virtual void controlCenterWillDisappear(bool /*animated*/) {}
   virtual void controlCenterDidDisappear(bool animated);
+  // A menu choice with its passage; the base asks the delegate and answers
+  // whether it took it. Copy, left alone by the delegate, copies here.
+  virtual bool didSelectMenuItemAtExternalLocation(uint64_t type, const LXReaderExternalLocation& location,
+                                                   CGRect sourceRect);
 
   // Transients, each closed on its own; each answers whether something was open.
   void hideControlCenterOrSettingsView(bool animated);
   virtual bool hideFootnotePopover(bool animated);
-  virtual bool isFootnotePopoverVisible() const { return false; }
-  virtual bool isSelectionMenuVisible() const { return false; }
+  virtual bool isFootnotePopoverVisible() const;
+  virtual bool isSelectionMenuVisible() const;
   virtual bool resetCurrentSelection(bool animated);
   bool resetHighlightedAnnotation(bool animated);
 
@@ -415,6 +486,15 @@ class LXReaderViewController : public UIViewController,
   Ref<LXReaderPageView> placeholderPage(LXReaderPlaceholderPageKind kind);
   Ref<LXReaderPageView> corruptedPage() { return placeholderPage(LXReaderPlaceholderPageKind::Corrupted); }
 
+  // Selection.
+  void presentSelectionMenu(CGRect sourceRect, LXReaderContentPageView& view, uint64_t mode,
+                            const std::shared_ptr<VXTextSelectionStorage>& storage,
+                            std::optional<LXReaderScreenMenuAuxiliaryItems> auxiliaryItems);
+  bool isCurrentSelectionInsideUnderline(LXReaderContentPageView& view);
+  // The control center or settings panel, then the others asked for, in the fixed order.
+  void closeTransientsForSelection(bool footnote, bool selection, bool highlight);
+  void redisplayTextSelectionsOfVisiblePages();
+
   // Loading and downloads.
   Ref<NSProgress> initiateDownloadingPurchasable(const Ref<LXReaderQorPurchasable>& purchasable, uint64_t reason);
   bool downloadPurchasable(const Ref<LXReaderQorPurchasable>& purchasable, uint64_t reason, bool animated = true);
@@ -444,6 +524,8 @@ class LXReaderViewController : public UIViewController,
   LXReaderExternalLocation savedExternalLocation_;
   Ref<VXTextSelection> currentTextSelection_;
   std::optional<NSIndexPath> indexPathForPageBeganContentSelection_;
+  // Handle grabbed: anchor less touch point, added to each later point.
+  CGPoint contentSelectionDragOffset_{};
   Ref<LXReaderAlertController> updatesAlertController_;
   Flags flags_;
   Weak<LXReaderViewControllerDataSource> dataSource_;

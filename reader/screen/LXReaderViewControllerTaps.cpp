@@ -27,18 +27,7 @@ void LXReaderViewController::hideControlCenterOrSettingsView(bool animated) {
   setShowsSettingsView(false, animated);
 }
 
-bool LXReaderViewController::hideFootnotePopover(bool /*animated*/) {
-  // The footnote popover belongs to the navigation library; without it there is none to close.
-  return false;
-}
-
-bool LXReaderViewController::resetCurrentSelection(bool /*animated*/) {
-  if (!currentTextSelection()) return false;
-  setCurrentTextSelection(nullptr);
-  indexPathForPageBeganContentSelection_.reset();
-  displayViewsForVisiblePages();
-  return true;
-}
+// The footnote popover and the selection close in LXReaderViewControllerSelection.cpp.
 
 bool LXReaderViewController::resetHighlightedAnnotation(bool animated) {
   Ref<LXReaderViewControllerDataSource> dataSource = this->dataSource();

@@ -105,6 +105,44 @@ TEST(ReadCommand, TheKnobDroppedHalfwayMovesTheReaderToThePageThere) {
   EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
 }
 
+TEST(ReadCommand, SelectingShowsTheLoupeThenTheMenuAndItsChoicesReachTheApp) {
+  TempDir dir;
+  // "boats" to "dawn" on the first chapter's text page; the app behind the
+  // reader keeps the underline, so a tap on it offers to remove it.
+  std::ofstream(dir.file("script")) << "goto 1 1\nselect 80 200 265 200 hold\nshot loupe\nlift\nshot menu\n"
+                                       "menu underline\ntap 80 200\nshot underline-menu\nmenu cancel-underline\n"
+                                       "select 80 200 80 200\nmenu copy\nfootnote 1\nshot footnote\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/loupe.png"), "read/select-loupe-iphone-4.7.png");
+  expectPictureMatchesGolden(dir.file("shots/menu.png"), "read/select-menu-iphone-4.7.png");
+  expectPictureMatchesGolden(dir.file("shots/underline-menu.png"), "read/underline-menu-iphone-4.7.png");
+  expectPictureMatchesGolden(dir.file("shots/footnote.png"), "read/footnote-iphone-4.7.png");
+  // The location the app gets: the passage's first and last characters.
+  const std::string passage =
+      "location {\"chapterIndex\":1,\"blockID\":111,\"relativeCharacterIndex\":4,\"blockID2\":111,"
+      "\"relativeCharacterIndex2\":28}";
+  EXPECT_NE(run.out.find("menu underline " + passage), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("menu cancel-underline " + passage), std::string::npos) << run.out;
+  // Copy is the reader's own.
+  EXPECT_NE(run.out.find("menu copy location {\"chapterIndex\":1,\"blockID\":111,\"relativeCharacterIndex\":4,"
+                         "\"blockID2\":111,\"relativeCharacterIndex2\":8}\npasteboard boats\n"),
+            std::string::npos)
+      << run.out;
+}
+
+TEST(ReadCommand, OnATabletThreeWordsOfferDefineAndATappedImageOpensTheViewer) {
+  TempDir dir;
+  // "the quay was" on the page after the picture, then the picture itself.
+  std::ofstream(dir.file("script")) << "goto 1 2\nselect 160 398 272 398\nshot select\nmenu aux 1\n"
+                                       "goto 1 1\ntap 384 580\nwait 1\nshot image\n";
+  const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/select.png"), "read/select-menu-ipad.png");
+  expectPictureMatchesGolden(dir.file("shots/image.png"), "read/image-viewer-ipad.png");
+  EXPECT_NE(run.out.find("define the quay was\n"), std::string::npos) << run.out;
+}
+
 TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeThemeAndSize) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
@@ -136,6 +174,13 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
       {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
       {"a middle tap with a place", "center 10 10\n", "line 1: center"},
       {"a knob past the end", "knob 1.5\n", "line 1: knob P (0 to 1)"},
+      {"a selection without its end", "select 10 10\n", "line 1: select X1 Y1 X2 Y2 [hold]"},
+      {"a lift with no finger down", "lift\n", "line 1: lift"},
+      {"a menu choice with no menu", "menu copy\n", "line 1: no menu on screen"},
+      {"an unknown menu item", "goto 1 1\nselect 80 200 80 200\nmenu fly\n", "line 3: menu underline|"},
+      {"an auxiliary item that is not there", "goto 1 1\nselect 80 200 265 200\nmenu aux 1\n",
+       "line 3: no auxiliary item 1"},
+      {"a footnote mark that is not there", "goto 1 1\nfootnote 3\n", "line 2: no footnote mark 3 on the page"},
       {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},
   };
   for (const Case& c : cases) {

@@ -1,11 +1,13 @@
 // `qor read`: a works directory in the reader screen, in a window, driven by
 // taps and drags (right-edge taps to the end, or a script), a picture per shot.
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,15 +19,19 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIButton.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITouchDriver.h"
-#include "platform/uikit/UIButton.h"
+#include "reader/core/chapter/LXReaderQorImageKeyParser.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
+#include "reader/navigation/LXReaderSelectionMenu.h"
+#include "reader/navigation/_LXReaderSelectionMenuContentView.h"
 #include "reader/pages/LXReaderChromeStyle.h"
-#include "ui/controls/LXReaderButton.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/controls/LXReaderButton.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +47,81 @@ constexpr double kEdgeTapInset = 12;
 // The control center's progress knob: its width, and its centre above the bottom.
 constexpr double kKnobSize = 30;
 constexpr double kKnobAboveBottom = 80 - 16 - 15;
+// A selection starts after the finger rests this long, and drags in this many steps.
+constexpr double kSelectionPressSeconds = 1.0;
+constexpr int kSelectionDragSteps = 15;
+// Footnote marks are looked for on a grid of this pitch (page points).
+constexpr double kMarkSearchPitch = 2;
 // No book has more pages than this; the tour stops there whatever happens.
 constexpr int kMaxTourPages = 100000;
+
+const char* const kMenuItemNames[] = {"underline", "cancel-underline", "annotate", "recommend", "copy", "erratum"};
+
+// Stands for the app behind the reader: says what each menu choice would do
+// and keeps underlines in memory, so that an underlined passage shows and can
+// be tapped. Copy is left to the reader, which copies it itself.
+class ScriptedReaderApp : public LXReaderViewControllerDelegate, public LXReaderViewControllerDataSource {
+ public:
+  Weak<LXReaderViewController> controller;
+
+  bool report(uint64_t type, const LXReaderExternalLocation& location) {
+    std::printf("menu %s location %s\n", kMenuItemNames[type], LXReaderExternalLocationJSONString(location).c_str());
+    return true;
+  }
+  bool readerViewControllerDidUnderlineExternalLocation(LXReaderViewController& reader,
+                                                        const LXReaderExternalLocation& l, CGRect) override {
+    underlines_.push_back(l);
+    reader.reloadUnderlines();
+    return report(0, l);
+  }
+  bool readerViewControllerDidCancelUnderlineAtExternalLocation(LXReaderViewController& reader,
+                                                                const LXReaderExternalLocation& l, CGRect) override {
+    // The underline that holds the passage goes.
+    std::erase_if(underlines_, [&](const LXReaderExternalLocation& u) {
+      return u.chapterIndex == l.chapterIndex && u.blockID == l.blockID && u.blockID2 == l.blockID2 &&
+             u.relativeCharacterIndex <= l.relativeCharacterIndex &&
+             l.relativeCharacterIndex2 <= u.relativeCharacterIndex2;
+    });
+    reader.reloadUnderlines();
+    return report(1, l);
+  }
+  bool readerViewControllerDidAnnotateAtExternalLocation(LXReaderViewController&, const LXReaderExternalLocation& l,
+                                                         CGRect) override {
+    return report(2, l);
+  }
+  bool readerViewControllerDidRecommendExternalLocation(LXReaderViewController&, const LXReaderExternalLocation& l,
+                                                        CGRect) override {
+    return report(3, l);
+  }
+  bool readerViewControllerDidCopyExternalLocation(LXReaderViewController&, const LXReaderExternalLocation& l,
+                                                   CGRect) override {
+    report(4, l);
+    return false;
+  }
+  bool readerViewControllerDidReportErratumAtExternalLocation(LXReaderViewController&,
+                                                              const LXReaderExternalLocation& l, CGRect) override {
+    return report(5, l);
+  }
+  void readerViewControllerDidOpenURL(LXReaderViewController&, const std::string& url) override {
+    std::printf("open %s\n", url.c_str());
+  }
+  void readerViewControllerDidDefineTerminology(LXReaderViewController&, const std::string& term) override {
+    std::printf("define %s\n", term.c_str());
+  }
+  std::vector<std::optional<LXReaderExternalLocation>> readerViewControllerExternalLocationsForUnderlines(
+      LXReaderViewController&, const LXReaderExternalLocation& page) override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::optional<LXReaderExternalLocation>> found;
+    for (const LXReaderExternalLocation& u : underlines_)
+      if (u.chapterIndex == page.chapterIndex) found.emplace_back(u);
+    return found;
+  }
+
+ private:
+  // Asked on the rendering queue.
+  std::mutex mutex_;
+  std::vector<LXReaderExternalLocation> underlines_;
+};
 
 // The reader in its window, on the manual clock.
 class ReaderSession {
@@ -51,6 +130,9 @@ class ReaderSession {
       : context_(std::move(context)), shots_(std::move(shots)), driver_(window_, clock_.clock()) {}
 
   bool open(std::string& failure) {
+    app_->controller = controller_;
+    controller_->setDelegate(app_);
+    controller_->setDataSource(app_);
     window_->makeKeyAndVisible();
     window_->setRootViewController(controller_);
     controller_->setContext(context_);
@@ -192,6 +274,30 @@ class ReaderSession {
       const double y = bounds.size.height - kKnobAboveBottom;
       const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + kKnobSize / 2;
       driver_.drag({from, y}, {n[0] * track + kKnobSize / 2, y}, 0.5);
+    } else if (verb == "select") {
+      const bool hold = !words.empty() && words.back() == "hold";
+      if (hold) words.pop_back();
+      if (!numbers(4, 4)) return failure = "select X1 Y1 X2 Y2 [hold]", false;
+      // Pressed long enough to select a word, then dragged; lifted unless held.
+      driver_.down({{n[0], n[1]}});
+      driver_.wait(kSelectionPressSeconds);
+      for (int step = 1; step <= kSelectionDragSteps; ++step) {
+        const double t = static_cast<double>(step) / kSelectionDragSteps;
+        driver_.move({{n[0] + (n[2] - n[0]) * t, n[1] + (n[3] - n[1]) * t}});
+      }
+      if (!hold) driver_.lift();
+      // A held finger rests while the script goes on; the clock does not.
+      if (hold) return true;
+    } else if (verb == "lift") {
+      if (!words.empty() || driver_.touches().empty()) return failure = "lift (after select … hold)", false;
+      driver_.lift();
+    } else if (verb == "menu") {
+      if (!tapMenuItem(words, failure)) return false;
+    } else if (verb == "footnote") {
+      if (!numbers(1, 1) || n[0] < 1 || n[0] != std::floor(n[0])) return failure = "footnote N (from 1)", false;
+      std::optional<CGPoint> mark = footnoteMark(static_cast<size_t>(n[0]));
+      if (!mark) return failure = "no footnote mark " + words[0] + " on the page", false;
+      driver_.tap(*mark);
     } else if (verb == "settings") {
       std::vector<std::string> titles;
       for (const std::string& w : words) {
@@ -237,10 +343,68 @@ class ReaderSession {
     } else {
       return failure = "unknown verb '" + verb + "'", false;
     }
+    // The rest runs once the finger is up.
+    if (!driver_.touches().empty()) return true;
     if (!settle()) return failure = "the reader did not get ready", false;
     return true;
   }
 
+  // Taps a button of the menu on screen: an item by name, or "aux N" (from 1).
+  bool tapMenuItem(const std::vector<std::string>& words, std::string& failure) {
+    const std::string usage = "menu underline|cancel-underline|annotate|recommend|copy|erratum|aux N";
+    Ref<LXReaderSelectionMenu> menu = LXReaderSelectionMenu::sharedMenu();
+    if (!menu->isVisible()) return failure = "no menu on screen", false;
+    Ref<UIView> button;
+    if (words.size() == 2 && words[0] == "aux") {
+      const auto& rows = menu->menuContentView().auxiliaryItemsContainerView()->buttons();
+      char* end = nullptr;
+      const long index = std::strtol(words[1].c_str(), &end, 10);
+      if (*end != '\0' || index < 1 || static_cast<size_t>(index) > rows.size())
+        return failure = "no auxiliary item " + words[1], false;
+      button = rows[static_cast<size_t>(index - 1)];
+    } else if (words.size() == 1) {
+      for (uint64_t type = 0; type < std::size(kMenuItemNames); ++type) {
+        if (words[0] != kMenuItemNames[type]) continue;
+        for (const auto& item : menu->menuContentView().itemButtons())
+          if (item->itemType() == type && !item->isHidden()) button = item;
+        if (!button) return failure = "the menu shows no " + words[0], false;
+      }
+    }
+    if (!button) return failure = usage, false;
+    const CGRect b = button->bounds();
+    driver_.tap(button->convertPointToView({CGRectGetMidX(b), CGRectGetMidY(b)}, nullptr));
+    if (words[0] == "copy") {
+      settle();
+      std::printf("pasteboard %s\n", UIPasteboard::generalPasteboard()->string().c_str());
+    }
+    return true;
+  }
+
+  // The middle of the n-th footnote mark (from 1) of the page in view, in the
+  // window, marks in reading order (rows from the top).
+  std::optional<CGPoint> footnoteMark(size_t n) {
+    const std::optional<NSIndexPath> current = currentPage();
+    if (!current) return std::nullopt;
+    auto* view = dynamic_cast<LXReaderContentPageView*>(controller_->readerView()->viewForPageAtIndexPath(*current));
+    Ref<VXPage> page = view ? view->page() : nullptr;
+    if (!page) return std::nullopt;
+    std::vector<CGRect> marks;
+    const CGSize size = page->size();
+    for (double y = size.height - 1; y > 0; y -= kMarkSearchPitch)
+      for (double x = 1; x < size.width; x += kMarkSearchPitch) {
+        uint64_t blockID = 0;
+        std::optional<std::string> key;
+        CGRect rect{};
+        if (page->performImageHitTestAtPoint({x, y}, &blockID, &key, &rect) == 0) continue;
+        if (!LXReaderQorImageKeyParser::initWithImageKey(key.value_or(""))->isFootnote()) continue;
+        if (std::find(marks.begin(), marks.end(), rect) == marks.end()) marks.push_back(rect);
+      }
+    if (n > marks.size()) return std::nullopt;
+    const CGRect mark = marks[n - 1];
+    return view->convertPointToView(view->convertPointFromPage({CGRectGetMidX(mark), CGRectGetMidY(mark)}), nullptr);
+  }
+
+  Ref<ScriptedReaderApp> app_ = std::make_shared<ScriptedReaderApp>();
   // The title of the panel's button for a script's word, or nullptr.
   static const char* settingsButtonTitle(const std::string& word) {
     static const std::pair<const char*, const char*> kButtons[] = {
@@ -303,7 +467,8 @@ const QorCommand& command() {
       "BOOK_DIR --shots DIR [--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] "
       "[--script FILE]",
       "Open a works directory in the reader screen (caches under APP_HOME); turn pages by right-edge taps to the "
-      "end, or run the script (tap, center, knob, settings, drag, press, wait, goto, size, theme, shot), writing DIR/NAME.png per shot",
+      "end, or run the script (tap, center, knob, settings, drag, press, select, lift, menu, footnote, wait, goto, "
+      "size, theme, shot), writing DIR/NAME.png per shot",
       run, "--shots --device --size --theme --script"};
   return c;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/LXAppContext.h"
+#include "reader/core/context/LXReaderDisplayString.h"
 
 namespace {
 
@@ -213,36 +214,7 @@ std::optional<std::string> LXWorksContext::displayStringWithExternalLocation(con
                                                                              bool inclusive) {
   Ref<LXExtendedReaderContext> reader = readerContext();
   if (!reader) return std::nullopt;
-  const uint64_t chapter = location.chapterIndex;
-  const uint64_t first = reader->indexOfParagraphWithBlockID(location.blockID, chapter);
-  const uint64_t last = reader->indexOfParagraphWithBlockID(location.blockID2, chapter);
-  if (first == kNone || last == kNone || last < first) return std::nullopt;
-  std::string text;
-  bool any = false;
-  for (uint64_t index = first; index <= last; ++index) {
-    const uint64_t blockID = reader->blockIDForParagraphAtIndex(index, chapter);
-    if (blockID == kNone) return std::nullopt;
-    NSRange paragraph = reader->rangeOfCharactersForParagraphWithBlockID(blockID, chapter);
-    if (!isKnown(paragraph)) return std::nullopt;
-    if (paragraph.length == 0) continue;
-    uint64_t start = paragraph.location;
-    uint64_t end = paragraph.end();
-    bool endsAtOffset = false;
-    if (index == first) start += location.relativeCharacterIndex;
-    if (index == last && paragraph.location + location.relativeCharacterIndex2 <= paragraph.end()) {
-      end = paragraph.location + location.relativeCharacterIndex2;
-      endsAtOffset = true;
-    }
-    if (endsAtOffset && inclusive && end < paragraph.end()) ++end;
-    if (end <= start) continue;
-    std::optional<std::string> piece = reader->charactersWithRange({start, end - start}, chapter);
-    if (!piece) return std::nullopt;
-    if (piece->empty()) continue;
-    if (any) text += "\n";
-    text += *piece;
-    any = true;
-  }
-  return text;
+  return LXReaderDisplayStringWithExternalLocation(*reader, location, inclusive);
 }
 
 bool LXWorksContext::getBookmarkData(int64_t packageID, int64_t paragraphID, int64_t offset, float* progress,
