@@ -29,6 +29,13 @@ Registry& registry() {
   return r;
 }
 
+// A copy of a registered factory, read under the lock and called outside it.
+template <class Factory>
+Factory registered(Factory Registry::*slot) {
+  std::lock_guard lock(registry().mutex);
+  return registry().*slot;
+}
+
 Ref<UILabel> makeStandInLabel() {
   Ref<UILabel> label = UILabel::create();
   label->setNumberOfLines(0);
@@ -81,21 +88,12 @@ void registerSettingsViewClass(SettingsViewFactory factory, SettingsViewHeight p
 }
 
 Ref<LXReaderSettingsViewInterface> makeSettingsView(CGRect frame) {
-  SettingsViewFactory factory;
-  {
-    std::lock_guard lock(registry().mutex);
-    factory = registry().settingsView;
-  }
-  if (factory) return factory(frame);
+  if (SettingsViewFactory factory = registered(&Registry::settingsView)) return factory(frame);
   return std::make_shared<LXReaderStandInSettingsView>(frame);
 }
 
 double settingsViewPreferredHeight(bool allowsStyleSelection) {
-  SettingsViewHeight height;
-  {
-    std::lock_guard lock(registry().mutex);
-    height = registry().settingsViewHeight;
-  }
+  SettingsViewHeight height = registered(&Registry::settingsViewHeight);
   return height ? height(allowsStyleSelection) : LXReaderStandInSettingsView::preferredHeight(allowsStyleSelection);
 }
 
@@ -121,31 +119,17 @@ void registerTableOfContentsClass(TableOfContentsFactory factory) {
 }
 
 Ref<UIViewController> makeTableOfContents(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers) {
-  TableOfContentsFactory factory;
-  {
-    std::lock_guard lock(registry().mutex);
-    factory = registry().tableOfContents;
-  }
+  TableOfContentsFactory factory = registered(&Registry::tableOfContents);
   return factory ? factory(context, std::move(answers)) : nullptr;
 }
 
 Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame) {
-  ControlCenterFactory factory;
-  {
-    std::lock_guard lock(registry().mutex);
-    factory = registry().controlCenter;
-  }
-  if (factory) return factory(frame);
+  if (ControlCenterFactory factory = registered(&Registry::controlCenter)) return factory(frame);
   return std::make_shared<LXReaderStandInControlCenter>(frame);
 }
 
 Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRect frame) {
-  LoadingViewFactory factory;
-  {
-    std::lock_guard lock(registry().mutex);
-    factory = registry().loadingView;
-  }
-  if (factory) return factory(frame);
+  if (LoadingViewFactory factory = registered(&Registry::loadingView)) return factory(frame);
   return std::make_shared<LXReaderStandInLoadingView>(frame);
 }
 

@@ -413,13 +413,8 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
 void LXReaderViewController::controlCenterWillAppear(bool animated) {
   if (context_) {
     readerControlCenter_->setStyle(context_->themeStyleType());
-    // Owned or free: "Purchased" or the purchase button; for sale: the button.
-    // A publication not bought waits for the server's answer.
-    const Ref<LXReaderQorPublication> publication = context_->publication();
-    const std::optional<uint64_t> status = publication->purchasableStatus();
-    if (status == 0u) readerControlCenter_->setPurchaseStatus(publication->isPurchasedPublication() ? 1 : 2);
-    else if (status == 1u) readerControlCenter_->setPurchaseStatus(2);
-    readerControlCenter_->setTitle(publication->publicationTitle());
+    updateControlCenterPurchaseStatus();
+    readerControlCenter_->setTitle(context_->publication()->publicationTitle());
   }
   if (indexPathForCurrentPage_ && readerView_)
     readerControlCenter_->setProgress(readerView_->progressForIndexPath(*indexPathForCurrentPage_));
@@ -428,6 +423,9 @@ void LXReaderViewController::controlCenterWillAppear(bool animated) {
 }
 
 void LXReaderViewController::controlCenterDidDisappear(bool animated) {
+  if (context_)
+    context_->requestCoordinator()->removeRequestObserver<LXReaderPublicationPurchaseStatusRefreshingRequest>(
+        selfAs<LXReaderViewController>());
   if (updatesAlertController_ && !loadingView_ && !flags_.updatesAlertDisabled)
     updatesAlertController_->presentInViewController(selfAs<LXReaderViewController>(), CGSize{0, 0}, animated,
                                                      nullptr);

@@ -165,6 +165,7 @@ class LXReaderViewController : public UIViewController,
                                public LXReaderPlaceholderPageDelegate,
                                public LXReaderAlertControllerDelegate,
                                public LXReaderPublicationCheckingForUpdatesRequestObserver,
+                               public LXReaderPublicationPurchaseStatusRefreshingRequestObserver,
                                public LXReaderSelectionMenuListener {
  public:
   static Ref<LXReaderViewController> create();
@@ -345,6 +346,12 @@ class LXReaderViewController : public UIViewController,
                                        bool needsUpdating) override;
   void readerRequestDidFailToCheckForUpdates(LXReaderPublicationCheckingForUpdatesRequest&) override {}
 
+  // --- LXReaderPublicationPurchaseStatusRefreshingRequestObserver, while the control center shows.
+  void readerRequestDidRefreshPublicationPurchaseStatus(LXReaderPublicationPurchaseStatusRefreshingRequest& request,
+                                                        uint64_t purchaseStatus) override;
+  void readerRequestDidFailToRefreshPublicationPurchaseStatus(
+      LXReaderPublicationPurchaseStatusRefreshingRequest&) override {}
+
   // --- Placeholder page answers, for the delegates of the special pages.
   // The corrupted page downloads the publication again.
   void readerCorruptedPageViewDidInitiateDownloadingPurchasable(
@@ -496,6 +503,10 @@ class LXReaderViewController : public UIViewController,
   void presentLoadingView(const Ref<NSProgress>& progress, bool animated);
   void dismissLoadingView(bool animated);
   void presentUpdatesAlertController(bool animated, bool purchaseStatusChanged);
+
+  // What the control center shows about buying the publication; a publication
+  // not bought asks the server, unless a download of it runs.
+  void updateControlCenterPurchaseStatus();
 
   // Settings panel.
   void screenBrightnessDidChange();

@@ -1561,4 +1561,72 @@ TEST_F(ReaderViewControllerTest, TheControlCenterButtonsReachTheAppAndTheDismiss
   EXPECT_FALSE(below->presentedViewController());
 }
 
+// --- Purchase status
+
+TEST_F(ReaderViewControllerTest, TheControlCenterShowsThePurchaseStateAndAsksTheServerOnlyForABookNotBought) {
+  open();
+  auto* center = dynamic_cast<LXReaderStandInControlCenter*>(controller->readerControlCenter().get());
+  ASSERT_TRUE(center);
+  // Whether the screen hears a refresh of the purchase status (the request may outlive its observers).
+  auto refreshing = [&] {
+    auto request = context->requestCoordinator()->requestOfClass<LXReaderPublicationPurchaseStatusRefreshingRequest>();
+    if (!request) return false;
+    for (const Ref<LXReaderRequestObserver>& observer : request->requestObservers())
+      if (dynamic_cast<LXReaderViewController*>(observer.get()) == controller.get()) return true;
+    return false;
+  };
+  struct Case {
+    const char* what;
+    std::optional<uint64_t> status;
+    std::optional<Ref<NSProgress>> pending;
+    uint64_t shown;
+    bool asks;
+  } cases[] = {
+      {"owned", 0, Ref<NSProgress>(), 1, false},
+      {"for sale", 1, Ref<NSProgress>(), 2, false},
+      {"not bought", kAllOnes, Ref<NSProgress>(), 0, true},
+      {"not bought, downloading", kAllOnes, NSProgress::discreteProgressWithTotalUnitCount(5), 2, false},
+      {"not bought, the app does not say", kAllOnes, std::nullopt, 2, false},
+      {"an odd status", 9, Ref<NSProgress>(), 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // What the last case left shown, so that "unchanged" shows.
+    center->setPurchaseStatus(2);
+    publication->purchasable = c.status;
+    delegate->pending = c.pending;
+    controller->setShowsControlCenter(true, false);
+    EXPECT_EQ(center->purchaseStatus(), c.shown);
+    EXPECT_EQ(refreshing(), c.asks);
+    controller->setShowsControlCenter(false, false);
+    run(0.05);
+    EXPECT_FALSE(refreshing()) << "asked only while the control center shows";
+  }
+}
+
+TEST_F(ReaderViewControllerTest, TheServersAnswerShowsTheButtonOrThePurchasedLabelAndNothingForASerialNotSoldWhole) {
+  open();
+  auto* center = dynamic_cast<LXReaderStandInControlCenter*>(controller->readerControlCenter().get());
+  ASSERT_TRUE(center);
+  auto request = std::make_shared<LXReaderPublicationPurchaseStatusRefreshingRequest>(context);
+  controller->readerRequestDidRefreshPublicationPurchaseStatus(*request, 1);
+  EXPECT_EQ(center->purchaseStatus(), 2u);
+  {
+    ReaderLogCapture log;
+    controller->readerRequestDidRefreshPublicationPurchaseStatus(*request, 7);
+    EXPECT_EQ(center->purchaseStatus(), 2u) << "a status the server should not send changes nothing";
+  }
+  EXPECT_FALSE(controller->updatesAlertController());
+  controller->readerRequestDidRefreshPublicationPurchaseStatus(*request, 2);
+  EXPECT_EQ(center->purchaseStatus(), 1u);
+  ASSERT_TRUE(controller->updatesAlertController()) << "the reader may download what it owns";
+  publication->composite = true;
+  request->bundledPurchaseAvailable = false;
+  controller->readerRequestDidRefreshPublicationPurchaseStatus(*request, 1);
+  EXPECT_EQ(center->purchaseStatus(), 0u);
+  request->bundledPurchaseAvailable = true;
+  controller->readerRequestDidRefreshPublicationPurchaseStatus(*request, 1);
+  EXPECT_EQ(center->purchaseStatus(), 2u);
+}
+
 }  // namespace
