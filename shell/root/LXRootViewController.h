@@ -69,6 +69,8 @@ class LXRootViewController : public UIViewController,
   const Ref<UINavigationController>& shelfNavController();
   const Ref<UINavigationController>& userCenterNavController();
   const Ref<UINavigationController>& welcomeNavController();
+  // The welcome screen's navigation controller while welcome mode lasts, else nullptr.
+  const Ref<UINavigationController>& welcomeNavControllerIfMade() const { return welcomeNavController_; }
 
   void openStore();
   void openShelf();
