@@ -75,6 +75,11 @@ void ThreadPool::spawnLocked() {
   std::thread([this] { workerLoop(); }).detach();
 }
 
+size_t ThreadPool::busyJobCount() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queued_ + workers_ - idle_ - blocked_;
+}
+
 void ThreadPool::watchdogLoop() {
   pthread_setname_np(pthread_self(), "pool-watchdog");
   std::unique_lock<std::mutex> lock(mutex_);

@@ -36,6 +36,9 @@ class ThreadPool {
 
   // Workers that may run at once without counting blocked ones.
   size_t width() const { return softLimit_; }
+  // Jobs queued or running, but not those resting in a wait of ours: zero
+  // when the pool has nothing left to do but wait for others.
+  size_t busyJobCount();
 
  private:
   static constexpr int kBands = 5;

@@ -303,10 +303,12 @@ void CurlEngine::applyLocked(Command& command) {
   CurlTransfer* raw = command.transfer.get();
   if (command.add) {
     if (raw->removed || !running_.emplace(raw, command.transfer).second) return;
+    runningCount_ = running_.size();
     curl_multi_add_handle(multi_, raw->easy);
     return;
   }
   if (running_.erase(raw)) curl_multi_remove_handle(multi_, raw->easy);
+  runningCount_ = running_.size();
   // Also for a transfer removed before it was added: the listener may hold it.
   raw->listener.reset();
 }
@@ -376,6 +378,16 @@ void CurlEngine::finishLocked(CURL* easy, CURLcode code) {
     }
     listener->curlDidFinish(code, transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code));
   }
+  runningCount_ = running_.size();
+}
+
+size_t CurlEngine::transfersInFlight() {
+  size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(commandsMutex_);
+    for (const Command& command : commands_) queued += command.add;
+  }
+  return queued + runningCount_.load();
 }
 
 void CurlEngine::run() {

@@ -89,6 +89,8 @@ class CurlEngine {
   void release(CURLSH* pool);
   // From a transfer's callbacks: it has news to hand on before the engine waits.
   void transferReported(CurlTransfer* transfer);
+  // Transfers added and not yet ended (their end handed on), or still to be added.
+  size_t transfersInFlight();
 
  private:
   struct Command {
@@ -119,6 +121,9 @@ class CurlEngine {
   std::mutex engineMutex_;  // held by whoever drives curl
   bool timeoutDue_ = false;
   std::unordered_map<CurlTransfer*, Ref<CurlTransfer>> running_;
+  // running_'s size, readable without the engine; lowered only once an ended
+  // transfer's listener has heard the end.
+  std::atomic<size_t> runningCount_{0};
   std::vector<CurlTransfer*> heard_;
   std::mutex commandsMutex_;
   std::vector<Command> commands_;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/uikit/MainThreadGuard.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIBarAppearance.h"
 #include "platform/uikit/UIFont.h"
 
@@ -17,7 +18,8 @@ constexpr double kBadgeHeight = 18;
 constexpr double kBadgeFontSize = 13;
 
 // One tab: its image over its title, with the badge at the image's corner.
-class TabButton : public UIControl {
+// Answers with its item's title, as a user names the tab.
+class TabButton : public UIControl, public UIAccessibilityLabelled {
  public:
   explicit TabButton(Ref<UITabBarItem> item) : item(std::move(item)) {
     image = UIImageView::create();
@@ -27,6 +29,8 @@ class TabButton : public UIControl {
     addSubview(image);
     addSubview(title);
   }
+
+  std::string accessibilityLabel() const override { return item->title(); }
 
   void update(bool selected, const Ref<UIColor>& on, const Ref<UIColor>& off) {
     const Ref<UIColor>& color = selected ? on : off;

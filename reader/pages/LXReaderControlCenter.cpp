@@ -8,6 +8,7 @@
 #include "foundation/ZKFatal.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/UIAppearance.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIDevice.h"
@@ -380,6 +381,7 @@ void LXReaderControlCenter::layoutOverlayButtons() {
     dismissButton_ = LXReaderOverlayButton::create(CGRectZero, true);
     dismissButton_->setMaskImage(dismissButtonMaskImage_, UIControlStateNormal);
     dismissButton_->setStyle(style_);
+    UIAccessibilitySetLabel(*dismissButton_, "Close");
     dismissButton_->addTarget(self, "_didClickDismissButton:", [](UIResponder& r, NSObject*, UIEvent*) {
       static_cast<LXReaderControlCenter&>(r).didClickDismissButton();
     });

@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
 #include "shell/shelf/LXShelfViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
@@ -47,6 +48,13 @@ void LXCouponGiveAwayViewController::viewDidLoad() {
   imageView->setContentMode(UIViewContentModeScaleAspectFit);
   view()->addSubview(imageView);
   imageView_ = imageView;
+  // Anywhere on the popup sends it away.
+  Weak<LXCouponGiveAwayViewController> weak = selfAs<LXCouponGiveAwayViewController>();
+  auto tap = std::make_shared<UITapGestureRecognizer>();
+  tap->addTarget("_lx_dismiss:", [weak](UIGestureRecognizer&) {
+    if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+  });
+  view()->addGestureRecognizer(tap);
 }
 
 void LXCouponGiveAwayViewController::viewWillLayoutSubviews() {

@@ -3,6 +3,7 @@
 #include "app/LXNeighbours.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "shell/shelf/_LXShelfHoldFirm.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -73,6 +74,8 @@ void LXShelfToolbar::buildSubviews() {
   modificationButton_->setImage(zk_tintedImageUsingColor(trash, blue), UIControlStateNormal);
   modificationButton_->setImage(zk_tintedImageUsingColor(trash, highlightedBlue), UIControlStateHighlighted);
   holdHorizontally(*modificationButton_);
+  // The trash icon starts editing.
+  UIAccessibilitySetLabel(*modificationButton_, "Edit");
 
   cancellationButton_ = _LXShelfToolbar_Button::create();
   cancellationButton_->setContentEdgeInsets({0, pageInset, 0, pageInset});

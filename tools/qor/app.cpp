@@ -1,103 +1,411 @@
-// `qor app`: the whole app from its program entry, photographed.
+// `qor app`: the whole app from its program entry, driven by a script of user
+// actions, photographed.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
+#include "net/stats/HVKMobileStatEventStorage.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/net/CurlEngine.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "reader/navigation/LXReaderNavigationRegistration.h"
+#include "reader/pages/LXReaderPagesRegistration.h"
+#include "reader/screen/LXExtendedReaderViewController.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/app/LXAppMain.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
 #include "tools/qor/Command.h"
+#include "tools/qor/UserScript.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kName = "app";
 // The welcome screen's intro and the cross-fade after it end well within this.
 constexpr double kIntroSeconds = 3.0;
-// Real time granted to the server's answers (profile, coupon and its image).
+// Real time granted to the server's answers (profile, coupon and its image, a sign-in).
 constexpr double kServerWallSeconds = 10.0;
+// No wait of a script takes longer than this of real time, whatever it asks.
+constexpr double kWaitWallCapSeconds = 60.0;
+// Clock time after a touch or a handed-over event: fades, pushes and page turns end within it.
+constexpr double kTouchSettleSeconds = 1.0;
+constexpr double kEventSettleSeconds = 0.5;
+// A long press rests this long unless the script says.
+constexpr double kPressSeconds = 1.0;
+// The quiet must hold over this many looks in a row: work hops between queues.
+constexpr int kQuietLooks = 3;
+// Who hands `open` URLs over.
+constexpr const char* kOutsideApplication = "com.example.outside";
 
-void settle() {
-  for (int turn = 0; turn < 4; ++turn) pumpMainUntilIdle();
+std::string frameText(CGRect frame) {
+  char text[96];
+  std::snprintf(text, sizeof text, "{%g, %g, %g, %g}", frame.origin.x, frame.origin.y, frame.size.width,
+                frame.size.height);
+  return text;
 }
 
-void advance(ScopedManualClock& clock, double seconds) {
-  for (double left = seconds; left > 1e-9; left -= 0.05) {
-    clock.advance(std::min(0.05, left));
-    settle();
+std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
+
+// What is still under way in the process: background jobs, transfers, main.
+struct Busy {
+  size_t jobs = 0;
+  size_t transfers = 0;
+  int mainTurns = 0;
+  bool any() const { return jobs || transfers || mainTurns; }
+  std::string text() const {
+    return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, main " +
+           (mainTurns ? "busy" : "idle");
   }
+};
+
+Busy lookBusy() {
+  Busy busy;
+  busy.mainTurns = pumpMainUntilIdle();
+  busy.jobs = ThreadPool::shared().busyJobCount();
+  busy.transfers = CurlEngine::shared().transfersInFlight();
+  return busy;
 }
 
-void settleUser(const Ref<LXAppContext>& context) {
-  pumpMainUntil(
-      [&] {
-        const Ref<LXUser>& user = context->user();
-        return !user || user->refreshesInFlight() == 0;
-      },
-      kServerWallSeconds);
-  settle();
-}
+class AppSession {
+ public:
+  AppSession(ScopedManualClock& clock, std::string shots) : clock_(clock), shots_(std::move(shots)) {}
+
+  void launch(const std::optional<std::string>& launchURL) {
+    application_ = UIApplication::sharedApplication();
+    Value options;
+    if (launchURL)
+      options = Value::dictionary({{UIApplicationLaunchOptionsURLKey, *launchURL},
+                                   {UIApplicationLaunchOptionsSourceApplicationKey, kOutsideApplication}});
+    application_->launch(LXAppDelegateFactory(), options);
+    delegate_ = std::dynamic_pointer_cast<LXAppDelegate>(application_->delegate());
+    context_ = LXAppContext::sharedContext();
+    driver_.emplace(delegate_->window(), clock_.clock());
+    // The platform hands a launch URL over once launching is done, as any other.
+    if (launchURL) application_->deliverOpenURL(*launchURL, kOutsideApplication);
+    settleUser();
+    advance(kIntroSeconds);
+    settleUser();
+    // A plain launch asked for the coupon: it shows once its image is in.
+    if (!launchURL && context_->user() && context_->user()->isAuthorized() &&
+        !delegate_->shouldCheckForCouponGiveAway()) {
+      pumpMainUntil([&] { return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(root()->lx_topViewControlller()) != nullptr; },
+                    kServerWallSeconds);
+      advance(1.0);
+    }
+    quiesce(kWaitWallCapSeconds);
+  }
+
+  bool shot(const std::string& name, std::string& failure) {
+    quiesce(kWaitWallCapSeconds);
+    Ref<UIWindow> window = delegate_->window();
+    window->layoutIfNeeded();
+    Ref<CGImage> image = window->snapshotImage();
+    const std::string path = (fs::path(shots_) / (name + ".png")).string();
+    if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
+    const bool welcome = root()->selectedViewController() == root()->welcomeNavControllerIfMade();
+    std::printf("%s.png: %s, user %llu\n", name.c_str(), welcome ? "welcome" : "tabs",
+                static_cast<unsigned long long>(context_->userID()));
+    return true;
+  }
+
+  bool runLine(std::vector<std::string>& words, std::string& failure) {
+    const std::string verb = words.front();
+    words.erase(words.begin());
+    std::vector<double> n;
+    // Places may be given in "%" of the window's width (x) and height (y).
+    auto numbers = [&](size_t least, size_t most) {
+      std::vector<std::string> plain = words;
+      std::vector<double> scale(words.size(), 1);
+      const CGSize size = delegate_->window()->bounds().size;
+      for (size_t i = 0; i < plain.size() && i < 4; ++i)
+        if (plain[i].size() > 1 && plain[i].back() == '%') {
+          plain[i].pop_back();
+          scale[i] = (i % 2 == 0 ? size.width : size.height) / 100;
+        }
+      if (!userScriptNumbers(plain, 0, least, most, n)) return false;
+      for (size_t i = 0; i < n.size(); ++i) n[i] *= scale[i];
+      return true;
+    };
+    if (verb == "tap") {
+      if (words.size() == 1 && !numbers(1, 1)) return tapText(words[0], failure);
+      if (!numbers(2, 2)) return failure = "tap X Y | tap \"TEXT\" (X, Y in points or N%)", false;
+      report("tap", {n[0], n[1]});
+      driver_->tap({n[0], n[1]});
+      settle(kTouchSettleSeconds);
+    } else if (verb == "press") {
+      if (!numbers(2, 3) || (n.size() == 3 && (n[2] < 0 || n[2] > kWaitWallCapSeconds)))
+        return failure = "press X Y [S]", false;
+      report("press", {n[0], n[1]});
+      driver_->hold({n[0], n[1]}, n.size() == 3 ? n[2] : kPressSeconds);
+      settle(kTouchSettleSeconds);
+    } else if (verb == "drag") {
+      if (!numbers(4, 5) || (n.size() == 5 && (n[4] <= 0 || n[4] > kWaitWallCapSeconds)))
+        return failure = "drag X1 Y1 X2 Y2 [S]", false;
+      report("drag", {n[0], n[1]});
+      driver_->drag({n[0], n[1]}, {n[2], n[3]}, n.size() == 5 ? n[4] : 0.25);
+      settle(kTouchSettleSeconds);
+    } else if (verb == "type") {
+      if (words.size() != 1) return failure = "type \"TEXT\"", false;
+      if (!UIKeyboard::typeText(words[0])) return failure = "no text input has the keyboard", false;
+      std::printf("type: %zu bytes\n", words[0].size());
+      settle(kEventSettleSeconds);
+    } else if (verb == "open") {
+      if (words.size() != 1) return failure = "open URL", false;
+      // As another app hands it over: the delegate's URL callback, never the opener directly.
+      const bool handled = application_->deliverOpenURL(words[0], kOutsideApplication);
+      std::printf("open: %s\n", handled ? "handled" : "not handled");
+      settle(kEventSettleSeconds);
+    } else if (verb == "wait") {
+      if (!userScriptNumbers(words, 0, 1, 1, n) || n[0] < 0) return failure = "wait S", false;
+      wait(n[0]);
+    } else if (verb == "sign-in") {
+      return signIn(words, failure);
+    } else if (verb == "sign-out") {
+      if (!words.empty()) return failure = "sign-out", false;
+      const Ref<LXUser> user = context_->user();
+      if (!user) return failure = "nobody is signed in", false;
+      const uint64_t id = user->ID();
+      user->logoutWithContext(context_);
+      settle(kEventSettleSeconds);
+      std::printf("sign-out: user %llu signed out\n", static_cast<unsigned long long>(id));
+    } else if (verb == "active" || verb == "resign" || verb == "terminate") {
+      if (!words.empty()) return failure = verb, false;
+      if (verb == "active") application_->becomeActive();
+      else if (verb == "resign") application_->resignActive();
+      else application_->terminate();
+      settle(kEventSettleSeconds);
+      std::printf("%s: the app is %s\n", verb.c_str(),
+                  application_->isTerminated() ? "terminated"
+                  : application_->applicationState() == UIApplicationState::Active ? "active"
+                                                                                    : "inactive");
+    } else if (verb == "shot") {
+      if (words.size() != 1 || !isUserScriptShotName(words[0]))
+        return failure = "shot NAME (a file name: no \"/\", \"..\" or NUL)", false;
+      return shot(words[0], failure);
+    } else if (verb == "expect") {
+      if (words.size() != 1) return failure = "expect \"TEXT\"", false;
+      quiesce(kWaitWallCapSeconds);
+      const std::vector<Ref<UIView>> shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), words[0]);
+      if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
+      std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
+                  frameText(inWindow(*shown.front())).c_str());
+    } else {
+      return failure = "unknown verb '" + verb + "'", false;
+    }
+    return true;
+  }
+
+  // Ends the app and what it started, so that nothing runs on into the exit.
+  void finish() {
+    if (!application_->isTerminated()) application_->terminate();
+    settle(kEventSettleSeconds);
+    // Events go to disk on the storage's own queue, and a static storage must
+    // not be torn down under it.
+    HVKMobileStatEventStorage::sharedInstance()->waitUntilAllWritesAreFinished();
+    quiesce(kWaitWallCapSeconds);
+    driver_.reset();
+    // The app's objects go while the platform is whole, not in the exit's own order.
+    application_->setDelegate(nullptr);
+    delegate_.reset();
+    quiesce(kWaitWallCapSeconds);
+    HVKMobileStatEventStorage::sharedInstance()->waitUntilAllWritesAreFinished();
+  }
+
+ private:
+  Ref<LXRootViewController> root() const {
+    return std::dynamic_pointer_cast<LXRootViewController>(delegate_->window()->rootViewController());
+  }
+
+  CGRect inWindow(const UIView& view) const { return view.convertRectToView(view.bounds(), nullptr); }
+
+  // Says what a touch at the point lands on.
+  void report(const char* verb, CGPoint point) {
+    UIView* hit = delegate_->window()->hitTest(point, nullptr);
+    std::printf("%s %g %g: %s %s\n", verb, point.x, point.y, hit ? hit->className().c_str() : "nothing",
+                hit ? frameText(inWindow(*hit)).c_str() : "");
+  }
+
+  bool tapText(const std::string& text, std::string& failure) {
+    quiesce(kWaitWallCapSeconds);
+    const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), text);
+    if (found.empty()) return failure = "nothing to tap reads " + inQuotes(text), false;
+    const CGRect frame = inWindow(*found.front());
+    std::printf("tap %s: %s %s (%zu matched)\n", inQuotes(text).c_str(), found.front()->className().c_str(),
+                frameText(frame).c_str(), found.size());
+    driver_->tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+    settle(kTouchSettleSeconds);
+    return true;
+  }
+
+  bool signIn(const std::vector<std::string>& words, std::string& failure) {
+    const bool anonymous = words.size() == 1 && words[0] == "--anonymous";
+    if (!anonymous && words.size() != 2) return failure = "sign-in USER PASSWORD | sign-in --anonymous", false;
+    bool done = false;
+    Ref<NSError> error;
+    auto onSuccess = [&] { done = true; };
+    auto onFailure = [&](const Ref<NSError>& e) {
+      error = e ? e : NSError::create("LXAppSignIn", 0);
+      done = true;
+    };
+    if (anonymous) LXUser::anonymousLoginWithContext(context_, onSuccess, onFailure);
+    else LXUser::loginWithContext(context_, words[0], words[1], onSuccess, onFailure);
+    if (!pumpMainUntil([&] { return done; }, kWaitWallCapSeconds)) return failure = "no answer from the server", false;
+    if (error) return failure = "sign-in failed: " + error->localizedDescription(), false;
+    settleUser();
+    settle(kEventSettleSeconds);
+    std::printf("sign-in: user %llu\n", static_cast<unsigned long long>(context_->userID()));
+    return true;
+  }
+
+  void settleUser() {
+    pumpMainUntil(
+        [&] {
+          const Ref<LXUser>& user = context_->user();
+          return !user || user->refreshesInFlight() == 0;
+        },
+        kServerWallSeconds);
+    for (int turn = 0; turn < 4; ++turn) pumpMainUntilIdle();
+  }
+
+  void advance(double seconds) {
+    for (double left = seconds; left > 1e-9; left -= UITouchDriver::kStepSeconds) {
+      clock_.advance(std::min(UITouchDriver::kStepSeconds, left));
+      pumpMainUntilIdle();
+    }
+  }
+
+  void settle(double seconds) {
+    advance(seconds);
+    quiesce(kWaitWallCapSeconds);
+  }
+
+  // Runs the clock for `seconds` in frames, then waits for the app to be
+  // quiet; never longer than the wall cap, after which it says what was busy.
+  void wait(double seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cap = waitWallCap();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    double advanced = 0;
+    while (advanced + 1e-9 < seconds && elapsed() < cap) {
+      const double step = std::min(UITouchDriver::kStepSeconds, seconds - advanced);
+      clock_.advance(step);
+      advanced += step;
+      pumpMainUntilIdle();
+    }
+    const Busy busy = quiesce(std::max(0.0, cap - elapsed()));
+    if (advanced + 1e-9 < seconds || busy.any())
+      std::printf("wait %g: capped after %.1f s of real time at %g s of clock; still busy: %s\n", seconds, cap,
+                  advanced, busy.text().c_str());
+    else
+      std::printf("wait %g: quiet\n", seconds);
+  }
+
+  // The wall cap of a wait; a setting may lower it (never raise it).
+  static double waitWallCap() {
+    if (const char* setting = std::getenv("QOR_APP_WAIT_CAP_SECONDS")) {
+      char* end = nullptr;
+      const double value = std::strtod(setting, &end);
+      if (end != setting && *end == '\0' && value >= 0 && value < kWaitWallCapSeconds) return value;
+    }
+    return kWaitWallCapSeconds;
+  }
+
+  // Waits, for at most `wallSeconds` of real time, until main, the background
+  // queues (API replies, downloads, the reader's queues, image decoding, event
+  // files) and the network have had nothing to do for several looks in a row.
+  // Returns what was still busy when the time ran out.
+  Busy quiesce(double wallSeconds) {
+    Busy busy;
+    int quiet = 0;
+    pumpMainUntil(
+        [&] {
+          busy = lookBusy();
+          quiet = busy.any() ? 0 : quiet + 1;
+          return quiet >= kQuietLooks;
+        },
+        std::min(wallSeconds, waitWallCap()));
+    return busy;
+  }
+
+  ScopedManualClock& clock_;
+  const std::string shots_;
+  Ref<UIApplication> application_;
+  Ref<LXAppDelegate> delegate_;
+  Ref<LXAppContext> context_;
+  std::optional<UITouchDriver> driver_;
+};
 
 int run(const QorArguments& args);
 
-const QorCommand kCommand{"app", "--shots DIR [--device PROFILE] [--reset]",
-                          "Run the app from its program entry against QOR_SERVER with `qor login`'s session and "
-                          "write DIR/launch.png, the window once the intro ended; --reset asks for the reset at launch",
-                          run, "--shots --device", "--reset"};
+const QorCommand kCommand{
+    "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL]",
+    "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
+    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, type, open, wait, sign-in, "
+    "sign-out, active, resign, terminate, shot, expect); --reset asks for the reset at launch, --launch-url launches "
+    "with a URL from another app",
+    run, "--shots --device --script --launch-url", "--reset"};
 
 int run(const QorArguments& args) {
   auto shots = args.options.find("--shots");
   if (!args.empty() || shots == args.options.end()) return qorUsageError(kCommand);
   std::optional<ScopedDeviceProfile> profile;
   if (auto device = args.options.find("--device"); device != args.options.end()) {
-    if (!DeviceProfile::named(device->second)) return qorFailure("app", "unknown device profile '" + device->second + "'");
+    if (!DeviceProfile::named(device->second)) return qorFailure(kName, "unknown device profile '" + device->second + "'");
     profile.emplace(device->second);
   }
+  std::ifstream script;
+  if (auto file = args.options.find("--script"); file != args.options.end()) {
+    script.open(file->second);
+    if (!script) return qorFailure(kName, "cannot read " + file->second);
+  }
+  std::optional<std::string> launchURL;
+  if (auto url = args.options.find("--launch-url"); url != args.options.end()) launchURL = url->second;
   std::error_code error;
-  std::filesystem::create_directories(shots->second, error);
-  if (error) return qorFailure("app", "cannot make " + shots->second);
+  fs::create_directories(shots->second, error);
+  if (error) return qorFailure(kName, "cannot make " + shots->second);
 
   ScopedManualClock clock;
   LXAppPrepareEntry();
+  // The reader screen the shelf opens through the router, with its views.
+  LXReaderPagesRegisterReaderScreenClasses();
+  LXReaderNavigationRegisterReaderScreenClasses();
+  LXExtendedReaderViewController::registerWithRouter();
   // Nothing in the app asks for a reset: this is how a user's request reaches the next launch.
   if (args.hasFlag("--reset")) {
     NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);
     NSUserDefaults::standardUserDefaults()->synchronize();
   }
-  Ref<UIApplication> application = UIApplication::sharedApplication();
-  application->launch(LXAppDelegateFactory());
-  Ref<LXAppContext> context = LXAppContext::sharedContext();
-  settleUser(context);
-  advance(clock, kIntroSeconds);
-  settleUser(context);
-  auto delegate = std::dynamic_pointer_cast<LXAppDelegate>(application->delegate());
-  auto root = std::dynamic_pointer_cast<LXRootViewController>(delegate->window()->rootViewController());
-  // A coupon that was asked for shows once its image is in.
-  if (context->user() && context->user()->isAuthorized() && !delegate->shouldCheckForCouponGiveAway()) {
-    pumpMainUntil([&] { return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(root->lx_topViewControlller()) != nullptr; },
-                  kServerWallSeconds);
-    advance(clock, 1.0);
+  AppSession session(clock, shots->second);
+  session.launch(launchURL);
+  std::string failure;
+  bool done = true;
+  if (script.is_open()) {
+    done = runUserScript(
+        script, [&](std::vector<std::string>& words, std::string& f) { return session.runLine(words, f); }, failure);
+  } else {
+    done = session.shot("launch", failure);
   }
-  Ref<UIWindow> window = delegate->window();
-  window->layoutIfNeeded();
-  Ref<CGImage> image = window->snapshotImage();
-  const std::string path = shots->second + "/launch.png";
-  if (!image || !image->pngData().writeToFile(path)) return qorFailure("app", "cannot write " + path);
-  const bool welcome = root->selectedViewController() == root->welcomeNavController();
-  std::printf("launch.png: %s, user %llu\n", welcome ? "welcome" : "tabs",
-              static_cast<unsigned long long>(context->userID()));
-  application->terminate();
-  settle();
-  // The app's objects go while the platform is whole, not in the exit's own order.
-  application->setDelegate(nullptr);
-  settle();
+  session.finish();
+  if (!done) return qorFailure(kName, failure);
   return 0;
 }
 

@@ -40,6 +40,7 @@
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/UserScript.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/controls/LXReaderButton.h"
 
@@ -288,14 +289,8 @@ class ReaderSession {
   }
 
   bool runScript(std::istream& script, std::string& failure) {
-    std::string line;
-    for (int number = 1; std::getline(script, line); ++number) {
-      if (!runLine(line, failure)) {
-        failure = "line " + std::to_string(number) + ": " + failure;
-        return false;
-      }
-    }
-    return true;
+    return runUserScript(
+        script, [this](std::vector<std::string>& words, std::string& f) { return runLine(words, f); }, failure);
   }
 
  private:
@@ -355,25 +350,11 @@ class ReaderSession {
     return true;
   }
 
-  bool runLine(const std::string& line, std::string& failure) {
-    std::istringstream in(line);
-    std::string verb;
-    if (!(in >> verb) || verb.starts_with("#")) return true;
+  bool runLine(std::vector<std::string>& words, std::string& failure) {
+    const std::string verb = words.front();
+    words.erase(words.begin());
     std::vector<double> n;
-    std::string word;
-    std::vector<std::string> words;
-    while (in >> word) words.push_back(word);
-    auto numbers = [&](size_t least, size_t most) {
-      n.clear();
-      if (words.size() < least || words.size() > most) return false;
-      for (const std::string& w : words) {
-        char* end = nullptr;
-        const double v = std::strtod(w.c_str(), &end);
-        if (end == w.c_str() || *end != '\0' || !std::isfinite(v)) return false;
-        n.push_back(v);
-      }
-      return true;
-    };
+    auto numbers = [&](size_t least, size_t most) { return userScriptNumbers(words, 0, least, most, n); };
     if (runWorksVerb(verb, words, failure)) {
       if (!failure.empty()) return false;
     } else if (verb == "tap") {
@@ -467,8 +448,7 @@ class ReaderSession {
       if (words.size() != 1 || !parseTheme(words[0], theme)) return failure = "theme light|dark", false;
       controller_->context()->setThemeStyleType(theme);
     } else if (verb == "shot") {
-      if (words.size() != 1 || words[0].find('/') != std::string::npos || words[0].starts_with("."))
-        return failure = "shot NAME (no slashes)", false;
+      if (words.size() != 1 || !isUserScriptShotName(words[0])) return failure = "shot NAME (no slashes)", false;
       if (!settle()) return failure = "the reader did not get ready", false;
       return shot(words[0], failure);
     } else {

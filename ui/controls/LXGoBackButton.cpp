@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/uikit/UIAccessibility.h"
 #include "ui/look/ZKUIInterface.h"
 
 Ref<LXGoBackButton> LXGoBackButton::goBackButtonWithFrame(CGRect frame) {
@@ -12,6 +13,8 @@ Ref<LXGoBackButton> LXGoBackButton::goBackButtonWithFrame(CGRect frame) {
 
 LXGoBackButton::LXGoBackButton(CGRect frame) : LXIconButton(frame) {
   setNormalTemplateIcon("ic_back", zk_blueColor());
+  // The chevron says nothing to a listener.
+  UIAccessibilitySetLabel(*this, "Back");
   setButtonStyle(0);
 }
 

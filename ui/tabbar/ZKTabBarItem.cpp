@@ -1,5 +1,6 @@
 #include "ui/tabbar/ZKTabBarItem.h"
 
+#include "platform/uikit/UIAccessibility.h"
 #include "ui/tabbar/ZKTabBarItemViews.h"
 
 void ZKTabBarItem::setShowsBadge(bool shows) {
@@ -87,4 +88,6 @@ void _ZKTabBarCollapsedItem::setUpViews() {
   };
   setImage(templateImage("ic_nav"));
   _setSelectedImage(templateImage("ic_nav_close"));
+  // The folding button has no title of its own.
+  if (_button()) UIAccessibilitySetLabel(*_button(), "Menu");
 }

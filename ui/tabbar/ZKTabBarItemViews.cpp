@@ -110,6 +110,11 @@ void _ZKTabBarItemTitleLabel::zk_themeStyleDidChange() {
 
 // --- Button ---------------------------------------------------------------------
 
+std::string _ZKTabBarItemButton::accessibilityLabel() const {
+  Ref<ZKTabBarItem> item = tabBarItem();
+  return item ? item->title() : std::string();
+}
+
 Ref<_ZKTabBarItemButton> _ZKTabBarItemButton::initWithTabBarItem(const Ref<ZKTabBarItem>& item) {
   auto button = std::make_shared<_ZKTabBarItemButton>();
   button->tabBarItem_ = item;

@@ -2,6 +2,7 @@
 
 #include "foundation/ZKKVOController.h"
 #include "platform/dispatch/NSTimer.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "ui/look/ZKThemeStyle.h"
@@ -43,7 +44,11 @@ class _ZKTabBarItemTitleLabel : public UILabel, public ZKThemeStyleObserving, pu
 
 // The round button: a green disc (blue while selected) ringed in white with
 // the icon in white, and a soft shadow.
-class _ZKTabBarItemButton : public UIButton, public ZKThemeStyleObserving, public _ZKTabBarItemObserving {
+// It answers with the item's title, which a user names the tab by.
+class _ZKTabBarItemButton : public UIButton,
+                            public ZKThemeStyleObserving,
+                            public _ZKTabBarItemObserving,
+                            public UIAccessibilityLabelled {
  public:
   static Ref<_ZKTabBarItemButton> initWithTabBarItem(const Ref<ZKTabBarItem>& item);
   _ZKTabBarItemButton() : UIButton(CGRectZero) {}
@@ -54,6 +59,7 @@ class _ZKTabBarItemButton : public UIButton, public ZKThemeStyleObserving, publi
   // Square: 48 or 50 on phones, 60 on tablets.
   CGSize intrinsicContentSize() const override;
   void zk_themeStyleDidChange() override;
+  std::string accessibilityLabel() const override;
   // How many times the button restyled; for tests of the coalescing.
   uint64_t restyleCount() const { return restyleCount_; }
   std::string className() const override { return "_ZKTabBarItemButton"; }

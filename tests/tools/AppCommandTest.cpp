@@ -1,0 +1,170 @@
+// `qor app`: the whole app from its program entry against a `qor serve` of the
+// test's own, driven by scripts of user actions, photographed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct AppRun {
+  int status = -1;
+  std::string out;
+};
+
+std::set<std::string> picturesIn(const std::string& dir) {
+  std::set<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+class AppCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(served.started()) << served.serve().text(); }
+
+  void signIn() {
+    int status = -1;
+    const std::string out = runQor("login --user reader --password-stdin < " + served.password(), &status);
+    ASSERT_EQ(status, 0) << out;
+  }
+
+  AppRun app(const std::string& options, const std::string& environment = "") {
+    AppRun run;
+    run.status = runCommand(environment + " " + qorExecutable() + " app --shots " + shots.path() + " " + options + " 2>&1",
+                            &run.out, true);
+    return run;
+  }
+
+  AppRun script(const std::string& lines, const std::string& environment = "") {
+    std::ofstream(dir.file("script")) << lines;
+    return app("--script " + dir.file("script"), environment);
+  }
+
+  ServedHome served;
+  TempDir dir, shots;
+};
+
+// The tour of scripts/run: the shelf, the sample book opened by its title, a
+// page turned, and back to the shelf, on a phone and a tablet.
+TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    // Each profile in a home of its own: the book downloads anew, unread.
+    ServedHome home;
+    ASSERT_TRUE(home.started());
+    int status = -1;
+    runQor("login --user reader --password-stdin < " + home.password(), &status);
+    ASSERT_EQ(status, 0);
+    const std::string downloaded = runQor("download 1", &status);
+    ASSERT_EQ(status, 0) << downloaded;
+    TempDir pictures;
+    AppRun run;
+    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
+                                " --script " + sourceDir() + "/resources/sample/app-tour.txt 2>&1",
+                            &run.out, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"shelf.png", "reader.png", "page.png", "back.png"}));
+    // The tab by its title, the book by its title, the chrome's close button by its label.
+    EXPECT_NE(run.out.find("tap \"Local\": "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("tap \"The Harbour and the Garden\": LXShelfItemCell "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("tap \"Close\": "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("wait 3: quiet"), std::string::npos) << run.out;
+    for (const char* shot : {"shelf", "reader", "page", "back"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
+  }
+}
+
+// A new home: the welcome screen's prompt, the tabs for an anonymous user, and
+// the prompt again after the sign-out.
+TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
+  const AppRun run = app("--script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("welcome.png: welcome, user 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tabs.png: tabs, user "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("tabs.png: tabs, user 0\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("welcome-again.png: welcome, user 0"), std::string::npos) << run.out;
+  expectPictureMatchesGolden(shots.file("welcome.png"), "app/welcome.png");
+  expectPictureMatchesGolden(shots.file("tabs.png"), "app/tabs.png");
+}
+
+TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
+  signIn();
+  const AppRun run = app("");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("launch.png: tabs, user "), std::string::npos) << run.out;
+  EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
+}
+
+// Scripts as a hostile user writes them end without a crash, with the line named.
+TEST_F(AppCommandTest, RefusesBadScripts) {
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an unknown verb", "# first\nfly 1 2\n", "line 2: unknown verb 'fly'"},
+      {"a shot out of the directory", "shot ../x\n", "line 1: shot NAME"},
+      {"a shot in a subdirectory", "shot a/b\n", "line 1: shot NAME"},
+      {"a shot with a NUL", std::string("shot \"a") + '\0' + "b\"\n", "line 1: shot NAME"},
+      {"a hidden shot", "shot .x\n", "line 1: shot NAME"},
+      {"a quote left open", "tap \"Local\n", "line 1: a quote is not closed"},
+      {"a tap on nothing", "tap \"No such button\"\n", "line 1: nothing to tap reads \"No such button\""},
+      {"a tap with one number", "tap 10\n", "line 1: tap X Y"},
+      {"a negative wait", "wait -1\n", "line 1: wait S"},
+      {"an expectation not met", "expect \"Nowhere\"\n", "line 1: nothing on screen reads \"Nowhere\""},
+      {"a sign-out with nobody in", "sign-out\n", "line 1: nobody is signed in"},
+      {"typing with no keyboard", "type \"abc\"\n", "line 1: no text input has the keyboard"},
+  };
+  for (const Case& c : cases) {
+    const AppRun run = script(c.script);
+    EXPECT_EQ(run.status, 1) << c.what << ": " << run.out;
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
+  }
+  EXPECT_TRUE(picturesIn(shots.path()).empty());
+  EXPECT_FALSE(fs::exists(fs::path(shots.path()).parent_path() / "x.png"));
+  EXPECT_EQ(app("--device toaster").status, 1);
+  EXPECT_EQ(app("--script " + dir.file("missing")).status, 1);
+}
+
+TEST_F(AppCommandTest, HostileInputsEndTheScriptCleanly) {
+  // A URL of 100,000 characters goes through the delegate's URL callback like any other.
+  const AppRun open = script("open \"qor://show_toast?message=" + std::string(100000, 'x') + "\"\nshot after\n");
+  ASSERT_EQ(open.status, 0) << open.out.substr(0, 2000);
+  EXPECT_NE(open.out.find("open: "), std::string::npos);
+  EXPECT_NE(open.out.find("after.png: welcome"), std::string::npos);
+  // A wait far longer than the real-time cap ends at the cap and says so.
+  const AppRun wait = script("wait 100000\nshot after-wait\n", "QOR_APP_WAIT_CAP_SECONDS=1");
+  ASSERT_EQ(wait.status, 0) << wait.out;
+  EXPECT_NE(wait.out.find("wait 100000: capped after 1.0 s of real time"), std::string::npos) << wait.out;
+  EXPECT_NE(wait.out.find("after-wait.png: welcome"), std::string::npos) << wait.out;
+}
+
+// Outside URLs, at launch and later, reach the app through the delegate as the
+// platform hands them over; the lifecycle verbs answer with the app's state.
+TEST_F(AppCommandTest, DeliversOutsideURLsAndLifecycleEvents) {
+  signIn();
+  std::ofstream(dir.file("script")) << "open \"qor://show_toast?message=Hi&level=info\"\nshot toast\n"
+                                       "resign\nactive\ntap 50% 50%\nterminate\n";
+  const AppRun run = app("--device iphone-4.7 --launch-url qor://p/settings/ --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("open: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("toast.png: tabs"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("resign: the app is inactive"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("active: the app is active"), std::string::npos) << run.out;
+  // Places in "%" are of the window: the middle of a 375 by 667 screen.
+  EXPECT_NE(run.out.find("tap 187.5 333.5: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("terminate: the app is terminated"), std::string::npos) << run.out;
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+
+// The scripts of user actions that `qor read` and `qor app` play: one verb a
+// line with its words; white space parts words, "double quotes" hold spaces
+// (with \" and \\ inside), and "#" outside quotes starts a comment.
+
+#include <cstddef>
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The line's words, quotes taken off; false with the reason when a quote is
+// left open.
+bool splitUserScriptLine(std::string_view line, std::vector<std::string>& words, std::string& failure);
+
+// Runs every line that has words, in order, through `run` (words, failure),
+// until one fails; the failure then names its line ("line N: ...").
+using UserScriptVerb = std::function<bool(std::vector<std::string>& words, std::string& failure)>;
+bool runUserScript(std::istream& script, const UserScriptVerb& run, std::string& failure);
+
+// `words` from `first` on as finite numbers, between `least` and `most` of them.
+bool userScriptNumbers(const std::vector<std::string>& words, size_t first, size_t least, size_t most,
+                       std::vector<double>& numbers);
+
+// Whether a shot name makes a file name inside the shots directory and nowhere
+// else: not empty, no "/", no "..", no NUL, not hidden.
+bool isUserScriptShotName(std::string_view name);
