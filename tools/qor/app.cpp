@@ -19,6 +19,7 @@
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/CGImage.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/uikit/UIAccessibility.h"
@@ -55,13 +56,6 @@ constexpr double kPressSeconds = 1.0;
 constexpr int kQuietLooks = 3;
 // Who hands `open` URLs over.
 constexpr const char* kOutsideApplication = "com.example.outside";
-
-std::string frameText(CGRect frame) {
-  char text[96];
-  std::snprintf(text, sizeof text, "{%g, %g, %g, %g}", frame.origin.x, frame.origin.y, frame.size.width,
-                frame.size.height);
-  return text;
-}
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
@@ -207,7 +201,7 @@ class AppSession {
       const std::vector<Ref<UIView>> shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), words[0]);
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
-                  frameText(inWindow(*shown.front())).c_str());
+                  NSStringFromCGRect(inWindow(*shown.front())).c_str());
     } else {
       return failure = "unknown verb '" + verb + "'", false;
     }
@@ -241,7 +235,7 @@ class AppSession {
   void report(const char* verb, CGPoint point) {
     UIView* hit = delegate_->window()->hitTest(point, nullptr);
     std::printf("%s %g %g: %s %s\n", verb, point.x, point.y, hit ? hit->className().c_str() : "nothing",
-                hit ? frameText(inWindow(*hit)).c_str() : "");
+                hit ? NSStringFromCGRect(inWindow(*hit)).c_str() : "");
   }
 
   bool tapText(const std::string& text, std::string& failure) {
@@ -250,7 +244,7 @@ class AppSession {
     if (found.empty()) return failure = "nothing to tap reads " + inQuotes(text), false;
     const CGRect frame = inWindow(*found.front());
     std::printf("tap %s: %s %s (%zu matched)\n", inQuotes(text).c_str(), found.front()->className().c_str(),
-                frameText(frame).c_str(), found.size());
+                NSStringFromCGRect(frame).c_str(), found.size());
     driver_->tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
     settle(kTouchSettleSeconds);
     return true;
