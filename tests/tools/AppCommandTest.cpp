@@ -105,6 +105,15 @@ TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
 }
 
+// Image-only buttons answer to the names a user gives them.
+TEST_F(AppCommandTest, ImageOnlyButtonsAnswerToTheirLabels) {
+  signIn();
+  const AppRun run = script("tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\nexpect \"Edit\"\ntap \"Edit\"\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("expect \"Edit\": "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tap \"Edit\": "), std::string::npos) << run.out;
+}
+
 // Scripts as a hostile user writes them end without a crash, with the line named.
 TEST_F(AppCommandTest, RefusesBadScripts) {
   struct Case {
