@@ -106,12 +106,24 @@ TEST(ReadCommand, TheKnobDroppedHalfwayMovesTheReaderToThePageThere) {
   EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
 }
 
+TEST(ReadCommand, OnATabletTheControlCenterAndItsKnobMatchTheirGoldens) {
+  TempDir dir;
+  // The third chapter's page has text, not a picture, under the middle.
+  std::ofstream(dir.file("script")) << "goto 3 0\ncenter\nwait 1\nshot shown\nknob 0.5\nwait 1\nshot knob\n";
+  const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/shown.png"), "read/control-center-ipad.png");
+  expectPictureMatchesGolden(dir.file("shots/knob.png"), "read/knob-ipad.png");
+  EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
+}
+
 TEST(ReadCommand, SelectingShowsTheLoupeThenTheMenuAndItsChoicesReachTheApp) {
   TempDir dir;
   // "boats" to "dawn" on the first chapter's text page; the app behind the
   // reader keeps the underline, so a tap on it offers to remove it.
   std::ofstream(dir.file("script")) << "goto 1 1\nselect 80 200 265 200 hold\nshot loupe\nlift\nshot menu\n"
-                                       "menu underline\ntap 80 200\nshot underline-menu\nmenu cancel-underline\n"
+                                       "menu underline\nunderline-tap 80 200\nshot underline-menu\n"
+                                       "menu cancel-underline\n"
                                        "select 80 200 80 200\nmenu copy\nfootnote 1\nshot footnote\n";
   const ReadRun run = readSample(dir, "--script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
@@ -130,6 +142,14 @@ TEST(ReadCommand, SelectingShowsTheLoupeThenTheMenuAndItsChoicesReachTheApp) {
                          "\"blockID2\":111,\"relativeCharacterIndex2\":8}\npasteboard boats\n"),
             std::string::npos)
       << run.out;
+}
+
+TEST(ReadCommand, AnUnderlineTapWhereThereIsNoUnderlineFails) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "goto 1 1\nunderline-tap 80 200\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("line 2: no underline at 80 200"), std::string::npos) << run.out;
 }
 
 TEST(ReadCommand, OnATabletThreeWordsOfferDefineAndATappedImageOpensTheViewer) {

@@ -360,6 +360,13 @@ class ReaderSession {
     } else if (verb == "tap") {
       if (!numbers(2, 2)) return failure = "tap X Y", false;
       driver_.tap({n[0], n[1]});
+    } else if (verb == "underline-tap") {
+      // A tap that must land on an underline: it selects the underline and brings its menu.
+      if (!numbers(2, 2)) return failure = "underline-tap X Y", false;
+      driver_.tap({n[0], n[1]});
+      if (!settle()) return failure = "the reader did not get ready", false;
+      if (!LXReaderSelectionMenu::sharedMenu()->isVisible())
+        return failure = "no underline at " + words[0] + " " + words[1], false;
     } else if (verb == "drag") {
       if (!numbers(4, 5)) return failure = "drag X1 Y1 X2 Y2 [S]", false;
       driver_.drag({n[0], n[1]}, {n[2], n[3]}, n.size() > 4 ? n[4] : 0.25);

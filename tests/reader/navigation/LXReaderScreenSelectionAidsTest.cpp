@@ -51,6 +51,12 @@ class ReaderScreenSelectionAidsTest : public ::testing::Test {
     book.publication->chapters.push_back(
         book.chapter(NavigationBook::paragraphs(3) + "," + NavigationBook::expandableImage(50, 1, "A legend."),
                      {{"image/1", NavigationBook::png(100, 50)}}));
+    // Two more chapters with a picture each, for paging through the viewer.
+    for (uint64_t id : {60, 70})
+      book.publication->chapters.push_back(
+          book.chapter(NavigationBook::paragraphs(2, static_cast<int>(id) - 5) + "," +
+                           NavigationBook::expandableImage(id, 1, "Another legend."),
+                       {{"image/1", NavigationBook::png(100, 50)}}));
     context = book.open();
     ASSERT_TRUE(context);
     controller->setDelegate(delegate);
@@ -201,6 +207,30 @@ TEST_F(ReaderScreenSelectionAidsTest, AnImageTapPresentsTheRealViewerOnThatImage
   viewer->dismissViewControllerAnimated(false);
   run(0.5);
   EXPECT_FALSE(controller->presentedViewController());
+}
+
+TEST_F(ReaderScreenSelectionAidsTest, ThreeImagesPagedInTheViewerLeaveTheReaderOnTheLastOnesPage) {
+  controller->readerContentPageViewDidTapExpandableImageAtPoint(*page, {}, 50, {}, 0, 0);
+  run(0.5);
+  auto viewer = std::dynamic_pointer_cast<LXReaderExpandedImageViewController>(controller->presentedViewController());
+  ASSERT_TRUE(viewer);
+  UITouchDriver driver(window, clock.clock());
+  const CGRect bounds = window->bounds();
+  for (int turn = 0; turn < 2; ++turn) {
+    driver.drag({bounds.size.width - 20, 300}, {20, 300}, 0.2);
+    run(1);
+  }
+  EXPECT_EQ(viewer->imageBlockID(), 70u);
+  EXPECT_EQ(viewer->chapterIndex(), 2u);
+  driver.tap(centreInWindow(*viewer->dismissButton()));
+  run(1);
+  EXPECT_FALSE(controller->presentedViewController());
+  const std::optional<NSIndexPath> current = controller->indexPathForCurrentPage();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(indexPathChapter(*current), 2u);
+  const LXReaderExternalLocation image{2, 70, 0, 70, 0};
+  EXPECT_EQ(controller->readerView()->pageNumberForIndexPath(*current),
+            controller->pageNumberForExternalLocation(image));
 }
 
 }  // namespace

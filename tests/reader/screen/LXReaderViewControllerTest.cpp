@@ -126,6 +126,9 @@ struct FakeDelegate : LXReaderViewControllerDelegate {
 class CountingController : public LXReaderViewController {
  public:
   int layoutHooks = 0, displayHooks = 0;
+  // Every context hook, the two above among them.
+  int contextHooks = 0;
+  int controlCenterWillAppearCount = 0;
   struct Reload {
     bool loadingViewUp;
   };
@@ -138,11 +141,28 @@ class CountingController : public LXReaderViewController {
  protected:
   void contextWillInvalidateLayout() override {
     ++layoutHooks;
+    ++contextHooks;
     LXReaderViewController::contextWillInvalidateLayout();
   }
+  void contextDidInvalidateLayout() override {
+    ++contextHooks;
+    LXReaderViewController::contextDidInvalidateLayout();
+  }
+  void contextWillInvalidateDisplay() override { ++contextHooks; }
   void contextDidInvalidateDisplay() override {
     ++displayHooks;
+    ++contextHooks;
     LXReaderViewController::contextDidInvalidateDisplay();
+  }
+  void contextWillStartBuildingCache() override {
+    ++contextHooks;
+    LXReaderViewController::contextWillStartBuildingCache();
+  }
+  void contextDidFinishBuildingCache() override { ++contextHooks; }
+  void contextDidEncounterMalformedCacheForChapterAtIndex(uint64_t) override { ++contextHooks; }
+  void controlCenterWillAppear(bool animated) override {
+    ++controlCenterWillAppearCount;
+    LXReaderViewController::controlCenterWillAppear(animated);
   }
 
  public:
@@ -151,6 +171,7 @@ class CountingController : public LXReaderViewController {
 
  protected:
   void contextDidFailToRenderPageAtIndexPath(const NSIndexPath& indexPath, const std::string& identifier) override {
+    ++contextHooks;
     failedOffMain |= !isMainThread();
     failedRenders.emplace_back(indexPath, identifier);
   }
@@ -264,11 +285,15 @@ TEST_F(ReaderViewControllerTest, BindingNilStopsObservingAndDropsTheCurrentPage)
   ASSERT_TRUE(controller->indexPathForCurrentPage());
   controller->setContext(nullptr);
   EXPECT_FALSE(controller->indexPathForCurrentPage());
+  const int hooksBefore = controller->contextHooks;
   for (const char* name :
-       {LXReaderContextWillInvalidateLayoutNotification, LXReaderContextDidInvalidateDisplayNotification})
+       {LXReaderContextWillInvalidateLayoutNotification, LXReaderContextDidInvalidateLayoutNotification,
+        LXReaderContextWillInvalidateDisplayNotification, LXReaderContextDidInvalidateDisplayNotification,
+        LXReaderContextWillStartBuildingCacheNotification, LXReaderContextDidFinishBuildingCacheNotification,
+        LXReaderContextDidEncounterMalformedChapterCacheNotification, LXReaderContextDidFailToRenderPageNotification})
     NSNotificationCenter::defaultCenter()->postNotificationNameFromSender(name, context.get());
-  EXPECT_EQ(controller->layoutHooks, 0);
-  EXPECT_EQ(controller->displayHooks, 0);
+  run(0.1);
+  EXPECT_EQ(controller->contextHooks, hooksBefore) << "none of the eight reaches an unbound screen";
   EXPECT_EQ(controller->externalLocation(), LXReaderExternalLocation{});
 }
 
@@ -775,6 +800,25 @@ TEST_F(ReaderViewControllerTest, AWildTapShowsTheControlCenterAndHidesItAfterAFa
   EXPECT_TRUE(center->isHidden());
   EXPECT_DOUBLE_EQ(page->headerView()->alpha(), 1.0);
   EXPECT_TRUE(controller->prefersStatusBarHidden());
+}
+
+TEST_F(ReaderViewControllerTest, ShowingTheControlCenterTwiceAsksItToAppearOnceAndTheStatusBarFollowsIt) {
+  open();
+  go(1, 1);
+  EXPECT_TRUE(controller->prefersStatusBarHidden());
+  controller->setShowsControlCenter(true, true);
+  controller->setShowsControlCenter(true, true);
+  run(0.35);
+  controller->setShowsControlCenter(true, false);
+  EXPECT_EQ(controller->controlCenterWillAppearCount, 1);
+  EXPECT_FALSE(controller->prefersStatusBarHidden());
+  controller->setShowsControlCenter(false, true);
+  EXPECT_TRUE(controller->prefersStatusBarHidden()) << "hidden as soon as the control center starts to go";
+  run(0.35);
+  EXPECT_TRUE(controller->prefersStatusBarHidden());
+  controller->setShowsControlCenter(true, false);
+  EXPECT_EQ(controller->controlCenterWillAppearCount, 2);
+  EXPECT_FALSE(controller->prefersStatusBarHidden());
 }
 
 TEST_F(ReaderViewControllerTest, TheContentsButtonPresentsTheRegisteredTableAnsweredByTheScreen) {
