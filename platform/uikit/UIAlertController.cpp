@@ -257,9 +257,16 @@ void UIAlertController::choose(const Ref<UIAlertAction>& action) {
   if (chosen_ || !action->isEnabled()) return;
   chosen_ = action;
   Ref<UIAlertController> keep = selfAs<UIAlertController>();
+  willDismiss();
   dismissViewControllerAnimated(true, [action] {
     if (action->handler()) action->handler()(*action);
   });
+}
+
+void UIAlertController::willDismiss() {
+  std::function<void()> handler = std::move(willDismiss_);
+  willDismiss_ = nullptr;
+  if (handler) handler();
 }
 
 Ref<UIButton> UIAlertController::buttonForAction(const UIAlertAction* action) {
@@ -284,7 +291,9 @@ Ref<UIPopoverPresentationController> UIAlertController::popoverPresentationContr
       if (!alert) return;
       for (const Ref<UIAlertAction>& a : alert->actions_)
         if (a->style() == UIAlertActionStyleCancel && a->isEnabled()) return alert->choose(a);
-      if (!alert->chosen_) alert->dismissViewControllerAnimated(true);
+      if (alert->chosen_) return;
+      alert->willDismiss();
+      alert->dismissViewControllerAnimated(true);
     });
   }
   return popover_;

@@ -13,6 +13,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "shell/settings/LXAboutViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
+#include "shell/url/LXOpenURL.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/ZKKitInstall.h"
 
@@ -174,6 +175,20 @@ Ref<UIWindow> shellWelcomeDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window;
   auto demo = makeDemo(window);
   advance(*demo, 3.0);
+  keepAlive = demo;
+  return window;
+}
+
+Ref<UIWindow> shellURLSheetDemo(std::shared_ptr<void>& keepAlive) {
+  Ref<UIWindow> window;
+  auto demo = makeDemo(window);
+  LXRootViewController& root = *demo->root;
+  root.setViewControllers({root.storeNavController(), root.shelfNavController(), root.userCenterNavController()});
+  root.openShelf();
+  advance(*demo, 1.0);
+  // A link tapped in a page: an address outside the publisher's site.
+  zk_openURL(*UIApplication::sharedApplication(), "https://www.example.org/reading-list?from=shelf", Value());
+  advance(*demo, 1.0);
   keepAlive = demo;
   return window;
 }
