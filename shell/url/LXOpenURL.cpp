@@ -609,10 +609,9 @@ bool zk_openURL(UIApplication& application, const std::string& url, const Value&
   if (link->scheme.empty() || link->isWeb()) {
     if (link->hasHost(LXOpenURLWebHost()) ||
         boolOption(givenOptions, LXOpenURLAlwaysBuiltinWebBrowserKey).value_or(false)) {
-      Ref<UIViewController> browser = LXWebScreenMaker::shared()->webBrowser(link->string);
+      const bool sharable = !(givenOptions.isDictionary() && boolOption(givenOptions, LXOpenURLSharableKey) == false);
+      Ref<UIViewController> browser = LXWebScreenMaker::shared()->webBrowser(link->string, sharable);
       if (!browser) return false;
-      if (givenOptions.isDictionary() && boolOption(givenOptions, LXOpenURLSharableKey) == false)
-        if (auto* sharable = dynamic_cast<LXSharableScreen*>(browser.get())) sharable->setSharable(false);
       updateAnalytics(*browser, givenOptions);
       if (Ref<LXRootViewController> root = rootContainer(application, call.from.get()))
         root->lx_pushViewController(browser, true);

@@ -58,9 +58,11 @@ Ref<UIViewController> LXWebScreenMaker::compositeWebReader(uint64_t publicationI
   return nullptr;
 }
 
-Ref<UIViewController> LXWebScreenMaker::webBrowser(const std::string& url) {
-  return std::make_shared<LXURLOpenerPlaceholderScreen>("LXSimpleWebBrowserViewController",
-                                                        Value::dictionary({{"URL", url}}));
+Ref<UIViewController> LXWebScreenMaker::webBrowser(const std::string& url, bool sharable) {
+  auto browser = std::make_shared<LXURLOpenerPlaceholderScreen>("LXSimpleWebBrowserViewController",
+                                                                Value::dictionary({{"URL", url}}));
+  browser->setSharable(sharable);
+  return browser;
 }
 
 Ref<LXPurchaseScreenMaker> LXPurchaseScreenMaker::shared() { return sharedOrDefault<LXPurchaseScreenMaker>(kClassName); }

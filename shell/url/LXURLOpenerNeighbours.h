@@ -39,13 +39,6 @@ class LXRequiresSignInToOpen {
 // of the screens that do.
 bool lx_requiresSignInToOpen(const UIViewController& screen);
 
-// A browser screen whose share button can be hidden.
-class LXSharableScreen {
- public:
-  virtual ~LXSharableScreen() = default;
-  virtual void setSharable(bool sharable) = 0;
-};
-
 // Loads a works' profile from the server. The default has no server to ask:
 // it ends, without data, at the next turn of the main queue.
 class LXWorksProfileLoader : public NSObject {
@@ -75,7 +68,8 @@ class LXWebScreenMaker : public NSObject {
   // By publication id, or, when that is all ones, by column id; nullptr when
   // neither can be made.
   virtual Ref<UIViewController> compositeWebReader(uint64_t publicationID, uint64_t columnID, uint64_t chapterID);
-  virtual Ref<UIViewController> webBrowser(const std::string& url);
+  // The in-app browser; `sharable` NO hides its share button.
+  virtual Ref<UIViewController> webBrowser(const std::string& url, bool sharable);
 };
 
 // What a purchase sheet is made for: a whole publication, or one chapter of it
@@ -133,13 +127,13 @@ class LXSocialCallbackHandler : public NSObject {
 
 // Stands for a screen the defaults above make: the class it stands for and
 // what it was made with.
-class LXURLOpenerPlaceholderScreen : public LXPlaceholderViewController, public LXSharableScreen {
+class LXURLOpenerPlaceholderScreen : public LXPlaceholderViewController {
  public:
   LXURLOpenerPlaceholderScreen(std::string className, Value arguments)
       : LXPlaceholderViewController(std::move(className)), arguments_(std::move(arguments)) {}
   const Value& arguments() const { return arguments_; }
   bool isSharable() const { return sharable_; }
-  void setSharable(bool sharable) override { sharable_ = sharable; }
+  void setSharable(bool sharable) { sharable_ = sharable; }
 
  private:
   Value arguments_;
