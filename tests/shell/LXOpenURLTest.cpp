@@ -6,7 +6,6 @@
 #include "foundation/ZKStringUtilities.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXWelcomeWait.h"
 #include "shell/url/LXAppURLOpener.h"
 
@@ -352,13 +351,24 @@ TEST_F(URLOpenerTest, NotesWaitForTheDownloadThenOpenTheReaderAtANote) {
 
 TEST_F(URLOpenerTest, HostileLinksNeitherCrashNorOpenUnasked) {
   enterTabs();
-  EXPECT_FALSE(open("qor://open_url?url=" + std::string(100000, 'a')));
-  EXPECT_FALSE(open("https://x.example/" + std::string(100000, 'a'), opts({{LXOpenURLShouldIgnoreHTTPKey, true}})));
-  EXPECT_TRUE(open("halvik-read://read?package=" + std::string(100000, '9')) == false);
+  const std::string huge(100000, 'a');
+  EXPECT_FALSE(open("https://x.example/" + huge, opts({{LXOpenURLShouldIgnoreHTTPKey, true}})));
+  EXPECT_FALSE(open("halvik-read://read?package=" + std::string(100000, '9')));
+  EXPECT_FALSE(open("qor://show_toast?message=" + huge + "&level=" + huge));
   EXPECT_FALSE(open("qor://open_url?url=javascript:alert(1)"));
   EXPECT_FALSE(open("qor://open_url?url=data%3Atext%2Fhtml%2Chi"));
   EXPECT_FALSE(open("qor://purchase_works?worksID=18446744073709551616"));
   EXPECT_TRUE(actions().empty());
+
+  // A scheme-less address that long is still only an address, shown, not loaded.
+  EXPECT_TRUE(open("qor://open_url?url=" + huge));
+  EXPECT_EQ(actions(), Log{"safari http:" + huge});
+  root->dismissViewControllerAnimated(false);
+  settle();
+  EXPECT_TRUE(open("https://x.example/" + huge));
+  EXPECT_EQ(actions(), Log{"sheet https://x.example/" + huge + " [Copy the link] [Open in Safari] [Cancel]"});
+  root->dismissViewControllerAnimated(false);
+  settle();
 
   // Fifty levels of "open_url", each escaping the next: one level per call, to a sheet-free end.
   std::string url = "qor://modal/settings/";
@@ -390,8 +400,7 @@ TEST_F(URLOpenerTest, HostileLinksNeitherCrashNorOpenUnasked) {
 
 TEST_F(URLOpenerTest, TheShellRegistersTheOpenerEveryLayerCalls) {
   enterTabs();
-  LXShellRegisterNeighbours();
-  LXNeighbours::registerClass(LXRouter::kClassName, [router = router] { return router; });
+  LXURLOpenerRegisterNeighbours();
   Ref<LXURLOpener> opener = LXURLOpener::sharedOpener();
   ASSERT_TRUE(std::dynamic_pointer_cast<LXAppURLOpener>(opener));
   EXPECT_TRUE(opener->zk_openURL("qor://modal/settings/", Value()));
