@@ -477,9 +477,8 @@ bool purchaseCommand(const Call& call, const Query& query, bool chapter) {
   return true;
 }
 
-bool qorCommand(const Call& call, const Link& link, bool* known) {
+bool qorCommand(const Call& call, const Link& link) {
   const Query query = lx_dictionaryRepresentationOfURLQuery(link.string);
-  *known = true;
   if (link.host == "open_url") return openURLCommand(call, query);
   if (link.host == "show_alert") return showAlertCommand(call, query);
   if (link.host == "show_toast") return showToastCommand(query);
@@ -487,7 +486,6 @@ bool qorCommand(const Call& call, const Link& link, bool* known) {
   if (link.host == "purchase_works") return purchaseCommand(call, query, false);
   if (link.host == "purchase_chapter") return purchaseCommand(call, query, true);
   if (link.host == "app_store") return zk_openURL(*call.application, LXOpenURLAppStoreURL(), call.options, call.from);
-  *known = false;
   return false;
 }
 
@@ -553,24 +551,14 @@ bool giftPackPage(const Call& call, const Link& link) {
   return zk_openURL(*call.application, "qor://modal/gift-note?" + pairs, call.options, call.from);
 }
 
-bool _zk_openExternalURL(const Call& call, const Link& link, bool* claimed) {
-  *claimed = false;
+bool _zk_openExternalURL(const Call& call, const Link& link) {
   if (link.scheme.empty()) return false;
   Ref<LXSocialCallbackHandler> social = LXSocialCallbackHandler::shared();
   if (link.scheme == lowercased(social->weixinAppID())) return social->handleWeixinOpenURL(link.string);
   if (link.scheme == "wb" + lowercased(social->weiboAppKey())) return social->handleWeiboOpenURL(link.string);
-  if (link.scheme == "halvik-read" || link.scheme == "halvik-read-iphone") {
-    *claimed = true;
-    return makerWordCommand(call, link);
-  }
-  if (link.scheme == "qor") {
-    bool known = false;
-    const bool handled = qorCommand(call, link, &known);
-    if (known) {
-      *claimed = true;
-      return handled;
-    }
-  }
+  if (link.scheme == "halvik-read" || link.scheme == "halvik-read-iphone") return makerWordCommand(call, link);
+  // Any other host of the app's scheme falls through, to be refused below.
+  if (link.scheme == "qor") return qorCommand(call, link);
   if (link.isWeb()) return giftPackPage(call, link);
   return false;
 }
@@ -599,11 +587,10 @@ bool zk_openURL(UIApplication& application, const std::string& url, const Value&
   Call call{application.selfAs<UIApplication>(), givenOptions,
             resolveFromViewController(application, givenOptions, fromViewController)};
   if (_zk_openMatchedURL(call, *link)) return true;
-  bool claimed = false;
-  if (_zk_openExternalURL(call, *link, &claimed)) return true;
+  if (_zk_openExternalURL(call, *link)) return true;
   // The app's own links that nothing took end here: handed to the platform they
   // would only come back to the delegate.
-  if (claimed || link->scheme == "qor" || link->scheme == "app" || link->scheme == "halvik-read" ||
+  if (link->scheme == "qor" || link->scheme == "app" || link->scheme == "halvik-read" ||
       link->scheme == "halvik-read-iphone")
     return false;
   if (link->scheme.empty() || link->isWeb()) {
