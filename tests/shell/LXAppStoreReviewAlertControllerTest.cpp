@@ -44,7 +44,9 @@ class LXAppStoreReviewAlertControllerTest : public ShellTest {
     EXPECT_EQ(alert->message(), "appstore-review-alert-controller.alert-view.message");
     EXPECT_EQ(LXAppStoreReviewAlertController::lastPresentationVersion(), Value());
     ASSERT_TRUE(alert->selectActionWithTitle(title));
-    settle();
+    // The action runs once the alert has gone; the version is stored as it starts to go.
+    EXPECT_EQ(LXAppStoreReviewAlertController::lastPresentationVersion(), Value("2.3"));
+    advance(0.5);
   }
 
   std::list<TempDir> bundles;

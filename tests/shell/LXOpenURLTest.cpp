@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"IgnoredHTTPEvenWithARoute", "http://{web}/ebook/3/", opts({{LXOpenURLShouldIgnoreHTTPKey, true}}), false,
              {}},
         // Router screens, pushed or presented, with where the link came from.
-        Case{"Push", "qor://p/settings/", Value(), true, {"push LXSettingsViewController"}},
-        Case{"Modal", "qor://modal/settings/", Value(), true, {"present LXSettingsViewController"}},
-        Case{"AppScheme", "app:///settings/", Value(), true, {"push LXSettingsViewController"}},
+        Case{"Push", "qor://p/settings/", Value(), true, {R"(push LXSettingsViewController {"referrer":"StoreHome"})"}},
+        Case{"Modal", "qor://modal/settings/", Value(), true, {R"(present LXSettingsViewController {"referrer":"StoreHome"})"}},
+        Case{"AppScheme", "app:///settings/", Value(), true, {R"(push LXSettingsViewController {"referrer":"StoreHome"})"}},
         Case{"FromAnotherApp",
              "qor://modal/reader/?worksID=5",
              opts({{LXOpenURLReferrerKey, "URL"}, {LXOpenURLSourceApplicationKey, "com.example.mail"}}),
@@ -88,15 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FromSpotlight", "qor://p/settings/", opts({{LXOpenURLReferrerKey, "Spotlight"}}), true,
              {R"(push LXSettingsViewController {"referrer":"Spotlight"})"}},
         Case{"PublisherPageWithARule", "http://{web}/ebook/3/", Value(), true,
-             {R"(push LXWorksProfileViewController {"worksID":"3"})"}},
+             {R"(push LXWorksProfileViewController {"referrer":"StoreHome"} {"worksID":"3"})"}},
         // open_url.
         Case{"OpenURLWithoutURL", "qor://open_url", Value(), false, {}},
         Case{"OpenURLEmpty", "qor://open_url?url=", Value(), false, {}},
         Case{"OpenURLNeverPrompts", "qor://open_url?url=https%3A%2F%2Fx.example%2Fa", Value(), true,
-             {"safari https://x.example/a"}},
+             {R"(safari https://x.example/a {"referrer":"StoreHome"})"}},
         Case{"OpenURLRelative", "qor://open_url?url=%2Fdocs%2Fa",
              opts({{LXOpenURLBaseURLKey, "https://x.example/base/page"}, {LXOpenURLShouldIgnoreHTTPKey, true}}), true,
-             {"safari https://x.example/docs/a"}},
+             {R"(safari https://x.example/docs/a {"referrer":"StoreHome"})"}},
         Case{"OpenURLReferrer", "qor://open_url?url=qor%3A%2F%2Fmodal%2Fsettings%2F&referrer=Shortcut", Value(), true,
              {R"(present LXSettingsViewController {"referrer":"Shortcut"})"}},
         Case{"OpenURLFromAnotherAppStillAsks", "qor://open_url?url=https%3A%2F%2Fx.example%2Fa&referrer=Shortcut",
@@ -115,9 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"UnknownCommand", "qor://launch_rockets", Value(), false, {}},
         // The web reader and the purchase sheets.
         Case{"ColumnReader", "qor://open_composite_web_reader?columnID=4&chapterID=9", Value(), true,
-             {R"(present LXCompositeWebReaderViewController {"chapterID":9,"columnID":4})"}},
+             {R"(present LXCompositeWebReaderViewController {"referrer":"StoreHome"} {"chapterID":9,"columnID":4})"}},
         Case{"WorksReader", "qor://open_composite_web_reader?worksID=2&columnID=4&chapterID=9", Value(), true,
-             {R"(present LXCompositeWebReaderViewController {"chapterID":9,"publicationID":2})"}},
+             {R"(present LXCompositeWebReaderViewController {"referrer":"StoreHome"} {"chapterID":9,"publicationID":2})"}},
         Case{"ReaderWithoutColumn", "qor://open_composite_web_reader?worksID=x&chapterID=9", Value(), false, {}},
         Case{"ReaderWithoutChapter", "qor://open_composite_web_reader?columnID=4", Value(), false, {}},
         Case{"PurchaseWorks", "qor://purchase_works?worksID=12", opts({{LXOpenURLReferrerKey, "Spotlight"}}), true,
@@ -125,30 +125,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PurchaseWorksNotANumber", "qor://purchase_works?worksID=abc", Value(), false, {}},
         Case{"PurchaseWorksTooLarge", "qor://purchase_works?worksID=18446744073709551616", Value(), false, {}},
         Case{"PurchaseChapter", "qor://purchase_chapter?worksID=12&chapterID=3", Value(), true,
-             {R"(present LXPurchaseViewController {"chapterID":3,"publicationID":12})"}},
+             {R"(present LXPurchaseViewController {"referrer":"StoreHome"} {"chapterID":3,"publicationID":12})"}},
         Case{"PurchaseChapterWithoutChapter", "qor://purchase_chapter?worksID=12", Value(), false, {}},
         Case{"AppStore", "qor://app_store", Value(), true, {"outside itms-apps://itunes.apple.com/app/id1062374955"},
              [](LXOpenURLTableTest& t) { t.answerScheme("itms-apps"); }},
         // Maker-word links.
         Case{"Store", "halvik-read://store?package=8", Value(), true,
-             {R"(push LXWorksProfileViewController {"worksID":8})"}},
+             {R"(push LXWorksProfileViewController {"referrer":"StoreHome"} {"worksID":8})"}},
         Case{"StoreNotANumber", "halvik-read://store?package=8x", Value(), false, {}},
         Case{"ReadPadded", "halvik-read://read?package=%2012%0A", Value(), true,
-             {R"(present LXExtendedReaderViewController {"worksID":12})"}},
+             {R"(present LXExtendedReaderViewController {"referrer":"StoreHome"} {"worksID":12})"}},
         Case{"ReadWithALetter", "halvik-read://read?package=1a", Value(), false, {}},
         Case{"OpenColumn", "HALVIK-READ-IPHONE://open-column?column=30", Value(), true,
-             {R"(present LXExtendedReaderViewController {"worksID":30})"}},
+             {R"(present LXExtendedReaderViewController {"referrer":"StoreHome"} {"worksID":30})"}},
         Case{"MakerWordWithoutHost", "halvik-read:", Value(), false, {}},
         Case{"MakerWordOtherHost", "halvik-read://shelf?package=3", Value(), false, {}},
         // Gift-pack pages on both hosts; the in-app browser on the production host only.
         Case{"GiftPack", "https://{web}/gift/pack?works_id=5&event_id=2", Value(), true,
-             {R"(present LXGiftNoteViewController {"eventID":"2","publicationID":"5"})"}},
+             {R"(present LXGiftNoteViewController {"referrer":"StoreHome"} {"eventID":"2","publicationID":"5"})"}},
         Case{"GiftPackStaging", "https://beta.halvik.com/gift/pack/?works_id=5&event_id=soon", Value(), true,
-             {R"(present LXGiftNoteViewController {"publicationID":"5"})"}},
+             {R"(present LXGiftNoteViewController {"referrer":"StoreHome"} {"publicationID":"5"})"}},
         Case{"GiftPackWithoutWorks", "https://{web}/gift/pack?works_id=2e3", Value(), true,
-             {R"(push LXSimpleWebBrowserViewController {"URL":"https://{web}/gift/pack?works_id=2e3"})"}},
+             {R"(push LXSimpleWebBrowserViewController {"referrer":"StoreHome"} {"URL":"https://{web}/gift/pack?works_id=2e3"})"}},
         Case{"PublisherPage", "https://{web}/about", Value(), true,
-             {R"(push LXSimpleWebBrowserViewController {"URL":"https://{web}/about"})"}},
+             {R"(push LXSimpleWebBrowserViewController {"referrer":"StoreHome"} {"URL":"https://{web}/about"})"}},
         Case{"StagingPageAsks", "https://beta.halvik.com/about", Value(), true,
              {"sheet https://beta.halvik.com/about [Copy the link] [Open in Safari] [Cancel]"}},
         Case{"AlwaysBuiltinUnsharable", "https://x.example/a",
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
              true, {R"(push LXSimpleWebBrowserViewController {"referrer":"Continuity"} {"URL":"https://x.example/a"} unsharable)"}},
         Case{"SharableNotANumber", "https://x.example/a",
              opts({{LXOpenURLAlwaysBuiltinWebBrowserKey, 1}, {LXOpenURLSharableKey, "no"}}), true,
-             {R"(push LXSimpleWebBrowserViewController {"URL":"https://x.example/a"})"}},
+             {R"(push LXSimpleWebBrowserViewController {"referrer":"StoreHome"} {"URL":"https://x.example/a"})"}},
         // Outside links: the sheet, or at once.
         Case{"WebLinkAsks", "https://x.example/a", Value(), true, {kSheet}},
         Case{"MailAsks", "mailto:a@x.example", Value(), true,
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                t.answerScheme("mailto");
              }},
         Case{"SchemeLess", "//x.example/a", opts({{LXOpenURLShouldPromptKey, false}}), true,
-             {"safari http://x.example/a"}},
+             {R"(safari http://x.example/a {"referrer":"StoreHome"})"}},
         Case{"SafariViewTracked", "https://x.example/a",
              opts({{LXOpenURLShouldPromptKey, false}, {LXOpenURLReferrerKey, "Continuity"}}), true,
              {R"(safari https://x.example/a {"referrer":"Continuity"})"}},
@@ -191,7 +191,7 @@ TEST_F(URLOpenerTest, TheSheetAnswersAtOnceAndActsOnTheChoice) {
   EXPECT_EQ(actions(), Log{"pasteboard https://x.example/a"});
   ASSERT_TRUE(open("https://x.example/a"));
   choose("Open in Safari");
-  EXPECT_EQ(actions(), (Log{"safari https://x.example/a", "pasteboard https://x.example/a"}));
+  EXPECT_EQ(actions(), (Log{R"(safari https://x.example/a {"referrer":"StoreHome"})", "pasteboard https://x.example/a"}));
 }
 
 TEST_F(URLOpenerTest, ASheetOnATabletPointsAtTheMiddleOfTheWindow) {
@@ -218,9 +218,8 @@ TEST_F(URLOpenerTest, TheOlderEntriesTakeAScreen) {
   EXPECT_FALSE(zk_promptAndOpenURL(*application(), "", from));
   EXPECT_TRUE(zk_openURL(*application(), "https://x.example/a", from));
   settle();
-  EXPECT_EQ(actions(), Log{"safari https://x.example/a"});
-  root->dismissViewControllerAnimated(false);
-  settle();
+  EXPECT_EQ(actions(), Log{R"(safari https://x.example/a {"referrer":"StoreHome"})"});
+  dismissAll();
   EXPECT_TRUE(zk_promptAndOpenURL(*application(), "https://x.example/a", from));
   settle();
   EXPECT_EQ(actions(), Log{kSheet});
@@ -248,13 +247,12 @@ TEST_F(URLOpenerTest, ReviewAndGiftScreensWaitForASignIn) {
   ASSERT_EQ(guard->pendingCount(), 2u);
   guard->runPendingActions();
   settle();
-  EXPECT_EQ(actions(), (Log{R"(present LXWriteReviewViewController {"worksID":"3"})",
-                            R"(present LXGiftNoteViewController {"publicationID":"5"})"}));
+  EXPECT_EQ(actions(), (Log{R"(present LXWriteReviewViewController {"referrer":"StoreHome"} {"worksID":"3"})",
+                            R"(present LXGiftNoteViewController {"referrer":"WriteReview"} {"publicationID":"5"})"}));
   context->user()->setType(LXUser::kTypeAccount);
-  root->dismissViewControllerAnimated(false);
-  settle();
+  dismissAll();
   EXPECT_TRUE(open(withHost("https://{web}/gift/pack?works_id=5")));
-  EXPECT_EQ(actions(), (Log{R"(present LXGiftNoteViewController {"publicationID":"5"})"}));
+  EXPECT_EQ(actions(), (Log{R"(present LXGiftNoteViewController {"referrer":"StoreHome"} {"publicationID":"5"})"}));
 }
 
 // --- WeChat and Weibo
@@ -339,7 +337,7 @@ TEST_F(URLOpenerTest, NotesWaitForTheDownloadThenOpenTheReaderAtANote) {
   ASSERT_TRUE(notes);
   ASSERT_TRUE(notes->didSelect);
   notes->didSelect(LXReaderExternalLocation{2, 30, 4, 30, 9}, Value());
-  settle();
+  advance(1);
   auto reader = std::dynamic_pointer_cast<RoutedScreen>(root->presentedViewController());
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->name, "LXExtendedReaderViewController");
@@ -362,21 +360,18 @@ TEST_F(URLOpenerTest, HostileLinksNeitherCrashNorOpenUnasked) {
 
   // A scheme-less address that long is still only an address, shown, not loaded.
   EXPECT_TRUE(open("qor://open_url?url=" + huge));
-  EXPECT_EQ(actions(), Log{"safari http:" + huge});
-  root->dismissViewControllerAnimated(false);
-  settle();
+  EXPECT_EQ(actions(), Log{"safari http:" + huge + R"( {"referrer":"StoreHome"})"});
+  dismissAll();
   EXPECT_TRUE(open("https://x.example/" + huge));
   EXPECT_EQ(actions(), Log{"sheet https://x.example/" + huge + " [Copy the link] [Open in Safari] [Cancel]"});
-  root->dismissViewControllerAnimated(false);
-  settle();
+  dismissAll();
 
   // Fifty levels of "open_url", each escaping the next: one level per call, to a sheet-free end.
   std::string url = "qor://modal/settings/";
   for (int level = 0; level < 50; ++level) url = "qor://open_url?url=" + zk_stringByAddingPercentEncoding(url);
   EXPECT_TRUE(open(url));
-  EXPECT_EQ(actions(), Log{"present LXSettingsViewController"});
-  root->dismissViewControllerAnimated(false);
-  settle();
+  EXPECT_EQ(actions(), Log{R"(present LXSettingsViewController {"referrer":"StoreHome"})"});
+  dismissAll();
 
   // Deeper than any real link: refused.
   std::string deep = "qor://modal/settings/";
@@ -387,8 +382,7 @@ TEST_F(URLOpenerTest, HostileLinksNeitherCrashNorOpenUnasked) {
   const Value outside = opts({{LXOpenURLReferrerKey, "URL"}});
   EXPECT_TRUE(open("qor://open_url?url=https://x.example", outside));
   EXPECT_EQ(actions(), Log{"sheet https://x.example [Copy the link] [Open in Safari] [Cancel]"});
-  root->dismissViewControllerAnimated(false);
-  settle();
+  dismissAll();
   EXPECT_TRUE(open("qor://open_url?referrer=x&url=" +
                        zk_stringByAddingPercentEncoding("qor://open_url?url=https%3A%2F%2Fx.example"),
                    outside));
@@ -405,5 +399,5 @@ TEST_F(URLOpenerTest, TheShellRegistersTheOpenerEveryLayerCalls) {
   ASSERT_TRUE(std::dynamic_pointer_cast<LXAppURLOpener>(opener));
   EXPECT_TRUE(opener->zk_openURL("qor://modal/settings/", Value()));
   settle();
-  EXPECT_EQ(actions(), Log{"present LXSettingsViewController"});
+  EXPECT_EQ(actions(), Log{R"(present LXSettingsViewController {"referrer":"StoreHome"})"});
 }

@@ -99,6 +99,9 @@ class URLOpenerTest : public ShellTest {
                                                       serverURL()));
     application()->outsideWorld().reset();
     UIPasteboard::generalPasteboard()->setURLs({});
+    // No status bar of an earlier test is still leaving.
+    LXSimpleProgressHUD::dismiss();
+    advance(1);
     MFMailComposeViewController::setCanSendMail(true);
   }
   void TearDown() override {
@@ -180,7 +183,13 @@ class URLOpenerTest : public ShellTest {
     auto alert = std::dynamic_pointer_cast<UIAlertController>(top);
     ASSERT_TRUE(alert) << "no alert for " << title;
     ASSERT_TRUE(alert->selectActionWithTitle(title)) << title;
-    settle();
+    // The handler runs once the alert has gone.
+    advance(0.5);
+  }
+  // Everything presented goes, without animation.
+  void dismissAll() {
+    root->dismissViewControllerAnimated(false);
+    advance(0.5);
   }
 
   Ref<TestRouter> router = std::make_shared<TestRouter>();
