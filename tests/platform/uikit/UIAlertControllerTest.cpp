@@ -230,6 +230,18 @@ TEST_F(UIAlertControllerTest, AHugeMessageLeavesTheButtonsOnScreen) {
   CGRect frame = alert->view()->frame();
   EXPECT_GE(frame.origin.y, 0);
   EXPECT_LE(CGRectGetMaxY(frame), 667);
+  alert->dismissViewControllerAnimated(false);
+  settle();
+
+  // A title of one unbroken run (a link) as long: cut the same way.
+  auto sheet = UIAlertController::alertControllerWithTitle("https://x.example/" + std::string(100'000, 'a'), "",
+                                                           UIAlertControllerStyleActionSheet);
+  sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel, nullptr));
+  root->presentViewController(sheet, false);
+  settle();
+  frame = sheet->view()->frame();
+  EXPECT_GE(frame.origin.y, 0);
+  EXPECT_LE(CGRectGetMaxY(frame), 667);
 }
 
 TEST_F(UIAlertControllerTest, TextFieldsBelongToAlertsOnly) {
