@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,9 +100,10 @@ class URLOpenerTest : public ShellTest {
                                                       serverURL()));
     application()->outsideWorld().reset();
     UIPasteboard::generalPasteboard()->setURLs({});
-    // No status bar of an earlier test is still leaving.
+    // Bars that earlier tests left behind are not this test's.
     LXSimpleProgressHUD::dismiss();
     advance(1);
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) barsBefore.insert(bar.get());
     MFMailComposeViewController::setCanSendMail(true);
   }
   void TearDown() override {
@@ -165,7 +167,7 @@ class URLOpenerTest : public ShellTest {
       }
     }
     for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
-      log.push_back("status " + bar->title());
+      if (!barsBefore.count(bar.get())) log.push_back("status " + bar->title());
     for (const auto& url : application()->outsideWorld().openedURLs()) log.push_back("outside " + url);
     if (UIPasteboard::generalPasteboard()->hasURLs())
       log.push_back("pasteboard " + UIPasteboard::generalPasteboard()->URL());
@@ -194,4 +196,5 @@ class URLOpenerTest : public ShellTest {
 
   Ref<TestRouter> router = std::make_shared<TestRouter>();
   size_t pushedBefore = 0;
+  std::set<const void*> barsBefore;
 };
