@@ -49,6 +49,16 @@ std::shared_ptr<ShellDemo> makeDemo(Ref<UIWindow>& window) {
   return demo;
 }
 
+// The root container in its tabs, the Local tab open.
+std::shared_ptr<ShellDemo> makeShelfTabDemo(Ref<UIWindow>& window) {
+  auto demo = makeDemo(window);
+  LXRootViewController& root = *demo->root;
+  root.setViewControllers({root.storeNavController(), root.shelfNavController(), root.userCenterNavController()});
+  root.openShelf();
+  advance(*demo, 1.0);
+  return demo;
+}
+
 // A screen alone in a window, its data settled.
 struct ScreenDemo {
   std::unique_ptr<ScopedManualClock> clock = std::make_unique<ScopedManualClock>();
@@ -158,11 +168,8 @@ Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive) {
 
 Ref<UIWindow> shellRootDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window;
-  auto demo = makeDemo(window);
+  auto demo = makeShelfTabDemo(window);
   LXRootViewController& root = *demo->root;
-  root.setViewControllers({root.storeNavController(), root.shelfNavController(), root.userCenterNavController()});
-  root.openShelf();
-  advance(*demo, 1.0);
   root.zk_tabBar()->setCollapsed(false, false);
   root.tabBarItemMine()->setShowsBadge(true);
   root.tabBarItemCart()->setBadgeNumber(3);
@@ -181,11 +188,7 @@ Ref<UIWindow> shellWelcomeDemo(std::shared_ptr<void>& keepAlive) {
 
 Ref<UIWindow> shellURLSheetDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window;
-  auto demo = makeDemo(window);
-  LXRootViewController& root = *demo->root;
-  root.setViewControllers({root.storeNavController(), root.shelfNavController(), root.userCenterNavController()});
-  root.openShelf();
-  advance(*demo, 1.0);
+  auto demo = makeShelfTabDemo(window);
   // A link tapped in a page: an address outside the publisher's site.
   zk_openURL(*UIApplication::sharedApplication(), "https://www.example.org/reading-list?from=shelf", Value());
   advance(*demo, 1.0);
