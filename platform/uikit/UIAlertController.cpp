@@ -137,15 +137,24 @@ class AlertTransitions : public UIViewControllerTransitioningDelegate {
 };
 
 Ref<UILabel> headerLabel(const std::string& text, const Ref<UIFont>& font, const Ref<UIColor>& color, double width) {
+  // A message longer than half the screen is cut, so the buttons stay on it.
+  double most = std::floor(UIScreen::mainScreen()->bounds().size.height * kLongestHeaderShare);
+  // Text past twice what the cut can show (lines of the narrowest glyphs) is
+  // never seen; setting it would only make a long unbroken run slow to wrap.
+  const double points = std::max(font->pointSize(), 1.0);
+  const size_t shown = static_cast<size_t>(2 * (most / points + 1) * (width / (0.2 * points) + 1));
+  size_t end = text.size();
+  if (end > shown) {
+    end = shown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  }
   Ref<UILabel> label = UILabel::create();
-  label->setText(text);
+  label->setText(end == text.size() ? text : text.substr(0, end));
   label->setFont(font);
   label->setTextColor(color);
   label->setTextAlignment(NSTextAlignmentCenter);
   label->setNumberOfLines(0);
   CGSize size = label->sizeThatFits({width, 1e6});
-  // A message longer than half the screen is cut, so the buttons stay on it.
-  double most = std::floor(UIScreen::mainScreen()->bounds().size.height * kLongestHeaderShare);
   label->setFrame(CGRectMake(kSidePadding, 0, width, std::min(std::ceil(size.height), most)));
   return label;
 }
@@ -257,9 +266,16 @@ void UIAlertController::choose(const Ref<UIAlertAction>& action) {
   if (chosen_ || !action->isEnabled()) return;
   chosen_ = action;
   Ref<UIAlertController> keep = selfAs<UIAlertController>();
+  willDismiss();
   dismissViewControllerAnimated(true, [action] {
     if (action->handler()) action->handler()(*action);
   });
+}
+
+void UIAlertController::willDismiss() {
+  std::function<void()> handler = std::move(willDismiss_);
+  willDismiss_ = nullptr;
+  if (handler) handler();
 }
 
 Ref<UIButton> UIAlertController::buttonForAction(const UIAlertAction* action) {
@@ -284,7 +300,9 @@ Ref<UIPopoverPresentationController> UIAlertController::popoverPresentationContr
       if (!alert) return;
       for (const Ref<UIAlertAction>& a : alert->actions_)
         if (a->style() == UIAlertActionStyleCancel && a->isEnabled()) return alert->choose(a);
-      if (!alert->chosen_) alert->dismissViewControllerAnimated(true);
+      if (alert->chosen_) return;
+      alert->willDismiss();
+      alert->dismissViewControllerAnimated(true);
     });
   }
   return popover_;

@@ -82,6 +82,9 @@ class UIAlertController : public UIViewController {
   static bool selectActionInWindow(const UIWindow& window, const std::string& title);
   // The chosen action; nullptr until then.
   const Ref<UIAlertAction>& chosenAction() const { return chosen_; }
+  // Runs once, just before the alert starts to go away, whichever way it
+  // goes: an action, or a tap outside a tablet's sheet.
+  void setWillDismissHandler(std::function<void()> handler) { willDismiss_ = std::move(handler); }
   // The button showing an action (nullptr when it is not shown).
   Ref<UIButton> buttonForAction(const UIAlertAction* action);
 
@@ -102,6 +105,7 @@ class UIAlertController : public UIViewController {
     double height = 0;
   };
   void choose(const Ref<UIAlertAction>& action);
+  void willDismiss();
   // Builds the views for the current content at the given width.
   void build(double width);
   Ref<UIButton> makeButton(const Ref<UIAlertAction>& action);
@@ -113,6 +117,7 @@ class UIAlertController : public UIViewController {
   Ref<UIAlertAction> preferred_;
   std::vector<Ref<UITextField>> textFields_;
   Ref<UIAlertAction> chosen_;
+  std::function<void()> willDismiss_;
   Ref<UIPopoverPresentationController> popover_;
   Ref<UIViewControllerTransitioningDelegate> transitions_;
   std::vector<std::pair<const UIAlertAction*, Ref<UIButton>>> buttons_;

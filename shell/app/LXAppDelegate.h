@@ -7,6 +7,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIResponder.h"
 #include "platform/uikit/UIWindow.h"
+#include "shell/url/LXOpenURL.h"
 
 class LXLocalShelfManager;
 class UIImage;
@@ -17,9 +18,6 @@ inline constexpr const char* LXApplicationWillScavengeNotification = "LXApplicat
 inline constexpr const char* LXApplicationDidScavengeNotification = "LXApplicationDidScavengeNotification";
 // The user default that asks for a reset at the next launch.
 inline constexpr const char* LXRestoreNextTimeKey = "RestoreNextTime";
-// Options handed to the URL opener with an outside URL.
-inline constexpr const char* LXOpenURLReferrerKey = "LXOpenURLReferrerKey";
-inline constexpr const char* LXOpenURLSourceApplicationKey = "LXOpenURLSourceApplicationKey";
 
 // The app's delegate: builds everything the first screen needs before launching
 // finishes, follows session changes, activation, resignation and termination,

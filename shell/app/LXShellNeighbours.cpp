@@ -8,6 +8,7 @@
 #include "shell/analytics/LXAnalyticsFacade.h"
 #include "shell/shelf/LXShelfViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
+#include "shell/url/LXAppURLOpener.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void LXCouponGiveAwayViewController::viewWillLayoutSubviews() {
 
 void LXShellRegisterNeighbours() {
   LXAnalyticsFacadeInstall();
-  LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
+  LXURLOpenerRegisterNeighbours();
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
   LXNeighbours::registerClass("LXShelfViewController", [] { return LXShelfViewController::initWithNibName(); });

@@ -25,6 +25,12 @@ class LXURLOpener : public NSObject {
   };
   // Whether the URL was handled. The default records it and gives `answer()`.
   virtual bool zk_openURL(const std::string& url, const Value& options);
+  // The same from a screen (alerts come from it, its root container opens
+  // screens). The default forgets the screen.
+  virtual bool zk_openURL(const std::string& url, const Value& options, const Ref<UIViewController>& from) {
+    (void)from;
+    return zk_openURL(url, options);
+  }
   std::vector<Request> requests() const;
   bool answer() const { return answer_; }
   void setAnswer(bool answer) { answer_ = answer; }

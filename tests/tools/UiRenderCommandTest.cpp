@@ -95,7 +95,7 @@ TEST(UiRenderCommand, ReaderNavigationScreensMatchTheirGoldens) {
 }
 
 TEST(UiRenderCommand, ShellScreensMatchTheirGoldens) {
-  for (const char* demo : {"shell-root", "shell-welcome"}) {
+  for (const char* demo : {"shell-root", "shell-welcome", "shell-url-sheet"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
   }
 }

@@ -20,3 +20,8 @@ Ref<UIWindow> shellWelcomeDemo(std::shared_ptr<void>& keepAlive);
 Ref<UIWindow> shellSettingsDemo(std::shared_ptr<void>& keepAlive);
 Ref<UIWindow> shellAboutDemo(std::shared_ptr<void>& keepAlive);
 Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive);
+
+// The URL opener's prompt sheet for an outside http link over the Local tab
+// ("shell-url-sheet"): on a phone it rises from the bottom, on a tablet it
+// points at the middle of the window.
+Ref<UIWindow> shellURLSheetDemo(std::shared_ptr<void>& keepAlive);

@@ -479,7 +479,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -541,6 +541,7 @@ int run(const QorArguments& args) {
   else if (args[0].starts_with("reader-")) window = readerSpecialPageDemo(args[0], themeIsDark, keepAlive);
   else if (args[0] == "shell-root") window = shellRootDemo(keepAlive);
   else if (args[0] == "shell-welcome") window = shellWelcomeDemo(keepAlive);
+  else if (args[0] == "shell-url-sheet") window = shellURLSheetDemo(keepAlive);
   else if (args[0] == "settings") window = shellSettingsDemo(keepAlive);
   else if (args[0] == "about") window = shellAboutDemo(keepAlive);
   else if (args[0] == "notifications") window = shellNotificationsDemo(keepAlive);

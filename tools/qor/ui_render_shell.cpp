@@ -13,6 +13,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "shell/settings/LXAboutViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
+#include "shell/url/LXOpenURL.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/ZKKitInstall.h"
 
@@ -45,6 +46,16 @@ std::shared_ptr<ShellDemo> makeDemo(Ref<UIWindow>& window) {
   window->setRootViewController(demo->root);
   window->makeKeyAndVisible();
   settle();
+  return demo;
+}
+
+// The root container in its tabs, the Local tab open.
+std::shared_ptr<ShellDemo> makeShelfTabDemo(Ref<UIWindow>& window) {
+  auto demo = makeDemo(window);
+  LXRootViewController& root = *demo->root;
+  root.setViewControllers({root.storeNavController(), root.shelfNavController(), root.userCenterNavController()});
+  root.openShelf();
+  advance(*demo, 1.0);
   return demo;
 }
 
@@ -157,11 +168,8 @@ Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive) {
 
 Ref<UIWindow> shellRootDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window;
-  auto demo = makeDemo(window);
+  auto demo = makeShelfTabDemo(window);
   LXRootViewController& root = *demo->root;
-  root.setViewControllers({root.storeNavController(), root.shelfNavController(), root.userCenterNavController()});
-  root.openShelf();
-  advance(*demo, 1.0);
   root.zk_tabBar()->setCollapsed(false, false);
   root.tabBarItemMine()->setShowsBadge(true);
   root.tabBarItemCart()->setBadgeNumber(3);
@@ -174,6 +182,16 @@ Ref<UIWindow> shellWelcomeDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window;
   auto demo = makeDemo(window);
   advance(*demo, 3.0);
+  keepAlive = demo;
+  return window;
+}
+
+Ref<UIWindow> shellURLSheetDemo(std::shared_ptr<void>& keepAlive) {
+  Ref<UIWindow> window;
+  auto demo = makeShelfTabDemo(window);
+  // A link tapped in a page: an address outside the publisher's site.
+  zk_openURL(*UIApplication::sharedApplication(), "https://www.example.org/reading-list?from=shelf", Value());
+  advance(*demo, 1.0);
   keepAlive = demo;
   return window;
 }

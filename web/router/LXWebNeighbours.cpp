@@ -64,6 +64,7 @@ void LXWebRegisterNeighbours() {
                                           if (!url.isString()) return nullptr;
                                           return LXSimpleWebBrowserViewController::initWithURL(url.string());
                                         });
+  LXWebRegisterURLOpenerScreens();
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;
     std::string name = className;

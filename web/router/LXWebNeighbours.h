@@ -8,3 +8,7 @@
 // after the shell's registrations and before the app context is made; screens
 // registered afterwards replace their placeholders.
 void LXWebRegisterNeighbours();
+
+// The URL opener's in-app browser, serial-chapter web reader and works-profile
+// loader (part of LXWebRegisterNeighbours).
+void LXWebRegisterURLOpenerScreens();

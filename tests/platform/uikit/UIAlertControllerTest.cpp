@@ -124,6 +124,54 @@ TEST_F(UIAlertControllerTest, TappingAButtonOrOutsideChoosesAsAUserWould) {
   }
 }
 
+TEST_F(UIAlertControllerTest, TheWillDismissHandlerRunsOnceJustBeforeTheAlertGoes) {
+  struct Row {
+    const char* sentence;
+    const char* profile;
+    UIAlertControllerStyle style;
+    bool withCancel;
+    bool outside;  // a tap outside instead of choosing "Keep"
+    std::vector<std::string> calls;
+  };
+  const std::vector<Row> rows = {
+      {"a chosen action", "iphone-4.7", UIAlertControllerStyleAlert, true, false, {"will dismiss", "Keep"}},
+      {"a tap outside a tablet's sheet that cancels", "ipad", UIAlertControllerStyleActionSheet, true, true,
+       {"will dismiss", "Cancel"}},
+      {"a tap outside a tablet's sheet without a cancel action", "ipad", UIAlertControllerStyleActionSheet, false,
+       true, {"will dismiss"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sentence);
+    ScopedDeviceProfile profile(row.profile);
+    calls.clear();
+    auto root = std::make_shared<UIViewController>();
+    Ref<UIWindow> window = show(root);
+    auto alert = UIAlertController::alertControllerWithTitle("Open link?", "", row.style);
+    alert->addAction(UIAlertAction::actionWithTitle("Keep", UIAlertActionStyleDefault, [this](UIAlertAction& a) { calls.push_back(a.title()); }));
+    if (row.withCancel)
+      alert->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel, [this](UIAlertAction& a) { calls.push_back(a.title()); }));
+    if (Ref<UIPopoverPresentationController> popover = alert->popoverPresentationController()) {
+      popover->setSourceView(root->view());
+      popover->setSourceRect(CGRectMake(300, 300, 60, 30));
+    }
+    alert->setWillDismissHandler([this, alert = alert.get()] {
+      EXPECT_EQ(alert->presentingViewController() != nullptr, true) << "still on screen";
+      calls.push_back("will dismiss");
+    });
+    root->presentViewController(alert, true);
+    settle();
+    if (row.outside) UITouchDriver(window, clock.clock()).tap({5, 30});
+    else alert->selectActionWithTitle("Keep");
+    settle();
+    EXPECT_EQ(calls, row.calls);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    if (!row.withCancel) continue;
+    EXPECT_FALSE(alert->selectActionWithTitle("Keep"));
+    settle();
+    EXPECT_EQ(calls, row.calls) << "once";
+  }
+}
+
 TEST_F(UIAlertControllerTest, AlertsCentreAndSheetsRiseOrPointAtTheirSource) {
   {
     ScopedDeviceProfile phone("iphone-4.7");
@@ -180,6 +228,18 @@ TEST_F(UIAlertControllerTest, AHugeMessageLeavesTheButtonsOnScreen) {
   root->presentViewController(alert, false);
   settle();
   CGRect frame = alert->view()->frame();
+  EXPECT_GE(frame.origin.y, 0);
+  EXPECT_LE(CGRectGetMaxY(frame), 667);
+  alert->dismissViewControllerAnimated(false);
+  settle();
+
+  // A title of one unbroken run (a link) as long: cut the same way.
+  auto sheet = UIAlertController::alertControllerWithTitle("https://x.example/" + std::string(100'000, 'a'), "",
+                                                           UIAlertControllerStyleActionSheet);
+  sheet->addAction(UIAlertAction::actionWithTitle("Cancel", UIAlertActionStyleCancel, nullptr));
+  root->presentViewController(sheet, false);
+  settle();
+  frame = sheet->view()->frame();
   EXPECT_GE(frame.origin.y, 0);
   EXPECT_LE(CGRectGetMaxY(frame), 667);
 }
