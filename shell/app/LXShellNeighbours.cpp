@@ -5,6 +5,7 @@
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIImageView.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
+#include "shell/notifications/LXNotificationManager.h"
 #include "shell/shelf/LXShelfViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
 
@@ -64,6 +65,7 @@ void LXCouponGiveAwayViewController::viewWillLayoutSubviews() {
 
 void LXShellRegisterNeighbours() {
   LXAnalyticsFacadeInstall();
+  LXNotificationManagerInstall();
   LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
