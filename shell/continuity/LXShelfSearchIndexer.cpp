@@ -95,6 +95,7 @@ std::vector<LXShelfSearchIndexer::Entry> LXShelfSearchIndexer::entriesOf(const L
 }
 
 void LXShelfSearchIndexer::follow(const Ref<LXLocalShelfManager>& previous, const Ref<LXLocalShelfManager>& current) {
+  if (previous == current) return;
   auto center = NSNotificationCenter::defaultCenter();
   const char* names[] = {LXLocalShelfManagerDidAddItemsNotification, LXLocalShelfManagerDidUpdateItemsNotification,
                          LXLocalShelfManagerDidRemoveItemsNotification};

@@ -1,6 +1,6 @@
 #include "shell/continuity/LXShortcutItems.h"
 
-#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRootViewController.h"
@@ -12,9 +12,11 @@ using Action = void (*)(const Ref<LXRootViewController>& root);
 
 void searchStore(const Ref<LXRootViewController>& root) {
   root->openStore();
-  DispatchQueue::main()->after(LXShortcutItemSearchDelay, [root] {
-    root->lx_pushViewController(lx_makeScreen("LXStoreSearchViewController"), true);
-  });
+  // A main-loop timer: it reads the app's clock on the main thread itself.
+  RunLoop::main()->performAfterDelay(
+      LXShortcutItemSearchDelay,
+      [root] { root->lx_pushViewController(lx_makeScreen("LXStoreSearchViewController"), true); },
+      {kRunLoopCommonModes});
 }
 
 Action actionForType(const std::string& type) {

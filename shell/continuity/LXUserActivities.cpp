@@ -39,7 +39,8 @@ std::optional<uint64_t> numberForKey(const Value& userInfo, const char* key) {
 
 bool continueSearchResult(const Ref<NSUserActivity>& activity, const Ref<LXRootViewController>& root,
                           const Ref<LXLocalShelfManager>& shelfManager) {
-  const Value* identifier = activity->userInfo().find(CSSearchableItemActivityIdentifier);
+  const Value userInfo = activity->userInfo();
+  const Value* identifier = userInfo.find(CSSearchableItemActivityIdentifier);
   if (!identifier || !identifier->isString()) return false;
   std::optional<uint64_t> publicationID = LXLocalShelfItemIDFromSearchableIdentifier(identifier->string());
   if (!publicationID || !shelfManager) return false;

@@ -6,7 +6,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXRouter.h"
 #include "foundation/HVKLogger.h"
-#include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
@@ -14,6 +14,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/app/LXShellNeighbours.h"
+#include "shell/root/LXRootViewController.h"
 #include "ui/LXHexify.h"
 
 namespace {
@@ -54,8 +55,10 @@ void openURI(const Ref<LXRemoteNotification>& notification) {
 // Over whatever the app shows; nothing when no window is up.
 void presentAlert(const Ref<UIAlertController>& alert) {
   auto window = UIApplication::sharedApplication()->keyWindow();
-  Ref<UIViewController> root = window ? window->rootViewController() : nullptr;
-  if (root) root->presentViewController(alert, true);
+  Ref<UIViewController> top = window ? window->rootViewController() : nullptr;
+  if (auto root = std::dynamic_pointer_cast<LXRootViewController>(top)) return root->presentViewController(alert, true);
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  if (top) top->presentViewController(alert, true);
 }
 
 Ref<UIAlertController> newNotificationAlert(const Ref<LXRemoteNotification>& notification) {
@@ -208,7 +211,7 @@ void LXPushNotificationManager::lx_handleRemoteNotification(UIApplication& appli
 void LXPushNotificationManager::lx_handleURITypeRemoteNotification(const Ref<LXRemoteNotification>& notification,
                                                                    UIApplicationState state) {
   if (state == UIApplicationState::Inactive) {
-    DispatchQueue::main()->after(kOpenDelay, [notification] { openURI(notification); });
+    RunLoop::main()->performAfterDelay(kOpenDelay, [notification] { openURI(notification); }, {kRunLoopCommonModes});
     return;
   }
   if (state != UIApplicationState::Active) return;

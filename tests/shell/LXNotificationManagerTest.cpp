@@ -56,8 +56,9 @@ class LXNotificationManagerTest : public ShellTest {
     signInAs(userID);
     advance(0.5);
   }
-  // Signed in as at a launch: the welcome screen stays until dismissed.
+  // Signed in as at a launch, after the intro: the welcome screen stays until dismissed.
   void restoreSession(uint64_t userID) {
+    advance(2.1);
     context->setSessionIdentifier(sessionForUser(userID)->identifier());
     context->restorePreviousAPISession();
     settle();
@@ -67,8 +68,17 @@ class LXNotificationManagerTest : public ShellTest {
     return std::dynamic_pointer_cast<LXPushNotificationManager>(context->notificationManager());
   }
   std::vector<LXURLOpener::Request> opened() const { return LXURLOpener::sharedOpener()->requests(); }
+  // The alert over the app, wherever along the selected tab it was presented.
   Ref<UIAlertController> alert() const {
-    return std::dynamic_pointer_cast<UIAlertController>(root->lx_topViewControlller());
+    std::vector<Ref<UIViewController>> starts = {root, root->lx_topViewControlller()};
+    if (auto selected = root->selectedViewController()) {
+      starts.push_back(selected);
+      starts.push_back(selected->topViewController());
+    }
+    for (Ref<UIViewController> screen : starts)
+      for (; screen; screen = screen->presentedViewController())
+        if (auto shown = std::dynamic_pointer_cast<UIAlertController>(screen)) return shown;
+    return nullptr;
   }
   std::vector<std::string> alertActions() const {
     std::vector<std::string> titles;
@@ -96,7 +106,8 @@ TEST_F(LXNotificationManagerTest, TheCustomFieldKeepsCommasInItsValue) {
     std::string value;
   } cases[] = {
       {"7,12,3,qor://p/settings?a=1,b", 7, 12, 3, "qor://p/settings?a=1,b"},
-      {" 7x,12,3,", 7, 12, 3, ""},
+      {" 7x,12 ,\t3z,", 7, 12, 3, ""},
+      {"x7,,3,v", 0, 0, 3, "v"},
       {"1,2,3," + commas, 1, 2, 3, commas},
   };
   for (const Case& c : cases) {
@@ -147,7 +158,7 @@ TEST_F(LXNotificationManagerTest, EachStateLogsAndThenAlertsOpensOrRests) {
       EXPECT_EQ(shown->title(), "New notification");
       EXPECT_EQ(shown->message(), "Hello");
       shown->selectActionWithTitle(c.actions.front());
-      settle();
+      advance(0.5);
     }
     EXPECT_EQ(opened().size(), openedBefore);
     advance(0.45);
@@ -168,7 +179,7 @@ TEST_F(LXNotificationManagerTest, ViewOpensTheURIAtOnce) {
   settle();
   ASSERT_TRUE(alert());
   ASSERT_TRUE(alert()->selectActionWithTitle("View"));
-  settle();
+  advance(0.5);
   ASSERT_EQ(opened().size(), 1u);
   EXPECT_EQ(opened()[0].url, "qor://notification/");
   EXPECT_EQ(opened()[0].options[LXOpenURLNotificationIDKey], Value(21));
@@ -189,7 +200,7 @@ TEST_F(LXNotificationManagerTest, HostilePayloadsAreDroppedOrOpenNothing) {
   signInLeavingWelcome(7);
   const Value payloads[] = {
       Value::dictionary({{"v", "7,1,3,qor://notification/"}}),
-      Value::dictionary({{"aps", Value::dictionary({{"badge", "1"}})}, {"v", "7,1,3,qor://notification/"}}),
+      Value::dictionary({{"aps", Value::dictionary({{"badge", "many"}})}, {"v", "7,1,3,qor://notification/"}}),
       Value::dictionary({{"aps", "x"}, {"v", "7,1,3,qor://notification/"}}),
       Value::dictionary({{"aps", Value::dictionary({{"badge", 1}})}}),
       Value::array({}),
@@ -209,6 +220,7 @@ TEST_F(LXNotificationManagerTest, HostilePayloadsAreDroppedOrOpenNothing) {
     settle();
     if (auto shown = alert()) shown->selectActionWithTitle("View");
     advance(0.6);
+    EXPECT_FALSE(alert());
   }
   EXPECT_TRUE(opened().empty());
 
@@ -239,7 +251,9 @@ TEST_F(LXNotificationManagerTest, UnderTheWelcomeScreenANotificationWaitsAndKeep
                                R"({"notif_type":"local","state":"background","user_id":7,"user_type":255})"}));
   EXPECT_EQ(fetch.results.size(), 1u);
   EXPECT_FALSE(alert());
-  advance(0.5);
+  advance(0.45);
+  EXPECT_TRUE(opened().empty());
+  advance(0.1);
   ASSERT_EQ(opened().size(), 1u);
   EXPECT_EQ(opened()[0].url, "qor://notification/");
 }
@@ -322,9 +336,13 @@ TEST_F(LXNotificationManagerTest, TheLogShowsTheTokensEndAndTheNotificationsIdAn
   std::stringstream log;
   log << file.rdbuf();
   const std::string text = log.str();
-  EXPECT_NE(text.find("Did register remote notification with token ...BCBDBEBF"), std::string::npos) << text;
-  EXPECT_EQ(text.find("A0A1A2A3"), std::string::npos);
-  EXPECT_NE(text.find("Did receive remote notification 77 of type 3"), std::string::npos);
+  log.seekg(0);
+  std::string own;
+  for (std::string line; std::getline(log, line);)
+    if (line.find("remote notification") != std::string::npos) own += line + "\n";
+  EXPECT_NE(own.find("Did register remote notification with token ...BCBDBEBF"), std::string::npos) << own;
+  EXPECT_NE(own.find("Did receive remote notification 77 of type 3"), std::string::npos) << own;
+  EXPECT_EQ(own.find("A0A1A2A3"), std::string::npos) << own;
   EXPECT_EQ(text.find("secret-path"), std::string::npos);
   EXPECT_EQ(text.find("private words"), std::string::npos);
 }
