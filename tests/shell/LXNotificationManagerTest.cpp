@@ -10,6 +10,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/app/LXShellNeighbours.h"
+#include "tests/shell/PublisherSignIn.h"
 #include "tests/shell/ShellFixture.h"
 #include "shell/root/LXWelcomeWait.h"
 #include "tools/publisher/CatalogueRoutes.h"
@@ -364,18 +365,8 @@ class LXNotificationManagerServerTest : public LXNotificationManagerTest {
   std::string serverURL() const override { return server->baseURL(); }
 
   void signIn(const std::string& name, const std::string& password) {
-    bool done = false;
-    LXUser::loginWithContext(
-        context, name, password, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
-    settleRequests();
-  }
-  // Until the requests in flight are answered.
-  void settleRequests() {
-    pumpMainUntil([&] {
-      auto user = context->user();
-      return !user || user->refreshesInFlight() == 0;
-    });
+    ASSERT_TRUE(signInThroughPublisher(context, name, password));
+    waitForUserRefreshes(context);
     settle();
     advance(0.5);
   }
