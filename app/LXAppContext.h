@@ -70,6 +70,8 @@ class LXAppContext : public NSObject {
   const Ref<LXNotificationManager>& notificationManager() const { return notificationManager_; }
   void setNotificationManager(Ref<LXNotificationManager> manager) { notificationManager_ = std::move(manager); }
   const Ref<LXRouter>& router() const { return router_; }
+  // Replaces the router the context made (a test's own routes).
+  void setRouter(Ref<LXRouter> router) { router_ = std::move(router); }
   const Ref<LXKeychain>& keychain() const { return keychain_; }
   void setKeychain(Ref<LXKeychain> keychain) { keychain_ = std::move(keychain); }
 

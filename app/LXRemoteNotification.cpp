@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/LXJSONDateTransformer.h"
-#include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/NSScanner.h"
 
 const JSONModelSchema<LXRemoteNotificationAPSContent>& LXRemoteNotificationAPSContent::schema() {
   static const JSONModelSchema<LXRemoteNotificationAPSContent> schema = [] {
@@ -55,9 +55,11 @@ void LXRemoteNotification::setCustomPayload(const std::string& payload) {
     start = comma + 1;
   }
   if (items.size() < 4) return;
+  // The number the piece begins with; what follows it does not count.
   auto number = [](const std::string& text) {
     uint64_t value = 0;
-    return zk_scanUnsignedIntegerValue(text, &value) ? value : 0;
+    NSScanner scanner(text);
+    return scanner.scanUnsignedLongLong(&value) ? value : 0;
   };
   userID_ = number(items[0]);
   notificationID_ = number(items[1]);

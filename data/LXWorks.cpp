@@ -130,8 +130,16 @@ Value LXWorks::manifestValue(std::string_view key) {
   return current ? (*current)[key] : Value();
 }
 
-std::optional<std::string> LXWorks::title() {
-  Value value = manifestValue("title");
+std::optional<std::string> LXWorks::title() { return manifestText("title"); }
+
+std::optional<std::string> LXWorks::subtitle() { return manifestText("subtitle"); }
+
+std::optional<std::string> LXWorks::author() { return manifestText("author"); }
+
+std::optional<std::string> LXWorks::translator() { return manifestText("translator"); }
+
+std::optional<std::string> LXWorks::manifestText(std::string_view key) {
+  Value value = manifestValue(key);
   return value.isString() ? std::optional(value.string()) : std::nullopt;
 }
 

@@ -50,6 +50,10 @@ class LXWorks : public NSObject {
   void setManifest(Value manifest);
 
   std::optional<std::string> title();
+  // The manifest's "subtitle", "author" and "translator", when they are texts.
+  std::optional<std::string> subtitle();
+  std::optional<std::string> author();
+  std::optional<std::string> translator();
   // What shelf search matches: the manifest's title, subtitle, author and
   // translator that are not empty, each followed by its Latin transliteration
   // when that differs, joined by U+200B.
@@ -100,6 +104,8 @@ class LXWorks : public NSObject {
   const std::unordered_map<int64_t, PackageEntry>& packageCache();
   // The manifest's member, or null.
   Value manifestValue(std::string_view key);
+  // The manifest's member when it is a text.
+  std::optional<std::string> manifestText(std::string_view key);
 
   const uint64_t ID_;
   Ref<LXFileManager> fileManager_;

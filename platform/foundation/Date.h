@@ -14,6 +14,8 @@ class Date {
   static constexpr Date fromReferenceDate(double secondsSince2001) {
     return Date(secondsSince2001 + kReferenceDateOffset);
   }
+  // A date beyond every real one: 4001-01-01 UTC.
+  static constexpr Date distantFuture() { return fromReferenceDate(63113904000.0); }
 
   constexpr double timeIntervalSince1970() const { return seconds_; }
   constexpr double timeIntervalSinceReferenceDate() const { return seconds_ - kReferenceDateOffset; }

@@ -7,10 +7,12 @@
 #include <limits>
 
 #include "platform/dispatch/Clock.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/NSTimer.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSUserActivity.h"
 
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIDevice.h"
@@ -210,6 +212,136 @@ void UIApplication::resetForTesting() {
   badgeNumber_ = 0;
   networkActivityIndicatorVisible_ = false;
   outsideWorld_.reset();
+  pushService_.reset();
+}
+
+// --- Push notifications ---------------------------------------------------------------
+
+namespace {
+
+int systemMajorVersion() { return std::atoi(UIDevice::currentDevice()->systemVersion().c_str()); }
+
+}  // namespace
+
+bool UIApplication::respondsToRegisterUserNotificationSettings() const { return systemMajorVersion() >= 8; }
+
+bool UIApplication::respondsToIsRegisteredForRemoteNotifications() const { return systemMajorVersion() >= 8; }
+
+void UIApplication::registerUserNotificationSettings(const Ref<UIUserNotificationSettings>& settings) {
+  requireMainThread("UIApplication::registerUserNotificationSettings");
+  const uint64_t asked = settings ? settings->types() : 0;
+  pushService_.record("settings:" + std::to_string(asked));
+  auto granted = UIUserNotificationSettings::settingsForTypes(asked & pushService_.systemAllowedTypes());
+  {
+    std::lock_guard lock(pushService_.mutex_);
+    pushService_.settings_ = granted;
+  }
+  // The system answers once the user has been asked, never within the call.
+  Weak<UIApplication> weak = weakSelfAs<UIApplication>();
+  DispatchQueue::main()->async([weak, granted] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (Ref<UIApplicationDelegate> delegate = self->delegate_) delegate->didRegisterUserNotificationSettings(*self, granted);
+  });
+}
+
+void UIApplication::registerForRemoteNotifications() {
+  requireMainThread("UIApplication::registerForRemoteNotifications");
+  pushService_.record("register");
+  requestDeviceToken();
+}
+
+void UIApplication::registerForRemoteNotificationTypes(uint64_t types) {
+  requireMainThread("UIApplication::registerForRemoteNotificationTypes");
+  pushService_.record("registerTypes:" + std::to_string(types));
+  {
+    std::lock_guard lock(pushService_.mutex_);
+    pushService_.settings_ = UIUserNotificationSettings::settingsForTypes(types & pushService_.allowedTypes_);
+  }
+  requestDeviceToken();
+}
+
+void UIApplication::requestDeviceToken() {
+  {
+    std::lock_guard lock(pushService_.mutex_);
+    pushService_.registered_ = true;
+    if (pushService_.settings_) pushService_.enabledTypes_ = pushService_.settings_->types();
+  }
+  std::optional<Data> token = pushService_.deviceToken();
+  Ref<NSError> error = pushService_.registrationError();
+  if (!token && !error) return;
+  Weak<UIApplication> weak = weakSelfAs<UIApplication>();
+  DispatchQueue::main()->async([weak, token, error] {
+    auto self = weak.lock();
+    if (!self) return;
+    if (token)
+      self->deliverRemoteNotificationsDeviceToken(*token);
+    else
+      self->deliverRemoteNotificationsRegistrationError(error);
+  });
+}
+
+void UIApplication::unregisterForRemoteNotifications() {
+  requireMainThread("UIApplication::unregisterForRemoteNotifications");
+  pushService_.record("unregister");
+  std::lock_guard lock(pushService_.mutex_);
+  pushService_.registered_ = false;
+  pushService_.enabledTypes_ = 0;
+}
+
+void UIApplication::deliverRemoteNotificationsDeviceToken(const Data& deviceToken) {
+  requireMainThread("UIApplication::deliverRemoteNotificationsDeviceToken");
+  if (Ref<UIApplicationDelegate> delegate = delegate_)
+    delegate->didRegisterForRemoteNotificationsWithDeviceToken(*this, deviceToken);
+}
+
+void UIApplication::deliverRemoteNotificationsRegistrationError(const Ref<NSError>& error) {
+  requireMainThread("UIApplication::deliverRemoteNotificationsRegistrationError");
+  if (Ref<UIApplicationDelegate> delegate = delegate_)
+    delegate->didFailToRegisterForRemoteNotificationsWithError(*this, error);
+}
+
+void UIApplication::deliverRemoteNotification(const Value& userInfo, UIApplicationState state,
+                                              std::function<void(UIBackgroundFetchResult)> completionHandler) {
+  requireMainThread("UIApplication::deliverRemoteNotification");
+  state_ = state;
+  if (Ref<UIApplicationDelegate> delegate = delegate_)
+    delegate->didReceiveRemoteNotification(*this, userInfo, std::move(completionHandler));
+}
+
+void UIApplication::deliverLocalNotification(const Ref<UILocalNotification>& notification, UIApplicationState state) {
+  requireMainThread("UIApplication::deliverLocalNotification");
+  state_ = state;
+  if (Ref<UIApplicationDelegate> delegate = delegate_) delegate->didReceiveLocalNotification(*this, notification);
+}
+
+void UIApplication::deliverRemoteNotificationAction(const std::string& identifier, const Value& userInfo,
+                                                    std::function<void()> completionHandler) {
+  requireMainThread("UIApplication::deliverRemoteNotificationAction");
+  Ref<UIApplicationDelegate> delegate = delegate_;
+  if (delegate)
+    delegate->handleActionWithIdentifier(*this, identifier, userInfo, std::move(completionHandler));
+  else if (completionHandler)
+    completionHandler();
+}
+
+void UIApplication::deliverShortcutItem(const Ref<UIApplicationShortcutItem>& item,
+                                        std::function<void(bool)> completionHandler) {
+  requireMainThread("UIApplication::deliverShortcutItem");
+  Ref<UIApplicationDelegate> delegate = delegate_;
+  if (!delegate || systemMajorVersion() < 9) {
+    if (completionHandler) completionHandler(false);
+    return;
+  }
+  delegate->performActionForShortcutItem(*this, item, std::move(completionHandler));
+}
+
+bool UIApplication::deliverUserActivity(const Ref<NSUserActivity>& activity,
+                                        UIApplicationDelegate::RestorationHandler restorationHandler) {
+  requireMainThread("UIApplication::deliverUserActivity");
+  Ref<UIApplicationDelegate> delegate = delegate_;
+  if (!delegate || !activity || systemMajorVersion() < 8) return false;
+  return delegate->continueUserActivity(*this, activity, std::move(restorationHandler));
 }
 
 int UIApplicationMain(int /*argc*/, char* /*argv*/[], const UIApplicationDelegateFactory& delegateFactory,

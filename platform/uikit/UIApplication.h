@@ -16,6 +16,7 @@
 
 class UIWindow;
 class NSTimer;
+class NSUserActivity;
 
 enum UIStatusBarStyle : int { UIStatusBarStyleDefault = 0, UIStatusBarStyleLightContent = 1 };
 
@@ -141,7 +142,40 @@ class UIApplication : public UIResponder {
   bool isNetworkActivityIndicatorVisible() const { return networkActivityIndicatorVisible_; }
   void setNetworkActivityIndicatorVisible(bool visible) { networkActivityIndicatorVisible_ = visible; }
 
-  // Forgets the delegate, the launch, the badge and the outside world's records,
+  // --- Push notifications. The registration calls go to the push service,
+  // which records them; a registration for remote notifications is answered
+  // on the main queue as the service was told (pushService()).
+  // Whether registerUserNotificationSettings exists: system version 8.0 on.
+  bool respondsToRegisterUserNotificationSettings() const;
+  void registerUserNotificationSettings(const Ref<UIUserNotificationSettings>& settings);
+  Ref<UIUserNotificationSettings> currentUserNotificationSettings() const { return pushService_.currentSettings(); }
+  void registerForRemoteNotifications();
+  // The way before 8.0.
+  void registerForRemoteNotificationTypes(uint64_t types);
+  uint64_t enabledRemoteNotificationTypes() const { return pushService_.enabledTypes(); }
+  // Whether isRegisteredForRemoteNotifications exists: system version 8.0 on.
+  bool respondsToIsRegisteredForRemoteNotifications() const;
+  bool isRegisteredForRemoteNotifications() const { return pushService_.isRegistered(); }
+  void unregisterForRemoteNotifications();
+  UIPushService& pushService() { return pushService_; }
+
+  // --- What the system hands the delegate; tests and scripts drive them. Main thread.
+  void deliverRemoteNotificationsDeviceToken(const Data& deviceToken);
+  void deliverRemoteNotificationsRegistrationError(const Ref<NSError>& error);
+  // A notification that arrives while the app is in `state` (the app is then
+  // in that state, as a push finds it); the handler gets the fetch result.
+  void deliverRemoteNotification(const Value& userInfo, UIApplicationState state,
+                                 std::function<void(UIBackgroundFetchResult)> completionHandler);
+  void deliverLocalNotification(const Ref<UILocalNotification>& notification, UIApplicationState state);
+  void deliverRemoteNotificationAction(const std::string& identifier, const Value& userInfo,
+                                       std::function<void()> completionHandler);
+  // A quick action (ignored before 9.0, which had none).
+  void deliverShortcutItem(const Ref<UIApplicationShortcutItem>& item, std::function<void(bool)> completionHandler);
+  // An activity to continue: the delegate's answer (false before 8.0).
+  bool deliverUserActivity(const Ref<NSUserActivity>& activity,
+                           UIApplicationDelegate::RestorationHandler restorationHandler = nullptr);
+
+  // Forgets the delegate, the launch, the badge, the push service and the outside world's records,
   // and makes the app inactive, so that a test can launch again. Main thread.
   void resetForTesting();
 
@@ -162,6 +196,8 @@ class UIApplication : public UIResponder {
     Ref<NSTimer> timer;
   };
   void expireBackgroundTask(UIBackgroundTaskIdentifier identifier);
+  // Marks the app registered and has the push service answer.
+  void requestDeviceToken();
 
   std::vector<Entry> windows_;
   mutable std::mutex tasksMutex_;
@@ -176,6 +212,7 @@ class UIApplication : public UIResponder {
   UIStatusBarStyle statusBarStyle_ = UIStatusBarStyleDefault;
   Ref<UIApplicationDelegate> delegate_;
   UIApplicationOutsideWorld outsideWorld_;
+  UIPushService pushService_;
   int64_t badgeNumber_ = 0;
   bool networkActivityIndicatorVisible_ = false;
   bool launched_ = false;

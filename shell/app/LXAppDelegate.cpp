@@ -29,8 +29,13 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 #include "shell/app/LXShellNeighbours.h"
+#include "shell/continuity/LXShelfSearchIndexer.h"
+#include "shell/continuity/LXShortcutItems.h"
+#include "shell/continuity/LXUserActivities.h"
+#include "shell/notifications/LXNotificationManager.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/root/LXWelcomeViewController.h"
+#include "shell/root/LXWelcomeWait.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/LXStatusBarFrame.h"
@@ -129,9 +134,12 @@ void LXAppDelegate::_lx_updateCrashReporterUser() {
 }
 
 void LXAppDelegate::_lx_observeLocalShelfManager() {
-  // The search index follows this manager once it is built; until then the
-  // delegate only keeps it current.
-  localShelfManager_ = LXAppContext::sharedContext()->shelfManager();
+  Ref<LXLocalShelfManager> previous = localShelfManager_;
+  Ref<LXLocalShelfManager> current = LXAppContext::sharedContext()->shelfManager();
+  if (previous == current) return;
+  if (!searchIndexer_) searchIndexer_ = std::make_shared<LXShelfSearchIndexer>();
+  localShelfManager_ = current;
+  searchIndexer_->follow(previous, current);
 }
 
 void LXAppDelegate::_lx_checkForCouponGiveAway() {
@@ -271,4 +279,65 @@ bool LXAppDelegate::openURL(UIApplication&, const std::string& url, const std::o
 bool LXAppDelegate::openURL(UIApplication& application, const std::string& url, const Value& options) {
   const std::string* source = options[UIApplicationOpenURLOptionsSourceApplicationKey].stringIf();
   return openURL(application, url, source ? std::optional<std::string>(*source) : std::nullopt, Value());
+}
+
+// --- Notifications, shortcuts and activities ----------------------------------------------
+
+Ref<LXRootViewController> LXAppDelegate::rootViewController() const {
+  return std::dynamic_pointer_cast<LXRootViewController>(window_ ? window_->rootViewController() : nullptr);
+}
+
+Ref<LXPushNotificationManager> LXAppDelegate::notificationManager() {
+  return std::dynamic_pointer_cast<LXPushNotificationManager>(LXAppContext::sharedContext()->notificationManager());
+}
+
+void LXAppDelegate::didRegisterUserNotificationSettings(UIApplication& application,
+                                                        const Ref<UIUserNotificationSettings>& settings) {
+  if (auto manager = notificationManager()) manager->didRegisterUserNotificationSettings(application, settings);
+}
+
+void LXAppDelegate::didRegisterForRemoteNotificationsWithDeviceToken(UIApplication& application,
+                                                                     const Data& deviceToken) {
+  if (auto manager = notificationManager()) manager->didRegisterForRemoteNotificationsWithDeviceToken(application, deviceToken);
+}
+
+void LXAppDelegate::didFailToRegisterForRemoteNotificationsWithError(UIApplication& application,
+                                                                     const Ref<NSError>& error) {
+  if (auto manager = notificationManager()) manager->didFailToRegisterForRemoteNotificationsWithError(application, error);
+}
+
+void LXAppDelegate::didReceiveLocalNotification(UIApplication& application,
+                                                const Ref<UILocalNotification>& notification) {
+  const UIApplicationState state = application.applicationState();
+  Ref<UIApplication> app = application.selfAs<UIApplication>();
+  LXPerformAfterWelcome([app, notification, state] {
+    if (auto manager = notificationManager()) manager->didReceiveLocalNotification(*app, notification, state);
+  });
+}
+
+void LXAppDelegate::didReceiveRemoteNotification(UIApplication& application, const Value& userInfo,
+                                                 std::function<void(UIBackgroundFetchResult)> completionHandler) {
+  const UIApplicationState state = application.applicationState();
+  Ref<UIApplication> app = application.selfAs<UIApplication>();
+  LXPerformAfterWelcome([app, userInfo, completionHandler = std::move(completionHandler), state] {
+    if (auto manager = notificationManager()) {
+      manager->didReceiveRemoteNotification(*app, userInfo, completionHandler, state);
+    } else if (completionHandler) {
+      completionHandler(UIBackgroundFetchResult::NoData);
+    }
+  });
+}
+
+void LXAppDelegate::handleActionWithIdentifier(UIApplication&, const std::string&, const Value&,
+                                               std::function<void()> completionHandler) {
+  if (completionHandler) completionHandler();
+}
+
+void LXAppDelegate::performActionForShortcutItem(UIApplication&, const Ref<UIApplicationShortcutItem>& shortcutItem,
+                                                 std::function<void(bool)> completionHandler) {
+  LXPerformShortcutItem(shortcutItem, rootViewController(), std::move(completionHandler));
+}
+
+bool LXAppDelegate::continueUserActivity(UIApplication&, const Ref<NSUserActivity>& userActivity, RestorationHandler) {
+  return LXContinueUserActivity(userActivity, rootViewController(), localShelfManager_);
 }

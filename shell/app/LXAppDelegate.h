@@ -10,6 +10,9 @@
 #include "shell/url/LXOpenURL.h"
 
 class LXLocalShelfManager;
+class LXPushNotificationManager;
+class LXRootViewController;
+class LXShelfSearchIndexer;
 class UIImage;
 
 // Posted by the app delegate (sender: the application) around the work it
@@ -47,6 +50,27 @@ class LXAppDelegate : public UIResponder, public UIApplicationDelegate {
                const Value& annotation) override;
   bool openURL(UIApplication& application, const std::string& url, const Value& options) override;
 
+  // Notifications go to the context's notification manager; those that
+  // arrive under the welcome screen wait for it to go, keeping the state the
+  // app was in on arrival. Without a manager a remote notification is dropped
+  // and its handler told there was nothing.
+  void didRegisterUserNotificationSettings(UIApplication& application,
+                                           const Ref<UIUserNotificationSettings>& settings) override;
+  void didRegisterForRemoteNotificationsWithDeviceToken(UIApplication& application, const Data& deviceToken) override;
+  void didFailToRegisterForRemoteNotificationsWithError(UIApplication& application, const Ref<NSError>& error) override;
+  void didReceiveLocalNotification(UIApplication& application, const Ref<UILocalNotification>& notification) override;
+  void didReceiveRemoteNotification(UIApplication& application, const Value& userInfo,
+                                    std::function<void(UIBackgroundFetchResult)> completionHandler) override;
+  void handleActionWithIdentifier(UIApplication& application, const std::string& identifier, const Value& userInfo,
+                                  std::function<void()> completionHandler) override;
+  void performActionForShortcutItem(UIApplication& application, const Ref<UIApplicationShortcutItem>& shortcutItem,
+                                    std::function<void(bool)> completionHandler) override;
+  // The restoration handler is never called.
+  bool continueUserActivity(UIApplication& application, const Ref<NSUserActivity>& userActivity,
+                            RestorationHandler restorationHandler) override;
+  // What follows the shelf into the search index.
+  const Ref<LXShelfSearchIndexer>& searchIndexer() const { return searchIndexer_; }
+
   // Whether no URL, remote notification, shortcut (9.0 on) or user activity
   // (8.0 on) is among the launch options.
   static bool _lx_isPlainLaunch(const Value& launchOptions);
@@ -66,8 +90,11 @@ class LXAppDelegate : public UIResponder, public UIApplicationDelegate {
   void _lx_handleCouponGiveAwayReply(const Value& reply);
   void _lx_presentCouponGiveAway(const Ref<UIImage>& image);
   static void deleteTemporaryFiles();
+  Ref<LXRootViewController> rootViewController() const;
+  static Ref<LXPushNotificationManager> notificationManager();
 
   Ref<UIWindow> window_;
   Ref<LXLocalShelfManager> localShelfManager_;
+  Ref<LXShelfSearchIndexer> searchIndexer_;
   bool shouldCheckForCouponGiveAway_ = false;
 };

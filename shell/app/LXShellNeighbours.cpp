@@ -6,6 +6,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
+#include "shell/notifications/LXNotificationManager.h"
 #include "shell/shelf/LXShelfViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
 #include "shell/url/LXAppURLOpener.h"
@@ -73,6 +74,7 @@ void LXCouponGiveAwayViewController::viewWillLayoutSubviews() {
 
 void LXShellRegisterNeighbours() {
   LXAnalyticsFacadeInstall();
+  LXNotificationManagerInstall();
   LXURLOpenerRegisterNeighbours();
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });

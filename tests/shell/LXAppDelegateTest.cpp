@@ -26,6 +26,7 @@
 #include "platform/uikit/UIColor.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
+#include "tests/shell/PublisherSignIn.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/ZKKitInstall.h"
@@ -359,10 +360,7 @@ class LXAppDelegateCouponTest : public LXAppDelegateTest {
   std::string serverURL() const override { return server->baseURL(); }
 
   void signIn(const std::string& name, const std::string& password) {
-    bool done = false;
-    LXUser::loginWithContext(
-        context, name, password, [&] { done = true; }, [&](const Ref<NSError>&) { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    ASSERT_TRUE(signInThroughPublisher(context, name, password));
     settleUser();
   }
   void signInAnonymously() {
@@ -373,10 +371,7 @@ class LXAppDelegateCouponTest : public LXAppDelegateTest {
     settleUser();
   }
   void settleUser() {
-    pumpMainUntil([&] {
-      auto user = context->user();
-      return !user || user->refreshesInFlight() == 0;
-    });
+    waitForUserRefreshes(context);
     settle();
   }
   size_t couponRequests() const {
