@@ -8,6 +8,7 @@
 #include "tests/support/KeyPathRecorder.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIWindow.h"
@@ -136,6 +137,8 @@ TEST(LXReaderActivityIndicatorViewTest, EmptyBoundsDrawNothing) {
 
 TEST(LXReaderActivityIndicatorViewTest, DrawsARingAroundATintedIcon) {
   ScopedDeviceProfile profile("iphone-4.7");
+  // The ring turns as time passes: the picture is taken at the turn's start.
+  ScopedManualClock clock;
   Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 60, 60));
   window->setBackgroundColor(UIColor::whiteColor());
   auto spinner = LXReaderActivityIndicatorView::create(CGRectMake(11, 11, 38, 38));

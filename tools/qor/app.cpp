@@ -21,11 +21,15 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSUserActivity.h"
 #include "platform/net/CurlEngine.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITouchDriver.h"
+#include "platform/uikit/UIUserNotifications.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
@@ -121,6 +125,10 @@ class AppSession {
     return true;
   }
 
+  static std::optional<Value> jsonArgument(const std::string& text) {
+    return NSJSONSerialization::JSONObjectWithData(Data(text.data(), text.size()));
+  }
+
   bool runLine(std::vector<std::string>& words, std::string& failure) {
     const std::string verb = words.front();
     words.erase(words.begin());
@@ -168,6 +176,44 @@ class AppSession {
       const bool handled = application_->deliverOpenURL(words[0], kOutsideApplication);
       std::printf("open: %s\n", handled ? "handled" : "not handled");
       settle(kEventSettleSeconds);
+    } else if (verb == "push") {
+      // A remote notification as the platform delivers it, in the state it finds the app in.
+      const char* usage = "push JSON [active|inactive|background]";
+      if (words.empty() || words.size() > 2) return failure = usage, false;
+      const std::optional<Value> payload = jsonArgument(words[0]);
+      if (!payload || !payload->isDictionary()) return failure = usage, false;
+      UIApplicationState state = UIApplicationState::Background;
+      if (words.size() == 2) {
+        if (words[1] == "active") state = UIApplicationState::Active;
+        else if (words[1] == "inactive") state = UIApplicationState::Inactive;
+        else if (words[1] != "background") return failure = usage, false;
+      }
+      std::optional<UIBackgroundFetchResult> fetched;
+      application_->deliverRemoteNotification(*payload, state,
+                                              [&fetched](UIBackgroundFetchResult result) { fetched = result; });
+      settle(kEventSettleSeconds);
+      if (fetched) std::printf("push: fetch result %lld\n", static_cast<long long>(*fetched));
+      else std::printf("push: delivered\n");
+    } else if (verb == "shortcut") {
+      if (words.size() != 1) return failure = "shortcut SUFFIX (e.g. .open-shelf)", false;
+      std::optional<bool> handled;
+      application_->deliverShortcutItem(
+          UIApplicationShortcutItem::create(NSBundle::mainBundle()->bundleIdentifier() + words[0]),
+          [&handled](bool answer) { handled = answer; });
+      settle(kEventSettleSeconds);
+      std::printf("shortcut: %s\n", !handled ? "no answer" : *handled ? "handled" : "not handled");
+    } else if (verb == "activity") {
+      // TYPE JSON: the user info; a "webpageURL" string in it becomes the activity's web page.
+      const char* usage = "activity TYPE JSON";
+      if (words.size() != 2) return failure = usage, false;
+      std::optional<Value> info = jsonArgument(words[1]);
+      if (!info || !info->isDictionary()) return failure = usage, false;
+      Ref<NSUserActivity> activity = NSUserActivity::create(words[0]);
+      if (const Value& page = (*info)["webpageURL"]; page.isString()) activity->setWebpageURL(page.string());
+      activity->setUserInfo(std::move(*info));
+      const bool handled = application_->deliverUserActivity(activity);
+      settle(kEventSettleSeconds);
+      std::printf("activity: %s\n", handled ? "handled" : "not handled");
     } else if (verb == "wait") {
       if (!userScriptNumbers(words, 0, 1, 1, n) || n[0] < 0) return failure = "wait S", false;
       wait(n[0]);
@@ -353,7 +399,8 @@ int run(const QorArguments& args);
 const QorCommand kCommand{
     "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL]",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
-    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, type, open, wait, sign-in, "
+    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, type, open, push, shortcut, "
+    "activity, wait, sign-in, "
     "sign-out, active, resign, terminate, shot, expect); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app",
     run, "--shots --device --script --launch-url", "--reset"};
