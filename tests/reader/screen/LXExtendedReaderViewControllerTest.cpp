@@ -670,9 +670,11 @@ class ExtendedReaderSharingTest : public ExtendedReaderTest {
     presenter->dismissViewControllerAnimated(false, nullptr);
     pumpMainUntilIdle();
   }
-  std::string barTitle() const {
-    auto bars = LXReaderOneShotAlertController::oneShotAlertControllers();
-    return bars.empty() ? "" : bars.back()->title();
+  // Whether a bar with the title is up (the bars come in no order).
+  bool showsBar(const std::string& title) const {
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+      if (bar->title() == title) return true;
+    return false;
   }
 };
 
@@ -713,14 +715,15 @@ TEST_F(ExtendedReaderSharingTest, CopiesTheDisplayStringOfAPassageOrSaysItFailed
             LXReaderPassageCopyText(*shown, reader()->publication()->publicationAuthor(),
                                     reader()->publication()->publicationTitle(),
                                     reader()->publication()->publicationURL()));
-  EXPECT_EQ(barTitle(), "Copy succeeded");
+  EXPECT_TRUE(showsBar("Copy succeeded"));
   clearBars();
+  ASSERT_FALSE(showsBar("Copy succeeded"));
 
   UIPasteboard::generalPasteboard()->setString("before");
   EXPECT_TRUE(
       controller->readerViewControllerDidCopyExternalLocation(*controller, {1, 999999, 0, 999999, 4}, CGRectZero));
   EXPECT_EQ(UIPasteboard::generalPasteboard()->string(), "before");
-  EXPECT_EQ(barTitle(), "Fail to copy");
+  EXPECT_TRUE(showsBar("Fail to copy"));
 }
 
 TEST_F(ExtendedReaderSharingTest, AnIllustrationIsSharedFromTheViewerWithItsChapterOnlyInAColumn) {
@@ -778,7 +781,7 @@ TEST_F(ExtendedReaderSharingTest, TheShareButtonSharesTheColumnChapterOnceItsCol
   ASSERT_TRUE(pumpMainUntil([&] { return controller->publicationCoverImage() != nullptr; }, 30));
   EXPECT_EQ(controller->columnID(), ~0ull);
   EXPECT_FALSE(share());
-  EXPECT_EQ(barTitle(), "Failed to share publication, please check your network connectivity and try again later.");
+  EXPECT_TRUE(showsBar("Failed to share publication, please check your network connectivity and try again later."));
   closeReader();
 
   // With its column id: the chapter on screen.
@@ -824,6 +827,8 @@ TEST_F(ExtendedReaderSharingTest, TheAnnotationCardSharesTheAnnotationAndItsLink
   EXPECT_EQ(item->externalLocation(), (LXReaderExternalLocation{1, b, 5, b, 9}));
   EXPECT_EQ(item->worksContext(), controller->worksContext());
 
+  clearBars();
+  ASSERT_FALSE(showsBar("Copy succeeded"));
   ASSERT_TRUE(sheet->performActivityOfType(ZKActivityTypeCopyToPasteboard));
   // The activity runs once the sheet has gone.
   for (int i = 0; i < 20; ++i) {
@@ -831,7 +836,7 @@ TEST_F(ExtendedReaderSharingTest, TheAnnotationCardSharesTheAnnotationAndItsLink
     pumpMainUntilIdle();
   }
   EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), LXExtendedReaderAnnotationURL(*annotation));
-  EXPECT_EQ(barTitle(), "Copy succeeded");
+  EXPECT_TRUE(showsBar("Copy succeeded"));
 }
 
 TEST_F(ExtendedReaderSharingTest, TheFirstSessionShowsTheIntroductionOnceAndNeverAfterItWasDismissed) {
