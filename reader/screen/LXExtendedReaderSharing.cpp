@@ -10,7 +10,6 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIPasteboard.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/LXShareComposeSheets.h"
 #include "ui/share/ZKActivity.h"
@@ -18,19 +17,6 @@
 namespace {
 
 std::string localizedString(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-bool isCompose(const ZKActivity& activity) {
-  const std::string type = activity.activityType();
-  return type == ZKActivityTypePostToHalvik || type == ZKActivityTypePostToSinaWeibo;
-}
-
-// The WeChat destination of an activity, 0 for one that is not WeChat's.
-uint64_t weixinDestination(const ZKActivity& activity) {
-  const std::string type = activity.activityType();
-  if (type == ZKActivityTypePostToWeChatMoments) return LXWeixinShareManager::kDestinationMoments;
-  if (type == ZKActivityTypePostToWeChat) return LXWeixinShareManager::kDestinationChat;
-  return 0;
-}
 
 std::string titleOf(const Ref<LXWorks>& works) { return works ? works->title().value_or("") : ""; }
 
@@ -49,7 +35,7 @@ bool _LXExtendedReaderUnderlineActivityItemSource::canPerformActivity(const ZKAc
 
 Ref<UIViewController> _LXExtendedReaderUnderlineActivityItemSource::activityViewControllerForActivity(
     ZKActivity& activity) {
-  if (!isCompose(activity)) return LXActivityItemSource::activityViewControllerForActivity(activity);
+  if (!isComposeActivity(activity)) return LXActivityItemSource::activityViewControllerForActivity(activity);
   auto sheet = LXUnderlineShareViewController::create(activity.selfAs<ZKActivity>(), works_, content_,
                                                       externalLocation_);
   sheet->setThemeStyle(themeStyle());
@@ -80,7 +66,7 @@ bool _LXExtendedReaderIllusActivityItemSource::canPerformActivity(const ZKActivi
 
 Ref<UIViewController> _LXExtendedReaderIllusActivityItemSource::activityViewControllerForActivity(
     ZKActivity& activity) {
-  if (!isCompose(activity)) return LXActivityItemSource::activityViewControllerForActivity(activity);
+  if (!isComposeActivity(activity)) return LXActivityItemSource::activityViewControllerForActivity(activity);
   auto sheet = LXIllusPageShareViewController::create(activity.selfAs<ZKActivity>(), paragraphID_, chapterID_,
                                                       works_ ? works_->ID() : 0, titleOf(works_), image_);
   sheet->setThemeStyle(themeStyle());
@@ -103,7 +89,7 @@ _LXExtendedReaderAnnotationActivityItemSource::_LXExtendedReaderAnnotationActivi
 
 Ref<UIViewController> _LXExtendedReaderAnnotationActivityItemSource::activityViewControllerForActivity(
     ZKActivity& activity) {
-  if (!isCompose(activity)) return LXActivityItemSource::activityViewControllerForActivity(activity);
+  if (!isComposeActivity(activity)) return LXActivityItemSource::activityViewControllerForActivity(activity);
   Ref<ZKActivity> chosen = activity.selfAs<ZKActivity>();
   auto sheet = LXShareAnnotationViewController::create(chosen, worksContext_, externalLocation_);
   sheet->setThemeStyleType(themeStyle() == ZKThemeStyleDark ? 1 : 0);
@@ -134,11 +120,8 @@ Ref<UIViewController> _LXExtendedReaderAnnotationActivityItemSource::activityVie
 }
 
 void _LXExtendedReaderAnnotationActivityItemSource::performActivity(ZKActivity& activity) {
-  if (activity.activityType() == ZKActivityTypeCopyToPasteboard) {
-    UIPasteboard::generalPasteboard()->setURL(LXExtendedReaderAnnotationURL(*annotation_));
-    LXSimpleProgressHUD::showSuccessWithStatus(localizedString("Copy succeeded"), themeStyle());
-    return activity.activityDidFinish(true);
-  }
+  if (activity.activityType() == ZKActivityTypeCopyToPasteboard)
+    return copyLinkAndFinish(activity, LXExtendedReaderAnnotationURL(*annotation_));
   const uint64_t destination = weixinDestination(activity);
   if (!destination) return LXActivityItemSource::performActivity(activity);
   Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
@@ -195,25 +178,11 @@ void LXExtendedReaderPostAnnotation(const Ref<LXLocalWorksContext>& worksContext
   });
 }
 
-Ref<ZKActivityViewController> LXExtendedReaderShowShareSheet(const Ref<LXActivityItemSource>& item, ZKThemeStyle style,
-                                                            CGRect rect, const Ref<UIView>& view,
-                                                            UIViewController& presenter) {
-  item->setThemeStyle(style);
-  Ref<ZKActivityViewController> sheet = ZKActivityViewController::create({item});
-  sheet->setThemeStyle(style);
-  if (const Ref<UIPopoverController>& popover = sheet->popoverController()) {
-    sheet->setActivityPresenter(presenter.selfAs<UIViewController>());
-    popover->presentPopoverFromRect(rect, view, UIPopoverArrowDirectionAny, true);
-  } else {
-    presenter.presentViewController(sheet, true);
-  }
-  return sheet;
-}
-
 Ref<ZKActivityViewController> LXExtendedReaderSharePassage(LXWorksContext& worksContext,
                                                           const LXReaderExternalLocation& location, ZKThemeStyle style,
                                                           CGRect rect, const Ref<UIView>& view,
-                                                          UIViewController& presenter) {
+                                                          UIViewController& presenter,
+                                                          const LXPresentShareSheet& present) {
   NSRange range = worksContext.locationRangeWithReaderExternalLocation(location, true);
   if (range.location == NSNotFound || range.length == 0) return nullptr;
   Ref<LXExtendedReaderContext> reader = worksContext.readerContext();
@@ -221,5 +190,5 @@ Ref<ZKActivityViewController> LXExtendedReaderSharePassage(LXWorksContext& works
   std::optional<std::string> text = reader->charactersWithRange(range, location.chapterIndex);
   if (!text || text->empty()) return nullptr;
   auto item = std::make_shared<_LXExtendedReaderUnderlineActivityItemSource>(worksContext.works(), *text, location);
-  return LXExtendedReaderShowShareSheet(item, style, rect, view, presenter);
+  return LXShowShareSheet(item, style, rect, view, presenter, present);
 }

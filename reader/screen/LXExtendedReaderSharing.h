@@ -12,6 +12,7 @@
 #include "reader/core/chapter/LXWorksContext.h"
 #include "reader/core/context/LXReaderQorPublication.h"
 #include "ui/share/LXActivityItemSource.h"
+#include "ui/share/LXShareSheet.h"
 #include "ui/share/ZKActivityViewController.h"
 
 // The share items of the app's reader. Each answers the kit's activities for
@@ -94,16 +95,11 @@ void LXExtendedReaderPostAnnotation(const Ref<LXLocalWorksContext>& worksContext
                                     const std::string& text, bool toHalvik, bool toWeibo, double timeout,
                                     std::function<void(bool posted)> completion);
 
-// Shows the share sheet for one item in the kit theme style: on a tablet in
-// its popover at `rect` of `view`, any arrow; elsewhere presented by
-// `presenter`. Answers the sheet.
-Ref<ZKActivityViewController> LXExtendedReaderShowShareSheet(const Ref<LXActivityItemSource>& item, ZKThemeStyle style,
-                                                            CGRect rect, const Ref<UIView>& view,
-                                                            UIViewController& presenter);
-
 // Shares a selected passage: its characters (the end included) in a share
-// sheet. Answers the sheet, nullptr when the location gives no text.
+// sheet (LXShowShareSheet). Answers the sheet, nullptr when the location gives
+// no text.
 Ref<ZKActivityViewController> LXExtendedReaderSharePassage(LXWorksContext& worksContext,
                                                           const LXReaderExternalLocation& location, ZKThemeStyle style,
                                                           CGRect rect, const Ref<UIView>& view,
-                                                          UIViewController& presenter);
+                                                          UIViewController& presenter,
+                                                          const LXPresentShareSheet& present = nullptr);

@@ -250,7 +250,9 @@ void LXExtendedReaderViewController::readerViewControllerWillStartReading(LXRead
                                   LXAppContext::sharedContext());
   if (const Value* annotation = routerParams_.isDictionary() ? routerParams_.find("annotation") : nullptr)
     presentAnnotationFromRoute(*annotation);
-  // The introduction overlay comes with sharing and copying from the reader.
+  if (isViewLoaded())
+    LXExtendedReaderIntroductionView::presentIfNeeded(*view(), static_cast<uint64_t>(context->themeStyleType()),
+                                                      introductionView_);
   Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
   Weak<LXWorks> weakWorks = works;
   auto stillBound = [weak, weakWorks]() -> Ref<LXExtendedReaderViewController> {
@@ -265,6 +267,10 @@ void LXExtendedReaderViewController::readerViewControllerWillStartReading(LXRead
       Teleport::getColumnIDWithWorksID(session, works->ID(), [stillBound](uint64_t columnID) {
         if (Ref<LXExtendedReaderViewController> self = stillBound(); self && columnID != 0) self->columnID_ = columnID;
       });
+  lx_loadCoverImageForWorks(works, [stillBound](Ref<UIImage> cover) {
+    if (Ref<LXExtendedReaderViewController> self = stillBound(); self && cover && self->readingSessionActive_)
+      self->publicationCoverImage_ = std::move(cover);
+  });
   _scheduleProgressAutosavingTimer();
 }
 
@@ -281,6 +287,7 @@ void LXExtendedReaderViewController::readerViewControllerDidFinishReading(LXRead
     host->presentAppStoreReviewAlert(*this);
   readingSessionActive_ = false;
   columnID_ = ~uint64_t{0};
+  publicationCoverImage_ = nullptr;
   _invalidateProgressAutosavingTimer();
 }
 

@@ -12,10 +12,12 @@
 #include "data/LXProgressManager.h"
 #include "platform/dispatch/NSTimer.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "reader/core/context/LXExtendedReaderContext.h"
 #include "reader/screen/LXExtendedReaderIntroductionView.h"
 #include "reader/screen/LXReaderViewController.h"
+#include "ui/share/LXActivityItemSource.h"
 
 // The route's "location": five unsigned integers (numbers or digit strings),
 // or one string of them joined by commas; nullopt for anything else.
@@ -71,6 +73,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   const Ref<LXReaderAlertController>& progressAlertController() const { return progressAlertController_; }
   const Ref<NSTimer>& progressAutosavingTimer() const { return progressAutosavingTimer_; }
   uint64_t columnID() const { return columnID_; }
+  // The works' cover, loaded at the start of a reading session; nullptr outside one.
+  const Ref<UIImage>& publicationCoverImage() const { return publicationCoverImage_; }
 
   // --- Marks.
   // The reader location of a stored underline or annotation.
@@ -90,6 +94,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void annotationCardDidDeleteAnnotation(const Ref<LXAnnotation>& annotation, std::function<void(bool)> completion);
   void annotationCardDidTogglePrivacyOfAnnotation(const Ref<LXAnnotation>& annotation,
                                                   std::function<void(bool)> completion);
+  // The card's share: the annotation's share sheet, on a tablet at `rect` of the card's view.
+  void annotationCardDidShareAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation, CGRect rect);
   // A written annotation confirmed on the sheet: stored (server form) with its
   // note and visibility, highlighted, synchronised.
   void didFinishComposingAnnotation(const LXReaderExternalLocation& passage, const std::string& note, bool isPublic);
@@ -164,6 +170,14 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void readerViewControllerDidClickInformationButton(LXReaderViewController&) override;
   void readerViewControllerDidClickCommentsButton(LXReaderViewController&) override;
   void readerViewControllerDidClickNotesButton(LXReaderViewController&) override;
+  // Shares the column chapter on screen, else the works.
+  void readerViewControllerDidClickRecommendButton(LXReaderViewController&, UIView& button, CGPoint) override;
+  bool readerViewControllerDidRecommendExternalLocation(LXReaderViewController&,
+                                                        const LXReaderExternalLocation& passage, CGRect rect) override;
+  bool readerViewControllerDidCopyExternalLocation(LXReaderViewController&, const LXReaderExternalLocation& passage,
+                                                   CGRect) override;
+  void readerViewControllerDidRecommendImageWithBlockID(LXReaderViewController&, uint64_t imageBlockID,
+                                                        uint64_t chapterIndex, UIView& button, CGPoint) override;
   void readerViewControllerDidOpenURL(LXReaderViewController&, const std::string& url) override;
   void readerViewControllerDidDefineTerminology(LXReaderViewController&, const std::string& term) override;
 
@@ -212,6 +226,11 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   Ref<LXAnnotation> annotationNextTo(const LXAnnotation& annotation, bool after);
   void presentAnnotationFromRoute(const Value& annotation);
 
+  // Sharing: the sheet for the item, on a tablet at `rect` of `view`; on a
+  // phone presented through the host from `presenter`.
+  void showShareSheet(const Ref<LXActivityItemSource>& item, CGRect rect, const Ref<UIView>& view,
+                      UIViewController& presenter);
+
   // Progress.
   std::optional<LXReaderExternalLocation> readerLocationOfProgress(const LXProgress& progress);
   void offerRemoteProgressAtPage(uint64_t pageNumber);
@@ -232,6 +251,7 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   bool readingSessionActive_ = false;
   Ref<NSTimer> progressAutosavingTimer_;
   uint64_t columnID_ = ~uint64_t{0};
+  Ref<UIImage> publicationCoverImage_;
   bool shouldControlStatusBarHidden_ = false;
   Value routerParams_;
 };

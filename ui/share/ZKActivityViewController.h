@@ -13,6 +13,7 @@
 class ZKActivityViewController : public UIActivityViewController {
  public:
   static Ref<ZKActivityViewController> create(std::vector<Ref<NSObject>> items);
+  std::string className() const override { return "ZKActivityViewController"; }
 
   ZKThemeStyle themeStyle() const { return themeStyle_; }
   void setThemeStyle(ZKThemeStyle style) { themeStyle_ = style; }

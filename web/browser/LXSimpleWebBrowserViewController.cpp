@@ -13,11 +13,14 @@
 #include "platform/net/NSURL.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/app/LXShellNeighbours.h"
+#include "shell/root/LXRootViewController.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
+#include "ui/share/LXShareSheet.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/browser/LXPublisherPageRequest.h"
+#include "web/browser/LXSimpleWebBrowserURLActivityItemSource.h"
 
 namespace {
 
@@ -85,7 +88,8 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
   shareButton_ = LXScreenImageButton::create(LXScreenButtonRole::Share);
   shareButton_->addTarget(shareButton_, "_didClickShareButton:", UIControlEventTouchUpInside,
                           [weak](UIResponder&, NSObject*, UIEvent*) {
-                            if (auto self = weak.lock()) self->share(self->shareButton_->frame());
+                            if (auto self = weak.lock())
+                              self->share(self->shareButton_->frame(), self->shareButton_->superview().get());
                           });
   titleBar_->setRightButton(shareButton_);
   progressView_ = UIView::create();
@@ -163,7 +167,7 @@ void LXSimpleWebBrowserViewController::decidePolicyForNavigationAction(
     }
     if (tapped || action.navigationType == WKNavigationType::Other) {
       if (auto frame = LXSimpleWebBrowserShareButtonFrame(address)) {
-        share(*frame);
+        share(*frame, webView_ ? webView_->scrollView().get() : nullptr);
         return decisionHandler(WKNavigationActionPolicy::Cancel);
       }
     }
@@ -201,7 +205,22 @@ void LXSimpleWebBrowserViewController::didFinishNavigation(WKWebView& web) {
   });
 }
 
-void LXSimpleWebBrowserViewController::share(CGRect from) { shareRequests_.push_back(from); }
+void LXSimpleWebBrowserViewController::share(CGRect from, const UIView* in) {
+  shareRequests_.push_back(from);
+  if (!isViewLoaded()) return;
+  const std::string title = titleBar_->titleLabel()->text();
+  auto item = std::make_shared<_LXSimpleWebBrowserURLActivityItemSource>(
+      url_, title.empty() ? std::nullopt : std::optional<std::string>(title),
+      description_.empty() ? std::nullopt : std::optional<std::string>(description_), nullptr);
+  const CGRect rect = in ? in->convertRectToView(from, view().get()) : from;
+  Weak<LXSimpleWebBrowserViewController> weak = weakSelfAs<LXSimpleWebBrowserViewController>();
+  LXShowShareSheet(item, themeStyle_, rect, view(), *this, [weak](const Ref<UIViewController>& sheet) {
+    auto self = weak.lock();
+    if (!self) return;
+    if (auto root = lx_rootViewController(*self)) return root->lx_presentViewController(sheet, true);
+    self->presentViewController(sheet, true);
+  });
+}
 
 void LXSimpleWebBrowserViewController::themeStyleDidChange() {
   if (!isViewLoaded()) return;

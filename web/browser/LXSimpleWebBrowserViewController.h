@@ -64,7 +64,8 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
 
  private:
   void themeStyleDidChange();
-  void share(CGRect from);
+  // The page's share sheet at `from`, a rectangle of `in` (the view when nullptr).
+  void share(CGRect from, const UIView* in);
   void progressDidChange(double progress);
 
   std::string url_;

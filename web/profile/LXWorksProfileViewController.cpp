@@ -18,12 +18,13 @@
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIFont.h"
-#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/bars/LXBarView.h"
 #include "ui/look/ZKUIInterface.h"
+#include "ui/share/LXShareSheet.h"
+#include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
@@ -661,7 +662,10 @@ void LXWorksProfileViewController::chapterList() {
 
 void LXWorksProfileViewController::recommend() {
   auto works = manager_ ? manager_->works() : nullptr;
-  if (!works) return;
-  UIPasteboard::generalPasteboard()->setString(works->worksURL());
-  hudSuccess("Copy succeeded");
+  if (!works || !isViewLoaded()) return;
+  auto item = std::make_shared<LXWorksProfileActivityItemSource>(LXWorksShare{works->ID, works->title}, works->abstract);
+  Weak<LXWorksProfileViewController> weak = weakSelfAs<LXWorksProfileViewController>();
+  LXShowShareSheet(item, kHUDStyle, recommendButton_->frame(), view(), *this, [weak](const Ref<UIViewController>& sheet) {
+    if (auto self = weak.lock()) self->present(sheet);
+  });
 }

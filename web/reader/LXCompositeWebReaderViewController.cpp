@@ -20,6 +20,7 @@
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
+#include "ui/share/LXShareSheet.h"
 #include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/browser/LXPublisherPageRequest.h"
@@ -161,8 +162,15 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
                                            self->works_ ? self->works_->title : "",
                                            self->toolbar_->coverButton()->imageForState(UIControlStateNormal),
                                            self->works_ && self->works_->isSerial());
-                                       item->setThemeStyle(self->themeStyle_);
-                                       self->opened_.push_back("share sheet");
+                                       UIView& button = *self->toolbar_->shareButton();
+                                       Ref<UIView> superview = button.superview();
+                                       const CGRect from = superview ? superview->convertRectToView(
+                                                                           button.frame(), self->view().get())
+                                                                     : button.frame();
+                                       LXShowShareSheet(item, self->themeStyle_, from, self->view(), *self,
+                                                        [weak](const Ref<UIViewController>& sheet) {
+                                                          if (auto self = weak.lock()) self->open(sheet, false);
+                                                        });
                                      });
   root->addSubview(toolbar_);
   errorView_ = LXScreenErrorView::create("composite-web-reader-view-controller.refresh-button.title");

@@ -29,3 +29,7 @@ class LXRoutePlaceholderViewController : public LXPlaceholderViewController, pub
 // The class a route screen stands for: a placeholder's class name, else the
 // screen's own class name.
 std::string lx_routeScreenClassName(const UIViewController& screen);
+
+// The registered maker's screen (LXRouteScreens), else a placeholder of it.
+Ref<UIViewController> lx_routeScreenOrPlaceholder(const std::string& className, const std::string& initializer,
+                                                  const Value& arguments);

@@ -6,7 +6,10 @@
 #include "app/LXNeighbours.h"
 #include "platform/web/WebEngine.h"
 #include "web/browser/LXSimpleWebBrowserViewController.h"
+#include "ui/share/LXShareItemMaker.h"
 #include "web/chapters/LXChapterListViewController.h"
+#include "web/profile/LXWorksProfileActivityItemSource.h"
+#include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 #include "web/reader/LXCompositeWebReaderViewController.h"
 #include "web/profile/LXWorksProfileViewController.h"
 #include "web/router/LXAppRouter.h"
@@ -44,11 +47,23 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
     {"LXCouponListViewController", "initWithCouponListKind:"},
 };
 
+// The share items of a column chapter and of a works, for the reader.
+class LXWebShareItemMaker : public LXShareItemMaker {
+ public:
+  Ref<LXActivityItemSource> compositeChapterItem(const LXCompositeChapterShare& chapter) override {
+    return std::make_shared<LXCompositeWebReaderActivityItemSource>(chapter);
+  }
+  Ref<LXActivityItemSource> worksItem(const LXWorksShare& works, const std::optional<std::string>& abstract) override {
+    return std::make_shared<LXWorksProfileActivityItemSource>(works, abstract);
+  }
+};
+
 }  // namespace
 
 void LXWebRegisterNeighbours() {
   WebEngine::setUserAgentPreparer(LXWebViewUserAgentPrepare);
   LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
+  LXNeighbours::registerClass(LXShareItemMaker::kClassName, [] { return std::make_shared<LXWebShareItemMaker>(); });
   // This layer's own screens, unless a test or a later layer put its own in place.
   if (!LXNeighbours::isRegistered(LXWorksProfileViewController::kClassName))
     LXNeighbours::registerClass(LXWorksProfileViewController::kClassName,

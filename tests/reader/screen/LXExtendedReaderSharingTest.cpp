@@ -36,7 +36,7 @@ class SharingTest : public ::testing::Test {
 
   // Shows the item's sheet from the window's root and chooses the activity.
   Ref<ZKActivityViewController> choose(const Ref<LXActivityItemSource>& item, const std::string& type) {
-    auto sheet = LXExtendedReaderShowShareSheet(item, ZKThemeStyleDark, CGRectMake(10, 10, 20, 20), root->view(), *root);
+    auto sheet = LXShowShareSheet(item, ZKThemeStyleDark, CGRectMake(10, 10, 20, 20), root->view(), *root);
     settle();
     EXPECT_TRUE(sheet->performActivityOfType(type)) << type;
     settle();

@@ -22,7 +22,15 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "reader/screen/LXExtendedReaderHost.h"
+#include "reader/screen/LXExtendedReaderSharing.h"
+#include "reader/screen/LXReaderPassageCopy.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/share/LXShareItemMaker.h"
+#include "ui/share/ZKActivity.h"
 #include "tests/data/SignedInFixture.h"
 
 namespace fs = std::filesystem;
@@ -616,6 +624,240 @@ TEST_F(ExtendedReaderTest, RoutesTheLinkedScreens) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0].route, "https://example.org/a");
   EXPECT_EQ(opened[1].route, "mailto:someone@example.org");
+}
+
+// --- Sharing and copying
+
+// The reader's share answers, as the selection menu, the image viewer, the
+// control center and the annotation card call them (the phone: sheets come
+// from the host, which presents them from the reader or what it shows).
+class ExtendedReaderSharingTest : public ExtendedReaderTest {
+ protected:
+  void TearDown() override {
+    clearBars();
+    ExtendedReaderTest::TearDown();
+  }
+
+  // The installed works as a column: composite and serial, its cover on the test server.
+  void becomeColumn() {
+    const std::string path = *context->fileManager()->router()->manifestPathForWorksID(kWorks);
+    std::optional<Value> manifest = NSJSONSerialization::JSONObjectWithData(Data::contentsOfFile(path));
+    ASSERT_TRUE(manifest && manifest->isDictionary());
+    manifest->set("identities", Value(136));
+    manifest->set("cover", Value(server->baseURL() + "/static/popup_coupon.png"));
+    ASSERT_TRUE(Data(*NSJSONSerialization::dataWithJSONObject(*manifest)).writeToFile(path));
+    ASSERT_FALSE(LXWorks::worksIfCachedWithID(kWorks)) << "a held works keeps the manifest it read";
+  }
+
+  // Lets the bars shown so far leave.
+  void clearBars() {
+    LXSimpleProgressHUD::dismiss();
+    for (double step : {0.5, 1.5, 0.5, 0.01}) {
+      clock->advance(step);
+      pumpMainUntilIdle();
+    }
+  }
+
+  Ref<ZKActivityViewController> sheetOver(const Ref<UIViewController>& presenter) const {
+    return std::dynamic_pointer_cast<ZKActivityViewController>(presenter->presentedViewController());
+  }
+  template <class Item>
+  Ref<Item> itemOf(const Ref<ZKActivityViewController>& sheet) const {
+    if (!sheet || sheet->activityItems().size() != 1) return nullptr;
+    return std::dynamic_pointer_cast<Item>(sheet->activityItems()[0]);
+  }
+  void dismissSheet(const Ref<UIViewController>& presenter) {
+    presenter->dismissViewControllerAnimated(false, nullptr);
+    pumpMainUntilIdle();
+  }
+  // Whether a bar with the title is up (the bars come in no order).
+  bool showsBar(const std::string& title) const {
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+      if (bar->title() == title) return true;
+    return false;
+  }
+};
+
+TEST_F(ExtendedReaderSharingTest, SharesASelectedPassageWithItsCharactersEndIncluded) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  ASSERT_NE(b, kNone);
+  const NSRange range = controller->worksContext()->locationRangeWithReaderExternalLocation({1, b, 0, b, 9}, true);
+  const std::optional<std::string> expected = reader()->charactersWithRange(range, 1);
+  ASSERT_TRUE(expected && !expected->empty());
+
+  EXPECT_TRUE(controller->readerViewControllerDidRecommendExternalLocation(*controller, {1, b, 0, b, 9},
+                                                                            CGRectMake(20, 40, 10, 10)));
+  auto item = itemOf<_LXExtendedReaderUnderlineActivityItemSource>(sheetOver(controller));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->content(), *expected);
+  EXPECT_EQ(item->externalLocation(), (LXReaderExternalLocation{1, b, 0, b, 9}));
+  EXPECT_EQ(item->themeStyle(), ZKThemeStyleLight);
+  dismissSheet(controller);
+
+  // A passage of no characters or of an unknown block shares nothing.
+  for (const LXReaderExternalLocation& nothing :
+       {LXReaderExternalLocation{1, b, 9, b, 3}, LXReaderExternalLocation{1, 999999, 0, 999999, 4}}) {
+    EXPECT_TRUE(controller->readerViewControllerDidRecommendExternalLocation(*controller, nothing, CGRectZero));
+    EXPECT_FALSE(controller->presentedViewController());
+  }
+}
+
+TEST_F(ExtendedReaderSharingTest, CopiesTheDisplayStringOfAPassageOrSaysItFailed) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  ASSERT_NE(b, kNone);
+  const LXReaderExternalLocation passage{1, b, 0, b, 9};
+  const std::optional<std::string> shown = controller->worksContext()->displayStringWithExternalLocation(passage, true);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(controller->readerViewControllerDidCopyExternalLocation(*controller, passage, CGRectZero));
+  EXPECT_EQ(UIPasteboard::generalPasteboard()->string(),
+            LXReaderPassageCopyText(*shown, reader()->publication()->publicationAuthor(),
+                                    reader()->publication()->publicationTitle(),
+                                    reader()->publication()->publicationURL()));
+  EXPECT_TRUE(showsBar("Copy succeeded"));
+  clearBars();
+  ASSERT_FALSE(showsBar("Copy succeeded"));
+
+  UIPasteboard::generalPasteboard()->setString("before");
+  EXPECT_TRUE(
+      controller->readerViewControllerDidCopyExternalLocation(*controller, {1, 999999, 0, 999999, 4}, CGRectZero));
+  EXPECT_EQ(UIPasteboard::generalPasteboard()->string(), "before");
+  EXPECT_TRUE(showsBar("Fail to copy"));
+}
+
+TEST_F(ExtendedReaderSharingTest, AnIllustrationIsSharedFromTheViewerWithItsChapterOnlyInAColumn) {
+  struct Case {
+    bool column;
+    uint64_t chapterID;
+  };
+  for (const Case& c : {Case{false, ~0ull}, Case{true, 1002}}) {
+    SCOPED_TRACE(c.column);
+    if (c.column) becomeColumn();
+    open();
+    // The image viewer over the reader, its share button inside a bar.
+    auto viewer = std::make_shared<UIViewController>();
+    controller->presentViewController(viewer, false);
+    pumpMainUntilIdle();
+    auto bar = UIView::create(CGRectMake(0, 500, 320, 44));
+    auto button = UIView::create(CGRectMake(270, 5, 40, 30));
+    bar->addSubview(button);
+    viewer->view()->addSubview(bar);
+    const uint64_t image = block(2, 0);
+    controller->readerViewControllerDidRecommendImageWithBlockID(*controller, image, 2, *button, CGPointZero);
+    auto item = itemOf<_LXExtendedReaderIllusActivityItemSource>(sheetOver(viewer));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->paragraphID(), image);
+    EXPECT_EQ(item->chapterID(), c.chapterID);
+    EXPECT_EQ(item->works()->ID(), kWorks);
+    dismissSheet(viewer);
+    dismissSheet(controller);
+    closeReader();
+  }
+}
+
+TEST_F(ExtendedReaderSharingTest, TheShareButtonSharesTheColumnChapterOnceItsColumnAndCoverCameElseTheWorks) {
+  auto button = UIView::create(CGRectMake(10, 10, 40, 40));
+  auto share = [&]() -> Ref<LXStandInShareItem> {
+    controller->view()->addSubview(button);
+    controller->readerViewControllerDidClickRecommendButton(*controller, *button, CGPointZero);
+    auto item = itemOf<LXStandInShareItem>(sheetOver(controller));
+    if (item) dismissSheet(controller);
+    return item;
+  };
+
+  // A book: the works.
+  open();
+  Ref<LXStandInShareItem> works = share();
+  ASSERT_TRUE(works);
+  EXPECT_EQ(works->kind(), "works");
+  EXPECT_EQ(works->arguments()["worksID"].asUInt64(), kWorks);
+  EXPECT_EQ(works->arguments()["abstract"], Value());
+  closeReader();
+
+  // A column whose id the server does not give: the network error, nothing shared.
+  becomeColumn();
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->publicationCoverImage() != nullptr; }, 30));
+  EXPECT_EQ(controller->columnID(), ~0ull);
+  EXPECT_FALSE(share());
+  EXPECT_TRUE(showsBar("Failed to share publication, please check your network connectivity and try again later."));
+  closeReader();
+
+  // With its column id: the chapter on screen.
+  PublisherServer::ScriptedReply column;
+  column.method = "GET";
+  column.path = "/api/v2/works/1";
+  column.body = R"({"id": 1, "title": "The Harbour and the Garden", "column_id": "502"})";
+  column.count = 10;
+  server->scriptReply(column);
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return controller->columnID() == 502 && controller->publicationCoverImage() != nullptr; }, 30));
+  Ref<LXStandInShareItem> chapter = share();
+  ASSERT_TRUE(chapter);
+  EXPECT_EQ(chapter->kind(), "compositeChapter");
+  EXPECT_EQ(chapter->arguments()["chapterID"].asUInt64(), 1001u);
+  EXPECT_EQ(chapter->arguments()["columnID"].asUInt64(), 502u);
+  EXPECT_EQ(chapter->arguments()["hasPublicationCoverImage"], Value(true));
+  EXPECT_EQ(chapter->arguments()["publicationSerial"], Value(true));
+  EXPECT_EQ(chapter->arguments()["publicationTitle"].string(), reader()->publication()->publicationTitle());
+
+  // The session's end drops both.
+  closeReader();
+}
+
+TEST_F(ExtendedReaderSharingTest, TheAnnotationCardSharesTheAnnotationAndItsLink) {
+  open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}));
+  const uint64_t b = longParagraph();
+  ASSERT_NE(b, kNone);
+  controller->didFinishComposingAnnotation({1, b, 5, b, 9}, "worth it", true);
+  ASSERT_TRUE(pumpMainUntil([&] { return controller->currentHighlightedAnnotation() != nullptr; }, 30));
+  Ref<LXAnnotation> annotation = controller->currentHighlightedAnnotation();
+  dismissSheet(controller);
+
+  auto card = std::make_shared<UIViewController>();
+  controller->presentViewController(card, false);
+  pumpMainUntilIdle();
+  controller->annotationCardDidShareAnnotation(*card, annotation, CGRectMake(10, 10, 30, 30));
+  auto sheet = sheetOver(card);
+  auto item = itemOf<_LXExtendedReaderAnnotationActivityItemSource>(sheet);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->annotation(), annotation);
+  EXPECT_EQ(item->externalLocation(), (LXReaderExternalLocation{1, b, 5, b, 9}));
+  EXPECT_EQ(item->worksContext(), controller->worksContext());
+
+  clearBars();
+  ASSERT_FALSE(showsBar("Copy succeeded"));
+  ASSERT_TRUE(sheet->performActivityOfType(ZKActivityTypeCopyToPasteboard));
+  // The activity runs once the sheet has gone.
+  for (int i = 0; i < 20; ++i) {
+    clock->advance(0.1);
+    pumpMainUntilIdle();
+  }
+  EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), LXExtendedReaderAnnotationURL(*annotation));
+  EXPECT_TRUE(showsBar("Copy succeeded"));
+}
+
+TEST_F(ExtendedReaderSharingTest, TheFirstSessionShowsTheIntroductionOnceAndNeverAfterItWasDismissed) {
+  auto overlays = [&] {
+    size_t count = 0;
+    for (const Ref<UIView>& subview : controller->view()->subviews())
+      if (std::dynamic_pointer_cast<LXExtendedReaderIntroductionView>(subview)) ++count;
+    return count;
+  };
+  NSUserDefaults::standardUserDefaults()->removeObjectForKey(LXExtendedReaderIntroductionView::kPresentedDefaultsKey);
+  open();
+  ASSERT_EQ(overlays(), 1u);
+  // Another session of the same screen adds none while the first is there.
+  controller->readerViewControllerDidFinishReading(*controller);
+  controller->readerViewControllerWillStartReading(*controller);
+  EXPECT_EQ(overlays(), 1u);
+  closeReader();
+
+  NSUserDefaults::standardUserDefaults()->setBool(true, LXExtendedReaderIntroductionView::kPresentedDefaultsKey);
+  open();
+  EXPECT_EQ(overlays(), 0u);
 }
 
 }  // namespace

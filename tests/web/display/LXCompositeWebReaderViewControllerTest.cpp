@@ -18,6 +18,8 @@
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/share/ZKActivityViewController.h"
+#include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 
 namespace {
 
@@ -70,6 +72,22 @@ TEST_F(LXCompositeWebReaderViewControllerTest, TheChapterOpensSignedInWithOnePag
   EXPECT_EQ(js(reader, "qor_app.get_column_purchase_uri(2)"), "qor://purchase_works?worksID=2");
   EXPECT_EQ(js(reader, "qor_app.get_chapter_reader_uri(2, 202)"),
             "qor://open_composite_web_reader?worksID=2&chapterID=202");
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, TheShareButtonSharesTheChapter) {
+  auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  ASSERT_TRUE(waitForText(reader, "The text of chapter 1 of column 502"));
+  reader->toolbar()->shareButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  auto sheet = std::dynamic_pointer_cast<ZKActivityViewController>(reader->presentedViewController());
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->activityItems().size(), 1u);
+  auto item = std::dynamic_pointer_cast<LXCompositeWebReaderActivityItemSource>(sheet->activityItems()[0]);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->chapterID(), 1u);
+  EXPECT_EQ(item->columnID(), 502u);
+  EXPECT_EQ(item->themeStyle(), reader->themeStyle());
+  EXPECT_EQ(sheet->themeStyle(), reader->themeStyle());
+  reader->dismissViewControllerAnimated(false, nullptr);
 }
 
 TEST_F(LXCompositeWebReaderViewControllerTest, BuyingThisChapterReloadsAndOtherWorksDoNot) {

@@ -16,6 +16,8 @@
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/share/ZKActivityViewController.h"
+#include "web/browser/LXSimpleWebBrowserURLActivityItemSource.h"
 
 namespace {
 
@@ -68,6 +70,16 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, APublisherPageOpensSignedInThroughO
   ASSERT_TRUE(pumpMainUntil([&] { return !browser->shareRequests().empty(); }, kCap));
   EXPECT_EQ(NSStringFromCGRect(browser->shareRequests()[0]), "{{10, 10}, {40, 30}}");
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
+  // The sheet shares the page: its address, title and description.
+  auto sheet = std::dynamic_pointer_cast<ZKActivityViewController>(browser->presentedViewController());
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->activityItems().size(), 1u);
+  auto item = std::dynamic_pointer_cast<_LXSimpleWebBrowserURLActivityItemSource>(sheet->activityItems()[0]);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->URL(), page);
+  EXPECT_EQ(item->URLTitle(), std::optional<std::string>("Topic 3"));
+  EXPECT_EQ(item->URLDescription(), std::optional<std::string>("Topic 3 of the publisher."));
+  browser->dismissViewControllerAnimated(false, nullptr);
 }
 
 TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsPageGetsNoTokenNoBridgeAndNoCommands) {

@@ -26,6 +26,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/share/ZKActivityViewController.h"
+#include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
 #include "web/router/LXAppRouter.h"
@@ -166,6 +168,23 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
   EXPECT_EQ(asked("GET", "/agents/7"), 1u);
   EXPECT_EQ(asked("GET", "/works/1/similar"), 1u);
   EXPECT_EQ(asked("GET", "/works/1/tags"), 1u);
+}
+
+TEST_F(LXWorksProfileViewControllerTest, TheShareButtonSharesTheWorksWithItsAbstract) {
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  screen->recommendButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_FALSE(screen->presentedScreens().empty());
+  EXPECT_EQ(screen->presentedScreens().back(), "ZKActivityViewController");
+  auto sheet = std::dynamic_pointer_cast<ZKActivityViewController>(screen->presentedViewController());
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->activityItems().size(), 1u);
+  auto item = std::dynamic_pointer_cast<LXWorksProfileActivityItemSource>(sheet->activityItems()[0]);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->works().worksID, 1u);
+  EXPECT_EQ(item->works().title, "The Sample Book");
+  EXPECT_EQ(item->abstract(), std::optional<std::string>("Two chapters of sample text."));
+  screen->dismissViewControllerAnimated(false, nullptr);
 }
 
 TEST_F(LXWorksProfileViewControllerTest, AColumnShowsItsWorksOnceMappedAndAFailedMappingShowsTheErrorView) {
