@@ -53,8 +53,9 @@ class AppCommandTest : public ::testing::Test {
   TempDir dir, shots;
 };
 
-// The tour of scripts/run: the shelf, the sample book opened by its title, a
-// page turned, and back to the shelf, on a phone and a tablet.
+// The tour of scripts/run: the shelf, the sample book opened by its title under
+// the first reading's introduction, a page turned, and back to the shelf, on a
+// phone and a tablet.
 TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
@@ -72,13 +73,14 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
                                 " --script " + sourceDir() + "/resources/sample/app-tour.txt 2>&1",
                             &run.out, true);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"shelf.png", "reader.png", "page.png", "back.png"}));
+    EXPECT_EQ(picturesIn(pictures.path()),
+              (std::set<std::string>{"shelf.png", "introduction.png", "reader.png", "page.png", "back.png"}));
     // The tab by its title, the book by its title, the chrome's close button by its label.
     EXPECT_NE(run.out.find("tap \"Local\": "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("tap \"The Harbour and the Garden\": LXShelfItemCell "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("tap \"Close\": "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("wait 3: quiet"), std::string::npos) << run.out;
-    for (const char* shot : {"shelf", "reader", "page", "back"})
+    for (const char* shot : {"shelf", "introduction", "reader", "page", "back"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                  std::string("app/") + shot + "-" + profile + ".png");
   }

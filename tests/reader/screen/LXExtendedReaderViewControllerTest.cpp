@@ -646,7 +646,8 @@ class ExtendedReaderSharingTest : public ExtendedReaderTest {
     manifest->set("identities", Value(136));
     manifest->set("cover", Value(server->baseURL() + "/static/popup_coupon.png"));
     ASSERT_TRUE(Data(*NSJSONSerialization::dataWithJSONObject(*manifest)).writeToFile(path));
-    ASSERT_FALSE(LXWorks::worksIfCachedWithID(kWorks)) << "a held works keeps the manifest it read";
+    // A held works keeps the manifest it read; the last reader's loads let go of it soon after it closed.
+    ASSERT_TRUE(pumpMainUntil([] { return !LXWorks::worksIfCachedWithID(kWorks); }, 10));
   }
 
   // Lets the bars shown so far leave.
