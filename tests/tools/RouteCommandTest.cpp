@@ -17,15 +17,14 @@ TEST(RouteCommand, PrintsTheRouteScreenPresentingTypeValuesAndTracking) {
             "screen: LXWorksProfileViewController\n"
             "presenting: 0 (push)\n"
             "parameters: {\"__src\":[\"home\"],\"worksID\":[\"12\"]}\n"
-            "tracking: {\"src\":\"home\"}\n");
+            "tracking: {\"src\":\"home\",\"works\":12}\n");
   EXPECT_EQ(route("https://www.halvik.com/reader/column/7/chapter/9"),
             "web rule: qor://modal/composite_web_reader/\n"
             "route: /composite_web_reader/\n"
             "screen: LXCompositeWebReaderViewController\n"
             "presenting: 1 (modal)\n"
             "parameters: {\"chapterID\":[\"9\"],\"columnID\":[\"7\"]}\n"
-            "initializer: initWithColumnID:chapterID: {\"chapterID\":9,\"columnID\":7}\n"
-            "tracking: none\n");
+            "tracking: {\"chapterID\":9,\"columnID\":7}\n");
   EXPECT_EQ(route("qor://modal/gift-note --param publicationID=3 --param a=1 --param a=2"),
             "route: /gift-note/\n"
             "screen: LXGiftNoteViewController\n"
