@@ -38,7 +38,7 @@ function(qor_test name)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing qor_test_settle GTest::gmock GTest::gtest_main)
   # Paths reach tests through the environment, not the compile line, so that
   # objects stay identical between checkouts and ccache can share them.
   set(extra_properties "")

@@ -108,8 +108,9 @@ std::string quotedString(std::string_view text) {
 }
 
 const Value& nullValue() {
-  static const Value kNull;
-  return kNull;
+  // Never destroyed: detached pool workers may still read it while the process exits.
+  static const Value* kNull = new Value();
+  return *kNull;
 }
 
 bool Value::isNumber() const {

@@ -1,4 +1,5 @@
 #include "tests/app/AppContextFixture.h"
+#include "tests/support/ManyEntries.h"
 
 #include "app/LXValueArchive.h"
 #include "foundation/ZKISO8601DateFormatting.h"
@@ -136,8 +137,9 @@ TEST_F(LXUserTest, HostileProfilesStayCheap) {
   // A 1 MB name is taken as it is; 100,000 entries of another id log a short line.
   user->updateWithProfileReply(context, profile({{"name", std::string(1 << 20, 'n')}}));
   EXPECT_EQ(user->name().size(), 1u << 20);
-  Value huge = profile({{"id", 43}});
-  for (int i = 0; i < 100'000; ++i) huge.set("k" + std::to_string(i), i);
+  Value huge = manyEntries(100'000);
+  Value other = profile({{"id", 43}});
+  for (const auto& [key, item] : other.dictionaryItems()) huge.set(key, item);
   ScopedLogCapture log;
   user->updateWithProfileReply(context, huge);
   EXPECT_TRUE(log.contains("Mismatched User: current id 42, got <dictionary of 100003 entries>")) << log.text().size();

@@ -15,6 +15,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "shell/analytics/LXScreenAnalytics.h"
+#include "tests/support/ManyEntries.h"
 #include "tests/support/TempDir.h"
 #include "ui/ZKKitInstall.h"
 
@@ -155,8 +156,7 @@ TEST_F(LXAnalyticsFacadeTest, UserBinding) {
 
 TEST_F(LXAnalyticsFacadeTest, AHundredThousandEntriesGoThroughWhole) {
   LXAnalytics::setup();
-  Value::Dictionary entries;
-  for (int i = 0; i < 100000; ++i) entries.emplace("k" + std::to_string(i), i);
+  Value::Dictionary entries = manyEntries(100000);
   LXAnalytics::beginEventWithName("big", Value(entries));
   LXAnalytics::endEventWithName("big", Value(entries));
   auto sent = hits();

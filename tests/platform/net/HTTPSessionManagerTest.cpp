@@ -7,6 +7,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ManyEntries.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -324,8 +325,7 @@ TEST(HTTPQueryString, NestingEscapingAndExtremes) {
   std::string query = HTTPQueryStringFromParameters(Value::dictionary({{"k", std::move(deep)}}));
   EXPECT_EQ(query.size(), 1 + 2000 * 6 + 5);
 
-  Value many = Value::Dictionary{};
-  for (int i = 0; i < 100000; ++i) many.set("k" + std::to_string(i), i);
+  Value many = manyEntries(100000);
   EXPECT_EQ(HTTPQueryStringFromParameters(many).substr(0, 9), "k0=0&k1=1");
 }
 
