@@ -15,6 +15,7 @@
 #include "data/LXSyncManager.h"
 #include "data/LXWorksCover.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKDeviceModel.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/RunLoop.h"
@@ -237,8 +238,9 @@ void LXExtendedReaderViewController::readerViewControllerWillStartReading(LXRead
   Ref<LXExtendedReaderContext> context = extendedContext();
   if (!context || !context->works()) return;
   Ref<LXWorks> works = context->works();
+  Ref<LXLocalShelfItem> item;
   if (Ref<LXLocalShelfManager> shelf = shelfManager())
-    if (Ref<LXLocalShelfItem> item = shelf->itemWithPublicationID(works->ID())) {
+    if ((item = shelf->itemWithPublicationID(works->ID()))) {
       item->setAccessDate(Date::now());
       RunLoop::main()->addTimer(NSTimer::create(kAccessDateSaveDelay, false,
                                                 [shelf, item](const Ref<NSTimer>&) { shelf->updateItem(item); }),
@@ -253,6 +255,14 @@ void LXExtendedReaderViewController::readerViewControllerWillStartReading(LXRead
   if (isViewLoaded())
     LXExtendedReaderIntroductionView::presentIfNeeded(*view(), static_cast<uint64_t>(context->themeStyleType()),
                                                       introductionView_);
+  if (zk_isSystemVersionAtLeast("8.0")) {
+    if (userActivity_) userActivity_->invalidate();
+    userActivity_ = NSUserActivity::create(NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading");
+    if (item) userActivity_->setTitle(item->title());
+    userActivity_->setUserInfo(Value::dictionary({{"publicationID", Value(item ? item->publicationID() : 0)}}));
+    userActivity_->setWebpageURL(works->webReaderURL());
+    userActivity_->becomeCurrent();
+  }
   Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
   Weak<LXWorks> weakWorks = works;
   auto stillBound = [weak, weakWorks]() -> Ref<LXExtendedReaderViewController> {
@@ -286,6 +296,10 @@ void LXExtendedReaderViewController::readerViewControllerDidFinishReading(LXRead
       host->shouldPresentAppStoreReviewAlert())
     host->presentAppStoreReviewAlert(*this);
   readingSessionActive_ = false;
+  if (zk_isSystemVersionAtLeast("8.0") && userActivity_) {
+    userActivity_->invalidate();
+    userActivity_ = nullptr;
+  }
   columnID_ = ~uint64_t{0};
   publicationCoverImage_ = nullptr;
   _invalidateProgressAutosavingTimer();

@@ -12,6 +12,7 @@
 #include "data/LXProgressManager.h"
 #include "platform/dispatch/NSTimer.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/foundation/NSUserActivity.h"
 #include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "reader/core/context/LXExtendedReaderContext.h"
@@ -75,6 +76,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   uint64_t columnID() const { return columnID_; }
   // The works' cover, loaded at the start of a reading session; nullptr outside one.
   const Ref<UIImage>& publicationCoverImage() const { return publicationCoverImage_; }
+  // The reading published for other devices while a session runs; nullptr outside one.
+  const Ref<NSUserActivity>& userActivity() const { return userActivity_; }
 
   // --- Marks.
   // The reader location of a stored underline or annotation.
@@ -97,8 +100,11 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   // The card's share: the annotation's share sheet, on a tablet at `rect` of the card's view.
   void annotationCardDidShareAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation, CGRect rect);
   // A written annotation confirmed on the sheet: stored (server form) with its
-  // note and visibility, highlighted, synchronised.
-  void didFinishComposingAnnotation(const LXReaderExternalLocation& passage, const std::string& note, bool isPublic);
+  // note, visibility and the sharing bar's items (dropped, with an error bar,
+  // when the network is unreachable), highlighted, synchronised; the working
+  // overlay shows meanwhile and `done` (the sheet's dismissal) runs at the end.
+  void didFinishComposingAnnotation(const LXReaderExternalLocation& passage, const std::string& note, bool isPublic,
+                                    uint64_t socialSharingItems = 0, std::function<void()> done = nullptr);
 
   // --- Progress.
   void lx_saveProgress();
@@ -252,6 +258,7 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   Ref<NSTimer> progressAutosavingTimer_;
   uint64_t columnID_ = ~uint64_t{0};
   Ref<UIImage> publicationCoverImage_;
+  Ref<NSUserActivity> userActivity_;
   bool shouldControlStatusBarHidden_ = false;
   Value routerParams_;
 };

@@ -7,12 +7,15 @@
 #include "app/LXAppContext.h"
 #include "data/LXSyncManager.h"
 #include "foundation/HVKLogger.h"
+#include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/uikit/UIAlertController.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/screen/LXExtendedReaderHost.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 
 namespace {
 
@@ -287,11 +290,24 @@ bool LXExtendedReaderViewController::readerViewControllerDidAnnotateAtExternalLo
 }
 
 void LXExtendedReaderViewController::didFinishComposingAnnotation(const LXReaderExternalLocation& passage,
-                                                                  const std::string& note, bool isPublic) {
+                                                                  const std::string& note, bool isPublic,
+                                                                  uint64_t socialSharingItems,
+                                                                  std::function<void()> done) {
+  const auto style = static_cast<ZKThemeStyle>(lx_kitThemeStyle());
+  LXSimpleProgressHUD::showWithThemeStyle(style);
+  if (socialSharingItems != 0 && !ZKNetworkReachability::sharedReachability()->isReachable()) {
+    LXSimpleProgressHUD::showErrorWithStatus(
+        NSBundle::mainBundle()->localizedStringForKey(
+            "Failed to share annotation, please check your network connectivity and try again later.", "",
+            "LXReaderCore"),
+        style);
+    socialSharingItems = 0;
+  }
   Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
   Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
   const LXReaderExternalLocation server = serverLocation(passage);
-  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, passage, server, note, isPublic] {
+  DispatchQueue::global(DispatchQueuePriority::Default)->async([self, store, passage, server, note, isPublic,
+                                                                socialSharingItems, done = std::move(done)] {
     std::optional<uint64_t> chapterID = self->chapterIDAtIndex(passage.chapterIndex);
     Ref<LXAnnotation> created;
     if (chapterID && store && !hasServerNotFoundField(server))
@@ -299,10 +315,16 @@ void LXExtendedReaderViewController::didFinishComposingAnnotation(const LXReader
           static_cast<int64_t>(*chapterID), static_cast<int64_t>(server.blockID),
           static_cast<int64_t>(server.relativeCharacterIndex), static_cast<int64_t>(server.blockID2),
           static_cast<int64_t>(server.relativeCharacterIndex2), note, isPublic ? 1 : 0);
-    if (created) synchronize();
-    DispatchQueue::main()->async([self, created] {
+    if (created) {
+      created->setPendingSocialSharingItems(socialSharingItems);
+      DBDatabase::shared().save(created);
+      synchronize();
+    }
+    DispatchQueue::main()->async([self, created, done] {
       if (created) self->setCurrentHighlightedAnnotation(created);
       self->reloadAnnotations();
+      LXSimpleProgressHUD::dismiss();
+      if (done) done();
     });
   });
 }

@@ -33,7 +33,9 @@ inline int largestDifference(const CGImage& a, const CGImage& b) {
 // The PNG at `path` against the fixture `golden` (a path under tests/fixtures/).
 inline void expectPictureMatchesGolden(const std::string& path, const std::string& golden, int tolerance = 8) {
   Data rendered = Data::contentsOfFile(path);
-  if (updatingGoldens()) ASSERT_TRUE(rendered.writeToFile(fixturePath(golden)));
+  if (updatingGoldens()) {
+    ASSERT_TRUE(rendered.writeToFile(fixturePath(golden)));
+  }
   Ref<CGImage> image = CGImage::createWithData(rendered);
   Ref<CGImage> expected = CGImage::createWithData(Data::contentsOfFile(fixturePath(golden)));
   ASSERT_TRUE(image) << path;

@@ -238,46 +238,68 @@ class ReadWorksCommandTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(ReadWorksCommandTest, DownloadsOpensBookmarksSavesAndReopensOnThePage) {
-  struct Profile {
-    const char* name;
-    int rightEdge, middle;
-  } profiles[] = {{"iphone-4.7", 363, 333}, {"ipad", 756, 512}};
-  for (const Profile& profile : profiles) {
-    SCOPED_TRACE(profile.name);
-    // Each profile in a home of its own: the works downloads again.
-    ServedHome home;
-    ASSERT_TRUE(home.started());
-    int status = -1;
-    runQor("login --user reader --password-stdin < " + home.password(), &status);
-    ASSERT_EQ(status, 0);
-    TempDir shots;
-    // The first reading shows the introduction: the first tap fades it, the second turns the page.
-    std::ofstream(dir.file("script")) << "shot beginning\ntap " << profile.rightEdge << " " << profile.middle
-                                      << "\nwait 1\ntap " << profile.rightEdge << " " << profile.middle
-                                      << "\nshot chapter\npull\nshot bookmarked\nresign\nreopen\nshot reopened\n";
-    ReadRun run;
-    run.status = runCommand(qorExecutable() + " read --works 1 --device " + profile.name + " --shots " +
-                                shots.path() + " --script " + dir.file("script") + " 2>&1",
-                            &run.out, true);
-    ASSERT_EQ(run.status, 0) << run.out;
-    // Not yet on the device: the loading view came first.
-    EXPECT_EQ(picturesIn(shots.path()), (std::set<std::string>{"loading.png", "beginning.png", "chapter.png",
-                                                               "bookmarked.png", "reopened.png"}));
-    EXPECT_NE(run.out.find("beginning chapter 0 page 0 "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("chapter chapter 1 page 0 "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("reopened chapter 1 page 0 "), std::string::npos) << run.out;
-    // No goldens here: the fixture's catalogue lists other package versions than
-    // the content it serves, so the update check's alert bar comes or not by timing.
-    // The pull left a bookmark; leaving saved the position of chapter 1 (package 1001) and sent it up.
-    const std::string notes = runQor("notes 1", &status);
-    EXPECT_EQ(status, 0) << notes;
-    EXPECT_NE(notes.find("bookmark 1001 "), std::string::npos) << notes;
-    const std::string progress = runQor("progress 1", &status);
-    EXPECT_NE(progress.find("this device: package 1001 "), std::string::npos) << progress;
-    EXPECT_NE(progress.find("(uploaded)"), std::string::npos) << progress;
+// One device profile each: the book downloads, opens, is bookmarked and
+// underlined, saves its position and reopens on the page.
+struct ReadWorksDevice {
+  const char* test;  // the test's name
+  const char* name;
+  int rightEdge, middle;
+  const char* title;  // a drag across chapter 1's title
+};
+
+void PrintTo(const ReadWorksDevice& device, std::ostream* out) { *out << device.name; }
+
+class ReadWorksOnDevice : public ::testing::TestWithParam<ReadWorksDevice> {};
+
+TEST_P(ReadWorksOnDevice, DownloadsOpensBookmarksUnderlinesSavesAndReopensOnThePage) {
+  const ReadWorksDevice& profile = GetParam();
+  // A home and a server of its own: the works downloads.
+  ServedHome home;
+  ASSERT_TRUE(home.started());
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir dir;
+  TempDir shots;
+  // The first reading shows the introduction: the first tap fades it, the second turns the page.
+  std::ofstream(dir.file("script")) << "shot beginning\ntap " << profile.rightEdge << " " << profile.middle
+                                    << "\nwait 1\ntap " << profile.rightEdge << " " << profile.middle
+                                    << "\nshot chapter\npull\nshot bookmarked\nselect " << profile.title
+                                    << "\nshot selected\nmenu underline\nwait 1\nshot underlined\nresign\nreopen\n"
+                                       "shot reopened\n";
+  ReadRun run;
+  run.status = runCommand(qorExecutable() + " read --works 1 --device " + profile.name + " --shots " + shots.path() +
+                              " --script " + dir.file("script") + " 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  // Not yet on the device: the loading view came first.
+  EXPECT_EQ(picturesIn(shots.path()), (std::set<std::string>{"loading.png", "beginning.png", "chapter.png",
+                                                             "bookmarked.png", "selected.png", "underlined.png",
+                                                             "reopened.png"}));
+  EXPECT_NE(run.out.find("beginning chapter 0 page 0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("chapter chapter 1 page 0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("reopened chapter 1 page 0 "), std::string::npos) << run.out;
+  // No goldens of the loading view, whose percentage depends on how far the
+  // download got, nor of the page right after the underline, which is drawn
+  // again while the menu fades; the reopened page shows the underline.
+  for (const std::string shot : {"chapter", "bookmarked", "selected", "reopened"}) {
+    expectPictureMatchesGolden(shots.file(shot + ".png"), "read/works-" + shot + "-" + profile.name + ".png");
   }
+  // The pull left a bookmark and the menu an underline of the title; leaving
+  // saved the position of chapter 1 (package 1001) and sent it up.
+  const std::string notes = runQor("notes 1", &status);
+  EXPECT_EQ(status, 0) << notes;
+  EXPECT_NE(notes.find("bookmark 1001 100 0: The Harbour"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("underline 1001 100 0 100 10: The Harbour"), std::string::npos) << notes;
+  const std::string progress = runQor("progress 1", &status);
+  EXPECT_NE(progress.find("this device: package 1001 "), std::string::npos) << progress;
+  EXPECT_NE(progress.find("(uploaded)"), std::string::npos) << progress;
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadWorksCommandTest, ReadWorksOnDevice,
+                         ::testing::Values(ReadWorksDevice{"phone", "iphone-4.7", 363, 333, "30 150 200 150"},
+                                           ReadWorksDevice{"tablet", "ipad", 756, 512, "40 170 250 170"}),
+                         [](const ::testing::TestParamInfo<ReadWorksDevice>& info) { return info.param.test; });
 
 TEST_F(ReadWorksCommandTest, OpensAtTheChapterOrLocationGiven) {
   std::ofstream(dir.file("script")) << "shot here\n";

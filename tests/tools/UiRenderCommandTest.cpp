@@ -32,12 +32,26 @@ void expectMatchesGolden(const std::string& demo, const std::string& profile, co
   expectPictureMatchesGolden(dir.file(name), "ui-render/" + name);
 }
 
-TEST(UiRenderCommand, DemoWindowsMatchTheirGoldens) {
-  for (const char* demo : {"layers", "navigation", "layout", "list", "text", "controls", "system", "kit-text", "kit-gl",
-                           "kit-layout", "paging", "kit-buttons", "kit-controls", "kit-alerts", "kit-hud"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
-  }
+// A demo's name as a test name ("kit-gl" → "kit_gl").
+std::string demoTestName(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
 }
+
+// One test per demo, so that the thirty renders run side by side.
+class UiRenderDemo : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UiRenderDemo, MatchesItsGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(GetParam(), profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(UiRenderCommand, UiRenderDemo,
+                         ::testing::Values("layers", "navigation", "layout", "list", "text", "controls", "system",
+                                           "kit-text", "kit-gl", "kit-layout", "paging", "kit-buttons",
+                                           "kit-controls", "kit-alerts", "kit-hud"),
+                         demoTestName);
 
 TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
@@ -53,13 +67,18 @@ TEST(UiRenderCommand, ReaderIntroductionMatchesItsGoldens) {
   }
 }
 
-TEST(UiRenderCommand, ReaderSpecialPagesMatchTheirGoldens) {
-  for (const char* demo : {"reader-beginning", "reader-ending", "reader-not-purchased", "reader-gift", "reader-corrupted"}) {
-    expectMatchesGolden(demo, "iphone-4.7");
-    expectMatchesGolden(demo, "ipad");
-    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
-  }
+class UiRenderSpecialPage : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UiRenderSpecialPage, MatchesItsGoldens) {
+  expectMatchesGolden(GetParam(), "iphone-4.7");
+  expectMatchesGolden(GetParam(), "ipad");
+  expectMatchesGolden(GetParam(), "iphone-4.7", "dark", " --theme dark");
 }
+
+INSTANTIATE_TEST_SUITE_P(UiRenderCommand, UiRenderSpecialPage,
+                         ::testing::Values("reader-beginning", "reader-ending", "reader-not-purchased", "reader-gift",
+                                           "reader-corrupted"),
+                         demoTestName);
 
 TEST(UiRenderCommand, ReaderLoadingAndSettingsMatchTheirGoldens) {
   for (const char* demo : {"reader-loading", "reader-loading-failed", "reader-settings", "reader-settings-fixed-theme"}) {

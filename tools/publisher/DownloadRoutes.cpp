@@ -88,6 +88,16 @@ void DownloadRoutes::setWorksContent(uint64_t worksID, WorksContent content) {
   works_[worksID] = std::move(stored);
 }
 
+std::optional<Value> DownloadRoutes::packageEtags(uint64_t worksID) const {
+  std::lock_guard lock(mutex_);
+  auto found = works_.find(worksID);
+  if (found == works_.end()) return std::nullopt;
+  Value etags = Value::Array();
+  const Value& packages = found->second.manifest["packages"];
+  for (const Value& package : packages.arrayIf() ? packages.arrayItems() : Value::Array()) etags.append(package["etag"]);
+  return etags;
+}
+
 void DownloadRoutes::dropTransfers(uint64_t afterBytes, int count) {
   std::lock_guard lock(mutex_);
   dropAfter_ = afterBytes;

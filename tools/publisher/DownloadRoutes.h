@@ -50,6 +50,10 @@ class DownloadRoutes {
 
   // --- Test controls.
   void setWorksContent(uint64_t worksID, WorksContent content);
+  // The etags of a served works' manifest, in its order (null where a package
+  // has none), so that an update check agrees with what downloads; nullopt for
+  // a works not served here.
+  std::optional<Value> packageEtags(uint64_t worksID) const;
   // The next `count` package GETs close their connection after `afterBytes` body bytes.
   void dropTransfers(uint64_t afterBytes, int count = 1);
   // Package GETs stop after `afterBytes` body bytes until releaseTransfers (or

@@ -527,6 +527,8 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
     const auto& bought = purchases_[userID];
     auto purchase = bought.find(*id);
     if (segments.size() == 3 && segments[2] == "packages_etag") {
+      if (downloads_)
+        if (std::optional<Value> served = downloads_->packageEtags(*id)) return reply(response, 200, *served);
       Value etags = Value::Array();
       for (const Value& package : (*works)["packages"].arrayIf() ? (*works)["packages"].arrayItems() : Value::Array())
         etags.append(package["etag"]);

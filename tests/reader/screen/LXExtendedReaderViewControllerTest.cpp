@@ -14,6 +14,7 @@
 #include "app/LXFileRouter.h"
 #include "data/LXDownloadManager.h"
 #include "data/LXLocalShelfManager.h"
+#include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/AppNotifications.h"
@@ -201,6 +202,30 @@ TEST_F(ExtendedReaderTest, OpensAShelfBookByWorksIDWithItsStoresAtTheSavedPositi
   EXPECT_FALSE(controller->localAnnotationManager());
 }
 
+TEST_F(ExtendedReaderTest, AReadingSessionPublishesItsReadingUntilItEnds) {
+  open();
+  Ref<NSUserActivity> activity = controller->userActivity();
+  ASSERT_TRUE(activity);
+  EXPECT_EQ(activity->activityType(), NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading");
+  Ref<LXLocalShelfItem> item = context->shelfManager()->itemWithPublicationID(kWorks);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(activity->title(), item->title());
+  EXPECT_EQ(activity->userInfo(), Value::dictionary({{"publicationID", Value(kWorks)}}));
+  EXPECT_EQ(activity->webpageURL(), LXWorks::worksWithID(kWorks)->webReaderURL());
+  EXPECT_TRUE(activity->isCurrent());
+
+  // Leaving ends it; the next session publishes a new one.
+  window->setRootViewController(nullptr);
+  pumpMainUntilIdle();
+  EXPECT_TRUE(activity->isInvalidated());
+  EXPECT_FALSE(controller->userActivity());
+  window->setRootViewController(controller);
+  ASSERT_TRUE(settle());
+  ASSERT_TRUE(controller->userActivity());
+  EXPECT_NE(controller->userActivity(), activity);
+  EXPECT_TRUE(controller->userActivity()->isCurrent());
+}
+
 TEST_F(ExtendedReaderTest, TheRouteStartsADownloadOnlyForPlacesTheInstalledWorksLacks) {
   // The works has 5 logical chapters: the beginning page, 1001-1003, the ending page.
   struct Case {
@@ -257,6 +282,8 @@ TEST_F(ExtendedReaderTest, ChoosesWhereToOpen) {
        Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1001)}}), 1},
       {"a chapter id not in the manifest falls to the saved position",
        Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1009)}}), 2},
+      {"a chapter id of -1 falls to the saved position",
+       Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(-1)}}), 2},
       {"a location past the chapters falls to the saved position",
        Value::dictionary({{"worksID", Value(kWorks)},
                           {"location", Value::array({Value(9), Value(third), Value(0), Value(third), Value(0)})}}),
@@ -282,6 +309,21 @@ TEST_F(ExtendedReaderTest, ChoosesWhereToOpen) {
   }
   // On screen: the chapter id's chapter, from its first page.
   open(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1003)}}));
+  EXPECT_EQ(chapterOnScreen(), 3u);
+  EXPECT_EQ(indexPathPage(*page()), 0u);
+
+  // A chapter whose first paragraph has no block id (its package is gone) still
+  // opens at its first page.
+  closeReader();
+  const Ref<LXFileRouter>& router = context->fileManager()->router();
+  std::error_code error;
+  fs::remove_all(*router->contentPathForWorksID(kWorks, 1003), error);
+  fs::remove_all(*router->cachePathForWorksID(kWorks, 1003), error);
+  route(Value::dictionary({{"worksID", Value(kWorks)}, {"chapterID", Value(1003)}}));
+  EXPECT_EQ(controller->readerViewControllerShouldRestorePersistentExternalLocation(*controller),
+            (LXReaderExternalLocation{3, kNone, kNone, kNone, kNone}));
+  window->setRootViewController(controller);
+  ASSERT_TRUE(settle());
   EXPECT_EQ(chapterOnScreen(), 3u);
   EXPECT_EQ(indexPathPage(*page()), 0u);
 }
@@ -464,6 +506,44 @@ TEST_F(ExtendedReaderTest, BookmarksUnderlinesAndAnnotationsGoToTheStoresAndCome
       30));
   EXPECT_EQ(controller->numberOfAnnotations(), 1u);
   EXPECT_FALSE(controller->currentHighlightedAnnotation());
+}
+
+TEST_F(ExtendedReaderTest, AnAnnotationSharedWhileOfflineIsStoredWithoutItsSharingAndSaysSo) {
+  open();
+  const uint64_t b = longParagraph();
+  ASSERT_NE(b, kNone);
+  const std::string failure =
+      "Failed to share annotation, please check your network connectivity and try again later.";
+  Ref<ZKNetworkReachability> reachability = ZKNetworkReachability::sharedReachability();
+  reachability->setMonitoring(false);
+  struct Case {
+    const char* note;
+    uint32_t flags;  // 0: not known to be reachable
+    uint64_t items;
+    uint64_t stored;
+    bool says;
+  } cases[] = {
+      {"offline, shared", 0, 3, 0, true},
+      {"on Wi-Fi, shared", 0x2, 3, 3, false},
+      {"offline, not shared", 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.note);
+    reachability->_resetReachabilityFlags();
+    if (c.flags) reachability->_updateReachabilityFlags(c.flags);
+    bool dismissed = false;
+    controller->didFinishComposingAnnotation({1, b, 5, b, 9}, c.note, false, c.items, [&] { dismissed = true; });
+    auto bars = LXReaderOneShotAlertController::oneShotAlertControllers();
+    EXPECT_EQ(!bars.empty() && bars.back()->title() == failure, c.says);
+    ASSERT_TRUE(pumpMainUntil([&] { return dismissed; }, 30));
+    Ref<LXAnnotation> stored = DBDatabase::shared().first<LXAnnotation>("note = ?", {Value(c.note)});
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->pendingSocialSharingItems(), c.stored);
+    ASSERT_TRUE(controller->currentHighlightedAnnotation());
+    EXPECT_EQ(controller->currentHighlightedAnnotation()->UUID(), stored->UUID());
+    run(2);  // the bars fade out
+    EXPECT_TRUE(LXReaderOneShotAlertController::oneShotAlertControllers().empty());
+  }
 }
 
 TEST_F(ExtendedReaderTest, ARouteAnnotationOpensOnlyWhenItNamesALiveAnnotationOfTheWorks) {

@@ -214,7 +214,10 @@ TEST_F(PublisherServerTest, WorksRequestsFollowTheUsersPurchases) {
   EXPECT_EQ(profile["has_owned"], Value(true));
   EXPECT_EQ(json(get("/api/v2/works/1", second)->body)["has_owned"], Value(false));
 
-  EXPECT_EQ(json(get("/api/v2/works/1/packages_etag", reader)->body), Value::array({"e1001-1", "e1002-1"}));
+  // The etags of what downloads, not the catalogue's: an update check agrees with the content.
+  EXPECT_EQ(json(get("/api/v2/works/1/packages_etag", reader)->body),
+            Value::array({"sample-1001-1", "sample-1002-1", "sample-1003-1"}));
+  EXPECT_EQ(json(get("/api/v2/works/2/packages_etag", reader)->body), Value::array({"e2001-3"}));
 
   Value sales = json(get("/api/v2/works/1/sales", reader)->body);
   EXPECT_EQ(sales["works"]["current_price"], Value(1299));
