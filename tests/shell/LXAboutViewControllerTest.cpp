@@ -127,7 +127,9 @@ TEST_F(LXAboutViewControllerTest, ALongPressOnTheIDLineOffersOnlyCopy) {
     menu->setMenuVisible(false);
     longPress(c.point);
     EXPECT_EQ(menu->isMenuVisible(), c.menu);
-    if (c.menu) EXPECT_EQ(menu->visibleTitles(), std::vector<std::string>{"Copy User ID"});
+    if (c.menu) {
+      EXPECT_EQ(menu->visibleTitles(), std::vector<std::string>{"Copy User ID"});
+    }
   }
   UIPasteboard::generalPasteboard()->setString("before");
   longPress({CGRectGetMidX(line), CGRectGetMidY(line)});

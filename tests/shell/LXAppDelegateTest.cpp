@@ -468,6 +468,10 @@ TEST_F(LXAppDelegateCouponTest, AnImageThatArrivesUnderTheWelcomeScreenWaitsForI
   signIn("reader", "fixture-pass-1");
   launch();
   ASSERT_TRUE(pumpMainUntil([&] { return imageRequests() == 1; }));
+  // The image is decoded and cached before main hears of it.
+  const std::string image = server->baseURL() + "/static/popup_coupon.png";
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return ImageCache::sharedImageCache()->imageFromMemoryCacheForKey(image) != nullptr; }));
   settle();
   // Still on the welcome screen: nothing shown yet.
   EXPECT_EQ(popup(), nullptr);

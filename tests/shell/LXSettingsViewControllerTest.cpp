@@ -217,7 +217,9 @@ TEST_F(LXSettingsViewControllerTest, TheFeedbackBadgeFollowsTheUnreadCount) {
     EXPECT_EQ(cell->unreadBadgeNumber(), c.shown);
     auto* badge = cell->unreadBadgeView();
     EXPECT_EQ(badge && !badge->isHidden(), c.shown != 0);
-    if (c.shown) EXPECT_EQ(badge->badgeText(), c.text);
+    if (c.shown) {
+      EXPECT_EQ(badge->badgeText(), c.text);
+    }
   }
 }
 

@@ -61,7 +61,9 @@ TEST_F(ShelfToolbarTest, StatusesShowTheirButtonAndEndTheSearchBarThere) {
     EXPECT_EQ(toolbar->searchBar()->isUserInteractionEnabled(), row.searchTouchable);
     const auto& end = row.status == LXShelfToolbarStatusNormal ? toolbar->modificationButton()
                                                                 : toolbar->cancellationButton();
-    if (row.searchAlpha > 0) EXPECT_EQ(CGRectGetMaxX(toolbar->searchBar()->frame()), CGRectGetMinX(end->frame()));
+    if (row.searchAlpha > 0) {
+      EXPECT_EQ(CGRectGetMaxX(toolbar->searchBar()->frame()), CGRectGetMinX(end->frame()));
+    }
   }
   EXPECT_EQ(toolbar->intrinsicContentSize().height, 44);
 }

@@ -20,6 +20,7 @@
 
 #include "Command.h"
 #include "ReaderBook.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -150,8 +151,13 @@ class ReaderSession {
       : shots_(std::move(shots)), bookContext_(std::move(context)), driver_(window_, clock_.clock()) {
     opener_ = [] { return LXReaderViewController::create(); };
   }
+  // The works' stores and the server keep what this session saves: its clock
+  // starts at the real time, so that positions and marks carry their real dates.
   ReaderSession(Opener opener, std::string shots)
-      : shots_(std::move(shots)), opener_(std::move(opener)), driver_(window_, clock_.clock()) {
+      : shots_(std::move(shots)),
+        opener_(std::move(opener)),
+        clock_(Clock::currentTime()),
+        driver_(window_, clock_.clock()) {
     NSNotificationCenter::defaultCenter()->addObserver(
         this, [this](const Ref<NSNotification>&) { downloadFailed_ = true; },
         LXReaderLoadingProgressDidFailNotification);
