@@ -647,11 +647,13 @@ TEST_F(ExtendedReaderTest, FollowsOnlyItsOwnWorksDownloads) {
 TEST_F(ExtendedReaderTest, AForcedDownloadRemovesTheVersionsAndCachesAndDownloadsAgain) {
   open();
   const Ref<LXFileRouter>& router = context->fileManager()->router();
+  // The open reader may make a chapter's cache directory again at once, so a
+  // file in it stands for the cache.
   std::vector<std::string> files;
   for (uint64_t package : {1001, 1002, 1003}) {
     files.push_back(*router->contentVersionPathForWorksID(kWorks, package));
     files.push_back(*router->contentDownloadPathForWorksID(kWorks, package) + ".ver");
-    files.push_back(*router->cachePathForWorksID(kWorks, package));
+    files.push_back(*router->cachePathForWorksID(kWorks, package) + "/stale");
   }
   for (const std::string& file : files) {
     fs::create_directories(fs::path(file).parent_path());
