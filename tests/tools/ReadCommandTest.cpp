@@ -301,6 +301,36 @@ INSTANTIATE_TEST_SUITE_P(ReadWorksCommandTest, ReadWorksOnDevice,
                                            ReadWorksDevice{"tablet", "ipad", 756, 512, "40 170 250 170"}),
                          [](const ::testing::TestParamInfo<ReadWorksDevice>& info) { return info.param.test; });
 
+TEST(ReadWorksLoadingTest, AHeldDownloadShowsWaitingThenThePercentageThenTypesetting) {
+  // Each package stalls for two seconds after 20,000 bytes: long enough for a
+  // picture of the percentage, short enough for the download to go on.
+  ServedHome home({"--hold-package-after", "20000", "--hold-seconds", "2"});
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "shot opened\n";
+  ReadRun run;
+  run.status = runCommand(qorExecutable() + " read --works 1 --loading-phases --shots " + dir.file("shots") +
+                              " --script " + dir.file("script") + " 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  // The wait before the first bytes may be over before the view first looks.
+  std::set<std::string> pictures = picturesIn(dir.file("shots"));
+  pictures.erase("loading-waiting.png");
+  EXPECT_EQ(pictures, (std::set<std::string>{"loading.png", "loading-typesetting.png", "opened.png"}));
+  const size_t waiting = run.out.find("loading-waiting chapter -1 ");
+  const size_t percentage = run.out.find("loading chapter -1 ");
+  const size_t typesetting = run.out.find("loading-typesetting chapter -1 ");
+  ASSERT_NE(percentage, std::string::npos) << run.out;
+  if (waiting != std::string::npos) {
+    EXPECT_LT(waiting, percentage) << run.out;
+  }
+  EXPECT_LT(percentage, typesetting) << run.out;
+  EXPECT_NE(run.out.find("opened chapter 0 page 0 "), std::string::npos) << run.out;
+}
+
 TEST_F(ReadWorksCommandTest, OpensAtTheChapterOrLocationGiven) {
   std::ofstream(dir.file("script")) << "shot here\n";
   ReadRun run = read("--chapter-id 1002 --script " + dir.file("script"));

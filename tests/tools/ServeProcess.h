@@ -84,7 +84,9 @@ inline std::string startedServerURL(ServeProcess& serve) {
 // with the fixture reader's password in the file `password()` names.
 class ServedHome {
  public:
-  ServedHome() : serve_({"--port", "0"}), url_(startedServerURL(serve_)), target_("QOR_SERVER", url_.c_str()) {
+  // `serveOptions` go to `qor serve` after "--port 0".
+  explicit ServedHome(const std::vector<std::string>& serveOptions = {})
+      : serve_(withPortZero(serveOptions)), url_(startedServerURL(serve_)), target_("QOR_SERVER", url_.c_str()) {
     writeTextFile(dir_.file("password"), "fixture-pass-1\n");
   }
   bool started() const { return !url_.empty(); }
@@ -93,6 +95,11 @@ class ServedHome {
   std::string password() const { return dir_.file("password"); }
 
  private:
+  static std::vector<std::string> withPortZero(std::vector<std::string> options) {
+    options.insert(options.begin(), {"--port", "0"});
+    return options;
+  }
+
   ScopedAppHome home_;
   TempDir dir_;
   ServeProcess serve_;

@@ -115,9 +115,11 @@ void DownloadRoutes::releaseTransfers() {
   released_.notify_all();
 }
 
-void DownloadRoutes::holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report) {
+void DownloadRoutes::holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report,
+                                         std::optional<double> seconds) {
   std::lock_guard lock(mutex_);
   holdEachOnceAfter_ = afterBytes;
+  holdEachOnceSeconds_ = seconds;
   heldPaths_.clear();
   report_ = std::move(report);
 }
@@ -251,6 +253,7 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
   if (request.method != "GET") return true;
   std::optional<uint64_t> hold;
   bool untilReleased = false;
+  std::optional<double> holdSeconds;
   std::function<void(const std::string&)> report;
   {
     std::lock_guard lock(mutex_);
@@ -262,6 +265,7 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
         untilReleased = true;
       } else if (holdEachOnceAfter_ && *holdEachOnceAfter_ < response.content_length_ && heldPaths_.insert(path).second) {
         hold = holdEachOnceAfter_;
+        holdSeconds = holdEachOnceSeconds_;
       }
     }
   }
@@ -272,10 +276,10 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
   }
   if (!hold) return true;
   auto provider = response.content_provider_;
-  response.content_provider_ = [this, provider, hold = *hold, untilReleased, local = request.local_port,
+  response.content_provider_ = [this, provider, hold = *hold, untilReleased, holdSeconds, local = request.local_port,
                                 remote = request.remote_port](size_t offset, size_t length, httplib::DataSink& sink) {
     if (offset >= hold) {
-      if (!waitOutHold(untilReleased, local, remote)) return false;
+      if (!waitOutHold(untilReleased, holdSeconds, local, remote)) return false;
     } else {
       length = std::min<size_t>(length, hold - offset);
     }
@@ -284,14 +288,16 @@ bool DownloadRoutes::servePackage(const httplib::Request& request, httplib::Resp
   return true;
 }
 
-bool DownloadRoutes::waitOutHold(bool untilReleased, int localPort, int remotePort) {
+bool DownloadRoutes::waitOutHold(bool untilReleased, std::optional<double> seconds, int localPort, int remotePort) {
   // The server library tells a waiting handler nothing of its client, so the
   // connection is looked at now and then.
   constexpr auto kLook = std::chrono::milliseconds(50);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(10);
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     if (untilReleased && (!holdAfter_ || std::chrono::steady_clock::now() >= deadline)) return true;
+    if (seconds && std::chrono::steady_clock::now() - start >= std::chrono::duration<double>(*seconds)) return true;
     released_.wait_for(lock, kLook);
     lock.unlock();
     const bool gone = loopbackClientHasGone(localPort, remotePort);

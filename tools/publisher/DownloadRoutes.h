@@ -61,11 +61,12 @@ class DownloadRoutes {
   void holdTransfers(uint64_t afterBytes);
   void releaseTransfers();
   // The first GET of each package address (the composite's included) sends
-  // `afterBytes` body bytes and holds the rest until its client goes away or the
-  // server stops; later GETs run freely. `report` hears one line per package GET
+  // `afterBytes` body bytes and holds the rest until its client goes away, the
+  // server stops or, when given, `seconds` passed; later GETs run freely. `report` hears one line per package GET
   // from then on ("GET <path> [Range: <range>] -> <status>[, held after N bytes]"),
   // on the server's threads. What `qor serve --hold-package-after` uses.
-  void holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report);
+  void holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report,
+                           std::optional<double> seconds = std::nullopt);
   // Ends every hold at once and holds nothing more: the server is stopping.
   void stop();
   // HEAD replies announce this Content-Length instead of the real one.
@@ -85,7 +86,7 @@ class DownloadRoutes {
   std::string signature(const std::string& path, const std::string& expires) const;
   // Waits until the hold of one reply ends; false when the reply should stop (the
   // client left or the server stops), true when the rest may go out.
-  bool waitOutHold(bool untilReleased, int localPort, int remotePort);
+  bool waitOutHold(bool untilReleased, std::optional<double> seconds, int localPort, int remotePort);
 
   const std::string baseURL_;
   const std::string secret_;
@@ -95,6 +96,7 @@ class DownloadRoutes {
   int dropCount_ = 0;
   std::optional<uint64_t> holdAfter_;
   std::optional<uint64_t> holdEachOnceAfter_;
+  std::optional<double> holdEachOnceSeconds_;  // how long each hold lasts; until the client leaves when unset
   std::set<std::string> heldPaths_;  // package paths whose one hold was used
   std::function<void(const std::string&)> report_;
   bool stopping_ = false;

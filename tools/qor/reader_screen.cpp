@@ -13,6 +13,7 @@
 #include <mutex>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -200,6 +201,46 @@ class ReaderSession {
     }
     if (!settle()) return failure = "the reader did not get ready", false;
     return true;
+  }
+
+  // As openShowingLoading, photographing each display the loading view goes
+  // through once it has settled: NAME-waiting.png before the download shows a
+  // percentage, NAME.png with it, NAME-typesetting.png while caches build.
+  bool openShowingLoadingPhases(const std::string& name, std::string& failure) {
+    window_->makeKeyAndVisible();
+    if (!show()) return failure = "the reader screen could not be made", false;
+    std::set<std::string> taken;
+    bool ok = true;
+    pumpMainUntil(
+        [&] {
+          clock_.advance(0.05);
+          const std::string phase = loadingPhase();
+          if (phase.empty()) return true;
+          if (taken.count(phase)) return false;
+          // The display changes with a 0.3-second transition on the clock.
+          for (int i = 0; i < 8; ++i) {
+            clock_.advance(0.05);
+            pumpMainUntilIdle();
+          }
+          if (loadingPhase() != phase) return false;
+          taken.insert(phase);
+          ok = shot(phase == "percentage" ? name : name + "-" + phase, failure);
+          return !ok;
+        },
+        kReadyCapSeconds);
+    if (!ok) return false;
+    if (!settle()) return failure = "the reader did not get ready", false;
+    return true;
+  }
+
+  // What the loading view shows: "waiting", "percentage" or "typesetting"; "" when it is gone.
+  std::string loadingPhase() const {
+    const Ref<LXReaderProgressivelyLoadingViewInterface>& view = controller_->loadingView();
+    if (!view) return "";
+    if (view->isBuildingCache()) return "typesetting";
+    Ref<NSProgress> progress = view->progress();
+    if (!progress || progress->isIndeterminate() || !(progress->fractionCompleted() > 0)) return "waiting";
+    return "percentage";
   }
 
   Ref<NSProgress> loadingProgress() const {
@@ -591,14 +632,15 @@ int run(const QorArguments& args);
 const QorCommand& command() {
   static const QorCommand c{
       "read",
-      "BOOK_DIR | --works ID [--location C,B,O,B2,O2] [--chapter-id N]  --shots DIR [--device PROFILE] "
-      "[--size small|medium|large|xlarge] [--theme light|dark] [--script FILE]",
+      "BOOK_DIR | --works ID [--location C,B,O,B2,O2] [--chapter-id N] [--loading-phases]  --shots DIR "
+      "[--device PROFILE] [--size small|medium|large|xlarge] [--theme light|dark] [--script FILE]",
       "Open a works directory in the reader screen (caches under APP_HOME), or with --works a works of the user "
       "signed in with `qor login` in the app's reader screen (downloaded from QOR_SERVER when missing, the loading "
-      "view photographed as loading.png); turn pages by right-edge taps to the end, or run the script (tap, center, "
-      "knob, settings, drag, press, select, lift, menu, footnote, wait, goto, size, theme, shot; with --works also "
-      "pull, resign, active, reopen), writing DIR/NAME.png per shot",
-      run, "--shots --device --size --theme --script --works --location --chapter-id"};
+      "view photographed as loading.png; with --loading-phases also loading-waiting.png and "
+      "loading-typesetting.png when it shows them); turn pages by right-edge taps to the end, or run the script "
+      "(tap, center, knob, settings, drag, press, select, lift, menu, footnote, wait, goto, size, theme, shot; with "
+      "--works also pull, resign, active, reopen), writing DIR/NAME.png per shot",
+      run, "--shots --device --size --theme --script --works --location --chapter-id", "--loading-phases"};
   return c;
 }
 
@@ -692,7 +734,9 @@ int runWorks(const QorArguments& args) {
       },
       shots);
   std::string failure;
-  if (!session.openShowingLoading("loading", failure)) return qorFailure(kName, failure);
+  const bool opened = args.hasFlag("--loading-phases") ? session.openShowingLoadingPhases("loading", failure)
+                                                     : session.openShowingLoading("loading", failure);
+  if (!opened) return qorFailure(kName, failure);
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
   // A reader that goes saves where it was; one round of sync takes it to the server.
   session.close();

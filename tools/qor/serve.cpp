@@ -39,6 +39,13 @@ int serve(const QorArguments& args) {
   };
   std::optional<uint64_t> holdAfter;
   if (!byteCount("--hold-package-after", holdAfter)) return qorFailure("serve", "--hold-package-after takes a byte count");
+  std::optional<double> holdSeconds;
+  if (auto given = args.options.find("--hold-seconds"); given != args.options.end()) {
+    double seconds = 0;
+    if (!holdAfter || !zk_scanCGFloatValue(given->second, &seconds) || !(seconds > 0) || seconds > 3600)
+      return qorFailure("serve", "--hold-seconds takes 0 < S <= 3600 seconds, with --hold-package-after");
+    holdSeconds = seconds;
+  }
   std::optional<uint64_t> holdTemplatesAfter;
   if (!byteCount("--hold-templates-after", holdTemplatesAfter))
     return qorFailure("serve", "--hold-templates-after takes a byte count");
@@ -62,12 +69,19 @@ int serve(const QorArguments& args) {
   std::printf("The fixture's passwords are listed in tools/publisher/make_fixture.py.\n");
   if (holdAfter) {
     // A fault for trying cancelled and resumed downloads: each package stalls once.
-    std::printf("Holding the first GET of each package after %llu bytes until its client goes away.\n",
-                static_cast<unsigned long long>(*holdAfter));
-    server->downloads().holdEachPackageOnce(*holdAfter, [](const std::string& line) {
-      std::printf("package: %s\n", line.c_str());
-      std::fflush(stdout);
-    });
+    if (holdSeconds)
+      std::printf("Holding the first GET of each package after %llu bytes for %g seconds.\n",
+                  static_cast<unsigned long long>(*holdAfter), *holdSeconds);
+    else
+      std::printf("Holding the first GET of each package after %llu bytes until its client goes away.\n",
+                  static_cast<unsigned long long>(*holdAfter));
+    server->downloads().holdEachPackageOnce(
+        *holdAfter,
+        [](const std::string& line) {
+          std::printf("package: %s\n", line.c_str());
+          std::fflush(stdout);
+        },
+        holdSeconds);
   }
   if (holdTemplatesAfter) {
     // A fault for trying checks during a long template download.
@@ -89,11 +103,12 @@ int serve(const QorArguments& args) {
 
 const QorCommand& serveCommand() {
   static const QorCommand command{
-      "serve", "[--port P] [--data DIR] [--https] [--hold-package-after BYTES] [--hold-templates-after BYTES]",
+      "serve",
+      "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES]",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
-      "package stalls after BYTES until its client leaves; --hold-templates-after: every template package download "
-      "stalls after BYTES until its client leaves)",
-      serve, "--port --data --hold-package-after --hold-templates-after", "--https"};
+      "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
+      "package download stalls after BYTES until its client leaves)",
+      serve, "--port --data --hold-package-after --hold-seconds --hold-templates-after", "--https"};
   return command;
 }
 
