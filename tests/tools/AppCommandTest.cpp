@@ -165,12 +165,19 @@ TEST_F(AppCommandTest, HostileInputsEndTheScriptCleanly) {
 // platform hands them over; the lifecycle verbs answer with the app's state.
 TEST_F(AppCommandTest, DeliversOutsideURLsAndLifecycleEvents) {
   signIn();
-  std::ofstream(dir.file("script")) << "open \"qor://show_toast?message=Hi&level=info\"\nshot toast\n"
+  // The launch URL's settings screen, with no coupon over it; the toast's
+  // success bar; an outside link to the web behind the prompt sheet, not opened.
+  std::ofstream(dir.file("script")) << "expect \"Settings\"\n"
+                                       "open \"qor://show_toast?message=Hi&level=info\"\nexpect \"Hi\"\nshot toast\n"
+                                       "wait 3\nopen \"qor://open_url?url=https://example.org\"\n"
+                                       "expect \"Open in Safari\"\nexpect \"Copy the link\"\ntap \"Cancel\"\n"
                                        "resign\nactive\ntap 50% 50%\nterminate\n";
   const AppRun run = app("--device iphone-4.7 --launch-url qor://p/settings/ --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("open: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("open: handled"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("expect \"Hi\": UILabel"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("toast.png: tabs"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("expect \"Open in Safari\": UIButton"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("resign: the app is inactive"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("active: the app is active"), std::string::npos) << run.out;
   // Places in "%" are of the window: the middle of a 375 by 667 screen.
