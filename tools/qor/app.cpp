@@ -13,6 +13,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
+#include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/dispatch/ThreadPool.h"
@@ -424,7 +425,9 @@ int run(const QorArguments& args) {
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
 
-  ScopedManualClock clock;
+  // The user's stores and the server keep what the app saves: the clock starts
+  // at the real time, so that positions and marks carry their real dates.
+  ScopedManualClock clock(Clock::currentTime());
   LXAppPrepareEntry();
   // The reader screen the shelf opens through the router, with its views.
   LXReaderPagesRegisterReaderScreenClasses();
