@@ -213,6 +213,12 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   TempDir dir;
   EXPECT_EQ(runCommand(qorExecutable() + " read " + sourceDir() + "/resources/sample/book 2>&1", nullptr, true), 2);
   EXPECT_EQ(readSample(dir, "--device toaster").status, 1);
+  // Options of a works reading are refused for a book directory.
+  for (const char* worksOnly : {"--location 1,2,3,4,5", "--chapter-id 1001", "--loading-phases"}) {
+    const ReadRun run = readSample(dir, worksOnly);
+    EXPECT_EQ(run.status, 1) << worksOnly;
+    EXPECT_NE(run.out.find("goes with --works"), std::string::npos) << worksOnly << ": " << run.out;
+  }
 }
 
 

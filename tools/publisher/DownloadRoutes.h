@@ -62,9 +62,10 @@ class DownloadRoutes {
   void releaseTransfers();
   // The first GET of each package address (the composite's included) sends
   // `afterBytes` body bytes and holds the rest until its client goes away, the
-  // server stops or, when given, `seconds` passed; later GETs run freely. `report` hears one line per package GET
-  // from then on ("GET <path> [Range: <range>] -> <status>[, held after N bytes]"),
-  // on the server's threads. What `qor serve --hold-package-after` uses.
+  // server stops or, when given, `seconds` passed; later GETs run freely.
+  // `report` hears one line per package GET from then on
+  // ("GET <path> [Range: <range>] -> <status>[, held after N bytes]"), on the
+  // server's threads. What `qor serve --hold-package-after` uses.
   void holdEachPackageOnce(uint64_t afterBytes, std::function<void(const std::string&)> report,
                            std::optional<double> seconds = std::nullopt);
   // Ends every hold at once and holds nothing more: the server is stopping.

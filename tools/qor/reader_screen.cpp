@@ -658,6 +658,9 @@ std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& opti
 
 int run(const QorArguments& args) {
   if (args.options.count("--works")) return runWorks(args);
+  for (const char* worksOnly : {"--location", "--chapter-id", "--loading-phases"})
+    if (args.options.count(worksOnly) || args.hasFlag(worksOnly))
+      return qorFailure(kName, std::string(worksOnly) + " goes with --works");
   if (args.size() != 1 || !args.options.count("--shots")) return qorUsageError(command());
   const fs::path book = fs::absolute(args[0]).lexically_normal();
   const std::string shots = args.options.at("--shots");
