@@ -2,10 +2,12 @@
 // test's own, driven by scripts of user actions, photographed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
@@ -49,7 +51,20 @@ class AppCommandTest : public ::testing::Test {
     return app("--script " + dir.file("script"), environment);
   }
 
-  ServedHome served;
+  // The paths the server was asked for, in order (its request log).
+  std::vector<std::string> requestedPaths() const {
+    std::vector<std::string> paths;
+    std::ifstream log(logDir.file("requests.log"));
+    for (std::string method, target, rest; log >> method >> target && std::getline(log, rest);)
+      paths.push_back(target.substr(0, target.find('?')));
+    return paths;
+  }
+  static bool contains(const std::vector<std::string>& paths, const std::string& path) {
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
+  }
+
+  TempDir logDir;
+  ServedHome served{{"--request-log", logDir.file("requests.log")}};
   TempDir dir, shots;
 };
 
@@ -105,6 +120,8 @@ TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("launch.png: tabs, user "), std::string::npos) << run.out;
   EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
+  // A plain signed-in launch asks for the coupon give-away.
+  EXPECT_TRUE(contains(requestedPaths(), "/api/v2/popup_coupon"));
 }
 
 // Image-only buttons answer to the names a user gives them.
@@ -183,6 +200,24 @@ TEST_F(AppCommandTest, DeliversOutsideURLsAndLifecycleEvents) {
   // Places in "%" are of the window: the middle of a 375 by 667 screen.
   EXPECT_NE(run.out.find("tap 187.5 333.5: "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("terminate: the app is terminated"), std::string::npos) << run.out;
+  // A launch for a URL is the URL's: no coupon give-away is asked for.
+  const std::vector<std::string> paths = requestedPaths();
+  EXPECT_TRUE(contains(paths, "/api/v2/people")) << "the log is read";
+  EXPECT_FALSE(contains(paths, "/api/v2/popup_coupon"));
+}
+
+// A notification the user opened while the app launched arrives during the
+// intro; its route opens once the welcome screen has left.
+TEST_F(AppCommandTest, APushOpenedDuringTheIntroOpensItsRouteAfterTheWelcomeScreen) {
+  signIn();
+  std::ofstream(dir.file("script")) << "expect \"Settings\"\nshot pushed\n";
+  const AppRun run = app("--device iphone-4.7 --script " + dir.file("script") +
+                         " --launch-push '{\"aps\": {\"alert\": \"Hi\", \"badge\": 1}, \"v\": \"0,12,3,qor://p/settings/\"}'");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("launch push: delivered during the intro"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("pushed.png: tabs"), std::string::npos) << run.out;
+  for (const char* bad : {"[1]", "{", "\"text\""})
+    EXPECT_EQ(app(std::string("--launch-push '") + bad + "'").status, 1) << bad;
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(ServeCommandTest, ServesHTTPSWithItsAuthority) {
 TEST(ServeCommandTest, LoginAndRequestsFromOtherProcesses) {
   ScopedAppHome home;
   TempDir dir;
-  ServeProcess serve({"--port", "0"});
+  ServeProcess serve({"--port", "0", "--request-log", dir.file("requests.log")});
   std::string urlLine = serve.readThrough("Serving the publisher API at ");
   ASSERT_FALSE(urlLine.empty()) << serve.text();
   std::string url = urlLine.substr(urlLine.find("http://"));
@@ -74,7 +74,11 @@ TEST(ServeCommandTest, LoginAndRequestsFromOtherProcesses) {
   EXPECT_EQ(status, 0) << anonymous;
 
   EXPECT_EQ(serve.stop(), 0);
-  std::string everything = id + people + anonymous + serve.text();
+  // A line per request: the bearer's request says whose token it carried, never the token.
+  const std::string log = readTextFile(dir.file("requests.log"));
+  EXPECT_NE(log.find("POST /service/auth2/token 200\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET /api/v2/people 200 user 1001 token #1\n"), std::string::npos) << log;
+  std::string everything = id + people + anonymous + serve.text() + log;
   for (const char* secret : {"fixture-pass-1", "c3e07d92ab41f6e8", "access_token\":\"", "Bearer "})
     EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
 }
@@ -93,6 +97,7 @@ TEST(ServeCommandTest, RefusesWhatItCannotServe) {
       {{"--hold-package-after", "10", "--hold-seconds", "0"}, "--hold-seconds takes"},
       {{"--hold-package-after", "10", "--hold-seconds", "nan"}, "--hold-seconds takes"},
       {{"--hold-package-after", "10", "--hold-seconds", "1e9"}, "--hold-seconds takes"},
+      {{"--request-log", empty.file("no/such/dir/log")}, "cannot write"},
   };
   for (const Case& c : cases) {
     ServeProcess serve(c.arguments);

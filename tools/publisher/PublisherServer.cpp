@@ -348,8 +348,14 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
   if (!applyScript(request, response)) route(request, response, logged);
   logged.status = response.status;
   std::lock_guard lock(mutex_);
+  if (requestReport_) requestReport_(logged);
   log_.push_back(std::move(logged));
   if (log_.size() > kMaximumLoggedRequests) log_.pop_front();
+}
+
+void PublisherServer::setRequestReport(std::function<void(const LoggedRequest&)> report) {
+  std::lock_guard lock(mutex_);
+  requestReport_ = std::move(report);
 }
 
 bool PublisherServer::applyScript(const httplib::Request& request, httplib::Response& response) {

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,9 @@ class PublisherServer {
   // The requests answered so far, oldest first; a long-running server keeps the latest 100,000.
   std::vector<LoggedRequest> requests() const;
   void clearRequests();
+  // Called with each request as it enters the log, in the log's order (under
+  // the server's lock: keep it short, and call no control from it).
+  void setRequestReport(std::function<void(const LoggedRequest&)> report);
   // Every access token issued so far answers 106 from now on.
   void expireAccessTokens();
   // Every token of the user is withdrawn; its next request answers `code` (103 or 123).
@@ -221,6 +225,7 @@ class PublisherServer {
   std::string fixtureDirectory_;
   std::shared_ptr<ProgressState> progressState_;
   std::deque<LoggedRequest> log_;  // the latest kMaximumLoggedRequests
+  std::function<void(const LoggedRequest&)> requestReport_;
   std::unique_ptr<CatalogueRoutes> catalogue_;
   std::unique_ptr<DownloadRoutes> downloads_;
   std::unique_ptr<TemplateRoutes> templates_;

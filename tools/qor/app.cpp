@@ -48,6 +48,8 @@ namespace {
 constexpr const char* kName = "app";
 // The welcome screen's intro and the cross-fade after it end well within this.
 constexpr double kIntroSeconds = 3.0;
+// A launch push arrives this far into the intro.
+constexpr double kLaunchPushSeconds = 0.5;
 // Real time granted to the server's answers (profile, coupon and its image, a sign-in).
 constexpr double kServerWallSeconds = 10.0;
 // No wait of a script takes longer than this of real time, whatever it asks.
@@ -88,7 +90,9 @@ class AppSession {
  public:
   AppSession(ScopedManualClock& clock, std::string shots) : clock_(clock), shots_(std::move(shots)) {}
 
-  void launch(const std::optional<std::string>& launchURL) {
+  // `launchPush`: a remote notification the user opened while the app
+  // launched, handed over during the intro as the platform does (inactive).
+  void launch(const std::optional<std::string>& launchURL, const std::optional<Value>& launchPush) {
     application_ = UIApplication::sharedApplication();
     Value options;
     if (launchURL)
@@ -100,8 +104,17 @@ class AppSession {
     driver_.emplace(delegate_->window(), clock_.clock());
     // The platform hands a launch URL over once launching is done, as any other.
     if (launchURL) application_->deliverOpenURL(*launchURL, kOutsideApplication);
+    if (launchPush) {
+      advance(kLaunchPushSeconds);
+      const UIApplicationState before = application_->applicationState();
+      application_->deliverRemoteNotification(*launchPush, UIApplicationState::Inactive,
+                                              [](UIBackgroundFetchResult) {});
+      // Opening the notification brings the app to the front.
+      if (before == UIApplicationState::Active) application_->becomeActive();
+      std::printf("launch push: delivered during the intro\n");
+    }
     settleUser();
-    advance(kIntroSeconds);
+    advance(kIntroSeconds - (launchPush ? kLaunchPushSeconds : 0));
     settleUser();
     // A plain launch asked for the coupon: it shows once its image is in.
     if (!launchURL && context_->user() && context_->user()->isAuthorized() &&
@@ -398,13 +411,13 @@ class AppSession {
 int run(const QorArguments& args);
 
 const QorCommand kCommand{
-    "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL]",
+    "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON]",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, type, open, push, shortcut, "
     "activity, wait, sign-in, "
     "sign-out, active, resign, terminate, shot, expect); --reset asks for the reset at launch, --launch-url launches "
-    "with a URL from another app",
-    run, "--shots --device --script --launch-url", "--reset"};
+    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro",
+    run, "--shots --device --script --launch-url --launch-push", "--reset"};
 
 int run(const QorArguments& args) {
   auto shots = args.options.find("--shots");
@@ -421,6 +434,11 @@ int run(const QorArguments& args) {
   }
   std::optional<std::string> launchURL;
   if (auto url = args.options.find("--launch-url"); url != args.options.end()) launchURL = url->second;
+  std::optional<Value> launchPush;
+  if (auto push = args.options.find("--launch-push"); push != args.options.end()) {
+    launchPush = AppSession::jsonArgument(push->second);
+    if (!launchPush || !launchPush->isDictionary()) return qorFailure(kName, "--launch-push takes a JSON dictionary");
+  }
   std::error_code error;
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
@@ -439,7 +457,7 @@ int run(const QorArguments& args) {
     NSUserDefaults::standardUserDefaults()->synchronize();
   }
   AppSession session(clock, shots->second);
-  session.launch(launchURL);
+  session.launch(launchURL, launchPush);
   std::string failure;
   bool done = true;
   if (script.is_open()) {

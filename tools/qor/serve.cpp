@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -50,6 +51,12 @@ int serve(const QorArguments& args) {
   if (!byteCount("--hold-templates-after", holdTemplatesAfter))
     return qorFailure("serve", "--hold-templates-after takes a byte count");
 
+  std::unique_ptr<FILE, int (*)(FILE*)> requestLog(nullptr, std::fclose);
+  if (auto path = args.options.find("--request-log"); path != args.options.end()) {
+    requestLog.reset(std::fopen(path->second.c_str(), "a"));
+    if (!requestLog) return qorFailure("serve", "cannot write " + path->second);
+  }
+
   // The server's threads inherit the mask, so the signals reach only sigwait below.
   sigset_t signals;
   sigemptyset(&signals);
@@ -93,6 +100,18 @@ int serve(const QorArguments& args) {
       std::fflush(stdout);
     });
   }
+  if (requestLog) {
+    // What the server was asked, as its log keeps it: secrets redacted, a
+    // bearer shown by its user and serial only.
+    server->setRequestReport([file = requestLog.get()](const PublisherServer::LoggedRequest& request) {
+      std::fprintf(file, "%s %s %d", request.method.c_str(), request.target.c_str(), request.status);
+      if (request.tokenSerial)
+        std::fprintf(file, " user %llu token #%llu", static_cast<unsigned long long>(request.userID),
+                     static_cast<unsigned long long>(request.tokenSerial));
+      std::fprintf(file, "\n");
+      std::fflush(file);
+    });
+  }
   std::fflush(stdout);
 
   int received = 0;
@@ -104,11 +123,14 @@ int serve(const QorArguments& args) {
 const QorCommand& serveCommand() {
   static const QorCommand command{
       "serve",
-      "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES]",
+      "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
+      "[--request-log FILE]",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
-      "package download stalls after BYTES until its client leaves)",
-      serve, "--port --data --hold-package-after --hold-seconds --hold-templates-after", "--https"};
+      "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
+      "added to FILE, secrets redacted)",
+      serve, "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log",
+      "--https"};
   return command;
 }
 
