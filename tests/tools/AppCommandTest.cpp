@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/Clock.h"
+#include "platform/sqlite/SQLiteConnection.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -49,6 +52,24 @@ class AppCommandTest : public ::testing::Test {
   AppRun script(const std::string& lines, const std::string& environment = "") {
     std::ofstream(dir.file("script")) << lines;
     return app("--script " + dir.file("script"), environment);
+  }
+
+  // A reader of long standing with `count` more books on the shelf than the
+  // sample: titled, their downloads paused, and in step with the server.
+  void fillShelf(int count) {
+    std::string ids;
+    for (int id = 2; id < count + 2; ++id) ids += " " + std::to_string(id);
+    int status = -1;
+    const std::string added = runQor("shelf add" + ids, &status);
+    ASSERT_EQ(status, 0) << added.substr(0, 2000);
+    auto db = SQLiteConnection::open(served.home().path() + "/Documents/users/1001/db.sqlite");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3, title = 'Book ' || publicationID"));
+    const Value now(Clock::currentTime());
+    for (const char* table : {"LXProgressSyncStats", "LXAnnotationSyncStats", "LXBookmarkSyncStats"})
+      ASSERT_TRUE(db->execute(std::string("insert or replace into ") + table +
+                                  " (worksID, syncTime) select publicationID, ? from LXLocalShelfItem",
+                              {now}));
   }
 
   // The paths the server was asked for, in order (its request log).
@@ -122,6 +143,27 @@ TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
   // A plain signed-in launch asks for the coupon give-away.
   EXPECT_TRUE(contains(requestedPaths(), "/api/v2/popup_coupon"));
+}
+
+// A shelf of ten thousand books opens, scrolls to its last row and back, and
+// only the cells in view (and a few waiting for reuse) exist.
+TEST_F(AppCommandTest, ATenThousandBookShelfKeepsOnlyTheVisibleCells) {
+  signIn();
+  fillShelf(10'000);
+  const AppRun run = script("tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\nshot shelf\nexpect \"Book 10001\"\n"
+                            "scroll end\nexpect \"Book 2\"\nshot end\nscroll top\nexpect \"Book 10001\"\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("shelf.png: tabs"), std::string::npos) << run.out;
+  for (const char* verb : {"scroll end: UICollectionView at ", "scroll top: UICollectionView at "}) {
+    const size_t line = run.out.find(verb);
+    ASSERT_NE(line, std::string::npos) << run.out;
+    const size_t cells = run.out.find("cells: ", line);
+    ASSERT_NE(cells, std::string::npos) << run.out;
+    size_t onScreen = 0, pooled = 0;
+    ASSERT_EQ(std::sscanf(run.out.c_str() + cells, "cells: %zu on screen, %zu pooled", &onScreen, &pooled), 2);
+    EXPECT_GT(onScreen, 0u) << verb;
+    EXPECT_LT(onScreen + pooled, 40u) << verb;
+  }
 }
 
 // Image-only buttons answer to the names a user gives them.

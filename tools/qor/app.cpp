@@ -28,7 +28,9 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIUserNotifications.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
@@ -179,6 +181,9 @@ class AppSession {
       report("drag", {n[0], n[1]});
       driver_->drag({n[0], n[1]}, {n[2], n[3]}, n.size() == 5 ? n[4] : 0.25);
       settle(kTouchSettleSeconds);
+    } else if (verb == "scroll") {
+      if (words.size() != 1 || (words[0] != "top" && words[0] != "end")) return failure = "scroll top|end", false;
+      return scroll(words[0] == "end", failure);
     } else if (verb == "type") {
       if (words.size() != 1) return failure = "type \"TEXT\"", false;
       if (!UIKeyboard::typeText(words[0])) return failure = "no text input has the keyboard", false;
@@ -310,6 +315,31 @@ class AppSession {
     return true;
   }
 
+  // Sends the scroll view under the window's middle to its top or end, as a
+  // long fling would, and says how many cells the list keeps.
+  bool scroll(bool toEnd, std::string& failure) {
+    quiesce(kWaitWallCapSeconds);
+    UIWindow& window = *delegate_->window();
+    UIView* hit = window.hitTest({CGRectGetMidX(window.bounds()), CGRectGetMidY(window.bounds())}, nullptr);
+    UIScrollView* scrollView = dynamic_cast<UIScrollView*>(hit);
+    for (Ref<UIView> view = hit ? hit->superview() : nullptr; view && !scrollView; view = view->superview())
+      scrollView = dynamic_cast<UIScrollView*>(view.get());
+    if (!scrollView) return failure = "nothing scrolls in the middle of the window", false;
+    const UIEdgeInsets inset = scrollView->contentInset();
+    const double end = scrollView->contentSize().height + inset.bottom - scrollView->bounds().size.height;
+    scrollView->setContentOffset({scrollView->contentOffset().x, toEnd ? std::max(end, -inset.top) : -inset.top});
+    window.layoutIfNeeded();
+    settle(kTouchSettleSeconds);
+    std::printf("scroll %s: %s at %s", toEnd ? "end" : "top", scrollView->className().c_str(),
+                NSStringFromCGPoint(scrollView->contentOffset()).c_str());
+    if (auto* grid = dynamic_cast<UICollectionView*>(scrollView))
+      std::printf(", cells: %zu on screen, %zu pooled", grid->visibleCells().size(), grid->pooledViewCount());
+    else if (auto* table = dynamic_cast<UITableView*>(scrollView))
+      std::printf(", cells: %zu on screen, %zu pooled", table->visibleCells().size(), table->pooledCellCount());
+    std::printf("\n");
+    return true;
+  }
+
   bool signIn(const std::vector<std::string>& words, std::string& failure) {
     const bool anonymous = words.size() == 1 && words[0] == "--anonymous";
     if (!anonymous && words.size() != 2) return failure = "sign-in USER PASSWORD | sign-in --anonymous", false;
@@ -413,7 +443,7 @@ int run(const QorArguments& args);
 const QorCommand kCommand{
     "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON]",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
-    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, type, open, push, shortcut, "
+    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
     "sign-out, active, resign, terminate, shot, expect); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro",
