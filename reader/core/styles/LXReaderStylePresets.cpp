@@ -22,11 +22,6 @@
 
 namespace {
 
-const Value& nullValue() {
-  static const Value null;
-  return null;
-}
-
 // A present text converted by `convert`, or the default for an absent key.
 template <class T, class Convert>
 T convertedString(const Value& dictionary, std::string_view key, bool allowsOmission, T defaultValue,
