@@ -31,6 +31,8 @@ const std::vector<DeviceProfile>& DeviceProfile::all() {
       {"ipad-retina", "iPad4,1", kIdiomPad, 768, 1024, 2, kSystemVersion},
       {"ipad-pro-12.9", "iPad6,7", kIdiomPad, 1024, 1366, 2, kSystemVersion},
       {"ipad-mini", "iPad2,5", kIdiomPad, 768, 1024, 1, kSystemVersion},
+      // The oldest system the app runs on, where screens take their legacy paths.
+      {"iphone-5-ios7", "iPhone5,2", kIdiomPhone, 320, 568, 2, "7.1"},
   };
   return profiles;
 }

@@ -28,7 +28,8 @@ struct DeviceProfile {
   // "iphone-3.5" (iPhone4,1, 320x480 @2x), "iphone-4" (iPhone6,1, 320x568 @2x),
   // "iphone-4.7" (iPhone7,2, 375x667 @2x), "iphone-5.5" (iPhone7,1, 414x736 @3x),
   // "ipad" (iPad2,1, 768x1024 @1x), "ipad-retina" (iPad4,1, 768x1024 @2x),
-  // "ipad-pro-12.9" (iPad6,7, 1024x1366 @2x), "ipad-mini" (iPad2,5, 768x1024 @1x).
+  // "ipad-pro-12.9" (iPad6,7, 1024x1366 @2x), "ipad-mini" (iPad2,5, 768x1024 @1x);
+  // all on system 9.3 but the last, "iphone-5-ios7" (iPhone5,2, 320x568 @2x) on 7.1.
   static const std::vector<DeviceProfile>& all();
   // The profile with that profile name or machine name, or nullptr.
   static const DeviceProfile* named(std::string_view nameOrMachine);

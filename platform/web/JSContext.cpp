@@ -12,6 +12,11 @@ void JSContext::setObject(const std::string& name, std::map<std::string, Functio
   if (changed_) changed_();
 }
 
+void JSContext::addScript(const std::string& source) {
+  scripts_.push_back(source);
+  if (changed_) changed_();
+}
+
 std::string JSContext::installScript(const std::string& bridgeURLPrefix) const {
   std::string prefix = NSJSONSerialization::dataWithJSONObject(Value(bridgeURLPrefix)).value_or("\"\"");
   std::string script;
@@ -34,6 +39,8 @@ std::string JSContext::installScript(const std::string& bridgeURLPrefix) const {
                 "if(r.status!==200)throw new Error('bridge refused');return r.responseText;};";
     }
   }
+  // Each apart, so that one that throws does not keep the next from running.
+  for (const auto& source : scripts_) script += "try{" + source + "\n}catch(e){}";
   return script;
 }
 

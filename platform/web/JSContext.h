@@ -19,6 +19,9 @@ class JSContext {
   void setGlobal(const std::string& name, const Value& value);
   // window[name] = an object whose members call the functions and return their strings.
   void setObject(const std::string& name, std::map<std::string, Function> functions);
+  // A script of the page's own language, run after the globals and objects
+  // are in place (for objects built in the page, needing no native answer).
+  void addScript(const std::string& source);
 
   // Called after every change, so that a page already shown gets it too.
   void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
@@ -33,5 +36,6 @@ class JSContext {
  private:
   std::map<std::string, Value> globals_;
   std::map<std::string, std::map<std::string, Function>> objects_;
+  std::vector<std::string> scripts_;
   std::function<void()> changed_;
 };

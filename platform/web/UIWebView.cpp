@@ -137,3 +137,14 @@ std::optional<WebSchemeReply> UIWebView::bridgeRequest(const std::string& path) 
   if (!answer) return WebSchemeReply{404, "text/plain; charset=utf-8", Data(std::string_view("no such function"))};
   return WebSchemeReply{200, "text/plain; charset=utf-8", Data(*answer)};
 }
+
+Value UIWebView::valueForKey(const std::string& key) const {
+  if (key == "estimatedProgress") return Value(estimatedProgress_);
+  return WebPageView::valueForKey(key);
+}
+
+void UIWebView::pagePropertyChanged(const std::string& key) {
+  if (key != "estimatedProgress" || !hasPage()) return;
+  double estimate = page()->estimatedProgress();
+  if (estimate != estimatedProgress_) changeValueForKey("estimatedProgress", [&] { estimatedProgress_ = estimate; });
+}

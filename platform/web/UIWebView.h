@@ -51,6 +51,9 @@ class UIWebView : public WebPageView {
   // The request of the page shown or loading.
   const std::optional<NSURLRequest>& request() const { return request_; }
   bool isLoading();
+  // WebKit's estimate of how far the page's load has come, 0 to 1; observable
+  // as "estimatedProgress".
+  double estimatedProgress() const { return estimatedProgress_; }
 
   // The script's result as text ("" for undefined, null and errors); nullopt
   // without a page. Only GLib runs meanwhile, for at most 5 s.
@@ -59,6 +62,7 @@ class UIWebView : public WebPageView {
   // Globals and native functions for trusted pages.
   JSContext& javaScriptContext() { return javaScriptContext_; }
 
+  Value valueForKey(const std::string& key) const override;
   std::string className() const override { return "UIWebView"; }
 
  private:
@@ -70,6 +74,7 @@ class UIWebView : public WebPageView {
   void pageLoadFinished() override;
   void pageLoadFailed(const Ref<NSError>& error, bool provisional) override;
   std::optional<WebSchemeReply> bridgeRequest(const std::string& path) override;
+  void pagePropertyChanged(const std::string& key) override;
   void failForWantOfDisplay();
 
   Weak<UIWebViewDelegate> delegate_;
@@ -77,4 +82,5 @@ class UIWebView : public WebPageView {
   std::vector<NSURLRequest> allowedRequests_;
   JSContext javaScriptContext_;
   bool loadFailed_ = false;
+  double estimatedProgress_ = 0;
 };

@@ -47,6 +47,7 @@ TEST(DeviceSpecificAsset, SuffixListOfEveryProfile) {
        {"-1366h~ipad@2x", "~ipad@2x", "-1366h~ipad", "~ipad", "-1366h@2x", "@2x", "-1366h", ""},
        "retina tablet"},
       {"ipad-mini", {"~ipad", ""}, "tablet"},
+      {"iphone-5-ios7", {"-568h@2x", "@2x", "-568h", ""}, "4-inch phone"},
   };
   ASSERT_EQ(std::size(cases), DeviceProfile::all().size());
   for (const Case& c : cases) {

@@ -51,6 +51,7 @@ TEST(LXLayoutConstantsTest, EveryProfileGetsTheValuesOfItsClass) {
       {"ipad-retina", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
       {"ipad-pro-12.9", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
       {"ipad-mini", "LXLayoutConstantsIPad", withPageInset(kLarge, 25)},
+      {"iphone-5-ios7", "LXLayoutConstantsIPhone", kSmall},
   };
   ASSERT_EQ(std::size(cases), DeviceProfile::all().size());
   for (const Case& c : cases) {

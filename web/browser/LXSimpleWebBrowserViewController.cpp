@@ -19,14 +19,11 @@
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
 #include "web/base/LXScreenImageButton.h"
+#include "web/browser/LXLegacyPublisherWebView.h"
 #include "web/browser/LXPublisherPageRequest.h"
 #include "web/browser/LXSimpleWebBrowserURLActivityItemSource.h"
 
 namespace {
-
-constexpr double kProgressHeight = 2;
-constexpr double kProgressDuration = 0.27;
-constexpr double kProgressFadeDelay = 0.1;
 
 // The page's preview: {"image", "description"} from its metas, as JSON text.
 constexpr const char* kMetaScript =
@@ -68,14 +65,18 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   auto root = view();
   Weak<LXSimpleWebBrowserViewController> weak = selfAs<LXSimpleWebBrowserViewController>();
-  webView_ = WKWebView::create();
-  webView_->setNavigationDelegate(Weak<WKNavigationDelegate>(selfAs<LXSimpleWebBrowserViewController>()));
-  webView_->setOpaque(false);
-  webView_->setBackgroundColor(UIColor::clearColor());
-  // The bridge only builds addresses, and still only the publisher's own
-  // pages get it: a script at document start, before the page's own.
-  webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), LXSimpleWebBrowserBridgeScript()));
-  root->addSubview(webView_);
+  if (LXPublisherScreensUseLegacyWebView()) {
+    makeLegacyWebView();
+  } else {
+    webView_ = WKWebView::create();
+    webView_->setNavigationDelegate(Weak<WKNavigationDelegate>(selfAs<LXSimpleWebBrowserViewController>()));
+    webView_->setOpaque(false);
+    webView_->setBackgroundColor(UIColor::clearColor());
+    // The bridge only builds addresses, and still only the publisher's own
+    // pages get it: a script at document start, before the page's own.
+    webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), LXSimpleWebBrowserBridgeScript()));
+  }
+  root->addSubview(pageView());
   titleBar_ = LXScreenTitleBar::create();
   root->addSubview(titleBar_);
   popButton_ = LXScreenImageButton::create(LXScreenButtonRole::Pop);
@@ -92,22 +93,25 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
                               self->share(self->shareButton_->frame(), self->shareButton_->superview().get());
                           });
   titleBar_->setRightButton(shareButton_);
-  progressView_ = UIView::create();
-  progressView_->setUserInteractionEnabled(false);
+  progressView_ = LXWebProgressBar::create();
   root->addSubview(progressView_);
   themeStyleDidChange();
-  zk_observeObject(this, webView_.get(), std::vector<std::string>{"title", "URL", "estimatedProgress"},
-                   NSKeyValueObservingOptionNew,
-                   ZKKVOBlock([weak](NSObject*, NSObject*, const std::string& key, const NSKeyValueChangeRecord&) {
-                     auto self = weak.lock();
-                     if (!self) return;
-                     if (key == "title") self->titleBar_->titleLabel()->setText(self->webView_->title());
-                     if (key == "URL" && !self->webView_->URL().empty()) self->url_ = self->webView_->URL();
-                     if (key == "estimatedProgress") self->progressDidChange(self->webView_->estimatedProgress());
-                   }));
+  if (webView_) {
+    zk_observeObject(this, webView_.get(), std::vector<std::string>{"title", "URL", "estimatedProgress"},
+                     NSKeyValueObservingOptionNew,
+                     ZKKVOBlock([weak](NSObject*, NSObject*, const std::string& key, const NSKeyValueChangeRecord&) {
+                       auto self = weak.lock();
+                       if (!self) return;
+                       if (key == "title") self->titleBar_->titleLabel()->setText(self->webView_->title());
+                       if (key == "URL" && !self->webView_->URL().empty()) self->url_ = self->webView_->URL();
+                       if (key == "estimatedProgress") self->progressDidChange(self->webView_->estimatedProgress());
+                     }));
+  }
   std::string apiKey = LXEnvProduction::sharedEnv()->APIClientID();
-  if (auto request = LXPublisherPageRequest(url_, publisherDomain(), networkBaseURL(), apiKey, LXPublisherAccessToken()))
-    webView_->loadRequest(*request);
+  if (auto request = LXPublisherPageRequest(url_, publisherDomain(), networkBaseURL(), apiKey, LXPublisherAccessToken())) {
+    if (webView_) webView_->loadRequest(*request);
+    if (uiWebView_) uiWebView_->loadRequest(*request);
+  }
   lx_updateTrackingInfo(*this, Value::dictionary({{"url", url_}}));
 }
 
@@ -115,78 +119,72 @@ void LXSimpleWebBrowserViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   const CGRect b = view()->bounds();
   titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
-  double separatorTop = titleBar_->separatorView()->frame().origin.y;
-  progressView_->setFrame({0, separatorTop - kProgressHeight, b.size.width * std::clamp(progress_, 0.0, 1.0),
-                           kProgressHeight});
-  webView_->setFrame(b);
-  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, 0, 0});
+  progressView_->placeOnLine(titleBar_->separatorView()->frame().origin.y, b.size.width);
+  Ref<WebPageView> page = pageView();
+  page->setFrame(b);
+  if (auto scroll = page->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, 0, 0});
 }
 
-void LXSimpleWebBrowserViewController::progressDidChange(double progress) {
-  progress_ = progress;
-  Weak<LXSimpleWebBrowserViewController> weak = selfAs<LXSimpleWebBrowserViewController>();
-  UIView::animateWithDuration(progress > 0 ? kProgressDuration : 0, [weak] {
-    if (auto self = weak.lock()) self->viewDidLayoutSubviews();
-  });
-  if (progress < 1) {
-    UIView::animateWithDuration(kProgressDuration, [weak] {
-      if (auto self = weak.lock()) self->progressView_->setAlpha(1);
-    });
-    return;
-  }
-  UIView::animateWithDuration(
-      kProgressDuration, kProgressFadeDelay, 0,
-      [weak] {
-        if (auto self = weak.lock()) self->progressView_->setAlpha(0);
-      },
-      [weak](bool) {
-        auto self = weak.lock();
-        if (!self || self->progress_ < 1) return;
-        self->progress_ = 0;
-        self->viewDidLayoutSubviews();
-      });
+Ref<WebPageView> LXSimpleWebBrowserViewController::pageView() const {
+  if (webView_) return webView_;
+  return uiWebView_;
 }
+
+std::string LXSimpleWebBrowserViewController::shownURL() const {
+  if (webView_) return webView_->URL();
+  return uiWebView_ ? LXLegacyWebViewURL(*uiWebView_) : "";
+}
+
+void LXSimpleWebBrowserViewController::progressDidChange(double progress) { progressView_->setProgress(progress); }
 
 void LXSimpleWebBrowserViewController::decidePolicyForNavigationAction(
     WKWebView& web, const WKNavigationAction& action, std::function<void(WKNavigationActionPolicy)> decisionHandler) {
-  const Ref<NSURL>& target = action.request.URL();
-  if (!target) return decisionHandler(WKNavigationActionPolicy::Cancel);
+  decisionHandler(allowsNavigation(action.request, action.navigationType, web.URL()) ? WKNavigationActionPolicy::Allow
+                                                                                    : WKNavigationActionPolicy::Cancel);
+}
+
+bool LXSimpleWebBrowserViewController::allowsNavigation(const NSURLRequest& request, WKNavigationType type,
+                                                        const std::string& shown) {
+  const Ref<NSURL>& target = request.URL();
+  if (!target) return false;
   const std::string address = target->absoluteString();
-  if (address == url_ || withoutFragment(address) == withoutFragment(url_))
-    return decisionHandler(WKNavigationActionPolicy::Allow);
-  const bool tapped = action.navigationType == WKNavigationType::LinkActivated;
+  if (address == url_ || withoutFragment(address) == withoutFragment(url_)) return true;
+  const bool tapped = type == WKNavigationType::LinkActivated;
   std::string scheme = target->scheme();
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
   if (scheme == "qor") {
     // Only the publisher's own pages may ask anything of the app.
-    std::string shown = web.URL();
     if (!shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
       NSLog("Browser: refused %s from %s", address.c_str(), shown.c_str());
       refused_.push_back(address);
-      return decisionHandler(WKNavigationActionPolicy::Cancel);
+      return false;
     }
-    if (tapped || action.navigationType == WKNavigationType::Other) {
+    if (tapped || type == WKNavigationType::Other) {
       if (auto frame = LXSimpleWebBrowserShareButtonFrame(address)) {
-        share(*frame, webView_ ? webView_->scrollView().get() : nullptr);
-        return decisionHandler(WKNavigationActionPolicy::Cancel);
+        Ref<WebPageView> page = pageView();
+        share(*frame, page ? page->scrollView().get() : nullptr);
+        return false;
       }
     }
   }
-  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, web.URL());
-  if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return decisionHandler(WKNavigationActionPolicy::Cancel);
+  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, shown);
+  if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return false;
   // What the opener leaves loads in the page, if it is a web page at all.
-  decisionHandler(scheme == "http" || scheme == "https" ? WKNavigationActionPolicy::Allow
-                                                         : WKNavigationActionPolicy::Cancel);
+  return scheme == "http" || scheme == "https";
 }
 
-void LXSimpleWebBrowserViewController::didStartProvisionalNavigation(WKWebView&) {
+void LXSimpleWebBrowserViewController::didStartProvisionalNavigation(WKWebView&) { pageDidStartLoad(); }
+
+void LXSimpleWebBrowserViewController::pageDidStartLoad() {
   titleBar_->titleLabel()->setText("");
   shareButton_->setEnabled(false);
   description_.clear();
   imageURL_.clear();
 }
 
-void LXSimpleWebBrowserViewController::didFinishNavigation(WKWebView& web) {
+void LXSimpleWebBrowserViewController::didFinishNavigation(WKWebView& web) { pageDidFinishLoad(web); }
+
+void LXSimpleWebBrowserViewController::pageDidFinishLoad(WebPageView& web) {
   shareButton_->setEnabled(true);
   Weak<LXSimpleWebBrowserViewController> weak = selfAs<LXSimpleWebBrowserViewController>();
   web.evaluateJavaScript(kMetaScript, [weak](const Value& result, const Ref<NSError>&) {
@@ -198,7 +196,7 @@ void LXSimpleWebBrowserViewController::didFinishNavigation(WKWebView& web) {
     const std::string* image = (*meta)["image"].stringIf();
     if (!image || image->empty()) return;
     // Relative addresses count against the page; only web images are fetched.
-    Ref<NSURL> page = NSURL::URLWithString(self->webView_->URL());
+    Ref<NSURL> page = NSURL::URLWithString(self->shownURL());
     Ref<NSURL> resolved = page ? NSURL::URLWithString(*image, *page) : NSURL::URLWithString(*image);
     if (resolved && (resolved->scheme() == "http" || resolved->scheme() == "https"))
       self->imageURL_ = resolved->absoluteString();

@@ -6,15 +6,23 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/web/UIWebView.h"
 #include "platform/web/WKWebView.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXScreenTitleBar.h"
+#include "web/base/LXWebProgressBar.h"
+#include "web/base/LXWebViewProgressTracker.h"
 
 // One web page inside the app under a bar with a back button, the page's
 // title and a share button, with a thin progress bar. The publisher's pages
 // are asked for through the sign-in redirect with the user's bearer, and only
 // they get the page bridge; links that leave the page go to the URL opener.
-class LXSimpleWebBrowserViewController : public UIViewController, public WKNavigationDelegate {
+// Before 8.0 the page lives in the legacy web view, without the bridge, its
+// progress told by a tracker; both web views share one navigation policy.
+class LXSimpleWebBrowserViewController : public UIViewController,
+                                         public WKNavigationDelegate,
+                                         public UIWebViewDelegate,
+                                         public LXWebViewProgressTrackerDelegate {
  public:
   static constexpr const char* kClassName = "LXSimpleWebBrowserViewController";
   static Ref<LXSimpleWebBrowserViewController> initWithURL(const std::string& url);
@@ -38,10 +46,15 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   }
   std::string lx_screenName() const { return "EmbeddedBrowser"; }
 
+  // The newer web view, nullptr before 8.0; the legacy one and its tracker
+  // before 8.0, else nullptr; and whichever shows the page.
   const Ref<WKWebView>& webView() const { return webView_; }
+  const Ref<UIWebView>& uiWebView() const { return uiWebView_; }
+  const Ref<LXWebViewProgressTracker>& uiWebViewProgress() const { return uiWebViewProgress_; }
+  Ref<WebPageView> pageView() const;
   const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
   const Ref<UIButton>& shareButton() const { return shareButton_; }
-  const Ref<UIView>& progressView() const { return progressView_; }
+  const Ref<LXWebProgressBar>& progressView() const { return progressView_; }
   // From the page's metas once it loaded: "description", and "image" when it
   // is an http(s) address.
   const std::string& descriptionForWeChat() const { return description_; }
@@ -60,6 +73,12 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   void didStartProvisionalNavigation(WKWebView& webView) override;
   void didFinishNavigation(WKWebView& webView) override;
 
+  bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
+                                  UIWebViewNavigationType type) override;
+  void webViewDidStartLoad(UIWebView& webView) override;
+  void webViewDidFinishLoad(UIWebView& webView) override;
+  void webViewProgressTrackerDidUpdateProgress(LXWebViewProgressTracker& tracker, double progress) override;
+
   explicit LXSimpleWebBrowserViewController(std::string url) : url_(std::move(url)) {}
 
  private:
@@ -67,17 +86,27 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   // The page's share sheet at `from`, a rectangle of `in` (the view when nullptr).
   void share(CGRect from, const UIView* in);
   void progressDidChange(double progress);
+  // What both web views do: whether a navigation goes on in the page, when a
+  // load starts, and when it finished in `web`.
+  bool allowsNavigation(const NSURLRequest& request, WKNavigationType type, const std::string& shownURL);
+  void pageDidStartLoad();
+  void pageDidFinishLoad(WebPageView& web);
+  // The address of the page shown, "" before there is one.
+  std::string shownURL() const;
+  void makeLegacyWebView();
+  void followPage(const UIWebView& web);
 
   std::string url_;
   std::string domain_;
   std::string network_;
   ZKThemeStyle themeStyle_ = 0;
   Ref<WKWebView> webView_;
+  Ref<UIWebView> uiWebView_;
+  Ref<LXWebViewProgressTracker> uiWebViewProgress_;
   Ref<LXScreenTitleBar> titleBar_;
   Ref<UIButton> popButton_;
   Ref<UIButton> shareButton_;
-  Ref<UIView> progressView_;
-  double progress_ = 0;
+  Ref<LXWebProgressBar> progressView_;
   std::string description_;
   std::string imageURL_;
   std::vector<CGRect> shareRequests_;

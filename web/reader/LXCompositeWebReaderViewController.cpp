@@ -9,6 +9,7 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXNeighbours.h"
 #include "app/LXScreenTracking.h"
+#include "foundation/ZKKVOController.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -23,6 +24,7 @@
 #include "ui/share/LXShareSheet.h"
 #include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenImageButton.h"
+#include "web/browser/LXLegacyPublisherWebView.h"
 #include "web/browser/LXPublisherPageRequest.h"
 #include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 #include "web/router/LXRouteScreens.h"
@@ -92,6 +94,13 @@ std::string LXCompositeWebReaderViewController::networkBaseURL() const {
   return network_.empty() ? LXPublisherDefaultNetworkBaseURL() : network_;
 }
 
+const char* LXCompositeWebReaderViewController::bridgeScript() { return kBridgeScript; }
+
+Ref<WebPageView> LXCompositeWebReaderViewController::pageView() const {
+  if (webView_) return webView_;
+  return uiWebView_;
+}
+
 std::string LXCompositeWebReaderViewController::chapterPageURL() const {
   return networkBaseURL() + "/reader/column/" + std::to_string(columnID_) + "/chapter/" + std::to_string(chapterID_) + "/";
 }
@@ -110,7 +119,7 @@ void LXCompositeWebReaderViewController::setShowsErrorView(bool shows) {
   if (!isViewLoaded()) return;
   errorView_->setHidden(!shows);
   errorView_->setAlpha(shows ? 1 : 0);
-  webView_->setAlpha(shows ? 0 : 1);
+  pageView()->setAlpha(shows ? 0 : 1);
   if (shows) activityIndicatorView_->setHidden(true);
 }
 
@@ -118,14 +127,22 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   auto root = view();
   Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
-  webView_ = WKWebView::create();
-  webView_->setNavigationDelegate(Weak<WKNavigationDelegate>(selfAs<LXCompositeWebReaderViewController>()));
-  webView_->setOpaque(false);
-  webView_->setBackgroundColor(UIColor::clearColor());
-  // A script at document start: an evaluation when a navigation starts would
-  // reach the page that is leaving. Only the publisher's pages get it.
-  webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), kBridgeScript));
-  root->addSubview(webView_);
+  if (LXPublisherScreensUseLegacyWebView()) {
+    makeLegacyWebView();
+  } else {
+    webView_ = WKWebView::create();
+    webView_->setNavigationDelegate(Weak<WKNavigationDelegate>(selfAs<LXCompositeWebReaderViewController>()));
+    webView_->setOpaque(false);
+    webView_->setBackgroundColor(UIColor::clearColor());
+    // A script at document start: an evaluation when a navigation starts would
+    // reach the page that is leaving. Only the publisher's pages get it.
+    webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), kBridgeScript));
+    zk_observeObject(this, webView_.get(), "estimatedProgress", NSKeyValueObservingOptionNew,
+                     ZKKVOBlock([weak](NSObject*, NSObject*, const std::string&, const NSKeyValueChangeRecord&) {
+                       if (auto self = weak.lock()) self->progressDidChange(self->webView_->estimatedProgress());
+                     }));
+  }
+  root->addSubview(pageView());
   titleBar_ = LXScreenTitleBar::create();
   root->addSubview(titleBar_);
   cancellationButton_ = LXScreenImageButton::create(LXScreenButtonRole::Cancellation);
@@ -173,6 +190,8 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
                                                         });
                                      });
   root->addSubview(toolbar_);
+  progressView_ = LXWebProgressBar::create();
+  root->addSubview(progressView_);
   errorView_ = LXScreenErrorView::create("composite-web-reader-view-controller.refresh-button.title");
   std::static_pointer_cast<LXScreenErrorView>(errorView_)->refreshButton()->addTarget(
       errorView_, "_didClickRefreshButton:withEvent:", UIControlEventTouchUpInside,
@@ -205,8 +224,10 @@ void LXCompositeWebReaderViewController::viewDidLayoutSubviews() {
   titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
   double toolbarHeight = toolbar_->intrinsicContentSize().height;
   toolbar_->setFrame({0, b.size.height - toolbarHeight, b.size.width, toolbarHeight});
-  webView_->setFrame(b);
-  if (auto scroll = webView_->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, toolbarHeight, 0});
+  progressView_->placeOnLine(titleBar_->separatorView()->frame().origin.y, b.size.width);
+  Ref<WebPageView> page = pageView();
+  page->setFrame(b);
+  if (auto scroll = page->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, toolbarHeight, 0});
   errorView_->sizeToFit();
   errorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
   activityIndicatorView_->sizeToFit();
@@ -284,31 +305,42 @@ void LXCompositeWebReaderViewController::loadWebView() {
                                         LXEnvProduction::sharedEnv()->APIClientID(), LXPublisherAccessToken());
   if (!request) return setShowsErrorView(true);
   ++pageLoads_;
-  webView_->loadRequest(*request);
+  if (webView_) webView_->loadRequest(*request);
+  if (uiWebView_) uiWebView_->loadRequest(*request);
 }
 
 void LXCompositeWebReaderViewController::decidePolicyForNavigationAction(
     WKWebView& web, const WKNavigationAction& action, std::function<void(WKNavigationActionPolicy)> decisionHandler) {
-  const Ref<NSURL>& target = action.request.URL();
-  if (!target) return decisionHandler(WKNavigationActionPolicy::Cancel);
+  decisionHandler(allowsNavigation(action.request, action.navigationType, web.URL()) ? WKNavigationActionPolicy::Allow
+                                                                                    : WKNavigationActionPolicy::Cancel);
+}
+
+bool LXCompositeWebReaderViewController::allowsNavigation(const NSURLRequest& request, WKNavigationType type,
+                                                          const std::string& shown) {
+  const Ref<NSURL>& target = request.URL();
+  if (!target) return false;
   std::string address = target->absoluteString();
   std::string scheme = target->scheme();
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
   const bool web_ = scheme == "http" || scheme == "https";
-  if (scheme == "qor" && !web.URL().empty() && !LXIsPublisherPageURL(web.URL(), publisherDomain())) {
-    NSLog("Web reader: refused %s from %s", address.c_str(), web.URL().c_str());
+  if (scheme == "qor" && !shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
+    NSLog("Web reader: refused %s from %s", address.c_str(), shown.c_str());
     refused_.push_back(address);
-    return decisionHandler(WKNavigationActionPolicy::Cancel);
+    return false;
   }
-  const bool tapped = action.navigationType == WKNavigationType::LinkActivated;
+  const bool tapped = type == WKNavigationType::LinkActivated;
   // The page's own web loads (the sign-in redirect among them) stay in it.
-  if (!tapped && web_) return decisionHandler(WKNavigationActionPolicy::Allow);
-  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, web.URL());
-  if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return decisionHandler(WKNavigationActionPolicy::Cancel);
-  decisionHandler(web_ ? WKNavigationActionPolicy::Allow : WKNavigationActionPolicy::Cancel);
+  if (!tapped && web_) return true;
+  Value options = LXWebNavigationOpenerOptions(tapped, kClassName, shown);
+  if (LXURLOpener::sharedOpener()->zk_openURL(address, options)) return false;
+  return web_;
 }
 
-void LXCompositeWebReaderViewController::didFinishNavigation(WKWebView&) {
+void LXCompositeWebReaderViewController::progressDidChange(double progress) { progressView_->setProgress(progress); }
+
+void LXCompositeWebReaderViewController::didFinishNavigation(WKWebView&) { pageDidFinishLoad(); }
+
+void LXCompositeWebReaderViewController::pageDidFinishLoad() {
   activityIndicatorView_->stopAnimating();
   activityIndicatorView_->setHidden(true);
   if (!beginningEventSent_) {
@@ -324,6 +356,10 @@ void LXCompositeWebReaderViewController::didFinishNavigation(WKWebView&) {
 }
 
 void LXCompositeWebReaderViewController::didFailProvisionalNavigation(WKWebView&, const Ref<NSError>& error) {
+  pageDidFailLoad(error);
+}
+
+void LXCompositeWebReaderViewController::pageDidFailLoad(const Ref<NSError>& error) {
   // A load replaced by a newer one is no failure of the page.
   if (error && error->code() == -999) return;
   setShowsErrorView(true);

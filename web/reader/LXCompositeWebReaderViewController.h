@@ -7,18 +7,26 @@
 #include "data/LXJSONWorks.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
+#include "platform/web/UIWebView.h"
 #include "platform/web/WKWebView.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXScreenTitleBar.h"
+#include "web/base/LXWebProgressBar.h"
+#include "web/base/LXWebViewProgressTracker.h"
 #include "web/reader/_LXCompositeWebReaderViewController_Toolbar.h"
 
 // One chapter of a column as the publisher's signed-in web page, under a bar
 // with a close button and the chapter's title and over the bottom toolbar
 // (cover, open in the reader, share). Made from a column or a publication id
 // and a chapter id; the other id is asked for first, then both profiles, and
-// the page is requested once, through the sign-in redirect.
-class LXCompositeWebReaderViewController : public UIViewController, public WKNavigationDelegate {
+// the page is requested once, through the sign-in redirect. Before 8.0 the
+// page lives in the legacy web view, its progress told by a tracker; both web
+// views share one navigation policy and the publisher-only bridge.
+class LXCompositeWebReaderViewController : public UIViewController,
+                                           public WKNavigationDelegate,
+                                           public UIWebViewDelegate,
+                                           public LXWebViewProgressTrackerDelegate {
  public:
   static constexpr const char* kClassName = "LXCompositeWebReaderViewController";
   static constexpr uint64_t kNone = ~uint64_t{0};
@@ -45,7 +53,13 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
   // The chapter's page: "<network>/reader/column/<column>/chapter/<chapter>/".
   std::string chapterPageURL() const;
 
+  // The newer web view, nullptr before 8.0; the legacy one and its tracker
+  // before 8.0, else nullptr; and whichever shows the page.
   const Ref<WKWebView>& webView() const { return webView_; }
+  const Ref<UIWebView>& uiWebView() const { return uiWebView_; }
+  const Ref<LXWebViewProgressTracker>& uiWebViewProgress() const { return uiWebViewProgress_; }
+  Ref<WebPageView> pageView() const;
+  const Ref<LXWebProgressBar>& progressView() const { return progressView_; }
   const Ref<_LXCompositeWebReaderViewController_Toolbar>& toolbar() const { return toolbar_; }
   const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
   bool showsErrorView() const;
@@ -67,6 +81,12 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
   void didFailProvisionalNavigation(WKWebView& webView, const Ref<NSError>& error) override;
   void didFailNavigation(WKWebView& webView, const Ref<NSError>& error) override;
 
+  bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
+                                  UIWebViewNavigationType type) override;
+  void webViewDidFinishLoad(UIWebView& webView) override;
+  void didFailLoadWithError(UIWebView& webView, const Ref<NSError>& error) override;
+  void webViewProgressTrackerDidUpdateProgress(LXWebViewProgressTracker& tracker, double progress) override;
+
   LXCompositeWebReaderViewController(uint64_t publicationID, uint64_t columnID, uint64_t chapterID);
   ~LXCompositeWebReaderViewController() override;
 
@@ -79,6 +99,15 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
   void open(const Ref<UIViewController>& screen, bool push);
   std::string publisherDomain() const;
   std::string networkBaseURL() const;
+  // What both web views do: whether a navigation goes on in the page, and
+  // what follows a finished or failed load.
+  bool allowsNavigation(const NSURLRequest& request, WKNavigationType type, const std::string& shownURL);
+  void pageDidFinishLoad();
+  void pageDidFailLoad(const Ref<NSError>& error);
+  void progressDidChange(double progress);
+  void makeLegacyWebView();
+  // The page's three address builders, for the publisher's pages only.
+  static const char* bridgeScript();
 
   uint64_t publicationID_;
   uint64_t columnID_;
@@ -89,6 +118,9 @@ class LXCompositeWebReaderViewController : public UIViewController, public WKNav
   Ref<LXJSONWorks> works_;
   Ref<LXJSONWorks> chapter_;
   Ref<WKWebView> webView_;
+  Ref<UIWebView> uiWebView_;
+  Ref<LXWebViewProgressTracker> uiWebViewProgress_;
+  Ref<LXWebProgressBar> progressView_;
   Ref<LXScreenTitleBar> titleBar_;
   Ref<UIButton> cancellationButton_;
   Ref<_LXCompositeWebReaderViewController_Toolbar> toolbar_;

@@ -17,6 +17,7 @@ TEST(DeviceProfile, ProfilesCoverEveryScreenClassTheDeviceTablesName) {
       {"ipad-retina", "iPad4,1", DeviceProfile::kIdiomPad, 768, 1024, 2},
       {"ipad-pro-12.9", "iPad6,7", DeviceProfile::kIdiomPad, 1024, 1366, 2},
       {"ipad-mini", "iPad2,5", DeviceProfile::kIdiomPad, 768, 1024, 1},
+      {"iphone-5-ios7", "iPhone5,2", DeviceProfile::kIdiomPhone, 320, 568, 2},
   };
   for (const Case& c : cases) {
     for (const char* key : {c.name, c.machine}) {

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/dispatch/PumpMain.h"
-#include "platform/web/WKWebView.h"
+#include "platform/web/WebPageView.h"
 
 // A script's answer in the page: its string, another value's description,
 // "<error>" for the page's exception, "<none>" when no answer came in time.
-inline std::string evaluateInPage(WKWebView& web, const std::string& script, double capSeconds = 15) {
+inline std::string evaluateInPage(WebPageView& web, const std::string& script, double capSeconds = 15) {
   std::optional<std::string> out;
   web.evaluateJavaScript(script, [&](const Value& value, const Ref<NSError>& error) {
     out = error ? "<error>" : value.isString() ? value.string() : value.description();
@@ -18,7 +18,7 @@ inline std::string evaluateInPage(WKWebView& web, const std::string& script, dou
 }
 
 // Waits until the page's text holds `text`.
-inline bool waitForPageText(WKWebView& web, const std::string& text, double capSeconds = 15) {
+inline bool waitForPageText(WebPageView& web, const std::string& text, double capSeconds = 15) {
   return pumpMainUntil(
       [&] {
         return evaluateInPage(web, "document.body ? document.body.textContent : ''").find(text) != std::string::npos;
