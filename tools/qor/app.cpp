@@ -342,6 +342,8 @@ class AppSession {
       return false;
     };
     pumpMainUntil([&] { return !loading(); }, waitWallCap());
+    // The screen's own scripts for the finished page go first.
+    quiesce(kWaitWallCapSeconds);
     // Shared with the callback, which may come after a wait that gave up.
     auto answer = std::make_shared<std::optional<std::pair<Value, Ref<NSError>>>>();
     web->evaluateJavaScript(script, [answer](const Value& value, const Ref<NSError>& error) {
