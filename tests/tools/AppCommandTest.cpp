@@ -251,4 +251,16 @@ TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
   }
 }
 
+// A script that never ends gives up at the wait's cap and ends the app cleanly.
+TEST_F(AppCommandTest, APageScriptThatNeverAnswersEndsAtTheCap) {
+  signIn();
+  std::ofstream(dir.file("script")) << "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"while (true) {}\"\n";
+  AppRun run;
+  run.status = runCommand("QOR_APP_WAIT_CAP_SECONDS=3 " + sourceDir() + "/scripts/with-display " + qorExecutable() +
+                              " app --shots " + shots.path() + " --script " + dir.file("script") + " 2>&1",
+                          &run.out, true);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("line 3: no answer from the page"), std::string::npos) << run.out;
+}
+
 }  // namespace
