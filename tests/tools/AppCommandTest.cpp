@@ -262,4 +262,82 @@ TEST_F(AppCommandTest, APushOpenedDuringTheIntroOpensItsRouteAfterTheWelcomeScre
     EXPECT_EQ(app(std::string("--launch-push '") + bad + "'").status, 1) << bad;
 }
 
+
+// The works pages of scripts/run on one device, in a home and a server of its
+// own: the column's profile, its chapter list, a chapter in the web reader
+// and the column's topic in the in-app browser.
+class WorksTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WorksTourOnDevice, ShowsTheProfileTheChaptersAChapterAndAPublisherPage) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+                              " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/resources/sample/works-tour.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()),
+            (std::set<std::string>{"profile.png", "chapter-list.png", "chapter.png", "browser.png"}));
+  // What the pages said: the works' title, the chapters' rows, the chapter's
+  // page and the topic page signed in as the reader.
+  for (const char* answer : {"page: \"A Serial Column\"", "page: 2\n", "page: \"Chapter 201\"",
+                             "page: \"Signed in as user 1001.\""})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  for (const char* shot : {"profile", "chapter-list", "chapter", "browser"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/works-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The page verb answers in JSON from the page on top, and fails, naming the
+// line, without a page on screen or when the page's script throws.
+TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
+  signIn();
+  struct Case {
+    const char* what;
+    std::string script;
+    int status;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"no web page", "tap 50% 10%\npage \"1 + 1\"\n", 1, "line 2: no web page on screen"},
+      {"no script", "page\n", 1, "line 1: page \"JS\""},
+      {"an answer", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"[1 + 1, 'a\\\"b', null]\"\n", 0,
+       "page: [2,\"a\\\"b\",null]"},
+      {"a thrown error", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"throw new Error('no luck')\"\n", 1,
+       "line 3: the page's script failed: no luck"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir.file("script")) << c.script;
+    AppRun run;
+    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --shots " + shots.path() +
+                                " --script " + dir.file("script") + " 2>&1",
+                            &run.out, true);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out;
+    EXPECT_NE(run.out.find(c.output), std::string::npos) << c.what << ": " << run.out;
+  }
+}
+
+// A script that never ends gives up at the wait's cap and ends the app cleanly.
+TEST_F(AppCommandTest, APageScriptThatNeverAnswersEndsAtTheCap) {
+  signIn();
+  std::ofstream(dir.file("script")) << "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"while (true) {}\"\n";
+  AppRun run;
+  run.status = runCommand("QOR_APP_WAIT_CAP_SECONDS=3 " + sourceDir() + "/scripts/with-display " + qorExecutable() +
+                              " app --shots " + shots.path() + " --script " + dir.file("script") + " 2>&1",
+                          &run.out, true);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("line 3: no answer from the page"), std::string::npos) << run.out;
+}
+
 }  // namespace

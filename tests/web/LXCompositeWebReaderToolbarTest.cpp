@@ -127,4 +127,9 @@ TEST(LXCompositeWebReaderToolbar, DarkHairlinesAreDarkGreyAndButtonsKeepTheKitBl
   EXPECT_NEAR(disabled.red, 0.4, 1e-6);
 }
 
+TEST(LXCompositeWebReaderToolbar, TheOpenInButtonReadsItsLocalisedTitle) {
+  ZKKitInstall();
+  EXPECT_EQ(Toolbar::create()->openInButton()->currentTitle(), "Open in Reader");
+}
+
 }  // namespace

@@ -86,6 +86,8 @@ bool containsFolded(const std::string& text, const std::string& word) {
 void CatalogueRoutes::loadFixture(const Value& fixture) {
   for (const Value& agent : fixture["agents"].arrayIf() ? fixture["agents"].arrayItems() : Value::Array())
     agents_[agent["id"].asUInt64()] = agent;
+  for (const Value& chapter : fixture["chapters"].arrayIf() ? fixture["chapters"].arrayItems() : Value::Array())
+    chapters_[chapter["id"].asUInt64()] = chapter;
   for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array())
     credits_[user["id"].asUInt64()] = user["credit"].asUInt64();
 }
@@ -357,6 +359,13 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
     return ok(response, worksList(ids, parameters, context));
   }
   auto worksID = s.size() >= 2 ? decimalID(s[1]) : std::nullopt;
+  if (worksID && s.size() == 2 && method == "GET" && !context.works.count(*worksID))
+    if (auto chapter = chapters_.find(*worksID); chapter != chapters_.end()) {
+      Value out = chapter->second;
+      out.set("has_owned", context.purchases[user].count(*worksID) != 0);
+      out.set("has_subscribed", false);
+      return ok(response, project(out, textParameter(parameters, "x_includes")));
+    }
   if (!worksID || !context.works.count(*worksID)) return false;  // the server's own answer
   uint64_t id = *worksID;
   if (s.size() == 2 && method == "GET") return ok(response, project(profile(id, context), textParameter(parameters, "x_includes")));

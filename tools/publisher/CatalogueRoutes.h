@@ -74,6 +74,8 @@ class CatalogueRoutes {
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
 
   std::map<uint64_t, Value> agents_;
+  // Chapters of columns: their profiles only, never listed.
+  std::map<uint64_t, Value> chapters_;
   std::map<uint64_t, uint64_t> credits_;
   std::map<uint64_t, Review> reviews_;
   std::map<uint64_t, std::set<uint64_t>> subscriptions_;  // user -> works

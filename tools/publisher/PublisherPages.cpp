@@ -119,7 +119,7 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
         "<h1>Chapter " + chapter + "</h1><p>The text of chapter " + chapter + " of column " + column + ".</p>" +
         "<button id=\"buy\" onclick=\"location.href=qor_app.get_chapter_purchase_uri('" + chapter +
         "', 1)\">Buy</button>" + "<a id=\"next\" href=\"/reader/column/" + column + "/chapter/" + next +
-        "/\">Next chapter</a>";
+        "/\">Next chapter</a>" + "<a id=\"topic\" href=\"/topic/" + column + "/\">Talk about this column</a>";
     return page(response, 200, "Chapter " + chapter, head, body), true;
   }
   if (parts.size() == 3 && parts[0] == "topic" && digits(parts[1]) && parts[2].empty()) {

@@ -40,6 +40,8 @@ WORKS = [
     {"id": 2, "title": "A Serial Column", "author": "Qor Sample", "price": 0, "identities": 136,
      "agent_id": 7, "kind": 3, "root_kind": 0, "is_salable": True, "is_on_pre": False, "column_id": "502",
      "schedule": {"plan_num": 120, "written_num": 35},
+     "toc": [{"level": 1, "chapter_id": "201", "title": "First Light"},
+             {"level": 1, "chapter_id": "202", "title": "The Second Tide"}],
      "packages": [{"id": 2001, "etag": "e2001-3", "price": 50}]},
     {"id": 3, "title": "A Free Gallery", "author": "Qor Sample", "price": 0, "identities": 16,
      "agent_id": 8, "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False,
@@ -49,6 +51,15 @@ WORKS = [
      "promotion": {"remark": "Spring sale", "price": 300, "begin_time": "2026-03-01T00:00:00+0800",
                    "end_time": "2026-03-08T00:00:00+0800"},
      "packages": [{"id": 4001, "etag": "e4001-1", "price": 600}]},
+]
+
+# The column's chapters: works of their own to the chapter pages and the web
+# reader, never listed in the store.
+CHAPTERS = [
+    {"id": 201, "title": "First Light", "author": "Qor Sample", "price": 50, "identities": 0, "agent_id": 7,
+     "kind": 3, "root_kind": 0, "is_salable": True, "is_on_pre": False, "abstract": "The column's first chapter."},
+    {"id": 202, "title": "The Second Tide", "author": "Qor Sample", "price": 50, "identities": 0, "agent_id": 7,
+     "kind": 3, "root_kind": 0, "is_salable": True, "is_on_pre": False, "abstract": "The column's second chapter."},
 ]
 
 AGENTS = [
@@ -105,7 +116,7 @@ def main():
         users.append(entry)
     for entry in users:
         entry["credit"] = CREDITS.get(entry["id"], 0)
-    fixture = {"users": users, "works": WORKS, "purchases": PURCHASES, "agents": AGENTS}
+    fixture = {"users": users, "works": WORKS, "chapters": CHAPTERS, "purchases": PURCHASES, "agents": AGENTS}
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "publisher", "fixture.json")
     with open(path, "w") as out:

@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/LXAppContext.h"
@@ -33,6 +36,8 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIUserNotifications.h"
+#include "platform/web/UIWebView.h"
+#include "platform/web/WKWebView.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
@@ -267,6 +272,9 @@ class AppSession {
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
+    } else if (verb == "page") {
+      if (words.size() != 1) return failure = "page \"JS\"", false;
+      return evaluateInPage(words[0], failure);
     } else {
       return failure = "unknown verb '" + verb + "'", false;
     }
@@ -337,6 +345,58 @@ class AppSession {
     else if (auto* table = dynamic_cast<UITableView*>(scrollView))
       std::printf(", cells: %zu on screen, %zu pooled", table->visibleCells().size(), table->pooledCellCount());
     std::printf("\n");
+    return true;
+  }
+
+  // The web view of the screen on top, front-most first: not hidden (a page
+  // fading in or out while it loads still counts) and inside the window.
+  Ref<WebPageView> frontWebPageView() const {
+    Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    UIWindow& window = *delegate_->window();
+    UIView* start = top && top->isViewLoaded() ? top->view().get() : &window;
+    std::function<WebPageView*(UIView&)> find = [&](UIView& view) -> WebPageView* {
+      if (view.isHidden()) return nullptr;
+      const auto& subviews = view.subviews();
+      for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (WebPageView* found = find(**it)) return found;
+      auto* web = dynamic_cast<WebPageView*>(&view);
+      return web && CGRectIntersectsRect(inWindow(view), window.bounds()) ? web : nullptr;
+    };
+    for (UIView* v = start; v; v = v->superview().get())
+      if (v->isHidden()) return nullptr;
+    WebPageView* found = find(*start);
+    return found ? found->selfAs<WebPageView>() : nullptr;
+  }
+
+  // Runs a script in the page on screen once it has loaded, as a user would
+  // look at it, and prints its answer as JSON.
+  bool evaluateInPage(const std::string& script, std::string& failure) {
+    quiesce(kWaitWallCapSeconds);
+    // Screens and web views start their loads at their first layout, as the
+    // screen is drawn; what that asked of the server comes in first.
+    delegate_->window()->layoutIfNeeded();
+    quiesce(kWaitWallCapSeconds);
+    Ref<WebPageView> web = frontWebPageView();
+    if (!web) return failure = "no web page on screen", false;
+    auto loading = [&web] {
+      if (auto* ui = dynamic_cast<UIWebView*>(web.get())) return ui->isLoading();
+      if (auto* wk = dynamic_cast<WKWebView*>(web.get())) return wk->isLoading();
+      return false;
+    };
+    pumpMainUntil([&] { return !loading(); }, waitWallCap());
+    // The screen's own scripts for the finished page go first.
+    quiesce(kWaitWallCapSeconds);
+    // Shared with the callback, which may come after a wait that gave up.
+    auto answer = std::make_shared<std::optional<std::pair<Value, Ref<NSError>>>>();
+    web->evaluateJavaScript(script, [answer](const Value& value, const Ref<NSError>& error) {
+      answer->emplace(value, error);
+    });
+    if (!pumpMainUntil([&] { return answer->has_value(); }, waitWallCap()))
+      return failure = "no answer from the page", false;
+    const auto& [value, error] = **answer;
+    if (error) return failure = "the page's script failed: " + error->localizedDescription(), false;
+    std::printf("page: %s\n", NSJSONSerialization::dataWithJSONObject(value).value_or("null").c_str());
     return true;
   }
 
@@ -445,7 +505,8 @@ const QorCommand kCommand{
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
-    "sign-out, active, resign, terminate, shot, expect); --reset asks for the reset at launch, --launch-url launches "
+    "sign-out, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro",
     run, "--shots --device --script --launch-url --launch-push", "--reset"};
 

@@ -126,7 +126,7 @@ void LXWebView::loadTemplateWithResource(const std::string& name, const std::str
   loadWithBlock([weakSelf, name, extension] {
     auto self = weakSelf.lock();
     if (!self) return;
-    self->shouldDismissCurrentLoadingView_ = self->dismissLoadingViewAutomatically_;
+    self->shouldDismissCurrentLoadingView_ |= self->dismissLoadingViewAutomatically_;
     auto url = LXWebTemplatesManager::sharedManager()->URLForResource(name, extension);
     if (self->uiWebView_) self->uiWebView_->loadRequest(NSURLRequest(url));
   });
@@ -137,7 +137,7 @@ void LXWebView::loadRequest(const NSURLRequest& request) {
   loadWithBlock([weakSelf, request] {
     auto self = weakSelf.lock();
     if (!self) return;
-    self->shouldDismissCurrentLoadingView_ = self->dismissLoadingViewAutomatically_;
+    self->shouldDismissCurrentLoadingView_ |= self->dismissLoadingViewAutomatically_;
     if (self->uiWebView_) self->uiWebView_->loadRequest(request);
   });
 }
@@ -146,6 +146,9 @@ void LXWebView::loadWithBlock(std::function<void()> action) {
   requireMainThread("LXWebView::loadWithBlock");
   showLoadingView();
   loadOpen_ = true;
+  // A new load forgets the last one's dismissal; one asked for while this load
+  // waits for the first layout (its screen's data came first) still holds.
+  shouldDismissCurrentLoadingView_ = false;
   pendingTasks_.emplace();
   if (readyToLoad_) {
     action();

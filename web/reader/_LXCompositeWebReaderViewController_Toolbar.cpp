@@ -5,6 +5,7 @@
 #include <map>
 
 #include "foundation/ZKDeviceSpecificAsset.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -177,7 +178,9 @@ void _LXCompositeWebReaderViewController_Toolbar::setUp() {
   addSubview(coverButton_);
   openInButton_ = _LXCompositeWebReaderViewController_Toolbar_OpenInButton::create();
   openInButton_->setTitleEdgeInsets(UIEdgeInsets{0, metrics_.openInTitleInset, 0, 0});
-  openInButton_->setTitle("composite-web-reader-view-controller.toolbar.open-in-button.title", UIControlStateNormal);
+  openInButton_->setTitle(
+      NSBundle::mainBundle()->localizedStringForKey("composite-web-reader-view-controller.toolbar.open-in-button.title", ""),
+      UIControlStateNormal);
   openInButton_->titleLabel()->setFont(UIFont::systemFontOfSize(metrics_.openInFontSize));
   addSubview(openInButton_);
   shareButton_ = UIButton::create();

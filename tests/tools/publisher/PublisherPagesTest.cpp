@@ -67,6 +67,7 @@ TEST_F(PublisherPagesTest, TheRedirectSignsTheWebSessionInAndLeadsBackToThisHost
   EXPECT_NE(chapter->body.find("<meta property=\"og:image\""), std::string::npos);
   EXPECT_NE(chapter->body.find("<meta name=\"description\" content=\"Chapter 34 of column 12.\">"), std::string::npos);
   EXPECT_NE(chapter->body.find("/reader/column/12/chapter/35/"), std::string::npos) << "a next-chapter link";
+  EXPECT_NE(chapter->body.find("href=\"/topic/12/\""), std::string::npos) << "the column's topic";
   EXPECT_EQ(client->Get("/reader/column/12/chapter/34/")->status, 401) << "no cookie, no chapter";
 }
 

@@ -235,6 +235,26 @@ TEST_F(PublisherServerTest, WorksRequestsFollowTheUsersPurchases) {
     EXPECT_EQ(get(path, reader)->status, 404) << path;
 }
 
+// The column's contents name its chapters, each a works of its own to the web
+// reader, while no list of the store shows them.
+TEST_F(PublisherServerTest, AColumnsChaptersHaveProfilesButAreNeverListed) {
+  std::string reader = signIn()["access_token"].string();
+  Value column = json(get("/api/v2/works/2", reader)->body);
+  ASSERT_EQ(column["toc"].count(), 2u);
+  EXPECT_EQ(column["toc"].at(0)["chapter_id"], Value("201"));
+  Value chapter = json(get("/api/v2/works/202?x_includes=id,title", reader)->body);
+  EXPECT_EQ(chapter, Value::dictionary({{"id", 202}, {"title", "The Second Tide"}}));
+  for (const char* path : {"/api/v2/works/201/similar", "/api/v2/works/201/agent"})
+    EXPECT_EQ(get(path, reader)->status, 404) << path;
+  for (const char* path : {"/api/v2/works", "/api/v2/works/1/similar", "/api/v2/store/index?name=home",
+                           "/api/v2/search?word=qor"}) {
+    const std::string body = get(path, reader)->body;
+    EXPECT_NE(body.find("\"id\":2,"), std::string::npos) << path;
+    EXPECT_EQ(body.find("\"id\":201"), std::string::npos) << path;
+    EXPECT_EQ(body.find("\"id\":202"), std::string::npos) << path;
+  }
+}
+
 TEST_F(PublisherServerTest, ScriptedRepliesComeFirstAndRunOut) {
   std::string reader = signIn()["access_token"].string();
   server->scriptReply({"GET", "/api/v2/people", 500, "{\"oops\":1}", 0, false, 2});

@@ -257,6 +257,27 @@ TEST_F(LXWebViewTest, WithoutAutomaticDismissalTheLoadingViewStaysUntilTheScreen
   EXPECT_TRUE(passTimeUntil(0.3, [&] { return delegate->saw("finish"); }));
 }
 
+// A screen whose data came before the view's first layout (from a cache, or a
+// screen drawn late) has its page shown once it loads; the next load waits for
+// a dismissal of its own.
+TEST_F(LXWebViewTest, ADismissalAskedForBeforeTheFirstLayoutHoldsForThatLoadOnly) {
+  window->addSubview(webView);
+  webView->setDismissLoadingViewAutomatically(false);
+  webView->loadRequest(pageRequest("page.html"));
+  webView->dismissLoadingView();
+  webView->layoutIfNeeded();
+  ASSERT_TRUE(waitForInnerLoad());
+  ASSERT_TRUE(passTimeUntil(0.5, [&] { return !loadingViewShows(); }));
+  ASSERT_TRUE(passTimeUntil(0.3, [&] { return delegate->saw("didShow"); }));
+
+  webView->loadRequest(pageRequest("other.html"));
+  bool ran = false;
+  webView->eval("1", [&](const std::optional<std::string>&) { ran = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return ran; }, kLoadCapSeconds));
+  passTime(5);
+  EXPECT_TRUE(loadingViewShows());
+}
+
 TEST_F(LXWebViewTest, ResourcesAreReleasedOnlyOffScreenAndTheContentReloadsOnReturn) {
   putInWindow();
   EXPECT_FALSE(webView->releaseResources()) << "in a window";
