@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imageloading/ImageDownloader.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
@@ -43,9 +44,13 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   const Ref<UIButton>& shareButton() const { return shareButton_; }
   const Ref<UIView>& progressView() const { return progressView_; }
   // From the page's metas once it loaded: "description", and "image" when it
-  // is an http(s) address.
+  // is an http(s) address; the image itself once fetched (nullptr before, or
+  // when it failed or was too large).
   const std::string& descriptionForWeChat() const { return description_; }
   const std::string& imageURLForWeChat() const { return imageURL_; }
+  const Ref<UIImage>& imageForWeChat() const { return image_; }
+  // A page's preview image is refused past this many bytes.
+  static constexpr uint64_t kMaximumPreviewImageBytes = 4ull << 20;
   // Rectangles of the share sheets asked for, oldest first.
   const std::vector<CGRect>& shareRequests() const { return shareRequests_; }
   // qor addresses of pages off the publisher's hosts that were refused.
@@ -61,12 +66,15 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   void didFinishNavigation(WKWebView& webView) override;
 
   explicit LXSimpleWebBrowserViewController(std::string url) : url_(std::move(url)) {}
+  ~LXSimpleWebBrowserViewController() override;
 
  private:
   void themeStyleDidChange();
   // The page's share sheet at `from`, a rectangle of `in` (the view when nullptr).
   void share(CGRect from, const UIView* in);
   void progressDidChange(double progress);
+  void loadPreviewImage(const Ref<NSURL>& url);
+  void cancelPreviewImage();
 
   std::string url_;
   std::string domain_;
@@ -80,6 +88,8 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
   double progress_ = 0;
   std::string description_;
   std::string imageURL_;
+  Ref<UIImage> image_;
+  Ref<ImageLoadOperation> imageOperation_;
   std::vector<CGRect> shareRequests_;
   std::vector<std::string> refused_;
 };
