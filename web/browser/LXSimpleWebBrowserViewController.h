@@ -22,7 +22,7 @@ class LXSimpleWebBrowserViewController : public UIViewController, public WKNavig
 
   // Where the publisher lives: its domain (its hosts get the redirect and the
   // bridge) and the base address of its network (the redirect's host). Both
-  // default to the environment's API host.
+  // default to the environment's ("WebDomain", "NetworkHost").
   void setPublisherDomain(std::string domain) { domain_ = std::move(domain); }
   void setNetworkBaseURL(std::string base) { network_ = std::move(base); }
   std::string publisherDomain() const;
