@@ -1,5 +1,7 @@
 #include "app/LXEnvProduction.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "foundation/HVKLogger.h"
@@ -14,6 +16,27 @@ constexpr const char* kDefaultClientSecret = "c3e07d92ab41f6e8";
 std::string setting(const Value& settings, const char* key, const char* fallback) {
   const std::string* text = settings[key].stringIf();
   return text && !text->empty() ? *text : fallback;
+}
+
+// A host name alone (no port, path or user) in lower case; "" when `text` is
+// not one, or is a top-level name that would take in every site under it.
+std::string lowercased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string domainName(const std::string& text) {
+  std::string name = lowercased(text);
+  auto url = NSURL::URLWithString("https://" + name + "/");
+  if (!url || url->host() != name || url->port() || name.find('.') == std::string::npos) return "";
+  return name;
+}
+
+// Whether `text` is a host with an optional port and nothing else.
+bool isAuthority(const std::string& text) {
+  auto url = NSURL::URLWithString("https://" + text + "/");
+  if (!url || url->host().empty() || url->path() != "/") return false;
+  return lowercased(url->host() + (url->port() ? ":" + std::to_string(*url->port()) : "")) == lowercased(text);
 }
 
 }  // namespace
@@ -42,6 +65,16 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   std::string scheme = setting(settings, "Scheme", kDefaultScheme);
   std::string mainHost = setting(settings, "MainHost", kDefaultMainHost);
   std::string readingHost = setting(settings, "ReadingHost", kDefaultReadingHost);
+  std::string networkHost = setting(settings, "NetworkHost", kDefaultNetworkHost);
+  std::string webDomain = domainName(setting(settings, "WebDomain", kDefaultWebDomain));
+  if (webDomain.empty()) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "WebDomain is not a domain name; the built-in domain applies.");
+    webDomain = kDefaultWebDomain;
+  }
+  if (!isAuthority(networkHost)) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "NetworkHost does not form a URL; the built-in host applies.");
+    networkHost = kDefaultNetworkHost;
+  }
   std::string webScheme = "https";
   if (!serverOverride.empty()) {
     if (auto server = NSURL::URLWithString(serverOverride); server && !server->host().empty()) {
@@ -50,6 +83,8 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
       mainHost = server->host();
       if (server->port()) mainHost += ":" + std::to_string(*server->port());
       readingHost = mainHost;
+      networkHost = mainHost;
+      webDomain = lowercased(server->host());
     } else {
       HVKLogger::sharedLogger()->logWithLevel(4, "QOR_SERVER is not a URL; the configured hosts apply.");
     }
@@ -62,6 +97,9 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   }
   baseURL_ = NSURL::URLWithString(scheme + "://" + mainHost + "/api/v2/");
   webBaseURL_ = webScheme + "://" + mainHost;
+  networkHost_ = networkHost;
+  networkBaseURL_ = webScheme + "://" + networkHost;
+  webDomain_ = webDomain;
   authURL_ = NSURL::URLWithString(scheme + "://" + mainHost + "/service/auth2/token");
   anonymousAuthURL_ = NSURL::URLWithString(scheme + "://" + readingHost + "/api/v2/account/register_device");
   additionalHeaders_ = {{"HOST", readingHost}};

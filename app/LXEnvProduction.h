@@ -8,16 +8,21 @@
 // that serves the API tree and the token endpoint), "ReadingHost" (the reading
 // service: anonymous registration, and the "HOST" header of API requests),
 // "ClientID", "ClientSecret", "ImageHost" (pictures such as the default
-// avatar) and "StagingHost" (the web site's staging host, none by default);
-// missing keys keep the built-in values. The
-// variable QOR_SERVER ("http://127.0.0.1:8080") points both hosts and the
-// scheme at another server.
+// avatar), "StagingHost" (the web site's staging host, none by default),
+// "NetworkHost" (where the signed sign-in redirect "/accounts/auth2_redir"
+// goes) and "WebDomain" (the domain whose pages, and those of hosts under it,
+// the in-app browser and web reader sign in through that redirect); missing
+// or unusable keys keep the built-in values. The variable QOR_SERVER
+// ("http://127.0.0.1:8080") points the hosts, the network host, the web
+// domain and the scheme at another server.
 class LXEnvProduction : public LXEnv {
  public:
   static constexpr const char* kDefaultScheme = "https";
   static constexpr const char* kDefaultMainHost = "www.halvik.com";
   static constexpr const char* kDefaultReadingHost = "read.halvik.com";
   static constexpr const char* kDefaultImageHost = "img.halvik.com";
+  static constexpr const char* kDefaultNetworkHost = "www.halvik.com";
+  static constexpr const char* kDefaultWebDomain = "halvik.com";
   static constexpr const char* kDefaultClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
 
   // The environment the app uses, made once from the main bundle and QOR_SERVER.
@@ -41,6 +46,13 @@ class LXEnvProduction : public LXEnv {
   // "https://" and the web host, no trailing slash: where the template package
   // is checked. Only QOR_SERVER can make it plain http.
   const std::string& webBaseURL() const { return webBaseURL_; }
+  // The host of the sign-in redirect, with the port when QOR_SERVER gives one.
+  const std::string& networkHost() const { return networkHost_; }
+  // "https://" and the network host, no trailing slash; only QOR_SERVER can
+  // make it plain http.
+  const std::string& networkBaseURL() const { return networkBaseURL_; }
+  // The publisher's domain in lower case, without a port.
+  const std::string& webDomain() const { return webDomain_; }
 
   // The settings of the main bundle's Environment.plist (an empty dictionary when absent).
   static Value mainBundleSettings();
@@ -56,4 +68,7 @@ class LXEnvProduction : public LXEnv {
   std::string mainHost_;
   std::string stagingHost_;
   std::string webBaseURL_;
+  std::string networkHost_;
+  std::string networkBaseURL_;
+  std::string webDomain_;
 };

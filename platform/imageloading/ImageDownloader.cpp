@@ -1,5 +1,7 @@
 #include "platform/imageloading/ImageDownloader.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "platform/dispatch/DispatchQueue.h"
@@ -38,18 +40,21 @@ class ImageDownloader::SessionDelegate : public NSURLSessionDataDelegate {
  public:
   using NSURLSessionDataDelegate::URLSession;
 
-  void expect(uint64_t task, BodyDone done) {
+  void expect(uint64_t task, uint64_t maximumBytes, BodyDone done) {
     std::lock_guard lock(mutex_);
-    bodies_[task].done = std::move(done);
+    Body& body = bodies_[task];
+    body.done = std::move(done);
+    body.maximumBytes = maximumBytes;
   }
 
   void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Ref<NSURLResponse>& response,
                   ResponseHandler handler) override {
-    const bool tooLarge = response && response->expectedContentLength() > static_cast<int64_t>(kMaximumImageBytes);
+    bool tooLarge;
     {
       std::lock_guard lock(mutex_);
       Body& body = bodies_[task->taskIdentifier()];
       body.response = response;
+      tooLarge = response && response->expectedContentLength() > static_cast<int64_t>(body.maximumBytes);
       body.tooLarge = tooLarge;
     }
     handler(tooLarge ? NSURLSessionResponseDisposition::Cancel : NSURLSessionResponseDisposition::Allow);
@@ -60,7 +65,7 @@ class ImageDownloader::SessionDelegate : public NSURLSessionDataDelegate {
       std::lock_guard lock(mutex_);
       Body& body = bodies_[task->taskIdentifier()];
       if (body.tooLarge) return;
-      if (body.bytes.size() + data.size() <= kMaximumImageBytes) {
+      if (body.bytes.size() + data.size() <= body.maximumBytes) {
         body.bytes.append(data);
         return;
       }
@@ -99,6 +104,7 @@ class ImageDownloader::SessionDelegate : public NSURLSessionDataDelegate {
     BodyDone done;
     MutableData bytes;
     Ref<NSURLResponse> response;
+    uint64_t maximumBytes = kMaximumImageBytes;
     bool tooLarge = false;
   };
   std::mutex mutex_;
@@ -130,7 +136,8 @@ bool ImageDownloader::isFailedURL(const Ref<NSURL>& url) const {
 }
 
 Ref<ImageLoadOperation> ImageDownloader::loadImageWithURL(const Ref<NSURL>& url, uint32_t options,
-                                                          ImageLoadCompletion completion) {
+                                                          ImageLoadCompletion completion, uint64_t maximumBytes) {
+  maximumBytes = std::min(maximumBytes, kMaximumImageBytes);
   auto operation = std::make_shared<ImageLoadOperation>();
   auto fail = [&](int64_t code, const std::string& description) {
     onMain([operation, completion, url, error = NSURLErrorMake(code, description)] {
@@ -145,12 +152,19 @@ Ref<ImageLoadOperation> ImageDownloader::loadImageWithURL(const Ref<NSURL>& url,
     return fail(NSURLErrorResourceUnavailable, "The image failed to load before.");
 
   Ref<ImageDownloader> self = selfAs<ImageDownloader>();
-  DispatchQueue::global(QualityOfService::Utility)->async([self, url, options, operation, completion] {
+  DispatchQueue::global(QualityOfService::Utility)->async([self, url, options, maximumBytes, operation, completion] {
     if (operation->isCancelled()) return;
     const std::string key = url->absoluteString();
     ImageCacheType type = ImageCacheType::Memory;
-    Ref<UIImage> cached = self->cache_->imageFromMemoryCacheForKey(key);
-    if (!cached && (cached = self->cache_->imageFromDiskCacheForKey(key))) type = ImageCacheType::Disk;
+    Ref<UIImage> cached;
+    // A smaller cap than the one everything was cached under checks the stored bytes.
+    std::error_code error;
+    const bool withinCap = maximumBytes >= kMaximumImageBytes ||
+                           std::filesystem::file_size(self->cache_->cachePathForKey(key), error) <= maximumBytes;
+    if (withinCap && !error) {
+      cached = self->cache_->imageFromMemoryCacheForKey(key);
+      if (!cached && (cached = self->cache_->imageFromDiskCacheForKey(key))) type = ImageCacheType::Disk;
+    }
     const bool refresh = options & ImageDownloadRefreshCached;
     if (cached) {
       onMain([operation, completion, cached, type, url, refresh] {
@@ -158,12 +172,13 @@ Ref<ImageLoadOperation> ImageDownloader::loadImageWithURL(const Ref<NSURL>& url,
       });
       if (!refresh) return;
     }
-    self->download(url, options, operation, completion, cached, cached ? type : ImageCacheType::None);
+    self->download(url, options, maximumBytes, operation, completion, cached, cached ? type : ImageCacheType::None);
   });
   return operation;
 }
 
-void ImageDownloader::download(const Ref<NSURL>& url, uint32_t options, const Ref<ImageLoadOperation>& operation,
+void ImageDownloader::download(const Ref<NSURL>& url, uint32_t options, uint64_t maximumBytes,
+                               const Ref<ImageLoadOperation>& operation,
                                const ImageLoadCompletion& completion, const Ref<UIImage>& cached,
                                ImageCacheType cachedType) {
   // Without a refresh the image cache is the only cache asked.
@@ -172,7 +187,7 @@ void ImageDownloader::download(const Ref<NSURL>& url, uint32_t options, const Re
   request.setValueForHTTPHeaderField("image/*,*/*;q=0.8", "Accept");
   Ref<NSURLSessionDataTask> task = session_->dataTaskWithRequest(request);
   Weak<ImageDownloader> weakSelf = weakSelfAs<ImageDownloader>();
-  delegate_->expect(task->taskIdentifier(), [weakSelf, url, operation, completion, cached, cachedType](
+  delegate_->expect(task->taskIdentifier(), maximumBytes, [weakSelf, url, operation, completion, cached, cachedType](
                                                 const Data& body, const Ref<NSURLResponse>& response,
                                                 const Ref<NSError>& error) {
     if (Ref<ImageDownloader> self = weakSelf.lock())

@@ -60,8 +60,12 @@ class ImageDownloader : public NSObject {
   const Ref<ImageCache>& imageCache() const { return cache_; }
 
   // Only http and https URLs are loaded; anything else fails with
-  // NSURLErrorUnsupportedURL. Any thread.
-  Ref<ImageLoadOperation> loadImageWithURL(const Ref<NSURL>& url, uint32_t options, ImageLoadCompletion completion);
+  // NSURLErrorUnsupportedURL. A body larger than `maximumBytes` (never more
+  // than kMaximumImageBytes), by its Content-Length or as it streams in, is
+  // dropped undecoded with NSURLErrorDataLengthExceedsMaximum, and cached
+  // bytes over it are not handed out. Any thread.
+  Ref<ImageLoadOperation> loadImageWithURL(const Ref<NSURL>& url, uint32_t options, ImageLoadCompletion completion,
+                                           uint64_t maximumBytes = kMaximumImageBytes);
 
   // Whether the last load of the URL failed (so that a load without
   // ImageDownloadRetryFailed is refused).
@@ -69,7 +73,7 @@ class ImageDownloader : public NSObject {
 
  private:
   class SessionDelegate;
-  void download(const Ref<NSURL>& url, uint32_t options, const Ref<ImageLoadOperation>& operation,
+  void download(const Ref<NSURL>& url, uint32_t options, uint64_t maximumBytes, const Ref<ImageLoadOperation>& operation,
                 const ImageLoadCompletion& completion, const Ref<UIImage>& cached, ImageCacheType cachedType);
   void finishDownload(const Ref<NSURL>& url, const Ref<ImageLoadOperation>& operation,
                       const ImageLoadCompletion& completion, const Ref<UIImage>& cached, ImageCacheType cachedType,

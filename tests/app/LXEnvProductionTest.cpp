@@ -18,6 +18,47 @@ TEST(LXEnvProduction, BuiltInSettingsNameBothHosts) {
   EXPECT_EQ(env.APIAdditionalHeaders(), (NSHTTPHeaderFields{{"HOST", "read.halvik.com"}}));
   EXPECT_EQ(env.APIClientID(), "7e2b9d41c08a5f36e1d4b7a29c5f0e83");
   EXPECT_EQ(env.APIClientSecret().size(), 16u);
+  EXPECT_EQ(env.networkHost(), "www.halvik.com");
+  EXPECT_EQ(env.networkBaseURL(), "https://www.halvik.com");
+  EXPECT_EQ(env.webDomain(), "halvik.com");
+}
+
+// Where pages sign in: the redirect's host and the domain whose pages use it,
+// from the settings, else built in; QOR_SERVER points both at its server.
+TEST(LXEnvProduction, NetworkHostAndWebDomain) {
+  struct Case {
+    const char* name;
+    Value settings;
+    const char* server;
+    const char* networkBaseURL;
+    const char* webDomain;
+  } cases[] = {
+      {"configured", Value::dictionary({{"NetworkHost", "net.example.org:8443"}, {"WebDomain", "Example.ORG"}}), "",
+       "https://net.example.org:8443", "example.org"},
+      {"the scheme setting never makes the redirect plain",
+       Value::dictionary({{"Scheme", "http"}, {"NetworkHost", "net.example.org"}}), "", "https://net.example.org",
+       "halvik.com"},
+      {"server override", Value::dictionary({{"NetworkHost", "net.example.org"}, {"WebDomain", "example.org"}}),
+       "http://LocalHost:4567", "http://LocalHost:4567", "localhost"},
+      {"unusable values", Value::dictionary({{"NetworkHost", "evil.org/steal"}, {"WebDomain", "com"}}), "",
+       "https://www.halvik.com", "halvik.com"},
+      {"a domain with a port or a path is none",
+       Value::dictionary({{"NetworkHost", "user@evil.org"}, {"WebDomain", "halvik.com:80"}}), "",
+       "https://www.halvik.com", "halvik.com"},
+      {"another domain with a path", Value::dictionary({{"WebDomain", "halvik.com/x"}}), "", "https://www.halvik.com",
+       "halvik.com"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LXEnvProduction env(c.settings, c.server);
+    EXPECT_EQ(env.networkBaseURL(), c.networkBaseURL);
+    EXPECT_EQ(env.webDomain(), c.webDomain);
+  }
+  // The override leaves the other hosts where they were: one server for all.
+  LXEnvProduction loopback(Value::dictionary({{"NetworkHost", "net.example.org"}}), "http://127.0.0.1:4567");
+  EXPECT_EQ(loopback.networkHost(), loopback.mainHost());
+  EXPECT_EQ(loopback.networkBaseURL(), loopback.webBaseURL());
+  EXPECT_EQ(loopback.webDomain(), "127.0.0.1");
 }
 
 TEST(LXEnvProduction, SettingsAndTheServerOverride) {
@@ -62,6 +103,11 @@ TEST(LXEnvProduction, TheShippedSettingsAreTheBuiltInOnes) {
   EXPECT_TRUE(shipped["ClientSecret"].isNull()) << "the secret is not shipped in a plain file";
   LXEnvProduction env(shipped, "");
   EXPECT_EQ(env.APIBaseURL()->absoluteString(), LXEnvProduction(Value::Dictionary{}, "").APIBaseURL()->absoluteString());
+  // The redirect's host and the domain sit beside the other hosts of the file.
+  EXPECT_EQ(shipped["NetworkHost"].string(), LXEnvProduction::kDefaultNetworkHost);
+  EXPECT_EQ(shipped["WebDomain"].string(), LXEnvProduction::kDefaultWebDomain);
+  for (const char* host : {"MainHost", "ReadingHost", "ImageHost", "StagingHost", "NetworkHost"})
+    EXPECT_TRUE(shipped[host].string().ends_with(std::string(".") + env.webDomain())) << host;
 }
 
 TEST(LXHTTPHeaderFields, UserAgentNamesDeviceSystemAndApp) {

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "app/LXEnvProduction.h"
+#include "web/browser/LXSimpleWebBrowserViewController.h"
+#include "web/reader/LXCompositeWebReaderViewController.h"
+
 namespace {
 
 TEST(LXPublisherPageRequest, PublisherHostsAreTheDomainAndHostsUnderIt) {
@@ -53,6 +59,26 @@ TEST(LXPublisherPageRequest, TheTokenNeverLeavesForAnotherHostOrInTheClear) {
     EXPECT_FALSE(plain->hasHTTPHeaderField("Authorization"));
   }
   EXPECT_FALSE(LXPublisherPageRequest("not a url", "halvik.com", "https://www.halvik.com", "k", "t"));
+}
+
+// Unless told otherwise, the browser and the web reader sign pages of the
+// environment's "WebDomain" in through its "NetworkHost".
+TEST(LXPublisherPageRequest, TheScreensTakeTheDomainAndTheRedirectHostFromTheEnvironment) {
+  auto env = LXEnvProduction::sharedEnv();
+  if (!std::getenv("QOR_SERVER")) {
+    EXPECT_EQ(env->webDomain(), "halvik.com");
+    EXPECT_EQ(env->networkBaseURL(), "https://www.halvik.com");
+  }
+  const std::string page = "https://read." + env->webDomain() + "/topic/1/";
+  auto browser = LXSimpleWebBrowserViewController::initWithURL(page);
+  EXPECT_EQ(browser->publisherDomain(), env->webDomain());
+  EXPECT_EQ(browser->networkBaseURL(), env->networkBaseURL());
+  auto request = LXPublisherPageRequest(page, browser->publisherDomain(), browser->networkBaseURL(), "k", "t");
+  ASSERT_TRUE(request);
+  EXPECT_TRUE(request->URL()->absoluteString().starts_with(env->networkBaseURL() + "/accounts/auth2_redir?apikey=k&url="))
+      << request->URL()->absoluteString();
+  EXPECT_EQ(LXCompositeWebReaderViewController::initWithColumnID(12, 34)->chapterPageURL(),
+            env->networkBaseURL() + "/reader/column/12/chapter/34/");
 }
 
 TEST(LXPublisherPageRequest, OnlyASizedRectangleMakesAShareAddress) {

@@ -34,18 +34,9 @@ bool LXIsPublisherHost(const std::string& host, const std::string& domain) {
   return h.size() > d.size() && h.compare(h.size() - d.size(), d.size(), d) == 0 && h[h.size() - d.size() - 1] == '.';
 }
 
-std::string LXPublisherDefaultDomain() {
-  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  return base ? base->host() : std::string();
-}
+std::string LXPublisherDefaultDomain() { return LXEnvProduction::sharedEnv()->webDomain(); }
 
-std::string LXPublisherDefaultNetworkBaseURL() {
-  Ref<NSURL> base = LXEnvProduction::sharedEnv()->APIBaseURL();
-  if (!base) return "";
-  std::string origin = base->scheme() + "://" + base->host();
-  if (base->port()) origin += ":" + std::to_string(*base->port());
-  return origin;
-}
+std::string LXPublisherDefaultNetworkBaseURL() { return LXEnvProduction::sharedEnv()->networkBaseURL(); }
 
 bool LXIsPublisherPageURL(const std::string& url, const std::string& domain) {
   Ref<NSURL> parsed = NSURL::URLWithString(url);

@@ -31,8 +31,8 @@ std::optional<NSURLRequest> LXPublisherPageRequest(const std::string& pageURL, c
                                                    const std::string& network, const std::string& apiKey,
                                                    const std::string& accessToken);
 
-// The publisher's domain and its network's base address as the environment
-// gives them (the API host, "scheme://host[:port]").
+// The publisher's domain and its network's base address ("scheme://host[:port]")
+// as the environment gives them ("WebDomain" and "NetworkHost").
 std::string LXPublisherDefaultDomain();
 std::string LXPublisherDefaultNetworkBaseURL();
 // Whether `url` is an http(s) page on one of the publisher's hosts.

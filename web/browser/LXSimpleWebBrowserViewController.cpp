@@ -38,6 +38,8 @@ Ref<LXSimpleWebBrowserViewController> LXSimpleWebBrowserViewController::initWith
   return std::make_shared<LXSimpleWebBrowserViewController>(url);
 }
 
+LXSimpleWebBrowserViewController::~LXSimpleWebBrowserViewController() { cancelPreviewImage(); }
+
 std::string LXSimpleWebBrowserViewController::publisherDomain() const {
   return domain_.empty() ? LXPublisherDefaultDomain() : domain_;
 }
@@ -178,8 +180,10 @@ void LXSimpleWebBrowserViewController::didStartProvisionalNavigation(WKWebView&)
 void LXSimpleWebBrowserViewController::pageDidStartLoad() {
   titleBar_->titleLabel()->setText("");
   shareButton_->setEnabled(false);
+  cancelPreviewImage();
   description_.clear();
   imageURL_.clear();
+  image_.reset();
 }
 
 void LXSimpleWebBrowserViewController::didFinishNavigation(WKWebView& web) { pageDidFinishLoad(web); }
@@ -198,9 +202,31 @@ void LXSimpleWebBrowserViewController::pageDidFinishLoad(WebPageView& web) {
     // Relative addresses count against the page; only web images are fetched.
     Ref<NSURL> page = NSURL::URLWithString(self->shownURL());
     Ref<NSURL> resolved = page ? NSURL::URLWithString(*image, *page) : NSURL::URLWithString(*image);
-    if (resolved && (resolved->scheme() == "http" || resolved->scheme() == "https"))
+    if (resolved && (resolved->scheme() == "http" || resolved->scheme() == "https")) {
       self->imageURL_ = resolved->absoluteString();
+      self->loadPreviewImage(resolved);
+    }
   });
+}
+
+void LXSimpleWebBrowserViewController::loadPreviewImage(const Ref<NSURL>& url) {
+  cancelPreviewImage();
+  Weak<LXSimpleWebBrowserViewController> weak = weakSelfAs<LXSimpleWebBrowserViewController>();
+  // The page names the image, so its size is capped well below what covers may take.
+  imageOperation_ = ImageDownloader::sharedDownloader()->loadImageWithURL(
+      url, ImageDownloadRetryFailed | ImageDownloadRefreshCached | ImageDownloadHandleCookies,
+      [weak](const Ref<UIImage>& image, const Ref<NSError>&, ImageCacheType, bool finished, const Ref<NSURL>&) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (image) self->image_ = image;
+        if (finished) self->imageOperation_.reset();
+      },
+      kMaximumPreviewImageBytes);
+}
+
+void LXSimpleWebBrowserViewController::cancelPreviewImage() {
+  if (imageOperation_) imageOperation_->cancel();
+  imageOperation_.reset();
 }
 
 void LXSimpleWebBrowserViewController::share(CGRect from, const UIView* in) {
@@ -209,7 +235,7 @@ void LXSimpleWebBrowserViewController::share(CGRect from, const UIView* in) {
   const std::string title = titleBar_->titleLabel()->text();
   auto item = std::make_shared<_LXSimpleWebBrowserURLActivityItemSource>(
       url_, title.empty() ? std::nullopt : std::optional<std::string>(title),
-      description_.empty() ? std::nullopt : std::optional<std::string>(description_), nullptr);
+      description_.empty() ? std::nullopt : std::optional<std::string>(description_), image_);
   const CGRect rect = in ? in->convertRectToView(from, view().get()) : from;
   Weak<LXSimpleWebBrowserViewController> weak = weakSelfAs<LXSimpleWebBrowserViewController>();
   LXShowShareSheet(item, themeStyle_, rect, view(), *this, [weak](const Ref<UIViewController>& sheet) {

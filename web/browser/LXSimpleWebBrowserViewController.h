@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/imageloading/ImageDownloader.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
@@ -29,7 +30,7 @@ class LXSimpleWebBrowserViewController : public UIViewController,
 
   // Where the publisher lives: its domain (its hosts get the redirect and the
   // bridge) and the base address of its network (the redirect's host). Both
-  // default to the environment's API host.
+  // default to the environment's ("WebDomain", "NetworkHost").
   void setPublisherDomain(std::string domain) { domain_ = std::move(domain); }
   void setNetworkBaseURL(std::string base) { network_ = std::move(base); }
   std::string publisherDomain() const;
@@ -56,9 +57,13 @@ class LXSimpleWebBrowserViewController : public UIViewController,
   const Ref<UIButton>& shareButton() const { return shareButton_; }
   const Ref<LXWebProgressBar>& progressView() const { return progressView_; }
   // From the page's metas once it loaded: "description", and "image" when it
-  // is an http(s) address.
+  // is an http(s) address; the image itself once fetched (nullptr before, or
+  // when it failed or was too large).
   const std::string& descriptionForWeChat() const { return description_; }
   const std::string& imageURLForWeChat() const { return imageURL_; }
+  const Ref<UIImage>& imageForWeChat() const { return image_; }
+  // A page's preview image is refused past this many bytes.
+  static constexpr uint64_t kMaximumPreviewImageBytes = 4ull << 20;
   // Rectangles of the share sheets asked for, oldest first.
   const std::vector<CGRect>& shareRequests() const { return shareRequests_; }
   // qor addresses of pages off the publisher's hosts that were refused.
@@ -80,6 +85,7 @@ class LXSimpleWebBrowserViewController : public UIViewController,
   void webViewProgressTrackerDidUpdateProgress(LXWebViewProgressTracker& tracker, double progress) override;
 
   explicit LXSimpleWebBrowserViewController(std::string url) : url_(std::move(url)) {}
+  ~LXSimpleWebBrowserViewController() override;
 
  private:
   void themeStyleDidChange();
@@ -95,6 +101,8 @@ class LXSimpleWebBrowserViewController : public UIViewController,
   std::string shownURL() const;
   void makeLegacyWebView();
   void followPage(const UIWebView& web);
+  void loadPreviewImage(const Ref<NSURL>& url);
+  void cancelPreviewImage();
 
   std::string url_;
   std::string domain_;
@@ -109,6 +117,8 @@ class LXSimpleWebBrowserViewController : public UIViewController,
   Ref<LXWebProgressBar> progressView_;
   std::string description_;
   std::string imageURL_;
+  Ref<UIImage> image_;
+  Ref<ImageLoadOperation> imageOperation_;
   std::vector<CGRect> shareRequests_;
   std::vector<std::string> refused_;
 };

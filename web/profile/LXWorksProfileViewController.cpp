@@ -305,8 +305,11 @@ void LXWorksProfileViewController::reloadReviews() {
 
 void LXWorksProfileViewController::didFlushWorks() {
   if (!webView()) return;
-  // Either way the page loads again when its inner view is built again.
-  if (isPad() || !webView()->releaseResources()) webView()->lx_forcedRefresh();
+  // Either way the page loads again when its inner view is built again. A
+  // phone's profile on screen keeps its page: the action that flushed it has
+  // told the page already.
+  if (isPad()) webView()->lx_forcedRefresh();
+  else webView()->releaseResources();
 }
 
 void LXWorksProfileViewController::lx_webViewDidFinishLoad(LXWebView&) { updateAppearance(); }

@@ -47,7 +47,7 @@ class LXCompositeWebReaderViewController : public UIViewController,
   std::string lx_screenName() const { return "WebReader"; }
 
   // As for the in-app browser: the publisher's domain and its network's base
-  // address, by default the environment's API host.
+  // address, by default the environment's.
   void setPublisherDomain(std::string domain) { domain_ = std::move(domain); }
   void setNetworkBaseURL(std::string base) { network_ = std::move(base); }
   // The chapter's page: "<network>/reader/column/<column>/chapter/<chapter>/".

@@ -49,7 +49,8 @@ class ImageDownloaderTest : public ::testing::Test {
   Ref<NSURL> url(const std::string& path) { return NSURL::URLWithString(server.baseURL() + path); }
 
   // Every delivery of one load, until the finished one.
-  std::vector<Delivery> load(const Ref<NSURL>& address, uint32_t options) {
+  std::vector<Delivery> load(const Ref<NSURL>& address, uint32_t options,
+                             uint64_t maximumBytes = ImageDownloader::kMaximumImageBytes) {
     auto deliveries = std::make_shared<std::vector<Delivery>>();
     bool withinCall = true;
     downloader->loadImageWithURL(address, options,
@@ -57,7 +58,8 @@ class ImageDownloaderTest : public ::testing::Test {
                                                            ImageCacheType type, bool finished, const Ref<NSURL>&) {
                                    EXPECT_FALSE(withinCall);
                                    deliveries->push_back({image, error, type, finished});
-                                 });
+                                 },
+                                 maximumBytes);
     withinCall = false;
     EXPECT_TRUE(pumpMainUntil([&] { return !deliveries->empty() && deliveries->back().finished; }));
     return *deliveries;
@@ -143,6 +145,36 @@ TEST_F(ImageDownloaderTest, ARefreshHandsTheCachedImageFirstAndAChangedOneAfter)
   EXPECT_EQ(changed[1].type, ImageCacheType::None);
   // The fresh image replaced the stored one.
   EXPECT_EQ(load(url("/a.png"), 0)[0].image->size().width, 7);
+}
+
+// A load's own cap, exactly at the image's size and one byte below, on a body
+// of announced length and on one that only streams in.
+TEST_F(ImageDownloaderTest, ALoadsCapRefusesALargerBodyAndLargerCachedBytes) {
+  const std::string png = pngOfWidth(4);
+  server.respond("/announced.png", 200, png, "image/png");
+  server.route("/streamed.png", [png](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("image/png", [png](size_t offset, httplib::DataSink& sink) {
+      if (offset < png.size()) return sink.write(png.data() + offset, 1);
+      sink.done();
+      return true;
+    });
+  });
+  for (const char* path : {"/announced.png", "/streamed.png"}) {
+    SCOPED_TRACE(path);
+    auto fits = load(url(path), ImageDownloadRetryFailed, png.size());
+    ASSERT_NE(fits.back().image, nullptr);
+    EXPECT_EQ(fits.back().image->size().width, 4);
+    // Now cached, yet the stored bytes are over the smaller cap: asked again and refused.
+    const size_t asked = server.requestCount();
+    auto refused = load(url(path), ImageDownloadRetryFailed | ImageDownloadRefreshCached, png.size() - 1);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].image, nullptr);
+    ASSERT_NE(refused[0].error, nullptr);
+    EXPECT_EQ(refused[0].error->code(), NSURLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(server.requestCount(), asked + 1);
+  }
+  // A cap never raises the downloader's own.
+  EXPECT_NE(load(url("/announced.png"), ImageDownloadRetryFailed, ~0ull).back().image, nullptr);
 }
 
 TEST_F(ImageDownloaderTest, CleaningRemovesExpiredImagesOnlyAndClearingRemovesAll) {

@@ -9,9 +9,13 @@
 #include "app/LXMemoryAPISessionStorage.h"
 #include "app/LXNeighbours.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/imageloading/ImageDownloader.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
@@ -22,6 +26,23 @@
 namespace {
 
 constexpr double kCap = 15;
+constexpr size_t kTooLarge = LXSimpleWebBrowserViewController::kMaximumPreviewImageBytes + 1;
+
+// A 12 x 8 PNG of one orange.
+std::string smallPNG() {
+  UIGraphicsBeginImageContextWithOptions({12, 8}, true, 1);
+  UIGraphicsGetCurrentContext()->setFillColor(UIColor::colorWithRed(0.95, 0.55, 0.1, 1)->CGColor());
+  UIGraphicsGetCurrentContext()->fillRect({0, 0, 12, 8});
+  Ref<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  return UIImagePNGRepresentation(drawn).toString();
+}
+
+// A page of another host whose metas name `image` as its preview.
+std::string previewPage(const std::string& image) {
+  return "<!DOCTYPE html><html><head><title>Preview</title><meta property=\"og:image\" content=\"" + image +
+         "\"><meta name=\"description\" content=\"A page with a preview.\"></head><body>Preview page</body></html>";
+}
 
 // The browser against the publisher server signed in as "reader"; the
 // publisher's domain is 127.0.0.1, so "localhost" is another host.
@@ -46,6 +67,23 @@ class LXSimpleWebBrowserViewControllerTest : public PublisherPageTest {
 
 
 
+  // Opens a preview page of `images` naming `image` and waits for its metas.
+  Ref<LXSimpleWebBrowserViewController> openPreview(const std::string& image) {
+    const std::string path = "/page-" + std::to_string(++pages);
+    images.respond(path, 200, previewPage(image), "text/html; charset=utf-8");
+    auto browser = open(images.baseURL("localhost") + path);
+    EXPECT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kCap));
+    return browser;
+  }
+  size_t imageRequests() const {
+    size_t n = 0;
+    for (const auto& request : images.requests()) n += !request.path.starts_with("/page-");
+    return n;
+  }
+
+  // The pages and images of another host.
+  LoopbackServer images;
+  int pages = 0;
 };
 
 TEST_F(LXSimpleWebBrowserViewControllerTest, APublisherPageOpensSignedInThroughOneRedirect) {
@@ -99,6 +137,67 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsPageGetsNoTokenNoBridge
   }
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
   EXPECT_TRUE(waitForText(browser, "Not signed in")) << "the page stays";
+}
+
+TEST_F(LXSimpleWebBrowserViewControllerTest, ThePagesPreviewImageArrivesAndServesTheShareItem) {
+  const std::string png = smallPNG();
+  images.respond("/small.png", 200, png, "image/png");
+  auto browser = openPreview(images.baseURL() + "/small.png");
+  ASSERT_TRUE(pumpMainUntil([&] { return browser->imageForWeChat() != nullptr; }, kCap));
+  EXPECT_EQ(browser->imageURLForWeChat(), images.baseURL() + "/small.png");
+  EXPECT_EQ(browser->imageForWeChat()->size().width, 12);
+  EXPECT_EQ(browser->imageForWeChat()->size().height, 8);
+
+  browser->shareButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  auto sheet = std::dynamic_pointer_cast<ZKActivityViewController>(browser->presentedViewController());
+  ASSERT_TRUE(sheet);
+  auto item = std::dynamic_pointer_cast<_LXSimpleWebBrowserURLActivityItemSource>(sheet->activityItems().at(0));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->URLImage(), browser->imageForWeChat());
+  EXPECT_EQ(item->URLDescription(), std::optional<std::string>("A page with a preview."));
+  browser->dismissViewControllerAnimated(false, nullptr);
+}
+
+// A body past 4 MiB is dropped undecoded, whether its length is announced or
+// it only streams in; its bytes would make an image.
+TEST_F(LXSimpleWebBrowserViewControllerTest, APreviewImageOverFourMebibytesIsRefused) {
+  std::string body = smallPNG();
+  body.resize(kTooLarge, 'x');
+  ASSERT_NE(UIImage::imageWithData(Data(body), 1), nullptr);
+  images.respond("/announced.png", 200, body, "image/png");
+  images.route("/streamed.png", [body](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("image/png", [body](size_t offset, httplib::DataSink& sink) {
+      if (offset >= body.size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(body.data() + offset, std::min<size_t>(64 * 1024, body.size() - offset));
+    });
+  });
+  for (const char* path : {"/announced.png", "/streamed.png"}) {
+    SCOPED_TRACE(path);
+    const std::string image = images.baseURL() + path;
+    auto browser = openPreview(image);
+    ASSERT_TRUE(pumpMainUntil([&] { return ImageDownloader::sharedDownloader()->isFailedURL(NSURL::URLWithString(image)); },
+                              kCap));
+    EXPECT_EQ(browser->imageURLForWeChat(), image) << "asked for";
+    pumpMainUntilIdle();
+    EXPECT_EQ(browser->imageForWeChat(), nullptr);
+    EXPECT_EQ(ImageDownloader::sharedDownloader()->imageCache()->dataFromDiskCacheForKey(image).size(), 0u);
+  }
+}
+
+TEST_F(LXSimpleWebBrowserViewControllerTest, APreviewImageThatIsNoWebAddressIsNeverFetched) {
+  TempDir dir;
+  writeTextFile(dir.file("secret.png"), smallPNG());
+  for (const std::string& image : {"file://" + dir.file("secret.png"), std::string("file:///etc/passwd"),
+                                   std::string("data:image/png;base64,AAAA"), std::string("javascript:alert(1)")}) {
+    SCOPED_TRACE(image);
+    auto browser = openPreview(image);
+    EXPECT_EQ(browser->imageURLForWeChat(), "");
+    EXPECT_FALSE(pumpMainUntil([&] { return browser->imageForWeChat() != nullptr; }, 0.5));
+  }
+  EXPECT_EQ(imageRequests(), 0u);
 }
 
 TEST_F(LXSimpleWebBrowserViewControllerTest, SharingCanBeTurnedOffAndTheNameIsFixed) {

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
+#include "app/LXNeighbours.h"
 #include "app/LXUserRuntime.h"
 #include "data/LXDownloadManager.h"
 #include "data/LXDownloadOperation.h"
@@ -19,6 +22,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIWindow.h"
@@ -26,15 +30,37 @@
 #include "tests/support/TempDir.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/look/ZKThemeStyle.h"
 #include "ui/share/ZKActivityViewController.h"
 #include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
 #include "web/router/LXAppRouter.h"
+#include "web/router/LXRoutePlaceholderViewController.h"
 
 namespace {
 
 constexpr double kCap = 15;
+
+// A cart manager that answers every call with `error`.
+class FailingCart : public LXStoreCartManager {
+ public:
+  explicit FailingCart(std::string error) : error_(std::move(error)) {}
+  void addCartItemWithPublicationID(uint64_t publicationID, Completion completion) override {
+    LXStoreCartManager::addCartItemWithPublicationID(publicationID, answer(std::move(completion)));
+  }
+  void removeCartItemWithPublicationID(uint64_t publicationID, Completion completion) override {
+    LXStoreCartManager::removeCartItemWithPublicationID(publicationID, answer(std::move(completion)));
+  }
+
+ private:
+  Completion answer(Completion completion) {
+    return [error = error_, completion](const std::optional<std::string>&) { completion(error); };
+  }
+  std::string error_;
+};
 
 // A signed-in user's shelf without downloads or sync, so shelf states stay
 // where the test puts them.
@@ -80,6 +106,7 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
     screen = LXWorksProfileViewController::create();
     auto router = std::make_shared<LXAppRouter>(std::vector<std::string>{"127.0.0.1"});
     router->addValidScheme("qor");
+    router->setupRoutes();
     screen->setRouter(router);
     auto query = LXRouteQueryDictionary::create();
     query->updateWithDictionary(params);
@@ -210,67 +237,179 @@ TEST_F(LXWorksProfileViewControllerTest, TwoProfilesOfOneWorksAreEqual) {
   EXPECT_FALSE(make("worksID", "4")->lx_isEqualToViewController(UIViewController()));
 }
 
-// Each account action: what the server is asked, what the HUD says and which
-// page function answers, for a confirmation accepted, refused, or a failure.
-TEST_F(LXWorksProfileViewControllerTest, AccountActionsAskTheServerAndAnswerThePage) {
+// Every in-page action of the profile, as the page's own link sends it: the
+// requests the server sees, the HUD's text in the dark bar of theme 1, the
+// page function that answers and the screen that opens; confirmations
+// accepted and refused, and failures of the server or the cart.
+TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageAndShowsItsHUD) {
+  // The reader and the notes are later layers' screens.
+  for (std::string name : {"LXExtendedReaderViewController", "LXNotesViewController"})
+    LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
   open(Value::dictionary({{"worksID", "2"}}));
   ASSERT_TRUE(waitForTitle("A Serial Column"));
-  struct Case {
-    const char* action;
-    const char* alertButton;  // "" none
-    int failStatus;           // 0: the server agrees
-    const char* method;       // "" nothing asked
-    const char* path;
-    const char* hud;
-    const char* script;
-  } cases[] = {
-      {"subscribe", "", 0, "PUT", "/works/2/subscription", "success: Subscribe successfully", "subscribeDone()"},
-      {"subscribe", "", 500, "PUT", "/works/2/subscription", "error: Failed to subscribe", "subscribeFail()"},
-      {"unsubscribe", "Unsubscribe", 0, "DELETE", "/works/2/subscription", "success: Unsubscribe successfully",
-       "subscribeDone()"},
-      {"unsubscribe", "Keep subscription", 0, "", "", "", "subscribeFail()"},
-      {"add_reminder", "", 0, "PUT", "/works/2/notifiee", "success: Add reminder successfully.", "reminderDone();"},
-      {"add_reminder", "", 500, "PUT", "/works/2/notifiee", "error: Failed to add reminder.", "reminderFail();"},
-      {"remove_reminder", "Remove Reminder", 0, "DELETE", "/works/2/notifiee", "success: Remove reminder successfully.",
-       "reminderDone();"},
-      {"remove_reminder", "Keep Reminder", 0, "", "", "", "reminderFail();"},
-      {"add_to_cart", "", 0, "", "", "success: LXWorksProfileViewController.status.didAddToCart", "addingCartDone();"},
-      {"remove_from_cart", "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle", 0, "", "",
-       "success: LXWorksProfileViewController.status.didRemoveFromCart", "addingCartDone();"},
-      {"remove_from_cart", "LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle", 0, "", "", "",
-       "addingCartFail();"},
+  auto shelf = LXAppContext::sharedContext()->shelfManager();
+  auto offShelf = [&] { shelf->removeItemWithPublicationID(2); };
+  auto failing = [&](const char* method, const char* path) {
+    return [=, this] {
+      PublisherServer::ScriptedReply reply;
+      reply.method = method;
+      reply.path = std::string("/api/v2") + path;
+      reply.status = 500;
+      reply.body = "{}";
+      server->scriptReply(reply);
+    };
   };
+  // The default cart, or one that answers with this error.
+  auto cartAnswering = [](std::optional<std::string> error) {
+    return [error] {
+      LXNeighbours::Factory failing;
+      if (error) failing = [error]() -> Ref<NSObject> { return std::make_shared<FailingCart>(*error); };
+      LXNeighbours::registerClass(LXStoreCartManager::kClassName, failing);
+    };
+  };
+  auto inCart = [](bool expected) {
+    return [expected] {
+      auto items = LXStoreCartManager::shared()->items();
+      EXPECT_EQ(std::count(items.begin(), items.end(), 2u), expected ? 1 : 0);
+    };
+  };
+  auto onShelf = [&](std::optional<uint64_t> state) {
+    return [&shelf, state] {
+      auto item = shelf->itemWithPublicationID(2);
+      ASSERT_EQ(item != nullptr, state.has_value());
+      if (item) EXPECT_EQ(item->state(), *state);
+    };
+  };
+  const std::string kAddToCart = "LXWorksProfileViewController.status.didAddToCart";
+  const std::string kRemoveFromCart = "LXWorksProfileViewController.status.didRemoveFromCart";
+  const std::string kRemoval = "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle";
+  const std::string kKeep = "LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle";
+  struct Case {
+    std::string action;
+    std::function<void()> setUp;        // before the action, may be empty
+    std::string alertButton;            // "" no confirmation
+    std::vector<std::string> requests;  // every request that changes something, "METHOD path" under /api/v2
+    std::string hud;                    // "" none
+    std::string script;                 // "" none
+    std::string screen;                 // the screen opened, "" none
+    std::function<void()> check;        // after, may be empty
+  } cases[] = {
+      {"subscribe", {}, "", {"PUT /works/2/subscription"}, "success: Subscribe successfully", "subscribeDone()", "", {}},
+      {"subscribe", failing("PUT", "/works/2/subscription"), "", {"PUT /works/2/subscription"},
+       "error: Failed to subscribe", "subscribeFail()", "", {}},
+      {"unsubscribe", {}, "Unsubscribe", {"DELETE /works/2/subscription"}, "success: Unsubscribe successfully",
+       "subscribeDone()", "", {}},
+      {"unsubscribe", failing("DELETE", "/works/2/subscription"), "Unsubscribe", {"DELETE /works/2/subscription"},
+       "error: Failed to unsubscribe", "subscribeFail()", "", {}},
+      {"unsubscribe", {}, "Keep subscription", {}, "", "subscribeFail()", "", {}},
+      {"add_reminder", {}, "", {"PUT /works/2/notifiee"}, "success: Add reminder successfully.", "reminderDone();", "",
+       {}},
+      {"add_reminder", failing("PUT", "/works/2/notifiee"), "", {"PUT /works/2/notifiee"},
+       "error: Failed to add reminder.", "reminderFail();", "", {}},
+      {"remove_reminder", {}, "Remove Reminder", {"DELETE /works/2/notifiee"},
+       "success: Remove reminder successfully.", "reminderDone();", "", {}},
+      {"remove_reminder", failing("DELETE", "/works/2/notifiee"), "Remove Reminder", {"DELETE /works/2/notifiee"},
+       "error: Failed to remove reminder.", "reminderFail();", "", {}},
+      {"remove_reminder", {}, "Keep Reminder", {}, "", "reminderFail();", "", {}},
+      // The cart is the cart manager's: the page's actions reach it, not the server.
+      {"add_to_cart", cartAnswering(std::nullopt), "", {}, "success: " + kAddToCart, "addingCartDone();", "",
+       inCart(true)},
+      {"add_to_cart", cartAnswering("The cart is full."), "", {}, "error: The cart is full.", "addingCartFail();", "",
+       {}},
+      {"add_to_cart", cartAnswering(std::nullopt), "", {}, "success: " + kAddToCart, "addingCartDone();", "",
+       inCart(true)},
+      {"remove_from_cart", cartAnswering(std::nullopt), kRemoval, {}, "success: " + kRemoveFromCart,
+       "addingCartDone();", "", inCart(false)},
+      {"remove_from_cart", cartAnswering("No such item."), kRemoval, {}, "error: No such item.", "addingCartFail();", "",
+       {}},
+      {"remove_from_cart", cartAnswering(std::nullopt), kKeep, {}, "", "addingCartFail();", "", {}},
+      {"read", {}, "", {}, "", "", "LXExtendedReaderViewController", {}},
+      {"purchase", {}, "", {}, "", "", "LXPurchaseViewController", {}},
+      {"chapter_list", {}, "", {}, "", "", "LXChapterListViewController", {}},
+      {"note", offShelf, "Cancel", {}, "", "", "", onShelf(std::nullopt)},
+      {"note", offShelf, "Download now", {}, "success: Download Started", "changeDownloadStatus('pending');", "",
+       onShelf(LXLocalShelfItemStatePending)},
+      {"note",
+       [&] {
+         auto item = shelf->itemWithPublicationID(2);
+         item->setState(LXLocalShelfItemStateDownloaded);
+         shelf->updateItem(item);
+       },
+       "", {}, "", "", "LXNotesViewController", {}},
+      {"download", offShelf, "", {}, "", "changeDownloadStatus('pending');", "", onShelf(LXLocalShelfItemStatePending)},
+  };
+  std::set<std::string> seen;
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " " + c.alertButton + " " + std::to_string(c.failStatus));
+    SCOPED_TRACE(c.action + " " + c.alertButton + " " + c.hud);
+    seen.insert(c.action);
+    // The last confirmation has gone.
+    ASSERT_TRUE(pumpMainUntil([&] { return !screen->presentedViewController(); }, kCap));
+    if (c.setUp) c.setUp();
+    pumpMainUntilIdle();
     server->clearRequests();
-    if (c.failStatus) {
-      PublisherServer::ScriptedReply failing;
-      failing.path = "/api/v2" + std::string(c.path);
-      failing.status = c.failStatus;
-      failing.body = "{}";
-      server->scriptReply(failing);
-    }
     size_t scriptsBefore = screen->evaluatedScripts().size();
     size_t hudBefore = screen->hudMessages().size();
-    // The page's own link, as a tap on its button sends it.
-    screen->webView()->eval(std::string("location.href = 'qor://web_action/") + c.action + "'");
-    if (*c.alertButton) answerAlert(c.alertButton);
-    ASSERT_TRUE(waitForScript(c.script, scriptsBefore));
-    if (*c.hud) {
+    size_t presentedBefore = screen->presentedScreens().size();
+    auto barsBefore = LXReaderOneShotAlertController::oneShotAlertControllers();
+    screen->webView()->eval("location.href = 'qor://web_action/" + c.action + "'");
+    if (!c.alertButton.empty()) answerAlert(c.alertButton);
+    if (!c.script.empty()) ASSERT_TRUE(waitForScript(c.script, scriptsBefore));
+    if (!c.hud.empty()) ASSERT_TRUE(pumpMainUntil([&] { return screen->hudMessages().size() > hudBefore; }, kCap));
+    if (!c.screen.empty())
+      ASSERT_TRUE(pumpMainUntil([&] { return screen->presentedScreens().size() > presentedBefore; }, kCap));
+    pumpMainUntilIdle();
+    if (c.action == "read" || c.action == "note") {
+      // The reader and the notes open on this works.
+      auto opened = std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(screen->presentedViewController());
+      if (!c.screen.empty() && opened) EXPECT_EQ(opened->params()->objectForKey("worksID").asUInt64(), 2u);
+    }
+
+    for (const auto& request : c.requests) {
+      auto space = request.find(' ');
+      EXPECT_EQ(asked(request.substr(0, space), request.substr(space + 1)), 1u) << request;
+    }
+    size_t changes = 0;
+    for (const auto& request : server->requests()) changes += request.method != "GET";
+    EXPECT_EQ(changes, c.requests.size());
+    // The page answers through its functions; the profile shown is not loaded again.
+    EXPECT_EQ(asked("GET", "/works/2"), 0u);
+
+    if (c.hud.empty()) {
+      EXPECT_EQ(screen->hudMessages().size(), hudBefore);
+    } else {
       ASSERT_EQ(screen->hudMessages().size(), hudBefore + 1);
       EXPECT_EQ(screen->hudMessages().back(), c.hud);
-    } else {
-      EXPECT_EQ(screen->hudMessages().size(), hudBefore);
+      // The bar shows the text; theme 1 is a light screen, so the bar is dark.
+      Ref<LXReaderOneShotAlertController> bar;
+      for (const auto& shown : LXReaderOneShotAlertController::oneShotAlertControllers())
+        if (std::find(barsBefore.begin(), barsBefore.end(), shown) == barsBefore.end()) bar = shown;
+      ASSERT_TRUE(bar);
+      EXPECT_EQ(bar->title(), c.hud.substr(c.hud.find(": ") + 2));
+      EXPECT_EQ(bar->style(), LXReaderAlertControllerStyleDark);
     }
-    if (*c.method) EXPECT_EQ(asked(c.method, c.path), 1u);
-    else EXPECT_EQ(asked("PUT", "/works/2/subscription") + asked("DELETE", "/works/2/subscription") +
-                       asked("PUT", "/works/2/notifiee") + asked("DELETE", "/works/2/notifiee"),
-                   0u);
+    if (c.script.empty()) EXPECT_EQ(screen->evaluatedScripts().size(), scriptsBefore);
+    if (c.screen.empty()) {
+      EXPECT_EQ(screen->presentedScreens().size(), presentedBefore);
+    } else {
+      ASSERT_EQ(screen->presentedScreens().size(), presentedBefore + 1);
+      EXPECT_EQ(screen->presentedScreens().back(), c.screen);
+      screen->dismissViewControllerAnimated(false, nullptr);
+    }
+    if (c.check) c.check();
   }
-  EXPECT_EQ(LXSignInOffer::shared()->actionTitles().back(), "LXWorksProfileViewController.action.addToCart");
+  EXPECT_EQ(seen.size(), 11u) << "every action of the page";
+  offShelf();
+  // The cart's working overlay took the profile's theme.
+  EXPECT_EQ(zk_ownThemeStyle(*_LXSimpleProgressHUDView::sharedHUDView()), ZKThemeStyle(1));
+  // Each account action offered the sign-in under its own title first.
+  auto titles = LXSignInOffer::shared()->actionTitles();
+  for (const char* title : {"Subscribe", "Add Reminder", "LXWorksProfileViewController.action.addToCart"})
+    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+  LXNeighbours::reset();
 }
 
 TEST_F(LXWorksProfileViewControllerTest, TheDownloadButtonAddsPausesAndResumesAndThePageFollows) {
+  LXAppContext::sharedContext()->shelfManager()->removeItemWithPublicationID(2);
   open(Value::dictionary({{"worksID", "2"}}));
   ASSERT_TRUE(waitForTitle("A Serial Column"));
   auto shelf = LXAppContext::sharedContext()->shelfManager();
@@ -295,6 +434,78 @@ TEST_F(LXWorksProfileViewControllerTest, TheDownloadButtonAddsPausesAndResumesAn
     ASSERT_TRUE(waitForScript(std::string("changeDownloadStatus('") + step.word + "');", before));
     EXPECT_EQ(shelf->itemWithPublicationID(2)->state(), step.state);
   }
+  // A failed download starts again; a finished one stays as it is.
+  item = shelf->itemWithPublicationID(2);
+  item->setState(LXLocalShelfItemStateError);
+  shelf->updateItem(item);
+  ASSERT_TRUE(waitForScript("changeDownloadStatus('error');", before));
+  before = screen->evaluatedScripts().size();
+  tap();
+  ASSERT_TRUE(waitForScript("changeDownloadStatus('pending');", before));
+  item = shelf->itemWithPublicationID(2);
+  item->setState(LXLocalShelfItemStateDownloaded);
+  shelf->updateItem(item);
+  ASSERT_TRUE(waitForScript("changeDownloadStatus('downloaded');", before));
+  before = screen->evaluatedScripts().size();
+  tap();
+  pumpMainUntilIdle();
+  EXPECT_EQ(shelf->itemWithPublicationID(2)->state(), LXLocalShelfItemStateDownloaded);
+  EXPECT_EQ(screen->evaluatedScripts().size(), before);
+}
+
+// A profile whose works came without a price is stale: the purchase says so,
+// drops the cached profile and loads it again, and then the sheet opens.
+TEST_F(LXWorksProfileViewControllerTest, APurchaseOnAProfileWithoutAPriceReloadsIt) {
+  Value works;
+  Teleport::getWorksProfileWithID(
+      publisher.session, 4, [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& json) { works = json; },
+      nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return works.isDictionary(); }, kCap));
+  Teleport::flushWorksProfileCacheWithID(publisher.session, 4);
+  works.dictionaryItems().erase("price");
+  PublisherServer::ScriptedReply stale;
+  stale.method = "GET";
+  stale.path = "/api/v2/works/4";
+  stale.body = NSJSONSerialization::dataWithJSONObject(works).value_or("");
+  server->scriptReply(stale);
+  open(Value::dictionary({{"worksID", "4"}}));
+  ASSERT_TRUE(waitForTitle("A Priced Novel"));
+  ASSERT_TRUE(screen->manager()->works());
+  EXPECT_FALSE(screen->manager()->works()->currentPrice());
+  size_t loads = asked("GET", "/works/4");
+
+  screen->handleWebViewActionWithURL(NSURL::URLWithString("qor://web_action/purchase"));
+  ASSERT_FALSE(screen->hudMessages().empty());
+  EXPECT_EQ(screen->hudMessages().back(), "error: Network failure");
+  EXPECT_TRUE(screen->presentedScreens().empty());
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->manager()->works() && screen->manager()->works()->currentPrice(); },
+                            kCap));
+  EXPECT_EQ(asked("GET", "/works/4"), loads + 1) << "asked again, past the cache";
+
+  screen->handleWebViewActionWithURL(NSURL::URLWithString("qor://web_action/purchase"));
+  ASSERT_EQ(screen->presentedScreens().size(), 1u);
+  EXPECT_EQ(screen->presentedScreens().back(), "LXPurchaseViewController");
+  auto sheet = std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(screen->presentedViewController());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->arguments()["worksID"].asUInt64(), 4u);
+  screen->dismissViewControllerAnimated(false, nullptr);
+}
+
+// A profile whose works was flushed while it was off screen lets its page go
+// and loads the works again once it is back.
+TEST_F(LXWorksProfileViewControllerTest, AFlushedProfileOffScreenLoadsAgainWhenBack) {
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  const size_t loads = asked("GET", "/works/1");
+  window->setRootViewController(std::make_shared<UIViewController>());
+  window->layoutIfNeeded();
+  Teleport::flushWorksProfileCacheWithID(publisher.session, 1);
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->webView()->uiWebView(); }, kCap)) << "the page let go";
+  EXPECT_EQ(asked("GET", "/works/1"), loads);
+  window->setRootViewController(screen);
+  window->layoutIfNeeded();
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  EXPECT_EQ(asked("GET", "/works/1"), loads + 1);
 }
 
 TEST_F(LXWorksProfileViewControllerTest, AnotherThreadsProgressReachesThePageOnMain) {
