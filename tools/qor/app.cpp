@@ -1,10 +1,12 @@
 // `qor app`: the whole app from its program entry, driven by a script of user
 // actions, photographed.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "platform/uikit/UIUserNotifications.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WKWebView.h"
+#include "reader/core/context/LXReaderContext.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
@@ -78,18 +81,33 @@ struct Busy {
   size_t jobs = 0;
   size_t transfers = 0;
   int mainTurns = 0;
-  bool any() const { return jobs || transfers || mainTurns; }
+  bool rendering = false;
+  bool any() const { return jobs || transfers || mainTurns || rendering; }
   std::string text() const {
     return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, main " +
-           (mainTurns ? "busy" : "idle");
+           (mainTurns ? "busy" : "idle") + (rendering ? ", the reader drawing" : "");
   }
 };
+
+// The reader draws its pages on a queue of its own, which the pool does not
+// count: a barrier sent there tells when what came before it has ended.
+// Idle means the barrier sent at the previous look has passed; each look
+// sends the next.
+bool readerIsDrawing() {
+  static std::shared_ptr<std::atomic<bool>> barrier;
+  if (barrier && !barrier->load()) return true;
+  const bool drawing = !barrier;
+  barrier = std::make_shared<std::atomic<bool>>(false);
+  LXReaderContext::renderingQueue()->barrierAsync([passed = barrier] { *passed = true; });
+  return drawing;
+}
 
 Busy lookBusy() {
   Busy busy;
   busy.mainTurns = pumpMainUntilIdle();
   busy.jobs = ThreadPool::shared().busyJobCount();
   busy.transfers = CurlEngine::shared().transfersInFlight();
+  busy.rendering = readerIsDrawing();
   return busy;
 }
 
