@@ -1,6 +1,56 @@
 # Shared build helpers: every folder is one static library of the sources it holds,
 # every test folder one GoogleTest executable.
 
+# Unity builds: a target's C++ sources are compiled a batch at a time, each batch
+# one generated file that includes them, so the heavy shared headers are parsed
+# once a batch rather than once a file. The generated files include sources by
+# their path from the repository root, never an absolute one, so that two
+# checkouts make the same files and ccache shares their objects.
+option(QOR_UNITY "Compile sources in batches (unity build)" ON)
+set(QOR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch")
+
+# qor_unity_sources(TARGET SOURCES_VAR): replaces the C++ sources in SOURCES_VAR
+# by the batches that include them; the sources stay in the target as headers.
+function(qor_unity_sources target sources_var)
+  set(sources ${${sources_var}})
+  if(NOT QOR_UNITY)
+    return()
+  endif()
+  set(cxx ${sources})
+  list(FILTER cxx INCLUDE REGEX "\\.cpp$")
+  list(SORT cxx)
+  list(LENGTH cxx count)
+  if(count LESS 2)
+    return()
+  endif()
+  set(result ${sources})
+  list(FILTER result EXCLUDE REGEX "\\.cpp$")
+  set(content "")
+  set(in_batch 0)
+  set(batch 0)
+  foreach(source IN LISTS cxx)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL QOR_UNITY_BATCH_SIZE)
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+      list(APPEND result ${file})
+      set(content "")
+      set(in_batch 0)
+      math(EXPR batch "${batch} + 1")
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_${batch}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "${content}")
+    list(APPEND result ${file})
+  endif()
+  set_source_files_properties(${cxx} PROPERTIES HEADER_FILE_ONLY ON)
+  list(APPEND result ${cxx})
+  set(${sources_var} ${result} PARENT_SCOPE)
+endfunction()
+
 # qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [SUBDIRS dir...])
 # Builds the .cpp files of the current folder (and of the named subfolders, for
 # a library kept in parts) into a static library. Headers are included by their
@@ -17,6 +67,7 @@ function(qor_library name)
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${sources} "")
   endif()
+  qor_unity_sources(${name} sources)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
@@ -37,6 +88,7 @@ function(qor_test name)
   if(NOT sources)
     return()
   endif()
+  qor_unity_sources(${name} sources)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing qor_test_settle GTest::gmock GTest::gtest_main)
   # Paths reach tests through the environment, not the compile line, so that

@@ -29,3 +29,43 @@ configure() {
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
 }
+
+# Phase timings for scripts/test --timings: timings_lap NAME closes the phase
+# that began at the previous lap; timings_report prints them with the slowest
+# test executables, read from ctest's label time summaries, when TIMINGS=1.
+timings_start() {
+  TIMINGS_PHASES=()
+  TIMINGS_LOGS=()
+  TIMINGS_LAP_START=$SECONDS
+  TIMINGS_RUN_START=$SECONDS
+}
+timings_lap() {
+  TIMINGS_PHASES+=("$1"$'\t'"$((SECONDS - TIMINGS_LAP_START))")
+  TIMINGS_LAP_START=$SECONDS
+}
+# run_tests BUILD_DIR NAME CTEST_ARGUMENTS...: ctest, its output kept for the report.
+run_tests() {
+  local dir="$1" name="$2"
+  shift 2
+  TIMINGS_LOGS+=("$name"$'\t'"$dir/ctest-output.log")
+  ctest "$@" 2>&1 | tee "$dir/ctest-output.log"
+}
+timings_report() {
+  [ "${TIMINGS:-0}" = 1 ] || return 0
+  local row log name file
+  echo
+  printf '%-40s %9s\n' "phase ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))" "wall s"
+  for row in "${TIMINGS_PHASES[@]}"; do
+    printf '%-40s %9s\n' "${row%%$'\t'*}" "${row#*$'\t'}"
+  done
+  printf '%-40s %9s\n' "total" "$((SECONDS - TIMINGS_RUN_START))"
+  echo
+  printf '%-40s %9s %7s\n' "slowest test executables (build)" "test s" "tests"
+  for log in "${TIMINGS_LOGS[@]}"; do
+    name="${log%%$'\t'*}"
+    file="${log#*$'\t'}"
+    # Lines such as "test_tools    = 5521.23 sec*proc (177 tests)".
+    sed -n '/^Label Time Summary:/,/^$/p' "$file" |
+      awk -v build="$name" '$2 == "=" { gsub(/[()]/, "", $5); printf "%s\t%s\t%s\n", $1 " (" build ")", $3, $5 }'
+  done | sort -t$'\t' -k2,2 -g -r | head -20 | awk -F'\t' '{ printf "%-40s %9.0f %7s\n", $1, $2, $3 }'
+}
