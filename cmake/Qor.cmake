@@ -80,8 +80,8 @@ endfunction()
 # Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer
 # (each test carries its executable's name as its CTest label).
 # DISPLAY: every test runs under its own X server (scripts/with-display, which
-# also tells the sanitizers what the display libraries keep), one at a time
-# (the "display" resource lock).
+# also tells the sanitizers what the display libraries keep), side by side with
+# the others.
 function(qor_test name)
   cmake_parse_arguments(ARG "DISPLAY" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -93,18 +93,15 @@ function(qor_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing qor_test_settle GTest::gmock GTest::gtest_main)
   # Paths reach tests through the environment, not the compile line, so that
   # objects stay identical between checkouts and ccache can share them.
-  set(extra_properties "")
   if(ARG_DISPLAY)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/with-display")
-    set(extra_properties RESOURCE_LOCK display)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       LABELS ${name}
-      ENVIRONMENT "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-      ${extra_properties})
+      ENVIRONMENT "QOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   set_property(GLOBAL APPEND PROPERTY QOR_TEST_TARGETS ${name})
   if("tsan" IN_LIST ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY QOR_TSAN_TARGETS ${name})

@@ -22,12 +22,6 @@ Ref<DispatchQueue> makeAnnotationQueue(uint64_t worksID) {
                                LXDispatchQueueAttributeDefault, LXDispatchQueueAttributeEnd);
 }
 
-Value::Array stringValues(const std::vector<std::string>& strings) {
-  Value::Array out;
-  for (const auto& text : strings) out.emplace_back(text);
-  return out;
-}
-
 // Whether a starts before b, and whether a ends after b.
 bool startsBefore(const LXAnnotation& a, const LXAnnotation& b) {
   return a.paragraphIndexOfStartPoint() < b.paragraphIndexOfStartPoint() ||
@@ -92,7 +86,7 @@ uint64_t LXLocalAnnotationManager::currentUser() {
 
 void LXLocalAnnotationManager::reloadLiveAnnotations(const std::vector<std::string>& UUIDs) {
   // Named rows are found by key: other stores may be changing their objects right now.
-  if (!UUIDs.empty()) return database_.rowsChangedOutside(LXAnnotation::table(), stringValues(UUIDs));
+  if (!UUIDs.empty()) return database_.rowsChangedOutside(LXAnnotation::table(), lx_stringValues(UUIDs));
   database_.tableChangedOutside(LXAnnotation::table(), [&](const DBModel& row) {
     return static_cast<const LXAnnotation&>(row).worksID() == worksID_;
   });
@@ -365,12 +359,12 @@ void LXLocalAnnotationManager::deleteAnnotationWithUUIDSet(const std::vector<std
   if (UUIDs.empty()) return;
   batch([&] {
     if (synced) {
-      lx_executeForEachRun(database_, "DELETE FROM LXAnnotation WHERE UUID IN (%@)", {}, stringValues(UUIDs), {});
+      lx_executeForEachRun(database_, "DELETE FROM LXAnnotation WHERE UUID IN (%@)", {}, lx_stringValues(UUIDs), {});
     } else {
       lx_executeForEachRun(database_,
                            "UPDATE LXAnnotation SET deleted = ?, synced = ?, updateTime = ? WHERE UUID IN (%@) AND "
                            "deleted = ?",
-                           {Value(true), Value(false), Value(Date::now())}, stringValues(UUIDs), {Value(false)});
+                           {Value(true), Value(false), Value(Date::now())}, lx_stringValues(UUIDs), {Value(false)});
     }
     reloadLiveAnnotations(UUIDs);
     justUpdated_ = true;
@@ -426,7 +420,7 @@ void LXLocalAnnotationManager::markSyncedWithUUIDs(const std::vector<std::string
   // On the store's queue: the live rows it re-reads are the ones edits write there.
   queue_->sync([&] {
     lx_executeForEachRun(database_, "UPDATE LXAnnotation SET synced = ? WHERE UUID IN (%@)", {Value(true)},
-                         stringValues(UUIDs), {});
+                         lx_stringValues(UUIDs), {});
     reloadLiveAnnotations(UUIDs);
   });
 }
@@ -487,7 +481,7 @@ void LXLocalAnnotationManager::refreshAnnotationsWithJSONObjectArray(const Value
         if (!seen.count(uuid)) gone.push_back(uuid);
       }
       if (!gone.empty()) {
-        lx_executeForEachRun(database_, "DELETE FROM LXAnnotation WHERE UUID IN (%@)", {}, stringValues(gone), {});
+        lx_executeForEachRun(database_, "DELETE FROM LXAnnotation WHERE UUID IN (%@)", {}, lx_stringValues(gone), {});
         reloadLiveAnnotations(gone);
         justUpdated_ = true;
       }

@@ -14,16 +14,9 @@
 
 namespace {
 
-LXSharedStores<LXLocalBookmarkManager>& managers() {
+LXSharedStores<LXLocalBookmarkManager>& bookmarkManagers() {
   static auto* stores = new LXSharedStores<LXLocalBookmarkManager>();
   return *stores;
-}
-
-Value::Array stringValues(const std::vector<std::string>& strings) {
-  Value::Array out;
-  out.reserve(strings.size());
-  for (const auto& text : strings) out.emplace_back(text);
-  return out;
 }
 
 const char* kAtPosition = "worksID = ? AND packageID = ? AND paragraphID = ? AND paragraphOffset = ?";
@@ -64,10 +57,10 @@ bool lx_executeForEachRun(DBDatabase& database, const std::string& statement, co
 // --- Class level -----------------------------------------------------------------
 
 Ref<LXLocalBookmarkManager> LXLocalBookmarkManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  return managers().storeWithWorksID(worksID, database);
+  return bookmarkManagers().storeWithWorksID(worksID, database);
 }
 
-void LXLocalBookmarkManager::flushCachedManagers() { managers().flush(); }
+void LXLocalBookmarkManager::flushCachedManagers() { bookmarkManagers().flush(); }
 
 std::vector<uint64_t> LXLocalBookmarkManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;
@@ -100,7 +93,7 @@ void LXLocalBookmarkManager::batch(const std::function<void()>& work) {
 void LXLocalBookmarkManager::reloadLiveBookmarks(const std::vector<std::string>& UUIDs) {
   // Only this works' objects, named rows found by key: other stores may be
   // changing theirs right now.
-  if (!UUIDs.empty()) return database_.rowsChangedOutside(LXBookmark::table(), stringValues(UUIDs));
+  if (!UUIDs.empty()) return database_.rowsChangedOutside(LXBookmark::table(), lx_stringValues(UUIDs));
   database_.tableChangedOutside(LXBookmark::table(), [&](const DBModel& row) {
     return static_cast<const LXBookmark&>(row).worksID() == worksID_;
   });
@@ -304,9 +297,9 @@ void LXLocalBookmarkManager::deleteUUIDs(const std::vector<std::string>& UUIDs, 
   if (UUIDs.empty()) return;
   if (needSync) {
     lx_executeForEachRun(database_, "UPDATE LXBookmark SET deleted = ?, synced = ?, updateTime = ? WHERE UUID IN (%@) AND deleted = ?",
-                         {Value(true), Value(false), Value(Date::now())}, stringValues(UUIDs), {Value(false)});
+                         {Value(true), Value(false), Value(Date::now())}, lx_stringValues(UUIDs), {Value(false)});
   } else {
-    lx_executeForEachRun(database_, "DELETE FROM LXBookmark WHERE UUID IN (%@)", {}, stringValues(UUIDs), {});
+    lx_executeForEachRun(database_, "DELETE FROM LXBookmark WHERE UUID IN (%@)", {}, lx_stringValues(UUIDs), {});
   }
   reloadLiveBookmarks(UUIDs);
   justUpdated_ = true;
@@ -323,7 +316,7 @@ void LXLocalBookmarkManager::markBookmarkSyncedWithUUIDs(const std::vector<std::
   // On the store's queue: the live rows it re-reads are the ones edits write there.
   queue_->sync([&] {
     lx_executeForEachRun(database_, "UPDATE LXBookmark SET synced = ? WHERE UUID IN (%@)", {Value(true)},
-                         stringValues(UUIDs), {});
+                         lx_stringValues(UUIDs), {});
     reloadLiveBookmarks(UUIDs);
   });
 }

@@ -17,6 +17,15 @@ struct LXNoteVersion {
   Date updateTime;
 };
 
+// The strings (UUIDs, mostly) as values to bind, for lx_executeForEachRun and
+// the other statements of the stores.
+inline Value::Array lx_stringValues(const std::vector<std::string>& strings) {
+  Value::Array out;
+  out.reserve(strings.size());
+  for (const auto& text : strings) out.emplace_back(text);
+  return out;
+}
+
 // What the bookmark and annotation stores share: the works, the database, a
 // serial update queue on which batches run, the weakly held data sources and the
 // two flags of the bootstrap and the running batch.

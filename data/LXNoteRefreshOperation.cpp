@@ -6,28 +6,20 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
 
-namespace {
-
-void logLine(const char* format, const char* kind, uint64_t worksID) {
-  HVKLogger::sharedLogger()->logWithLevel(7, format, kind, static_cast<unsigned long>(worksID));
-}
-
-}  // namespace
-
 void LXNoteRefreshOperation::main() {
   Ref<LXNoteSyncStats> row = stats();
   if (const auto& refreshed = row->refreshTime()) {
     // Also a time in the future: the clock was set back since.
     if (Date::now().timeIntervalSince(*refreshed) < kRefreshGuard) {
-      logLine("Will not refresh %s of works[%lu] as jsut refreshed", kind_, worksID());
+      logWithKindAndWorksID("Will not refresh %s of works[%lu] as jsut refreshed", kind_);
       setOutcome(Outcome::skipped);
       return;
     }
   }
-  logLine("Start refreshing %s for works %lu", kind_, worksID());
+  logWithKindAndWorksID("Start refreshing %s for works %lu", kind_);
   std::optional<Value::Array> objects = fetchAllPages();
   if (!objects) {
-    logLine("Abort refreshing %s for works %lu", kind_, worksID());
+    logWithKindAndWorksID("Abort refreshing %s for works %lu", kind_);
     return;
   }
   merge(*objects);
@@ -36,7 +28,7 @@ void LXNoteRefreshOperation::main() {
   row->setSyncTime(now);
   DBDatabase::shared().save(row);
   setOutcome(Outcome::fetched);
-  logLine("Finish refreshing %s for works %lu", kind_, worksID());
+  logWithKindAndWorksID("Finish refreshing %s for works %lu", kind_);
 }
 
 std::optional<Value::Array> LXNoteRefreshOperation::fetchAllPages() {

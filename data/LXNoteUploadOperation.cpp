@@ -6,14 +6,6 @@
 #include "foundation/ZKStringUtilities.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 
-namespace {
-
-void logLine(const char* format, const char* kind, uint64_t worksID) {
-  HVKLogger::sharedLogger()->logWithLevel(7, format, kind, static_cast<unsigned long>(worksID));
-}
-
-}  // namespace
-
 bool LXNoteUploadOperation::isRejection(const Reply& reply) {
   if (reply.isSuccess() || reply.statusCode() != 400) return false;
   // These end the session rather than judge the request.
@@ -22,10 +14,10 @@ bool LXNoteUploadOperation::isRejection(const Reply& reply) {
 }
 
 void LXNoteUploadOperation::main() {
-  logLine("Start uploading %s changesets for works %lu", kind_, worksID());
+  logWithKindAndWorksID("Start uploading %s changesets for works %lu", kind_);
   std::vector<Row> rows = prepareRows();
   if (rows.empty()) {
-    logLine("Finish uploading %s changesets for works %lu as no changeset", kind_, worksID());
+    logWithKindAndWorksID("Finish uploading %s changesets for works %lu as no changeset", kind_);
     return;
   }
   Outcome outcome;
@@ -45,7 +37,7 @@ void LXNoteUploadOperation::main() {
       }
     }
     if (!reply) {
-      logLine("Cancel uploading %s changesets for works %lu", kind_, worksID());
+      logWithKindAndWorksID("Cancel uploading %s changesets for works %lu", kind_);
       break;
     }
     int64_t status = reply->statusCode();
@@ -56,7 +48,7 @@ void LXNoteUploadOperation::main() {
     }
   }
   apply(outcome);
-  logLine("Finish uploading %s changesets for works %lu", kind_, worksID());
+  logWithKindAndWorksID("Finish uploading %s changesets for works %lu", kind_);
 }
 
 // --- Bookmarks -----------------------------------------------------------------------

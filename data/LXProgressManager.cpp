@@ -8,7 +8,7 @@
 
 namespace {
 
-LXSharedStores<LXProgressManager>& managers() {
+LXSharedStores<LXProgressManager>& progressManagers() {
   static auto* stores = new LXSharedStores<LXProgressManager>();
   return *stores;
 }
@@ -20,10 +20,10 @@ std::string thisDeviceID() { return LXAppContext::sharedContext()->UDID(); }
 }  // namespace
 
 Ref<LXProgressManager> LXProgressManager::managerWithWorksID(uint64_t worksID, DBDatabase& database) {
-  return managers().storeWithWorksID(worksID, database);
+  return progressManagers().storeWithWorksID(worksID, database);
 }
 
-void LXProgressManager::flushCachedManagers() { managers().flush(); }
+void LXProgressManager::flushCachedManagers() { progressManagers().flush(); }
 
 std::vector<uint64_t> LXProgressManager::worksIDWithUnmergedChangesets(DBDatabase& database) {
   std::vector<uint64_t> ids;

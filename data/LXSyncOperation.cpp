@@ -18,6 +18,10 @@ void LXSyncOperation::logWithWorksID(const char* format) const {
   HVKLogger::sharedLogger()->logWithLevel(7, format, static_cast<unsigned long long>(worksID_));
 }
 
+void LXSyncOperation::logWithKindAndWorksID(const char* format, const char* kind) const {
+  HVKLogger::sharedLogger()->logWithLevel(7, format, kind, static_cast<unsigned long>(worksID_));
+}
+
 void LXSyncOperation::cancel() {
   NSOperation::cancel();
   Ref<LXAPITask> task;

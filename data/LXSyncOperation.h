@@ -68,6 +68,9 @@ class LXSyncOperation : public NSOperation {
   bool isDatabaseCurrent() const;
   // Level 7, the works id in place of the one "%llu".
   void logWithWorksID(const char* format) const;
+  // Level 7, `kind` in place of the "%s" and the works id in place of the "%lu"
+  // after it.
+  void logWithKindAndWorksID(const char* format, const char* kind) const;
   void setOutcome(Outcome outcome) { outcome_.store(outcome); }
 
  private:

@@ -49,7 +49,7 @@ std::string formatMessage(const char* format, va_list* arguments) {
   return out;
 }
 
-void writeAll(int fd, const std::string& text) {
+void writeLogLine(int fd, const std::string& text) {
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {
@@ -137,8 +137,8 @@ void HVKLogger::write(unsigned level, const std::string& message, HVKLoggerTSD* 
   localtime_r(&now, &tm);
   std::strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &tm);
   std::string line = std::string(stamp) + " " + client->clientIdentifier() + " <" + kLevelNames[level] + ">: " + message + "\n";
-  writeAll(STDERR_FILENO, line);
-  for (auto& [path, fd] : fileHandles_) writeAll(fd, line);
+  writeLogLine(STDERR_FILENO, line);
+  for (auto& [path, fd] : fileHandles_) writeLogLine(fd, line);
 }
 
 std::string HVKLogger::directoryPathForDefaultFile() const { return NSTemporaryDirectory() + "Logs"; }

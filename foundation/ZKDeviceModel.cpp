@@ -76,7 +76,7 @@ const ZKDeviceModelInfo kModels[kZKDeviceModelCount] = {
 #undef C
 #undef R
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isVersionDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -102,13 +102,13 @@ std::string ZKModelIdentifierForProfile(const DeviceProfile& profile) {
 int ZKCompareVersionStrings(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (isDigit(a[i]) && isDigit(b[j])) {
+    if (isVersionDigit(a[i]) && isVersionDigit(b[j])) {
       // Runs of digits compare as numbers: skip leading zeros, then the longer run is larger.
-      while (i < a.size() && a[i] == '0' && i + 1 < a.size() && isDigit(a[i + 1])) ++i;
-      while (j < b.size() && b[j] == '0' && j + 1 < b.size() && isDigit(b[j + 1])) ++j;
+      while (i < a.size() && a[i] == '0' && i + 1 < a.size() && isVersionDigit(a[i + 1])) ++i;
+      while (j < b.size() && b[j] == '0' && j + 1 < b.size() && isVersionDigit(b[j + 1])) ++j;
       size_t ei = i, ej = j;
-      while (ei < a.size() && isDigit(a[ei])) ++ei;
-      while (ej < b.size() && isDigit(b[ej])) ++ej;
+      while (ei < a.size() && isVersionDigit(a[ei])) ++ei;
+      while (ej < b.size() && isVersionDigit(b[ej])) ++ej;
       if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
       if (int c = a.substr(i, ei - i).compare(b.substr(j, ej - j)); c != 0) return c < 0 ? -1 : 1;
       i = ei, j = ej;

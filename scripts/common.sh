@@ -44,9 +44,17 @@ timings_lap() {
   TIMINGS_LAP_START=$SECONDS
 }
 # run_tests BUILD_DIR NAME CTEST_ARGUMENTS...: ctest, its output kept for the report.
+# ctest starts the tests that took longest last time first, so that none of them
+# is left running alone at the end; a new build tree learns those times from
+# scripts/test-costs.txt (the tests over a few seconds, as ctest records them).
 run_tests() {
   local dir="$1" name="$2"
   shift 2
+  local costs="$dir/Testing/Temporary/CTestCostData.txt"
+  if [ ! -s "$costs" ]; then
+    mkdir -p "$(dirname "$costs")"
+    cp scripts/test-costs.txt "$costs"
+  fi
   TIMINGS_LOGS+=("$name"$'\t'"$dir/ctest-output.log")
   ctest "$@" 2>&1 | tee "$dir/ctest-output.log"
 }

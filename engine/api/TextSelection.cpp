@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/api/Stop.h"
 #include "engine/base/BreakIterator.h"
 #include "engine/base/Logger.h"
 #include "engine/base/SmallBuffer.h"
@@ -20,11 +21,6 @@ constexpr const char* kStaleLocation = "VTLayoutEngine: Text location is out-of-
 constexpr const char* kForeignPage = "VTLayoutEngine: Page does not belong to the layout's entity.";
 
 void warn(const char* message) { utility::Logger::default_logger()->log(4, "%s", message); }
-
-[[noreturn]] void stop(const char* message) {
-  utility::Logger::default_logger()->log(2, "%s", message);
-  VELTRIX_FATAL();
-}
 
 bool precedes(VTTextLocation a, VTTextLocation b) {
   if (a.paragraph_index != b.paragraph_index) return a.paragraph_index < b.paragraph_index;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/api/LayoutFile.h"
+#include "engine/api/Stop.h"
 #include "engine/api/VTPage.h"
 #include "engine/base/Fatal.h"
 #include "engine/base/Logger.h"
@@ -28,10 +29,7 @@ constexpr const char* kOutOfRange = "VTLayoutEngine: Page index is out-of-range.
 
 void warn(const char* message) { veltrix::utility::Logger::default_logger()->log(4, "%s", message); }
 
-[[noreturn]] void stop(const char* message) {
-  veltrix::utility::Logger::default_logger()->log(2, "%s", message);
-  VELTRIX_FATAL();
-}
+using veltrix::api::stop;
 
 VTLayoutEngine& checked(VTLayoutEngine* engine) {
   veltrix::utility::check_object_type(engine, kVTLayoutEngineTypeID);

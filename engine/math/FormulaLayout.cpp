@@ -65,12 +65,6 @@ DelimiterGlyphs delimiter_glyphs(DelimiterKind kind) {
   VELTRIX_FATAL();
 }
 
-struct MathStyle {
-  FontStyle font_style = FontStyle::mathnormal;
-  uint32_t face = 0;
-  double scale = 1.0;
-};
-
 uint32_t face_of(FontStyle style) {
   switch (style) {
     case FontStyle::mathnormal: return 0;
@@ -97,6 +91,12 @@ class FormulaLayoutVisitor final : public FormulaVisitor {
   }
 
   // --- state
+
+  struct MathStyle {
+    FontStyle font_style = FontStyle::mathnormal;
+    uint32_t face = 0;
+    double scale = 1.0;
+  };
 
   MathStyle& top_style() {
     if (styles_.empty()) styles_.push_back({});

@@ -155,6 +155,8 @@ class FormulaBuilder {
   utility::SmallBuffer<utility::IntrusivePtr<ConcatenationNode>, 16> lists_;
 };
 
+namespace {
+
 // Recursive descent over the source; every failure returns false at once. A
 // soft failure leaves the verdict to the top level, which accepts a source that
 // merely ends inside an unfinished construct; a hard one (too deep, an operand
@@ -243,6 +245,8 @@ class FormulaParser {
   uint32_t level_ = 0;  // atoms being parsed, one inside the other
   bool refused_ = false;
 };
+
+}  // namespace
 
 Token FormulaParser::lex() {
   const uint64_t start = position_;

@@ -16,8 +16,6 @@ namespace veltrix::model {
 
 namespace {
 
-void warn(const std::string& message) { utility::Logger::default_logger()->log(4, "%s", message.c_str()); }
-
 bool write_u64(std::FILE* file, uint64_t value) {
   uint8_t bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -39,12 +37,12 @@ bool write_paragraphs(std::FILE* file, std::span<const EntityParagraph> paragrap
   ParagraphBytes buffer;
   for (uint64_t i = 0; i < count; ++i) {
     if (!paragraphs[i]) {
-      warn("EntityParagraphFileWriter: Paragraph #" + std::to_string(i) + " is NULL");
+      log_entity_file_warning("EntityParagraphFileWriter: Paragraph #" + std::to_string(i) + " is NULL");
       return false;
     }
     buffer.clear();
     if (serialize_paragraph(*paragraphs[i], buffer) == 0) {
-      warn("EntityParagraphFileWriter: Failed to serialize paragraph #" + std::to_string(i));
+      log_entity_file_warning("EntityParagraphFileWriter: Failed to serialize paragraph #" + std::to_string(i));
       return false;
     }
     long position = std::ftell(file);
@@ -68,7 +66,7 @@ bool EntityParagraphFile::write(std::span<const EntityParagraph> paragraphs, con
   if (staged_path.empty()) {
     utility::FilePath path = directory;
     utility::append_path(path, utility::FilePath(kEntityParagraphFileName));
-    warn("EntityParagraphFileWriter: Failed to open file at " + std::string(path.view()));
+    log_entity_file_warning("EntityParagraphFileWriter: Failed to open file at " + std::string(path.view()));
     return false;
   }
   if (EntityParagraphFileWriter::write(paragraphs, staged_path)) return true;
@@ -79,13 +77,13 @@ bool EntityParagraphFile::write(std::span<const EntityParagraph> paragraphs, con
 bool EntityParagraphFileWriter::write(std::span<const EntityParagraph> paragraphs, const utility::FilePath& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    warn("EntityParagraphFileWriter: Failed to open file at " + std::string(path.view()));
+    log_entity_file_warning("EntityParagraphFileWriter: Failed to open file at " + std::string(path.view()));
     return false;
   }
   bool written = write_paragraphs(file, paragraphs);
   bool closed = std::fclose(file) == 0;
   if (!written || !closed) {
-    warn("EntityParagraphFileWriter: Failed to write file at " + std::string(path.view()));
+    log_entity_file_warning("EntityParagraphFileWriter: Failed to write file at " + std::string(path.view()));
     return false;
   }
   return true;
@@ -101,13 +99,13 @@ std::unique_ptr<EntityParagraphFileReader> EntityParagraphFileReader::open(const
   // A file too short for its count or its offset table was cut or damaged in
   // the cache; say so, since the caller only sees that nothing opened.
   if (file->length() < 8) {
-    warn("EntityParagraphFileReader: Encountered malformed data");
+    log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
     return nullptr;
   }
   uint64_t count = read_u64(file->bytes());
   // Written as a division so that a huge count cannot overflow the comparison.
   if (count > (file->length() - 8) / 8) {
-    warn("EntityParagraphFileReader: Encountered malformed data");
+    log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
     return nullptr;
   }
   return std::unique_ptr<EntityParagraphFileReader>(new EntityParagraphFileReader(std::move(file), count, text_length));
@@ -126,23 +124,23 @@ EntityParagraph EntityParagraphFileReader::read_paragraph(uint64_t index) const 
   uint64_t start = table_entry(index);
   uint64_t end = index + 1 < count_ ? table_entry(index + 1) : size;
   if (start > end || end > size) {
-    warn("EntityParagraphFileReader: Encountered malformed data");
+    log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
     return nullptr;
   }
   DecodedParagraph decoded = deserialize_paragraph(file_->bytes() + start, end - start, text_length_);
   if (!decoded.paragraph) {
-    warn("EntityParagraphFileReader: Encountered malformed data");
+    log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
     return nullptr;
   }
   if (decoded.consumed < end - start) {
-    warn("EntityParagraphFileReader: Encountered unconsumed data");
+    log_entity_file_warning("EntityParagraphFileReader: Encountered unconsumed data");
     return nullptr;
   }
   // Text ranges of one paragraph never overlap in a written entity; the
   // queries rely on that, so a file that says otherwise is damaged.
   ParagraphSpans spans;
   if (!collect_paragraph_spans(*decoded.paragraph, spans)) {
-    warn("EntityParagraphFileReader: Encountered malformed data");
+    log_entity_file_warning("EntityParagraphFileReader: Encountered malformed data");
     return nullptr;
   }
   return decoded.paragraph;

@@ -11,16 +11,14 @@
 
 namespace veltrix::model {
 
-namespace {
-
-void warn(const std::string& message) { utility::Logger::default_logger()->log(4, "%s", message.c_str()); }
-
-}  // namespace
+void log_entity_file_warning(const std::string& message) {
+  utility::Logger::default_logger()->log(4, "%s", message.c_str());
+}
 
 bool ensure_entity_directory(const utility::FilePath& directory, const char* component) {
   if (utility::is_directory(directory)) return true;
   if (utility::create_directory(directory)) return true;
-  warn(std::string(component) + ": Failed to create directory at " + std::string(directory.view()));
+  log_entity_file_warning(std::string(component) + ": Failed to create directory at " + std::string(directory.view()));
   return false;
 }
 
@@ -48,7 +46,7 @@ bool EntityStringFile::write(const char16_t* units, uint64_t count, const utilit
   if (staged_path.empty()) {
     utility::FilePath path = directory;
     utility::append_path(path, utility::FilePath(kEntityStringFileName));
-    warn("EntityStringFileWriter: Failed to open file at " + std::string(path.view()));
+    log_entity_file_warning("EntityStringFileWriter: Failed to open file at " + std::string(path.view()));
     return false;
   }
   if (EntityStringFileWriter::write(units, count, staged_path)) return true;
@@ -59,7 +57,7 @@ bool EntityStringFile::write(const char16_t* units, uint64_t count, const utilit
 bool EntityStringFileWriter::write(const char16_t* units, uint64_t count, const utility::FilePath& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    warn("EntityStringFileWriter: Failed to open file at " + std::string(path.view()));
+    log_entity_file_warning("EntityStringFileWriter: Failed to open file at " + std::string(path.view()));
     return false;
   }
   // Units go out little-endian whatever the machine, a byte pair at a time
@@ -72,7 +70,7 @@ bool EntityStringFileWriter::write(const char16_t* units, uint64_t count, const 
   }
   bool closed = std::fclose(file) == 0;
   if (written < count || !closed) {
-    warn("EntityStringFileWriter: Failed to write file at " + std::string(path.view()));
+    log_entity_file_warning("EntityStringFileWriter: Failed to write file at " + std::string(path.view()));
     return false;
   }
   return true;

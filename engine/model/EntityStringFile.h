@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/base/FilePath.h"
 #include "engine/base/IntrusivePtr.h"
@@ -47,6 +48,9 @@ class EntityStringFileReader {
 
 // A unique file name "<directory>/<name>.XXXXXX", created empty; empty on failure.
 utility::FilePath create_staged_file(const utility::FilePath& directory, const char* name);
+
+// Logs `message`, which begins with the component's name, as a warning (level 4).
+void log_entity_file_warning(const std::string& message);
 
 // Makes `directory` when it is not a directory yet (one level). Logs
 // "<component>: Failed to create directory at <directory>" on failure.

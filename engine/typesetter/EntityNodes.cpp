@@ -20,7 +20,6 @@ const char kBlockImageName[] = "EntityNode_BlockImage";
 const char kPageName[] = "EntityNode_Page";
 const char kGlyphTupleName[] = "TextualGlyphTupleNode";
 
-constexpr uint32_t kSoftHyphen = 0xAD;
 // A corner radius counts as rounded above this.
 constexpr Float kRadiusThreshold = 1.0 / 4096;
 

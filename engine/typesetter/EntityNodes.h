@@ -155,6 +155,10 @@ void draw_code_border(graphics::RenderTarget& target, graphics::Point origin, co
                       uint32_t background, CornerRadii radii,
                       const std::function<graphics::Rect(const graphics::Rect&)>& inner);
 
+// The code point a hyphenated line ends with, as a text run of its own or a
+// TextualGlyphTupleNode.
+inline constexpr uint32_t kSoftHyphen = 0xAD;
+
 // The soft hyphen ending a measured line: one U+00AD glyph of `font`.
 class TextualGlyphTupleNode final : public layout::TextualGlyphNode {
  public:

@@ -34,7 +34,6 @@ void StyleRunCursor::seek(uint64_t position) {
 
 namespace {
 
-constexpr uint32_t kSoftHyphen = 0xAD;
 constexpr uint16_t kHyphenMinus = 0x2D;
 
 // An inline style's own padding in its font's pixels; none when the style

@@ -17,8 +17,41 @@ namespace {
 constexpr uint32_t kEllipsis = 0x2026;
 constexpr uint32_t kTruncatingTail = 4;
 
-// What page creation keeps of the paragraph being placed.
-struct ParagraphMetrics {
+}  // namespace
+
+// Builds one page from its vertical items.
+class PageBuilder {
+ public:
+  explicit PageBuilder(const Typesetter& typesetter)
+      : typesetter_(typesetter), W_(Float(typesetter.width)), H_(Float(typesetter.height)) {}
+
+  utility::IntrusivePtr<EntityNode_Page> build(const PageRecord& record);
+
+ private:
+  bool break_paragraph(uint64_t index);
+  // The node of one line of the current paragraph, laid out; null when the
+  // paragraph has no such line or a box named it already.
+  utility::IntrusivePtr<EntityNode_TextualLine> take_line(uint64_t line_index);
+  bool place_line(const VerticalItem& item, bool truncates);
+  void truncate(EntityNode_TextualLine& line);
+  void finish();
+  // Keeps the current paragraph's breaking for the next page.
+  void keep_broken();
+
+  // What page creation keeps of the paragraph being placed.
+  struct ParagraphMetrics;
+
+  const Typesetter& typesetter_;
+  const Float W_, H_;
+  utility::IntrusivePtr<EntityNode_Page> page_;
+  std::unique_ptr<Typesetter::BrokenParagraph> broken_;
+  std::unique_ptr<ParagraphMetrics> metrics_;
+  std::unordered_set<uint64_t> taken_;  // line indexes of the current paragraph placed so far
+  Float y_ = 0;
+  Float right_edge_ = 0;
+};
+
+struct PageBuilder::ParagraphMetrics {
   uint32_t alignment = model::kTextAlignmentLeft;
   uint32_t line_break_mode = 0;
   uint64_t head_indent = 0;
@@ -56,37 +89,6 @@ struct ParagraphMetrics {
     if (style.text_decoration) decorations = *style.text_decoration;
     if (style.foreground_color) foreground_colour = *style.foreground_color;
   }
-};
-
-}  // namespace
-
-// Builds one page from its vertical items.
-class PageBuilder {
- public:
-  explicit PageBuilder(const Typesetter& typesetter)
-      : typesetter_(typesetter), W_(Float(typesetter.width)), H_(Float(typesetter.height)) {}
-
-  utility::IntrusivePtr<EntityNode_Page> build(const PageRecord& record);
-
- private:
-  bool break_paragraph(uint64_t index);
-  // The node of one line of the current paragraph, laid out; null when the
-  // paragraph has no such line or a box named it already.
-  utility::IntrusivePtr<EntityNode_TextualLine> take_line(uint64_t line_index);
-  bool place_line(const VerticalItem& item, bool truncates);
-  void truncate(EntityNode_TextualLine& line);
-  void finish();
-  // Keeps the current paragraph's breaking for the next page.
-  void keep_broken();
-
-  const Typesetter& typesetter_;
-  const Float W_, H_;
-  utility::IntrusivePtr<EntityNode_Page> page_;
-  std::unique_ptr<Typesetter::BrokenParagraph> broken_;
-  std::unique_ptr<ParagraphMetrics> metrics_;
-  std::unordered_set<uint64_t> taken_;  // line indexes of the current paragraph placed so far
-  Float y_ = 0;
-  Float right_edge_ = 0;
 };
 
 

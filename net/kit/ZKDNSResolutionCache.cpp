@@ -1,12 +1,9 @@
 #include "net/kit/ZKDNSResolutionCache.h"
 
+#include "net/kit/ZKDoubleEpsilon.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/NSNotificationCenter.h"
-
-namespace {
-constexpr double kDoubleEpsilon = 2.220446049250313e-16;
-}
 
 bool ZKDNSResolutionCache::Entry::isValid() const {
   return timeToLive < kDoubleEpsilon || Clock::currentTime() - timeOfCreation <= timeToLive;

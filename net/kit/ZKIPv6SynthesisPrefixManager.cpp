@@ -5,15 +5,12 @@
 #include <algorithm>
 
 #include "foundation/HVKLogger.h"
+#include "net/kit/ZKDoubleEpsilon.h"
 #include "net/kit/ZKNetworkEnvironment.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
-
-namespace {
-constexpr double kDoubleEpsilon = 2.220446049250313e-16;
-}
 
 Ref<ZKIPv6SynthesisPrefixManager> ZKIPv6SynthesisPrefixManager::sharedManager() {
   static Ref<ZKIPv6SynthesisPrefixManager> shared = std::make_shared<ZKIPv6SynthesisPrefixManager>();

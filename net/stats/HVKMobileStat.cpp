@@ -32,7 +32,7 @@ constexpr const char* kShouldStartFirst = "[ERROR] %s(%d): !!!!!!!!!!! Error: Sh
 std::mutex settingsMutex;
 HVKStatSettings settingsValue;
 
-std::mutex sharedMutex;
+std::mutex sharedImpMutex;
 Ref<HVKMobileStatImp> sharedImp;
 
 void onMain(std::function<void()> block) { DispatchQueue::main()->async(std::move(block)); }
@@ -84,7 +84,7 @@ void HVKStatConfig::synchronize() {
 // --- the shared instance -----------------------------------------------------------
 
 Ref<HVKMobileStatImp> HVKMobileStatImp::sharedInstance() {
-  std::lock_guard<std::mutex> lock(sharedMutex);
+  std::lock_guard<std::mutex> lock(sharedImpMutex);
   if (!sharedImp) sharedImp = std::make_shared<HVKMobileStatImp>();
   return sharedImp;
 }
@@ -92,7 +92,7 @@ Ref<HVKMobileStatImp> HVKMobileStatImp::sharedInstance() {
 void HVKMobileStatImp::resetSharedInstanceForTesting() {
   Ref<HVKMobileStatImp> imp;
   {
-    std::lock_guard<std::mutex> lock(sharedMutex);
+    std::lock_guard<std::mutex> lock(sharedImpMutex);
     imp = std::move(sharedImp);
   }
   if (!imp) return;

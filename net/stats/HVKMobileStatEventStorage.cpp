@@ -68,7 +68,7 @@ std::vector<AgedPath> agedEntries(const std::string& directory) {
   return entries;
 }
 
-std::mutex sharedMutex;
+std::mutex sharedStorageMutex;
 std::shared_ptr<HVKMobileStatEventStorage> sharedStorage;
 
 }  // namespace
@@ -151,7 +151,7 @@ void HVKMobileStatFileUtil::deleteAllFilesInDirctory(const std::string& director
 // --- storage -----------------------------------------------------------------------
 
 std::shared_ptr<HVKMobileStatEventStorage> HVKMobileStatEventStorage::sharedInstance() {
-  std::lock_guard<std::mutex> lock(sharedMutex);
+  std::lock_guard<std::mutex> lock(sharedStorageMutex);
   if (!sharedStorage)
     sharedStorage = std::make_shared<HVKMobileStatEventStorage>(HVKMobileStatDefaultValues::dirPathOfNormalLog());
   return sharedStorage;
@@ -159,7 +159,7 @@ std::shared_ptr<HVKMobileStatEventStorage> HVKMobileStatEventStorage::sharedInst
 
 void HVKMobileStatEventStorage::resetSharedInstanceForTesting() {
   std::shared_ptr<HVKMobileStatEventStorage> storage;
-  std::lock_guard<std::mutex> lock(sharedMutex);
+  std::lock_guard<std::mutex> lock(sharedStorageMutex);
   storage = std::move(sharedStorage);
 }
 

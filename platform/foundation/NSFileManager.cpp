@@ -207,7 +207,8 @@ bool copyTree(const std::string& from, const std::string& to, Ref<NSError>* erro
   return true;
 }
 
-bool exists(const std::string& path) {
+// The entry itself, not what a symbolic link points to: a dangling link still occupies its name.
+bool entryExists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
@@ -216,7 +217,7 @@ bool exists(const std::string& path) {
 bool renameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (exists(to)) {
+  if (entryExists(to)) {
     errno = EEXIST;
     return false;
   }
@@ -350,7 +351,7 @@ bool NSFileManager::moveItemAtPath(const std::string& source, const std::string&
 
 bool NSFileManager::copyItemAtPath(const std::string& source, const std::string& destination,
                                    Ref<NSError>* error) const {
-  if (exists(destination)) return fail(error, EEXIST, destination);
+  if (entryExists(destination)) return fail(error, EEXIST, destination);
   if (!copyTree(stringByTrimmingTrailingSlashes(source), stringByTrimmingTrailingSlashes(destination), error)) return false;
   std::string sidecar = sidecarPath(source);
   if (::access(sidecar.c_str(), F_OK) == 0) return copyFileContents(sidecar, sidecarPath(destination), 0644, error);
@@ -468,7 +469,7 @@ std::optional<Data> NSFileManager::extendedAttribute(const std::string& path, co
     fail(error, err, path);
     return std::nullopt;
   }
-  if (!exists(path)) {
+  if (!entryExists(path)) {
     fail(error, ENOENT, path);
     return std::nullopt;
   }
@@ -492,7 +493,7 @@ bool NSFileManager::setExtendedAttribute(const std::string& path, const std::str
     err = errno;
   }
   if (!isRefusal(err)) return fail(error, err, path);
-  if (!exists(path)) return fail(error, ENOENT, path);
+  if (!entryExists(path)) return fail(error, ENOENT, path);
   std::lock_guard lock(sidecarMutex());
   Value table = readSidecar(path);
   table.set(name, value);
@@ -509,7 +510,7 @@ bool NSFileManager::removeExtendedAttribute(const std::string& path, const std::
     err = errno;
   }
   if (!isRefusal(err)) return fail(error, err, path);
-  if (!exists(path)) return fail(error, ENOENT, path);
+  if (!entryExists(path)) return fail(error, ENOENT, path);
   std::lock_guard lock(sidecarMutex());
   Value table = readSidecar(path);
   if (!table.find(name)) return fail(error, ENODATA, path);
@@ -518,7 +519,7 @@ bool NSFileManager::removeExtendedAttribute(const std::string& path, const std::
 }
 
 std::vector<std::string> NSFileManager::extendedAttributeNames(const std::string& path, Ref<NSError>* error) const {
-  if (!exists(path)) {
+  if (!entryExists(path)) {
     fail(error, errno, path);
     return {};
   }

@@ -39,6 +39,13 @@ void readKeyPath(const NSObject* object, std::string_view keyPath, Value* value,
   }
 }
 
+}  // namespace
+
+// The header declares KeyValueObservationTable for the whole program, and it
+// holds observations: their types need linkage too, so they are not in this
+// file's anonymous namespace.
+namespace nsobject_kvo {
+
 // A reference to an object that may or may not be owned by a Ref: owned
 // objects are reached through their weak reference, so a dead one is skipped;
 // others (only ever the observed object itself) by address.
@@ -80,6 +87,14 @@ struct Observation {
   // Where this observation is registered; guarded by the observation lock.
   std::vector<Trigger> triggers;
 };
+
+}  // namespace nsobject_kvo
+
+namespace {
+
+using nsobject_kvo::ObjectHandle;
+using nsobject_kvo::Observation;
+using nsobject_kvo::Trigger;
 
 struct PlannedTrigger {
   Ref<NSObject> hold;  // keeps the object alive until the trigger is installed

@@ -20,6 +20,13 @@ constexpr int kMaximumRedirects = 16;
 // or when the engine waits: never one growing buffer copied at each doubling.
 constexpr size_t kDeliveryPiece = 256 << 10;
 
+}  // namespace
+
+// NSURLSessionTaskLoad, which the header declares for the whole program, holds
+// a body buffer: its type needs linkage too, so it is not in the anonymous
+// namespace.
+namespace nsurlsession_body {
+
 // A whole body gathered in one run of pages. A large body's pages are
 // remapped as it grows, never copied, so the body is written once however its
 // length was (or was not) announced. They do not ask for huge pages: on a busy
@@ -109,6 +116,10 @@ class BodyBuffer {
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
+
+}  // namespace nsurlsession_body
+
+namespace {
 
 bool isRedirectStatus(int64_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -235,7 +246,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   MutableData pendingData_;
   bool dataQueued_ = false;  // a delivery of what is pending waits on the delegate queue
   std::vector<Data> pendingPieces_;  // full pieces, or a protocol's held for the end
-  BodyBuffer wholeBody_;             // what curl gathered for a completion handler
+  nsurlsession_body::BodyBuffer wholeBody_;  // what curl gathered for a completion handler
   std::atomic<bool> stopped_{false};
   // The engine is done with the transfer: stopping need not wake it to remove one.
   std::atomic<bool> transferFinished_{false};

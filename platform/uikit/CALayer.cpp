@@ -730,7 +730,7 @@ struct CALayer::RenderFrame {
   bool ownAppearance = false;
   bool grouped = false;
   bool clipsSublayers = false;
-  std::vector<CALayer*> ordered;  // sublayers still to draw, last first
+  std::vector<CALayer*> ordered{};  // sublayers still to draw, last first
 };
 
 // Draws depth first with a stack of its own, so the depth of a tree costs

@@ -33,19 +33,6 @@ solver::Relation relationFor(NSLayoutRelation relation) {
   return solver::Relation::Equal;
 }
 
-// One view or guide in the solve; positions are in the root's bounds space.
-struct Item {
-  solver::Variable left, top, width, height;
-  UIView* view = nullptr;
-  UILayoutGuide* guide = nullptr;
-  size_t parent = SIZE_MAX;  // the item of the view that places it
-  CGRect snapped = CGRectZero;
-  // Whether the solve cannot move it (the laid-out root, or a view held by its
-  // mask inside such a view), and where it is then, in root space.
-  bool fixed = false;
-  CGRect fixedRect = CGRectZero;
-};
-
 // Where a constraint in the solve came from, for the log when it breaks.
 struct Pending {
   solver::Constraint constraint;
@@ -79,6 +66,26 @@ size_t hashConstraint(const solver::Constraint& c, bool withConstant = true) {
   }
   return h;
 }
+
+}  // namespace
+
+// LayoutTreeState, which the headers declare for the whole program, holds a
+// system: its type, and those it holds, need linkage too, so they are not in
+// the anonymous namespace.
+namespace layout_pass {
+
+// One view or guide in the solve; positions are in the root's bounds space.
+struct Item {
+  solver::Variable left, top, width, height;
+  UIView* view = nullptr;
+  UILayoutGuide* guide = nullptr;
+  size_t parent = SIZE_MAX;  // the item of the view that places it
+  CGRect snapped = CGRectZero;
+  // Whether the solve cannot move it (the laid-out root, or a view held by its
+  // mask inside such a view), and where it is then, in root space.
+  bool fixed = false;
+  CGRect fixedRect = CGRectZero;
+};
 
 // The four unknowns of a view or guide; they live as long as it stays in the
 // tree, so constraints kept in the solver between passes keep naming them.
@@ -487,6 +494,10 @@ class System {
   solver::Solver solver_;
 };
 
+}  // namespace layout_pass
+
+namespace {
+
 bool solving = false;
 
 }  // namespace
@@ -494,7 +505,7 @@ bool solving = false;
 class LayoutTreeState {
  public:
   explicit LayoutTreeState(UIView& root) : system(root, false) {}
-  System system;
+  layout_pass::System system;
 };
 
 UIView* LayoutPass::rootOf(UIView& view) {
@@ -546,7 +557,7 @@ void LayoutPass::layOutTreeIfNeeded(UIView& view) {
   root->solvedSize_ = root->bounds().size;
   root->constraintsDirty_ = false;
   if (!root->layoutState_) root->layoutState_ = std::make_shared<LayoutTreeState>(*root);
-  System& system = root->layoutState_->system;
+  layout_pass::System& system = root->layoutState_->system;
   if (system.collect()) {
     for (int round = 0;; ++round) {
       system.solve(root->bounds().size, UILayoutPriorityRequired, UILayoutPriorityRequired);
@@ -565,7 +576,7 @@ void LayoutPass::layOutTreeIfNeeded(UIView& view) {
 CGSize LayoutPass::fittingSize(const UIView& view, CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical) {
   UIView& root = const_cast<UIView&>(view);  // measuring only reads the tree
   root.updateConstraintsIfNeeded();
-  System system(root, true);
+  layout_pass::System system(root, true);
   if (!system.collect()) {
     CGSize intrinsic = view.intrinsicContentSize();
     return {intrinsic.width >= 0 ? intrinsic.width : target.width, intrinsic.height >= 0 ? intrinsic.height : target.height};

@@ -24,7 +24,7 @@ struct Engine {
   PangoContext* context = nullptr;
 };
 
-void warn(const std::string& message) { std::fprintf(stderr, "text: %s\n", message.c_str()); }
+void warnFontSetup(const std::string& message) { std::fprintf(stderr, "text: %s\n", message.c_str()); }
 
 std::string text(FcPattern* pattern, const char* object) {
   FcChar8* value = nullptr;
@@ -36,7 +36,7 @@ std::string text(FcPattern* pattern, const char* object) {
 std::vector<std::pair<std::string, std::string>> readTable(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> rows;
   std::ifstream in(path);
-  if (!in) warn("cannot read the font table \"" + path + "\"");
+  if (!in) warnFontSetup("cannot read the font table \"" + path + "\"");
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string asked, standIn;
@@ -82,7 +82,7 @@ Engine* build() {
   for (const auto& [asked, standIn] : rows) {
     auto face = installed.find(standIn);
     if (face == installed.end()) {
-      warn("\"" + standIn + "\" for \"" + asked + "\" is not installed");
+      warnFontSetup("\"" + standIn + "\" for \"" + asked + "\" is not installed");
       continue;
     }
     if (asked == "*") engine->fallback = face->second;
@@ -97,7 +97,7 @@ Engine* build() {
   if (added > 0) {
     pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(engine->fontMap), config);
   } else {
-    warn("no face of the font table is installed; text uses the system's fonts");
+    warnFontSetup("no face of the font table is installed; text uses the system's fonts");
   }
   FcConfigDestroy(config);
   engine->context = pango_font_map_create_context(engine->fontMap);

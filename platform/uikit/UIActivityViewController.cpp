@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kRowHeight = 57;
 constexpr double kMargin = 8;
-constexpr double kPopoverWidth = 304;
+constexpr double kActivityPopoverWidth = 304;
 
 struct BuiltIn {
   const char* type;
@@ -132,7 +132,7 @@ void UIActivityViewController::loadView() {
     return b;
   };
   const bool pad = isPad();
-  double width = pad ? kPopoverWidth : screen.size.width - 2 * kMargin;
+  double width = pad ? kActivityPopoverWidth : screen.size.width - 2 * kMargin;
   Ref<UIView> panel = UIView::create(CGRectMake(0, 0, width, kRowHeight * double(rows.size())));
   panel->setBackgroundColor(UIColor::colorWithWhite(0.97, 1));
   for (size_t i = 0; i < rows.size(); ++i) {

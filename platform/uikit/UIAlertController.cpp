@@ -37,7 +37,7 @@ Ref<UIColor> hairlineColor() { return UIColor::colorWithWhite(0.8, 1); }
 Ref<UIColor> actionColor() { return UIColor::colorWithRed(0, 0.478, 1, 1); }
 Ref<UIColor> destructiveColor() { return UIColor::colorWithRed(1, 0.231, 0.188, 1); }
 
-void warn(const char* message) { std::fprintf(stderr, "UIAlertController: %s\n", message); }
+void warnAlertMisuse(const char* message) { std::fprintf(stderr, "UIAlertController: %s\n", message); }
 
 // A dimmed screen under the alert; a tap on it cancels a sheet.
 class AlertPresentation : public UIPresentationController {
@@ -205,7 +205,7 @@ void UIAlertController::addAction(const Ref<UIAlertAction>& action) {
   if (!action) return;
   if (action->style() == UIAlertActionStyleCancel &&
       std::any_of(actions_.begin(), actions_.end(), [](const Ref<UIAlertAction>& a) { return a->style() == UIAlertActionStyleCancel; })) {
-    warn("an alert holds one cancel action at most");
+    warnAlertMisuse("an alert holds one cancel action at most");
     return;
   }
   actions_.push_back(action);
@@ -228,7 +228,7 @@ void UIAlertController::setPreferredAction(const Ref<UIAlertAction>& action) {
 
 void UIAlertController::addTextFieldWithConfigurationHandler(const std::function<void(UITextField&)>& configure) {
   if (style_ != UIAlertControllerStyleAlert) {
-    warn("text fields are for alerts, not action sheets");
+    warnAlertMisuse("text fields are for alerts, not action sheets");
     return;
   }
   Ref<UITextField> field = UITextField::create(CGRectMake(0, 0, kAlertWidth - 2 * kSidePadding, kFieldHeight));

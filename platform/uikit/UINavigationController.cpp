@@ -9,7 +9,7 @@
 
 namespace {
 
-void warn(const char* message) { std::fprintf(stderr, "UINavigationController: %s\n", message); }
+void warnNavigationMisuse(const char* message) { std::fprintf(stderr, "UINavigationController: %s\n", message); }
 
 // A pan that only starts at the left edge of its view, and only when allowed.
 class EdgePan : public UIPanGestureRecognizer {
@@ -242,11 +242,11 @@ void UINavigationController::transition(const Ref<UIViewController>& from, const
 void UINavigationController::pushViewController(const Ref<UIViewController>& controller, bool animated) {
   requireMainThread("UINavigationController::pushViewController");
   if (!controller || controller->parentViewController() || controller->presentingViewController()) {
-    warn("cannot push a controller that is already shown");
+    warnNavigationMisuse("cannot push a controller that is already shown");
     return;
   }
   if (transitioning_) {
-    warn("cannot push while a transition is under way");
+    warnNavigationMisuse("cannot push while a transition is under way");
     return;
   }
   Ref<UIViewController> from = topViewController();
@@ -268,7 +268,7 @@ Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool ani
   requireMainThread("UINavigationController::popViewControllerAnimated");
   if (childViewControllers().size() < 2) return nullptr;
   if (transitioning_) {
-    warn("cannot pop while a transition is under way");
+    warnNavigationMisuse("cannot pop while a transition is under way");
     return nullptr;
   }
   Ref<UIViewController> from = topViewController();

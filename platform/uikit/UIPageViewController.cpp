@@ -9,7 +9,7 @@
 
 namespace {
 
-void warn(const char* message) { std::fprintf(stderr, "UIPageViewController: %s\n", message); }
+void warnPageMisuse(const char* message) { std::fprintf(stderr, "UIPageViewController: %s\n", message); }
 
 void later(std::function<void(bool)> completion, bool finished) {
   if (completion) DispatchQueue::main()->async([completion = std::move(completion), finished] { completion(finished); });
@@ -197,18 +197,18 @@ void UIPageViewController::setViewControllers(const std::vector<Ref<UIViewContro
                                               std::function<void(bool)> completion) {
   requireMainThread("UIPageViewController::setViewControllers");
   if (turning_) {
-    warn("cannot set the pages while a turn is under way");
+    warnPageMisuse("cannot set the pages while a turn is under way");
     return later(std::move(completion), false);
   }
   if (controllers.empty() || !controllers.front()) {
-    warn("setViewControllers needs a page");
+    warnPageMisuse("setViewControllers needs a page");
     return later(std::move(completion), false);
   }
   Ref<UIViewController> next = controllers.front();
   Ref<UIViewController> old = pages_.empty() ? nullptr : pages_.front();
   if (next == old) return later(std::move(completion), true);
   if (next->parentViewController()) {
-    warn("cannot show a page that is shown elsewhere");
+    warnPageMisuse("cannot show a page that is shown elsewhere");
     return later(std::move(completion), false);
   }
   if (!old || !animated || !isViewLoaded()) {

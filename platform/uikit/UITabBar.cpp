@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kImageSide = 25;
 constexpr double kImageTop = 5;
-constexpr double kTitleFontSize = 10;
+constexpr double kTabTitleFontSize = 10;
 constexpr double kTitleBottom = 3;
 constexpr double kBadgeHeight = 18;
 constexpr double kBadgeFontSize = 13;
@@ -24,7 +24,7 @@ class TabButton : public UIControl, public UIAccessibilityLabelled {
   explicit TabButton(Ref<UITabBarItem> item) : item(std::move(item)) {
     image = UIImageView::create();
     title = UILabel::create();
-    title->setFont(UIFont::systemFontOfSize(kTitleFontSize));
+    title->setFont(UIFont::systemFontOfSize(kTabTitleFontSize));
     title->setTextAlignment(NSTextAlignmentCenter);
     addSubview(image);
     addSubview(title);

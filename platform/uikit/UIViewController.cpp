@@ -18,17 +18,17 @@
 
 namespace {
 
-UIViewControllerHooks& hooks() {
+UIViewControllerHooks& controllerHooks() {
   static UIViewControllerHooks installed;
   return installed;
 }
 
-bool& hooksInstalled() {
+bool& controllerHooksInstalled() {
   static bool installed = false;
   return installed;
 }
 
-void warn(const char* message) { std::fprintf(stderr, "UIViewController: %s\n", message); }
+void warnControllerMisuse(const char* message) { std::fprintf(stderr, "UIViewController: %s\n", message); }
 
 // The size of a sheet on a tablet when the controller asks for none.
 constexpr CGSize kFormSheetSize{540, 620};
@@ -68,9 +68,9 @@ UIViewController::~UIViewController() {
 }
 
 bool UIViewController::installHooks(UIViewControllerHooks installed) {
-  if (hooksInstalled()) return false;
-  hooksInstalled() = true;
-  hooks() = std::move(installed);
+  if (controllerHooksInstalled()) return false;
+  controllerHooksInstalled() = true;
+  controllerHooks() = std::move(installed);
   return true;
 }
 
@@ -114,12 +114,12 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
     if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) return;
     appearance_ = Appearance::Appearing;
     lastAppearanceAnimated_ = animated;
-    runHook(hooks().viewWillAppear, *this, animated, [&] { viewWillAppear(animated); });
+    runHook(controllerHooks().viewWillAppear, *this, animated, [&] { viewWillAppear(animated); });
   } else {
     if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) return;
     appearance_ = Appearance::Disappearing;
     lastAppearanceAnimated_ = animated;
-    runHook(hooks().viewWillDisappear, *this, animated, [&] { viewWillDisappear(animated); });
+    runHook(controllerHooks().viewWillDisappear, *this, animated, [&] { viewWillDisappear(animated); });
   }
   for (const Ref<UIViewController>& child : childrenForAppearance()) child->beginAppearanceTransition(appearing, animated);
 }
@@ -129,10 +129,10 @@ void UIViewController::endAppearanceTransition() {
   bool animated = lastAppearanceAnimated_;
   if (appearance_ == Appearance::Appearing) {
     appearance_ = Appearance::Appeared;
-    runHook(hooks().viewDidAppear, *this, animated, [&] { viewDidAppear(animated); });
+    runHook(controllerHooks().viewDidAppear, *this, animated, [&] { viewDidAppear(animated); });
   } else if (appearance_ == Appearance::Disappearing) {
     appearance_ = Appearance::Disappeared;
-    runHook(hooks().viewDidDisappear, *this, animated, [&] { viewDidDisappear(animated); });
+    runHook(controllerHooks().viewDidDisappear, *this, animated, [&] { viewDidDisappear(animated); });
   } else {
     return;
   }
@@ -172,7 +172,7 @@ void UIViewController::transitionFromViewController(const Ref<UIViewController>&
                                                     std::function<void(bool)> completion) {
   requireMainThread("UIViewController::transitionFromViewController");
   if (!from || !to || from->parent_ != this || to->parent_ != this || !from->isViewLoaded()) {
-    warn("transitionFromViewController needs two children of the receiver");
+    warnControllerMisuse("transitionFromViewController needs two children of the receiver");
     return;
   }
   Ref<UIView> container = from->view_->superview();
@@ -233,16 +233,16 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
   requireMainThread("UIViewController::presentViewController");
   UIViewController* presenter = presentationRoot(this);
   if (!controller || controller.get() == presenter || controller->parent_ || controller->presenting_.lock()) {
-    warn("cannot present a controller that is already shown");
+    warnControllerMisuse("cannot present a controller that is already shown");
     return;
   }
   if (presenter->presented_) {
-    warn("cannot present while already presenting");
+    warnControllerMisuse("cannot present while already presenting");
     return;
   }
   UIWindow* window = presenter->isViewLoaded() ? presenter->view_->window() : nullptr;
   if (!window) {
-    warn("cannot present from a controller whose view is not in a window");
+    warnControllerMisuse("cannot present from a controller whose view is not in a window");
     return;
   }
   Ref<UIViewController> presenterRef = presenter->selfAs<UIViewController>();
@@ -327,7 +327,7 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     if (Ref<UIViewController> presenter = root->presenting_.lock()) return presenter->dismissPresented(animatedFlag, std::move(done));
     if (done) DispatchQueue::main()->async(std::move(done));
   };
-  if (hooks().dismiss) hooks().dismiss(*this, animated, std::move(completion), original);
+  if (controllerHooks().dismiss) controllerHooks().dismiss(*this, animated, std::move(completion), original);
   else original(animated, std::move(completion));
 }
 

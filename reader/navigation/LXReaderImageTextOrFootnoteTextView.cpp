@@ -6,7 +6,7 @@
 #include "platform/uikit/UIScreen.h"
 
 namespace {
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kSizeEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kUnlimitedHeight = 1000000;
 }  // namespace
 
@@ -44,10 +44,10 @@ void LXReaderImageTextOrFootnoteTextView::setFrame(CGRect frame) {
 
 CGSize LXReaderImageTextOrFootnoteTextView::sizeThatFits(CGSize size) const {
   double width = size.width;
-  if (width < kEpsilon) {
+  if (width < kSizeEpsilon) {
     width = CGRectIsEmpty(frame()) ? UIScreen::mainScreen()->bounds().size.width : frame().size.width;
   }
-  const double limit = size.height < kEpsilon ? kUnlimitedHeight : size.height;
+  const double limit = size.height < kSizeEpsilon ? kUnlimitedHeight : size.height;
   const CGSize label = this->label()->sizeThatFits({width, kUnlimitedHeight});
   const UIEdgeInsets inset = contentInset();
   return {width + inset.left + inset.right, std::min(limit, label.height + inset.top + inset.bottom)};

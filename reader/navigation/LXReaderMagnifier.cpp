@@ -3,23 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/uikit/CATransaction.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "reader/navigation/LXReaderPerformWithoutActions.h"
 #include "vxkit/VXFont.h"
 
 namespace {
 
 constexpr double kDefaultLevel = 1.2;
 constexpr CGSize kDefaultOffset{0, -5};
-
-void withoutActions(const std::function<void()>& change) {
-  CATransaction::begin();
-  CATransaction::setDisableActions(true);
-  change();
-  CATransaction::commit();
-}
 
 }  // namespace
 
@@ -96,7 +89,7 @@ void LXReaderMagnifier::updateLoupeImage() {
   if (!screen) screen = UIScreen::mainScreen();
   loupeImage_ = _LXReaderMagnifierLoupeImage::loupeImageWithScale(screen->scale());
   Ref<UIImage> image = loupeImage_->image();
-  withoutActions([&] {
+  LXReaderPerformWithoutActions([&] {
     loupeLayer_->setContents(image ? image->CGImage() : nullptr);
     loupeLayer_->setContentsScale(loupeImage_->scale());
   });
@@ -108,7 +101,7 @@ CGSize LXReaderMagnifier::intrinsicContentSize() const { return loupeImage_->siz
 CGSize LXReaderMagnifier::sizeThatFits(CGSize) const { return loupeImage_->size(); }
 
 void LXReaderMagnifier::layoutSubviews() {
-  withoutActions([&] {
+  LXReaderPerformWithoutActions([&] {
     loupeLayer_->setFrame(bounds());
     CGRect disc = loupeLayer_->convertRectToLayer(loupeImage_->contentRect(), layer().get());
     const double radius = std::round(std::min(disc.size.width, disc.size.height) / 2);

@@ -6,32 +6,25 @@
 
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
-#include "platform/uikit/CATransaction.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIAppearance.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIWindow.h"
+#include "reader/navigation/LXReaderPerformWithoutActions.h"
 
 namespace {
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kLengthEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kFadeDuration = 0.25;
 // With the overlap option and no room, the arrow's tip sits this far above the
 // source's bottom edge.
 constexpr double kOverlapLift = 40;
 constexpr uint64_t kUpOrDown = UIPopoverArrowDirectionUp | UIPopoverArrowDirectionDown;
 
-bool same(double a, double b) { return std::fabs(a - b) < kEpsilon; }
+bool same(double a, double b) { return std::fabs(a - b) < kLengthEpsilon; }
 bool same(CGSize a, CGSize b) { return same(a.width, b.width) && same(a.height, b.height); }
 bool same(UIEdgeInsets a, UIEdgeInsets b) {
   return same(a.top, b.top) && same(a.left, b.left) && same(a.bottom, b.bottom) && same(a.right, b.right);
-}
-
-void withoutActions(const std::function<void()>& change) {
-  CATransaction::begin();
-  CATransaction::setDisableActions(true);
-  change();
-  CATransaction::commit();
 }
 
 bool isKnownDirection(uint64_t direction) {
@@ -167,7 +160,7 @@ void LXReaderPopover::setBackgroundColor(Ref<UIColor> color) {
   std::optional<CGColor> fill;
   if (color) fill = color->CGColor();
   if (fill == shapeLayer().fillColor()) return;
-  withoutActions([&] { shapeLayer().setFillColor(fill); });
+  LXReaderPerformWithoutActions([&] { shapeLayer().setFillColor(fill); });
 }
 
 Ref<UIColor> LXReaderPopover::borderColor() const {
@@ -180,13 +173,13 @@ void LXReaderPopover::setBorderColor(const Ref<UIColor>& color) {
   std::optional<CGColor> stroke;
   if (color) stroke = color->CGColor();
   if (stroke == shapeLayer().strokeColor()) return;
-  withoutActions([&] { shapeLayer().setStrokeColor(stroke); });
+  LXReaderPerformWithoutActions([&] { shapeLayer().setStrokeColor(stroke); });
 }
 
 void LXReaderPopover::setBorderWidth(double width) {
   noteAppearancePropertySet("borderWidth");
   if (same(width, borderWidth())) return;
-  withoutActions([&] { shapeLayer().setLineWidth(width); });
+  LXReaderPerformWithoutActions([&] { shapeLayer().setLineWidth(width); });
   setNeedsLayout();
 }
 
@@ -197,7 +190,7 @@ Ref<UIColor> LXReaderPopover::shadowColor() const {
 
 void LXReaderPopover::setShadowColor(const Ref<UIColor>& color) {
   noteAppearancePropertySet("shadowColor");
-  withoutActions([&] {
+  LXReaderPerformWithoutActions([&] {
     layer()->setShadowOpacity(color ? 1 : 0);
     if (color) layer()->setShadowColor(color->CGColor());
   });
@@ -206,13 +199,13 @@ void LXReaderPopover::setShadowColor(const Ref<UIColor>& color) {
 void LXReaderPopover::setShadowRadius(double radius) {
   noteAppearancePropertySet("shadowRadius");
   if (same(radius, shadowRadius())) return;
-  withoutActions([&] { layer()->setShadowRadius(radius); });
+  LXReaderPerformWithoutActions([&] { layer()->setShadowRadius(radius); });
 }
 
 void LXReaderPopover::setShadowOffset(CGSize offset) {
   noteAppearancePropertySet("shadowOffset");
   if (same(offset, shadowOffset())) return;
-  withoutActions([&] { layer()->setShadowOffset(offset); });
+  LXReaderPerformWithoutActions([&] { layer()->setShadowOffset(offset); });
 }
 
 // --- Sizing and layout -------------------------------------------------------
@@ -245,9 +238,9 @@ void LXReaderPopover::layoutSubviews() {
   contentView_->setFrame({{origin.x + contentInsets_.left, origin.y + contentInsets_.top}, contentSize_});
   double border = borderWidth();
   // The stroke straddles the outline; half a border inwards keeps it inside the view.
-  if (border >= kEpsilon) body = CGRectInset(body, border / 2, border / 2);
+  if (border >= kLengthEpsilon) body = CGRectInset(body, border / 2, border / 2);
   CGPath path = outline(body);
-  withoutActions([&] {
+  LXReaderPerformWithoutActions([&] {
     shapeLayer().setPath(path);
     layer()->setShadowPath(path);
   });
@@ -255,7 +248,7 @@ void LXReaderPopover::layoutSubviews() {
 
 CGPath LXReaderPopover::outline(CGRect b) const {
   const double r = cornerRadius_;
-  const bool hasRadius = r > kEpsilon;
+  const bool hasRadius = r > kLengthEpsilon;
   auto rounded = [&](uint64_t corner) { return hasRadius && (roundedCorners_ & corner); };
   const double minX = CGRectGetMinX(b), maxX = CGRectGetMaxX(b), minY = CGRectGetMinY(b), maxY = CGRectGetMaxY(b);
   // An arrow never runs into the curve of a rounded corner at either end of its edge.

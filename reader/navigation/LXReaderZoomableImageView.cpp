@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kZoomEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kOptimizedFactor = 2;
 constexpr double kMaximumFactor = 3;
 
@@ -54,9 +54,9 @@ void LXReaderZoomableImageView::finishSetUp() {
 
 // Differences rather than sums: at scales above 1 adding the epsilon is lost
 // in rounding, and a scale exactly at an end would count as not reaching it.
-bool LXReaderZoomableImageView::isZoomedMinimally() const { return zoomScale() - initialZoomScale_ < kEpsilon; }
+bool LXReaderZoomableImageView::isZoomedMinimally() const { return zoomScale() - initialZoomScale_ < kZoomEpsilon; }
 
-bool LXReaderZoomableImageView::isZoomedMaximally() const { return optimizedZoomScale_ - zoomScale() < kEpsilon; }
+bool LXReaderZoomableImageView::isZoomedMaximally() const { return optimizedZoomScale_ - zoomScale() < kZoomEpsilon; }
 
 void LXReaderZoomableImageView::setImage(Ref<UIImage> image) {
   if (image == imageView_->image()) return;
@@ -132,7 +132,7 @@ bool LXReaderZoomableImageView::gestureRecognizerShouldBegin(UIGestureRecognizer
   if (&recognizer != panGestureRecognizer().get()) return UIScrollView::gestureRecognizerShouldBegin(recognizer);
   CGPoint moved = panGestureRecognizer()->translationInView(this);
   bool sideways = std::abs(moved.x) > std::abs(moved.y);
-  if (sideways && contentSize().width <= bounds().size.width + kEpsilon) return false;
+  if (sideways && contentSize().width <= bounds().size.width + kZoomEpsilon) return false;
   return UIScrollView::gestureRecognizerShouldBegin(recognizer);
 }
 

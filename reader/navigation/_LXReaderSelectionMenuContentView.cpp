@@ -6,17 +6,17 @@
 
 #include "foundation/ZKDeviceSpecificAsset.h"
 #include "foundation/ZKFatal.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kMetricEpsilon = std::numeric_limits<double>::epsilon();
 
 const std::map<std::string, LXReaderSelectionMenuMetrics>& metricsTable() {
   static const LXReaderSelectionMenuMetrics small{55, 30, 20, 10, 35, 9, 10};
@@ -26,10 +26,6 @@ const std::map<std::string, LXReaderSelectionMenuMetrics>& metricsTable() {
       {"block@3x", large},        {"block~ipad", large},    {"block~ipad@2x", large},
   };
   return table;
-}
-
-std::string localized(const char* key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key, {}, "LXReaderCore");
 }
 
 // The interface face of the style presets, without symbolic traits.
@@ -97,7 +93,9 @@ _LXReaderSelectionMenuItemButton::_LXReaderSelectionMenuItemButton(LXReaderSelec
   setFontSize(LXReaderSelectionMenuMetrics::current().itemTitleSize);
 }
 
-std::string _LXReaderSelectionMenuItemButton::itemTitle() const { return localized(itemLook(itemType_).titleKey); }
+std::string _LXReaderSelectionMenuItemButton::itemTitle() const {
+  return lx_readerLocalizedString(itemLook(itemType_).titleKey);
+}
 
 const char* _LXReaderSelectionMenuItemButton::itemMaskImageName() const { return itemLook(itemType_).maskImageName; }
 
@@ -110,13 +108,13 @@ void _LXReaderSelectionMenuItemButton::setFontDescriptor(const Ref<UIFontDescrip
 }
 
 void _LXReaderSelectionMenuItemButton::setFontSize(double size) {
-  if (std::fabs(size - fontSize_) < kEpsilon) return;
+  if (std::fabs(size - fontSize_) < kMetricEpsilon) return;
   fontSize_ = size;
   refreshTitle();
 }
 
 void _LXReaderSelectionMenuItemButton::refreshTitle() {
-  if (!fontDescriptor_ || fontSize_ < kEpsilon) return;
+  if (!fontDescriptor_ || fontSize_ < kMetricEpsilon) return;
   setTitle(itemTitle(), fontDescriptor_, fontSize_);
 }
 
@@ -151,13 +149,13 @@ void _LXReaderSelectionMenuAuxiliaryItemButton::setFontDescriptor(const Ref<UIFo
 }
 
 void _LXReaderSelectionMenuAuxiliaryItemButton::setFontSize(double size) {
-  if (std::fabs(size - fontSize_) < kEpsilon) return;
+  if (std::fabs(size - fontSize_) < kMetricEpsilon) return;
   fontSize_ = size;
   refreshTitle();
 }
 
 void _LXReaderSelectionMenuAuxiliaryItemButton::refreshTitle() {
-  if (!fontDescriptor_ || fontSize_ < kEpsilon) return;
+  if (!fontDescriptor_ || fontSize_ < kMetricEpsilon) return;
   Ref<NSParagraphStyle> paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->alignment = NSTextAlignmentLeft;
   // Long links keep their scheme and their end; the menu never widens for them.
@@ -184,7 +182,7 @@ void _LXReaderSelectionMenuAuxiliaryItemsContainerView::setAuxiliaryItems(
   if (first->itemType() == LXReaderSelectionMenuAuxiliaryItemTypeTerminology) {
     auto button = _LXReaderSelectionMenuAuxiliaryItemButton::create();
     button->setAuxiliaryItem(first);
-    button->setItemTitle(localized("Define"));
+    button->setItemTitle(lx_readerLocalizedString("Define"));
     button->setContentsLayoutStrategy(LXReaderButtonContentsLayoutStrategyCentered);
     buttons_.push_back(button);
   } else {
@@ -340,7 +338,7 @@ CGSize _LXReaderSelectionMenuContentView::intrinsicContentSize() const {
 }
 
 void _LXReaderSelectionMenuContentView::setFrame(CGRect frame) {
-  if (frame.size.width < kEpsilon) frame.size.width = UIScreen::mainScreen()->bounds().size.width;
+  if (frame.size.width < kMetricEpsilon) frame.size.width = UIScreen::mainScreen()->bounds().size.width;
   UIView::setFrame(frame);
 }
 

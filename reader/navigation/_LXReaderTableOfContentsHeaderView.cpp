@@ -1,13 +1,13 @@
 #include "reader/navigation/_LXReaderTableOfContentsHeaderView.h"
 
-#include "platform/foundation/NSBundle.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPlaceholderPageView.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
 
 namespace {
 
-double margin() { return zk_deviceClassValue(13, 15); }
+double headerMargin() { return zk_deviceClassValue(13, 15); }
 double firstTop() { return zk_deviceClassValue(45, 47); }
 double labelGap() { return zk_deviceClassValue(0, 2); }
 double lastBottom() { return zk_deviceClassValue(45, 47); }
@@ -15,10 +15,6 @@ double titleFontSize() { return zk_deviceClassValue(24, 25); }
 double titleLineHeight() { return zk_deviceClassValue(30, 32); }
 double detailFontSize() { return zk_deviceClassValue(15, 16); }
 double detailLineHeight() { return zk_deviceClassValue(22, 24); }
-
-std::string localized(const std::string& key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key, {}, "LXReaderCore");
-}
 
 }  // namespace
 
@@ -30,7 +26,7 @@ _LXReaderTableOfContentsHeaderView::_LXReaderTableOfContentsHeaderView(CGRect fr
 
 void _LXReaderTableOfContentsHeaderView::setPreferredMaxLayoutWidth(double width) {
   changeValueForKey("preferredMaxLayoutWidth", [&] { preferredMaxLayoutWidth_ = width; });
-  for (const Ref<UILabel>& label : labels()) label->setPreferredMaxLayoutWidth(width - 4 * margin());
+  for (const Ref<UILabel>& label : labels()) label->setPreferredMaxLayoutWidth(width - 4 * headerMargin());
 }
 
 void _LXReaderTableOfContentsHeaderView::setPublicationTitle(std::optional<std::string> title) {
@@ -95,7 +91,7 @@ void _LXReaderTableOfContentsHeaderView::textDidChange(Kind kind) {
   if (!label) {
     label = UILabel::create();
     label->setNumberOfLines(0);
-    label->setPreferredMaxLayoutWidth(preferredMaxLayoutWidth_ - 4 * margin());
+    label->setPreferredMaxLayoutWidth(preferredMaxLayoutWidth_ - 4 * headerMargin());
     label->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(label);
     setNeedsUpdateConstraints();
@@ -109,12 +105,12 @@ void _LXReaderTableOfContentsHeaderView::textDidChange(Kind kind) {
   Ref<UIColor> grey = zk_themeStyle(*this) == ZKThemeStyleDark ? UIColor::colorWithWhite(0.4, 1) : zk_grayColor();
   std::string shown = *text;
   if (kind == Kind::Author) {
-    shown = LXReaderFormat(
-        localized("LXReaderTableOfContentsViewController.headerView.publicationAuthorLabel.text[publicationAuthor=%@]"),
-        {*text});
+    shown = LXReaderFormat(lx_readerLocalizedString("LXReaderTableOfContentsViewController.headerView."
+                                                    "publicationAuthorLabel.text[publicationAuthor=%@]"),
+                           {*text});
   } else if (kind == Kind::Translator) {
-    shown = LXReaderFormat(localized("LXReaderTableOfContentsViewController.headerView.publicationTranslatorLabel."
-                                     "text[publicationTranslator=%@]"),
+    shown = LXReaderFormat(lx_readerLocalizedString("LXReaderTableOfContentsViewController.headerView."
+                                                    "publicationTranslatorLabel.text[publicationTranslator=%@]"),
                            {*text});
   }
   label->setAttributedText(NSAttributedString::create(
@@ -139,9 +135,9 @@ void _LXReaderTableOfContentsHeaderView::updateConstraints() {
   for (size_t i = 0; i < shown.size(); ++i) {
     const Ref<UILabel>& label = shown[i];
     add(NSLayoutConstraint::constraintWithItem(label, NSLayoutAttributeLeading, NSLayoutRelationEqual, self,
-                                               NSLayoutAttributeLeading, 1, 2 * margin()));
+                                               NSLayoutAttributeLeading, 1, 2 * headerMargin()));
     add(NSLayoutConstraint::constraintWithItem(label, NSLayoutAttributeTrailing, NSLayoutRelationEqual, self,
-                                               NSLayoutAttributeTrailing, 1, -2 * margin()));
+                                               NSLayoutAttributeTrailing, 1, -2 * headerMargin()));
     if (i == 0) {
       add(NSLayoutConstraint::constraintWithItem(label, NSLayoutAttributeTop, NSLayoutRelationEqual, self,
                                                  NSLayoutAttributeTop, 1, firstTop()));

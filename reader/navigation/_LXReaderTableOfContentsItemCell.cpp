@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSDateFormatter.h"
+#include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPlaceholderPageView.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
@@ -13,7 +13,7 @@ namespace {
 
 // M: separator and background inset, half the title's base inset, the gap
 // before the trailing label, half the trailing inset.
-double margin() { return zk_deviceClassValue(13, 15); }
+double cellMargin() { return zk_deviceClassValue(13, 15); }
 double compositeTitleTop() { return zk_deviceClassValue(15, 17); }
 double compositePublishTimeGap() { return zk_deviceClassValue(5, 7); }
 double compositeAbstractGap() { return zk_deviceClassValue(15, 17); }
@@ -26,10 +26,6 @@ double abstractLineHeight() { return zk_deviceClassValue(18, 20); }
 constexpr int64_t kAbstractLines = 3;
 
 Ref<UIColor> rgb(int red, int green, int blue) { return UIColor::colorWithRed(red / 255.0, green / 255.0, blue / 255.0, 1); }
-
-std::string localized(const std::string& key) {
-  return NSBundle::mainBundle()->localizedStringForKey(key, {}, "LXReaderCore");
-}
 
 Ref<NSLayoutConstraint> pin(const LayoutItem& first, NSLayoutAttribute firstAttribute, const LayoutItem& second,
                             NSLayoutAttribute secondAttribute, double constant = 0) {
@@ -180,7 +176,7 @@ void _LXReaderTableOfContentsItemCell::setPageNumber(uint64_t pageNumber) {
 void _LXReaderTableOfContentsItemCell::setPreferredMaxLayoutWidth(double width) {
   if (width == preferredMaxLayoutWidth_) return;
   preferredMaxLayoutWidth_ = width;
-  if (abstractLabel_) abstractLabel_->setPreferredMaxLayoutWidth(width - 4 * margin());
+  if (abstractLabel_) abstractLabel_->setPreferredMaxLayoutWidth(width - 4 * cellMargin());
 }
 
 // --- Contents ---
@@ -218,7 +214,8 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
     titleLabel_->setTextColor(grey);
     if (!placeholderLabel_) {
       placeholderLabel_ = makeTrailingLabel(placeholderFontSize());
-      placeholderLabel_->setText(localized("LXReaderTableOfContentsViewController.cell.placeholderLabel.text"));
+      placeholderLabel_->setText(
+          lx_readerLocalizedString("LXReaderTableOfContentsViewController.cell.placeholderLabel.text"));
     }
     placeholderLabel_->setTextColor(grey);
   } else {
@@ -236,7 +233,7 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
     if (!abstractLabel_) {
       abstractLabel_ = makeLabel(abstractFontSize(), NSTextAlignmentJustified);
       abstractLabel_->setNumberOfLines(kAbstractLines);
-      abstractLabel_->setPreferredMaxLayoutWidth(preferredMaxLayoutWidth_ - 4 * margin());
+      abstractLabel_->setPreferredMaxLayoutWidth(preferredMaxLayoutWidth_ - 4 * cellMargin());
       abstractLabel_->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxisVertical);
     }
     publishTimeLabel_->setTextColor(grey);
@@ -245,9 +242,9 @@ void _LXReaderTableOfContentsItemCell::updateCellContents() {
     if (date) {
       auto formatter = std::make_shared<NSDateFormatter>();
       formatter->setDateFormat("yyyy-MM-dd");
-      publishTimeLabel_->setText(LXReaderFormat(
-          localized("LXReaderTableOfContentsViewController.cell.publishTimeLabel.text[publishTime=%@]"),
-          {formatter->stringFromDate(*date)}));
+      publishTimeLabel_->setText(LXReaderFormat(lx_readerLocalizedString("LXReaderTableOfContentsViewController.cell."
+                                                                         "publishTimeLabel.text[publishTime=%@]"),
+                                                {formatter->stringFromDate(*date)}));
     } else {
       publishTimeLabel_->setText("");
     }
@@ -287,7 +284,7 @@ void _LXReaderTableOfContentsItemCell::updateConstraints() {
   NSLayoutConstraint::deactivateConstraints(layoutConstraints_);
   layoutConstraints_.clear();
   Ref<UIView> content = contentView();
-  double m = margin();
+  double m = cellMargin();
   auto add = [&](const Ref<NSLayoutConstraint>& constraint) {
     if (constraint) layoutConstraints_.push_back(constraint);
   };
@@ -334,7 +331,7 @@ void _LXReaderTableOfContentsItemCell::updateConstraints() {
 void _LXReaderTableOfContentsItemCell::layoutSubviews() {
   UITableViewCell::layoutSubviews();
   CGRect b = bounds();
-  double m = margin();
+  double m = cellMargin();
   double s = bottommostTopSeparatorView_->systemLayoutSizeFittingSize({0, 0}).height;
   CGRect c = {b.origin, b.size};
   if (topmostBottomSeparatorView_) {

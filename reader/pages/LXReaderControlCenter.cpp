@@ -16,6 +16,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "reader/pages/LXReaderChromeStyle.h"
+#include "reader/pages/LXReaderUnrecognizedStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -47,10 +48,6 @@ constexpr double kKnobFontSize = 9;
 constexpr double kMinimumTouchTarget = 44;
 // How far above the band's top the knob centre must be pulled to move by chapter.
 constexpr double kChapterPullDistance = 30;
-
-[[noreturn]] void unrecognizedStyle(uint64_t style) {
-  ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
-}
 
 Ref<UIFont> fontOf(const Ref<UIFontDescriptor>& descriptor, double size) {
   Ref<UIFont> font = descriptor ? UIFont::fontWithDescriptor(descriptor, size) : nullptr;
@@ -308,19 +305,19 @@ CGRect LXReaderControlCenter::settingsButtonFrame() {
 Ref<UIColor> LXReaderControlCenter::toolbarBackgroundColor() const {
   if (style_ == 0) return zk_whiteColor();
   if (style_ == 1) return lx_readerChromeDarkBackgroundColor();
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderControlCenter::toolbarButtonDisabledForegroundColor() const {
   if (style_ == 0) return zk_lightGrayColor();
   if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderControlCenter::progressBarBackgroundColor() const {
   if (style_ == 0) return zk_lightGrayColor()->colorWithAlphaComponent(0.95);
   if (style_ == 1) return lx_readerChromeDarkSecondaryColor()->colorWithAlphaComponent(0.95);
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderControlCenter::toolbarVerticalSeparatorColor() const {
@@ -328,7 +325,7 @@ Ref<UIColor> LXReaderControlCenter::toolbarVerticalSeparatorColor() const {
 }
 
 Ref<UIColor> LXReaderControlCenter::progressBarSelectedBackgroundColor() const {
-  if (style_ > 1) unrecognizedStyle(style_);
+  if (style_ > 1) lx_readerUnrecognizedStyle(style_);
   return zk_greenColor();
 }
 
@@ -339,7 +336,7 @@ Ref<UIColor> LXReaderControlCenter::progressBarKnobColor() const {
 Ref<UIColor> LXReaderControlCenter::purchaseStatusLabelColor() const {
   if (style_ == 0) return zk_grayColor();
   if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 // --- Layout --------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 #include <limits>
 #include <mutex>
 
-#include "foundation/ZKFatal.h"
 #include "platform/foundation/NSNumberFormatter.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIGraphics.h"
@@ -12,13 +11,10 @@
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPlaceholderPageView.h"
+#include "reader/pages/LXReaderUnrecognizedStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-[[noreturn]] void unrecognizedStyle(uint64_t style) {
-  ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
-}
 
 Ref<UIFont> uiDefaultFont(double size) {
   return LXReaderStylePresets::sharedPresets().UIFontWithTraitName("ui-default", size,
@@ -48,7 +44,7 @@ Ref<NSAttributedString> LXReaderLoadingViewHintText(const Ref<UIFont>& font, uin
   } else if (style == 1) {
     color = lx_readerChromeDarkSecondaryColor();
   } else {
-    unrecognizedStyle(style);
+    lx_readerUnrecognizedStyle(style);
   }
   auto paragraph = std::make_shared<NSParagraphStyle>();
   paragraph->alignment = NSTextAlignmentCenter;
@@ -100,7 +96,7 @@ CGRect _LXReaderLoadingViewTrackView::filledRect() const {
 Ref<UIColor> _LXReaderLoadingViewTrackView::remainingTrackColor() const {
   if (style_ == 0) return zk_lightGrayColor();
   if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> _LXReaderLoadingViewTrackView::filledTrackColor() const {

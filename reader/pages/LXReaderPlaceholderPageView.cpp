@@ -2,20 +2,16 @@
 
 #include <mutex>
 
-#include "foundation/ZKFatal.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIAppearance.h"
 #include "reader/core/context/LXReaderContext.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
+#include "reader/pages/LXReaderUnrecognizedStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-[[noreturn]] void unrecognizedStyle(uint64_t style) {
-  ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
-}
 
 Ref<UIColor> grey(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
 
@@ -48,19 +44,19 @@ LXReaderPlaceholderPageView::LXReaderPlaceholderPageView(std::string reuseIdenti
 Ref<UIColor> LXReaderPlaceholderPageView::backgroundColorForStyle(uint64_t style) {
   if (style == 0) return zk_lightBackgroundColor();
   if (style == 1) return zk_darkBackgroundColor();
-  unrecognizedStyle(style);
+  lx_readerUnrecognizedStyle(style);
 }
 
 Ref<UIColor> LXReaderPlaceholderPageView::foregroundColorForStyle(uint64_t style) {
   if (style == 0) return zk_blackColor();
   if (style == 1) return grey(149);
-  unrecognizedStyle(style);
+  lx_readerUnrecognizedStyle(style);
 }
 
 Ref<UIColor> LXReaderPlaceholderPageView::alternateForegroundColorForStyle(uint64_t style) {
   if (style == 0) return zk_grayColor();
   if (style == 1) return grey(102);
-  unrecognizedStyle(style);
+  lx_readerUnrecognizedStyle(style);
 }
 
 Ref<UIColor> LXReaderPlaceholderPageView::informationalForegroundColorForStyle(uint64_t) { return zk_blueColor(); }
@@ -68,13 +64,13 @@ Ref<UIColor> LXReaderPlaceholderPageView::informationalForegroundColorForStyle(u
 Ref<UIColor> LXReaderPlaceholderPageView::topSeparatorColorForStyle(uint64_t style) {
   if (style == 0) return zk_lightGrayColor();
   if (style == 1) return grey(23);
-  unrecognizedStyle(style);
+  lx_readerUnrecognizedStyle(style);
 }
 
 Ref<UIColor> LXReaderPlaceholderPageView::bottomSeparatorColorForStyle(uint64_t style) {
   if (style == 0) return zk_whiteColor();
   if (style == 1) return UIColor::colorWithRed(52.0 / 255, 53.0 / 255, 53.0 / 255, 1);
-  unrecognizedStyle(style);
+  lx_readerUnrecognizedStyle(style);
 }
 
 // --- Properties ------------------------------------------------------------------

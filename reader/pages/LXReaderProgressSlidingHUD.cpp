@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr uint64_t kNone = ~uint64_t{0};
-constexpr double kFadeDuration = 0.3;
+constexpr uint64_t kNoIndex = ~uint64_t{0};
+constexpr double kHUDFadeDuration = 0.3;
 // Layout, in points.
 constexpr double kGuideRowHeight = 30;
 constexpr double kTitleRowHeight = 50;
@@ -201,7 +201,7 @@ void _LXReaderProgressSlidingHUD_ChaptersView::setIndexForCurrentChapter(uint64_
   indexForCurrentChapter_ = index;
   CATransaction::begin();
   CATransaction::setDisableActions(!animated);
-  if (index != kNone) {
+  if (index != kNoIndex) {
     highlightedBackgroundLayer_->setHidden(false);
     highlightedBackgroundLayer_->setFrame(cellFrame(index));
     scrollLayer_->scrollToRect(cellFrame(index));
@@ -241,7 +241,7 @@ void _LXReaderProgressSlidingHUD_ChaptersView::layoutSubviews() {
   // nothing showed: keep the offset inside the numbers and the chapter in view.
   const double room = kChapterCell * static_cast<double>(numberOfChapters_) - scrollLayer_->bounds().size.width;
   scrollLayer_->scrollToPoint({std::clamp(scrollLayer_->bounds().origin.x, 0.0, std::max(0.0, room)), 0});
-  if (indexForCurrentChapter_ != kNone) scrollLayer_->scrollToRect(cellFrame(indexForCurrentChapter_));
+  if (indexForCurrentChapter_ != kNoIndex) scrollLayer_->scrollToRect(cellFrame(indexForCurrentChapter_));
   CATransaction::commit();
 }
 
@@ -270,7 +270,7 @@ LXReaderProgressSlidingHUD::LXReaderProgressSlidingHUD(CGRect frame)
   setClipsToBounds(true);
   setOpaque(false);
   setContentMode(UIViewContentModeRedraw);
-  chaptersView_->setIndexForCurrentChapter(kNone);
+  chaptersView_->setIndexForCurrentChapter(kNoIndex);
   chaptersView_->setFont(presetFont(12, LXReaderStyleFontSymbolicTraitRegular));
   guideView_->imageView()->setImage(UIImage::imageNamed("ic_slide"));
   guideView_->label()->setFont(presetFont(12, LXReaderStyleFontSymbolicTraitRegular));
@@ -354,17 +354,17 @@ void LXReaderProgressSlidingHUD::showRowsOfGranularity(bool animated) {
     guideView_->setAlpha(chapters ? 0 : 1);
     return;
   }
-  UIView::animateWithDuration(animated ? kFadeDuration : 0, change);
+  UIView::animateWithDuration(animated ? kHUDFadeDuration : 0, change);
 }
 
 void LXReaderProgressSlidingHUD::updateSecondaryLabel() {
   std::string text;
   switch (granularity_) {
     case LXReaderProgressSlidingGranularityPage:
-      if (indexForCurrentPage_ != kNone) text = LXReaderFormat(lx_readerLocalizedString("Page %lu"), {std::to_string(indexForCurrentPage_ + 1)});
+      if (indexForCurrentPage_ != kNoIndex) text = LXReaderFormat(lx_readerLocalizedString("Page %lu"), {std::to_string(indexForCurrentPage_ + 1)});
       break;
     case LXReaderProgressSlidingGranularityChapter:
-      if (indexForCurrentChapter_ != kNone) {
+      if (indexForCurrentChapter_ != kNoIndex) {
         text = LXReaderFormat(lx_readerLocalizedString("%lu out of %lu chapters"),
                               {std::to_string(indexForCurrentChapter_ + 1), std::to_string(numberOfChapters_)});
       }

@@ -31,7 +31,7 @@ const std::map<std::string, BeginningMetrics>& metricsTable() {
 
 const BeginningMetrics& metrics() { return *zk_deviceSpecificObjectForKey(metricsTable(), std::string("block")); }
 
-Ref<NSParagraphStyle> paragraph(NSTextAlignment alignment, double minimumLineHeight) {
+Ref<NSParagraphStyle> hyphenatedParagraph(NSTextAlignment alignment, double minimumLineHeight) {
   auto style = std::make_shared<NSParagraphStyle>();
   style->alignment = alignment;
   style->minimumLineHeight = minimumLineHeight;
@@ -112,23 +112,23 @@ void LXReaderPublicationBeginningPageView::resetAttributedTextsForLabels() {
   titleLabel_->setAttributedText(
       title.empty() ? nullptr
                     : text(title, {{NSFontAttributeName, boldFontWithDescriptor(boldFontDescriptor(), m.titleSize)},
-                                   {NSParagraphStyleAttributeName, paragraph(NSTextAlignmentLeft, 0)},
+                                   {NSParagraphStyleAttributeName, hyphenatedParagraph(NSTextAlignmentLeft, 0)},
                                    {NSForegroundColorAttributeName, foreground}}));
   const std::optional<std::string> subtitle = publication->publicationSubtitle();
   subtitleLabel_->setAttributedText(
       !present(subtitle)
           ? nullptr
           : text(*subtitle, {{NSFontAttributeName, fontWithDescriptor(fontDescriptor(), m.subtitleSize)},
-                             {NSParagraphStyleAttributeName, paragraph(NSTextAlignmentLeft, 0)},
+                             {NSParagraphStyleAttributeName, hyphenatedParagraph(NSTextAlignmentLeft, 0)},
                              {NSForegroundColorAttributeName, foreground}}));
   metaLabel_->setAttributedText(text(metaStringForPublication(*publication),
                                      {{NSFontAttributeName, fontWithDescriptor(fontDescriptor(), m.creditsSize)},
-                                      {NSParagraphStyleAttributeName, paragraph(NSTextAlignmentLeft, 22)},
+                                      {NSParagraphStyleAttributeName, hyphenatedParagraph(NSTextAlignmentLeft, 22)},
                                       {NSForegroundColorAttributeName, foreground}}));
   copyrightLabel_->setAttributedText(
       text(copyrightStringForPublication(*publication),
            {{NSFontAttributeName, fontWithDescriptor(fontDescriptor(), m.noticeSize)},
-            {NSParagraphStyleAttributeName, paragraph(NSTextAlignmentJustified, 18)},
+            {NSParagraphStyleAttributeName, hyphenatedParagraph(NSTextAlignmentJustified, 18)},
             {NSForegroundColorAttributeName, alternateForegroundColorForStyle(style)}}));
 }
 

@@ -13,8 +13,9 @@
 
 namespace {
 
-constexpr uint64_t kNone = ~uint64_t{0};
-constexpr double kFadeDuration = 0.3;
+// A purchase status or count not known yet.
+constexpr uint64_t kUnknown = ~uint64_t{0};
+constexpr double kFadeInDuration = 0.3;
 constexpr double kUnratedResetDelay = 0.1;
 // Layout, in points.
 constexpr double kSideMargin = 45;
@@ -133,8 +134,8 @@ void LXReaderPublicationEndingPageView::didChangeToContext() {
   Ref<LXReaderContext> context = this->context();
   if (!context || !context->publication()) return;
   LXReaderQorPublication& publication = *context->publication();
-  const uint64_t status = publication.purchasableStatus().value_or(kNone);
-  if (status == kNone) {
+  const uint64_t status = publication.purchasableStatus().value_or(kUnknown);
+  if (status == kUnknown) {
     observe<LXReaderPublicationPurchaseStatusRefreshingRequest>();
   } else if (status == 0) {
     if (publication.isCompositePublication()) {
@@ -184,7 +185,7 @@ void LXReaderPublicationEndingPageView::readerRequestDidRefreshPublicationPurcha
         delegate->readerPublicationEndingPageViewDidInitiateDownloadingPurchasable(*this, publication);
       }
       return;
-    case kNone:
+    case kUnknown:
       ZKFatal("Unexpected purchasable status %lu.", static_cast<unsigned long>(purchaseStatus));
     default:
       ZKFatal("Unrecognized purchasable status %lu.", static_cast<unsigned long>(purchaseStatus));
@@ -248,7 +249,7 @@ void LXReaderPublicationEndingPageView::fadeIn(const Ref<UIActivityIndicatorView
                                                           ? Weak<LXReaderPublicationEndingPageView>{}
                                                           : weakSelfAs<LXReaderPublicationEndingPageView>();
   UIView::animateWithDuration(
-      kFadeDuration,
+      kFadeInDuration,
       [indicator, views] {
         if (indicator) indicator->setAlpha(0);
         for (const Ref<UIView>& view : views) view->setAlpha(1);
@@ -280,9 +281,9 @@ void LXReaderPublicationEndingPageView::setState(uint64_t state) {
     activityIndicatorView_->startAnimating();
     setSubscriptionState(0);
     setUserRatingState(0);
-    numberOfSubscriptions_ = kNone;
-    numberOfCompleteChapters_ = kNone;
-    numberOfExpectedChapters_ = kNone;
+    numberOfSubscriptions_ = kUnknown;
+    numberOfCompleteChapters_ = kUnknown;
+    numberOfExpectedChapters_ = kUnknown;
     userRatingValue_ = std::numeric_limits<float>::quiet_NaN();
     price_ = std::nullopt;
     setNeedsUpdatePageConstraints();

@@ -14,7 +14,7 @@
 
 namespace {
 
-Ref<UIColor> grey(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
+Ref<UIColor> buttonGrey(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
 
 [[noreturn]] void unrecognizedButtonStyle(uint64_t style) {
   ZKFatal("Unrecognized button style %lu.", static_cast<unsigned long>(style));
@@ -115,13 +115,13 @@ LXReaderStyleSelectorButton::LXReaderStyleSelectorButton(CGRect frame, uint64_t 
   if (style == 0) {
     setBackgroundColor(zk_whiteColor(), UIControlStateNormal);
     setForegroundColor(zk_blackColor(), UIControlStateNormal);
-    setForegroundColor(grey(136), UIControlStateDisabled);
+    setForegroundColor(buttonGrey(136), UIControlStateDisabled);
     layer()->setBorderColor(zk_lightGrayColor()->CGColor());
   } else if (style == 1) {
     setBackgroundColor(zk_darkBackgroundColor(), UIControlStateNormal);
-    setForegroundColor(grey(149), UIControlStateNormal);
-    setForegroundColor(grey(118), UIControlStateDisabled);
-    layer()->setBorderColor(grey(34)->CGColor());
+    setForegroundColor(buttonGrey(149), UIControlStateNormal);
+    setForegroundColor(buttonGrey(118), UIControlStateDisabled);
+    layer()->setBorderColor(buttonGrey(34)->CGColor());
   } else {
     unrecognizedButtonStyle(style);
   }

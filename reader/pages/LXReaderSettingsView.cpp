@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "foundation/ZKFatal.h"
 #include "platform/uikit/CATransaction.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIEvent.h"
@@ -10,13 +9,10 @@
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
 #include "reader/pages/LXReaderChromeStyle.h"
+#include "reader/pages/LXReaderUnrecognizedStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-[[noreturn]] void unrecognizedStyle(uint64_t style) {
-  ZKFatal("Unrecognized style %lu.", static_cast<unsigned long>(style));
-}
 
 Ref<UIColor> rgb(double r, double g, double b, double a = 1) {
   return UIColor::colorWithRed(r / 255, g / 255, b / 255, a);
@@ -107,19 +103,19 @@ std::vector<Ref<LXReaderFontSizeSelectorButton>> LXReaderSettingsView::fontSizeS
 Ref<UIColor> LXReaderSettingsView::backgroundColorForStyle() const {
   if (style_ == 0) return zk_whiteColor()->colorWithAlphaComponent(0.95);
   if (style_ == 1) return lx_readerChromeDarkBackgroundColor()->colorWithAlphaComponent(0.95);
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderSettingsView::shadowColor() const {
   if (style_ == 0) return UIColor::colorWithRed(0.4, 0.4, 0.4, 0.2);
   if (style_ == 1) return UIColor::colorWithRed(0, 0, 0, 0.2);
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderSettingsView::styleSelectorDisallowanceLabelTextColor() const {
   if (style_ == 0) return zk_grayColor();
   if (style_ == 1) return lx_readerChromeDarkSecondaryColor();
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 Ref<UIColor> LXReaderSettingsView::alternateForegroundColor() const { return styleSelectorDisallowanceLabelTextColor(); }
@@ -127,7 +123,7 @@ Ref<UIColor> LXReaderSettingsView::alternateForegroundColor() const { return sty
 std::pair<Ref<UIColor>, Ref<UIColor>> LXReaderSettingsView::separatorColors() const {
   if (style_ == 0) return {zk_lightGrayColor()->colorWithAlphaComponent(0.8), zk_whiteColor()->colorWithAlphaComponent(0.8)};
   if (style_ == 1) return {rgb(23, 23, 23, 0.8), lx_readerChromeDarkBackgroundColor()->colorWithAlphaComponent(0.8)};
-  unrecognizedStyle(style_);
+  lx_readerUnrecognizedStyle(style_);
 }
 
 // --- Settings ---------------------------------------------------------------------
@@ -135,7 +131,7 @@ std::pair<Ref<UIColor>, Ref<UIColor>> LXReaderSettingsView::separatorColors() co
 void LXReaderSettingsView::setStyle(uint64_t style) {
   requireMainThread("LXReaderSettingsView::setStyle");
   if (style == style_) return;
-  if (style > 1) unrecognizedStyle(style);
+  if (style > 1) lx_readerUnrecognizedStyle(style);
   style_ = style;
   setBackgroundColor(backgroundColorForStyle());
   CATransaction::begin();

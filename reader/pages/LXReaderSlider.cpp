@@ -18,7 +18,7 @@ namespace {
 
 // Layer changes of the slider never animate.
 template <class F>
-void withoutActions(F&& change) {
+void withoutImplicitAnimations(F&& change) {
   CATransaction::begin();
   CATransaction::setDisableActions(true);
   change();
@@ -115,7 +115,7 @@ void LXReaderSlider::setValue(float value) {
   // NaN never equals the stored value and would put a NaN frame into the knob.
   if (std::isnan(value) || value == value_) return;
   changeValueForKey("value", [&] { value_ = value; });
-  withoutActions([&] { knobLayer_->setFrame(knobRectForBounds(bounds())); });
+  withoutImplicitAnimations([&] { knobLayer_->setFrame(knobRectForBounds(bounds())); });
   trackLayer_->setNeedsDisplay();
 }
 
@@ -139,7 +139,7 @@ void LXReaderSlider::setTrackHeight(double height) {
 double LXReaderSlider::trackCornerRadius() const { return trackLayer_->cornerRadius(); }
 
 void LXReaderSlider::setTrackCornerRadius(double radius) {
-  withoutActions([&] { trackLayer_->setCornerRadius(radius); });
+  withoutImplicitAnimations([&] { trackLayer_->setCornerRadius(radius); });
   trackLayer_->setNeedsDisplay();
 }
 
@@ -155,7 +155,7 @@ void LXReaderSlider::setImage(Ref<UIImage>& slot, Ref<LXReaderMaskImageLayer>& i
       imageLayer = LXReaderMaskImageLayer::layer();
       layer()->addSublayer(imageLayer);
     }
-    withoutActions([&] {
+    withoutImplicitAnimations([&] {
       imageLayer->setMaskImage(image);
       imageLayer->setImageColor(color);
     });
@@ -200,17 +200,17 @@ void LXReaderSlider::setMaximumTrackColor(const Ref<UIColor>& color) {
 void LXReaderSlider::setMinimumValueImageColor(const Ref<UIColor>& color) {
   if (sameColor(color, minimumValueImageColor_)) return;
   minimumValueImageColor_ = color;
-  if (minimumValueImageLayer_) withoutActions([&] { minimumValueImageLayer_->setImageColor(color); });
+  if (minimumValueImageLayer_) withoutImplicitAnimations([&] { minimumValueImageLayer_->setImageColor(color); });
 }
 
 void LXReaderSlider::setMaximumValueImageColor(const Ref<UIColor>& color) {
   if (sameColor(color, maximumValueImageColor_)) return;
   maximumValueImageColor_ = color;
-  if (maximumValueImageLayer_) withoutActions([&] { maximumValueImageLayer_->setImageColor(color); });
+  if (maximumValueImageLayer_) withoutImplicitAnimations([&] { maximumValueImageLayer_->setImageColor(color); });
 }
 
 void LXReaderSlider::changeKnobLayer(const std::function<void(CALayer&)>& change) const {
-  withoutActions([&] { change(*knobLayer_); });
+  withoutImplicitAnimations([&] { change(*knobLayer_); });
 }
 
 Ref<UIColor> LXReaderSlider::knobColor() const { return colorOf(knobLayer_->backgroundColor()); }
@@ -302,7 +302,7 @@ void LXReaderSlider::layoutSubviews() {
   UIView::layoutSubviews();
   const CGRect bounds = this->bounds();
   const double scale = UIScreen::mainScreen()->scale();
-  withoutActions([&] {
+  withoutImplicitAnimations([&] {
     if (minimumValueImageLayer_) {
       minimumValueImageLayer_->setContentsScale(scale);
       minimumValueImageLayer_->setFrame(minimumValueImageRectForBounds(bounds));
@@ -334,7 +334,7 @@ bool LXReaderSlider::updateValueWithPositionX(double x) {
   if (std::fabs(p - (knob.origin.x + half)) < std::numeric_limits<double>::epsilon()) return false;
   changeValueForKey("value", [&] { value_ = static_cast<float>((p - lo) / (hi - lo)); });
   knob.origin.x = std::round(p - half);
-  withoutActions([&] { knobLayer_->setFrame(knob); });
+  withoutImplicitAnimations([&] { knobLayer_->setFrame(knob); });
   trackLayer_->setNeedsDisplay();
   return true;
 }

@@ -1,15 +1,9 @@
 #include "reader/screen/LXExtendedReaderIntroductionView.h"
 
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "reader/screen/LXReaderAppLocalizedString.h"
 #include "ui/look/ZKUIInterface.h"
-
-namespace {
-
-std::string localizedString(std::string_view key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-}  // namespace
 
 // --- Section -----------------------------------------------------------------
 
@@ -84,8 +78,8 @@ void LXExtendedReaderIntroductionView::setUp() {
     Ref<_LXExtendedReaderIntroductionView_SectionView> made =
         _LXExtendedReaderIntroductionView_SectionView::initWithFrame(CGRectZero);
     const std::string prefix = std::string("ext-reader-intro-view.") + name + "-section.";
-    made->titleLabel()->setText(localizedString(prefix + "title"));
-    made->summaryLabel()->setText(localizedString(prefix + "summary"));
+    made->titleLabel()->setText(LXReaderAppLocalizedString(prefix + "title"));
+    made->summaryLabel()->setText(LXReaderAppLocalizedString(prefix + "summary"));
     made->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(made);
     return made;

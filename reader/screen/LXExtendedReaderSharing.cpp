@@ -8,15 +8,13 @@
 #include "data/LXLocalAnnotationManager.h"
 #include "data/LXNoteUploadOperation.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
+#include "reader/screen/LXReaderAppLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/LXShareComposeSheets.h"
 #include "ui/share/ZKActivity.h"
 
 namespace {
-
-std::string localizedString(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 std::string titleOf(const Ref<LXWorks>& works) { return works ? works->title().value_or("") : ""; }
 
@@ -108,7 +106,9 @@ Ref<UIViewController> _LXExtendedReaderAnnotationActivityItemSource::activityVie
           // A failed post keeps the sheet, so the text the user wrote is not lost.
           if (!posted)
             return LXSimpleProgressHUD::showErrorWithStatus(
-                localizedString("Failed to share, please check your network connectivity and try again later."), style);
+                LXReaderAppLocalizedString(
+                    "Failed to share, please check your network connectivity and try again later."),
+                style);
           LXSimpleProgressHUD::dismiss();
           if (Ref<LXShareAnnotationViewController> done = weakSheet.lock()) {
             if (Ref<ZKActivity> activity = done->activity()) activity->activityDidFinish(true);

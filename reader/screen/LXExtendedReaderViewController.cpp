@@ -40,11 +40,11 @@ constexpr const char* kMigrationDidCancelUserInfoKey = "LXAppContextMigrationDid
 
 Ref<LXLocalShelfManager> shelfManager() { return LXAppContext::sharedContext()->shelfManager(); }
 
-void synchronize() {
+}  // namespace
+
+void LXExtendedReaderViewController::synchronizeUserData() {
   if (Ref<LXSyncManager> sync = LXAppContext::sharedContext()->syncManager()) sync->synchronize();
 }
-
-}  // namespace
 
 Ref<LXExtendedReaderViewController> LXExtendedReaderViewController::create() {
   auto controller = std::make_shared<LXExtendedReaderViewController>();
@@ -205,7 +205,7 @@ void LXExtendedReaderViewController::viewWillDisappear(bool animated) {
   LXReaderViewController::viewWillDisappear(animated);
   lx_saveProgress();
   LXSimpleProgressHUD::dismiss();
-  synchronize();
+  synchronizeUserData();
 }
 
 void LXExtendedReaderViewController::viewDidDisappear(bool animated) {
@@ -312,12 +312,12 @@ void LXExtendedReaderViewController::applicationDidBecomeActive() { _schedulePro
 void LXExtendedReaderViewController::applicationWillResignActive() {
   _invalidateProgressAutosavingTimer();
   lx_saveProgress();
-  synchronize();
+  synchronizeUserData();
 }
 
 void LXExtendedReaderViewController::applicationWillScavenge() {
   lx_saveProgress();
-  synchronize();
+  synchronizeUserData();
 }
 
 void LXExtendedReaderViewController::apiSessionDidChange() {

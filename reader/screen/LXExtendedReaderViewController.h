@@ -201,6 +201,9 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void controlCenterDidDisappear(bool animated) override;
 
  private:
+  // Asks the sync manager, when there is one, to bring the user's marks and
+  // reading positions in step with the server.
+  static void synchronizeUserData();
   void observeNotifications();
   void lx_bootstrapUserDataManagersWithContext(const Ref<LXExtendedReaderContext>& context);
   // Main only; the pages read the works context and annotation store from the

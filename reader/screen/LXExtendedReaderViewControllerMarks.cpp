@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "app/LXAppContext.h"
-#include "data/LXSyncManager.h"
 #include "foundation/HVKLogger.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -29,10 +28,6 @@ bool hasServerNotFoundField(const LXReaderExternalLocation& l) {
   for (uint64_t field : {l.chapterIndex, l.blockID, l.relativeCharacterIndex, l.blockID2, l.relativeCharacterIndex2})
     if (field == NSNotFound || field == LXReaderQorNotFound) return true;
   return false;
-}
-
-void synchronize() {
-  if (Ref<LXSyncManager> sync = LXAppContext::sharedContext()->syncManager()) sync->synchronize();
 }
 
 // The annotation card's order: package, start and end by paragraph index and
@@ -318,7 +313,7 @@ void LXExtendedReaderViewController::didFinishComposingAnnotation(const LXReader
     if (created) {
       created->setPendingSocialSharingItems(socialSharingItems);
       DBDatabase::shared().save(created);
-      synchronize();
+      synchronizeUserData();
     }
     DispatchQueue::main()->async([self, created, done] {
       if (created) self->setCurrentHighlightedAnnotation(created);
@@ -388,7 +383,7 @@ void LXExtendedReaderViewController::annotationCardDidDeleteAnnotation(const Ref
           DispatchQueue::main()->async([self, completion] {
             self->setCurrentHighlightedAnnotation(nullptr);
             self->reloadAnnotations();
-            synchronize();
+            synchronizeUserData();
             if (completion) completion(true);
           });
         });
@@ -406,7 +401,7 @@ void LXExtendedReaderViewController::annotationCardDidTogglePrivacyOfAnnotation(
   DispatchQueue::global(DispatchQueuePriority::Default)->async([store, annotation, completion] {
     const bool toggled = store && annotation && store->togglePrivacyOfAnnotation(annotation);
     DispatchQueue::main()->async([toggled, completion] {
-      synchronize();
+      synchronizeUserData();
       if (completion) completion(toggled);
     });
   });

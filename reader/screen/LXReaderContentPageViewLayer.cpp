@@ -21,10 +21,10 @@ constexpr VXBitmapFormat kBitmapFormat = VTBitmapFormatBGRAPremultiplied;
 constexpr VXBitmapOptions kBitmapOptions = VXBitmapOptionsUseOptimizedBackingAlignment;
 
 CGSize screenSize() { return UIScreen::mainScreen()->bounds().size; }
-double screenScale() { return UIScreen::mainScreen()->scale(); }
+double mainScreenScale() { return UIScreen::mainScreen()->scale(); }
 
 Ref<VXBitmap> makeBitmap(CGSize points) {
-  const double s = screenScale();
+  const double s = mainScreenScale();
   return VXBitmap::bitmapWithSize({points.width * s, points.height * s}, kBitmapFormat, kBitmapOptions);
 }
 
@@ -57,7 +57,7 @@ class LockedTransaction {
 
 _LXReaderContentPageViewLayer::_LXReaderContentPageViewLayer() {
   backingBitmap_ = makeBitmap(screenSize());
-  const double s = screenScale();
+  const double s = mainScreenScale();
   backingLayer_ = CALayer::layer();
   backingLayer_->setMasksToBounds(true);
   backingLayer_->setContentsScale(s);
@@ -87,7 +87,7 @@ CGSize _LXReaderContentPageViewLayer::backingSizeInPoints() const {
     ZKHandoffLockGuard guard(backingBitmapLock_);
     if (backingBitmap_) pixels = backingBitmap_->size();
   }
-  const double s = screenScale();
+  const double s = mainScreenScale();
   return {pixels.width / s, pixels.height / s};
 }
 
@@ -212,7 +212,7 @@ void _LXReaderContentPageViewLayer::placeImagePlaceholders(const Ref<VXPage>& pa
   if (isStale(version)) return;
   Ref<LXReaderContext> context = lx_reader_context(*page);
   const uint64_t theme = context ? context->themeStyleType() : 0;
-  const double s = screenScale();
+  const double s = mainScreenScale();
   LockedTransaction transaction;
   for (const Ref<VXImageAttachment>& attachment : attachments) {
     Ref<CALayer> placeholder = CALayer::layer();

@@ -25,15 +25,15 @@ constexpr double kPinHeadOverlap = 5;
 constexpr double kBadgeGap = 2;
 constexpr double kBadgeProposalInset = 4;
 constexpr double kOutlineExtension = 2;
-constexpr double kCornerRadius = 2;
+constexpr double kMarkCornerRadius = 2;
 constexpr double kEndEdgeWidth = 2;
 constexpr double kHighlightTintAlpha = 0.15;
 // Points, by device class (see LXReaderDeviceTable.h).
-constexpr LXReaderDeviceRow kTabHeight = {18, 18, 20, 20, 20, 20};
+constexpr LXReaderDeviceRow kMarkTabHeight = {18, 18, 20, 20, 20, 20};
 constexpr LXReaderDeviceRow kIconWidth = {16, 16, 18, 18, 18, 18};
 
 double tabHeight() {
-  static const double value = LXReaderDeviceValue(kTabHeight);
+  static const double value = LXReaderDeviceValue(kMarkTabHeight);
   return value;
 }
 double iconWidth() {
@@ -252,7 +252,7 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
     CGPath outer;
     // Corners are named on screen, where the page's y axis runs the other way;
     // left and right are what matter here, and both sides of each are rounded.
-    const CGSize radii{kCornerRadius, kCornerRadius};
+    const CGSize radii{kMarkCornerRadius, kMarkCornerRadius};
     if (start && end)
       outer.addRoundedRect({grown.origin.x - kOutlineExtension, grown.origin.y,
                             grown.size.width + 2 * kOutlineExtension, grown.size.height},
@@ -311,7 +311,7 @@ void _LXReaderContentPageViewLayer::addHighlight(const Ref<LXReaderAnnotation>& 
     layer->setFrame(frame);
     CGPath path;
     path.addRoundedRect({0, 0, frame.size.width, frame.size.height},
-                        UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight), {kCornerRadius, kCornerRadius});
+                        UIRectCorner(UIRectCornerTopRight | UIRectCornerBottomRight), {kMarkCornerRadius, kMarkCornerRadius});
     layer->setPath(path);
     layer->setFillColor(zk_darkGreenColor()->CGColor());
     return layer;

@@ -12,20 +12,20 @@
 namespace {
 
 // Points, by device class (see LXReaderDeviceTable.h).
-constexpr LXReaderDeviceRow kTopPadding = {13, 13, 14, 13, 26, 26};
-constexpr LXReaderDeviceRow kBottomPadding = {9, 9, 14, 14, 22, 22};
+constexpr LXReaderDeviceRow kFooterTopPadding = {13, 13, 14, 13, 26, 26};
+constexpr LXReaderDeviceRow kFooterBottomPadding = {9, 9, 14, 14, 22, 22};
 constexpr LXReaderDeviceRow kTextSize = {10, 10, 11, 11, 11, 11};
 // The small tablet's text and footer grow by a point.
-constexpr double kPadMiniExtra = 1;
+constexpr double kFooterPadMiniExtra = 1;
 
 struct FooterMetrics {
   double topPadding, bottomPadding, textSize, extra;
 };
 
-const FooterMetrics& metrics() {
-  static const FooterMetrics values{LXReaderDeviceValue(kTopPadding), LXReaderDeviceValue(kBottomPadding),
+const FooterMetrics& footerMetrics() {
+  static const FooterMetrics values{LXReaderDeviceValue(kFooterTopPadding), LXReaderDeviceValue(kFooterBottomPadding),
                                     LXReaderDeviceValue(kTextSize),
-                                    zk_deviceCategory() == ZKDeviceCategoryPadMini ? kPadMiniExtra : 0};
+                                    zk_deviceCategory() == ZKDeviceCategoryPadMini ? kFooterPadMiniExtra : 0};
   return values;
 }
 
@@ -36,7 +36,7 @@ Ref<LXReaderPageFooterView> LXReaderPageFooterView::create(CGRect frame) {
 }
 
 double LXReaderPageFooterView::labelCenterOffset() {
-  return std::round((metrics().topPadding - metrics().bottomPadding) * 0.5);
+  return std::round((footerMetrics().topPadding - footerMetrics().bottomPadding) * 0.5);
 }
 
 LXReaderPageFooterView::LXReaderPageFooterView(CGRect frame) : UIView(frame) {
@@ -50,7 +50,7 @@ LXReaderPageFooterView::LXReaderPageFooterView(CGRect frame) : UIView(frame) {
 
   pageNumberLabel_ = UILabel::create();
   pageNumberLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  pageNumberLabel_->setFont(zk_systemFontOfSize(metrics().textSize + metrics().extra));
+  pageNumberLabel_->setFont(zk_systemFontOfSize(footerMetrics().textSize + footerMetrics().extra));
   pageNumberLabel_->setTextAlignment(NSTextAlignmentCenter);
   pageNumberLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   updateColor();
@@ -91,7 +91,7 @@ void LXReaderPageFooterView::updateConstraints() {
 }
 
 CGSize LXReaderPageFooterView::intrinsicContentSize() const {
-  const FooterMetrics& m = metrics();
+  const FooterMetrics& m = footerMetrics();
   return {UIViewNoIntrinsicMetric, m.topPadding + m.bottomPadding + m.textSize + m.extra};
 }
 

@@ -15,8 +15,8 @@
 namespace {
 
 // Points, by device class (see LXReaderDeviceTable.h).
-constexpr LXReaderDeviceRow kTopPadding = {11, 11, 15, 15, 24, 24};
-constexpr LXReaderDeviceRow kBottomPadding = {15, 15, 18, 17, 26, 26};
+constexpr LXReaderDeviceRow kHeaderTopPadding = {11, 11, 15, 15, 24, 24};
+constexpr LXReaderDeviceRow kHeaderBottomPadding = {15, 15, 18, 17, 26, 26};
 constexpr LXReaderDeviceRow kHeaderTextSize = {10, 10, 11, 11, 11, 11};
 constexpr LXReaderDeviceRow kHintTextSize = {10, 10, 11, 11, 11, 11};
 constexpr LXReaderDeviceRow kRibbonWidth = {15, 15, 15, 15, 23, 23};
@@ -24,7 +24,7 @@ constexpr LXReaderDeviceRow kRibbonInset = {15, 15, 15, 15, 23, 23};
 constexpr LXReaderDeviceRow kRibbonHeight = {28, 28, 28, 28, 42, 42};
 constexpr LXReaderDeviceRow kPullThreshold = {56, 56, 56, 56, 84, 84};
 // The small tablet's header text and header grow by a point; the hint does not.
-constexpr double kPadMiniExtra = 1;
+constexpr double kHeaderPadMiniExtra = 1;
 constexpr double kHintGap = 10;
 constexpr const char* kStringTable = "LXReaderCore";
 
@@ -33,12 +33,13 @@ struct HeaderMetrics {
       extra;
 };
 
-const HeaderMetrics& metrics() {
+const HeaderMetrics& headerMetrics() {
   static const HeaderMetrics values{
-      LXReaderDeviceValue(kTopPadding),   LXReaderDeviceValue(kBottomPadding), LXReaderDeviceValue(kHeaderTextSize),
-      LXReaderDeviceValue(kHintTextSize), LXReaderDeviceValue(kRibbonWidth),   LXReaderDeviceValue(kRibbonInset),
-      LXReaderDeviceValue(kRibbonHeight), LXReaderDeviceValue(kPullThreshold),
-      zk_deviceCategory() == ZKDeviceCategoryPadMini ? kPadMiniExtra : 0};
+      LXReaderDeviceValue(kHeaderTopPadding), LXReaderDeviceValue(kHeaderBottomPadding),
+      LXReaderDeviceValue(kHeaderTextSize),   LXReaderDeviceValue(kHintTextSize),
+      LXReaderDeviceValue(kRibbonWidth),      LXReaderDeviceValue(kRibbonInset),
+      LXReaderDeviceValue(kRibbonHeight),     LXReaderDeviceValue(kPullThreshold),
+      zk_deviceCategory() == ZKDeviceCategoryPadMini ? kHeaderPadMiniExtra : 0};
   return values;
 }
 
@@ -58,7 +59,7 @@ Ref<LXReaderPageHeaderView> LXReaderPageHeaderView::create(CGRect frame, UIView&
   return std::make_shared<LXReaderPageHeaderView>(frame, presentationTarget);
 }
 
-double LXReaderPageHeaderView::bookmarkingThreshold() { return metrics().threshold; }
+double LXReaderPageHeaderView::bookmarkingThreshold() { return headerMetrics().threshold; }
 
 std::string LXReaderPageHeaderView::bookmarkInformationText(bool bookmarked, bool activated) {
   const char* key = bookmarked ? (activated ? "Release to remove bookmark" : "Pull down to remove bookmark")
@@ -169,7 +170,7 @@ void LXReaderPageHeaderView::setLayerText(LXReaderTextLayer& layer, const std::s
 void LXReaderPageHeaderView::redisplayHeaderText() {
   CATransaction::begin();
   CATransaction::setDisableActions(true);
-  setLayerText(*headerTextLayer_, headerText_, metrics().headerTextSize + metrics().extra);
+  setLayerText(*headerTextLayer_, headerText_, headerMetrics().headerTextSize + headerMetrics().extra);
   CATransaction::commit();
   setNeedsLayout();
 }
@@ -178,14 +179,14 @@ void LXReaderPageHeaderView::redisplayBookmarkInformationText() {
   CATransaction::begin();
   CATransaction::setDisableActions(true);
   setLayerText(*bookmarkInformationTextLayer_, bookmarkInformationText(bookmarked_, bookmarkingActivated_),
-               metrics().hintTextSize);
+               headerMetrics().hintTextSize);
   CATransaction::commit();
   setNeedsLayout();
 }
 
 CGRect LXReaderPageHeaderView::contentRectForBounds(CGRect b) const {
-  return {b.origin.x, b.origin.y + metrics().topPadding, b.size.width,
-          b.size.height - metrics().topPadding - metrics().bottomPadding};
+  return {b.origin.x, b.origin.y + headerMetrics().topPadding, b.size.width,
+          b.size.height - headerMetrics().topPadding - headerMetrics().bottomPadding};
 }
 
 CGRect LXReaderPageHeaderView::headerTextRectForBounds(CGRect b) const {
@@ -197,10 +198,10 @@ CGRect LXReaderPageHeaderView::headerTextRectForBounds(CGRect b) const {
 }
 
 CGRect LXReaderPageHeaderView::bookmarkRectForBounds(CGRect b) const {
-  double x = b.origin.x + b.size.width - metrics().ribbonInset;
+  double x = b.origin.x + b.size.width - headerMetrics().ribbonInset;
   // On a tablet the ribbon hangs in the page's side margin, right of the header.
-  if (UI_USER_INTERFACE_IDIOM() == UIUserInterfaceIdiomPad) x += metrics().ribbonWidth;
-  return {x, b.origin.y, metrics().ribbonWidth, metrics().ribbonHeight};
+  if (UI_USER_INTERFACE_IDIOM() == UIUserInterfaceIdiomPad) x += headerMetrics().ribbonWidth;
+  return {x, b.origin.y, headerMetrics().ribbonWidth, headerMetrics().ribbonHeight};
 }
 
 CGRect LXReaderPageHeaderView::bookmarkInformationTextRectForBounds(CGRect b) const {
@@ -212,7 +213,7 @@ CGRect LXReaderPageHeaderView::bookmarkInformationTextRectForBounds(CGRect b) co
 }
 
 CGSize LXReaderPageHeaderView::intrinsicContentSize() const {
-  const HeaderMetrics& m = metrics();
+  const HeaderMetrics& m = headerMetrics();
   return {UIViewNoIntrinsicMetric, m.topPadding + m.headerTextSize + m.bottomPadding + m.extra};
 }
 

@@ -1,9 +1,9 @@
 #include "reader/screen/LXReaderPassageCopy.h"
 
 #include "foundation/ZKStringComponents.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "reader/core/context/LXReaderQorPublication.h"
+#include "reader/screen/LXReaderAppLocalizedString.h"
 #include "reader/screen/LXReaderFormat.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 
@@ -21,8 +21,6 @@ constexpr const char* kExcerptFormat =
     "\n"
     "Check out this book on the Lumevo Store: %@";
 
-std::string localizedString(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 }  // namespace
 
 std::string LXReaderPassageCopyText(const std::string& displayString, const std::optional<std::string>& author,
@@ -34,21 +32,21 @@ std::string LXReaderPassageCopyText(const std::string& displayString, const std:
     for (const std::string& character :
          zk_firstComponents(displayString, ZKStringComponentKind::ComposedCharacterSequences, kLongestExcerpt - 1))
       text += character;
-    text += localizedString("[…]");
+    text += LXReaderAppLocalizedString("[…]");
   }
   const std::string by = author.value_or("");
-  return LXReaderFormat(localizedString(kExcerptFormat), {text, by, title, by, publicationURL});
+  return LXReaderFormat(LXReaderAppLocalizedString(kExcerptFormat), {text, by, title, by, publicationURL});
 }
 
 bool LXReaderCopyPassage(const std::optional<std::string>& displayString, LXReaderQorPublication& publication,
                          ZKThemeStyle themeStyle) {
   if (!displayString) {
-    LXSimpleProgressHUD::showErrorWithStatus(localizedString("Fail to copy"), themeStyle);
+    LXSimpleProgressHUD::showErrorWithStatus(LXReaderAppLocalizedString("Fail to copy"), themeStyle);
     return false;
   }
   const std::string copied = LXReaderPassageCopyText(*displayString, publication.publicationAuthor(),
                                                      publication.publicationTitle(), publication.publicationURL());
   UIPasteboard::generalPasteboard()->setValue(copied, kUTTypeUTF8PlainText);
-  LXSimpleProgressHUD::showSuccessWithStatus(localizedString("Copy succeeded"), themeStyle);
+  LXSimpleProgressHUD::showSuccessWithStatus(LXReaderAppLocalizedString("Copy succeeded"), themeStyle);
   return true;
 }

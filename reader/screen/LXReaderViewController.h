@@ -439,6 +439,10 @@ class LXReaderViewController : public UIViewController,
     bool progressBarKnobDragging = false;
   };
   using Completion = std::function<void()>;
+  // Kit mnemonics: underlines are drawn as underlines; everything else the
+  // page measures without drawing (outlines, selections, badges) is plain.
+  static constexpr uint64_t kUnderlineMnemonic = 0;
+  static constexpr uint64_t kPlainMnemonic = 1;
 
   // The context, for the marks asked on the rendering queue.
   Ref<LXReaderContext> boundContext() const;

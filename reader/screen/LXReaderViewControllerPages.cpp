@@ -10,11 +10,6 @@
 
 namespace {
 
-// Underline mnemonics are drawn as underlines; everything else the page
-// measures (outlines, selections, badges) uses the plain kind.
-constexpr uint64_t kUnderlineMnemonic = 0;
-constexpr uint64_t kPlainMnemonic = 1;
-
 bool isUnexpectedStatus(uint64_t status) { return status <= 2; }
 
 void logUnexpectedPurchasableStatus(uint64_t status) {

@@ -19,8 +19,6 @@
 
 namespace {
 
-// Kit mnemonic that measures without drawing.
-constexpr uint64_t kPlainMnemonic = 1;
 constexpr double kHandleWidth = 18;
 constexpr double kHandleOffset = kHandleWidth / 2;
 constexpr double kHandleExtraHeight = 18;

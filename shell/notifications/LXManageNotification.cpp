@@ -1,6 +1,6 @@
 #include "shell/notifications/LXManageNotification.h"
 
-#include "platform/foundation/NSBundle.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -11,13 +11,11 @@ constexpr double kPopoverButtonWidth = 260;
 constexpr double kPopoverFontSize = 16;
 constexpr double kSheetButtonTop = 15;
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 Ref<LXPrimaryButton> markAllButton(double fontSize) {
   const double length = lx_currentLayoutConstants().buttonLengthLarge();
   auto button = LXPrimaryButton::create();
   button->setCornerRadius(length / 2);
-  button->setTitle(localized("Mark all as read"), UIControlStateNormal);
+  button->setTitle(lx_localizedString("Mark all as read"), UIControlStateNormal);
   button->setImageWithName(std::string("ic_checkmark"));
   button->setFontWithSize(fontSize);
   return button;

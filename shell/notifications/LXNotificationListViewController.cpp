@@ -4,9 +4,9 @@
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/notifications/LXSimpleNotificationCell.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
@@ -19,8 +19,6 @@ namespace {
 constexpr const char* kCellIdentifier = "myNotificationIdentifier";
 constexpr double kPopoverWidth = 300;
 const UIEdgeInsets kBarInsets{0, 13, 0, 8};
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession(); }
 
@@ -37,7 +35,7 @@ LXNotificationListViewController::LXNotificationListViewController() = default;
 // The bar's items hold the screen weakly, so they are made once it is shared.
 void LXNotificationListViewController::setUp() {
   setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
-  setBarTitle(localized("my notification"));
+  setBarTitle(lx_localizedString("my notification"));
   if (auto label = std::dynamic_pointer_cast<UILabel>(barTitleView())) label->setTextColor(zk_blackColor());
   const double length = lx_currentLayoutConstants().buttonLengthLarge();
   manageButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
@@ -67,7 +65,7 @@ void LXNotificationListViewController::viewDidLoad() {
   tableView_->setSeparatorColor(UIColor::clearColor());
 
   hintLabel_ = UILabel::create();
-  hintLabel_->setText(localized("No notification"));
+  hintLabel_->setText(lx_localizedString("No notification"));
   hintLabel_->setTextColor(zk_grayColor());
   hintLabel_->setFont(zk_systemFontOfSize(lx_currentLayoutConstants().infoTextSize()));
   hintLabel_->setHidden(true);
@@ -181,7 +179,7 @@ void LXNotificationListViewController::pageArrived(bool replace, bool fromBottom
 }
 
 void LXNotificationListViewController::pageFailed(bool fromBottom) {
-  LXSimpleProgressHUD::showErrorWithStatus(localized("Network failure"), ZKThemeStyleLight);
+  LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
   stopLoadingIndicator(fromBottom);
   if (data_.empty() && hintLabel_) hintLabel_->setHidden(false);
 }
@@ -217,23 +215,24 @@ void LXNotificationListViewController::commitEditingStyle(UITableView&, UITableV
 
 std::string LXNotificationListViewController::titleForDeleteConfirmationButtonForRowAtIndexPath(UITableView&,
                                                                                                NSIndexPath) {
-  return localized("Delete");
+  return lx_localizedString("Delete");
 }
 
 std::vector<Ref<UITableViewRowAction>> LXNotificationListViewController::editActionsForRowAtIndexPath(
     UITableView&, NSIndexPath indexPath) {
   Weak<LXNotificationListViewController> weak = weakSelfAs<LXNotificationListViewController>();
   auto remove = UITableViewRowAction::rowActionWithStyle(
-      UITableViewRowActionStyleDefault, localized("Delete"), [weak](UITableViewRowAction&, NSIndexPath path) {
+      UITableViewRowActionStyleDefault, lx_localizedString("Delete"), [weak](UITableViewRowAction&, NSIndexPath path) {
         if (auto self = weak.lock()) self->deleteItemAtIndexPath(path);
       });
   remove->setBackgroundColor(zk_redColor());
   std::vector<Ref<UITableViewRowAction>> actions{remove};
   if (size_t(indexPath.row()) < data_.size() && !data_[size_t(indexPath.row())]->hasRead) {
-    auto mark = UITableViewRowAction::rowActionWithStyle(
-        UITableViewRowActionStyleNormal, localized("Mark as read"), [weak](UITableViewRowAction&, NSIndexPath path) {
-          if (auto self = weak.lock()) self->markItemAtIndexPathAsRead(path);
-        });
+    auto mark =
+        UITableViewRowAction::rowActionWithStyle(UITableViewRowActionStyleNormal, lx_localizedString("Mark as read"),
+                                                 [weak](UITableViewRowAction&, NSIndexPath path) {
+                                                   if (auto self = weak.lock()) self->markItemAtIndexPathAsRead(path);
+                                                 });
     mark->setBackgroundColor(zk_lightBlueColor());
     actions.push_back(mark);
   }
@@ -295,7 +294,7 @@ void LXNotificationListViewController::markAllAsReadButtonTouched() {
   if (popover_) popover_->dismissPopoverAnimated(true);
   Ref<LXAPISession> api = session();
   if (!api) {
-    LXSimpleProgressHUD::showErrorWithStatus(localized("Network failure"), ZKThemeStyleLight);
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
     return;
   }
   Weak<LXNotificationListViewController> weak = weakSelfAs<LXNotificationListViewController>();
@@ -310,6 +309,6 @@ void LXNotificationListViewController::markAllAsReadButtonTouched() {
         if (const Ref<LXUser>& user = context->user()) user->updateNumberOfUnreadNotificationsWithContext(context);
       },
       [](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        LXSimpleProgressHUD::showErrorWithStatus(localized("Network failure"), ZKThemeStyleLight);
+        LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
       });
 }

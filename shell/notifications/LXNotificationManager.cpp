@@ -7,11 +7,11 @@
 #include "app/LXRouter.h"
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/RunLoop.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIWindow.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
@@ -19,9 +19,7 @@
 
 namespace {
 
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
-Ref<NSUserDefaults> defaults() { return NSUserDefaults::standardUserDefaults(); }
+Ref<NSUserDefaults> standardDefaults() { return NSUserDefaults::standardUserDefaults(); }
 
 const char* stateName(UIApplicationState state) {
   switch (state) {
@@ -63,7 +61,7 @@ void presentAlert(const Ref<UIAlertController>& alert) {
 
 Ref<UIAlertController> newNotificationAlert(const Ref<LXRemoteNotification>& notification) {
   std::string message = notification->aps && notification->aps->alert ? *notification->aps->alert : std::string();
-  return UIAlertController::alertControllerWithTitle(localized("New notification"), message,
+  return UIAlertController::alertControllerWithTitle(lx_localizedString("New notification"), message,
                                                      UIAlertControllerStyleAlert);
 }
 
@@ -122,11 +120,11 @@ void LXPushNotificationManager::unregisterApplicationNotifications() {
 }
 
 void LXPushNotificationManager::setAPNsDeviceToken(const std::optional<std::string>& token) {
-  const Value stored = defaults()->objectForKey(LXPreviousAPNsDeviceTokenKey);
+  const Value stored = standardDefaults()->objectForKey(LXPreviousAPNsDeviceTokenKey);
   std::optional<std::string> previous = stored.isString() ? std::optional(stored.string()) : std::nullopt;
   Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
   if (token) {
-    defaults()->setObject(*token, LXPreviousAPNsDeviceTokenKey);
+    standardDefaults()->setObject(*token, LXPreviousAPNsDeviceTokenKey);
     if (session) {
       if (LXAppContext::sharedContext()->conf()->isPushNotificationDisabled())
         Teleport::unregisterPushServiceWithToken(session, *token);
@@ -134,7 +132,7 @@ void LXPushNotificationManager::setAPNsDeviceToken(const std::optional<std::stri
         Teleport::registerPushServiceWithToken(session, *token);
     }
   } else {
-    defaults()->removeObjectForKey(LXPreviousAPNsDeviceTokenKey);
+    standardDefaults()->removeObjectForKey(LXPreviousAPNsDeviceTokenKey);
   }
   if (previous && previous != token && session) Teleport::unregisterPushServiceWithToken(session, *previous);
 }
@@ -216,8 +214,8 @@ void LXPushNotificationManager::lx_handleURITypeRemoteNotification(const Ref<LXR
   }
   if (state != UIApplicationState::Active) return;
   Ref<UIAlertController> alert = newNotificationAlert(notification);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Ignore"), UIAlertActionStyleCancel, nullptr));
-  alert->addAction(UIAlertAction::actionWithTitle(localized("View"), UIAlertActionStyleDefault,
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Ignore"), UIAlertActionStyleCancel, nullptr));
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("View"), UIAlertActionStyleDefault,
                                                   [notification](UIAlertAction&) { openURI(notification); }));
   presentAlert(alert);
 }
@@ -226,7 +224,7 @@ void LXPushNotificationManager::lx_handleMessageTypeRemoteNotification(const Ref
                                                                        UIApplicationState state) {
   if (state != UIApplicationState::Active) return;
   Ref<UIAlertController> alert = newNotificationAlert(notification);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("OK"), UIAlertActionStyleCancel, nullptr));
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("OK"), UIAlertActionStyleCancel, nullptr));
   presentAlert(alert);
 }
 

@@ -7,13 +7,12 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIPopoverController.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRootViewController.h"
 
 namespace {
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 void logAction(const char* action) {
   LXAnalytics::logWithEventName("alertAppStoreReview", Value::dictionary({{"action", action}}));
@@ -31,11 +30,11 @@ bool LXAppStoreReviewAlertController::shouldPresentAppStoreReviewAlert() {
 void LXAppStoreReviewAlertController::presentInViewController(const Ref<UIViewController>& controller) {
   if (!controller) return;
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
-      localized("appstore-review-alert-controller.alert-view.title"),
-      localized("appstore-review-alert-controller.alert-view.message"), UIAlertControllerStyleAlert);
+      lx_localizedString("appstore-review-alert-controller.alert-view.title"),
+      lx_localizedString("appstore-review-alert-controller.alert-view.message"), UIAlertControllerStyleAlert);
   Weak<UIViewController> weakController = controller;
   alert->addAction(UIAlertAction::actionWithTitle(
-      localized("appstore-review-alert-controller.alert-view.review-button.title"), UIAlertActionStyleDefault,
+      lx_localizedString("appstore-review-alert-controller.alert-view.review-button.title"), UIAlertActionStyleDefault,
       [weakController](UIAlertAction&) {
         logAction("review_button_clicked");
         Ref<UIViewController> from = weakController.lock();
@@ -44,8 +43,8 @@ void LXAppStoreReviewAlertController::presentInViewController(const Ref<UIViewCo
             Value::dictionary({{"LXOpenURLFromViewControllerKey", from ? from->className() : std::string()}}), from);
       }));
   alert->addAction(UIAlertAction::actionWithTitle(
-      localized("appstore-review-alert-controller.alert-view.feedback-button.title"), UIAlertActionStyleDefault,
-      [weakController](UIAlertAction&) {
+      lx_localizedString("appstore-review-alert-controller.alert-view.feedback-button.title"),
+      UIAlertActionStyleDefault, [weakController](UIAlertAction&) {
         logAction("feedback_button_clicked");
         Ref<UIViewController> from = weakController.lock();
         if (!from) return;
@@ -53,8 +52,8 @@ void LXAppStoreReviewAlertController::presentInViewController(const Ref<UIViewCo
           root->lx_presentViewController(lx_makeScreen("LXFeedbackComposeViewController"), true);
       }));
   alert->addAction(UIAlertAction::actionWithTitle(
-      localized("appstore-review-alert-controller.alert-view.cancellation-button.title"), UIAlertActionStyleDefault,
-      [](UIAlertAction&) { logAction("cancellation_button_clicked"); }));
+      lx_localizedString("appstore-review-alert-controller.alert-view.cancellation-button.title"),
+      UIAlertActionStyleDefault, [](UIAlertAction&) { logAction("cancellation_button_clicked"); }));
   alert->setWillDismissHandler([] { setLastPresentationVersion(currentMainBundleShortVersionString()); });
   // Shown from the screen as sender; an alert never takes the popover form.
   if (Ref<UIPopoverPresentationController> popover = alert->popoverPresentationController()) {

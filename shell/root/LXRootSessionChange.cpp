@@ -6,11 +6,10 @@
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIAlertController.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/root/LXRootViewController.h"
 
 namespace {
-
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 void postDidSignIn(bool cancelled) {
   NSNotificationCenter::defaultCenter()->postNotificationName(
@@ -46,12 +45,12 @@ void LXRootViewController::lx_sessionDidChange(const Ref<NSNotification>& notifi
 void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSession,
                                                   const Ref<LXAPISession>& newSession) {
   auto alert = UIAlertController::alertControllerWithTitle(
-      localized("Anonymous data found"), localized("Would you like to migrate the anonymous data to your account?"),
-      UIAlertControllerStyleAlert);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel,
+      lx_localizedString("Anonymous data found"),
+      lx_localizedString("Would you like to migrate the anonymous data to your account?"), UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel,
                                                   [](UIAlertAction&) { postDidSignIn(true); }));
   alert->addAction(UIAlertAction::actionWithTitle(
-      localized("Migrate"), UIAlertActionStyleDefault, [oldSession, newSession](UIAlertAction&) {
+      lx_localizedString("Migrate"), UIAlertActionStyleDefault, [oldSession, newSession](UIAlertAction&) {
         auto context = LXAppContext::sharedContext();
         context->updateUserRuntimeWithCompletion([&context, &oldSession, &newSession] {
           // The runtime is down: the fresh file manager is pointed at the new

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/analytics/LXScreenAnalytics.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXPopoverController.h"
@@ -35,8 +36,6 @@ constexpr uint64_t kTransitionCrossDissolve = uint64_t(5) << 20;
 const char* const kBadgeNotifications[] = {
     LXUserNumberOfUnreadNotificationsDidUpdateNotification, LXUserNumberOfUnreadSubscriptionsDidUpdateNotification,
     LXUserNumberOfUnreadFeedbackDidUpdateNotification, LXUserNumberOfStoreCartItemsDidUpdateNotification};
-
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 bool isPopover(const Ref<UIViewController>& controller) {
   return dynamic_cast<LXPopoverController*>(controller.get()) != nullptr;
@@ -98,7 +97,7 @@ Ref<ZKTabBarItem> LXRootViewController::makeItem(const char* image, const char* 
                                                  void (LXRootViewController::*open)()) {
   auto item = ZKTabBarItem::create();
   if (auto picture = UIImage::imageNamed(image)) item->setImage(picture->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate));
-  item->setTitle(localized(title));
+  item->setTitle(lx_localizedString(title));
   Weak<LXRootViewController> weak = selfAs<LXRootViewController>();
   item->setHandler([weak, open](ZKTabBarItem& tapped) {
     if (auto self = weak.lock()) (self.get()->*open)();

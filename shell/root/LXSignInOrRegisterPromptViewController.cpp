@@ -4,6 +4,7 @@
 #include "app/LXNeighbours.h"
 #include "app/LXUser.h"
 #include "platform/uikit/UIColor.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/root/LXScreenCapabilities.h"
@@ -14,8 +15,6 @@
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 // The sign-in and sign-up screens until the account layer registers its own.
 class LXAccountPlaceholderViewController : public LXPlaceholderViewController, public LXWelcomeAccountScreen {
@@ -42,7 +41,7 @@ void LXSignInOrRegisterPromptView::setUp() {
   headerLogo_ = UIImageView::create(UIImage::imageNamed("launch-logo"));
   headerView_->addSubview(headerLogo_);
   headerLine_ = UILabel::create();
-  headerLine_->setText(localized("Good books, every day"));
+  headerLine_->setText(lx_localizedString("Good books, every day"));
   headerLine_->setFont(zk_systemFontOfSize(13));
   headerLine_->setTextColor(UIColor::colorWithWhite(1, 1));
   headerLine_->setTextAlignment(NSTextAlignmentCenter);
@@ -51,12 +50,12 @@ void LXSignInOrRegisterPromptView::setUp() {
 
   contentView_ = UIView::create(CGRectZero);
   auto signIn = LXPrimaryButton::create();
-  signIn->setTitle(localized("Sign In"), UIControlStateNormal);
+  signIn->setTitle(lx_localizedString("Sign In"), UIControlStateNormal);
   signIn->setFontWithSize(15);
   signIn->setCornerRadius(kButtonHeight / 2);
   signInButton_ = signIn;
   auto signUp = LXDefaultButton::create();
-  signUp->setTitle(localized("Sign Up"), UIControlStateNormal);
+  signUp->setTitle(lx_localizedString("Sign Up"), UIControlStateNormal);
   signUp->setFontWithSize(15);
   signUp->setCornerRadius(kButtonHeight / 2);
   signUp->setBackgroundColor(UIColor::colorWithWhite(1, 1));
@@ -68,10 +67,10 @@ void LXSignInOrRegisterPromptView::setUp() {
     button->setBackgroundColor(UIColor::colorWithWhite(1, 1));
     *slot = button;
   }
-  weChatButton_->setTitle(localized("WeChat"), UIControlStateNormal);
-  weiboButton_->setTitle(localized("Weibo"), UIControlStateNormal);
+  weChatButton_->setTitle(lx_localizedString("WeChat"), UIControlStateNormal);
+  weiboButton_->setTitle(lx_localizedString("Weibo"), UIControlStateNormal);
   anonymousButton_ = UIButton::create();
-  anonymousButton_->setTitle(localized("Look around first"), UIControlStateNormal);
+  anonymousButton_->setTitle(lx_localizedString("Look around first"), UIControlStateNormal);
   anonymousButton_->setTitleColor(UIColor::colorWithWhite(1, 1), UIControlStateNormal);
   anonymousButton_->titleLabel()->setFont(zk_systemFontOfSize(14));
   anonymousButton_->setHidden(true);

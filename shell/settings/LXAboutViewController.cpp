@@ -14,6 +14,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXDisplayVersionString.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
@@ -43,8 +44,6 @@ FontSizes fontSizes() {
   const FontSizes* found = zk_deviceSpecificObjectForKey(table, std::string("block"));
   return found ? *found : FontSizes{25, 12};
 }
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 Ref<UILabel> centredLabel(const Ref<UIFont>& font, const Ref<UIColor>& color) {
   auto label = UILabel::create();
@@ -112,7 +111,7 @@ void LXAboutViewController::viewDidLoad() {
 
   Weak<LXAboutViewController> weak = weakSelfAs<LXAboutViewController>();
   ratingButton_ = LXPrimaryButton::create();
-  ratingButton_->setTitle(localized("Rating"), UIControlStateNormal);
+  ratingButton_->setTitle(lx_localizedString("Rating"), UIControlStateNormal);
   ratingButton_->addTarget(selfAs<UIResponder>(), "lx_rateApp", UIControlEventTouchUpInside,
                            [weak](UIResponder&, NSObject*, UIEvent*) {
                              if (auto self = weak.lock()) self->lx_rateApp();
@@ -166,14 +165,14 @@ void LXAboutViewController::buildLabels() {
   if (templates && lx_numericallyGreater(*templates, "0")) {
     webTemplatesVersionLabel_ = centredLabel(zk_systemFontOfSize(sizes.small), zk_grayColor());
     webTemplatesVersionLabel_->setLineBreakMode(NSLineBreakByTruncatingMiddle);
-    std::string text = localized("about-view-controller.web-templates-version-label.text[version=%@]");
+    std::string text = lx_localizedString("about-view-controller.web-templates-version-label.text[version=%@]");
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, *templates);
     webTemplatesVersionLabel_->setText(text);
   }
 
   userIDLabel_ = centredLabel(zk_systemFontOfSize(sizes.small), zk_grayColor());
   userIDLabel_->setLineBreakMode(NSLineBreakByTruncatingMiddle);
-  userIDLabel_->setText(localized("about-view-controller.user-id-label.text-prefix") +
+  userIDLabel_->setText(lx_localizedString("about-view-controller.user-id-label.text-prefix") +
                         std::to_string(LXAppContext::sharedContext()->userID()));
 }
 
@@ -225,8 +224,8 @@ void LXAboutViewController::handleLongPressGestureRecognizer() {
   becomeFirstResponder();
   Weak<LXAboutViewController> weak = weakSelfAs<LXAboutViewController>();
   auto menu = UIMenuController::sharedMenuController();
-  menu->setMenuItems({UIMenuItem::create(localized("about-view-controller.copy-user-id-menu-item.title"), kCopyAction,
-                                         [weak](UIResponder&, NSObject*, UIEvent*) {
+  menu->setMenuItems({UIMenuItem::create(lx_localizedString("about-view-controller.copy-user-id-menu-item.title"),
+                                         kCopyAction, [weak](UIResponder&, NSObject*, UIEvent*) {
                                            if (auto self = weak.lock()) self->copyUserID();
                                          })});
   CGRect target = userIDLabel_->superview()->convertRectToView(userIDLabel_->frame(), view().get());

@@ -14,6 +14,7 @@
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITableViewHeaderFooterView.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/notifications/LXNotificationListViewController.h"
 #include "shell/root/LXPlaceholderViewController.h"
@@ -29,11 +30,9 @@ constexpr const char* kButtonCell = "buttonCell";
 constexpr const char* kSwitchCell = "switchCell";
 constexpr const char* kHeader = "header";
 
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 // Fills the first "%@" of a localised format.
 std::string format(const std::string& key, const std::string& argument) {
-  std::string text = localized(key);
+  std::string text = lx_localizedString(key);
   if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, argument);
   return text;
 }
@@ -70,7 +69,7 @@ Ref<LXSettingsViewController> LXSettingsViewController::create() {
   auto screen = std::make_shared<LXSettingsViewController>();
   // The bar's items hold the screen weakly, so they are made once it is shared.
   screen->setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
-  screen->setBarTitle(localized("Settings"));
+  screen->setBarTitle(lx_localizedString("Settings"));
   screen->buildSettings();
   return screen;
 }
@@ -103,30 +102,30 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_shareSection() {
   auto weibo = item(LXSettingsItemTypeButton);
   weibo->titleBlock = [] {
     auto bridge = LXWeiboShareManager::sharedManager();
-    if (bridge->token().empty()) return localized("Bind Weibo account");
+    if (bridge->token().empty()) return lx_localizedString("Bind Weibo account");
     std::string name = bridge->screenName();
-    if (name.empty()) return localized("Logout Weibo account");
+    if (name.empty()) return lx_localizedString("Logout Weibo account");
     return format("Logout Weibo account: %@", name);
   };
   weibo->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->bindOrUnbindWeibo();
   };
-  return section(localized("SHARE ACCOUNT"), {weibo});
+  return section(lx_localizedString("SHARE ACCOUNT"), {weibo});
 }
 
 Ref<LXSettingsSection> LXSettingsViewController::lx_readSection() {
   auto lock = item(LXSettingsItemTypeSwitch);
-  lock->title = localized("Prevent screen lock during reading");
+  lock->title = lx_localizedString("Prevent screen lock during reading");
   lock->valueBlock = [] { return Value(LXAppContext::sharedContext()->conf()->isAutoLockDisabledInReader()); };
   lock->handlerBlock = [](const Value& on) {
     LXAppContext::sharedContext()->conf()->setAutoLockDisabledInReader(on.asBool());
   };
-  return section(localized("READING"), {lock});
+  return section(lx_localizedString("READING"), {lock});
 }
 
 Ref<LXSettingsSection> LXSettingsViewController::lx_notificationSection() {
   auto push = item(LXSettingsItemTypeSwitch);
-  push->title = localized("Allow Push Notification");
+  push->title = lx_localizedString("Allow Push Notification");
   push->valueBlock = [] { return Value(!LXAppContext::sharedContext()->conf()->isPushNotificationDisabled()); };
   push->handlerBlock = [](const Value& on) {
     Ref<LXAppContext> context = LXAppContext::sharedContext();
@@ -139,7 +138,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_notificationSection() {
     else
       manager->unregisterApplicationNotifications();
   };
-  return section(localized("NOTIFICATION"), {push});
+  return section(lx_localizedString("NOTIFICATION"), {push});
 }
 
 Ref<LXSettingsSection> LXSettingsViewController::lx_dataSection() {
@@ -147,14 +146,14 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_dataSection() {
   auto clean = item(LXSettingsItemTypeButton);
   clean->titleBlock = [weak] {
     auto self = weak.lock();
-    if (!self || self->userDataSize_ == 0) return localized("Clean up local data");
+    if (!self || self->userDataSize_ == 0) return lx_localizedString("Clean up local data");
     return format("Clean up local data: %@", NSByteCountFormatter::stringFromByteCount(
                                                   self->userDataSize_, NSByteCountFormatterCountStyle::File));
   };
   clean->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->lx_purge();
   };
-  return section(localized("DATA"), {clean});
+  return section(lx_localizedString("DATA"), {clean});
 }
 
 Ref<LXSettingsSection> LXSettingsViewController::lx_miscSection() {
@@ -165,7 +164,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_miscSection() {
     if (auto self = weak.lock()) self->lx_rateInAppStore();
   };
   auto feedback = item(LXSettingsItemTypeButton);
-  feedback->title = localized("Feedback");
+  feedback->title = lx_localizedString("Feedback");
   feedback->unreadBadgeNumberBlock = []() -> uint64_t {
     const Ref<LXUser>& user = LXAppContext::sharedContext()->user();
     if (!user || user->numberOfUnreadFeedback == LXUser::kNotLoaded) return 0;
@@ -175,7 +174,7 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_miscSection() {
     if (auto self = weak.lock()) self->pushScreen("LXFeedbackViewController");
   };
   auto changeLog = item(LXSettingsItemTypeButton);
-  changeLog->title = localized("settings-view-controller.changelog-item.title");
+  changeLog->title = lx_localizedString("settings-view-controller.changelog-item.title");
   changeLog->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->openChangeLog();
   };
@@ -184,13 +183,13 @@ Ref<LXSettingsSection> LXSettingsViewController::lx_miscSection() {
   about->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->pushScreen(LXAboutViewController::kClassName);
   };
-  return section(localized("MISC"), {rate, feedback, changeLog, about});
+  return section(lx_localizedString("MISC"), {rate, feedback, changeLog, about});
 }
 
 Ref<LXSettingsSection> LXSettingsViewController::lx_accountSection() {
   Weak<LXSettingsViewController> weak = weakSelfAs<LXSettingsViewController>();
   auto logout = item(LXSettingsItemTypeButton);
-  logout->title = localized("Logout");
+  logout->title = lx_localizedString("Logout");
   logout->handlerBlock = [weak](const Value&) {
     if (auto self = weak.lock()) self->lx_logout();
   };
@@ -254,7 +253,7 @@ Ref<UITableViewCell> LXSettingsViewController::cellForRowAtIndexPath(UITableView
   label.setTextAlignment(NSTextAlignmentLeft);
   if (!row.titleBlock) {
     label.setText(row.title);
-    if (row.title == localized("Logout")) {
+    if (row.title == lx_localizedString("Logout")) {
       label.setTextAlignment(NSTextAlignmentCenter);
       label.setTextColor(zk_redColor());
     }
@@ -307,19 +306,20 @@ void LXSettingsViewController::bindOrUnbindWeibo() {
       auto self = weak.lock();
       if (!success || !self) return;
       self->reloadTable();
-      LXSimpleProgressHUD::showSuccessWithStatus(localized(status), ZKThemeStyleLight);
+      LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString(status), ZKThemeStyleLight);
     };
   };
   if (bridge->token().empty()) {
     bridge->requestForAccessTokenWithCompletion(done("Bind succesfully"));
     return;
   }
-  auto alert = UIAlertController::alertControllerWithTitle(localized("Confirm to unbind?"), "", UIAlertControllerStyleAlert);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Unbind"), UIAlertActionStyleDefault,
+  auto alert = UIAlertController::alertControllerWithTitle(lx_localizedString("Confirm to unbind?"), "",
+                                                           UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Unbind"), UIAlertActionStyleDefault,
                                                   [bridge, done](UIAlertAction&) {
                                                     bridge->logoutWithCompletion(done("Unbind succesfully"));
                                                   }));
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel, nullptr));
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
   presentViewController(alert, true);
 }
 
@@ -349,22 +349,24 @@ void LXSettingsViewController::lx_updateUserDataSize() {
 void LXSettingsViewController::lx_purge() {
   Weak<LXSettingsViewController> weak = weakSelfAs<LXSettingsViewController>();
   auto alert = UIAlertController::alertControllerWithTitle(
-      localized("Confirm to clean user data?"),
-      localized("All local works, progress, bookmarks and underlines will be removed."), UIAlertControllerStyleAlert);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Confirm to clean up"), UIAlertActionStyleDefault,
+      lx_localizedString("Confirm to clean user data?"),
+      lx_localizedString("All local works, progress, bookmarks and underlines will be removed."),
+      UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Confirm to clean up"), UIAlertActionStyleDefault,
                                                   [weak](UIAlertAction&) {
                                                     auto self = weak.lock();
                                                     if (!self) return;
                                                     if (self->purgeNow()) {
                                                       LXSimpleProgressHUD::showSuccessWithStatus(
-                                                          localized("All user data cleaned!"), ZKThemeStyleLight);
+                                                          lx_localizedString("All user data cleaned!"),
+                                                          ZKThemeStyleLight);
                                                     } else {
                                                       LXSimpleProgressHUD::showErrorWithStatus(
-                                                          localized("Some local data could not be removed"),
+                                                          lx_localizedString("Some local data could not be removed"),
                                                           ZKThemeStyleLight);
                                                     }
                                                   }));
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel, nullptr));
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
   presentViewController(alert, true);
 }
 
@@ -390,11 +392,13 @@ bool LXSettingsViewController::purgeNow() {
 
 void LXSettingsViewController::lx_logout() {
   auto alert = UIAlertController::alertControllerWithTitle(
-      localized("Confirm to logout?"), localized("All downloaded contents will be cleared."), UIAlertControllerStyleAlert);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Logout"), UIAlertActionStyleDefault, [](UIAlertAction&) {
-    if (const Ref<LXUser>& user = LXAppContext::sharedContext()->user()) user->logout();
-  }));
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel, nullptr));
+      lx_localizedString("Confirm to logout?"), lx_localizedString("All downloaded contents will be cleared."),
+      UIAlertControllerStyleAlert);
+  alert->addAction(
+      UIAlertAction::actionWithTitle(lx_localizedString("Logout"), UIAlertActionStyleDefault, [](UIAlertAction&) {
+        if (const Ref<LXUser>& user = LXAppContext::sharedContext()->user()) user->logout();
+      }));
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
   presentViewController(alert, true);
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/foundation/NSBundle.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "ui/look/ZKUIInterface.h"
@@ -14,17 +14,13 @@ constexpr double kBackgroundAlpha = 0.95;
 constexpr double kFontSize = 13;
 constexpr double kDeletionButtonWidth = 90;
 constexpr double kDeletionButtonHeight = 30;
-constexpr UILayoutPriority kHorizontalHugging = 50;
-constexpr UILayoutPriority kVerticalHugging = 1000;
 constexpr const char* kRowFormat =
     "H:|-10-[_selectionIndicator]-10-[_selectionIndicatorLabel]-(>=10)-[_summaryLabel]-10-[_deletionButton(90)]-10-|";
 constexpr const char* kSummaryKey = "shelf-bottom-toolbar.summary-label.format-text.number-of-selected-items-%lu";
 
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 // The translation's "%lu" filled in by hand: a table's text is never a printf format.
 std::string summaryText(uint64_t count) {
-  std::string text = localized(kSummaryKey);
+  std::string text = lx_localizedString(kSummaryKey);
   const size_t at = text.find("%lu");
   if (at != std::string::npos) text.replace(at, 3, std::to_string(count));
   return text;
@@ -53,7 +49,7 @@ void LXShelfBottomToolbar::buildSubviews() {
   setClipsToBounds(true);
   setBackgroundColor(zk_lightBackgroundColor()->colorWithAlphaComponent(kBackgroundAlpha));
   setOpaque(false);
-  lx_holdWithPriorities(*this, kHorizontalHugging, kVerticalHugging);
+  lx_holdAsShelfToolbar(*this);
 
   Weak<LXShelfBottomToolbar> weak = selfAs<LXShelfBottomToolbar>();
   tapGestureRecognizer_ = std::make_shared<UITapGestureRecognizer>();
@@ -73,10 +69,10 @@ void LXShelfBottomToolbar::buildSubviews() {
 
   selectionIndicator_ = ZKSelectionIndicatorView::create();
   selectionIndicatorLabel_ = makeLabel(zk_blackColor(), NSTextAlignmentLeft);
-  selectionIndicatorLabel_->setText(localized("shelf-bottom-toolbar.selection-indicator-label.text"));
+  selectionIndicatorLabel_->setText(lx_localizedString("shelf-bottom-toolbar.selection-indicator-label.text"));
 
   deletionButton_ = LXPrimaryButton::create();
-  deletionButton_->setTitle(localized("shelf-bottom-toolbar.deletion-button.title"), UIControlStateNormal);
+  deletionButton_->setTitle(lx_localizedString("shelf-bottom-toolbar.deletion-button.title"), UIControlStateNormal);
   deletionButton_->setFontWithSize(kFontSize);
   deletionButton_->setImageWithName(std::string("ic_trash"));
   deletionButton_->setPrimaryColor(zk_redColor());

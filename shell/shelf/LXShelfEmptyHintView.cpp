@@ -1,7 +1,7 @@
 #include "shell/shelf/LXShelfEmptyHintView.h"
 
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/look/LXLayoutConstants.h"
@@ -9,15 +9,13 @@
 
 namespace {
 
-constexpr double kButtonWidth = 260;
+constexpr double kHintButtonWidth = 260;
 constexpr double kSubtitleSpacing = 6;
 constexpr double kButtonsTopSpacing = 80;
 
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
-
 Ref<UILabel> makeHintLabel(const char* key, double fontSize) {
   Ref<UILabel> label = UILabel::create();
-  label->setText(localized(key));
+  label->setText(lx_localizedString(key));
   label->setFont(zk_systemFontOfSize(fontSize));
   label->setTextColor(zk_grayColor());
   label->setTextAlignment(NSTextAlignmentCenter);
@@ -35,7 +33,7 @@ Ref<ZKSeparatorView> makeHairline() {
 
 Ref<LXDefaultButton> makeButton(const char* titleKey, const char* imageName, double fontSize) {
   Ref<LXDefaultButton> button = LXDefaultButton::create();
-  button->setTitle(localized(titleKey), UIControlStateNormal);
+  button->setTitle(lx_localizedString(titleKey), UIControlStateNormal);
   button->setFontWithSize(fontSize);
   button->setImageWithName(std::string(imageName));
   return button;
@@ -76,7 +74,7 @@ void LXShelfEmptyHintView::buildSubviews() {
       {"titleLabelHorizontalMargin", constants->pageInset()},
       {"imageViewBottomMargin", constants->defaultContentInset()},
       {"buttonVerticalSpacing", constants->smallContentInset()},
-      {"buttonWidth", kButtonWidth},
+      {"buttonWidth", kHintButtonWidth},
       {"buttonHeight", constants->buttonLengthLarge()},
       {"subtitleSpacing", kSubtitleSpacing},
       {"buttonsTopSpacing", kButtonsTopSpacing},

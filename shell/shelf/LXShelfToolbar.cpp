@@ -2,8 +2,8 @@
 
 #include "app/LXNeighbours.h"
 #include "platform/foundation/NSAttributedString.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIAccessibility.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/shelf/_LXShelfHoldFirm.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -12,15 +12,11 @@
 
 namespace {
 
-constexpr UILayoutPriority kHorizontalHugging = 50;
-constexpr UILayoutPriority kVerticalHugging = 1000;
 constexpr UILayoutPriority kButtonHugging = 750;
 constexpr double kTrashInset = 20;
 constexpr double kCancelFontSize = 15;
 constexpr double kCancelTitleGap = 5;
 constexpr double kPlaceholderFontSize = 13;
-
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 Ref<UISearchBar> makeSearchBar() {
   Ref<UISearchBar> bar = LXNeighbours::make<UISearchBar>("LXSearchBar");
@@ -30,7 +26,7 @@ Ref<UISearchBar> makeSearchBar() {
     bar->setBarTintColor(UIColor::clearColor());
   }
   bar->searchField()->setAttributedPlaceholder(NSAttributedString::create(
-      localized("Search books in shelf"),
+      lx_localizedString("Search books in shelf"),
       {{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(kPlaceholderFontSize))},
        {NSForegroundColorAttributeName, Ref<NSObject>(zk_grayColor())}}));
   return bar;
@@ -64,7 +60,7 @@ void LXShelfToolbar::buildSubviews() {
   const Ref<UIColor> blue = zk_blueColor();
   const Ref<UIColor> highlightedBlue = zk_highlightedColor(blue);
   const double pageInset = LXLayoutConstants::sharedConstants()->pageInset();
-  lx_holdWithPriorities(*this, kHorizontalHugging, kVerticalHugging);
+  lx_holdAsShelfToolbar(*this);
 
   searchBar_ = makeSearchBar();
 
@@ -81,7 +77,7 @@ void LXShelfToolbar::buildSubviews() {
   cancellationButton_->setContentEdgeInsets({0, pageInset, 0, pageInset});
   cancellationButton_->setTitleEdgeInsets({0, kCancelTitleGap, 0, 0});
   cancellationButton_->setImageEdgeInsets({0, -kCancelTitleGap, 0, 0});
-  const std::string cancel = localized("Cancel");
+  const std::string cancel = lx_localizedString("Cancel");
   const Ref<UIFont> bold = zk_boldSystemFontOfSize(kCancelFontSize);
   for (auto [state, colour] : {std::pair{UIControlStateNormal, blue}, {UIControlStateHighlighted, highlightedBlue}})
     cancellationButton_->setAttributedTitle(

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "reader/screen/LXReaderDeviceTable.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/shelf/LXShelfCollectionViewFlowLayout.h"
 #include "shell/shelf/LXShelfItemCell.h"
@@ -41,9 +42,7 @@ const ShelfMetrics& metrics() {
   return values;
 }
 
-constexpr const char* kCellIdentifier = "LXShelfItemCell";
-
-std::string localized(const char* key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
+constexpr const char* kShelfItemCellIdentifier = "LXShelfItemCell";
 
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -115,7 +114,7 @@ void LXShelfViewController::viewDidLoad() {
   grid.setAllowsMultipleSelection(false);
   grid.setBackgroundColor(zk_lightBackgroundColor());
   grid.setContentInset({metrics().gap, metrics().side, metrics().bottom, metrics().side});
-  grid.registerClass([] { return LXShelfItemCell::create(); }, kCellIdentifier);
+  grid.registerClass([] { return LXShelfItemCell::create(); }, kShelfItemCellIdentifier);
   grid.setDataSource(selfAs<LXShelfViewController>());
   grid.setDelegate(selfAs<LXShelfViewController>());
 
@@ -200,7 +199,7 @@ void LXShelfViewController::buildToolbars() {
 void LXShelfViewController::buildHints() {
   UICollectionView& grid = *collectionView_;
   _emptySearchingResultsHintLabel = UILabel::create();
-  _emptySearchingResultsHintLabel->setText(localized("shelf.empty-searching-results-hint-label.text"));
+  _emptySearchingResultsHintLabel->setText(lx_localizedString("shelf.empty-searching-results-hint-label.text"));
   _emptySearchingResultsHintLabel->setFont(zk_systemFontOfSize(metrics().fontSize));
   _emptySearchingResultsHintLabel->setTextColor(zk_grayColor());
   _emptySearchingResultsHintLabel->setTextAlignment(NSTextAlignmentCenter);
@@ -376,7 +375,7 @@ int64_t LXShelfViewController::numberOfItemsInSection(UICollectionView&, int64_t
 
 Ref<UICollectionViewCell> LXShelfViewController::cellForItemAtIndexPath(UICollectionView& collectionView,
                                                                         NSIndexPath indexPath) {
-  Ref<UICollectionViewCell> reused = collectionView.dequeueReusableCellWithReuseIdentifier(kCellIdentifier, indexPath);
+  Ref<UICollectionViewCell> reused = collectionView.dequeueReusableCellWithReuseIdentifier(kShelfItemCellIdentifier, indexPath);
   if (auto cell = std::dynamic_pointer_cast<LXShelfItemCell>(reused)) {
     const auto& shown = _localShelfItems();
     if (indexPath.item >= 0 && size_t(indexPath.item) < shown.size()) cell->setItem(shown[size_t(indexPath.item)]);

@@ -17,3 +17,6 @@ inline void lx_holdWithPriorities(UIView& view, UILayoutPriority horizontal, UIL
   view.setContentHuggingPriority(vertical, UILayoutConstraintAxisVertical);
   view.setContentCompressionResistancePriority(vertical, UILayoutConstraintAxisVertical);
 }
+
+// Both shelf toolbars give way across the screen but keep their own height.
+inline void lx_holdAsShelfToolbar(UIView& view) { lx_holdWithPriorities(view, 50, 1000); }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kShadowRadiusInPixels = 3;
+constexpr double kAccessoryShadowRadiusInPixels = 3;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ _LXShelfItemEditingAccessoryView::_LXShelfItemEditingAccessoryView(CGRect frame)
   shadow.setShadowColor(zk_grayColor()->CGColor());
   shadow.setShadowOpacity(1);
   shadow.setShadowOffset({0, 0});
-  shadow.setShadowRadius(kShadowRadiusInPixels / UIScreen::mainScreen()->scale());
+  shadow.setShadowRadius(kAccessoryShadowRadiusInPixels / UIScreen::mainScreen()->scale());
 }
 
 void _LXShelfItemEditingAccessoryView::buildSubviews() {

@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t kMaximumNumberOfLines = 2;
 // 3.5-inch, 4-inch, 4.7-inch, 5.5-inch phones, tablet, retina tablet.
-constexpr LXReaderDeviceRow kFontSize = {11, 11, 12, 12, 14, 14};
+constexpr LXReaderDeviceRow kTitleFontSize = {11, 11, 12, 12, 14, 14};
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void _LXShelfItemTitleLabel::layoutSubviews() {
   Ref<NSParagraphStyle> style = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   style->alignment = NSTextAlignmentLeft;
   attributedString_ = NSAttributedString::create(
-      *text_, {{NSFontAttributeName, zk_systemFontOfSize(LXReaderDeviceValue(kFontSize))},
+      *text_, {{NSFontAttributeName, zk_systemFontOfSize(LXReaderDeviceValue(kTitleFontSize))},
                {NSForegroundColorAttributeName, zk_blackColor()},
                {NSParagraphStyleAttributeName, style}});
   ctFrame_ = CTFramesetter::createWithAttributedString(*attributedString_)->createFrame({0, 0}, bounds());

@@ -14,7 +14,6 @@
 #include "data/LXLocalShelfManager.h"
 #include "foundation/ZKDeviceModel.h"
 #include "foundation/ZKStringUtilities.h"
-#include "platform/foundation/NSBundle.h"
 #include "platform/net/NSURL.h"
 #include "platform/uikit/MFMailComposeViewController.h"
 #include "platform/uikit/MainThreadGuard.h"
@@ -23,6 +22,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIWindow.h"
+#include "shell/LXLocalizedString.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/root/LXWelcomeWait.h"
@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr uint64_t kNone = ~uint64_t{0};
 constexpr const char* kDefaultAppStoreID = "1062374955";
 constexpr const char* kAppStoreHost = "itunes.apple.com";
 // Links nest ("open_url" of "open_url" …); deeper than this is no real link.
@@ -45,8 +44,6 @@ std::string lowercased(std::string_view text) {
   std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) { return std::tolower(c); });
   return result;
 }
-
-std::string localized(const std::string& key) { return NSBundle::mainBundle()->localizedStringForKey(key, ""); }
 
 // A boolean option: a boolean or a number; nullopt when absent or of another kind.
 std::optional<bool> boolOption(const Value& options, const char* key) {
@@ -106,7 +103,7 @@ std::optional<std::string> parameter(const Query& query, const std::string& key)
 // A whole number: an unsigned decimal number that fits, not the all-ones "none".
 std::optional<uint64_t> wholeNumber(const std::optional<std::string>& text) {
   uint64_t value = 0;
-  if (!text || !zk_scanUnsignedIntegerValue(*text, &value) || value == kNone) return std::nullopt;
+  if (!text || !zk_scanUnsignedIntegerValue(*text, &value) || value == LXURLOpenerNoID) return std::nullopt;
   return value;
 }
 
@@ -190,7 +187,8 @@ void updateAnalytics(UIViewController& screen, const Value& options) {
     info = Value::dictionary({{"referrer", "url"}, {"src_app", source.empty() ? std::string("N/A") : source}});
   } else if (referrer == "Notification") {
     const Value* notificationID = options.find(LXOpenURLNotificationIDKey);
-    info = Value::dictionary({{"referrer", "notif"}, {"notif_id", notificationID ? *notificationID : Value(kNone)}});
+    info = Value::dictionary(
+        {{"referrer", "notif"}, {"notif_id", notificationID ? *notificationID : Value(LXURLOpenerNoID)}});
   } else {
     info = Value::dictionary({{"referrer", referrer}});
   }
@@ -287,7 +285,7 @@ bool _zk_promptAndOpenURL(const Call& call, const Link& link) {
   Ref<UIAlertController> sheet =
       UIAlertController::alertControllerWithTitle(link.string, "", UIAlertControllerStyleActionSheet);
   const std::string address = link.string;
-  sheet->addAction(UIAlertAction::actionWithTitle(localized("Copy the link"), UIAlertActionStyleDefault,
+  sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Copy the link"), UIAlertActionStyleDefault,
                                                   [address](UIAlertAction&) {
                                                     UIPasteboard::generalPasteboard()->setURL(address);
                                                   }));
@@ -295,13 +293,13 @@ bool _zk_promptAndOpenURL(const Call& call, const Link& link) {
   Weak<UIViewController> weakFrom = call.from;
   Value options = call.options;
   sheet->addAction(UIAlertAction::actionWithTitle(
-      localized(mail ? "Send Email" : "Open in Safari"), UIAlertActionStyleDefault,
+      lx_localizedString(mail ? "Send Email" : "Open in Safari"), UIAlertActionStyleDefault,
       [weakApplication, weakFrom, options, link](UIAlertAction&) {
         Ref<UIApplication> application = weakApplication.lock();
         if (!application) return;
         _zk_openURL(Call{application, options, weakFrom.lock()}, link);
       }));
-  sheet->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel, nullptr));
+  sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
   presentAlert(call, sheet);
   return true;
 }
@@ -342,16 +340,16 @@ LXNotesScreen::ExternalLocationHandler notesLocationHandler(const Call& call, ui
 
 void offerDownload(const Call& call, uint64_t worksID) {
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
-      localized("Need download"), localized("Download now?"), UIAlertControllerStyleAlert);
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Download now"), UIAlertActionStyleDefault,
+      lx_localizedString("Need download"), lx_localizedString("Download now?"), UIAlertControllerStyleAlert);
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Download now"), UIAlertActionStyleDefault,
                                                   [worksID](UIAlertAction&) {
                                                     Ref<LXLocalShelfManager> shelf =
                                                         LXAppContext::sharedContext()->shelfManager();
                                                     if (!shelf || !shelf->addItemWithPublicationID(worksID)) return;
                                                     LXSimpleProgressHUD::showSuccessWithStatus(
-                                                        localized("Download Started"), ZKThemeStyleLight);
+                                                        lx_localizedString("Download Started"), ZKThemeStyleLight);
                                                   }));
-  alert->addAction(UIAlertAction::actionWithTitle(localized("Cancel"), UIAlertActionStyleCancel, nullptr));
+  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
   presentAlert(call, alert);
 }
 
@@ -369,7 +367,7 @@ bool _zk_openMatchedURL(const Call& call, const Link& link) {
       return true;
     }
     if (item->state() != LXLocalShelfItemStateDownloaded) {
-      LXSimpleProgressHUD::showErrorWithStatus(localized("Note list is not available during downloading"),
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Note list is not available during downloading"),
                                                ZKThemeStyleLight);
       return true;
     }
@@ -445,7 +443,7 @@ void presentAfterWelcome(const Call& call, const Ref<UIViewController>& screen) 
 }
 
 bool compositeWebReaderCommand(const Call& call, const Query& query) {
-  uint64_t worksID = kNone, columnID = kNone;
+  uint64_t worksID = LXURLOpenerNoID, columnID = LXURLOpenerNoID;
   if (std::optional<uint64_t> works = wholeNumber(parameter(query, "worksID"))) {
     worksID = *works;
   } else if (std::optional<uint64_t> column = wholeNumber(parameter(query, "columnID"))) {

@@ -10,14 +10,12 @@
 namespace {
 
 template <class T>
-Ref<T> sharedOrDefault(const char* className) {
+Ref<T> registeredOrFallback(const char* className) {
   if (LXNeighbours::isRegistered(className))
     if (auto shared = LXNeighbours::shared<T>(className)) return shared;
   static const Ref<T> fallback = std::make_shared<T>();
   return fallback;
 }
-
-constexpr uint64_t kNone = ~uint64_t{0};
 
 }  // namespace
 
@@ -43,16 +41,16 @@ void LXWorksProfileLoader::loadWorksMetaWithCompletion(std::function<void(const 
   DispatchQueue::main()->async([keep, completion = std::move(completion)] { completion(Value()); });
 }
 
-Ref<LXWebScreenMaker> LXWebScreenMaker::shared() { return sharedOrDefault<LXWebScreenMaker>(kClassName); }
+Ref<LXWebScreenMaker> LXWebScreenMaker::shared() { return registeredOrFallback<LXWebScreenMaker>(kClassName); }
 
 Ref<UIViewController> LXWebScreenMaker::compositeWebReader(uint64_t publicationID, uint64_t columnID,
                                                            uint64_t chapterID) {
-  if (chapterID == kNone) return nullptr;
-  if (publicationID != kNone)
+  if (chapterID == LXURLOpenerNoID) return nullptr;
+  if (publicationID != LXURLOpenerNoID)
     return std::make_shared<LXURLOpenerPlaceholderScreen>(
         "LXCompositeWebReaderViewController",
         Value::dictionary({{"publicationID", publicationID}, {"chapterID", chapterID}}));
-  if (columnID != kNone)
+  if (columnID != LXURLOpenerNoID)
     return std::make_shared<LXURLOpenerPlaceholderScreen>(
         "LXCompositeWebReaderViewController", Value::dictionary({{"columnID", columnID}, {"chapterID", chapterID}}));
   return nullptr;
@@ -65,16 +63,16 @@ Ref<UIViewController> LXWebScreenMaker::webBrowser(const std::string& url, bool 
   return browser;
 }
 
-Ref<LXPurchaseScreenMaker> LXPurchaseScreenMaker::shared() { return sharedOrDefault<LXPurchaseScreenMaker>(kClassName); }
+Ref<LXPurchaseScreenMaker> LXPurchaseScreenMaker::shared() { return registeredOrFallback<LXPurchaseScreenMaker>(kClassName); }
 
 Ref<UIViewController> LXPurchaseScreenMaker::purchaseSheet(const LXPurchasablePlaceholder& purchasable) {
-  if (purchasable.publicationID == kNone) return nullptr;
+  if (purchasable.publicationID == LXURLOpenerNoID) return nullptr;
   Value arguments = Value::dictionary({{"publicationID", purchasable.publicationID}});
-  if (purchasable.chapterID != kNone) arguments.set("chapterID", purchasable.chapterID);
+  if (purchasable.chapterID != LXURLOpenerNoID) arguments.set("chapterID", purchasable.chapterID);
   return std::make_shared<LXURLOpenerPlaceholderScreen>("LXPurchaseViewController", std::move(arguments));
 }
 
-Ref<LXSignInGuard> LXSignInGuard::shared() { return sharedOrDefault<LXSignInGuard>(kClassName); }
+Ref<LXSignInGuard> LXSignInGuard::shared() { return registeredOrFallback<LXSignInGuard>(kClassName); }
 
 void LXSignInGuard::ensureLoginWithAction(UIViewController&, std::function<void()> action) {
   if (!action) return;
@@ -90,7 +88,7 @@ void LXSignInGuard::runPendingActions() {
 }
 
 Ref<LXSocialCallbackHandler> LXSocialCallbackHandler::shared() {
-  return sharedOrDefault<LXSocialCallbackHandler>(kClassName);
+  return registeredOrFallback<LXSocialCallbackHandler>(kClassName);
 }
 
 bool LXSocialCallbackHandler::handleWeixinOpenURL(const std::string& url) {

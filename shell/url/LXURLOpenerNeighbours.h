@@ -17,6 +17,9 @@
 // below; the makers are LXNeighbours that the owning layers register by class
 // name, with recording or placeholder defaults until they do.
 
+// The id that stands for none where the interfaces below take one: all ones.
+inline constexpr uint64_t LXURLOpenerNoID = ~uint64_t{0};
+
 // A book's notes screen. The opener hands it the block that opens the reader
 // at the note the user picks.
 class LXNotesScreen {

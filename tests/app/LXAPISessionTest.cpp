@@ -22,7 +22,7 @@
 namespace {
 
 // What a request's callbacks received.
-struct Outcome {
+struct RequestOutcome {
   bool done = false;
   bool succeeded = false;
   Ref<LXAPITask> task;
@@ -65,21 +65,21 @@ class LXAPISessionTest : public ::testing::Test {
     return session;
   }
   // Callbacks that fill `outcome`.
-  LXAPITask::Success succeed(const std::shared_ptr<Outcome>& outcome, const std::string& label = "") {
+  LXAPITask::Success succeed(const std::shared_ptr<RequestOutcome>& outcome, const std::string& label = "") {
     return [this, outcome, label](const Ref<LXAPITask>& task, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
       *outcome = {true, true, task, nullptr, response, reply};
       if (!label.empty()) events.push_back("success " + label);
     };
   }
-  LXAPITask::Failure fail(const std::shared_ptr<Outcome>& outcome, const std::string& label = "") {
+  LXAPITask::Failure fail(const std::shared_ptr<RequestOutcome>& outcome, const std::string& label = "") {
     return [this, outcome, label](const Ref<LXAPITask>& task, const Ref<NSError>& error,
                                   const Ref<NSHTTPURLResponse>& response, const Value& reply) {
       *outcome = {true, false, task, error, response, reply};
       if (!label.empty()) events.push_back("failure " + label);
     };
   }
-  std::shared_ptr<Outcome> get(const Ref<LXAPISession>& session, const std::string& path) {
-    auto outcome = std::make_shared<Outcome>();
+  std::shared_ptr<RequestOutcome> get(const Ref<LXAPISession>& session, const std::string& path) {
+    auto outcome = std::make_shared<RequestOutcome>();
     session->GET(path, Value(), succeed(outcome), fail(outcome));
     EXPECT_TRUE(pumpMainUntil([&] { return outcome->done; })) << path;
     return outcome;
@@ -191,7 +191,7 @@ TEST_F(LXAPISessionTest, AnonymousRegistrationSendsTheClientAsJSON) {
 TEST_F(LXAPISessionTest, WithoutATokenRequestsAreRefusedOnALaterTurn) {
   auto session = makeSession();
   EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
-  auto outcome = std::make_shared<Outcome>();
+  auto outcome = std::make_shared<RequestOutcome>();
   EXPECT_EQ(session->GET("people", Value(), succeed(outcome), fail(outcome)), nullptr);
   EXPECT_FALSE(outcome->done);
   ASSERT_TRUE(pumpMainUntil([&] { return outcome->done; }));
@@ -255,8 +255,8 @@ TEST_F(LXAPISessionTest, TwoExpiredRepliesOfOneAgeRefreshOnceAndResendInOrder) {
   std::string oldToken = server.accessToken();
   int64_t age = session->age();
   server.expireAccessToken();
-  auto first = std::make_shared<Outcome>();
-  auto second = std::make_shared<Outcome>();
+  auto first = std::make_shared<RequestOutcome>();
+  auto second = std::make_shared<RequestOutcome>();
   session->GET("people", Value(), succeed(first, "first"), fail(first, "first"));
   session->GET("works/7", Value(), succeed(second, "second"), fail(second, "second"));
   ASSERT_TRUE(pumpMainUntil([&] { return first->done && second->done; }));
@@ -280,11 +280,11 @@ TEST_F(LXAPISessionTest, RequestsMadeDuringARefreshWaitForTheNewToken) {
   auto session = signedIn();
   server.holdRefresh();
   server.expireAccessToken();
-  auto first = std::make_shared<Outcome>();
+  auto first = std::make_shared<RequestOutcome>();
   session->GET("people", Value(), succeed(first), fail(first));
   ASSERT_TRUE(pumpMainUntil([&] { return session->status() == LXAPISessionStatusRefreshing; }));
-  auto second = std::make_shared<Outcome>();
-  auto third = std::make_shared<Outcome>();
+  auto second = std::make_shared<RequestOutcome>();
+  auto third = std::make_shared<RequestOutcome>();
   EXPECT_NE(session->GET("works/7", Value(), succeed(second), fail(second)), nullptr);
   EXPECT_NE(session->GET("other", Value(), succeed(third), fail(third)), nullptr);
   EXPECT_TRUE(server.requestsTo("/api/v2/works/7").empty()) << "queued, not sent";
@@ -301,7 +301,7 @@ TEST_F(LXAPISessionTest, RequestsMadeDuringARefreshWaitForTheNewToken) {
 
 TEST_F(LXAPISessionTest, AnExpiredReplyOlderThanTheLastRefreshIsResentWithoutRefreshing) {
   auto session = signedIn();
-  auto old = std::make_shared<Outcome>();
+  auto old = std::make_shared<RequestOutcome>();
   auto task = session->apiTaskWithMethod("GET", "other", Value(), {}, succeed(old), fail(old), false);
   // A refresh happens first.
   server.expireAccessToken();
@@ -347,7 +347,7 @@ TEST_F(LXAPISessionTest, WithdrawnAuthorisationExpiresBeforeTheFailure) {
     events.clear();
     auto session = signedIn();
     server.script({400, std::string(R"({"code":)") + code + "}"});
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<RequestOutcome>();
     session->GET("people", Value(), succeed(outcome, "request"), fail(outcome, "request"));
     ASSERT_TRUE(pumpMainUntil([&] { return outcome->done; }));
     EXPECT_EQ(events, (std::vector<std::string>{"APISessionWillExpire 1", "APISessionDidExpire 1", "failure request"}))
@@ -375,7 +375,7 @@ TEST_F(LXAPISessionTest, CachedGetsFollowTheirPolicy) {
   ScopedManualClock clock;
   auto session = signedIn();
   auto cachedGet = [&](uint64_t policy, const char* path = "people") {
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<RequestOutcome>();
     session->GET(path, Value(), {}, succeed(outcome), fail(outcome), path, 300, policy);
     EXPECT_TRUE(pumpMainUntil([&] { return outcome->done; }));
     return outcome;
@@ -442,7 +442,7 @@ TEST_F(LXAPISessionTest, TaskTimeOutHeadersRestartAndCancel) {
   EXPECT_EQ(task->request()->timeoutInterval(), NSURLRequestDefaultTimeoutInterval);
 
   // Restart after a refresh carries the new bearer and keeps the age.
-  auto outcome = std::make_shared<Outcome>();
+  auto outcome = std::make_shared<RequestOutcome>();
   auto old = session->apiTaskWithMethod("GET", "people", Value(), {}, succeed(outcome), fail(outcome), false);
   server.expireAccessToken();
   ASSERT_TRUE(get(session, "works/7")->succeeded);
@@ -459,7 +459,7 @@ TEST_F(LXAPISessionTest, TaskTimeOutHeadersRestartAndCancel) {
   EXPECT_FALSE(called);
 
   // A plain cancel reaches the failure callback.
-  auto plain = std::make_shared<Outcome>();
+  auto plain = std::make_shared<RequestOutcome>();
   session->GET("people", Value(), succeed(plain), fail(plain))->cancel();
   ASSERT_TRUE(pumpMainUntil([&] { return plain->done; }));
   ASSERT_NE(plain->error, nullptr) << plain->succeeded;
@@ -489,7 +489,7 @@ TEST_F(LXAPISessionTest, HostileRepliesFailTheTaskCleanly) {
     }
   });
   for (const char* what : {"deep", "huge", "truncated", "headers"}) {
-    auto outcome = std::make_shared<Outcome>();
+    auto outcome = std::make_shared<RequestOutcome>();
     session->GET("works/7", Value::dictionary({{"what", what}}), succeed(outcome), fail(outcome));
     ASSERT_TRUE(pumpMainUntil([&] { return outcome->done; })) << what;
     EXPECT_FALSE(outcome->succeeded) << what;

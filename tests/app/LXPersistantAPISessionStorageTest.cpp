@@ -11,7 +11,7 @@
 
 namespace {
 
-bool exists(const std::string& path) { return NSFileManager::defaultManager()->fileExistsAtPath(path); }
+bool storeExists(const std::string& path) { return NSFileManager::defaultManager()->fileExistsAtPath(path); }
 
 class LXPersistantAPISessionStorageTest : public ::testing::Test {
  protected:
@@ -31,7 +31,7 @@ TEST_F(LXPersistantAPISessionStorageTest, ANewStorageIsNamedByAUUIDAndKeepsItsTo
   EXPECT_TRUE(NSUUID::fromString(id));
   EXPECT_EQ(storage->levelDBPath(), root + "/" + id);
   EXPECT_FALSE(storage->isActive());
-  EXPECT_FALSE(exists(storage->levelDBPath())) << "nothing opens before activation";
+  EXPECT_FALSE(storeExists(storage->levelDBPath())) << "nothing opens before activation";
 
   storage->setAccessToken("access-1");
   storage->setRefreshToken("refresh-1");
@@ -67,10 +67,10 @@ TEST_F(LXPersistantAPISessionStorageTest, DeactivationDeletesTokensAndTheStoreAn
   storage->setObject(Value("x"), "k");
   storage->setAccessToken("a");
   storage->setRefreshToken("r");
-  ASSERT_TRUE(exists(storage->levelDBPath()));
+  ASSERT_TRUE(storeExists(storage->levelDBPath()));
   storage->setActive(false);
   EXPECT_FALSE(storage->isActive());
-  EXPECT_FALSE(exists(storage->levelDBPath()));
+  EXPECT_FALSE(storeExists(storage->levelDBPath()));
   EXPECT_FALSE(keychain->stringForKey("S2:access_token"));
   EXPECT_FALSE(keychain->stringForKey("S2:refresh_token"));
   EXPECT_EQ(storage->userID(), 0u);
@@ -115,7 +115,7 @@ TEST_F(LXPersistantAPISessionStorageTest, AnActiveSnapshotAnswersEverythingAndNe
   snapshot->setActive(false);
   EXPECT_EQ(*storage->objectForKey("method"), Value(2));
   EXPECT_EQ(storage->accessToken(), "a");
-  EXPECT_TRUE(exists(storage->levelDBPath()));
+  EXPECT_TRUE(storeExists(storage->levelDBPath()));
 }
 
 TEST_F(LXPersistantAPISessionStorageTest, AnInactiveSnapshotKeepsTheIdentifierOnly) {
@@ -152,7 +152,7 @@ TEST_F(LXPersistantAPISessionStorageTest, AnIdentifierNeverNamesADirectoryOutsid
   auto hostile = make("");
   hostile->setActive(true);
   hostile->setActive(false);
-  EXPECT_TRUE(exists(victim->levelDBPath())) << "an empty identifier deletes only its own store";
+  EXPECT_TRUE(storeExists(victim->levelDBPath())) << "an empty identifier deletes only its own store";
   EXPECT_EQ(victim->userID(), 1u);
   EXPECT_EQ(hostile->lx_makeKeyWithString("access_token"), "access_token");
 }

@@ -10,14 +10,14 @@
 
 namespace {
 
-const uint64_t kWorks = 5;
+const uint64_t kBookmarkWorks = 5;
 
 class LXLocalBookmarkManagerTest : public UserDatabaseFixture {
  protected:
   void SetUp() override {
     UserDatabaseFixture::SetUp();
-    works = std::make_shared<FakeWorks>(kWorks);
-    store = LXLocalBookmarkManager::managerWithWorksID(kWorks, database);
+    works = std::make_shared<FakeWorks>(kBookmarkWorks);
+    store = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks, database);
     store->addDataSource(works);
     NSNotificationCenter::defaultCenter()->addObserver(
         this,
@@ -58,11 +58,11 @@ class LXLocalBookmarkManagerTest : public UserDatabaseFixture {
 };
 
 TEST_F(LXLocalBookmarkManagerTest, OneStorePerWorksWhileHeld) {
-  EXPECT_EQ(LXLocalBookmarkManager::managerWithWorksID(kWorks, database), store);
-  EXPECT_NE(LXLocalBookmarkManager::managerWithWorksID(kWorks + 1, database), store);
+  EXPECT_EQ(LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks, database), store);
+  EXPECT_NE(LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks + 1, database), store);
   const LXLocalBookmarkManager* before = store.get();
   LXLocalBookmarkManager::flushCachedManagers();
-  auto afterFlush = LXLocalBookmarkManager::managerWithWorksID(kWorks, database);
+  auto afterFlush = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks, database);
   EXPECT_NE(afterFlush.get(), before);
   EXPECT_EQ(store->dataSource(), works);
   works.reset();
@@ -77,7 +77,7 @@ TEST_F(LXLocalBookmarkManagerTest, CreatingMakesRevivesOrRefreshes) {
   EXPECT_EQ(bookmark->paragraphIndex(), 3);
   EXPECT_EQ(bookmark->etag(), "e1");
   EXPECT_FALSE(bookmark->isSynced());
-  ASSERT_EQ(notified, (std::vector<uint64_t>{kWorks}));
+  ASSERT_EQ(notified, (std::vector<uint64_t>{kBookmarkWorks}));
   // Posted on the store's own queue.
   EXPECT_TRUE(labels[0].starts_with("com.halvik.read.bookmark_manager.")) << labels[0];
 
@@ -155,7 +155,7 @@ TEST_F(LXLocalBookmarkManagerTest, DeletingForUploadKeepsAnEarlierDeletionTime) 
   EXPECT_TRUE(live->isDeleted());
   EXPECT_FALSE(live->isSynced());
   EXPECT_EQ(store->fetchUnsyncedBookmarks().size(), 2u);
-  EXPECT_EQ(LXLocalBookmarkManager::worksIDWithUnmergedChangesets(database), (std::vector<uint64_t>{kWorks}));
+  EXPECT_EQ(LXLocalBookmarkManager::worksIDWithUnmergedChangesets(database), (std::vector<uint64_t>{kBookmarkWorks}));
   store->deleteBookmarkWithUUIDs({live->UUID(), bookmark->UUID()});
   EXPECT_FALSE(live->isStored());
   EXPECT_EQ(database.count<LXBookmark>(), 0);
@@ -194,7 +194,7 @@ TEST_F(LXLocalBookmarkManagerTest, MergingTheServerListKeepsWhatIsNotYetUploaded
 
   auto added = database.find<LXBookmark>(Value("AAAAAAAA-0000-0000-0000-000000000002"));
   ASSERT_TRUE(added);
-  EXPECT_EQ(added->worksID(), kWorks);
+  EXPECT_EQ(added->worksID(), kBookmarkWorks);
   EXPECT_EQ(added->packageIndex(), 1);
   EXPECT_EQ(added->paragraphIndex(), 10);
   EXPECT_EQ(added->updateTime(), Date(1577934245));
@@ -233,7 +233,7 @@ TEST_F(LXLocalBookmarkManagerTest, ANewEditionReDerivesTheLocationsOnTheNextStor
   works->reinstall(101, "e1-new", 10);
   store.reset();
   LXLocalBookmarkManager::flushCachedManagers();
-  auto next = LXLocalBookmarkManager::managerWithWorksID(kWorks, database);
+  auto next = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks, database);
   next->addDataSource(works);
   EXPECT_TRUE(next->hasBookmarkWithSearchRange({0, 13, 0, 13, 0}));
   EXPECT_EQ(bookmark->paragraphIndex(), 13);
@@ -241,7 +241,7 @@ TEST_F(LXLocalBookmarkManagerTest, ANewEditionReDerivesTheLocationsOnTheNextStor
 }
 
 TEST_F(LXLocalBookmarkManagerTest, WithoutADataSourceNothingIsLocated) {
-  auto bare = LXLocalBookmarkManager::managerWithWorksID(kWorks + 1, database);
+  auto bare = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks + 1, database);
   auto bookmark = bare->createBookmarkWithPackageID(101, 1003, 0);
   EXPECT_TRUE(bookmark->isStored());
   EXPECT_EQ(bookmark->packageIndex(), -1);
@@ -255,7 +255,7 @@ TEST_F(LXLocalBookmarkManagerTest, EightThreadsUseTheStores) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
-      auto mine = LXLocalBookmarkManager::managerWithWorksID(kWorks + static_cast<uint64_t>(t % 3), database);
+      auto mine = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks + static_cast<uint64_t>(t % 3), database);
       mine->addDataSource(works);
       for (int i = 0; i < 15; ++i) {
         mine->createBookmarkWithPackageID(101, 1000 + t, i);

@@ -15,7 +15,7 @@
 
 namespace {
 
-const uint64_t kWorks = 3;
+const uint64_t kSyncedWorks = 3;
 
 class WeiboWithToken : public LXWeiboShareManager {
  public:
@@ -30,10 +30,10 @@ class LXNoteSyncOperationsTest : public SignedInTest {
  public:
   void SetUp() override {
     SignedInTest::SetUp();
-    works = std::make_shared<FakeWorks>(kWorks);
-    bookmarks = LXLocalBookmarkManager::managerWithWorksID(kWorks);
+    works = std::make_shared<FakeWorks>(kSyncedWorks);
+    bookmarks = LXLocalBookmarkManager::managerWithWorksID(kSyncedWorks);
     bookmarks->addDataSource(works);
-    annotations = LXLocalAnnotationManager::managerWithWorksID(kWorks);
+    annotations = LXLocalAnnotationManager::managerWithWorksID(kSyncedWorks);
     annotations->addDataSource(works);
     server->clearRequests();
   }
@@ -77,11 +77,11 @@ class LXNoteSyncOperationsTest : public SignedInTest {
 
 TEST_F(LXNoteSyncOperationsTest, NothingUnsyncedSendsNothing) {
   ScopedLogCapture log;
-  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
-  run(std::make_shared<LXAnnotationUploadOperation>(kWorks, works));
+  run(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works));
+  run(std::make_shared<LXAnnotationUploadOperation>(kSyncedWorks, works));
   EXPECT_TRUE(server->requests().empty());
   for (const char* kind : {"bookmark", "annotation"}) {
-    std::string works = std::to_string(kWorks);
+    std::string works = std::to_string(kSyncedWorks);
     EXPECT_TRUE(log.contains(std::string("Start uploading ") + kind + " changesets for works " + works));
     EXPECT_TRUE(log.contains(std::string("Finish uploading ") + kind + " changesets for works " + works + " as no changeset"));
   }
@@ -91,7 +91,7 @@ TEST_F(LXNoteSyncOperationsTest, BookmarksGoUpAndADeletionNeverUploadedIsDropped
   auto kept = bookmarks->createBookmarkWithPackageID(101, 1001, 4);
   auto dropped = bookmarks->createBookmarkWithPackageID(101, 1002, 0);
   bookmarks->deleteBookmarkWithPackageID(101, 1002, 0);
-  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+  run(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works));
 
   auto posts = requestsTo("bookmarks");
   ASSERT_EQ(posts.size(), 1u);
@@ -106,7 +106,7 @@ TEST_F(LXNoteSyncOperationsTest, BookmarksGoUpAndADeletionNeverUploadedIsDropped
   EXPECT_EQ(unsyncedBookmarks(), 0u);
   EXPECT_TRUE(kept->isSynced());
   EXPECT_FALSE(DBDatabase::shared().find<LXBookmark>(Value(dropped->UUID())));
-  Value listed = server->withNotes([](NoteRoutes& notes) { return notes.bookmarks(kReaderID, kWorks); });
+  Value listed = server->withNotes([](NoteRoutes& notes) { return notes.bookmarks(kReaderID, kSyncedWorks); });
   ASSERT_EQ(listed.count(), 1u);
   EXPECT_EQ(listed.at(0)["paragraph_id"], Value(1001));
 }
@@ -116,7 +116,7 @@ TEST_F(LXNoteSyncOperationsTest, AServerUUIDIsOnePathSegment) {
   bookmarks->refreshBookmarkWithJSONObjectArray(
       {Value::dictionary({{"uuid", "x/../../people"}, {"package_id", 101}, {"paragraph_id", 1001}, {"paragraph_offset", 0}})});
   bookmarks->deleteBookmarkWithPackageID(101, 1001, 0);
-  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+  run(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works));
   auto requests = server->requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target.substr(0, requests[0].target.find('?')), "/api/v2/bookmarks/X%2F..%2F..%2FPEOPLE");
@@ -140,7 +140,7 @@ TEST_F(LXNoteSyncOperationsTest, RejectionsRemoveRowsButOtherFailuresKeepThem) {
     SCOPED_TRACE(c.what);
     auto bookmark = bookmarks->createBookmarkWithPackageID(102, 1010, c.status);
     script("POST", "bookmarks", c.status, c.body);
-    run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+    run(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works));
     EXPECT_EQ(DBDatabase::shared().find<LXBookmark>(Value(bookmark->UUID())) != nullptr, c.kept);
     if (c.kept) {
       EXPECT_FALSE(bookmark->isSynced());
@@ -175,7 +175,7 @@ TEST_F(LXNoteSyncOperationsTest, ARowRefusedBecauseTheSessionEndedIsKeptForTheNe
   bookmark.reset();
   // 103: the authorisation was withdrawn; the session expires and the runtime goes.
   script("POST", "bookmarks", 400, R"({"code":103,"message":"authorisation withdrawn"})");
-  run(std::make_shared<LXBookmarkUploadOperation>(kWorks, works));
+  run(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works));
   bookmarks.reset();
   annotations.reset();
   ASSERT_TRUE(pumpMainUntil([&] { return context->userID() == 0; }));
@@ -218,14 +218,14 @@ TEST_F(LXNoteSyncOperationsTest, SharingWishesGoOnlyWithTheCreatingPost) {
   ASSERT_TRUE(note);
   note->setPendingSocialSharingItems(4);
   DBDatabase::shared().save(note);
-  run(std::make_shared<LXAnnotationUploadOperation>(kWorks, works));
+  run(std::make_shared<LXAnnotationUploadOperation>(kSyncedWorks, works));
   auto posts = requestsTo("annotations");
   ASSERT_EQ(posts.size(), 1u);
   Value sent = NSJSONSerialization::JSONObjectWithData(Data(posts[0].body)).value_or(Value());
   EXPECT_EQ(sent["tweet_to_weibo"], Value(true));
   EXPECT_EQ(sent["weibo_access_token"], Value("weibo-token"));
   // The server's id is taken, the wishes are spent.
-  Value listed = server->withNotes([](NoteRoutes& notes) { return notes.annotations(kReaderID, kWorks); });
+  Value listed = server->withNotes([](NoteRoutes& notes) { return notes.annotations(kReaderID, kSyncedWorks); });
   ASSERT_EQ(listed.count(), 1u);
   EXPECT_EQ(note->annotationID(), listed.at(0)["id"].asUInt64());
   EXPECT_EQ(note->pendingSocialSharingItems(), 0u);
@@ -234,12 +234,12 @@ TEST_F(LXNoteSyncOperationsTest, SharingWishesGoOnlyWithTheCreatingPost) {
   // An edit goes up by PUT, without wishes.
   ASSERT_TRUE(annotations->updateNote("edited", note));
   server->clearRequests();
-  run(std::make_shared<LXAnnotationUploadOperation>(kWorks, works));
+  run(std::make_shared<LXAnnotationUploadOperation>(kSyncedWorks, works));
   auto puts = requestsTo("annotations/" + std::to_string(note->annotationID()));
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].method, "PUT");
   EXPECT_EQ(puts[0].body.find("tweet"), std::string::npos);
-  listed = server->withNotes([](NoteRoutes& notes) { return notes.annotations(kReaderID, kWorks); });
+  listed = server->withNotes([](NoteRoutes& notes) { return notes.annotations(kReaderID, kSyncedWorks); });
   EXPECT_EQ(listed.at(0)["note"], Value("edited"));
 }
 
@@ -256,7 +256,7 @@ TEST_F(LXNoteSyncOperationsTest, EditsMadeDuringTheirUploadStayPending) {
   // Deleted while its creation is on its way: the deletion still goes up.
   std::string created = bookmarks->createBookmarkWithPackageID(101, 1001, 0)->UUID();
   script("POST", "bookmarks", 200, "{}", 1, {}, 1);
-  runWhile(std::make_shared<LXBookmarkUploadOperation>(kWorks, works),
+  runWhile(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works),
            [&] { bookmarks->deleteBookmarkWithPackageID(101, 1001, 0); });
   auto row = DBDatabase::shared().find<LXBookmark>(Value(created));
   ASSERT_TRUE(row);
@@ -269,7 +269,7 @@ TEST_F(LXNoteSyncOperationsTest, EditsMadeDuringTheirUploadStayPending) {
   bookmarks->markBookmarkSyncedWithUUIDs({revived});
   bookmarks->deleteBookmarkWithPackageID(101, 1002, 0);
   script("DELETE", "bookmarks/" + revived, 200, "{}", 1, {}, 1);
-  runWhile(std::make_shared<LXBookmarkUploadOperation>(kWorks, works),
+  runWhile(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works),
            [&] { bookmarks->createBookmarkWithPackageID(101, 1002, 0); });
   row = DBDatabase::shared().find<LXBookmark>(Value(revived));
   ASSERT_TRUE(row);
@@ -280,7 +280,7 @@ TEST_F(LXNoteSyncOperationsTest, EditsMadeDuringTheirUploadStayPending) {
   auto note = annotations->createNoteWithPackageID(101, 1003, 0, 1003, 10, "first", 0);
   ASSERT_TRUE(note);
   script("POST", "annotations", 200, R"({"id":77})", 1, {}, 1);
-  runWhile(std::make_shared<LXAnnotationUploadOperation>(kWorks, works),
+  runWhile(std::make_shared<LXAnnotationUploadOperation>(kSyncedWorks, works),
            [&] { ASSERT_TRUE(annotations->updateNote("second", note)); });
   auto stored = DBDatabase::shared().find<LXAnnotation>(Value(note->UUID()));
   ASSERT_TRUE(stored);
@@ -294,7 +294,7 @@ TEST_F(LXNoteSyncOperationsTest, CancellingWhileTheThirdOfFiveWaitsAppliesTheFir
   for (int i = 0; i < 5; ++i) rows.push_back(bookmarks->createBookmarkWithPackageID(101, 1001 + i, 0));
   script("POST", "bookmarks", 200, "{}", 2);
   script("POST", "bookmarks", 200, "{}", 1, {}, 30);
-  auto operation = std::make_shared<LXBookmarkUploadOperation>(kWorks, works);
+  auto operation = std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works);
   queue->addOperation(operation);
   // Two answered, and the request in flight is a third row's.
   ASSERT_TRUE(pumpMainUntil([&] {
@@ -323,9 +323,9 @@ TEST_F(LXNoteSyncOperationsTest, CancellingWhileTheThirdOfFiveWaitsAppliesTheFir
 
 class LXNoteRefreshTest : public LXNoteSyncOperationsTest {
  public:
-  Ref<LXBookmarkSyncStats> stats() { return DBDatabase::shared().find<LXBookmarkSyncStats>(Value(kWorks)); }
+  Ref<LXBookmarkSyncStats> stats() { return DBDatabase::shared().find<LXBookmarkSyncStats>(Value(kSyncedWorks)); }
   void refreshedAgo(double seconds) {
-    auto row = DBDatabase::shared().findOrCreate<LXBookmarkSyncStats>(Value(kWorks));
+    auto row = DBDatabase::shared().findOrCreate<LXBookmarkSyncStats>(Value(kSyncedWorks));
     row->setRefreshTime(Date::now().addingTimeInterval(-seconds));
     row->setSyncTime(Date(1000));
     DBDatabase::shared().save(row);
@@ -339,7 +339,7 @@ class LXNoteRefreshTest : public LXNoteSyncOperationsTest {
     script("GET", "bookmarks", 200, body + "]", times, {{"X-Count", total}}, delay);
   }
   void serverHas(size_t count) {
-    server->withNotes([&](NoteRoutes& notes) { notes.addBookmarks(kReaderID, kWorks, 101, count); return 0; });
+    server->withNotes([&](NoteRoutes& notes) { notes.addBookmarks(kReaderID, kSyncedWorks, 101, count); return 0; });
   }
 };
 
@@ -351,7 +351,7 @@ TEST_F(LXNoteRefreshTest, AWorksRefreshedWithinAMinuteIsSkipped) {
   for (const Case& c : cases) {
     refreshedAgo(c.ago);
     server->clearRequests();
-    run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+    run(std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works));
     EXPECT_EQ(requestsTo("bookmarks").size(), c.fetched ? 1u : 0u) << c.ago;
     EXPECT_EQ(stats()->syncTime() != Date(1000), c.fetched) << c.ago;
   }
@@ -360,9 +360,9 @@ TEST_F(LXNoteRefreshTest, AWorksRefreshedWithinAMinuteIsSkipped) {
 TEST_F(LXNoteRefreshTest, PagesFollowTheTotalAndTheMergeRecordsTheTimes) {
   serverHas(45);
   Date before = Date::now();
-  run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+  run(std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works));
   EXPECT_EQ(starts("bookmarks"), (std::vector<std::string>{"0", "20", "40"}));
-  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>("worksID = ?", {Value(kWorks)}), 45);
+  EXPECT_EQ(DBDatabase::shared().count<LXBookmark>("worksID = ?", {Value(kSyncedWorks)}), 45);
   ASSERT_TRUE(stats());
   EXPECT_GE(*stats()->refreshTime(), before);
   EXPECT_EQ(stats()->refreshTime(), stats()->syncTime());
@@ -371,13 +371,13 @@ TEST_F(LXNoteRefreshTest, PagesFollowTheTotalAndTheMergeRecordsTheTimes) {
 TEST_F(LXNoteRefreshTest, AnEmptyListIsOneRequestAndAnEmptyMerge) {
   auto synced = bookmarks->createBookmarkWithPackageID(101, 1001, 0);
   bookmarks->markBookmarkSyncedWithUUIDs({synced->UUID()});
-  run(std::make_shared<LXAnnotationRefreshOperation>(kWorks, works));
-  run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+  run(std::make_shared<LXAnnotationRefreshOperation>(kSyncedWorks, works));
+  run(std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works));
   EXPECT_EQ(starts("bookmarks"), std::vector<std::string>{"0"});
   EXPECT_EQ(starts("annotations"), std::vector<std::string>{"0"});
   // The server no longer has it: gone here too.
   EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 0);
-  EXPECT_TRUE(DBDatabase::shared().find<LXAnnotationSyncStats>(Value(kWorks)));
+  EXPECT_TRUE(DBDatabase::shared().find<LXAnnotationSyncStats>(Value(kSyncedWorks)));
 }
 
 TEST_F(LXNoteRefreshTest, ADoubtfulListIsGivenUpWithoutMerging) {
@@ -400,7 +400,7 @@ TEST_F(LXNoteRefreshTest, ADoubtfulListIsGivenUpWithoutMerging) {
     auto mine = bookmarks->createBookmarkWithPackageID(102, 1001, 1);
     bookmarks->markBookmarkSyncedWithUUIDs({mine->UUID()});
     c.prepare(this);
-    run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+    run(std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works));
     EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(mine->UUID()))) << "a synced row was merged away";
     EXPECT_FALSE(stats());
     bookmarks->deleteBookmarkWithUUIDs({mine->UUID()});
@@ -433,7 +433,7 @@ TEST_F(LXNoteRefreshTest, EndlessOrUnevenPagesStopAndMergeNothing) {
     bookmarks->markBookmarkSyncedWithUUIDs({mine->UUID()});
     server->clearRequests();
     c.prepare(this);
-    run(std::make_shared<LXBookmarkRefreshOperation>(kWorks, works));
+    run(std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works));
     EXPECT_EQ(requestsTo("bookmarks").size(), c.requests);
     EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(mine->UUID()))) << "a synced row was merged away";
     EXPECT_FALSE(stats());
@@ -445,7 +445,7 @@ TEST_F(LXNoteRefreshTest, EndlessOrUnevenPagesStopAndMergeNothing) {
 TEST_F(LXNoteRefreshTest, CancellingInTheSecondPageMergesNothing) {
   scriptPage(20, "45");
   scriptPage(20, "45", 30);  // hangs until the server stops
-  auto operation = std::make_shared<LXBookmarkRefreshOperation>(kWorks, works);
+  auto operation = std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works);
   queue->addOperation(operation);
   ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("bookmarks").size() == 1 && operation->task() != nullptr; }));
   operation->cancel();

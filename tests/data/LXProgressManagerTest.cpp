@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr uint64_t kWorks = 31;
+constexpr uint64_t kProgressWorks = 31;
 
 class LXProgressManagerTest : public UserDatabaseFixture {
  protected:
@@ -29,8 +29,8 @@ class LXProgressManagerTest : public UserDatabaseFixture {
     UserDatabaseFixture::TearDown();
   }
 
-  Ref<LXProgressManager> store() { return LXProgressManager::managerWithWorksID(kWorks, database); }
-  int64_t rowCount() { return database.count<LXProgress>("worksID = ?", {Value(kWorks)}); }
+  Ref<LXProgressManager> store() { return LXProgressManager::managerWithWorksID(kProgressWorks, database); }
+  int64_t rowCount() { return database.count<LXProgress>("worksID = ?", {Value(kProgressWorks)}); }
   static Value serverPosition(const std::string& device, const Value& type, const std::string& time, int64_t offset = 5) {
     Value object = Value::dictionary({{"device_id", device},
                                       {"package_id", 2},
@@ -61,11 +61,11 @@ TEST_F(LXProgressManagerTest, SavingTheSamePositionTwiceKeepsTheFirstSave) {
   EXPECT_EQ(second->ID(), first->ID());
   EXPECT_EQ(rowCount(), 1);
   EXPECT_EQ(notifications, 1);
-  EXPECT_EQ(notifiedWorks, kWorks);
+  EXPECT_EQ(notifiedWorks, kProgressWorks);
   database.reload(second);
   EXPECT_EQ(second->updateTime(), firstTime);
   EXPECT_FALSE(second->isSynced());
-  EXPECT_EQ(LXProgressManager::worksIDWithUnmergedChangesets(database), std::vector<uint64_t>{kWorks});
+  EXPECT_EQ(LXProgressManager::worksIDWithUnmergedChangesets(database), std::vector<uint64_t>{kProgressWorks});
 }
 
 TEST_F(LXProgressManagerTest, ANewPositionClearsSyncedAndTakesTheTime) {
@@ -145,7 +145,7 @@ TEST_F(LXProgressManagerTest, WhatIsNotAPositionObjectIsIgnored) {
 TEST_F(LXProgressManagerTest, OneStorePerWorksWhileHeld) {
   auto held = store();
   EXPECT_EQ(store(), held);
-  EXPECT_NE(LXProgressManager::managerWithWorksID(kWorks + 1, database), held);
+  EXPECT_NE(LXProgressManager::managerWithWorksID(kProgressWorks + 1, database), held);
   LXProgressManager::flushCachedManagers();
   EXPECT_NE(store(), held);
 }

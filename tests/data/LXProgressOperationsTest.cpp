@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint64_t kWorks = 31;
+constexpr uint64_t kProgressSyncWorks = 31;
 const std::string kPath = "works/31/progress";
 
 class LXProgressOperationsTest : public SignedInTest {
@@ -26,9 +26,9 @@ class LXProgressOperationsTest : public SignedInTest {
     queue->addOperation(operation);
     ASSERT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
   }
-  Ref<LXProgressManager> store() { return LXProgressManager::managerWithWorksID(kWorks); }
+  Ref<LXProgressManager> store() { return LXProgressManager::managerWithWorksID(kProgressSyncWorks); }
   std::optional<Date> syncTime() {
-    auto stats = DBDatabase::shared().find<LXProgressSyncStats>(Value(kWorks));
+    auto stats = DBDatabase::shared().find<LXProgressSyncStats>(Value(kProgressSyncWorks));
     return stats ? stats->syncTime() : std::nullopt;
   }
 
@@ -37,10 +37,10 @@ class LXProgressOperationsTest : public SignedInTest {
 };
 
 TEST_F(LXProgressOperationsTest, NothingToSendSendsNothing) {
-  run(std::make_shared<LXProgressUploadOperation>(kWorks));
+  run(std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks));
   auto row = store()->saveProgressWithPackageID(1, 2, 3);
   ASSERT_TRUE(store()->markProgressSynced(row, row->updateTime()));
-  run(std::make_shared<LXProgressUploadOperation>(kWorks));
+  run(std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks));
 
   EXPECT_TRUE(requestsTo(kPath).empty());
   std::string text = log.text();
@@ -55,7 +55,7 @@ TEST_F(LXProgressOperationsTest, NothingToSendSendsNothing) {
 
 TEST_F(LXProgressOperationsTest, AnUploadedPositionIsSyncedAndServedToOtherDevices) {
   auto row = store()->saveProgressWithPackageID(4, 120, 17);
-  run(std::make_shared<LXProgressUploadOperation>(kWorks));
+  run(std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks));
   EXPECT_TRUE(row->isSynced());
   EXPECT_TRUE(LXProgressManager::worksIDWithUnmergedChangesets().empty());
   EXPECT_TRUE(log.contains("Finish uploading progress for works 31"));
@@ -85,7 +85,7 @@ TEST_F(LXProgressOperationsTest, AnUploadedPositionIsSyncedAndServedToOtherDevic
   EXPECT_EQ(served["update_time"], row->syncEntity()["update_time"]);
 
   // Fetched back on this device it is its own and ignored.
-  run(std::make_shared<LXProgressFetchOperation>(kWorks));
+  run(std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks));
   EXPECT_FALSE(store()->remoteProgress());
   EXPECT_TRUE(syncTime());
 }
@@ -93,14 +93,14 @@ TEST_F(LXProgressOperationsTest, AnUploadedPositionIsSyncedAndServedToOtherDevic
 TEST_F(LXProgressOperationsTest, AFailedUploadLeavesThePositionForTheNextPass) {
   store()->saveProgressWithPackageID(4, 120, 17);
   server->scriptReply({"POST", "/api/v2/" + kPath, 503, "{}"});
-  run(std::make_shared<LXProgressUploadOperation>(kWorks));
-  EXPECT_EQ(LXProgressManager::worksIDWithUnmergedChangesets(), std::vector<uint64_t>{kWorks});
+  run(std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks));
+  EXPECT_EQ(LXProgressManager::worksIDWithUnmergedChangesets(), std::vector<uint64_t>{kProgressSyncWorks});
 }
 
 TEST_F(LXProgressOperationsTest, APositionSavedWhileItsPredecessorIsUploadedStaysUnsynced) {
   store()->saveProgressWithPackageID(4, 120, 17);
   server->scriptReply({"POST", "/api/v2/" + kPath, 200, "{}", /*delaySeconds=*/0.5});
-  auto operation = std::make_shared<LXProgressUploadOperation>(kWorks);
+  auto operation = std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks);
   queue->addOperation(operation);
   ASSERT_TRUE(pumpMainUntil([&] { return operation->task() != nullptr; }));
   {
@@ -128,7 +128,7 @@ TEST_F(LXProgressOperationsTest, OnlyAPositionOrA404BringTheWorksInStep) {
     DBDatabase::shared().executeUpdate("delete from LXProgressSyncStats");
     DBDatabase::shared().tableChangedOutside(LXProgressSyncStats::table());
     server->scriptReply(c.reply);
-    run(std::make_shared<LXProgressFetchOperation>(kWorks));
+    run(std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks));
     EXPECT_EQ(syncTime().has_value(), c.inStep) << c.name;
     EXPECT_FALSE(store()->remoteProgress()) << c.name;
   }
@@ -141,7 +141,7 @@ TEST_F(LXProgressOperationsTest, AFetchedPositionOfAnotherDeviceBecomesRemote) {
   server->scriptReply({"GET", "/api/v2/" + kPath, 200,
                        R"({"device_id":"B","device_type":"google","package_id":4,"paragraph_id":9,)"
                        R"("paragraph_offset":2,"update_time":"2026-03-01T08:00:00+0000"})"});
-  run(std::make_shared<LXProgressFetchOperation>(kWorks));
+  run(std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks));
   auto remote = store()->remoteProgress();
   ASSERT_TRUE(remote);
   EXPECT_EQ(remote->deviceID(), "B");
@@ -152,7 +152,7 @@ TEST_F(LXProgressOperationsTest, AFetchedPositionOfAnotherDeviceBecomesRemote) {
 
 TEST_F(LXProgressOperationsTest, ACancelledFetchKeepsTheOldTime) {
   server->scriptReply({"GET", "/api/v2/" + kPath, 404, "{}", /*delaySeconds=*/30});
-  auto operation = std::make_shared<LXProgressFetchOperation>(kWorks);
+  auto operation = std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks);
   queue->addOperation(operation);
   ASSERT_TRUE(pumpMainUntil([&] { return operation->task() != nullptr; }));
   operation->cancel();
@@ -162,8 +162,8 @@ TEST_F(LXProgressOperationsTest, ACancelledFetchKeepsTheOldTime) {
 }
 
 TEST_F(LXProgressOperationsTest, OperationsOfATornDownRuntimeTouchNoDatabase) {
-  auto upload = std::make_shared<LXProgressUploadOperation>(kWorks);
-  auto fetch = std::make_shared<LXProgressFetchOperation>(kWorks);
+  auto upload = std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks);
+  auto fetch = std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks);
   store()->saveProgressWithPackageID(1, 1, 1);
   context->clearUserRuntime();
   context->setupUserRuntime();

@@ -24,8 +24,6 @@ struct LoggerFixture : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(LoggerFixture, MaskOf31DropsNoticeInfoAndDebug) {
   logger.setLoggingMask(31);
   for (unsigned level = 0; level < 8; ++level) logger.logWithLevel(level, "message at %u", level);
@@ -164,3 +162,5 @@ TEST_F(LoggerFixture, SwitchesMayBeTurnedWhileOtherThreadsLog) {
   }
   EXPECT_EQ(lines, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')));
 }
+
+}  // namespace

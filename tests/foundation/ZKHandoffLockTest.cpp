@@ -39,8 +39,6 @@ struct HandoffLockSlowPath : ::testing::Test {
   void TearDown() override { ZKHandoffLockSetYieldHooks(nullptr); }
 };
 
-}  // namespace
-
 TEST(HandoffLock, HeldWordIsTheOwnerValueAndNeverZero) {
   EXPECT_EQ(ZKHandoffLockOwnerValueForThreadId(0), 1u);
   EXPECT_EQ(ZKHandoffLockOwnerValueForThreadId(4242), 4242u);
@@ -135,3 +133,5 @@ TEST(HandoffLock, StripedLocksArePickedByAddress) {
   // Distinct slots sit 64 bytes apart.
   EXPECT_EQ(reinterpret_cast<const char*>(at(0x10)) - reinterpret_cast<const char*>(at(0x0)), 64);
 }
+
+}  // namespace

@@ -15,8 +15,6 @@ struct ISO8601InFixedZone : ::testing::Test {
   void TearDown() override { NSTimeZone::setDefaultTimeZone(nullptr); }
 };
 
-}  // namespace
-
 TEST(ISO8601, ParsesTheKitsFormOnly) {
   struct Case {
     const char* text;
@@ -61,3 +59,5 @@ TEST(ISO8601, DictionaryDateReadTakesDatesAndParsableStrings) {
   EXPECT_FALSE(zk_scanDate(d, &date, "missing"));
   EXPECT_EQ(date, Date(1));
 }
+
+}  // namespace

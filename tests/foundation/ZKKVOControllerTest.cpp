@@ -62,11 +62,11 @@ class Watcher : public Counter {
 };
 
 // Collects warnings of the shared logger in a file of the test's app home.
-struct LogCapture {
+struct KVOWarningCapture {
   ScopedAppHome home;
   std::string file = home.path() + "/kvo.log";
-  LogCapture() { HVKLogger::sharedLogger()->addFileWithPath(file); }
-  ~LogCapture() { HVKLogger::sharedLogger()->removeFileWithPath(file); }
+  KVOWarningCapture() { HVKLogger::sharedLogger()->addFileWithPath(file); }
+  ~KVOWarningCapture() { HVKLogger::sharedLogger()->removeFileWithPath(file); }
   std::string text() const { return readTextFile(file); }
 };
 
@@ -115,7 +115,7 @@ TEST(KVOController, ContextGoesToTheObserversOwnMethod) {
 }
 
 TEST(KVOController, SecondObservationOfAKeyPathIsRefused) {
-  LogCapture capture;
+  KVOWarningCapture capture;
   auto watcher = std::make_shared<Watcher>();
   auto counter = std::make_shared<Counter>();
   int blockCalls = 0;
@@ -131,7 +131,7 @@ TEST(KVOController, SecondObservationOfAKeyPathIsRefused) {
 }
 
 TEST(KVOController, CancelByKeyPathEndsItAndReleasesTheObjectWithItsLastKeyPath) {
-  LogCapture capture;
+  KVOWarningCapture capture;
   auto watcher = std::make_shared<Watcher>();
   auto counter = std::make_shared<Counter>();
   int calls = 0;

@@ -24,8 +24,6 @@ struct SharedRandomGenerator : ::testing::Test {
   void TearDown() override { ZKSetRandomSeedSourceForTesting(nullptr); }
 };
 
-}  // namespace
-
 TEST(RandomElement, FixedSeedDrawsByMaskingAndRejection) {
   // The engine's first output with seed 5489 is 14514284786278117030; its low two bits are 2.
   std::mt19937_64 engine;
@@ -78,3 +76,5 @@ TEST_F(SharedRandomGenerator, EachElementComesUpAboutEquallyOften) {
     EXPECT_LT(count, 10500);
   }
 }
+
+}  // namespace

@@ -32,8 +32,6 @@ struct ResourceBundleFixture : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(ResourceBundleFixture, SharedInstancesPerNameAndContainerClass) {
   Ref<ZKResourceBundle> kit = ZKResourceBundle::bundleNamed("Kit", "KitOwner");
   ASSERT_NE(kit, nullptr);
@@ -77,16 +75,12 @@ TEST_F(ResourceBundleFixture, ResourceDataFollowsTheDeviceVariant) {
   EXPECT_NE(readTextFile(log).find("Invalid resource name \"absent\"."), std::string::npos);
 }
 
-namespace {
-
 // Stands for the user-interface layer's image class.
 struct FakeImage : NSObject {
   FakeImage(std::string bytes, double scale) : bytes(std::move(bytes)), scale(scale) {}
   std::string bytes;
   double scale;
 };
-
-}  // namespace
 
 TEST_F(ResourceBundleFixture, ImagesAreDecodedOncePerNameAndType) {
   int decoded = 0;
@@ -119,3 +113,5 @@ TEST_F(ResourceBundleFixture, ImagesAreDecodedOncePerNameAndType) {
   EXPECT_EQ(ZKResourceBundle::imageNamed("icon", "png", "Nowhere", "KitOwner"), nullptr);
   ZKResourceBundle::setImageDecoder(nullptr);
 }
+
+}  // namespace

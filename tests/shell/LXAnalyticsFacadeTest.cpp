@@ -215,7 +215,10 @@ TEST(LXScreenNameTest, NamesFromClassNames) {
   for (const auto& [name, screen] : cases) EXPECT_EQ(lx_screenNameOfClass(name), screen) << name;
 }
 
-// Screens of the app's own bundle.
+// Screens of the app's own bundle. A screen's name leaves out namespaces, so
+// these stand for the app's classes of the same names; a namespace of their
+// own keeps them apart from the real ones.
+namespace analytics_screens {
 class LXShelfViewController : public UIViewController {
  public:
   QOR_MAIN_BUNDLE_CLASS()
@@ -224,6 +227,7 @@ class LXViewController : public UIViewController {
  public:
   QOR_MAIN_BUNDLE_CLASS()
 };
+}  // namespace analytics_screens
 
 class LXVisitTrackingTest : public LXAnalyticsFacadeTest {
  protected:
@@ -257,12 +261,12 @@ class LXVisitTrackingTest : public LXAnalyticsFacadeTest {
 
   ScopedDeviceProfile phone{"iphone-4.7"};
   Ref<UIWindow> window = UIWindow::create();
-  Ref<UIViewController> base = std::make_shared<LXViewController>();
+  Ref<UIViewController> base = std::make_shared<analytics_screens::LXViewController>();
   Ref<UINavigationController> navigation = UINavigationController::createWithRootViewController(base);
 };
 
 TEST_F(LXVisitTrackingTest, OneVisitPerPushOrPresentationNoneOnReturn) {
-  auto shelf = std::make_shared<LXShelfViewController>();
+  auto shelf = std::make_shared<analytics_screens::LXShelfViewController>();
   lx_updateTrackingInfo(*shelf, Value::dictionary({{"referrer", "Store"}}));
   navigation->pushViewController(shelf, true);
   settle();
@@ -274,7 +278,7 @@ TEST_F(LXVisitTrackingTest, OneVisitPerPushOrPresentationNoneOnReturn) {
   settle();
   shelf->dismissViewControllerAnimated(false);
   settle();
-  auto sheet = std::make_shared<LXViewController>();
+  auto sheet = std::make_shared<analytics_screens::LXViewController>();
   shelf->presentViewController(sheet, true);
   settle();
   shelf->dismissViewControllerAnimated(true);

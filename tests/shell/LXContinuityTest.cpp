@@ -62,8 +62,6 @@ Ref<UIImage> solidImage(double width) {
   return image;
 }
 
-}  // namespace
-
 // The shell's window with the app delegate in front of it, signed in as 7
 // unless a test restores a session under the welcome screen.
 class LXContinuityTest : public ShellTest {
@@ -651,3 +649,5 @@ TEST_F(LXContinuityTest, TheDelegateFollowsTheSignedInUsersShelf) {
   EXPECT_EQ(delegate->localShelfManager(), nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return index()->entries().empty(); }));
 }
+
+}  // namespace

@@ -32,8 +32,6 @@ struct FetchResults {
   }
 };
 
-}  // namespace
-
 // The app delegate in front of the shell's window; notifications go through it.
 class LXNotificationManagerTest : public ShellTest {
  protected:
@@ -465,3 +463,5 @@ TEST_F(LXNotificationManagerServerTest, AFailedRegistrationWithdrawsThePreviousT
   EXPECT_EQ(pushRequests().back(), "DELETE 1001 CAFE");
   EXPECT_TRUE(NSUserDefaults::standardUserDefaults()->objectForKey(LXPreviousAPNsDeviceTokenKey).isNull());
 }
+
+}  // namespace

@@ -9,9 +9,9 @@
 #include "shell/root/LXWelcomeWait.h"
 #include "shell/url/LXAppURLOpener.h"
 
-class LXOpenURLTableTest;
-
 namespace {
+
+class LXOpenURLTableTest;
 
 using Log = std::vector<std::string>;
 
@@ -34,8 +34,6 @@ std::string withHost(std::string text) {
 Value opts(std::initializer_list<Value::Dictionary::value_type> items) { return Value::dictionary(items); }
 
 const char* const kSheet = "sheet https://x.example/a [Copy the link] [Open in Safari] [Cancel]";
-
-}  // namespace
 
 class LXOpenURLTableTest : public URLOpenerTest, public ::testing::WithParamInterface<Case> {
  public:
@@ -401,3 +399,5 @@ TEST_F(URLOpenerTest, TheShellRegistersTheOpenerEveryLayerCalls) {
   settle();
   EXPECT_EQ(actions(), Log{R"(present LXSettingsViewController {"referrer":"StoreHome"})"});
 }
+
+}  // namespace

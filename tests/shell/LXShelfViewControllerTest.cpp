@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // No network, as the system reports it (a serial above the flags, so that it is news).
-constexpr uint32_t kNoNetworkFlags = 0x4 | (977u << 20);
+constexpr uint32_t kOfflineReachabilityFlags = 0x4 | (977u << 20);
 
 // Stands for the screens the routes make: it keeps the works it was made for.
 class RoutedScreen : public UIViewController {
@@ -36,7 +36,7 @@ class RoutedScreen : public UIViewController {
 
 // A router that answers "/reader/" and "/profile/" (unless told not to) and
 // records every request.
-class RecordingRouter : public LXRouter {
+class ShelfRecordingRouter : public LXRouter {
  public:
   Ref<UIViewController> matchURL(std::string_view url, const Value& params, uint64_t*) override {
     requests.emplace_back(url);
@@ -79,7 +79,7 @@ class ShelfScreenTest : public ShellTest {
     ShellTest::SetUp();
     LXLocalUserRuntime::registerWithAppContext();
     // Offline: the download manager leaves the states the screen saves alone.
-    ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(kNoNetworkFlags);
+    ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(kOfflineReachabilityFlags);
     LXNeighbours::registerClass(LXRouter::kClassName, [router = router] { return router; });
     LXNeighbours::registerClass("LXShelfViewController", [this]() -> Ref<NSObject> {
       if (slowSearch) return std::make_shared<SlowSearchShelf>();
@@ -163,7 +163,7 @@ class ShelfScreenTest : public ShellTest {
   uint64_t storedState(uint64_t id) { return manager()->itemWithPublicationID(id)->state(); }
   Ref<UIViewController> presented() const { return root->presentedViewController(); }
 
-  Ref<RecordingRouter> router = std::make_shared<RecordingRouter>();
+  Ref<ShelfRecordingRouter> router = std::make_shared<ShelfRecordingRouter>();
   bool slowSearch = false;
   Ref<LXShelfViewController> shelf;
   UITouchDriver touches{window, clock.clock()};

@@ -19,8 +19,6 @@ struct JsonZipCommands : ::testing::Test {
   }
 };
 
-}  // namespace
-
 TEST_F(JsonZipCommands, JsonPrintsOneEventALine) {
   writeTextFile(dir.file("doc.json"), R"({"a":[1,-2,4294967296,2.5,"t\"x",true,false,null],"b":{}})");
   std::string out;
@@ -126,3 +124,5 @@ TEST_F(JsonZipCommands, WrongArgumentCountsAreMisuses) {
   EXPECT_EQ(qor("zip-list", &out), 2);
   EXPECT_EQ(qor("unzip only-one", &out), 2);
 }
+
+}  // namespace

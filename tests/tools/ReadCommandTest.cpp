@@ -28,7 +28,7 @@ ReadRun readSample(const TempDir& dir, const std::string& options) {
   return run;
 }
 
-std::set<std::string> picturesIn(const std::string& dir) {
+std::set<std::string> pagePicturesIn(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
@@ -44,7 +44,7 @@ TEST(ReadCommand, TurnsEveryPageOfTheSampleAndMatchesTheGoldens) {
     TempDir dir;
     const ReadRun run = readSample(dir, std::string("--device ") + profile);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(picturesIn(dir.file("shots")), std::string(profile) == "ipad" ? tablet : phone) << profile;
+    EXPECT_EQ(pagePicturesIn(dir.file("shots")), std::string(profile) == "ipad" ? tablet : phone) << profile;
     // One line per picture: where the reader is.
     EXPECT_NE(run.out.find("c01-p000 chapter 1 page 0 location {\"chapterIndex\":1,\"blockID\":101,"),
               std::string::npos)
@@ -68,7 +68,7 @@ TEST(ReadCommand, RunsAScript) {
                                        "shot turned\n";
   const ReadRun run = readSample(dir, "--script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(picturesIn(dir.file("shots")), (std::set<std::string>{"second.png", "dark.png", "turned.png"}));
+  EXPECT_EQ(pagePicturesIn(dir.file("shots")), (std::set<std::string>{"second.png", "dark.png", "turned.png"}));
   EXPECT_NE(run.out.find("second chapter 2 page 1 "), std::string::npos) << run.out;
   // The larger type keeps the reader on the text it read.
   EXPECT_NE(run.out.find("dark chapter 2 "), std::string::npos) << run.out;
@@ -283,7 +283,7 @@ TEST_P(ReadWorksOnDevice, DownloadsOpensBookmarksUnderlinesSavesAndReopensOnTheP
                           &run.out, true);
   ASSERT_EQ(run.status, 0) << run.out;
   // Not yet on the device: the loading view came first.
-  EXPECT_EQ(picturesIn(shots.path()), (std::set<std::string>{"loading.png", "beginning.png", "chapter.png",
+  EXPECT_EQ(pagePicturesIn(shots.path()), (std::set<std::string>{"loading.png", "beginning.png", "chapter.png",
                                                              "bookmarked.png", "selected.png", "underlined.png",
                                                              "reopened.png"}));
   EXPECT_NE(run.out.find("beginning chapter 0 page 0 "), std::string::npos) << run.out;
@@ -327,7 +327,7 @@ TEST(ReadWorksLoadingTest, AHeldDownloadShowsWaitingThenThePercentageThenTypeset
                           &run.out, true);
   ASSERT_EQ(run.status, 0) << run.out;
   // The wait before the first bytes may be over before the view first looks.
-  std::set<std::string> pictures = picturesIn(dir.file("shots"));
+  std::set<std::string> pictures = pagePicturesIn(dir.file("shots"));
   pictures.erase("loading-waiting.png");
   EXPECT_EQ(pictures, (std::set<std::string>{"loading.png", "loading-typesetting.png", "opened.png"}));
   const size_t waiting = run.out.find("loading-waiting chapter -1 ");

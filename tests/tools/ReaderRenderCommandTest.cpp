@@ -39,7 +39,7 @@ RenderRun renderSample(const std::string& out, const std::string& options = "") 
   return run;
 }
 
-std::set<std::string> picturesIn(const std::string& dir) {
+std::set<std::string> fileNamesIn(const std::string& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   return names;
@@ -59,7 +59,7 @@ TEST(ReaderRenderCommand, RendersEveryPageOfTheSampleAndBuildsNoCacheTheSecondTi
   EXPECT_EQ(first.builtChapters, 3u) << first.out;
   EXPECT_EQ(first.keptChapters, 0u);
   EXPECT_GE(first.expectedPictures.size(), 3u);
-  EXPECT_EQ(picturesIn(dir.file("first")), first.expectedPictures);
+  EXPECT_EQ(fileNamesIn(dir.file("first")), first.expectedPictures);
   EXPECT_TRUE(std::regex_search(first.out, std::regex(R"(5 chapters, \d+ pages, [0-9.]+ seconds\n)"))) << first.out;
 
   RenderRun second = renderSample(dir.file("second"));
@@ -67,7 +67,7 @@ TEST(ReaderRenderCommand, RendersEveryPageOfTheSampleAndBuildsNoCacheTheSecondTi
   EXPECT_EQ(second.builtChapters, 0u) << second.out;
   EXPECT_EQ(second.keptChapters, 3u);
   EXPECT_EQ(second.expectedPictures, first.expectedPictures);
-  EXPECT_EQ(picturesIn(dir.file("second")), first.expectedPictures);
+  EXPECT_EQ(fileNamesIn(dir.file("second")), first.expectedPictures);
 }
 
 // Two renders of one book on one home at once: one builds each chapter's
@@ -86,9 +86,9 @@ TEST(ReaderRenderCommand, TwoRendersAtOnceOnOneHomeBothSucceedWithTheSamePages) 
     EXPECT_EQ(readTextFile(dir.file(std::string(name) + ".status")), "0\n") << out;
     EXPECT_EQ(out.find("malformed"), std::string::npos) << out;
   }
-  const std::set<std::string> pictures = picturesIn(dir.file("a"));
+  const std::set<std::string> pictures = fileNamesIn(dir.file("a"));
   EXPECT_GE(pictures.size(), 3u);
-  EXPECT_EQ(picturesIn(dir.file("b")), pictures);
+  EXPECT_EQ(fileNamesIn(dir.file("b")), pictures);
   for (const std::string& picture : pictures)
     EXPECT_TRUE(readTextFile(dir.file("a/" + picture)) == readTextFile(dir.file("b/" + picture))) << picture;
 }
@@ -132,7 +132,7 @@ TEST(ReaderRenderCommand, RefusesBadArgumentsAndReportsAMalformedChapter) {
   EXPECT_NE(out.find("chapter 03: 2 pages"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(dir.file("bad/c01-p001.png")));
   // The book itself was only read.
-  EXPECT_EQ(picturesIn(book), (std::set<std::string>{"1001", "1002", "1003", "manifest"}));
+  EXPECT_EQ(fileNamesIn(book), (std::set<std::string>{"1001", "1002", "1003", "manifest"}));
 }
 
 // A chapter that sets nothing (one empty paragraph) has one blank page: it is

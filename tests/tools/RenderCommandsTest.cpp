@@ -7,7 +7,7 @@
 
 namespace {
 
-int qor(const std::string& arguments, const std::string& home, std::string* output) {
+int qorInHome(const std::string& arguments, const std::string& home, std::string* output) {
   return runCommand("APP_HOME='" + home + "' VELTRIX_RESOURCE_PATH='" + sourceDir() + "/resources/veltrix' " +
                         qorExecutable() + " " + arguments,
                     output);
@@ -17,8 +17,8 @@ TEST(RenderCommands, FillTestDrawsAPictureThatPngInfoReads) {
   TempDir home;
   const std::string png = home.file("fill.png");
   std::string output;
-  ASSERT_EQ(qor("fill-test '" + png + "'", home.path(), &output), 0) << output;
-  ASSERT_EQ(qor("png-info '" + png + "'", home.path(), &output), 0) << output;
+  ASSERT_EQ(qorInHome("fill-test '" + png + "'", home.path(), &output), 0) << output;
+  ASSERT_EQ(qorInHome("png-info '" + png + "'", home.path(), &output), 0) << output;
   EXPECT_EQ(output, "size 640 x 400\nformat 1 (BGRA)\nbytes per row 2560\nbacking 0\nflipped no\n");
   auto bitmap = veltrix::graphics::read_png(png.c_str());
   ASSERT_TRUE(bitmap);
@@ -39,9 +39,9 @@ TEST(RenderCommands, PngInfoRefusesWhatIsNotAPicture) {
   TempDir home;
   writeTextFile(home.file("not.png"), "not a picture");
   std::string output;
-  EXPECT_EQ(qor("png-info '" + home.file("not.png") + "' 2>&1", home.path(), &output), 1);
+  EXPECT_EQ(qorInHome("png-info '" + home.file("not.png") + "' 2>&1", home.path(), &output), 1);
   EXPECT_NE(output.find("cannot read a PNG bitmap"), std::string::npos) << output;
-  EXPECT_EQ(qor("png-info 2>&1", home.path(), &output), 2);
+  EXPECT_EQ(qorInHome("png-info 2>&1", home.path(), &output), 2);
 }
 
 }  // namespace

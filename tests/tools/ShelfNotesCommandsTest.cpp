@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kWorks = "42";
 
-bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+bool listingHas(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 // Shelf lines without their state: every signed-in command also runs the
 // pending downloads, so the state depends on what the server holds and when.
@@ -96,10 +96,10 @@ TEST_F(ShelfNotesCommandsTest, ShelfChangesAreSeenByTheNextProcess) {
   EXPECT_EQ(withoutStates(qor("shelf search 'A. N. Writer'")), "42 The Harbour and the Garden\n");
   EXPECT_EQ(qor("shelf search gar harb"), "");
   qor("shelf search '   '", 1);
-  EXPECT_TRUE(has(errors, "qor shelf: the search text is blank")) << errors;
+  EXPECT_TRUE(listingHas(errors, "qor shelf: the search text is blank")) << errors;
 
   EXPECT_EQ(qor("shelf remove 7 8", 1), "removed 7\n");
-  EXPECT_TRUE(has(errors, "qor shelf: works 8 is not on the shelf")) << errors;
+  EXPECT_TRUE(listingHas(errors, "qor shelf: works 8 is not on the shelf")) << errors;
   EXPECT_EQ(withoutStates(qor("shelf")), "42 The Harbour and the Garden\n");
   EXPECT_EQ(serve->stop(), 0);
 }
@@ -123,18 +123,18 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
 
   EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20"), "erased the underlining\n");
   EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20", 1), "");
-  EXPECT_TRUE(has(errors, "qor notes: nothing was underlined there")) << errors;
+  EXPECT_TRUE(listingHas(errors, "qor notes: nothing was underlined there")) << errors;
   EXPECT_EQ(qor("notes 42 erase 1001 112 0 112 10", 1), "") << "a note is no underline";
   EXPECT_EQ(qor("notes 42 unbookmark 1001 111 5"), "removed the bookmark\n");
   qor("notes 42 unbookmark 1001 111 5", 1);
-  EXPECT_TRUE(has(errors, "qor notes: no bookmark there")) << errors;
+  EXPECT_TRUE(listingHas(errors, "qor notes: no bookmark there")) << errors;
   EXPECT_EQ(qor("notes 42"),
             "underline 1001 111 10 111 14: came \n"
             "underline 1001 111 21 111 30: ore dawn, \n"
             "note 1001 112 0 112 10: The harbour\n"
             "  kept in a ledger\n");
   qor("notes 42 unnote 1001 112 0 112 9", 1);
-  EXPECT_TRUE(has(errors, "qor notes: no note of that passage")) << errors;
+  EXPECT_TRUE(listingHas(errors, "qor notes: no note of that passage")) << errors;
   EXPECT_EQ(qor("notes 42 unnote 1001 112 0 112 10"), "removed the note\n");
   qor("notes 42 unnote 1001 112 0 112 10", 1);
   EXPECT_EQ(qor("notes 42"),
@@ -143,7 +143,7 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
   // A bookmark again at the same place is the deleted one revived.
   EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
   std::string tables = qor("db " + userHome() + "/db.sqlite");
-  EXPECT_TRUE(has(tables, "LXBookmark: 1\n")) << tables;
+  EXPECT_TRUE(listingHas(tables, "LXBookmark: 1\n")) << tables;
   EXPECT_EQ(serve->stop(), 0);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ShelfNotesCommandsTest, ClearErrors) {
   };
   for (const Case& c : signedOut) {
     qor(c.arguments, 1);
-    EXPECT_TRUE(has(errors, c.message)) << c.arguments << ": " << errors;
+    EXPECT_TRUE(listingHas(errors, c.message)) << c.arguments << ": " << errors;
   }
   login();
   installSample();
@@ -190,12 +190,12 @@ TEST_F(ShelfNotesCommandsTest, ClearErrors) {
   for (const Case& c : cases) {
     std::string out = qor(c.arguments, 1);
     EXPECT_EQ(out, "") << c.arguments;
-    EXPECT_TRUE(has(errors, c.message)) << c.arguments << ": " << errors;
+    EXPECT_TRUE(listingHas(errors, c.message)) << c.arguments << ": " << errors;
   }
   // Nothing of it reached the database.
   std::string counts = qor("db " + userHome() + "/db.sqlite");
   for (const char* table : {"LXLocalShelfItem: 0\n", "LXBookmark: 0\n", "LXAnnotation: 0\n"})
-    EXPECT_TRUE(has(counts, table)) << counts;
+    EXPECT_TRUE(listingHas(counts, table)) << counts;
 }
 
 TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
@@ -216,11 +216,11 @@ TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
   EXPECT_EQ(serve->stop(), 0);
   startServer();
   qor("shelf", 1);
-  EXPECT_TRUE(has(errors, "not signed in")) << errors;
+  EXPECT_TRUE(listingHas(errors, "not signed in")) << errors;
   EXPECT_TRUE(fs::exists(userHome() + "/db.sqlite"));
   login();
   EXPECT_EQ(withoutStates(qor("shelf")), "42 The Harbour and the Garden\n");
-  EXPECT_TRUE(has(qor("notes 42"), "bookmark 1001 111 5: The boats")) << errors;
+  EXPECT_TRUE(listingHas(qor("notes 42"), "bookmark 1001 111 5: The boats")) << errors;
   EXPECT_EQ(serve->stop(), 0);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-bool has(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
+bool containsText(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 // The line that starts with `prefix`, without its line end; "" when there is none.
 std::string lineOf(const std::string& text, const std::string& prefix) {
@@ -27,15 +27,15 @@ TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
 
   std::string refused = runQor("sync", &status);
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(has(refused, "not signed in")) << refused;
+  EXPECT_TRUE(containsText(refused, "not signed in")) << refused;
   runQor("login --user reader --password-stdin < " + served.password(), &status);
   ASSERT_EQ(status, 0);
   for (int round = 0; round < 2; ++round) {
     std::string out = runQor("sync", &status);
     EXPECT_EQ(status, 0) << out;
     for (const char* kind : {"annotation: up 0, ", "bookmark: up 0, ", "progress: up 0, "})
-      EXPECT_TRUE(has(out, kind)) << out;
-    EXPECT_TRUE(has(out, "unsynced 0\n")) << out;
+      EXPECT_TRUE(containsText(out, kind)) << out;
+    EXPECT_TRUE(containsText(out, "unsynced 0\n")) << out;
   }
   for (const char* arguments : {"sync --watch 0", "sync --watch x", "sync extra"}) {
     std::string out = runQor(arguments, &status);
@@ -43,7 +43,7 @@ TEST(SyncCommandTest, OneRoundPerProcessReportsEveryKind) {
   }
   EXPECT_EQ(serve.stop(), 0);
   // Two rounds, two change queries; nothing else failed.
-  EXPECT_FALSE(has(serve.text(), " 500 ")) << serve.text();
+  EXPECT_FALSE(containsText(serve.text(), " 500 ")) << serve.text();
 }
 
 // Each round says per kind how many works it refreshed, skipped as refreshed
@@ -64,7 +64,8 @@ TEST(SyncCommandTest, RefreshedSkippedAndFailedWorksAreCountedApart) {
   std::string first = runQor("sync", &status);
   EXPECT_EQ(status, 0) << first;
   // The bookmark went up with this round or already with the notes command's own.
-  EXPECT_TRUE(has(lineOf(first, "bookmark: "), ", refreshed works 0, skipped 1, failed 0, rows 1 -> 1, unsynced 0"))
+  EXPECT_TRUE(containsText(lineOf(first, "bookmark: "),
+                           ", refreshed works 0, skipped 1, failed 0, rows 1 -> 1, unsynced 0"))
       << first;
   // Two minutes later, as far as the stats rows can tell (aged last: every
   // command's runtime may start a round of its own).
@@ -77,7 +78,8 @@ TEST(SyncCommandTest, RefreshedSkippedAndFailedWorksAreCountedApart) {
   database.close();
   std::string later = runQor("sync", &status);
   EXPECT_EQ(status, 0) << later;
-  EXPECT_TRUE(has(lineOf(later, "bookmark: "), ", refreshed works 1, skipped 0, failed 0, rows 2 -> 2, unsynced 0"))
+  EXPECT_TRUE(containsText(lineOf(later, "bookmark: "),
+                           ", refreshed works 1, skipped 0, failed 0, rows 2 -> 2, unsynced 0"))
       << later;
   EXPECT_EQ(serve.stop(), 0);
 }
@@ -116,10 +118,10 @@ TEST(SyncCommandTest, NotesTravelBetweenTwoDevices) {
   qor(deviceA, "notes 1 bookmark 1001 111 5");
   qor(deviceA, "notes 1 underline 1001 111 10 111 30");
   qor(deviceA, "notes 1 note 1001 112 0 112 10 'kept in a ledger'");
-  EXPECT_TRUE(has(qor(deviceA, "sync"), "unsynced 0\n"));
+  EXPECT_TRUE(containsText(qor(deviceA, "sync"), "unsynced 0\n"));
   const std::string all = qor(deviceA, "notes 1");
-  EXPECT_TRUE(has(all, "bookmark 1001 111 5: ")) << all;
-  EXPECT_TRUE(has(all, "  kept in a ledger\n")) << all;
+  EXPECT_TRUE(containsText(all, "bookmark 1001 111 5: ")) << all;
+  EXPECT_TRUE(containsText(all, "  kept in a ledger\n")) << all;
 
   qor(deviceB, "login --user reader --password-stdin < " + dir.file("password"));
   qor(deviceB, "download 1");
@@ -129,12 +131,12 @@ TEST(SyncCommandTest, NotesTravelBetweenTwoDevices) {
 
   // A removal on B reaches A; the rest stays on both.
   qor(deviceB, "notes 1 unbookmark 1001 111 5");
-  EXPECT_TRUE(has(qor(deviceB, "sync"), "unsynced 0\n"));
+  EXPECT_TRUE(containsText(qor(deviceB, "sync"), "unsynced 0\n"));
   later(deviceA);
   qor(deviceA, "sync");
   std::string rest = qor(deviceA, "notes 1");
-  EXPECT_FALSE(has(rest, "bookmark 1001")) << rest;
-  EXPECT_TRUE(has(rest, "underline 1001 111 10 111 30: ")) << rest;
+  EXPECT_FALSE(containsText(rest, "bookmark 1001")) << rest;
+  EXPECT_TRUE(containsText(rest, "underline 1001 111 10 111 30: ")) << rest;
   EXPECT_EQ(qor(deviceB, "notes 1"), rest);
   EXPECT_EQ(serve.stop(), 0);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-class Delegate : public LXReaderAlertViewDelegate {
+class RecordingAlertViewDelegate : public LXReaderAlertViewDelegate {
  public:
   void readerAlertViewDidClickDismissButton(LXReaderAlertView&) override { ++dismissClicks; }
   void readerAlertViewDidClick(LXReaderAlertView&) override { ++clicks; }
@@ -38,7 +38,7 @@ class LXReaderAlertViewTest : public ::testing::Test {
         zk_trailingAnchor(*bar)->constraintEqualToAnchor(zk_trailingAnchor(*window), -13),
         zk_topAnchor(*bar)->constraintEqualToAnchor(zk_topAnchor(*window), 74),
     });
-    delegate = std::make_shared<Delegate>();
+    delegate = std::make_shared<RecordingAlertViewDelegate>();
     bar->setDelegate(delegate);
   }
   void TearDown() override { pumpMainUntilIdle(); }
@@ -47,7 +47,7 @@ class LXReaderAlertViewTest : public ::testing::Test {
   ScopedManualClock clock;
   Ref<UIWindow> window;
   Ref<LXReaderAlertView> bar;
-  Ref<Delegate> delegate;
+  Ref<RecordingAlertViewDelegate> delegate;
 };
 
 TEST_F(LXReaderAlertViewTest, NewBarIsGreenWithItsDismissButton) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-CGColor rgb(int r, int g, int b, double a = 1) { return {r / 255.0, g / 255.0, b / 255.0, a}; }
+CGColor buttonRgb(int r, int g, int b, double a = 1) { return {r / 255.0, g / 255.0, b / 255.0, a}; }
 
 void expectColor(const Ref<UIColor>& color, CGColor expected) {
   ASSERT_TRUE(color);
@@ -23,12 +23,12 @@ void expectColor(const Ref<UIColor>& color, CGColor expected) {
 
 void expectColor(CGColor c, CGColor expected) { expectColor(UIColor::colorWithCGColor(c), expected); }
 
-void layOut(LXReaderButton& button) {
+void layOutButtonLayer(LXReaderButton& button) {
   button.layer()->setNeedsLayout();
   button.layer()->layoutIfNeeded();
 }
 
-Ref<NSAttributedString> title(const char* s) {
+Ref<NSAttributedString> titleAt14Points(const char* s) {
   return NSAttributedString::create(s, {{NSFontAttributeName, Ref<NSObject>(UIFont::systemFontOfSize(14))}});
 }
 
@@ -44,7 +44,7 @@ TEST_F(LXReaderButtonVariantsTest, BorderedColoursFollowKindAndStyle) {
     CGColor foreground, background, border;
   } rows[] = {
       {LXReaderBorderedButtonKindOutlined, 0, zk_blueColor()->CGColor(), zk_whiteColor()->CGColor(), zk_lightGrayColor()->CGColor()},
-      {LXReaderBorderedButtonKindOutlined, 1, zk_blueColor()->CGColor(), rgb(52, 53, 53), rgb(34, 34, 34)},
+      {LXReaderBorderedButtonKindOutlined, 1, zk_blueColor()->CGColor(), buttonRgb(52, 53, 53), buttonRgb(34, 34, 34)},
       {LXReaderBorderedButtonKindFilled, 0, zk_whiteColor()->CGColor(), zk_blueColor()->CGColor(), zk_blueColor()->CGColor()},
       {LXReaderBorderedButtonKindFilled, 1, zk_whiteColor()->CGColor(), zk_blueColor()->CGColor(), zk_blueColor()->CGColor()},
   };
@@ -66,8 +66,8 @@ TEST_F(LXReaderButtonVariantsTest, BorderedButtonIsAPillWithAPixelBorder) {
   EXPECT_EQ(button->contentEdgeInsets(), (UIEdgeInsets{8, 8, 8, 8}));
   EXPECT_EQ(button->imageEdgeInsets(), (UIEdgeInsets{0, 4, 0, 4}));
   EXPECT_EQ(button->titleEdgeInsets(), (UIEdgeInsets{0, 8, 0, 8}));
-  button->setAttributedTitle(title("Buy"));
-  layOut(*button);
+  button->setAttributedTitle(titleAt14Points("Buy"));
+  layOutButtonLayer(*button);
   EXPECT_EQ(button->layer()->cornerRadius(), 21);
   EXPECT_EQ(button->layer()->borderWidth(), 0.5);
   ASSERT_TRUE(button->buttonLayer().titleLayer());
@@ -85,7 +85,7 @@ TEST_F(LXReaderButtonVariantsTest, BorderedChangesAreObservable) {
   for (const char* key : {"style", "maskImage", "attributedTitle"}) button->addObserver(watcher.get(), key, 0, nullptr);
   button->setStyle(1);
   button->setStyle(1);
-  Ref<NSAttributedString> text = title("Retry");
+  Ref<NSAttributedString> text = titleAt14Points("Retry");
   button->setAttributedTitle(text);
   button->setAttributedTitle(text);
   UIGraphicsBeginImageContext({4, 4});
@@ -116,18 +116,18 @@ TEST_F(LXReaderButtonVariantsTest, OverlayAlphaAndColours) {
   expectColor(translucent->layer()->borderColor(), zk_lightGrayColor()->CGColor());
   EXPECT_EQ(translucent->layer()->borderWidth(), 0.5);
   translucent->setStyle(1);
-  expectColor(translucent->backgroundColorForState(UIControlStateNormal), rgb(52, 53, 53, 0.95));
-  expectColor(translucent->layer()->borderColor(), rgb(34, 34, 34));
-  translucent->setAttributedTitle(title("Share"), UIControlStateNormal);
-  layOut(*translucent);
+  expectColor(translucent->backgroundColorForState(UIControlStateNormal), buttonRgb(52, 53, 53, 0.95));
+  expectColor(translucent->layer()->borderColor(), buttonRgb(34, 34, 34));
+  translucent->setAttributedTitle(titleAt14Points("Share"), UIControlStateNormal);
+  layOutButtonLayer(*translucent);
   EXPECT_EQ(translucent->layer()->cornerRadius(), 15);
 }
 
 TEST_F(LXReaderButtonVariantsTest, GreenButtonSeparatorFollowsTheTitleArea) {
   auto button = LXReaderMotherfuckingButton::create(CGRectMake(0, 0, 200, 40));
   EXPECT_EQ(button->contentsLayoutStrategy(), LXReaderButtonContentsLayoutStrategyLeading);
-  button->setAttributedTitle(title("Aa"), UIControlStateNormal);
-  layOut(*button);
+  button->setAttributedTitle(titleAt14Points("Aa"), UIControlStateNormal);
+  layOutButtonLayer(*button);
   const Ref<CALayer>& separator = button->separatorOwningLayer().separatorLayer();
   EXPECT_EQ(separator->frame(), CGRectMake(196, 8, 0.5, 24));
   EXPECT_TRUE(button->showsSeparator());
@@ -142,8 +142,8 @@ TEST_F(LXReaderButtonVariantsTest, GreenButtonSeparatorFollowsTheTitleArea) {
   EXPECT_EQ(separator->frame().origin.x, 184);
 
   button->setStyle(1);
-  expectColor(*separator->backgroundColor(), rgb(34, 34, 34));
-  expectColor(button->layer()->borderColor(), rgb(34, 34, 34));
+  expectColor(*separator->backgroundColor(), buttonRgb(34, 34, 34));
+  expectColor(button->layer()->borderColor(), buttonRgb(34, 34, 34));
   button->setShowsSeparator(false);
   EXPECT_FALSE(button->showsSeparator());
   EXPECT_TRUE(separator->isHidden());

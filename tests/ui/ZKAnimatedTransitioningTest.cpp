@@ -10,14 +10,14 @@
 
 namespace {
 
-std::vector<std::string>* journal = nullptr;
+std::vector<std::string>* transitionJournal = nullptr;
 
 // Slides the coming view in at once and records what the base gave it.
 class Fade : public ZKAnimatedTransitioning {
  public:
   using ZKAnimatedTransitioning::ZKAnimatedTransitioning;
   void animate() override {
-    journal->push_back(std::string(mode() == ZKAnimatedTransitioningModeForward ? "forward" : "inverse") +
+    transitionJournal->push_back(std::string(mode() == ZKAnimatedTransitioningModeForward ? "forward" : "inverse") +
                        (isInitiallyInteractive() ? " interactive" : "") + " animate");
     sawContainer = containerView() != nullptr;
     sawFromView = fromView() == fromViewController()->view();
@@ -31,7 +31,7 @@ class Fade : public ZKAnimatedTransitioning {
     completeTransition();
   }
   void animationDidStop(bool completed) override {
-    journal->push_back(std::string("did stop ") + (completed ? "YES" : "NO"));
+    transitionJournal->push_back(std::string("did stop ") + (completed ? "YES" : "NO"));
   }
   bool sawContainer = false;
   bool sawFromView = false;
@@ -51,7 +51,7 @@ TEST(ZKAnimatedTransitioningTest, NewInstancesStartIdleWithTheirMode) {
 
 TEST(ZKAnimatedTransitioningTest, TheDelegateAnimatesPresentationAndDismissalWithFreshInstances) {
   std::vector<std::string> lines;
-  journal = &lines;
+  transitionJournal = &lines;
   Ref<UIWindow> window = UIWindow::create();
   auto root = std::make_shared<UIViewController>();
   window->setRootViewController(root);
@@ -74,12 +74,12 @@ TEST(ZKAnimatedTransitioningTest, TheDelegateAnimatesPresentationAndDismissalWit
   pumpMainUntilIdle();
   EXPECT_FALSE(sheet->view()->window());
   EXPECT_EQ(lines, (std::vector<std::string>{"forward animate", "did stop YES", "inverse animate", "did stop YES"}));
-  journal = nullptr;
+  transitionJournal = nullptr;
 }
 
 TEST(ZKAnimatedTransitioningTest, ViewsComeFromTheContextFromEightOnElseFromTheControllers) {
   std::vector<std::string> lines;
-  journal = &lines;
+  transitionJournal = &lines;
   auto from = std::make_shared<UIViewController>();
   auto to = std::make_shared<UIViewController>();
   Ref<UIView> container = UIView::create();
@@ -97,12 +97,12 @@ TEST(ZKAnimatedTransitioningTest, ViewsComeFromTheContextFromEightOnElseFromTheC
     EXPECT_FALSE(fade->isInitiallyInteractive());
   }
   EXPECT_EQ(lines.front(), "forward interactive animate");
-  journal = nullptr;
+  transitionJournal = nullptr;
 }
 
 TEST(ZKAnimatedTransitioningTest, ACancelledTransitionCompletesWithNo) {
   std::vector<std::string> lines;
-  journal = &lines;
+  transitionJournal = &lines;
   auto from = std::make_shared<UIViewController>();
   auto to = std::make_shared<UIViewController>();
   for (bool cancel : {false, true}) {
@@ -118,7 +118,7 @@ TEST(ZKAnimatedTransitioningTest, ACancelledTransitionCompletesWithNo) {
     ASSERT_TRUE(completed.has_value());
     EXPECT_EQ(*completed, !cancel);
   }
-  journal = nullptr;
+  transitionJournal = nullptr;
 }
 
 TEST(ZKAnimatedTransitioningDeathTest, AccessorsOutsideATransitionStop) {

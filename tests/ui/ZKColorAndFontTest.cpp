@@ -73,7 +73,9 @@ TEST(LXColorTest, ThemeZeroGivesThePaletteObjectsAndEveryOtherValueTheDarkOnes) 
       {lx_defaultEmphasizedTextColorForTheme, zk_blackColor(), rgb(149, 149, 149)},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].light) EXPECT_EQ(cases[i].color(0), cases[i].light) << i;
+    if (cases[i].light) {
+      EXPECT_EQ(cases[i].color(0), cases[i].light) << i;
+    }
     for (LXColorTheme theme : {1, 2, 99}) EXPECT_EQ(cases[i].color(theme)->CGColor(), cases[i].dark) << i << " " << theme;
   }
   // The one light value that is no palette colour: a fresh #666666 each time.

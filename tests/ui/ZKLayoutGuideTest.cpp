@@ -11,7 +11,7 @@
 
 namespace {
 
-class Recorder : public NSObject {
+class GuideRecorder : public NSObject {
  public:
   void observeValueForKeyPath(const std::string& keyPath, NSObject*, const NSKeyValueChangeRecord&, void*) override {
     heard.push_back(keyPath);
@@ -23,7 +23,7 @@ TEST(ZKLayoutGuideTest, AddingMovesTheBackingViewAndTwiceIsSilent) {
   Ref<UIView> a = UIView::create();
   Ref<UIView> b = UIView::create();
   Ref<ZKLayoutGuide> guide = ZKLayoutGuide::create();
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<GuideRecorder>();
   a->addObserver(recorder.get(), "zk_layoutGuides", 0, nullptr);
   b->addObserver(recorder.get(), "zk_layoutGuides", 0, nullptr);
 
@@ -78,7 +78,7 @@ TEST(ZKLayoutGuideTest, AnchorsAreTheBackingViewsAndPlaceTheGuide) {
   EXPECT_EQ(guide->topAnchor(), guide->topAnchor());
   EXPECT_EQ(guide->topAnchor(), zk_topAnchor(*guide->underlyingView()));
 
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<GuideRecorder>();
   guide->addObserver(recorder.get(), "layoutFrame", 0, nullptr);
   zk_activateConstraints({
       guide->leadingAnchor()->constraintEqualToAnchor(zk_leadingAnchor(*window), 20),

@@ -25,7 +25,7 @@ std::vector<Ref<ZKSegmentedControlItem>> makeItems(size_t count) {
   return items;
 }
 
-class Recorder : public ZKSegmentedControlDelegate {
+class RecordingSegmentedControlDelegate : public ZKSegmentedControlDelegate {
  public:
   std::vector<std::string> calls;
   void segmentedControlDidSelectItem(ZKSegmentedControl& c, ZKSegmentedControlItem& item, uint64_t i,
@@ -182,7 +182,7 @@ TEST_F(ZKSegmentedControlTest, InteractiveTransitionFollowsAndSnaps) {
 
 TEST_F(ZKSegmentedControlTest, Taps) {
   auto control = placed(3, ZKSegmentedControlStyleTabs);
-  auto recorder = std::make_shared<Recorder>();
+  auto recorder = std::make_shared<RecordingSegmentedControlDelegate>();
   control->setDelegate(recorder);
   control->setIndexOfSelectedItem(0);
   EXPECT_TRUE(recorder->calls.empty());  // code never tells the delegate

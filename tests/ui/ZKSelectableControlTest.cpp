@@ -15,14 +15,14 @@
 
 namespace {
 
-std::vector<Ref<ZKSelectableControlItem>> makeItems(size_t count) {
+std::vector<Ref<ZKSelectableControlItem>> makeSelectableItems(size_t count) {
   std::vector<Ref<ZKSelectableControlItem>> items;
   for (size_t i = 0; i < count; ++i) items.push_back(ZKSelectableControlItem::itemWithTitle("Item " + std::to_string(i)));
   return items;
 }
 
 // Writes down every call; answers as told.
-class Recorder : public ZKSelectableControlDelegate {
+class RecordingSelectableControlDelegate : public ZKSelectableControlDelegate {
  public:
   bool shouldSelect = true, shouldDeselect = true, takesSelectedClicks = false;
   std::vector<std::string> calls;
@@ -66,7 +66,7 @@ class ZKSelectableControlTest : public ::testing::Test {
         zk_trailingAnchor(*control)->constraintEqualToAnchor(zk_trailingAnchor(*window_)),
     });
     control->setStyle(style);
-    control->setItems(makeItems(count));
+    control->setItems(makeSelectableItems(count));
     window_->layoutIfNeeded();
     return control;
   }
@@ -132,7 +132,7 @@ TEST_F(ZKSelectableControlTest, ListOfThreeWithHairlines) {
 TEST_F(ZKSelectableControlTest, ItemsAndSelection) {
   ScopedDeviceProfile phone("iphone-4.7");
   auto control = ZKSelectableControl::create();
-  auto items = makeItems(3);
+  auto items = makeSelectableItems(3);
   control->setItems(items);
   control->selectItemAtIndex(0, false);
   control->selectItemAtIndex(2, false);
@@ -149,7 +149,7 @@ TEST_F(ZKSelectableControlTest, ItemsAndSelection) {
   control->selectItemAtIndex(ZKSelectableControl::kNoIndex, false);
   EXPECT_TRUE(control->indexesForSelectedItems().empty());
   control->selectItemAtIndex(1, false);
-  control->setItems(makeItems(3));
+  control->setItems(makeSelectableItems(3));
   EXPECT_TRUE(control->indexesForSelectedItems().empty());
   control->setAllowsSelection(false);
   control->selectItemAtIndex(1, false);
@@ -161,7 +161,7 @@ TEST_F(ZKSelectableControlTest, ItemsAndSelection) {
 
 TEST_F(ZKSelectableControlTest, IndexesPastTheItemsAreLoggedAndIgnored) {
   auto control = ZKSelectableControl::create();
-  control->setItems(makeItems(2));
+  control->setItems(makeSelectableItems(2));
   control->selectItemAtIndex(1, false);
   ScopedLogCapture log;
   control->selectItemAtIndex(2, false);
@@ -174,7 +174,7 @@ TEST_F(ZKSelectableControlTest, IndexesPastTheItemsAreLoggedAndIgnored) {
 
 TEST_F(ZKSelectableControlTest, ThousandItemsSingleSelection) {
   auto control = ZKSelectableControl::create();
-  control->setItems(makeItems(1000));
+  control->setItems(makeSelectableItems(1000));
   for (uint64_t i = 0; i < 999; ++i) control->selectItemAtIndex(i, false);
   EXPECT_EQ(control->indexesForSelectedItems(), (std::set<uint64_t>{998}));
   size_t selected = 0;
@@ -207,7 +207,7 @@ TEST_F(ZKSelectableControlTest, TapsAndTheDelegate) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     auto control = placed(3, ZKSelectableControlStyleGrid);
-    auto recorder = std::make_shared<Recorder>();
+    auto recorder = std::make_shared<RecordingSelectableControlDelegate>();
     recorder->shouldSelect = row.shouldSelect;
     recorder->shouldDeselect = row.shouldDeselect;
     recorder->takesSelectedClicks = row.takesSelectedClicks;

@@ -33,10 +33,10 @@ std::string flags(const UIViewController& c) {
 }
 
 // Writes its platform steps and its hooks to the journal.
-class Recorder : public UIViewController, public ZKPresentationHooks {
+class PresentationRecorder : public UIViewController, public ZKPresentationHooks {
  public:
-  explicit Recorder(std::string name) : name_(std::move(name)) { names[this] = name_; }
-  ~Recorder() override { names.erase(this); }
+  explicit PresentationRecorder(std::string name) : name_(std::move(name)) { names[this] = name_; }
+  ~PresentationRecorder() override { names.erase(this); }
   void viewWillAppear(bool) override { journal.push_back(name_ + " viewWillAppear"); }
   void viewDidAppear(bool) override { journal.push_back(name_ + " viewDidAppear" + flags(*this)); }
   void viewWillDisappear(bool) override { journal.push_back(name_ + " viewWillDisappear" + flags(*this)); }
@@ -105,9 +105,9 @@ TEST_F(ZKViewControllerAdditionsTest, HooksNotificationsAndStatesComeInTheirOrde
     std::vector<std::string> expected;
   };
   auto root = std::make_shared<UIViewController>();
-  auto sheet = std::make_shared<Recorder>("sheet");
-  auto first = std::make_shared<Recorder>("first");
-  auto second = std::make_shared<Recorder>("second");
+  auto sheet = std::make_shared<PresentationRecorder>("sheet");
+  auto first = std::make_shared<PresentationRecorder>("first");
+  auto second = std::make_shared<PresentationRecorder>("second");
   Ref<UINavigationController> navigation;
   const Row rows[] = {
       {"presenting, animated",
@@ -156,9 +156,9 @@ TEST_F(ZKViewControllerAdditionsTest, HooksNotificationsAndStatesComeInTheirOrde
 }
 
 TEST_F(ZKViewControllerAdditionsTest, ADismissalFromBelowTakesTheMiddleControllerAwayImplicitly) {
-  auto a = std::make_shared<Recorder>("A");
-  auto b = std::make_shared<Recorder>("B");
-  auto c = std::make_shared<Recorder>("C");
+  auto a = std::make_shared<PresentationRecorder>("A");
+  auto b = std::make_shared<PresentationRecorder>("B");
+  auto c = std::make_shared<PresentationRecorder>("C");
   show(a);
   a->presentViewController(b, false);
   pumpMainUntilIdle();
@@ -189,8 +189,8 @@ TEST_F(ZKViewControllerAdditionsTest, ADismissalFromBelowTakesTheMiddleControlle
 }
 
 TEST_F(ZKViewControllerAdditionsTest, DismissingWithOneDescendantLeavesEveryoneExplicit) {
-  auto a = std::make_shared<Recorder>("A");
-  auto b = std::make_shared<Recorder>("B");
+  auto a = std::make_shared<PresentationRecorder>("A");
+  auto b = std::make_shared<PresentationRecorder>("B");
   show(a);
   a->presentViewController(b, false);
   pumpMainUntilIdle();

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kWorksListKey = "LXStoreWorksListViewController.refreshButton.title";
 
-void expectColour(const ::CGColor& actual, const Ref<UIColor>& expected, const std::string& what) {
+void expectButtonColour(const ::CGColor& actual, const Ref<UIColor>& expected, const std::string& what) {
   ::CGColor want = expected->CGColor();
   EXPECT_NEAR(actual.red, want.red, 1 / 255.0) << what;
   EXPECT_NEAR(actual.green, want.green, 1 / 255.0) << what;
@@ -114,11 +114,11 @@ TEST_F(LXScreenRefreshButtonTest, TheColoursFollowTheStyle) {
     auto button = LXScreenRefreshButton::create(kWorksListKey);
     parent->addSubview(button);
 
-    expectColour(button->backgroundImageForState(UIControlStateNormal)->CGImage()->colorAt(0, 0), c.background,
-                 "background");
-    expectColour(button->backgroundImageForState(UIControlStateHighlighted)->CGImage()->colorAt(0, 0),
-                 zk_highlightedColor(c.background), "pressed background");
-    expectColour(button->layer()->borderColor(), c.border, "border");
+    expectButtonColour(button->backgroundImageForState(UIControlStateNormal)->CGImage()->colorAt(0, 0), c.background,
+                       "background");
+    expectButtonColour(button->backgroundImageForState(UIControlStateHighlighted)->CGImage()->colorAt(0, 0),
+                       zk_highlightedColor(c.background), "pressed background");
+    expectButtonColour(button->layer()->borderColor(), c.border, "border");
     const Ref<UIColor> blue = rgb(0x77, 0xA4, 0xB3);
     const std::pair<uint64_t, Ref<UIColor>> tints[] = {
         {UIControlStateNormal, blue},
@@ -126,7 +126,7 @@ TEST_F(LXScreenRefreshButtonTest, TheColoursFollowTheStyle) {
         {UIControlStateDisabled, c.disabled},
     };
     for (const auto& [state, tint] : tints) {
-      expectColour(button->titleColorForState(state)->CGColor(), tint, "title of state " + std::to_string(state));
+      expectButtonColour(button->titleColorForState(state)->CGColor(), tint, "title of state " + std::to_string(state));
       ASSERT_TRUE(button->imageForState(state));
       EXPECT_EQ(button->imageForState(state)->size(), UIImage::imageNamed("ic_refresh")->size());
     }

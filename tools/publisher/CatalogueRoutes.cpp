@@ -14,29 +14,17 @@
 namespace {
 
 using publisher::decimalID;
+using publisher::notFound;
+using publisher::ok;
+using publisher::reply;
 
 constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
 // Lists answer this many entries at most per request.
 constexpr size_t kPageSize = 20;
 
-void reply(httplib::Response& response, int status, const Value& body) {
-  response.status = status;
-  response.set_content(NSJSONSerialization::dataWithJSONObject(body).value_or("null"), "application/json");
-}
-
-bool notFound(httplib::Response& response) {
-  reply(response, 404, Value::dictionary({{"message", "not found"}}));
-  return true;
-}
-
 bool refuse(httplib::Response& response, uint64_t code, const std::string& message) {
   reply(response, 400, Value::dictionary({{"code", Value(static_cast<unsigned long long>(code))}, {"message", message}}));
-  return true;
-}
-
-bool ok(httplib::Response& response, const Value& body) {
-  reply(response, 200, body);
   return true;
 }
 

@@ -15,6 +15,8 @@
 
 using publisher::decimalID;
 using publisher::fail;
+using publisher::notFound;
+using publisher::ok;
 using publisher::reply;
 
 namespace {
@@ -40,18 +42,8 @@ std::string lower(std::string text) {
   return text;
 }
 
-bool notFound(httplib::Response& response) {
-  reply(response, 404, Value::dictionary({{"message", "not found"}}));
-  return true;
-}
-
 bool refuse(httplib::Response& response, const std::string& message) {
   fail(response, 125, message);
-  return true;
-}
-
-bool ok(httplib::Response& response, const Value& body) {
-  reply(response, 200, body);
   return true;
 }
 

@@ -22,6 +22,18 @@ inline void reply(httplib::Response& response, int status, const Value& body) {
   response.set_content(jsonText(body), "application/json");
 }
 
+// The route's answers for an unknown object and for success; true, as a route
+// that has answered returns.
+inline bool notFound(httplib::Response& response) {
+  reply(response, 404, Value::dictionary({{"message", "not found"}}));
+  return true;
+}
+
+inline bool ok(httplib::Response& response, const Value& body) {
+  reply(response, 200, body);
+  return true;
+}
+
 // HTTP 400 with the code the client acts on.
 inline void fail(httplib::Response& response, int code, const std::string& message) {
   reply(response, 400, Value::dictionary({{"code", code}, {"message", message}}));

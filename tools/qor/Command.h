@@ -29,7 +29,22 @@ struct QorCommand {
   const char* flags = "";    // the options it takes without a value, e.g. "--tree"
 };
 
-// Adds a subcommand; used through a file-level `static QorCommandRegistration`.
+// Adds a subcommand; used through a file-level `QorCommandRegistration` variable.
+// A command file keeps its names (the QorCommand, its `run`, the registration and
+// the helpers) in an anonymous namespace inside a namespace named after the file,
+// `atoms_command` for atoms.cpp, or `net_commands` for a file of several commands:
+//
+//   namespace atoms_command {
+//   namespace {
+//   int run(const QorArguments& args);
+//   const QorCommand kCommand{"atoms", "TEXT", "Print the atoms of one paragraph", run};
+//   QorCommandRegistration registration(kCommand);
+//   ...
+//   }  // namespace
+//   }  // namespace atoms_command
+//
+// so that the short names every file uses (kName, kCommand, run, registration)
+// never meet those of another file.
 struct QorCommandRegistration {
   explicit QorCommandRegistration(QorCommand command);
 };

@@ -16,8 +16,6 @@
 
 namespace {
 
-using namespace veltrix::model;
-
 // One settings list with storage for its values, which must stay put while the
 // list is handed to the engine.
 class SettingsList {
@@ -145,11 +143,11 @@ struct SheetReader {
           for (const auto& item : value.GetArray()) {
             std::string name = item.IsString() ? item.GetString() : "";
             if (name == "underline")
-              word |= kTextDecorationUnderline;
+              word |= veltrix::model::kTextDecorationUnderline;
             else if (name == "overline")
-              word |= kTextDecorationOverline;
+              word |= veltrix::model::kTextDecorationOverline;
             else if (name == "line-through")
-              word |= kTextDecorationLineThrough;
+              word |= veltrix::model::kTextDecorationLineThrough;
             else
               return fail(where, "bad text_decoration " + name);
           }

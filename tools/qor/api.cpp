@@ -13,6 +13,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace api_commands {
 namespace {
 
 // What the WeChat and Weibo sign-ins pass as the issuing application.
@@ -209,3 +210,4 @@ QorCommandRegistration apiRegistration({"api", "[--session ID] METHOD PATH [JSON
                                         api, "--session", ""});
 
 }  // namespace
+}  // namespace api_commands

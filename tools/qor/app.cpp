@@ -53,6 +53,7 @@
 
 namespace fs = std::filesystem;
 
+namespace app_command {
 namespace {
 
 constexpr const char* kName = "app";
@@ -583,3 +584,4 @@ int run(const QorArguments& args) {
 QorCommandRegistration registration(kCommand);
 
 }  // namespace
+}  // namespace app_command

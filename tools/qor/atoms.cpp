@@ -14,6 +14,7 @@
 #include "tools/qor/JsonFile.h"
 #include "tools/qor/Paragraph.h"
 
+namespace atoms_command {
 namespace {
 
 using namespace veltrix;
@@ -103,10 +104,13 @@ std::string adjustFlags(uint32_t adjust) {
 }
 
 }  // namespace
+}  // namespace atoms_command
 
 const char* const kQorUsage = "usage";
 
 std::string qorBuildStyles(const std::map<std::string, std::string>& options, QorStyles* out) {
+  using namespace veltrix;
+  using namespace atoms_command;
   uint32_t alignment = 0;
   auto align = options.find("--align");
   if (align != options.end() && !alignmentNamed(align->second, &alignment)) return kQorUsage;
@@ -162,6 +166,7 @@ std::string qorBuildStyles(const std::map<std::string, std::string>& options, Qo
 
 std::string qorBuildParagraph(const std::string& text, const std::map<std::string, std::string>& options,
                               QorParagraph* out) {
+  using namespace veltrix;
   if (std::string failure = qorBuildStyles(options, out); !failure.empty()) return failure;
   std::optional<std::u16string> units = utf8ToUtf16(text);
   if (!units) return "TEXT is not UTF-8";
@@ -188,6 +193,7 @@ std::string qorBuildParagraph(const std::string& text, const std::map<std::strin
   return "";
 }
 
+namespace atoms_command {
 namespace {
 
 int run(const QorArguments& args) {
@@ -217,3 +223,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace atoms_command

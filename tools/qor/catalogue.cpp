@@ -15,6 +15,7 @@
 // `qor login` remembered and prints the reply, then every notification the
 // call posted ("notification NAME USERINFO").
 
+namespace catalogue_commands {
 namespace {
 
 std::string json(const Value& value) {
@@ -201,3 +202,4 @@ QorCommandRegistration reviewRegistration({"review", "[--session ID] WORKS_ID --
                                            "Write a review of a works", review, "--session --rating", ""});
 
 }  // namespace
+}  // namespace catalogue_commands

@@ -6,6 +6,7 @@
 #include "reader/core/chapter/LXReaderQorChapterPrettyPrinter.h"
 #include "tools/qor/Command.h"
 
+namespace chapter_command {
 namespace {
 
 int chapter(const QorArguments& args);
@@ -57,3 +58,4 @@ int chapter(const QorArguments& args) {
 QorCommandRegistration registration(kChapter);
 
 }  // namespace
+}  // namespace chapter_command

@@ -5,6 +5,7 @@
 #include "app/LXMigration.h"
 #include "tools/qor/Command.h"
 
+namespace db_command {
 namespace {
 
 int run(const QorArguments& args) {
@@ -39,3 +40,4 @@ QorCommandRegistration registration({"db", "[--migrate] PATH",
                                      run, "", "--migrate"});
 
 }  // namespace
+}  // namespace db_command

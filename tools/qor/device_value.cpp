@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "tools/qor/Command.h"
 
+namespace device_value_command {
 namespace {
 
 const QorCommand& command();
@@ -64,3 +65,4 @@ const QorCommand& command() {
 QorCommandRegistration registration(command());
 
 }  // namespace
+}  // namespace device_value_command

@@ -15,6 +15,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace download_command {
 namespace {
 
 constexpr const char* kName = "download";
@@ -169,3 +170,4 @@ QorCommandRegistration downloadRegistration(
      download, "--cancel-after", "--cellular --decline"});
 
 }  // namespace
+}  // namespace download_command

@@ -13,9 +13,10 @@
 #include "platform/foundation/Unicode.h"
 #include "tools/qor/Command.h"
 
-using namespace veltrix::unicode;
-
+namespace engine_text_commands {
 namespace {
+
+using namespace veltrix::unicode;
 
 int run_hyphenate(const QorArguments& args);
 int run_breaks(const QorArguments& args);
@@ -109,3 +110,4 @@ QorCommandRegistration breaks_registration(kBreaks);
 QorCommandRegistration detect_registration(kDetect);
 
 }  // namespace
+}  // namespace engine_text_commands

@@ -27,6 +27,7 @@
 #include "tools/qor/Command.h"
 #include "tools/qor/JsonFile.h"
 
+namespace entity_command {
 namespace {
 
 using namespace veltrix::model;
@@ -346,3 +347,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace entity_command

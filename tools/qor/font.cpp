@@ -5,6 +5,7 @@
 #include "engine/base/VTFont.h"
 #include "tools/qor/Command.h"
 
+namespace font_command {
 namespace {
 
 bool parseSize(const std::string& text, uint64_t* size) {
@@ -67,3 +68,4 @@ int run(const QorArguments& args) {
 QorCommandRegistration registration(kFont);
 
 }  // namespace
+}  // namespace font_command

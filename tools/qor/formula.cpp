@@ -13,6 +13,7 @@
 #include "engine/math/MathFontSet.h"
 #include "tools/qor/Command.h"
 
+namespace formula_command {
 namespace {
 
 using namespace veltrix;
@@ -87,3 +88,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace formula_command

@@ -6,6 +6,7 @@
 #include "foundation/ZKZipFileArchive.h"
 #include "tools/qor/Command.h"
 
+namespace json_command {
 namespace {
 
 const char* kindName(ZKJSONNumberKind kind) {
@@ -116,3 +117,4 @@ int run(const QorArguments& args) {
 QorCommandRegistration registration(kJson);
 
 }  // namespace
+}  // namespace json_command

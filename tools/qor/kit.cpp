@@ -15,6 +15,7 @@
 #include "vxkit/VXParagraphStyle.h"
 #include "vxkit/VXStyleSheet.h"
 
+namespace kit_commands {
 namespace {
 
 int runKitShadow(const QorArguments& args);
@@ -224,3 +225,4 @@ int runKitDemo(const QorArguments& args) {
 const QorCommandRegistration kRegisterKitDemo(kKitDemo);
 
 }  // namespace
+}  // namespace kit_commands

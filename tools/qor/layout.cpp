@@ -18,6 +18,7 @@
 #include "tools/qor/LayoutSettings.h"
 #include "tools/qor/StyleSheetFile.h"
 
+namespace layout_command {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -142,3 +143,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace layout_command

@@ -16,6 +16,7 @@
 #include "tools/qor/Command.h"
 #include "tools/qor/Paragraph.h"
 
+namespace lines_command {
 namespace {
 
 using namespace veltrix;
@@ -101,3 +102,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace lines_command

@@ -15,6 +15,7 @@
 #include "platform/net/NSURLSession.h"
 #include "tools/qor/Command.h"
 
+namespace net_commands {
 namespace {
 
 constexpr double kWaitSeconds = 120;
@@ -205,3 +206,4 @@ const QorCommand& nat64Command() {
 QorCommandRegistration nat64Registration(nat64Command());
 
 }  // namespace
+}  // namespace net_commands

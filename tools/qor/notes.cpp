@@ -15,6 +15,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace notes_command {
 namespace {
 
 constexpr const char* kName = "notes";
@@ -233,3 +234,4 @@ QorCommandRegistration registration(
      "Show or change the signed-in user's bookmarks, underlines and notes of an installed works", run, "", ""});
 
 }  // namespace
+}  // namespace notes_command

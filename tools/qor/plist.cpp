@@ -3,6 +3,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "tools/qor/Command.h"
 
+namespace plist_command {
 namespace {
 
 int run(const QorArguments& args);
@@ -49,3 +50,4 @@ int run(const QorArguments& args) {
 QorCommandRegistration registration(kCommand);
 
 }  // namespace
+}  // namespace plist_command

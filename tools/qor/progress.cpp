@@ -13,6 +13,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace progress_commands {
 namespace {
 
 // --- progress -----------------------------------------------------------------------
@@ -100,3 +101,4 @@ QorCommandRegistration purgeRegistration({"purge", "",
                                           purge, "", ""});
 
 }  // namespace
+}  // namespace progress_commands

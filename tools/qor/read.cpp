@@ -31,6 +31,7 @@
 
 namespace fs = std::filesystem;
 
+namespace read_command {
 namespace {
 
 // Generous: a cold build of a long chapter may take a while, but a render that
@@ -185,3 +186,4 @@ int run(const QorArguments& args) {
 const QorCommandRegistration kRegisterRender(command());
 
 }  // namespace
+}  // namespace read_command

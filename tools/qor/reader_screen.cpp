@@ -48,6 +48,7 @@
 
 namespace fs = std::filesystem;
 
+namespace reader_screen_command {
 namespace {
 
 constexpr const char* kName = "read";
@@ -754,3 +755,4 @@ int runWorks(const QorArguments& args) {
 const QorCommandRegistration kRegisterRead(command());
 
 }  // namespace
+}  // namespace reader_screen_command

@@ -9,6 +9,7 @@
 #include "engine/bitmap/VTBitmap.h"
 #include "tools/qor/Command.h"
 
+namespace render_commands {
 namespace {
 
 using veltrix::graphics::FillRule;
@@ -142,3 +143,4 @@ const QorCommandRegistration kRegisterPngInfo(kPngInfo);
 const QorCommandRegistration kRegisterFillTest(kFillTest);
 
 }  // namespace
+}  // namespace render_commands

@@ -5,6 +5,7 @@
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
 
+namespace route_command {
 namespace {
 
 int run(const QorArguments& args);
@@ -71,3 +72,4 @@ int run(const QorArguments& args) {
 QorCommandRegistration registration(kCommand);
 
 }  // namespace
+}  // namespace route_command

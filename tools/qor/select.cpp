@@ -18,6 +18,7 @@
 #include "tools/qor/LayoutSettings.h"
 #include "tools/qor/StyleSheetFile.h"
 
+namespace select_command {
 namespace {
 
 const char* const kName = "select";
@@ -169,3 +170,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace select_command

@@ -11,6 +11,7 @@
 #include "tools/publisher/TemplateRoutes.h"
 #include "tools/qor/Command.h"
 
+namespace serve_command {
 namespace {
 
 const QorCommand& serveCommand();
@@ -137,3 +138,4 @@ const QorCommand& serveCommand() {
 QorCommandRegistration registration(serveCommand());
 
 }  // namespace
+}  // namespace serve_command

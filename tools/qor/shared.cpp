@@ -10,6 +10,7 @@
 #include "net/shared/HVKSharedUDID.h"
 #include "tools/qor/Command.h"
 
+namespace shared_commands {
 namespace {
 
 // --- udid -----------------------------------------------------------------------
@@ -61,3 +62,4 @@ const QorCommand& digestCommand() {
 QorCommandRegistration digestRegistration(digestCommand());
 
 }  // namespace
+}  // namespace shared_commands

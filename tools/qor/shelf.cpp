@@ -13,6 +13,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace shelf_command {
 namespace {
 
 constexpr const char* kName = "shelf";
@@ -142,3 +143,4 @@ QorCommandRegistration registration({"shelf", "[list | add ID... | remove ID... 
                                      run, "", ""});
 
 }  // namespace
+}  // namespace shelf_command

@@ -13,6 +13,7 @@
 #include "platform/security/SecTrust.h"
 #include "tools/qor/Command.h"
 
+namespace stats_commands {
 namespace {
 
 // --- device-info ----------------------------------------------------------------
@@ -111,3 +112,4 @@ QorCommandRegistration statsRegistration(
      stats, "--url --key --name --cacert"});
 
 }  // namespace
+}  // namespace stats_commands

@@ -28,6 +28,7 @@
 #include "tools/qor/Command.h"
 #include "tools/qor/StyleSheetFile.h"
 
+namespace style_command {
 namespace {
 
 using namespace veltrix::model;
@@ -122,3 +123,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace style_command

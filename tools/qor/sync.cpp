@@ -14,6 +14,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace sync_command {
 namespace {
 
 struct KindCounts {
@@ -123,3 +124,4 @@ QorCommandRegistration syncRegistration(
      sync, "--watch", ""});
 
 }  // namespace
+}  // namespace sync_command

@@ -9,6 +9,7 @@
 #include "tools/qor/Command.h"
 #include "web/base/LXWebTemplatesManager.h"
 
+namespace templates_command {
 namespace {
 
 constexpr auto kCheckWait = std::chrono::seconds(60);
@@ -50,3 +51,4 @@ QorCommandRegistration registration({"templates", "[--check] [--cacert PEM]",
                                      "--cacert", "--check"});
 
 }  // namespace
+}  // namespace templates_command

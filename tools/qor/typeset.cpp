@@ -25,6 +25,7 @@
 #include "tools/qor/LayoutSettings.h"
 #include "tools/qor/Paragraph.h"
 
+namespace typeset_command {
 namespace {
 
 using namespace veltrix;
@@ -199,3 +200,4 @@ int run(const QorArguments& args) {
 }
 
 }  // namespace
+}  // namespace typeset_command

@@ -25,6 +25,7 @@
 #include "tools/qor/ReaderChromeDemo.h"
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
+#include "tools/qor/RgbColor.h"
 #include "tools/qor/ShellDemos.h"
 #include "tools/qor/ShelfDemos.h"
 #include "tools/qor/UiRenderDemos.h"
@@ -32,11 +33,10 @@
 #include "tools/qor/WebScreenDemos.h"
 #include "tools/qor/WorksPagesDemos.h"
 
+namespace ui_render_command {
 namespace {
 
 const QorCommand& command();
-
-Ref<UIColor> rgb(int r, int g, int b, double a = 1) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a); }
 
 // A band drawn in drawRect: a two-stop gradient under a tiled check pattern.
 class GradientBand : public UIView {
@@ -595,3 +595,4 @@ const QorCommand& command() {
 QorCommandRegistration registration(command());
 
 }  // namespace
+}  // namespace ui_render_command

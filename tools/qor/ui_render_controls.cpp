@@ -19,10 +19,9 @@
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UIVisualEffectView.h"
 #include "tools/qor/ControlsDemo.h"
+#include "tools/qor/RgbColor.h"
 
 namespace {
-
-Ref<UIColor> rgb(int r, int g, int b, double a = 1) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a); }
 
 class TitleCell : public UITableViewCell {
  public:

@@ -5,6 +5,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/RgbColor.h"
 #include "vxkit/VXAttributedStringBridge.h"
 #include "vxkit/VXCAEAGLLayer.h"
 #include "vxkit/VXLabel.h"
@@ -14,8 +15,6 @@
 #include "vxkit/VXTextView.h"
 
 namespace {
-
-Ref<UIColor> rgb(int r, int g, int b, double a = 1) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a); }
 
 const char* kPageText =
     "The engine breaks every paragraph into lines by optimum fit, cuts the lines into pages and draws them "

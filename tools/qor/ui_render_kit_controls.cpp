@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr double kGap = 6;
+constexpr double kStackGap = 6;
 
 // Small shapes for the tab buttons; the buttons draw them white.
 Ref<UIImage> shelfIcon() {
@@ -83,14 +83,14 @@ Ref<ZKSegmentedControl> segmented(uint64_t style) {
   return control;
 }
 
-// Stacks the views down a column: each below the previous one, kGap apart,
+// Stacks the views down a column: each below the previous one, kStackGap apart,
 // between the column's sides; the first `top` below `above` (or the panel's top).
 void stack(UIView& panel, UIView* above, double top, double left, double right, const std::vector<Ref<UIView>>& views) {
   UIView* previous = nullptr;
   for (const Ref<UIView>& view : views) {
     panel.addSubview(view);
     zk_activateConstraints({
-        previous ? zk_topAnchor(*view)->constraintEqualToAnchor(zk_bottomAnchor(*previous), kGap)
+        previous ? zk_topAnchor(*view)->constraintEqualToAnchor(zk_bottomAnchor(*previous), kStackGap)
         : above  ? zk_topAnchor(*view)->constraintEqualToAnchor(zk_bottomAnchor(*above), top)
                  : zk_topAnchor(*view)->constraintEqualToAnchor(zk_topAnchor(panel), top),
         zk_leadingAnchor(*view)->constraintEqualToAnchor(zk_leadingAnchor(panel), left),
@@ -126,9 +126,9 @@ Ref<UIView> half(CGRect frame, bool dark) {
   list->setItems(selectableItems({"Newest first", "Most read"}));
   list->selectItemAtIndex(1, false);
   list->setTranslatesAutoresizingMaskIntoConstraints(false);
-  stack(*panel, grid.get(), kGap, 8, 8 + column + 8,
+  stack(*panel, grid.get(), kStackGap, 8, 8 + column + 8,
         {tabBar(true), segmented(ZKSegmentedControlStyleCompact), segmented(ZKSegmentedControlStyleTabs)});
-  stack(*panel, grid.get(), kGap, 8 + column + 8, 8, {list, segmented(ZKSegmentedControlStyleDefault)});
+  stack(*panel, grid.get(), kStackGap, 8 + column + 8, 8, {list, segmented(ZKSegmentedControlStyleDefault)});
   return panel;
 }
 

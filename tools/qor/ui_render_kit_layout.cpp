@@ -4,6 +4,7 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/RgbColor.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKLayoutGuide.h"
@@ -17,8 +18,6 @@ constexpr double kGap = 12;
 constexpr double kCardHeight = 64;
 constexpr double kBadgeSide = 120;
 constexpr double kBottomBarHeight = 44;
-
-Ref<UIColor> rgb(int r, int g, int b) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1); }
 
 Ref<UIView> tile(UIView& parent, const Ref<UIColor>& color) {
   Ref<UIView> view = UIView::create();

@@ -27,7 +27,7 @@ constexpr double kPullDistance = 60;
 // The marks of the demo page: a selection in the second paragraph on the page,
 // an underline in the third, three notes ending in the fourth and one note,
 // highlighted, over the last lines.
-class DemoMarks : public LXReaderContentPageViewDelegate {
+class PageDemoMarks : public LXReaderContentPageViewDelegate {
  public:
   Ref<VXTextSelectionMnemonicInfo> selection, underline, highlight;
   std::vector<Ref<LXReaderAnnotation>> notes, highlighted;
@@ -162,7 +162,7 @@ Ref<UIWindow> readerSamplePageWindow(bool dark, std::string& error) {
 }
 
 Ref<UIWindow> readerPageDemo(bool pulled, std::string& error, bool dark) {
-  auto marks = std::make_shared<DemoMarks>();
+  auto marks = std::make_shared<PageDemoMarks>();
   Ref<LXReaderContentPageView> view;
   Ref<LXReaderContext> context;
   Ref<UIWindow> window = renderedSamplePage(dark, !pulled, marks, view, context, error);

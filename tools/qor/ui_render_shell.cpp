@@ -24,7 +24,7 @@ struct ShellDemo {
   Ref<LXRootViewController> root;
 };
 
-void settle() {
+void settleShell() {
   for (int turn = 0; turn < 4; ++turn) pumpMainUntilIdle();
 }
 
@@ -32,7 +32,7 @@ void settle() {
 void advance(ShellDemo& demo, double seconds) {
   for (double left = seconds; left > 1e-9; left -= 0.05) {
     demo.clock->advance(std::min(0.05, left));
-    settle();
+    settleShell();
   }
 }
 
@@ -45,7 +45,7 @@ std::shared_ptr<ShellDemo> makeDemo(Ref<UIWindow>& window) {
   window = UIWindow::create();
   window->setRootViewController(demo->root);
   window->makeKeyAndVisible();
-  settle();
+  settleShell();
   return demo;
 }
 
@@ -60,16 +60,16 @@ std::shared_ptr<ShellDemo> makeShelfTabDemo(Ref<UIWindow>& window) {
 }
 
 // A screen alone in a window, its data settled.
-struct ScreenDemo {
+struct ShellScreenDemo {
   std::unique_ptr<ScopedManualClock> clock = std::make_unique<ScopedManualClock>();
   std::unique_ptr<PublisherServer> server;
   Ref<UIViewController> screen;
 };
 
-void advanceScreen(ScreenDemo& demo, double seconds) {
+void advanceScreen(ShellScreenDemo& demo, double seconds) {
   for (double left = seconds; left > 1e-9; left -= 0.05) {
     demo.clock->advance(std::min(0.05, left));
-    settle();
+    settleShell();
   }
 }
 
@@ -83,15 +83,16 @@ void signInReader(const std::string& serverURL) {
       Value::dictionary({{"halvik_user_id", 1001}, {"access_token", "demo"}, {"refresh_token", "demo"}}));
   session->setSessionObject(Value(int64_t(LXUserLoginMethodPassword)), LXUserLoginMethodSessionKey);
   context->setApiSession(session);
-  settle();
+  settleShell();
   if (const Ref<LXUser>& user = context->user()) user->setType(LXUser::kTypeAccount);
 }
 
-Ref<UIWindow> showScreen(ScreenDemo& demo, std::shared_ptr<void>& keepAlive, const std::shared_ptr<ScreenDemo>& owner) {
+Ref<UIWindow> showScreen(ShellScreenDemo& demo, std::shared_ptr<void>& keepAlive,
+                         const std::shared_ptr<ShellScreenDemo>& owner) {
   auto window = UIWindow::create();
   window->setRootViewController(demo.screen);
   window->makeKeyAndVisible();
-  settle();
+  settleShell();
   // Past the list's pull delay; the clock's steps add up with rounding.
   advanceScreen(demo, 1.1);
   keepAlive = owner;
@@ -102,7 +103,7 @@ Ref<UIWindow> showScreen(ScreenDemo& demo, std::shared_ptr<void>& keepAlive, con
 
 Ref<UIWindow> shellSettingsDemo(std::shared_ptr<void>& keepAlive) {
   ZKKitInstall();
-  auto demo = std::make_shared<ScreenDemo>();
+  auto demo = std::make_shared<ShellScreenDemo>();
   signInReader("http://127.0.0.1:1");
   if (const Ref<LXUser>& user = LXAppContext::sharedContext()->user()) user->numberOfUnreadFeedback = 3;
   auto screen = LXSettingsViewController::create();
@@ -110,7 +111,7 @@ Ref<UIWindow> shellSettingsDemo(std::shared_ptr<void>& keepAlive) {
   Ref<UIWindow> window = showScreen(*demo, keepAlive, demo);
   // Measured on a global queue; the figure shown is fixed.
   DispatchQueue::global()->sync([] {});
-  settle();
+  settleShell();
   screen->setUserDataSize(1'200'000);
   window->layoutIfNeeded();
   return window;
@@ -118,7 +119,7 @@ Ref<UIWindow> shellSettingsDemo(std::shared_ptr<void>& keepAlive) {
 
 Ref<UIWindow> shellAboutDemo(std::shared_ptr<void>& keepAlive) {
   ZKKitInstall();
-  auto demo = std::make_shared<ScreenDemo>();
+  auto demo = std::make_shared<ShellScreenDemo>();
   signInReader("http://127.0.0.1:1");
   demo->screen = LXAboutViewController::create();
   return showScreen(*demo, keepAlive, demo);
@@ -126,7 +127,7 @@ Ref<UIWindow> shellAboutDemo(std::shared_ptr<void>& keepAlive) {
 
 Ref<UIWindow> shellNotificationsDemo(std::shared_ptr<void>& keepAlive) {
   ZKKitInstall();
-  auto demo = std::make_shared<ScreenDemo>();
+  auto demo = std::make_shared<ShellScreenDemo>();
   std::string error;
   demo->server = PublisherServer::start(PublisherServerOptions{}, &error);
   if (!demo->server) return nullptr;

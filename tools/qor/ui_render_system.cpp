@@ -12,11 +12,10 @@
 #include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UITouchDriver.h"
+#include "tools/qor/RgbColor.h"
 #include "tools/qor/UiRenderDemos.h"
 
 namespace {
-
-Ref<UIColor> rgb(int r, int g, int b) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, 1); }
 
 // Tab glyphs on a 25-point square, drawn black and shown as templates.
 Ref<UIImage> glyph(int kind) {

@@ -20,11 +20,11 @@
 
 namespace {
 
-constexpr double kLoadCapSeconds = 15;
+constexpr double kStoreLoadCapSeconds = 15;
 
 // What the store's index call hands its page, compact as the API client
 // serialises it.
-constexpr const char* kSections =
+constexpr const char* kCompactSections =
     R"([{"title":"New this week","works":[)"
     R"({"id":101,"title":"The Lighthouse Keeper's Ledger","author":"Mara Quill",)"
     R"("abstract":"A keeper counts ships, storms and one letter that never arrives."},)"
@@ -48,7 +48,7 @@ class DemoStoreScreen : public LXWebViewController, public LXWebErrorViewDelegat
   bool implementsReloadData() const override { return true; }
   void reloadData() override {
     webView()->loadRequest(NSURLRequest(templates->URLForResource(templateName, "html")));
-    webView()->eval("renderSections('" + stringAsJSONParameter(kSections) + "')",
+    webView()->eval("renderSections('" + stringAsJSONParameter(kCompactSections) + "')",
                     [this](const std::optional<std::string>& result) { rendered = result.value_or(""); });
   }
   void loadWebView() override {
@@ -116,7 +116,7 @@ Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr
   Ref<LXWebView> webView = screen->webView();
   if (state == "error") {
     if (!pumpMainUntil([&] { return webView->isShowingErrorView() && !webView->uiWebView()->isLoading(); },
-                       kLoadCapSeconds)) {
+                       kStoreLoadCapSeconds)) {
       error = "the missing template did not fail";
       return nullptr;
     }
@@ -128,7 +128,7 @@ Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr
     window->layoutIfNeeded();
     return window;
   }
-  if (!pumpMainUntil([&] { return screen->rendered.has_value(); }, kLoadCapSeconds)) {
+  if (!pumpMainUntil([&] { return screen->rendered.has_value(); }, kStoreLoadCapSeconds)) {
     error = "the page did not load";
     return nullptr;
   }

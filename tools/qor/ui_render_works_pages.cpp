@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr double kLoadCapSeconds = 15;
+constexpr double kWorksPageCapSeconds = 15;
 
 struct WorksPagesDemoState {
   ScopedManualClock clock;
@@ -51,7 +51,7 @@ Ref<UIWindow> worksProfileDemo(std::shared_ptr<void>& keepAlive, std::string& er
       LXMemoryAPISessionStorage::init());
   bool signedIn = false;
   session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-  if (!pumpMainUntil([&] { return signedIn; }, kLoadCapSeconds)) {
+  if (!pumpMainUntil([&] { return signedIn; }, kWorksPageCapSeconds)) {
     error = "the sign-in did not answer";
     return nullptr;
   }
@@ -74,7 +74,7 @@ Ref<UIWindow> worksProfileDemo(std::shared_ptr<void>& keepAlive, std::string& er
     return handed(*screen, "renderReviewSection(") && handed(*screen, "renderAuthorSection(") &&
            handed(*screen, "renderFavSection(") && handed(*screen, "renderTagSection(");
   };
-  if (!pumpMainUntil(widgetsShown, kLoadCapSeconds)) {
+  if (!pumpMainUntil(widgetsShown, kWorksPageCapSeconds)) {
     error = "the profile's sections did not arrive";
     return nullptr;
   }
@@ -90,7 +90,7 @@ Ref<UIWindow> worksProfileDemo(std::shared_ptr<void>& keepAlive, std::string& er
   // The page has run every script once the last one answers.
   bool settled = false;
   screen->webView()->eval("document.title", [&](const std::optional<std::string>&) { settled = true; });
-  if (!pumpMainUntil([&] { return settled; }, kLoadCapSeconds) || !screen->webView()->uiWebView() ||
+  if (!pumpMainUntil([&] { return settled; }, kWorksPageCapSeconds) || !screen->webView()->uiWebView() ||
       !screen->webView()->uiWebView()->updateSnapshotNow()) {
     error = "no snapshot of the page";
     return nullptr;

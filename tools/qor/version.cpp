@@ -2,6 +2,7 @@
 
 #include "tools/qor/Command.h"
 
+namespace version_command {
 namespace {
 
 int run(const QorArguments&) {
@@ -12,3 +13,4 @@ int run(const QorArguments&) {
 QorCommandRegistration registration({"version", "", "Print the version of qor", run});
 
 }  // namespace
+}  // namespace version_command

@@ -8,6 +8,7 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/Command.h"
 
+namespace works_command {
 namespace {
 
 constexpr const char* kName = "works";
@@ -57,3 +58,4 @@ QorCommandRegistration worksRegistration(
      "--session", ""});
 
 }  // namespace
+}  // namespace works_command

@@ -6,6 +6,7 @@
 #include "foundation/ZKZipFileArchive.h"
 #include "tools/qor/Command.h"
 
+namespace zip_commands {
 namespace {
 
 int list(const QorArguments& args);
@@ -52,3 +53,4 @@ QorCommandRegistration listRegistration(kZipList);
 QorCommandRegistration unzipRegistration(kUnzip);
 
 }  // namespace
+}  // namespace zip_commands

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kAlphaEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kFadeSeconds = 0.15;
 // The spinner grows from this scale as the overlay fades in.
 constexpr double kSpinnerRestingScale = 0.8;
@@ -62,7 +62,7 @@ const Ref<_LXSimpleProgressHUDView>& _LXSimpleProgressHUDView::sharedHUDView() {
   return *shared;
 }
 
-bool _LXSimpleProgressHUDView::isVisible() const { return superview() && std::fabs(alpha() - 1) <= kEpsilon; }
+bool _LXSimpleProgressHUDView::isVisible() const { return superview() && std::fabs(alpha() - 1) <= kAlphaEpsilon; }
 
 void _LXSimpleProgressHUDView::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
@@ -76,7 +76,7 @@ Ref<UIWindow> LXSimpleProgressHUD::frontWindow() {
   Ref<UIScreen> main = UIScreen::mainScreen();
   // The application lists its windows front to back.
   for (const Ref<UIWindow>& window : UIApplication::sharedApplication()->windows()) {
-    if (window->screen() == main && !window->isHidden() && window->alpha() >= kEpsilon &&
+    if (window->screen() == main && !window->isHidden() && window->alpha() >= kAlphaEpsilon &&
         window->windowLevel() == UIWindowLevelNormal)
       return window;
   }

@@ -15,7 +15,7 @@
 namespace {
 
 // Points; the tighter value is the 3.5- and 4-inch phones'.
-double titleFontSize() { return zk_deviceClassValue(15, 16); }
+double itemTitleFontSize() { return zk_deviceClassValue(15, 16); }
 double checkDiscSide() { return zk_deviceClassValue(20, 22); }
 double gridItemHeight() { return zk_deviceClassValue(37, 39); }
 double listItemHeight() { return zk_deviceClassValue(45, 47); }
@@ -142,7 +142,7 @@ void _ZKSelectableControlItemButton::zk_themeStyleDidChange() {
     paragraph->alignment = NSTextAlignmentLeft;
     paragraph->lineBreakMode = NSLineBreakByTruncatingTail;
     const NSRange all{0, text->length()};
-    text->addAttribute(NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(titleFontSize())), all);
+    text->addAttribute(NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(itemTitleFontSize())), all);
     text->addAttribute(NSForegroundColorAttributeName, Ref<NSObject>(titleColor), all);
     text->addAttribute(NSParagraphStyleAttributeName, Ref<NSObject>(paragraph), all);
     titleLabel_->setAttributedText(text);

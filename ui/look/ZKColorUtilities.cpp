@@ -4,13 +4,13 @@
 
 namespace {
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kClearAlphaEpsilon = std::numeric_limits<double>::epsilon();
 
 }  // namespace
 
 double zk_alphaComponent(const UIColor& color) { return color.CGColor().alpha; }
 
-bool zk_isClearColor(const UIColor& color) { return zk_alphaComponent(color) < kEpsilon; }
+bool zk_isClearColor(const UIColor& color) { return zk_alphaComponent(color) < kClearAlphaEpsilon; }
 
 bool zk_isLightColor(const UIColor& color) {
   double brightness = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kLengthEpsilon = std::numeric_limits<double>::epsilon();
 
 // A copy of the image at its own scale, drawn by `draw`.
 Ref<UIImage> redraw(const UIImage& image, CGSize size, const ZKImageDrawBlock& draw) {
@@ -88,7 +88,7 @@ Ref<UIImage> zk_desaturatedImage(const Ref<UIImage>& image) {
 }
 
 Ref<UIImage> zk_roundedImageUsingCornerRadius(const Ref<UIImage>& image, double radius) {
-  if (!image || !(radius >= kEpsilon)) return image;
+  if (!image || !(radius >= kLengthEpsilon)) return image;
   return redraw(*image, image->size(), [&](CGContext& context, CGRect rect) {
     CGPath path;
     path.addRoundedRect(rect, radius, radius);
@@ -106,8 +106,8 @@ Ref<UIImage> zk_imageWithOrientation(const Ref<UIImage>& image, UIImageOrientati
 Ref<UIImage> zk_aspectFitImageConstrainedToSize(const Ref<UIImage>& image, CGSize bound) {
   if (!image) return nullptr;
   CGSize size = image->size();
-  bool widthBound = bound.width >= kEpsilon;
-  bool heightBound = bound.height >= kEpsilon;
+  bool widthBound = bound.width >= kLengthEpsilon;
+  bool heightBound = bound.height >= kLengthEpsilon;
   bool widthReached = widthBound && size.width >= bound.width;
   bool heightReached = heightBound && size.height >= bound.height;
   // A zero-size image has no aspect ratio to keep.

@@ -21,7 +21,7 @@ namespace {
 // Points; the tighter value is the 3.5- and 4-inch phones'.
 double titlePillWidth() { return zk_deviceClassValue(34, 36); }
 double titlePillHeight() { return zk_deviceClassValue(14, 16); }
-double titleFontSize() { return zk_deviceClassValue(9, 10); }
+double tabTitleFontSize() { return zk_deviceClassValue(9, 10); }
 double phoneButtonSide() { return zk_deviceClassValue(48, 50); }
 constexpr double kTabletButtonSide = 60;
 double badgeDotSide() { return zk_deviceClassValue(11, 13); }
@@ -73,7 +73,7 @@ Ref<_ZKTabBarItemTitleLabel> _ZKTabBarItemTitleLabel::initWithTabBarItem(const R
   auto label = std::make_shared<_ZKTabBarItemTitleLabel>();
   label->tabBarItem_ = item;
   label->setHidden(true);
-  label->setFont(zk_systemFontOfSize(titleFontSize()));
+  label->setFont(zk_systemFontOfSize(tabTitleFontSize()));
   label->setTextAlignment(NSTextAlignmentCenter);
   label->setLineBreakMode(NSLineBreakByTruncatingTail);
   setUpShadow(*label->layer());

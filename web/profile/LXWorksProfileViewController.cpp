@@ -24,6 +24,7 @@
 #include "ui/bars/LXBarView.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
+#include "web/base/LXNumberValue.h"
 #include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
@@ -33,7 +34,7 @@
 namespace {
 
 // Layout of the floating buttons.
-constexpr double kButtonHeight = 37;
+constexpr double kProfileButtonHeight = 37;
 constexpr double kButtonCornerRadius = 19;
 constexpr double kReadButtonGap = 6;  // below the page's header
 constexpr double kShareButtonFromRight = 50;
@@ -46,8 +47,6 @@ constexpr double kPhoneSideInset = 15;
 constexpr ZKThemeStyle kHUDStyle = 1;
 
 std::string jsonText(const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); }
-
-Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
 
 bool isPad() { return DeviceProfile::current().isPad(); }
 
@@ -122,7 +121,7 @@ void LXWorksProfileViewController::attachShelfManager() {
     std::vector<Value> ids;
     auto rows = std::dynamic_pointer_cast<DBRowSet>(note->userObject(LXLocalShelfManagerItemsSetUserInfoKey));
     if (rows)
-      for (const auto& item : rows->rowsAs<LXLocalShelfItem>()) ids.push_back(number(item->publicationID()));
+      for (const auto& item : rows->rowsAs<LXLocalShelfItem>()) ids.push_back(lx_numberValue(item->publicationID()));
     DispatchQueue::main()->async([weak, ids] {
       if (auto self = weak.lock()) self->updateStatesForPublicationsWithIDs(ids);
     });
@@ -144,10 +143,10 @@ void LXWorksProfileViewController::setParams(const Ref<LXRouteQueryDictionary>& 
   scan("columnID", &columnID);
   if (worksID != 0) {
     manager_ = LXWorksProfileManager::initWithWorksID(worksID);
-    lx_updateTrackingInfo(*this, Value::dictionary({{"works", number(worksID)}}));
+    lx_updateTrackingInfo(*this, Value::dictionary({{"works", lx_numberValue(worksID)}}));
   } else {
     manager_ = LXWorksProfileManager::initWithColumnID(columnID);
-    lx_updateTrackingInfo(*this, Value::dictionary({{"column", number(columnID)}}));
+    lx_updateTrackingInfo(*this, Value::dictionary({{"column", lx_numberValue(columnID)}}));
   }
 }
 
@@ -199,9 +198,9 @@ void LXWorksProfileViewController::layoutButtons() {
   if (!readButton_) return;
   CGRect left = leftItemView() ? leftItemView()->convertRectToView(leftItemView()->bounds(), view().get()) : CGRectZero;
   double width = view()->bounds().size.width;
-  recommendButton_->setFrame(isPad() ? CGRect{kPadShareButtonX, left.origin.y, kShareButtonWidth, kButtonHeight}
+  recommendButton_->setFrame(isPad() ? CGRect{kPadShareButtonX, left.origin.y, kShareButtonWidth, kProfileButtonHeight}
                                      : CGRect{width - kShareButtonFromRight, left.origin.y, kShareButtonWidth,
-                                              kButtonHeight});
+                                              kProfileButtonHeight});
   if (readButtonY_ < 0) return;
   auto scrollView = webView() ? webView()->scrollView() : nullptr;
   // The insets pad the page itself, so the header's height is already a
@@ -209,15 +208,15 @@ void LXWorksProfileViewController::layoutButtons() {
   double top = scrollView ? scrollView->contentInset().top : 0;
   double scrolled = scrollView ? scrollView->contentOffset().y + top : 0;
   double y = readButtonY_ - scrolled;
-  readButton_->setFrame(isPad() ? CGRect{kPadReadButtonX, y, kPadReadButtonWidth, kButtonHeight}
-                                : CGRect{kPhoneSideInset, y, width - 2 * kPhoneSideInset, kButtonHeight});
+  readButton_->setFrame(isPad() ? CGRect{kPadReadButtonX, y, kPadReadButtonWidth, kProfileButtonHeight}
+                                : CGRect{kPhoneSideInset, y, width - 2 * kPhoneSideInset, kProfileButtonHeight});
 }
 
 void LXWorksProfileViewController::viewWillAppear(bool animated) {
   LXWebViewController::viewWillAppear(animated);
   const std::string type = NSBundle::mainBundle()->bundleIdentifier() + ".activity-browsing-profile";
   userActivity_ = Value::dictionary({{"activityType", type},
-                                     {"userInfo", Value::dictionary({{"publicationID", number(worksID())}})},
+                                     {"userInfo", Value::dictionary({{"publicationID", lx_numberValue(worksID())}})},
                                      {"webpageURL", LXWorks::storeWebURLWithPath("/ebook/" + std::to_string(worksID()) + "/")},
                                      {"title", publicationTitle_}});
 }
@@ -277,7 +276,7 @@ void LXWorksProfileViewController::loadMetaData(const Value& reply) {
   if (const Value* toc = reply.find("toc")) tableOfContents_ = *toc;
   if (JSContext* context = webView()->javaScriptContext()) context->setObject("qor_app", LXWorksProfileBridgeFunctions());
   evaluate(LXWorksProfilePageScript(*router(), worksID(), publicationTitle_, jsonText(reply)));
-  updateStatesForPublicationsWithIDs({number(worksID())});
+  updateStatesForPublicationsWithIDs({lx_numberValue(worksID())});
   webView()->dismissLoadingView();
 }
 
@@ -462,7 +461,7 @@ void LXWorksProfileViewController::hudError(const std::string& status) {
 void LXWorksProfileViewController::read() {
   auto works = manager_ ? manager_->works() : nullptr;
   if (works && works->isOnPre) return;
-  present(router()->match("/reader/", Value::dictionary({{"worksID", number(worksID())}})));
+  present(router()->match("/reader/", Value::dictionary({{"worksID", lx_numberValue(worksID())}})));
 }
 
 void LXWorksProfileViewController::notes() {
@@ -474,7 +473,7 @@ void LXWorksProfileViewController::notes() {
   auto shelf = shelfManager_.lock();
   auto item = shelf ? shelf->itemWithPublicationID(worksID()) : nullptr;
   if (item && item->state() == LXLocalShelfItemStateDownloaded) {
-    present(router()->match("/notes/", Value::dictionary({{"worksID", number(worksID())}})));
+    present(router()->match("/notes/", Value::dictionary({{"worksID", lx_numberValue(worksID())}})));
     return;
   }
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
@@ -654,8 +653,8 @@ void LXWorksProfileViewController::chapterList() {
   static constexpr const char* kInitializer =
       "initWithPublicationID:publicationAdditionalIdentities:publicationTitle:tableOfContents:";
   auto works = manager_ ? manager_->works() : nullptr;
-  Value arguments = Value::dictionary({{"publicationID", number(worksID())},
-                                       {"publicationAdditionalIdentities", number(works ? works->identities : 0)},
+  Value arguments = Value::dictionary({{"publicationID", lx_numberValue(worksID())},
+                                       {"publicationAdditionalIdentities", lx_numberValue(works ? works->identities : 0)},
                                        {"publicationTitle", publicationTitle_},
                                        {"tableOfContents", tableOfContents_}});
   auto screen = LXRouteScreens::make(kClass, kInitializer, arguments);

@@ -4,13 +4,8 @@
 #include "data/LXWorks.h"
 #include "platform/net/NSURL.h"
 #include "ui/share/ZKActivity.h"
+#include "web/base/LXNumberValue.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
-
-namespace {
-
-Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
-
-}  // namespace
 
 Ref<LXCompositeWebReaderActivityItemSource> LXCompositeWebReaderActivityItemSource::initWithChapterID(
     uint64_t chapterID, std::string chapterTitle, std::string chapterAuthor, std::string chapterAbstract,
@@ -37,11 +32,11 @@ Ref<UIViewController> LXCompositeWebReaderActivityItemSource::activityViewContro
   static constexpr const char* kClass = "LXShareCompositeChapterViewController";
   static constexpr const char* kInitializer = "initWithActivity:chapterID:chapterTitle:chapterAuthor:chapterAbstract:";
   Value arguments = Value::dictionary({{"activity", type},
-                                       {"chapterID", number(chapter_.chapterID)},
+                                       {"chapterID", lx_numberValue(chapter_.chapterID)},
                                        {"chapterTitle", chapter_.chapterTitle},
                                        {"chapterAuthor", chapter_.chapterAuthor},
                                        {"chapterAbstract", chapter_.chapterAbstract},
-                                       {"themeStyle", number(themeStyle())}});
+                                       {"themeStyle", lx_numberValue(themeStyle())}});
   return lx_routeScreenOrPlaceholder(kClass, kInitializer, arguments);
 }
 

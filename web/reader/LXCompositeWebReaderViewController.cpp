@@ -22,6 +22,7 @@
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
+#include "web/base/LXNumberValue.h"
 #include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/browser/LXLegacyPublisherWebView.h"
@@ -30,8 +31,6 @@
 #include "web/router/LXRouteScreens.h"
 
 namespace {
-
-Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
 
 // The page's three address builders. Each argument is encoded, so an id
 // such as "12&x=1" cannot add a parameter of its own.
@@ -57,14 +56,16 @@ uint64_t idArgument(const Value& arguments, const char* key) {
 Ref<LXCompositeWebReaderViewController> LXCompositeWebReaderViewController::initWithColumnID(uint64_t columnID,
                                                                                             uint64_t chapterID) {
   auto screen = std::make_shared<LXCompositeWebReaderViewController>(kNone, columnID, chapterID);
-  lx_updateTrackingInfo(*screen, Value::dictionary({{"columnID", number(columnID)}, {"chapterID", number(chapterID)}}));
+  lx_updateTrackingInfo(*screen, Value::dictionary({{"columnID", lx_numberValue(columnID)},
+                                                    {"chapterID", lx_numberValue(chapterID)}}));
   return screen;
 }
 
 Ref<LXCompositeWebReaderViewController> LXCompositeWebReaderViewController::initWithPublicationID(uint64_t publicationID,
                                                                                                  uint64_t chapterID) {
   auto screen = std::make_shared<LXCompositeWebReaderViewController>(publicationID, kNone, chapterID);
-  lx_updateTrackingInfo(*screen, Value::dictionary({{"worksID", number(publicationID)}, {"chapterID", number(chapterID)}}));
+  lx_updateTrackingInfo(*screen, Value::dictionary({{"worksID", lx_numberValue(publicationID)},
+                                                    {"chapterID", lx_numberValue(chapterID)}}));
   return screen;
 }
 
@@ -157,7 +158,8 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
                                        auto self = weak.lock();
                                        if (!self || self->publicationID_ == kNone) return;
                                        self->open(LXAppContext::sharedContext()->router()->match(
-                                                      "/profile/", Value::dictionary({{"worksID", number(self->publicationID_)}})),
+                                                      "/profile/",
+                                                      Value::dictionary({{"worksID", lx_numberValue(self->publicationID_)}})),
                                                   true);
                                      });
   toolbar_->openInButton()->addTarget(toolbar_->openInButton(), "_didClickOpenInButton:withEvent:",
@@ -165,8 +167,9 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
                                         auto self = weak.lock();
                                         if (!self || self->publicationID_ == kNone) return;
                                         self->open(LXAppContext::sharedContext()->router()->match(
-                                                       "/reader/", Value::dictionary({{"worksID", number(self->publicationID_)},
-                                                                                      {"chapterID", number(self->chapterID_)}})),
+                                                       "/reader/",
+                                                       Value::dictionary({{"worksID", lx_numberValue(self->publicationID_)},
+                                                                          {"chapterID", lx_numberValue(self->chapterID_)}})),
                                                    false);
                                       });
   toolbar_->shareButton()->addTarget(toolbar_->shareButton(), "_didClickShareButton:withEvent:",
@@ -248,7 +251,7 @@ void LXCompositeWebReaderViewController::startLoading() {
       if (!self) return;
       if (columnID == 0) return self->setShowsErrorView(true);
       self->columnID_ = columnID;
-      lx_updateTrackingInfo(*self, Value::dictionary({{"columnID", number(columnID)}}));
+      lx_updateTrackingInfo(*self, Value::dictionary({{"columnID", lx_numberValue(columnID)}}));
       self->loadJSONWorks();
     });
     return;
@@ -258,7 +261,7 @@ void LXCompositeWebReaderViewController::startLoading() {
     if (!self) return;
     if (worksID == 0) return self->setShowsErrorView(true);
     self->publicationID_ = worksID;
-    lx_updateTrackingInfo(*self, Value::dictionary({{"worksID", number(worksID)}}));
+    lx_updateTrackingInfo(*self, Value::dictionary({{"worksID", lx_numberValue(worksID)}}));
     self->loadJSONWorks();
   });
 }
@@ -349,9 +352,9 @@ void LXCompositeWebReaderViewController::pageDidFinishLoad() {
   }
   userActivity_ = Value::dictionary(
       {{"activityType", NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading-web"},
-       {"userInfo", Value::dictionary({{"publicationID", number(publicationID_)},
-                                       {"columnID", number(columnID_)},
-                                       {"chapterID", number(chapterID_)}})},
+       {"userInfo", Value::dictionary({{"publicationID", lx_numberValue(publicationID_)},
+                                       {"columnID", lx_numberValue(columnID_)},
+                                       {"chapterID", lx_numberValue(chapterID_)}})},
        {"webpageURL", chapterPageURL()}});
 }
 

@@ -22,16 +22,16 @@ constexpr double kMinimizedButtonScale = 0.6;
 constexpr double kEpsilon = 2.220446049250313e-16;
 constexpr double kCoverPressedTint = 0.15;
 
-using MetricsEntry = std::function<LXCompositeWebReaderToolbarMetrics()>;
+using ToolbarMetricsEntry = std::function<LXCompositeWebReaderToolbarMetrics()>;
 
-LXCompositeWebReaderToolbarMetrics smallPhones() { return {58, 50, 24, 10, 14, 8}; }
-LXCompositeWebReaderToolbarMetrics largerPhones() { return {60, 52, 26, 12, 15, 10}; }
-LXCompositeWebReaderToolbarMetrics pads() { return {208, 52, 26, 12, 15, 10}; }
+LXCompositeWebReaderToolbarMetrics smallPhoneToolbar() { return {58, 50, 24, 10, 14, 8}; }
+LXCompositeWebReaderToolbarMetrics largerPhoneToolbar() { return {60, 52, 26, 12, 15, 10}; }
+LXCompositeWebReaderToolbarMetrics padToolbar() { return {208, 52, 26, 12, 15, 10}; }
 
-const std::map<std::string, MetricsEntry>& metricsTable() {
-  static const std::map<std::string, MetricsEntry> table = {
-      {"block@2x", smallPhones}, {"block-568h@2x", smallPhones}, {"block-667h@2x", largerPhones},
-      {"block@3x", largerPhones}, {"block~ipad", pads},           {"block~ipad@2x", pads},
+const std::map<std::string, ToolbarMetricsEntry>& toolbarMetricsTable() {
+  static const std::map<std::string, ToolbarMetricsEntry> table = {
+      {"block@2x", smallPhoneToolbar}, {"block-568h@2x", smallPhoneToolbar}, {"block-667h@2x", largerPhoneToolbar},
+      {"block@3x", largerPhoneToolbar}, {"block~ipad", padToolbar},           {"block~ipad@2x", padToolbar},
   };
   return table;
 }
@@ -52,9 +52,10 @@ Ref<UIColor> disabledColor(bool dark) { return dark ? UIColor::colorWithRed(0.4,
 
 LXCompositeWebReaderToolbarMetrics LXCompositeWebReaderToolbarMetrics::forSuffixes(
     const std::vector<std::string>& suffixes) {
-  const MetricsEntry* entry = zk_deviceSpecificObjectForKey(metricsTable(), std::string("block"), suffixes);
+  const ToolbarMetricsEntry* entry =
+      zk_deviceSpecificObjectForKey(toolbarMetricsTable(), std::string("block"), suffixes);
   // A phone of scale 1 matches no key; it is smaller still, so the tight values.
-  return entry ? (*entry)() : smallPhones();
+  return entry ? (*entry)() : smallPhoneToolbar();
 }
 
 LXCompositeWebReaderToolbarMetrics LXCompositeWebReaderToolbarMetrics::current() {

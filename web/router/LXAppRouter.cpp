@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string lowercased(std::string text) {
+std::string lowercasedScheme(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
@@ -44,10 +44,10 @@ LXAppRouter::LXAppRouter() : LXAppRouter(environmentWebHosts()) {}
 
 LXAppRouter::LXAppRouter(std::vector<std::string> webHosts) : webHosts_(std::move(webHosts)) {}
 
-void LXAppRouter::addValidScheme(const std::string& scheme) { validSchemes_.insert(lowercased(scheme)); }
+void LXAppRouter::addValidScheme(const std::string& scheme) { validSchemes_.insert(lowercasedScheme(scheme)); }
 
 bool LXAppRouter::isValidScheme(const std::optional<std::string>& scheme) const {
-  return !scheme || validSchemes_.count(lowercased(*scheme)) != 0;
+  return !scheme || validSchemes_.count(lowercasedScheme(*scheme)) != 0;
 }
 
 void LXAppRouter::registerRoute(const std::string& route, const std::string& className) {

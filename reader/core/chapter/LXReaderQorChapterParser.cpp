@@ -48,6 +48,14 @@ uint8_t keywordOf(std::string_view word) {
   return found == table->end() ? uint8_t{kNoKeyword} : found->second;
 }
 
+constexpr size_t kNoStackPosition = ~size_t{0};
+
+}  // namespace
+
+// The parse stack's types live in a named namespace: LXReaderQorChapterParser::Run,
+// a class with linkage, holds the stack, so the types of its members need linkage too.
+namespace LXReaderQorChapterParsing {
+
 enum StateType : uint8_t {
   kInitialState,
   kErrorState,
@@ -61,8 +69,6 @@ enum StateType : uint8_t {
   kImageSizeState,
   kImageSizeLargeState,
 };
-
-constexpr size_t kNone = ~size_t{0};
 
 struct RecordedCall {
   enum Kind : uint8_t { StartBlock, EndBlock, StartImageText, EndImageText, StartFootnote, EndFootnote, FoundText };
@@ -87,8 +93,8 @@ struct State {
   uint8_t keyword = kNoKeyword;
   CallList calls;
   // Stack positions of the nearest Block and Text states (this one included).
-  size_t block = kNone;
-  size_t text = kNone;
+  size_t block = kNoStackPosition;
+  size_t text = kNoStackPosition;
   // Block states
   LXReaderQorChapterBlockFormat format = 0;
   LXReaderQorChapterBlockFormat formatMask = 0;
@@ -99,6 +105,17 @@ struct State {
   std::string runText;
   LXReaderQorChapterTextKind kind = 0;
 };
+
+}  // namespace LXReaderQorChapterParsing
+
+namespace {
+
+using LXReaderQorChapterParsing::CallList;
+using LXReaderQorChapterParsing::CallRef;
+using LXReaderQorChapterParsing::RecordedCall;
+using LXReaderQorChapterParsing::State;
+using LXReaderQorChapterParsing::StateType;
+using enum LXReaderQorChapterParsing::StateType;
 
 // NSNumber's unsignedIntegerValue: fractions dropped, negatives wrapped.
 uint64_t unsignedIntegerValueOf(const Value& number) {
@@ -197,11 +214,11 @@ class ParserMachine {
     state.text = previous.text;
     size_t index = stack_.size();
     if (type == kBlockState) {
-      if (state.block != kNone) state.format = stack_[state.block].format;
+      if (state.block != kNoStackPosition) state.format = stack_[state.block].format;
       state.block = index;
       ++blockLevel_;
     } else if (type == kTextState) {
-      if (state.text != kNone) state.kind = stack_[state.text].kind & ~LXReaderQorChapterTextKindFootnote;
+      if (state.text != kNoStackPosition) state.kind = stack_[state.text].kind & ~LXReaderQorChapterTextKindFootnote;
       state.text = index;
     }
     stack_.push_back(std::move(state));
@@ -650,7 +667,7 @@ class ParserMachine {
       state.info.set(LXReaderQorChapterParserImageBlockThumbnailSizeInfoKey, Value(*size));
 
     // Ranges of the top-level image texts: [first, last] positions.
-    size_t summarizedFirst = kNone, summarizedLast = kNone;
+    size_t summarizedFirst = kNoStackPosition, summarizedLast = kNoStackPosition;
     bool hasFull = false;
     int depth = 0;
     size_t first = 0;
@@ -673,7 +690,7 @@ class ParserMachine {
         }
       }
     }
-    if (summarizedFirst == kNone || hasFull) return;
+    if (summarizedFirst == kNoStackPosition || hasFull) return;
     if (!isTrue(state.info.find(LXReaderQorChapterParserImageBlockExpandableInfoKey))) return;
     if (!implements(LXReaderQorChapterParserDelegate::DidStartImageText) ||
         !implements(LXReaderQorChapterParserDelegate::DidEndImageText))

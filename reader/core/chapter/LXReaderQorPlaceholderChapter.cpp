@@ -13,8 +13,6 @@ class PlaceholderOfKind : public _LXReaderQorPlaceholderChapter {
   }
 };
 
-}  // namespace
-
 class _LXReaderQorPublicationBeginningPlaceholderChapter
     : public PlaceholderOfKind<_LXReaderQorPublicationBeginningPlaceholderChapter> {
  public:
@@ -36,6 +34,8 @@ class _LXReaderQorCorruptionPlaceholderChapter : public PlaceholderOfKind<_LXRea
  public:
   std::string description() const override { return "LXReaderQorCorruptionPlaceholderChapter"; }
 };
+
+}  // namespace
 
 size_t _LXReaderQorPlaceholderChapter::hash() const {
   // The class name is the description with its underscore put back.

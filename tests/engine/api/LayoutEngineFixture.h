@@ -17,6 +17,9 @@
 
 namespace layout_engine_test {
 
+// What the interface answers for no page, paragraph, character or block.
+inline constexpr uint64_t kNone = ~uint64_t{0};
+
 template <typename T>
 VTStyleSetting setting(uint32_t specifier, const T& value) {
   return VTStyleSetting{specifier, sizeof(T), &value};

@@ -19,9 +19,9 @@ namespace {
 
 using layout_engine_test::Book;
 using layout_engine_test::Held;
+using layout_engine_test::kNone;
 using layout_engine_test::renderAllPages;
 
-constexpr uint64_t kNone = ~uint64_t{0};
 constexpr const char* kOutOfRange = "VTLayoutEngine: Page index is out-of-range.";
 
 // The bytes of the layout file a fresh layout of the book writes.

@@ -15,12 +15,11 @@ namespace {
 
 using layout_engine_test::Book;
 using layout_engine_test::Held;
+using layout_engine_test::kNone;
 using layout_engine_test::pixelsOf;
 using layout_engine_test::renderPage;
 using veltrix::graphics::Point;
 using veltrix::graphics::Rect;
-
-constexpr uint64_t kNone = ~uint64_t{0};
 
 TEST(VTPage, TouchAreasWidenThinFramesToFortyFourPoints) {
   // At backing scale 2 the touch size is 88 pixels.

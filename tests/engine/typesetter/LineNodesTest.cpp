@@ -17,8 +17,8 @@ using atoms::Atom;
 using utility::IntrusivePtr;
 
 // One paragraph of "A"s in QorTest at 20 px (an A is 12 wide), one style run.
-struct Paragraph {
-  explicit Paragraph(size_t characters) : text(characters, u'A') {
+struct ParagraphOfAs {
+  explicit ParagraphOfAs(size_t characters) : text(characters, u'A') {
     info.style.font = testFont();
     info.style.paragraph_style = &settings;
     atoms::StyleRun run;
@@ -64,7 +64,7 @@ TEST(LineNodesTest, GlueMovesThePenByItsWidthAndTheJustifiedRatio) {
       {"shrunk", -0.25f, model::kTextAlignmentJustified, Atom::glue(4, 6, 2), {0, 16, 31}},
   };
   for (const Case& c : cases) {
-    Paragraph p(3);
+    ParagraphOfAs p(3);
     auto line = p.line({Atom::box(0, 1, 12), c.glue, Atom::box(1, 1, 12), c.glue, Atom::box(2, 1, 12)}, c.ratio,
                        c.alignment);
     EXPECT_EQ(xs(*line), c.expected) << c.what;
@@ -82,7 +82,7 @@ TEST(LineNodesTest, HalvedAndDoubledBoxesPlaceTheirGlyphs) {
       {atoms::kAdjustDoubleWidth | atoms::kAdjustLeading, 112, 24},
   };
   for (const Case& c : cases) {
-    Paragraph p(1);
+    ParagraphOfAs p(1);
     Atom box = Atom::box(0, 1, 12);
     box.set_adjust(c.adjust);
     auto line = p.line({Atom::box(0, 0, 100), box});  // a fixed space of 100 first
@@ -93,7 +93,7 @@ TEST(LineNodesTest, HalvedAndDoubledBoxesPlaceTheirGlyphs) {
 }
 
 TEST(LineNodesTest, AHyphenationPointEndsTheLineWithASoftHyphenRun) {
-  Paragraph p(2);
+  ParagraphOfAs p(2);
   auto line = p.line({Atom::box(0, 2, 24), Atom::penalty(50, true, 7)});
   ASSERT_EQ(line->child_count(), 2u);
   const auto& hyphen = static_cast<const EntityNode_TextualRun&>(line->child(0));
@@ -111,7 +111,7 @@ TEST(LineNodesTest, AHyphenationPointEndsTheLineWithASoftHyphenRun) {
 // "AA-" ending its line at the flagged break after its own hyphen: the
 // hyphen is drawn once, as the text shows it.
 TEST(LineNodesTest, ALineEndingAfterAnExplicitHyphenShowsNoSecondOne) {
-  Paragraph p(3);
+  ParagraphOfAs p(3);
   p.text[2] = u'-';
   for (auto alignment : {model::kTextAlignmentLeft, model::kTextAlignmentJustified}) {
     auto line = p.line({Atom::box(0, 2, 24), Atom::penalty(1000, false), Atom::box(2, 1, 7), Atom::penalty(50, true)},
@@ -125,7 +125,7 @@ TEST(LineNodesTest, ALineEndingAfterAnExplicitHyphenShowsNoSecondOne) {
 }
 
 TEST(LineNodesTest, InlinePaddingGoesToTheEndsOfItsSpan) {
-  Paragraph p(3);
+  ParagraphOfAs p(3);
   const model::EdgeInsets own{0.1, 0.2, 0.15, 0.25};  // 2, 4, 3, 5 px at 20 px
   p.info.style_runs[0].style.padding = &own;
   p.info.style_runs[0].style.corner_radius = nullptr;
@@ -140,7 +140,7 @@ TEST(LineNodesTest, InlinePaddingGoesToTheEndsOfItsSpan) {
 }
 
 TEST(LineNodesTest, IndentsAndEmptyLines) {
-  Paragraph p(1);
+  ParagraphOfAs p(1);
   auto line = p.line({Atom::box(0, 0, 32), Atom::box(0, 1, 12)});
   EXPECT_EQ(xs(*line), (std::vector<double>{32}));
   EXPECT_EQ(line->frame.w, 44);
@@ -150,7 +150,7 @@ TEST(LineNodesTest, IndentsAndEmptyLines) {
 }
 
 TEST(LineNodesTest, AMegabyteParagraphInOneLine) {
-  Paragraph p(1 << 20);
+  ParagraphOfAs p(1 << 20);
   std::vector<Atom> atoms;
   for (uint64_t i = 0; i < (1 << 20); i += 16) {
     atoms.push_back(Atom::box(i, 16, 192));

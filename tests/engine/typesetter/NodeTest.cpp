@@ -56,7 +56,7 @@ class Textual : public TextualLikeNode {
 
 // Builds a line from children given left to right (prepended right to left,
 // as the line builders do).
-IntrusivePtr<TextualLikeNode> line_of(const std::vector<IntrusivePtr<Node>>& left_to_right) {
+IntrusivePtr<TextualLikeNode> plain_line_of(const std::vector<IntrusivePtr<Node>>& left_to_right) {
   auto line = make_intrusive<TextualLikeNode>();
   for (const auto& child : left_to_right) line->prepend_child(child);
   line->layout();
@@ -121,7 +121,7 @@ TEST(NodeTest, DrawPaintsChildrenLastToFirstAtTheirOrigins) {
 }
 
 TEST(TextualLikeNodeTest, EmptyLineHasNoMetrics) {
-  auto line = line_of({});
+  auto line = plain_line_of({});
   EXPECT_EQ(line->frame.h, 0);
   EXPECT_EQ(line->depth, 0);
   EXPECT_EQ(line->ascent, 0);
@@ -132,7 +132,7 @@ TEST(TextualLikeNodeTest, EmptyLineHasNoMetrics) {
 TEST(TextualLikeNodeTest, ImageAndTextShareTheBaseline) {
   auto image = make_intrusive<Node>(Frame{0, 0, 30, 30});
   auto text = make_intrusive<Textual>(16, 4, 12);
-  auto line = line_of({image, text});
+  auto line = plain_line_of({image, text});
   EXPECT_EQ(line->depth, 4);
   EXPECT_EQ(line->ascent, 30);
   EXPECT_EQ(line->frame.h, 34);
@@ -146,14 +146,14 @@ TEST(TextualLikeNodeTest, MiddleAlignmentRoundsHalvesAwayFromZero) {
   // T = 20; the middle child's text region is 15 high: (20 - 15) / 2 = 2.5 -> 3.
   auto text = make_intrusive<Textual>(20, 5, 15);
   auto middle = make_intrusive<Textual>(15, 0, 15, layout::kVerticalAlignmentMiddle);
-  auto line = line_of({text, middle});
+  auto line = plain_line_of({text, middle});
   EXPECT_EQ(middle->frame.y, 3);
   EXPECT_EQ(line->frame.h, 20);
 }
 
 TEST(TextualLikeNodeTest, HeightIsRoundedUp) {
   auto text = make_intrusive<Textual>(20.2, 4.1, 16.1);
-  auto line = line_of({text});
+  auto line = plain_line_of({text});
   EXPECT_EQ(line->frame.h, 21);
   EXPECT_NEAR(line->insets.top, 21 - 20.2, 1e-9);
 }
@@ -162,7 +162,7 @@ TEST(TextualLikeNodeTest, ChildrenBelowZeroRaiseTheLineBeforeTheBottomInset) {
   // A top-aligned child taller than the line's text lands at y = -3.
   auto text = make_intrusive<Textual>(10, 2, 8, layout::kVerticalAlignmentBaseline, layout::Insets{0, 0, 1, 0});
   auto tall = make_intrusive<Textual>(13, 0, 13, layout::kVerticalAlignmentTop);
-  auto line = line_of({text, tall});
+  auto line = plain_line_of({text, tall});
   EXPECT_EQ(tall->frame.y, 0);
   EXPECT_EQ(text->frame.y, 2);  // -1 raised by 3
   EXPECT_EQ(line->insets.bottom, 3);
@@ -172,10 +172,10 @@ TEST(TextualLikeNodeTest, ChildrenBelowZeroRaiseTheLineBeforeTheBottomInset) {
 TEST(TextualLikeNodeTest, SideInsetsComeFromTextualEndsOnly) {
   auto image = make_intrusive<Node>(Frame{0, 0, 10, 10});
   auto text = make_intrusive<Textual>(10, 2, 8, layout::kVerticalAlignmentBaseline, layout::Insets{0, 6, 0, 5});
-  auto line = line_of({image, text});
+  auto line = plain_line_of({image, text});
   EXPECT_EQ(line->insets.left, 0);  // the leftmost child is an image
   EXPECT_EQ(line->insets.right, 6);
-  auto second = line_of({text, image});
+  auto second = plain_line_of({text, image});
   EXPECT_EQ(second->insets.left, 5);
   EXPECT_EQ(second->insets.right, 0);
 }

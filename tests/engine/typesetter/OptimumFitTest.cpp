@@ -280,17 +280,17 @@ TEST(OptimumFitTest, ReadjustmentIgnoresHalfWidthAndOutOfTextBoxes) {
 // ---------------------------------------------------------------------------
 // Paragraphs of an entity
 
-struct Document {
+struct FitDocument {
   model::StyleRef last_resort = model::create_last_resort_style();
   std::unique_ptr<model::StyleTable> table = std::make_unique<model::StyleTable>();
   model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
 
   // The atom-building face: fixed advances, with spaces and CJK.
-  Document() {
+  FitDocument() {
     static const auto font = typesetter_test::systemFont(atomTestFontDirectory() + "/QorAtoms-Regular.ttf", 20);
     last_resort->font = font;
   }
-  ~Document() { VTRelease(entity); }
+  ~FitDocument() { VTRelease(entity); }
 
   void paragraph(const std::u16string& text) {
     entity->begin_paragraph(nullptr, 0);
@@ -311,7 +311,7 @@ struct Document {
 };
 
 TEST(OptimumFitTest, BreakLinesBreaksAParagraphOfTheEntity) {
-  Document document;
+  FitDocument document;
   document.last_resort->paragraph_style->text_alignment = model::kTextAlignmentJustified;
   document.paragraph(u"The quick brown fox jumps over the lazy dog and keeps on running far away.");
   LineBreakContext context = document.context(200);
@@ -336,7 +336,7 @@ TEST(OptimumFitTest, BreakLinesBreaksAParagraphOfTheEntity) {
 
 // A caption's paragraphs are styled by the image's classes around them.
 TEST(OptimumFitTest, EnclosingClassListsStyleTheParagraph) {
-  Document document;
+  FitDocument document;
   model::StyleRef caption = model::create_style();
   caption->paragraph_style = std::make_unique<model::ParagraphStyle>();
   caption->paragraph_style->text_alignment = model::kTextAlignmentRight;
@@ -370,7 +370,7 @@ TEST(OptimumFitTest, IndentsMarginsAndPaddingNarrowTheMeasure) {
 }
 
 TEST(OptimumFitTest, ABlockImageParagraphIsOneFullWidthBox) {
-  Document document;
+  FitDocument document;
   const double size[2] = {50, 40};
   const double multiple[2] = {1, 1};
   document.entity->begin_block_image(nullptr, nullptr, "picture", size, multiple, 0, 0);
@@ -392,7 +392,7 @@ TEST(OptimumFitTest, ABlockImageParagraphIsOneFullWidthBox) {
 }
 
 TEST(OptimumFitTest, MissingParagraphSettingsAreFatal) {
-  Document document;
+  FitDocument document;
   document.last_resort->paragraph_style.reset();
   document.paragraph(u"text");
   LineBreakContext context = document.context(100);
@@ -434,7 +434,7 @@ TEST(OptimumFitTest, MoreThanSixtyFiveThousandLinesKeepTheirOrder) {
 }
 
 TEST(OptimumFitTest, AHundredThousandParagraphsBreakOneByOne) {
-  Document document;
+  FitDocument document;
   for (int p = 0; p < 100000; ++p) document.paragraph(p % 2 ? u"ab cd ef" : u"\u4E2D\u6587 gh");
   LineBreakContext context = document.context(40);
   uint64_t lines = 0;
@@ -447,7 +447,7 @@ TEST(OptimumFitTest, AHundredThousandParagraphsBreakOneByOne) {
 }
 
 TEST(OptimumFitTest, AMegabyteParagraphBreaksThroughTheAtomBuilder) {
-  Document document;
+  FitDocument document;
   document.last_resort->paragraph_style->text_alignment = model::kTextAlignmentJustified;
   std::u16string text;
   const std::u16string words[] = {u"lorem ", u"ipsum ", u"dolor ", u"sit ", u"amet, ", u"consectetur ", u"\u4E2D\u6587"};

@@ -13,10 +13,6 @@ using typesetter::CharacterLocation;
 using typesetter::EntityNode_TextualLine;
 using typesetter::Typesetter;
 
-const EntityNode_TextualLine& lineOf(const layout::Node& page, size_t i) {
-  return static_cast<const EntityNode_TextualLine&>(page.child(i));
-}
-
 // Two one-line paragraphs "abcd efgh" and "ijkl mnop" with a gap of one em between them.
 struct TwoLines {
   TwoLines() {

@@ -96,6 +96,11 @@ class Document {
   std::unique_ptr<typesetter::Typesetter> typesetter;
 };
 
+// Child i of a page, which the caller knows to be a line.
+inline const typesetter::EntityNode_TextualLine& lineOf(const layout::Node& page, size_t i) {
+  return static_cast<const typesetter::EntityNode_TextualLine&>(page.child(i));
+}
+
 // A white BGRA picture of a page, drawn with its lines in parallel or not.
 inline utility::IntrusivePtr<graphics::MemoryBitmap> drawPage(typesetter::EntityNode_Page& page, uint64_t width,
                                                               uint64_t height, bool parallel = true) {

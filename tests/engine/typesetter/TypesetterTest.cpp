@@ -18,10 +18,6 @@ using typesetter::EntityNode_Page;
 using typesetter::EntityNode_TextualLine;
 using typesetter::Typesetter;
 
-const EntityNode_TextualLine& lineOf(const layout::Node& page, size_t i) {
-  return static_cast<const EntityNode_TextualLine&>(page.child(i));
-}
-
 TEST(Typesetter, StartsWithItsDefaultsAndASpanSourceHandsOutNewReferences) {
   auto a = model::make_node<model::EntityTextNode>();
   auto b = model::make_node<model::EntityTextNode>();

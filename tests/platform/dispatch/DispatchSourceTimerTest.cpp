@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kPatience = 10.0;
+constexpr double kTimerPatience = 10.0;
 
 TEST(DispatchSourceTimerTest, RepeatingTimerFiresOncePerInterval) {
   ScopedManualClock time;
@@ -30,10 +30,10 @@ TEST(DispatchSourceTimerTest, RepeatingTimerFiresOncePerInterval) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_FALSE(fired.wait(0.01));
     time.advance(30);
-    ASSERT_TRUE(fired.wait(kPatience)) << "fire " << i;
+    ASSERT_TRUE(fired.wait(kTimerPatience)) << "fire " << i;
   }
   timer->cancel();
-  ASSERT_TRUE(cancelled.wait(kPatience));
+  ASSERT_TRUE(cancelled.wait(kTimerPatience));
   time.advance(300);
   queue->sync([] {});
   EXPECT_EQ(count.load(), 4);
@@ -53,7 +53,7 @@ TEST(DispatchSourceTimerTest, FiresMissedTogetherAreMergedIntoOneHandlerCall) {
   });
   timer->resume();
   time.advance(35);
-  ASSERT_TRUE(fired.wait(kPatience));
+  ASSERT_TRUE(fired.wait(kTimerPatience));
   EXPECT_EQ(merged.load(), 3u);
   timer->cancel();
 }
@@ -66,7 +66,7 @@ TEST(DispatchSourceTimerTest, OneShotTimerFiresOnce) {
   timer->setEventHandler([&] { fired.signal(); });
   timer->resume();
   time.advance(5);
-  ASSERT_TRUE(fired.wait(kPatience));
+  ASSERT_TRUE(fired.wait(kTimerPatience));
   time.advance(50);
   EXPECT_FALSE(fired.wait(0.05));
   timer->cancel();
@@ -85,12 +85,12 @@ TEST(DispatchSourceTimerTest, SuspendedTimerHoldsItsFiresUntilResumed) {
   });
   timer->resume();
   time.advance(1);
-  ASSERT_TRUE(fired.wait(kPatience));
+  ASSERT_TRUE(fired.wait(kTimerPatience));
   timer->suspend();
   time.advance(2);
   EXPECT_FALSE(fired.wait(0.05));
   timer->resume();
-  ASSERT_TRUE(fired.wait(kPatience));
+  ASSERT_TRUE(fired.wait(kTimerPatience));
   EXPECT_EQ(lastFires.load(), 2u) << "the fires missed while suspended arrive as one";
   timer->cancel();
 }

@@ -68,7 +68,9 @@ TEST(FlatMap, BehavesAsStdMapUnderRandomOperations) {
       default:
         ASSERT_EQ(flat.count(key), reference.count(key));
         ASSERT_EQ(flat.contains(key), reference.contains(key));
-        if (flat.contains(key)) ASSERT_EQ(flat.at(key), reference.at(key));
+        if (flat.contains(key)) {
+          ASSERT_EQ(flat.at(key), reference.at(key));
+        }
     }
     ASSERT_EQ(flat.size(), reference.size());
   }

@@ -24,7 +24,7 @@ std::shared_ptr<const std::string> makeBody(size_t size, unsigned seed) {
   return std::make_shared<const std::string>(std::move(body));
 }
 
-struct Outcome {
+struct DownloadOutcome {
   bool done = false;
   Ref<NSURLResponse> response;
   Ref<NSError> error;
@@ -78,9 +78,9 @@ class NSURLSessionDownloadTaskTest : public ::testing::Test {
     opened.notify_all();
   }
 
-  std::shared_ptr<Outcome> start(const std::optional<Data>& resumeData,
-                                 std::function<void(Outcome&)> onProgress = nullptr) {
-    auto outcome = std::make_shared<Outcome>();
+  std::shared_ptr<DownloadOutcome> start(const std::optional<Data>& resumeData,
+                                 std::function<void(DownloadOutcome&)> onProgress = nullptr) {
+    auto outcome = std::make_shared<DownloadOutcome>();
     auto progress = [outcome, onProgress](int64_t written, int64_t expected) {
       outcome->lastWritten = written;
       outcome->lastExpected = expected;
@@ -107,7 +107,7 @@ class NSURLSessionDownloadTaskTest : public ::testing::Test {
     return outcome;
   }
 
-  Outcome run(const std::optional<Data>& resumeData = std::nullopt) {
+  DownloadOutcome run(const std::optional<Data>& resumeData = std::nullopt) {
     auto outcome = start(resumeData);
     EXPECT_TRUE(pumpMainUntil([&] { return outcome->done; }));
     return *outcome;
@@ -132,7 +132,7 @@ class NSURLSessionDownloadTaskTest : public ::testing::Test {
 };
 
 TEST_F(NSURLSessionDownloadTaskTest, WritesTheWholeBodyToAFileHandedOverOnce) {
-  Outcome outcome = run();
+  DownloadOutcome outcome = run();
   ASSERT_FALSE(outcome.error);
   EXPECT_TRUE(outcome.finishedCalled);
   EXPECT_EQ(outcome.fileContents, *body);
@@ -146,7 +146,7 @@ TEST_F(NSURLSessionDownloadTaskTest, WritesTheWholeBodyToAFileHandedOverOnce) {
 
 TEST_F(NSURLSessionDownloadTaskTest, ACancelYieldsResumeDataAndTheResumeEndsWithTheServersBytes) {
   gated = true;
-  auto outcome = start(std::nullopt, [this](Outcome& seen) {
+  auto outcome = start(std::nullopt, [this](DownloadOutcome& seen) {
     if (seen.lastWritten >= 256 * 1024) current->cancelByProducingResumeData();
   });
   ASSERT_TRUE(pumpMainUntil([&] { return outcome->done; }));
@@ -161,7 +161,7 @@ TEST_F(NSURLSessionDownloadTaskTest, ACancelYieldsResumeDataAndTheResumeEndsWith
   EXPECT_GE(record->bytes, 256 * 1024);
   EXPECT_EQ(record->validator, etag);
 
-  Outcome resumed = run(resumeData);
+  DownloadOutcome resumed = run(resumeData);
   ASSERT_FALSE(resumed.error);
   EXPECT_EQ(resumed.status(), 206);
   EXPECT_EQ(resumed.fileContents, *body);
@@ -173,7 +173,7 @@ TEST_F(NSURLSessionDownloadTaskTest, ACancelYieldsResumeDataAndTheResumeEndsWith
 
 TEST_F(NSURLSessionDownloadTaskTest, APlainCancelKeepsNothing) {
   gated = true;
-  auto outcome = start(std::nullopt, [this](Outcome& seen) {
+  auto outcome = start(std::nullopt, [this](DownloadOutcome& seen) {
     if (seen.lastWritten >= 256 * 1024) current->cancel();
   });
   ASSERT_TRUE(pumpMainUntil([&] { return outcome->done; }));
@@ -186,7 +186,7 @@ TEST_F(NSURLSessionDownloadTaskTest, APlainCancelKeepsNothing) {
 
 TEST_F(NSURLSessionDownloadTaskTest, AChangedValidatorStartsTheFileOver) {
   dropAfter = 300 * 1000;
-  Outcome broken = run();
+  DownloadOutcome broken = run();
   ASSERT_TRUE(broken.error);
   ASSERT_TRUE(broken.resumeData());
   {
@@ -195,7 +195,7 @@ TEST_F(NSURLSessionDownloadTaskTest, AChangedValidatorStartsTheFileOver) {
     etag = "\"v2\"";
     dropAfter = 0;
   }
-  Outcome resumed = run(broken.resumeData());
+  DownloadOutcome resumed = run(broken.resumeData());
   ASSERT_FALSE(resumed.error);
   EXPECT_EQ(resumed.status(), 200);
   EXPECT_EQ(resumed.fileContents, *body);
@@ -205,7 +205,7 @@ TEST_F(NSURLSessionDownloadTaskTest, DropsEvery64KiBStillEndWithTheServersBytes)
   dropAfter = 64 * 1024;
   std::optional<Data> resumeData;
   int attempts = 0;
-  Outcome outcome;
+  DownloadOutcome outcome;
   do {
     outcome = run(resumeData);
     resumeData = outcome.resumeData();
@@ -220,7 +220,7 @@ TEST_F(NSURLSessionDownloadTaskTest, DropsEvery64KiBStillEndWithTheServersBytes)
 
 TEST_F(NSURLSessionDownloadTaskTest, AnErrorStatusHandsTheBodyOverAndFails) {
   server.respond("/missing", 404, "no such package");
-  auto outcome = std::make_shared<Outcome>();
+  auto outcome = std::make_shared<DownloadOutcome>();
   manager
       ->downloadTaskWithRequest(
           NSURLRequest(NSURL::URLWithString(server.baseURL() + "/missing")), nullptr,
@@ -262,7 +262,7 @@ TEST_F(NSURLSessionDownloadTaskTest, ResumeDataThatIsNoRecordOfOursFailsWithoutT
            NSURLSessionDownloadTask::downloadDirectory() + "/download-x.part\"}"},
   };
   for (const auto& c : cases) {
-    Outcome outcome = run(Data(c.data));
+    DownloadOutcome outcome = run(Data(c.data));
     EXPECT_TRUE(outcome.error) << c.why;
     EXPECT_FALSE(outcome.finishedCalled) << c.why;
   }
@@ -272,7 +272,7 @@ TEST_F(NSURLSessionDownloadTaskTest, ResumeDataThatIsNoRecordOfOursFailsWithoutT
 
 TEST_F(NSURLSessionDownloadTaskTest, AMissingPartialFileStartsOver) {
   dropAfter = 100 * 1000;
-  Outcome broken = run();
+  DownloadOutcome broken = run();
   auto resumeData = broken.resumeData();
   ASSERT_TRUE(resumeData);
   NSFileManager::defaultManager()->removeItemAtPath(NSURLSessionDownloadTask::resumeRecordWithData(*resumeData)->path);
@@ -280,7 +280,7 @@ TEST_F(NSURLSessionDownloadTaskTest, AMissingPartialFileStartsOver) {
     std::lock_guard lock(mutex);
     dropAfter = 0;
   }
-  Outcome outcome = run(resumeData);
+  DownloadOutcome outcome = run(resumeData);
   ASSERT_FALSE(outcome.error);
   EXPECT_EQ(outcome.status(), 200);
   EXPECT_EQ(rangesAsked().back(), "");

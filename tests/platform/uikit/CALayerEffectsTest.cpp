@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr CGColor kRed{1, 0, 0, 1};
-constexpr CGColor kBlue{0, 0, 1, 1};
-
 Ref<CALayer> filled(CGRect frame, const CGColor& color) {
   Ref<CALayer> layer = CALayer::layer();
   layer->setFrame(frame);

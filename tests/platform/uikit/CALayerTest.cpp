@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr CGColor kRed{1, 0, 0, 1};
-constexpr CGColor kBlue{0, 0, 1, 1};
-
 Ref<CALayer> rootOf(double width, double height) {
   Ref<CALayer> root = CALayer::layer();
   root->setFrame(CGRectMake(0, 0, width, height));

@@ -63,7 +63,9 @@ TEST(CTFramesetterTest, FramesHoldTheLinesThatFit) {
   for (size_t i = 0; i < all->lines().size(); ++i) {
     EXPECT_EQ(all->lines()[i]->stringRange().location, next);
     next = all->lines()[i]->stringRange().end();
-    if (i > 0) EXPECT_GT(all->lineOrigins()[i].y, all->lineOrigins()[i - 1].y);
+    if (i > 0) {
+      EXPECT_GT(all->lineOrigins()[i].y, all->lineOrigins()[i - 1].y);
+    }
   }
   double ascent = 0, descent = 0;
   all->lines()[0]->typographicBounds(&ascent, &descent, nullptr);

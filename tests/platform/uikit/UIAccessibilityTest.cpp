@@ -39,7 +39,9 @@ TEST(UIAccessibility, LabelsSetFromOutsideWinAndGoWithTheView) {
   button.reset();
   for (int i = 0; i < 100; ++i) {
     Ref<UIView> view = UIView::create();
-    if (view.get() == address) EXPECT_EQ(UIAccessibilityLabelOfView(*view), "");
+    if (view.get() == address) {
+      EXPECT_EQ(UIAccessibilityLabelOfView(*view), "");
+    }
   }
 }
 

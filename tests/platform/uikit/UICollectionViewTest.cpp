@@ -85,7 +85,7 @@ class GridLayout : public UICollectionViewLayout {
   std::vector<Ref<StyledAttributes>> lines;
 };
 
-class Source : public UICollectionViewDataSource, public UICollectionViewDelegate {
+class SelectionLoggingSource : public UICollectionViewDataSource, public UICollectionViewDelegate {
  public:
   int64_t numberOfItemsInSection(UICollectionView&, int64_t) override { return count; }
   Ref<UICollectionViewCell> cellForItemAtIndexPath(UICollectionView& view, NSIndexPath p) override {
@@ -118,7 +118,7 @@ class UICollectionViewTest : public ::testing::Test {
   Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 320, 480));
   Ref<GridLayout> layout = std::make_shared<GridLayout>();
   Ref<UICollectionView> collection = UICollectionView::create(CGRectMake(0, 0, 200, 204), layout);
-  Ref<Source> source = std::make_shared<Source>();
+  Ref<SelectionLoggingSource> source = std::make_shared<SelectionLoggingSource>();
   UITouchDriver driver{window, clock.clock()};
 };
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kProse = "Labels wrap their text at the preferred width and cut the last line they show.";
+const std::string kLabelProse = "Labels wrap their text at the preferred width and cut the last line they show.";
 
 bool onPixel(double value) {
   const double scale = UIScreen::mainScreen()->scale();
@@ -38,7 +38,7 @@ TEST(UILabelTest, IntrinsicSizeFollowsTheTextAndRoundsUpToAPixel) {
 TEST(UILabelTest, NumberOfLinesAndPreferredWidthShapeTheSize) {
   auto label = UILabel::create();
   label->setFont(UIFont::systemFontOfSize(15));
-  label->setText(kProse);
+  label->setText(kLabelProse);
   const CGSize oneLine = label->intrinsicContentSize();
   label->setNumberOfLines(0);
   // Without a preferred width the text stays on one line.
@@ -104,7 +104,7 @@ TEST(UILabelTest, TruncatedLabelsDrawTheirCutTextInside) {
   auto window = UIWindow::create();
   auto label = std::make_shared<InsetLabel>();
   label->setFrame(CGRectMake(0, 0, 120, 40));
-  label->setText(kProse);
+  label->setText(kLabelProse);
   window->addSubview(label);
   Ref<CGImage> image = window->snapshotImage();
   EXPECT_EQ(label->asked, CGRectMake(0, 0, 120, 40));

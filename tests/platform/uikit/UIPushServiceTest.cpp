@@ -49,8 +49,6 @@ class UIPushServiceTest : public ::testing::Test {
   Ref<PushDelegate> delegate = std::make_shared<PushDelegate>();
 };
 
-}  // namespace
-
 TEST_F(UIPushServiceTest, RegistrationIsRecordedAndAnsweredOnTheMainQueue) {
   app->pushService().setSystemAllowedTypes(UIUserNotificationTypeBadge | UIUserNotificationTypeAlert);
   app->pushService().setDeviceToken(Data(std::string_view("\x01\x02\x03")));
@@ -99,3 +97,5 @@ TEST_F(UIPushServiceTest, DeliveriesReachTheDelegateAsTheSystemVersionAllows) {
   EXPECT_FALSE(app->respondsToRegisterUserNotificationSettings());
   EXPECT_EQ(delegate->log.size(), 3u);
 }
+
+}  // namespace

@@ -310,8 +310,6 @@ TEST_F(UIScrollViewTest, HostileValues) {
   driver.wait(1);
 }
 
-}  // namespace
-
 TEST_F(UIScrollViewTest, ZoomingToARectangleCentresIt) {
   delegate->zoomView = UIView::create(CGRectMake(0, 0, 320, 480));
   scroll->addSubview(delegate->zoomView);
@@ -329,3 +327,5 @@ TEST_F(UIScrollViewTest, ZoomingToARectangleCentresIt) {
   scroll->zoomToRect(CGRectMake(0, 0, 0, NAN), false);
   EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
 }
+
+}  // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 // Rows numbered in a vector; heights from a function; every call logged.
-class Source : public UITableViewDataSource, public UITableViewDelegate {
+class TableSource : public UITableViewDataSource, public UITableViewDelegate {
  public:
   int64_t numberOfSectionsInTableView(UITableView&) override { return int64_t(sections.size()); }
   int64_t numberOfRowsInSection(UITableView&, int64_t s) override { return int64_t(sections[s].size()); }
@@ -76,7 +76,7 @@ class UITableViewTest : public ::testing::Test {
   ScopedManualClock clock;
   Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, 320, 480));
   Ref<UITableView> table = UITableView::create(CGRectMake(0, 0, 320, 440));
-  Ref<Source> source = std::make_shared<Source>();
+  Ref<TableSource> source = std::make_shared<TableSource>();
   UITouchDriver driver{window, clock.clock()};
 };
 

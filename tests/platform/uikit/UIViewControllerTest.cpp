@@ -236,7 +236,7 @@ class Cancelling : public UIViewControllerInteractiveTransitioning {
   Ref<UIViewControllerContextTransitioning> held;
 };
 
-class Delegate : public UIViewControllerTransitioningDelegate {
+class TransitioningDelegate : public UIViewControllerTransitioningDelegate {
  public:
   Ref<UIViewControllerAnimatedTransitioning> animationControllerForPresentedController(UIViewController&,
                                                                                         UIViewController&,
@@ -256,7 +256,7 @@ TEST_F(UIViewControllerTest, CustomAnimatorEndsOnlyAtCompleteTransition) {
   Ref<UIWindow> window = show(root);
   auto custom = std::make_shared<Screen>("custom");
   custom->setModalPresentationStyle(UIModalPresentationCustom);
-  auto delegate = std::make_shared<Delegate>();
+  auto delegate = std::make_shared<TransitioningDelegate>();
   custom->setTransitioningDelegate(delegate);
   root->presentViewController(custom, true, completion);
   settle();
@@ -282,7 +282,7 @@ TEST_F(UIViewControllerTest, CancelledInteractivePresentationRestoresBoth) {
   auto root = std::make_shared<Screen>("root");
   Ref<UIWindow> window = show(root);
   auto sheet = std::make_shared<Screen>("sheet");
-  auto delegate = std::make_shared<Delegate>();
+  auto delegate = std::make_shared<TransitioningDelegate>();
   delegate->interaction = std::make_shared<Cancelling>();
   sheet->setTransitioningDelegate(delegate);
   root->presentViewController(sheet, true, completion);

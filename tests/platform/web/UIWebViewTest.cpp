@@ -14,13 +14,11 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/platform/web/FrameReport.h"
+#include "tests/platform/web/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-// A first load starts WebKit's processes, which takes a while on a loaded machine.
-constexpr double kLoadCapSeconds = 15;
 
 // One APP_HOME and one HOME for the whole process: the engine is made once and
 // keeps its data directories.

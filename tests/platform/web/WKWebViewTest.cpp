@@ -5,12 +5,11 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
 #include "tests/platform/web/FrameReport.h"
+#include "tests/platform/web/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 
 namespace {
-
-constexpr double kLoadCapSeconds = 15;
 
 struct Navigator : WKNavigationDelegate {
   std::vector<WKNavigationAction> actions;

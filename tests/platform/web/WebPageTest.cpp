@@ -7,11 +7,10 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
+#include "tests/platform/web/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 
 namespace {
-
-constexpr double kLoadCapSeconds = 15;
 
 struct EventLog : WebPageClient {
   std::vector<std::string> events;

@@ -141,8 +141,6 @@ class ChapterCacheTest : public ::testing::TestWithParam<bool> {
   std::string cacheDirectory;
 };
 
-}  // namespace
-
 TEST_P(ChapterCacheTest, GettingTheCacheOfAChapter) {
   ReaderLogCapture log;
   Ref<LXChapter> chapter = fixtureChapter();
@@ -731,3 +729,5 @@ TEST(LXReaderQorPlaceholderChapterTest, FourSharedKindsEqualByKind) {
     EXPECT_FALSE(chapter->chapterLanguage());
   }
 }
+
+}  // namespace

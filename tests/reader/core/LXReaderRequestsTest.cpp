@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string png() {
+std::string coverPng() {
   return CGImage::create(20, 10, std::vector<uint32_t>(200, 0xff336699))->pngData().toString();
 }
 
@@ -68,7 +68,7 @@ class FakeAPISession : public LXAPISession {
 };
 
 // Writes down what it hears.
-class Recorder : public LXReaderPublicationPurchaseStatusRefreshingRequestObserver,
+class RequestRecorder : public LXReaderPublicationPurchaseStatusRefreshingRequestObserver,
                  public LXReaderPublicationCheckingForUpdatesRequestObserver {
  public:
   std::vector<std::string> heard;
@@ -113,7 +113,7 @@ class LXReaderRequestsTest : public ::testing::Test {
 
 TEST_F(LXReaderRequestsTest, ObserversShareOneRequestAndOneCall) {
   auto coordinator = context->requestCoordinator();
-  auto first = std::make_shared<Recorder>(), second = std::make_shared<Recorder>();
+  auto first = std::make_shared<RequestRecorder>(), second = std::make_shared<RequestRecorder>();
   coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(first);
   coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(second);
   coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(second);
@@ -126,7 +126,7 @@ TEST_F(LXReaderRequestsTest, ObserversShareOneRequestAndOneCall) {
   EXPECT_EQ(coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>(), nullptr);
 
   // A later observer starts a new request, which asks again.
-  auto third = std::make_shared<Recorder>();
+  auto third = std::make_shared<RequestRecorder>();
   coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(third);
   ASSERT_TRUE(pumpMainUntil([&] { return !third->heard.empty(); }));
   EXPECT_EQ(session->profileCalls, 2);
@@ -134,7 +134,7 @@ TEST_F(LXReaderRequestsTest, ObserversShareOneRequestAndOneCall) {
 
 TEST_F(LXReaderRequestsTest, TheLastObserverLeavingCancelsTheRequest) {
   auto coordinator = context->requestCoordinator();
-  auto observer = std::make_shared<Recorder>();
+  auto observer = std::make_shared<RequestRecorder>();
   coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(observer);
   Ref<LXReaderRequestOperation> operation =
       coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>()->operation();
@@ -154,7 +154,7 @@ TEST_F(LXReaderRequestsTest, TheLastObserverLeavingCancelsTheRequest) {
 TEST_F(LXReaderRequestsTest, AnObserverIsInOneRequestOfAClass) {
   auto one = LXReaderRequest::create<LXReaderPublicationPriceRetrievingRequest>(context);
   auto two = LXReaderRequest::create<LXReaderPublicationPriceRetrievingRequest>(context);
-  auto observer = std::make_shared<Recorder>();
+  auto observer = std::make_shared<RequestRecorder>();
   one->addRequestObserver(observer);
   two->addRequestObserver(observer);
   EXPECT_EQ(one->numberOfRequestObservers(), 0u);
@@ -166,19 +166,19 @@ TEST_F(LXReaderRequestsTest, AnObserverIsInOneRequestOfAClass) {
 TEST_F(LXReaderRequestsTest, ObserversThatGoAwayWithoutLeaving) {
   auto coordinator = context->requestCoordinator();
   {
-    auto fleeting = std::make_shared<Recorder>();
+    auto fleeting = std::make_shared<RequestRecorder>();
     coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(fleeting);
   }
   // Forgotten silently: the request stays until a removal finds it without observers.
   auto request = coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->numberOfRequestObservers(), 0u);
-  coordinator->removeRequestObserver<LXReaderPublicationPriceRetrievingRequest>(std::make_shared<Recorder>());
+  coordinator->removeRequestObserver<LXReaderPublicationPriceRetrievingRequest>(std::make_shared<RequestRecorder>());
   EXPECT_EQ(coordinator->requestOfClass<LXReaderPublicationPriceRetrievingRequest>(), nullptr);
 
   // Moving the last observer of a coordinated request to another request of
   // the class ends the coordinated one.
-  auto observer = std::make_shared<Recorder>();
+  auto observer = std::make_shared<RequestRecorder>();
   coordinator->addRequestObserver<LXReaderPublicationPriceRetrievingRequest>(observer);
   auto direct = LXReaderRequest::create<LXReaderPublicationPriceRetrievingRequest>(context);
   direct->addRequestObserver(observer);
@@ -209,7 +209,7 @@ TEST_F(LXReaderRequestsTest, PurchaseStatus) {
     install(c.ownedHere ? R"({"has_owned": true})" : "{}");
     session->profile = worksProfile({{"has_owned", c.ownedThere}, {"identities", c.identities}, {"is_salable", true},
                                      {"schedule", Value::dictionary({{"plan_num", 10}, {"written_num", 7}})}});
-    auto observer = std::make_shared<Recorder>();
+    auto observer = std::make_shared<RequestRecorder>();
     context->requestCoordinator()->addRequestObserver<LXReaderPublicationPurchaseStatusRefreshingRequest>(observer);
     auto request = context->requestCoordinator()->requestOfClass<LXReaderPublicationPurchaseStatusRefreshingRequest>();
     ASSERT_TRUE(pumpMainUntil([&] { return !observer->heard.empty(); }));
@@ -265,7 +265,7 @@ class CoverRecorder : public LXReaderPublicationCoverLoadingRequestObserver {
 
 TEST_F(LXReaderRequestsTest, CoverLoading) {
   LoopbackServer server;
-  server.respond("/cover.png", 200, png(), "image/png");
+  server.respond("/cover.png", 200, coverPng(), "image/png");
   install(R"({"cover": ")" + server.baseURL() + R"(/cover.png"})");
   auto coordinator = context->requestCoordinator();
   auto observer = std::make_shared<CoverRecorder>();
@@ -284,7 +284,7 @@ TEST_F(LXReaderRequestsTest, CoverLoading) {
   std::atomic<bool> release{false};
   server.route("/slow.png", [&](const httplib::Request&, httplib::Response& response) {
     while (!release.load()) std::this_thread::yield();
-    response.set_content(png(), "image/png");
+    response.set_content(coverPng(), "image/png");
   });
   install(R"({"cover": ")" + server.baseURL() + R"(/slow.png"})");
   request = LXReaderRequest::create<LXReaderPublicationCoverLoadingRequest>(context);
@@ -320,7 +320,7 @@ TEST_F(LXReaderRequestsTest, CheckingForUpdates) {
   for (const Case& c : cases) EXPECT_EQ(LXReaderWorksNeedsUpdating(c.manifest, c.server), c.needsUpdating) << c.what;
 
   session->etags = Value::array({"a", "b"});
-  auto observer = std::make_shared<Recorder>();
+  auto observer = std::make_shared<RequestRecorder>();
   context->requestCoordinator()->addRequestObserver<LXReaderPublicationCheckingForUpdatesRequest>(observer);
   ASSERT_TRUE(pumpMainUntil([&] { return !observer->heard.empty(); }));
   EXPECT_EQ(observer->heard, (std::vector<std::string>{"update", "complete"}));

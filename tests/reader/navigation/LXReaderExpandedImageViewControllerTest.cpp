@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string words(int count) {
+std::string legendWords(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += (i ? " " : "") + std::string("legend");
   return text;
@@ -50,7 +50,8 @@ class LXReaderExpandedImageViewControllerTest : public ::testing::Test {
                          NavigationBook::expandableImage(14, 2),
                      {{"image/1", NavigationBook::png(100, 50)}, {"image/2", NavigationBook::png(100, 50)}}),
         book.chapter(NavigationBook::paragraphs(2)),
-        book.chapter(NavigationBook::expandableImage(30, 1, words(400)), {{"image/1", NavigationBook::png(100, 50)}})};
+        book.chapter(NavigationBook::expandableImage(30, 1, legendWords(400)),
+                     {{"image/1", NavigationBook::png(100, 50)}})};
     context = book.open();
     window->setRootViewController(root);
     window->makeKeyAndVisible();

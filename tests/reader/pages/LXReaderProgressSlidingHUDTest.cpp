@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kNone = ~uint64_t{0};
+constexpr uint64_t kNoCurrentChapter = ~uint64_t{0};
 
 class SlidingHUDTest : public ::testing::Test {
  protected:
@@ -64,7 +64,7 @@ TEST_F(SlidingHUDTest, PageAndChapterTexts) {
   pumpMainUntilIdle();
   EXPECT_EQ(hud_->chaptersView()->layer()->presentationLayer()->opacity(), 1);
   EXPECT_EQ(hud_->guideView()->layer()->presentationLayer()->opacity(), 0);
-  hud_->setIndexForCurrentChapter(kNone);
+  hud_->setIndexForCurrentChapter(kNoCurrentChapter);
   EXPECT_EQ(secondary(), "");
   EXPECT_TRUE(hud_->chaptersView()->highlightedBackgroundLayer()->isHidden());
   hud_->setGranularity(LXReaderProgressSlidingGranularityPage, true);

@@ -19,7 +19,7 @@ namespace {
 
 using Display = LXReaderProgressivelyLoadingDisplay;
 
-class RecordingDelegate : public LXReaderProgressivelyLoadingViewDelegate {
+class RecordingLoadingDelegate : public LXReaderProgressivelyLoadingViewDelegate {
  public:
   int failures = 0;
   int finishes = 0;
@@ -86,7 +86,7 @@ class LXReaderProgressivelyLoadingViewTest : public ::testing::Test {
   ScopedManualClock clock;
   Ref<UIWindow> window;
   Ref<LXReaderProgressivelyLoadingView> view;
-  Ref<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+  Ref<RecordingLoadingDelegate> delegate = std::make_shared<RecordingLoadingDelegate>();
 };
 
 TEST_F(LXReaderProgressivelyLoadingViewTest, StartsWaitingWithASpinner) {
@@ -130,7 +130,9 @@ TEST_F(LXReaderProgressivelyLoadingViewTest, DisplaysFollowTheProgressFromOtherT
     settle();
     EXPECT_EQ(view->display(), step.display);
     EXPECT_EQ(view->activityIndicatorView() != nullptr, step.spinner);
-    if (step.spinner) EXPECT_EQ(view->activityIndicatorView()->alpha(), 1);
+    if (step.spinner) {
+      EXPECT_EQ(view->activityIndicatorView()->alpha(), 1);
+    }
     EXPECT_EQ(view->loadingView() != nullptr, step.loadingView);
     if (step.loadingView) {
       EXPECT_EQ(view->loadingView()->alpha(), 1);

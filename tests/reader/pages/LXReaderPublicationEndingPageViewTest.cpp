@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint64_t kNone = ~uint64_t{0};
+constexpr uint64_t kNotReported = ~uint64_t{0};
 
 class RecordingEndingDelegate : public LXReaderPublicationEndingPageViewDelegate {
  public:
@@ -66,7 +66,8 @@ class LXReaderPublicationEndingPageViewTest : public ::testing::Test {
   Ref<R> request() {
     return std::make_shared<R>(controller->context());
   }
-  void reportPurchase(uint64_t status, uint64_t complete = kNone, uint64_t expected = kNone, bool bundled = false) {
+  void reportPurchase(uint64_t status, uint64_t complete = kNotReported, uint64_t expected = kNotReported,
+                      bool bundled = false) {
     auto answer = request<LXReaderPublicationPurchaseStatusRefreshingRequest>();
     answer->numberOfCompleteChapters = complete;
     answer->numberOfExpectedChapters = expected;
@@ -97,8 +98,8 @@ TEST_F(LXReaderPublicationEndingPageViewTest, PurchaseStatusChoosesStateAndSecti
     bool purchase;
     const char* information;
   } rows[] = {
-      {false, 1, kNone, kNone, false, 2, 0, 0, true, "End of the free sample"},
-      {false, 0, kNone, kNone, false, 1, 0, 1, false, "The End"},  // a book reported owned: owned
+      {false, 1, kNotReported, kNotReported, false, 2, 0, 0, true, "End of the free sample"},
+      {false, 0, kNotReported, kNotReported, false, 1, 0, 1, false, "The End"},  // a book reported owned: owned
       {true, 0, 30, 30, false, 3, 0, 1, false, "The End"},
       {true, 1, 30, 30, true, 4, 0, 0, true, "The End"},
       {true, 1, 30, 30, false, 5, 0, 1, false, "The End"},
@@ -141,7 +142,7 @@ TEST_F(LXReaderPublicationEndingPageViewTest, OwnedBookShowsRatingWithoutAskingF
 TEST_F(LXReaderPublicationEndingPageViewTest, UnfinishedBuyableSerialShowsProgressSubscriptionAndPurchase) {
   auto serial = std::make_shared<FakePublication>();
   serial->composite = true;
-  serial->status = kNone;
+  serial->status = kNotReported;
   bind(serial);
   reportPurchase(1, 12, 30, true);
   EXPECT_EQ(page->informationLabel()->text(), "To be continued");
@@ -186,7 +187,7 @@ TEST_F(LXReaderPublicationEndingPageViewTest, UnfinishedBuyableSerialShowsProgre
 
 TEST_F(LXReaderPublicationEndingPageViewTest, OwnedElsewhereAsksForTheDownloadAndKeepsLoading) {
   auto book = std::make_shared<FakePublication>();
-  book->status = kNone;
+  book->status = kNotReported;
   bind(book);
   reportPurchase(2);
   EXPECT_EQ(page->state(), 0u);
@@ -252,7 +253,7 @@ TEST_F(LXReaderPublicationEndingPageViewTest, ResetAfterRatingSkipsAPageBoundEls
 TEST_F(LXReaderPublicationEndingPageViewTest, OldContextsRequestNeverReachesAReboundPage) {
   auto serial = std::make_shared<FakePublication>();
   serial->composite = true;
-  serial->status = kNone;
+  serial->status = kNotReported;
   bind(serial);
   auto oldContext = controller->context();
   auto oldRequest =

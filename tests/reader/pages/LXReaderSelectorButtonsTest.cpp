@@ -11,8 +11,8 @@ namespace {
 Ref<UIColor> grey(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
 
 // Buttons in a window take the class-wide font and badge image.
-struct Shown {
-  Shown() {
+struct ButtonsInWindow {
+  ButtonsInWindow() {
     window = UIWindow::create();
     window->makeKeyAndVisible();
   }
@@ -27,7 +27,7 @@ struct Shown {
 };
 
 TEST(LXReaderSelectorButtonsTest, BadgeSitsAtTheRightEndWithEqualMargins) {
-  Shown shown;
+  ButtonsInWindow shown;
   auto pill = shown.show(LXReaderStyleSelectorButton::create(CGRectMake(0, 0, 120, 40), 1));
   auto row = shown.show(LXReaderFontSizeSelectorButton::create(CGRectMake(0, 50, 200, 45), 2));
   for (LXReaderButton* button : {static_cast<LXReaderButton*>(pill.get()), static_cast<LXReaderButton*>(row.get())}) {
@@ -54,7 +54,7 @@ TEST(LXReaderSelectorButtonsTest, BadgeSitsAtTheRightEndWithEqualMargins) {
 }
 
 TEST(LXReaderSelectorButtonsTest, DisabledLooks) {
-  Shown shown;
+  ButtonsInWindow shown;
   auto light = shown.show(LXReaderStyleSelectorButton::create(CGRectMake(0, 0, 120, 40), 0));
   auto dark = shown.show(LXReaderStyleSelectorButton::create(CGRectMake(0, 50, 120, 40), 1));
   auto row = shown.show(LXReaderFontSizeSelectorButton::create(CGRectMake(0, 100, 200, 45), 0));

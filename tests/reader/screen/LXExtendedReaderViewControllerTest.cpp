@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <optional>
 
+#include "ReaderScreenWaits.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "data/LXDownloadManager.h"
@@ -41,13 +41,6 @@ namespace {
 constexpr uint64_t kWorks = 1;
 constexpr uint64_t kNone = LXReaderQorNotFound;
 
-void drainRendering() {
-  std::atomic<bool> drained{false};
-  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-  pumpMainUntil([&] { return drained.load(); }, 60);
-  pumpMainUntilIdle();
-}
-
 class ExtendedReaderTest : public SignedInTest {
  protected:
   void SetUp() override {
@@ -65,7 +58,7 @@ class ExtendedReaderTest : public SignedInTest {
   }
 
   void TearDown() override {
-    drainRendering();
+    drainReaderRendering();
     window->setRootViewController(nullptr);
     controller.reset();
     pumpMainUntilIdle();
@@ -87,7 +80,7 @@ class ExtendedReaderTest : public SignedInTest {
   }
 
   void closeReader() {
-    drainRendering();
+    drainReaderRendering();
     window->setRootViewController(nullptr);
     pumpMainUntilIdle();
     controller.reset();
@@ -348,7 +341,7 @@ TEST_F(ExtendedReaderTest, OffersAnotherDevicesNewerPositionOnAnotherPage) {
   EXPECT_FALSE(controller->progressManager()->remoteProgress());
   ASSERT_TRUE(controller->progressManager()->currentProgress());
   EXPECT_EQ(controller->progressManager()->currentProgress()->packageID(), 1003);
-  drainRendering();
+  drainReaderRendering();
 
   struct Case {
     const char* what;
@@ -371,7 +364,7 @@ TEST_F(ExtendedReaderTest, OffersAnotherDevicesNewerPositionOnAnotherPage) {
     open();
     EXPECT_EQ(chapterOnScreen(), 3u);
     EXPECT_EQ(controller->progressAlertController() != nullptr, c.offers);
-    drainRendering();
+    drainReaderRendering();
   }
 }
 
@@ -676,7 +669,7 @@ TEST_F(ExtendedReaderTest, AsksForARatingAfterFiveMinutesOfReading) {
     window->setRootViewController(nullptr);
     pumpMainUntilIdle();
     EXPECT_EQ(requestsOfKind("review-alert").size(), minutes >= 300 ? 1u : 0u);
-    drainRendering();
+    drainReaderRendering();
   }
 }
 

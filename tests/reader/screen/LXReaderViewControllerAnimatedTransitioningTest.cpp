@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr double kWidth = 375;  // the 4.7-inch phone
-constexpr double kHeight = 667;
+constexpr double kScreenWidth = 375;  // the 4.7-inch phone
+constexpr double kScreenHeight = 667;
 
 bool isIdentity(const CATransform3D& t) { return CATransform3DIsIdentity(t); }
 
@@ -109,7 +109,7 @@ class TransitionTest : public ::testing::Test {
   }
 
   ScopedManualClock clock;
-  Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, kWidth, kHeight));
+  Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, kScreenWidth, kScreenHeight));
   Ref<UIViewController> screen = std::make_shared<UIViewController>();
   Ref<UIViewController> reader = std::make_shared<UIViewController>();
   double started = 0;
@@ -124,17 +124,17 @@ TEST_F(TransitionTest, TheReaderRisesFromBelowTheScreenOvershootsByThirtyPointsA
     double readerY;
     double belowAlpha;
   };
-  const Stop stops[] = {{0.0, kHeight, 1},          {0.12, kHeight, 0.8},
-                        {0.24, kHeight, 0.6},       {0.36, kHeight, 0.6},
-                        {0.42, kHeight - 15, 0.6},  {0.48, kHeight - 30, 0.6},
-                        {0.54, (kHeight - 30) / 2, 0.6}, {0.6, 0, 0.6}};
+  const Stop stops[] = {{0.0, kScreenHeight, 1},          {0.12, kScreenHeight, 0.8},
+                        {0.24, kScreenHeight, 0.6},       {0.36, kScreenHeight, 0.6},
+                        {0.42, kScreenHeight - 15, 0.6},  {0.48, kScreenHeight - 30, 0.6},
+                        {0.54, (kScreenHeight - 30) / 2, 0.6}, {0.6, 0, 0.6}};
   for (const Stop& stop : stops) {
     SCOPED_TRACE(stop.seconds);
     EXPECT_NEAR(frameAt(readerView, stop.seconds).origin.y, stop.readerY, 0.01);
     EXPECT_NEAR(below->layer()->presentationLayer()->opacity(), stop.belowAlpha, 0.01);
   }
   finish();
-  EXPECT_EQ(readerView->frame(), CGRectMake(0, 0, kWidth, kHeight));
+  EXPECT_EQ(readerView->frame(), CGRectMake(0, 0, kScreenWidth, kScreenHeight));
   EXPECT_EQ(readerView->window(), window.get());
   EXPECT_EQ(below->superview(), nullptr);
   // Left leaning back, dimmed, for the dismissal to bring forward.
@@ -143,7 +143,7 @@ TEST_F(TransitionTest, TheReaderRisesFromBelowTheScreenOvershootsByThirtyPointsA
   EXPECT_EQ(recede.m34, -0.001);
   EXPECT_NEAR(recede.m11, 0.8, 1e-9);
   EXPECT_NEAR(recede.m22, 0.8, 1e-9);
-  EXPECT_NEAR(recede.m42, -0.08 * kHeight, 1e-9);
+  EXPECT_NEAR(recede.m42, -0.08 * kScreenHeight, 1e-9);
 }
 
 TEST_F(TransitionTest, DismissingSinksTheReaderAndBringsTheScreenBelowForward) {
@@ -155,16 +155,16 @@ TEST_F(TransitionTest, DismissingSinksTheReaderAndBringsTheScreenBelowForward) {
   pumpMainUntilIdle();
   started = clock.now();
   ASSERT_EQ(below->superview().get(), static_cast<UIView*>(window.get()));
-  EXPECT_NEAR(frameAt(readerView, 0.15).origin.y, kHeight / 2, 0.01);
+  EXPECT_NEAR(frameAt(readerView, 0.15).origin.y, kScreenHeight / 2, 0.01);
   EXPECT_NEAR(alphaAt(below, 0.15), 0.6, 0.01);
   EXPECT_NEAR(alphaAt(below, 0.21 + 0.105), 0.8, 0.01);
-  EXPECT_NEAR(frameAt(readerView, 0.3).origin.y, kHeight, 0.01);
+  EXPECT_NEAR(frameAt(readerView, 0.3).origin.y, kScreenHeight, 0.01);
   finish();
   EXPECT_EQ(readerView->superview(), nullptr);
   EXPECT_EQ(below->alpha(), 1);
   EXPECT_TRUE(isIdentity(below->layer()->transform()));
   // Upright at its full size again, whatever transform it went away with.
-  EXPECT_EQ(below->frame(), CGRectMake(0, 0, kWidth, kHeight));
+  EXPECT_EQ(below->frame(), CGRectMake(0, 0, kScreenWidth, kScreenHeight));
   EXPECT_EQ(screen->presentedViewController(), nullptr);
 }
 
@@ -200,7 +200,7 @@ TEST_F(TransitionTest, ACancelledDismissalLeavesTheScreenBelowUprightOpaqueAndRe
   EXPECT_TRUE(isIdentity(below->layer()->transform()));
   EXPECT_EQ(screen->presentedViewController(), reader);
   EXPECT_EQ(reader->view()->superview().get(), static_cast<UIView*>(window.get()));
-  EXPECT_EQ(reader->view()->frame(), CGRectMake(0, 0, kWidth, kHeight));
+  EXPECT_EQ(reader->view()->frame(), CGRectMake(0, 0, kScreenWidth, kScreenHeight));
 }
 
 TEST_F(TransitionTest, TheFadeBringsTheComingViewInOverAQuarterSecondBothWays) {

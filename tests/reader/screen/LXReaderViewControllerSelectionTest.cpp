@@ -241,7 +241,7 @@ TEST_F(ReaderSelectionTest, AHeldPressSelectsAWordUnderTheLoupeAndLiftingShowsTh
 
 TEST_F(ReaderSelectionTest, ASideTapWithTheMenuUpClosesItWithoutTurningThePage) {
   const uint64_t p = paragraphStartingWith(kHarbour, "The boats came in before dawn");
-  LXReaderContentPageView& view = selectBoats(p);
+  selectBoats(p);
   ASSERT_TRUE(menu().isVisible());
   const std::optional<NSIndexPath> page = controller->indexPathForCurrentPage();
   UITouchDriver driver(window, clock.clock());

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr double kWidth = 375;  // the 4.7-inch phone
-constexpr double kHeight = 667;
+constexpr double kPhoneWidth = 375;  // the 4.7-inch phone
+constexpr double kPhoneHeight = 667;
 
 std::string str(const NSIndexPath& p) { return std::to_string(p.section) + "," + std::to_string(p.item); }
 std::string str(const std::optional<NSIndexPath>& p) { return p ? str(*p) : "nil"; }
@@ -99,7 +99,7 @@ class Book : public LXReaderViewDataSource, public LXReaderViewDelegate {
 
 class LXReaderViewTest : public ::testing::Test {
  public:
-  void show(std::vector<uint64_t> counts, CGRect frame = CGRectMake(0, 0, kWidth, kHeight)) {
+  void show(std::vector<uint64_t> counts, CGRect frame = CGRectMake(0, 0, kPhoneWidth, kPhoneHeight)) {
     book = std::make_shared<Book>(std::move(counts));
     reader = LXReaderView::create(frame);
     reader->registerReusableViewClass<NumberedPage>();
@@ -119,7 +119,7 @@ class LXReaderViewTest : public ::testing::Test {
   void TearDown() override { pumpMainUntilIdle(); }
 
   ScopedManualClock clock;
-  Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, kWidth, kHeight));
+  Ref<UIWindow> window = UIWindow::create(CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
   UITouchDriver driver{window, clock.clock()};
   Ref<Book> book;
   Ref<LXReaderView> reader;
@@ -147,12 +147,12 @@ TEST_F(LXReaderViewTest, CreationSettings) {
 
 TEST_F(LXReaderViewTest, ChaptersOfThreeNoneAndFivePagesSideBySide) {
   show({3, 0, 5});
-  EXPECT_EQ(reader->contentSize(), (CGSize{3000, kHeight}));
+  EXPECT_EQ(reader->contentSize(), (CGSize{3000, kPhoneHeight}));
   EXPECT_EQ(reader->numberOfChapters(), 3u);
   EXPECT_EQ(reader->numberOfPagesInChapter(1), 0u);
   EXPECT_EQ(reader->numberOfPagesInChapter(7), 0u);
-  EXPECT_EQ(reader->rectForChapter(1), CGRectMake(1125, 0, 0, kHeight));
-  EXPECT_EQ(reader->rectForPageAtIndexPath(indexPathForPage(1, 2)), CGRectMake(1500, 0, kWidth, kHeight));
+  EXPECT_EQ(reader->rectForChapter(1), CGRectMake(1125, 0, 0, kPhoneHeight));
+  EXPECT_EQ(reader->rectForPageAtIndexPath(indexPathForPage(1, 2)), CGRectMake(1500, 0, kPhoneWidth, kPhoneHeight));
   EXPECT_EQ(reader->rectForPageAtIndexPath(indexPathForPage(0, 3)), CGRectZero);
   EXPECT_EQ(str(reader->indexPathForPageAtPoint({1124.9, 10})), "0,2");
   EXPECT_EQ(str(reader->indexPathForPageAtPoint({1125, 10})), "2,0");
@@ -163,12 +163,12 @@ TEST_F(LXReaderViewTest, ChaptersOfThreeNoneAndFivePagesSideBySide) {
     CGRect rect;
     Paths pages;
   } cases[] = {
-      {"one page exactly: the shared edges do not count", CGRectMake(375, 0, kWidth, kHeight), {"0,1"}},
-      {"half-way across a chapter border", CGRectMake(937.5, 0, kWidth, kHeight), {"0,2", "2,0"}},
+      {"one page exactly: the shared edges do not count", CGRectMake(375, 0, kPhoneWidth, kPhoneHeight), {"0,1"}},
+      {"half-way across a chapter border", CGRectMake(937.5, 0, kPhoneWidth, kPhoneHeight), {"0,2", "2,0"}},
       {"the whole run", CGRectMake(-10, 0, 4000, 10), {"0,0", "0,1", "0,2", "2,0", "2,1", "2,2", "2,3", "2,4"}},
       {"a sliver inside one page", CGRectMake(2000, 5, 1, 1), {"2,2"}},
-      {"past the end", CGRectMake(3000, 0, kWidth, kHeight), {}},
-      {"below the pages", CGRectMake(0, kHeight, kWidth, 10), {}},
+      {"past the end", CGRectMake(3000, 0, kPhoneWidth, kPhoneHeight), {}},
+      {"below the pages", CGRectMake(0, kPhoneHeight, kPhoneWidth, 10), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
@@ -181,7 +181,7 @@ TEST_F(LXReaderViewTest, LoadsThePageInViewAndItsNeighbours) {
   EXPECT_EQ(loaded(), (Paths{"0,0", "0,1"}));
   restOn(indexPathForPage(1, 0));
   EXPECT_EQ(loaded(), (Paths{"0,0", "0,1", "0,2"}));
-  EXPECT_EQ(page(1, 0)->frame(), CGRectMake(375, 0, kWidth, kHeight));
+  EXPECT_EQ(page(1, 0)->frame(), CGRectMake(375, 0, kPhoneWidth, kPhoneHeight));
   EXPECT_EQ(page(1, 0)->superview().get(), reader.get());
   restOn(indexPathForPage(2, 0));
   EXPECT_EQ(loaded(), (Paths{"0,1", "0,2", "2,0"}));  // across the empty chapter
@@ -211,7 +211,7 @@ TEST_F(LXReaderViewTest, AScrollKeepsOnlyTheTwoPagesItShowsAndPoolsTheThird) {
   EXPECT_EQ(loaded(), (Paths{"0,2", "2,0", "2,1"}));
   EXPECT_EQ(page(1, 2), leaving);
   EXPECT_EQ(page(1, 2)->reuses, 1);
-  EXPECT_EQ(page(1, 2)->frame(), CGRectMake(1500, 0, kWidth, kHeight));
+  EXPECT_EQ(page(1, 2)->frame(), CGRectMake(1500, 0, kPhoneWidth, kPhoneHeight));
   EXPECT_EQ(reader->numberOfPooledViews(), 0u);
 }
 
@@ -224,7 +224,7 @@ TEST_F(LXReaderViewTest, ReloadDataAsksEveryCountAgainWithoutEndDisplaying) {
   EXPECT_EQ(book->log, (std::vector<std::string>{"will reload", "chapters", "pages 0", "pages 1", "view 0,0", "will display 0,0",
                                                  "view 0,1", "will display 0,1", "view 1,0", "will display 1,0",
                                                  "did reload"}));
-  EXPECT_EQ(reader->contentSize().width, 3 * kWidth);
+  EXPECT_EQ(reader->contentSize().width, 3 * kPhoneWidth);
   EXPECT_EQ(reader->numberOfPooledViews(), 0u);  // the three dropped views were dequeued again
 
   book->log.clear();
@@ -269,7 +269,7 @@ TEST_F(LXReaderViewTest, ReloadingNoChaptersLaysNothingOut) {
 TEST_F(LXReaderViewTest, ATableBuiltAtWidthZeroShowsNothingUntilReloaded) {
   show({3, 0, 5}, CGRectZero);
   EXPECT_TRUE(loaded().empty());
-  reader->setFrame(CGRectMake(0, 0, kWidth, kHeight));
+  reader->setFrame(CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
   reader->layoutSubviews();
   EXPECT_TRUE(loaded().empty());
   reader->reloadData();
@@ -300,7 +300,7 @@ TEST_F(LXReaderViewTest, PageViewBackgroundLetsTouchesThrough) {
 TEST_F(LXReaderViewTest, DiscouragedFrameAndInsetChangesAreLoggedAndCarriedOut) {
   show({3});
   testing::internal::CaptureStderr();
-  reader->setFrame(CGRectMake(0, 0, kWidth, kHeight));  // same size: quiet
+  reader->setFrame(CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));  // same size: quiet
   reader->setContentInset(UIEdgeInsets{});
   std::string quiet = testing::internal::GetCapturedStderr();
   EXPECT_EQ(quiet.find("not allowed"), std::string::npos);
@@ -313,7 +313,7 @@ TEST_F(LXReaderViewTest, DiscouragedFrameAndInsetChangesAreLoggedAndCarriedOut) 
   EXPECT_NE(logged.find("Setting content inset is not allowed."), std::string::npos);
   EXPECT_EQ(reader->frame().size, (CGSize{320, 480}));
   EXPECT_EQ(reader->contentInset().left, 10);
-  EXPECT_EQ(reader->rectForPageAtIndexPath(indexPathForPage(1, 0)).size.width, kWidth);  // until reloadData
+  EXPECT_EQ(reader->rectForPageAtIndexPath(indexPathForPage(1, 0)).size.width, kPhoneWidth);  // until reloadData
 }
 
 TEST_F(LXReaderViewTest, LongRunsLoadOnlyThePagesAroundTheOffset) {
@@ -387,12 +387,12 @@ TEST_F(LXReaderViewTest, AFingerRestingInAHotCornerHopsOnePageFromWhereTheSelect
     uint64_t restsOn;  // page of chapter 0
   };
   const Case cases[] = {
-      {"bottom right turns to the next page", {kWidth - 20, kHeight - 20}, indexPathForPage(4, 0), 5},
+      {"bottom right turns to the next page", {kPhoneWidth - 20, kPhoneHeight - 20}, indexPathForPage(4, 0), 5},
       {"top left turns to the previous page", {20, 20}, indexPathForPage(4, 0), 3},
-      {"a page two away from where the selection began is too far", {kWidth - 20, kHeight - 20},
+      {"a page two away from where the selection began is too far", {kPhoneWidth - 20, kPhoneHeight - 20},
        indexPathForPage(3, 0), 4},
-      {"the selection began in another chapter", {kWidth - 20, kHeight - 20}, indexPathForPage(4, 1), 4},
-      {"no selection under way", {kWidth - 20, kHeight - 20}, std::nullopt, 4},
+      {"the selection began in another chapter", {kPhoneWidth - 20, kPhoneHeight - 20}, indexPathForPage(4, 1), 4},
+      {"no selection under way", {kPhoneWidth - 20, kPhoneHeight - 20}, std::nullopt, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -432,14 +432,14 @@ TEST_F(LXReaderViewTest, AHeldCornerOtherThanTopLeftOrBottomRightStops) {
       {
         driver.down({{150, 300}});
         driver.wait(0.6);
-        driver.move({{kWidth - 20, 20}});
+        driver.move({{kPhoneWidth - 20, 20}});
         driver.wait(0.5);
       },
       "WTF");
 }
 
 TEST(LXReaderViewDeathTest, DequeuingAnUnregisteredIdentifierStops) {
-  Ref<LXReaderView> reader = LXReaderView::create(CGRectMake(0, 0, kWidth, kHeight));
+  Ref<LXReaderView> reader = LXReaderView::create(CGRectMake(0, 0, kPhoneWidth, kPhoneHeight));
   EXPECT_DEATH(reader->dequeueReusableViewWithIdentifier("Missing", indexPathForPage(0, 0)),
                "Failed to dequeue reusable view with identifier \"Missing\"\\. You should register the reusable view "
                "class first\\.");
@@ -587,11 +587,11 @@ TEST_F(LXReaderViewTest, ATurningTapFadesTheNeighbourInThenMovesTheOffset) {
   restOn(indexPathForPage(1, 0));
   NumberedPage* next = page(2, 0);
   driver.tap({355, 300});
-  EXPECT_EQ(next->frame(), CGRectMake(375, 0, kWidth, kHeight));  // over the current page
+  EXPECT_EQ(next->frame(), CGRectMake(375, 0, kPhoneWidth, kPhoneHeight));  // over the current page
   EXPECT_EQ(reader->contentOffset().x, 375);
   driver.wait(0.1);
   EXPECT_EQ(reader->contentOffset().x, 750);
-  EXPECT_EQ(next->frame(), CGRectMake(750, 0, kWidth, kHeight));
+  EXPECT_EQ(next->frame(), CGRectMake(750, 0, kPhoneWidth, kPhoneHeight));
   EXPECT_EQ(next->alpha(), 1);
   EXPECT_EQ(loaded(), (Paths{"0,1", "0,2", "2,0"}));
 
@@ -623,7 +623,7 @@ TEST_F(LXReaderViewTest, AFadeStoppedHalfWayPutsThePageBackAndLeavesTheOffset) {
   next->layer()->removeAllAnimations();
   driver.wait(0.5);
   EXPECT_EQ(reader->contentOffset().x, 375);
-  EXPECT_EQ(next->frame(), CGRectMake(750, 0, kWidth, kHeight));
+  EXPECT_EQ(next->frame(), CGRectMake(750, 0, kPhoneWidth, kPhoneHeight));
   EXPECT_EQ(next->alpha(), 1);
 }
 

@@ -10,13 +10,10 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/publisher/PublisherClient.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
-
-Value json(const std::string& text) {
-  return NSJSONSerialization::JSONObjectWithData(Data(text)).value_or(Value("<not JSON>"));
-}
 
 class DownloadRoutesTest : public ::testing::Test {
  protected:

@@ -9,16 +9,10 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/publisher/PublisherClient.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
-
-const std::string kClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
-const std::string kClientSecret = "c3e07d92ab41f6e8";
-
-Value json(const std::string& text) {
-  return NSJSONSerialization::JSONObjectWithData(Data(text)).value_or(Value("<not JSON>"));
-}
 
 std::string text(const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); }
 

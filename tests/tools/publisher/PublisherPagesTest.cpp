@@ -7,11 +7,10 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "foundation/ZKStringUtilities.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/publisher/PublisherClient.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
-
-const std::string kClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
 
 class PublisherPagesTest : public ::testing::Test {
  protected:

@@ -11,12 +11,11 @@
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-constexpr double kCap = 15;
 
 // The column of the fixture: two chapters that are works of their own.
 Value columnContents() {
@@ -82,10 +81,11 @@ TEST_F(LXChapterListViewControllerTest, ThePageGetsTheIDAsTextAndTheFlagsAsANumb
 TEST_F(LXChapterListViewControllerTest, ATappedChapterGoesToTheOpenerAndThePageStays) {
   auto screen = show(0x88);
   auto page = [&](const std::string& script) { return screen->webView()->stringByEvaluatingJavaScriptFromString(script); };
-  ASSERT_TRUE(pumpMainUntil([&] { return page("document.querySelectorAll('a.chapter').length") == "2"; }, kCap));
+  ASSERT_TRUE(
+      pumpMainUntil([&] { return page("document.querySelectorAll('a.chapter').length") == "2"; }, kLoadCapSeconds));
   screen->webView()->stringByEvaluatingJavaScriptFromString("document.querySelectorAll('a.chapter')[1].click()");
   auto opener = LXURLOpener::sharedOpener();
-  ASSERT_TRUE(pumpMainUntil([&] { return !opener->requests().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !opener->requests().empty(); }, kLoadCapSeconds));
   auto request = opener->requests().back();
   // The web engine writes the empty path as "/".
   EXPECT_EQ(request.url, "qor://open_composite_web_reader/?worksID=502&chapterID=202");
@@ -97,7 +97,7 @@ TEST_F(LXChapterListViewControllerTest, ATappedChapterGoesToTheOpenerAndThePageS
 
   // A load the page starts by itself is offered with the hint to leave web addresses alone.
   screen->webView()->stringByEvaluatingJavaScriptFromString("location.href = 'qor://open_url?url=x'");
-  ASSERT_TRUE(pumpMainUntil([&] { return opener->requests().size() == 2; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return opener->requests().size() == 2; }, kLoadCapSeconds));
   EXPECT_TRUE(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool());
 }
 

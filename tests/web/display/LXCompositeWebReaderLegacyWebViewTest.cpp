@@ -4,13 +4,12 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "web/reader/LXCompositeWebReaderViewController.h"
 
 namespace {
-
-constexpr double kCap = 15;
 
 // Column 502 is works 2 of the fixture; works 1 stands in for its chapter.
 class LXCompositeWebReaderLegacyWebViewTest : public PublisherPageTest {
@@ -46,9 +45,9 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, TheChapterLoadsSignedInWithItsProg
   EXPECT_EQ(sent[0].header("Authorization").rfind("Bearer ", 0), 0u);
   EXPECT_NE(sent[0].target.find("%2Freader%2Fcolumn%2F502%2Fchapter%2F1%2F"), std::string::npos) << sent[0].target;
 
-  ASSERT_TRUE(pumpMainUntil([&] { return reader->uiWebViewProgress()->progress() == 1; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->uiWebViewProgress()->progress() == 1; }, kLoadCapSeconds));
   EXPECT_EQ(reader->progressView()->alpha(), 0);
-  ASSERT_TRUE(pumpMainUntil([&] { return reader->progressView()->frame().size.width == 0; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->progressView()->frame().size.width == 0; }, kLoadCapSeconds));
   EXPECT_EQ(reader->titleLabel()->text(), "The Sample Book");
   EXPECT_FALSE(reader->showsErrorView());
   ASSERT_TRUE(reader->userActivity().isDictionary());
@@ -58,7 +57,7 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, TheChapterLoadsSignedInWithItsProg
   EXPECT_EQ(evaluateInPage(page, "qor_app.get_chapter_purchase_uri('12&x=1', 3)"),
             "qor://purchase_chapter?worksID=12%26x%3D1&chapterID=3");
   evaluateInPage(page, "document.getElementById('buy').click(); 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !openerURLs().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !openerURLs().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(openerURLs()[0].rfind("qor://purchase_chapter", 0), 0u) << openerURLs()[0];
 
   // Another host's page gets neither the bridge nor a hearing.
@@ -66,13 +65,11 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, TheChapterLoadsSignedInWithItsProg
   ASSERT_TRUE(waitForPageText(page, "Topic 9"));
   EXPECT_EQ(evaluateInPage(page, "typeof qor_app"), "undefined");
   evaluateInPage(page, "location.href = 'qor://purchase_works?worksID=1'; 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(reader->refusedCommands()[0].rfind("qor://purchase_works", 0), 0u);
   EXPECT_EQ(openerURLs().size(), 1u) << "the refused command never reaches the opener";
   EXPECT_FALSE(reader->showsErrorView());
 }
-
-}  // namespace
 
 TEST_F(LXCompositeWebReaderLegacyWebViewTest, APageThatFailsShowsTheErrorViewAndEndsTheProgress) {
   // Nothing listens on the port of a server that has gone: the profiles load, the page cannot.
@@ -82,10 +79,12 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, APageThatFailsShowsTheErrorViewAnd
     gone = closed.baseURL();
   }
   auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1), gone);
-  ASSERT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
   EXPECT_EQ(reader->pageLoads(), 1);
-  ASSERT_TRUE(pumpMainUntil([&] { return reader->uiWebViewProgress()->progress() == 1; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->uiWebViewProgress()->progress() == 1; }, kLoadCapSeconds));
   EXPECT_FALSE(reader->uiWebViewProgress()->isLoading());
   EXPECT_EQ(reader->progressView()->alpha(), 0);
   EXPECT_FALSE(reader->userActivity().isDictionary()) << "no page, no hand-off";
 }
+
+}  // namespace

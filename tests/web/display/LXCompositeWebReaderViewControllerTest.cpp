@@ -15,6 +15,7 @@
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
@@ -22,8 +23,6 @@
 #include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 
 namespace {
-
-constexpr double kCap = 15;
 
 // Column 502 is works 2 of the fixture; works 1 stands in for its chapter.
 class LXCompositeWebReaderViewControllerTest : public PublisherPageTest {
@@ -103,7 +102,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, BuyingThisChapterReloadsAndOtherW
   EXPECT_EQ(reader->pageLoads(), 1);
   post(1);
   EXPECT_EQ(reader->pageLoads(), 2);
-  ASSERT_TRUE(pumpMainUntil([&] { return redirects().size() == 2; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return redirects().size() == 2; }, kLoadCapSeconds));
 }
 
 TEST_F(LXCompositeWebReaderViewControllerTest, MissingIdsOrAnUnknownColumnShowTheErrorView) {
@@ -118,7 +117,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, MissingIdsOrAnUnknownColumnShowTh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto reader = open(c.make());
-    EXPECT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kCap));
+    EXPECT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
     EXPECT_EQ(reader->pageLoads(), 0);
   }
   EXPECT_TRUE(redirects().empty());
@@ -131,7 +130,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, AnotherHostsPageCannotBuyOrOpenAn
   ASSERT_TRUE(waitForText(reader, "Topic 9"));
   EXPECT_EQ(js(reader, "typeof qor_app"), "undefined");
   js(reader, "location.href = 'qor://purchase_works?worksID=1'; 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kLoadCapSeconds));
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
 }
 

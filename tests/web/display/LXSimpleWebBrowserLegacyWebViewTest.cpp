@@ -5,13 +5,12 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "web/browser/LXSimpleWebBrowserViewController.h"
 
 namespace {
-
-constexpr double kCap = 15;
 
 // The tracker's reports on their way to the browser.
 struct ProgressRecorder : LXWebViewProgressTrackerDelegate {
@@ -64,7 +63,7 @@ TEST_F(LXSimpleWebBrowserLegacyWebViewTest, ThePublishersPageLoadsSignedInWithIt
   EXPECT_NE(sent[0].target.find("url=http%3A%2F%2F127.0.0.1%3A"), std::string::npos) << sent[0].target;
 
   // The tracker ends the load done; the bar then fades out and empties.
-  ASSERT_TRUE(pumpMainUntil([&] { return browser->uiWebViewProgress()->progress() == 1; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return browser->uiWebViewProgress()->progress() == 1; }, kLoadCapSeconds));
   EXPECT_FALSE(browser->uiWebViewProgress()->isLoading());
   // WebKit's estimate in between, never going back, and the end once.
   ASSERT_FALSE(recorder->values.empty());
@@ -72,24 +71,24 @@ TEST_F(LXSimpleWebBrowserLegacyWebViewTest, ThePublishersPageLoadsSignedInWithIt
   EXPECT_TRUE(std::any_of(recorder->values.begin(), recorder->values.end(), [](double p) { return p > 0 && p < 1; }));
   EXPECT_EQ(std::count(recorder->values.begin(), recorder->values.end(), 1.0), 1);
   EXPECT_EQ(browser->progressView()->alpha(), 0);
-  ASSERT_TRUE(pumpMainUntil([&] { return browser->progressView()->frame().size.width == 0; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return browser->progressView()->frame().size.width == 0; }, kLoadCapSeconds));
   EXPECT_EQ(browser->titleLabel()->text(), "Topic 3");
   EXPECT_EQ(browser->URL(), address) << "the page reached through the redirect";
   EXPECT_TRUE(browser->shareButton()->isEnabled());
-  ASSERT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(browser->descriptionForWeChat(), "Topic 3 of the publisher.");
   EXPECT_EQ(evaluateInPage(page, "typeof qor_app"), "undefined") << "no bridge in the legacy view";
 
   // The publisher's page may hand the app a command; another host's may not.
   evaluateInPage(page, "location.href = 'qor://show_toast?message=hi'; 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !openerCommands().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !openerCommands().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(openerCommands()[0].rfind("qor://show_toast", 0), 0u) << openerCommands()[0];
 
   browser->uiWebView()->loadRequest(NSURLRequest(NSURL::URLWithString(server->baseURL("localhost") + "/topic/4/")));
   ASSERT_TRUE(waitForPageText(page, "Not signed in"));
-  ASSERT_TRUE(pumpMainUntil([&] { return browser->titleLabel()->text() == "Topic 4"; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return browser->titleLabel()->text() == "Topic 4"; }, kLoadCapSeconds));
   evaluateInPage(page, "location.href = 'qor://purchase_works?worksID=1'; 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !browser->refusedCommands().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !browser->refusedCommands().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(browser->refusedCommands()[0].rfind("qor://purchase_works", 0), 0u);
   EXPECT_EQ(openerCommands().size(), 1u) << "the refused command never reaches the opener";
   EXPECT_TRUE(waitForPageText(page, "Not signed in")) << "the page stays";

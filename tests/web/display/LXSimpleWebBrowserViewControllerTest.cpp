@@ -17,6 +17,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr double kCap = 15;
 constexpr size_t kTooLarge = LXSimpleWebBrowserViewController::kMaximumPreviewImageBytes + 1;
 
 // A 12 x 8 PNG of one orange.
@@ -72,7 +72,7 @@ class LXSimpleWebBrowserViewControllerTest : public PublisherPageTest {
     const std::string path = "/page-" + std::to_string(++pages);
     images.respond(path, 200, previewPage(image), "text/html; charset=utf-8");
     auto browser = open(images.baseURL("localhost") + path);
-    EXPECT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kCap));
+    EXPECT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kLoadCapSeconds));
     return browser;
   }
   size_t imageRequests() const {
@@ -97,15 +97,15 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, APublisherPageOpensSignedInThroughO
   EXPECT_NE(sent[0].target.find("apikey=7e2b9d41c08a5f36e1d4b7a29c5f0e83"), std::string::npos) << sent[0].target;
   EXPECT_NE(sent[0].target.find("url=http%3A%2F%2F127.0.0.1%3A"), std::string::npos) << sent[0].target;
   EXPECT_EQ(browser->URL(), page);
-  ASSERT_TRUE(pumpMainUntil([&] { return browser->titleLabel()->text() == "Topic 3"; }, kCap));
-  ASSERT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return browser->titleLabel()->text() == "Topic 3"; }, kLoadCapSeconds));
+  ASSERT_TRUE(pumpMainUntil([&] { return !browser->descriptionForWeChat().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(browser->descriptionForWeChat(), "Topic 3 of the publisher.");
   EXPECT_EQ(browser->imageURLForWeChat(), "") << "no og:image";
   EXPECT_EQ(js(browser, "typeof qor_app.share_uri"), "function");
 
   // The page's share link opens the share sheet at the rectangle it gives.
   js(browser, "document.getElementById('share').click(); 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !browser->shareRequests().empty(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return !browser->shareRequests().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(NSStringFromCGRect(browser->shareRequests()[0]), "{{10, 10}, {40, 30}}");
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
   // The sheet shares the page: its address, title and description.
@@ -133,7 +133,7 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsPageGetsNoTokenNoBridge
     SCOPED_TRACE(command);
     size_t before = browser->refusedCommands().size();
     js(browser, std::string("location.href = '") + command + "'; 1");
-    ASSERT_TRUE(pumpMainUntil([&] { return browser->refusedCommands().size() > before; }, kCap));
+    ASSERT_TRUE(pumpMainUntil([&] { return browser->refusedCommands().size() > before; }, kLoadCapSeconds));
   }
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
   EXPECT_TRUE(waitForText(browser, "Not signed in")) << "the page stays";
@@ -143,7 +143,7 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, ThePagesPreviewImageArrivesAndServe
   const std::string png = smallPNG();
   images.respond("/small.png", 200, png, "image/png");
   auto browser = openPreview(images.baseURL() + "/small.png");
-  ASSERT_TRUE(pumpMainUntil([&] { return browser->imageForWeChat() != nullptr; }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return browser->imageForWeChat() != nullptr; }, kLoadCapSeconds));
   EXPECT_EQ(browser->imageURLForWeChat(), images.baseURL() + "/small.png");
   EXPECT_EQ(browser->imageForWeChat()->size().width, 12);
   EXPECT_EQ(browser->imageForWeChat()->size().height, 8);
@@ -179,7 +179,7 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, APreviewImageOverFourMebibytesIsRef
     const std::string image = images.baseURL() + path;
     auto browser = openPreview(image);
     ASSERT_TRUE(pumpMainUntil([&] { return ImageDownloader::sharedDownloader()->isFailedURL(NSURL::URLWithString(image)); },
-                              kCap));
+                              kLoadCapSeconds));
     EXPECT_EQ(browser->imageURLForWeChat(), image) << "asked for";
     pumpMainUntilIdle();
     EXPECT_EQ(browser->imageForWeChat(), nullptr);

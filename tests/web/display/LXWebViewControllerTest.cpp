@@ -12,6 +12,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "ui/bars/LXBarView.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "web/base/LXWebErrorView.h"
@@ -20,8 +21,6 @@
 #include "web/router/LXAppRouter.h"
 
 namespace {
-
-constexpr double kLoadCapSeconds = 15;
 
 // A screen that loads one template file and takes web links to its opener.
 class TemplateScreen : public LXWebViewController {

@@ -9,13 +9,11 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
 
 namespace {
-
-// A first load starts WebKit's processes, which takes a while on a loaded machine.
-constexpr double kLoadCapSeconds = 15;
 
 struct Recorder : LXWebViewDelegate {
   std::vector<std::string> events;

@@ -9,11 +9,10 @@
 #include "platform/web/WebEngine.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {
-
-constexpr double kLoadCapSeconds = 15;
 
 struct LoadWatcher : UIWebViewDelegate {
   bool ended = false;

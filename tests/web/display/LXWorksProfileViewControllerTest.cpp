@@ -28,6 +28,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
@@ -41,8 +42,6 @@
 #include "web/router/LXRoutePlaceholderViewController.h"
 
 namespace {
-
-constexpr double kCap = 15;
 
 // A cart manager that answers every call with `error`.
 class FailingCart : public LXStoreCartManager {
@@ -123,7 +122,7 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
       result = r;
       done = true;
     });
-    pumpMainUntil([&] { return done; }, kCap);
+    pumpMainUntil([&] { return done; }, kLoadCapSeconds);
     return result;
   }
 
@@ -136,7 +135,7 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
                            : std::nullopt;
           return shown == title;
         },
-        kCap);
+        kLoadCapSeconds);
   }
 
   size_t asked(const std::string& method, const std::string& path) const {
@@ -146,7 +145,8 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
   }
 
   void answerAlert(const std::string& button) {
-    ASSERT_TRUE(pumpMainUntil([&] { return UIAlertController::selectActionInWindow(*window, button); }, kCap))
+    ASSERT_TRUE(
+        pumpMainUntil([&] { return UIAlertController::selectActionInWindow(*window, button); }, kLoadCapSeconds))
         << button;
   }
 
@@ -157,7 +157,7 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
           const auto& all = screen->evaluatedScripts();
           return all.size() > from && std::find(all.begin() + from, all.end(), script) != all.end();
         },
-        kCap);
+        kLoadCapSeconds);
   }
 
   TempDir home;
@@ -185,7 +185,7 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
         return (page("document.getElementById('author-section').textContent") == "AuthorSample House") &&
                page("document.querySelectorAll('.tag').length") == "2";
       },
-      kCap));
+      kLoadCapSeconds));
   EXPECT_EQ(page("window.read_uri"), "qor://web_action/read");
   EXPECT_EQ(page("qor_app.gift_note_uri('3','','x')"), "qor://modal/gift-note?publicationID=3&referrer=x");
   EXPECT_EQ(page("typeof qor_app.open_uri"), "function");
@@ -220,7 +220,7 @@ TEST_F(LXWorksProfileViewControllerTest, AColumnShowsItsWorksOnceMappedAndAFaile
   EXPECT_EQ(screen->worksID(), 2u);
 
   open(Value::dictionary({{"columnID", "999"}}));
-  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
   EXPECT_EQ(screen->worksID(), 0u);
 }
 
@@ -343,7 +343,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
     SCOPED_TRACE(c.action + " " + c.alertButton + " " + c.hud);
     seen.insert(c.action);
     // The last confirmation has gone.
-    ASSERT_TRUE(pumpMainUntil([&] { return !screen->presentedViewController(); }, kCap));
+    ASSERT_TRUE(pumpMainUntil([&] { return !screen->presentedViewController(); }, kLoadCapSeconds));
     if (c.setUp) c.setUp();
     pumpMainUntilIdle();
     server->clearRequests();
@@ -354,9 +354,10 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
     screen->webView()->eval("location.href = 'qor://web_action/" + c.action + "'");
     if (!c.alertButton.empty()) answerAlert(c.alertButton);
     if (!c.script.empty()) ASSERT_TRUE(waitForScript(c.script, scriptsBefore));
-    if (!c.hud.empty()) ASSERT_TRUE(pumpMainUntil([&] { return screen->hudMessages().size() > hudBefore; }, kCap));
+    if (!c.hud.empty())
+      ASSERT_TRUE(pumpMainUntil([&] { return screen->hudMessages().size() > hudBefore; }, kLoadCapSeconds));
     if (!c.screen.empty())
-      ASSERT_TRUE(pumpMainUntil([&] { return screen->presentedScreens().size() > presentedBefore; }, kCap));
+      ASSERT_TRUE(pumpMainUntil([&] { return screen->presentedScreens().size() > presentedBefore; }, kLoadCapSeconds));
     pumpMainUntilIdle();
     if (c.action == "read" || c.action == "note") {
       // The reader and the notes open on this works.
@@ -460,7 +461,7 @@ TEST_F(LXWorksProfileViewControllerTest, APurchaseOnAProfileWithoutAPriceReloads
   Teleport::getWorksProfileWithID(
       publisher.session, 4, [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& json) { works = json; },
       nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return works.isDictionary(); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return works.isDictionary(); }, kLoadCapSeconds));
   Teleport::flushWorksProfileCacheWithID(publisher.session, 4);
   works.dictionaryItems().erase("price");
   PublisherServer::ScriptedReply stale;
@@ -479,7 +480,7 @@ TEST_F(LXWorksProfileViewControllerTest, APurchaseOnAProfileWithoutAPriceReloads
   EXPECT_EQ(screen->hudMessages().back(), "error: Network failure");
   EXPECT_TRUE(screen->presentedScreens().empty());
   ASSERT_TRUE(pumpMainUntil([&] { return screen->manager()->works() && screen->manager()->works()->currentPrice(); },
-                            kCap));
+                            kLoadCapSeconds));
   EXPECT_EQ(asked("GET", "/works/4"), loads + 1) << "asked again, past the cache";
 
   screen->handleWebViewActionWithURL(NSURL::URLWithString("qor://web_action/purchase"));
@@ -500,7 +501,7 @@ TEST_F(LXWorksProfileViewControllerTest, AFlushedProfileOffScreenLoadsAgainWhenB
   window->setRootViewController(std::make_shared<UIViewController>());
   window->layoutIfNeeded();
   Teleport::flushWorksProfileCacheWithID(publisher.session, 1);
-  ASSERT_TRUE(pumpMainUntil([&] { return !screen->webView()->uiWebView(); }, kCap)) << "the page let go";
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->webView()->uiWebView(); }, kLoadCapSeconds)) << "the page let go";
   EXPECT_EQ(asked("GET", "/works/1"), loads);
   window->setRootViewController(screen);
   window->layoutIfNeeded();
