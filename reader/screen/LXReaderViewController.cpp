@@ -3,6 +3,7 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -271,10 +272,23 @@ void LXReaderViewController::observeContext() {
      [](auto& self, auto&) { self.contextWillStartBuildingCache(); });
   on(LXReaderContextDidFinishBuildingCacheNotification,
      [](auto& self, auto&) { self.contextDidFinishBuildingCache(); });
-  on(LXReaderContextDidEncounterMalformedChapterCacheNotification, [](auto& self, auto& notification) {
-    const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
-    self.contextDidEncounterMalformedCacheForChapterAtIndex(chapter ? chapter->asUInt64() : LXReaderQorNotFound);
-  });
+  // A page being drawn finds a broken cache on the rendering queue: the hook
+  // runs on main, as every other.
+  center.addObserver(
+      this,
+      [weak](const Ref<NSNotification>& notification) {
+        const Value* chapter = notification->userInfo().find(LXReaderContextChapterIndexUserInfoKey);
+        const uint64_t chapterIndex = chapter ? chapter->asUInt64() : LXReaderQorNotFound;
+        auto deliver = [weak, chapterIndex] {
+          if (Ref<LXReaderViewController> self = weak.lock())
+            self->contextDidEncounterMalformedCacheForChapterAtIndex(chapterIndex);
+        };
+        if (isMainThread())
+          deliver();
+        else
+          DispatchQueue::main()->async(deliver);
+      },
+      LXReaderContextDidEncounterMalformedChapterCacheNotification, sender);
   // Posted on the rendering queue: the hook runs on main, as every other.
   center.addObserver(
       this,
