@@ -2,7 +2,7 @@
 
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/NSLayoutConstraint.h"
-#include "reader/screen/LXReaderAppLocalizedString.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/look/ZKUIInterface.h"
 
 // --- Section -----------------------------------------------------------------
@@ -78,8 +78,8 @@ void LXExtendedReaderIntroductionView::setUp() {
     Ref<_LXExtendedReaderIntroductionView_SectionView> made =
         _LXExtendedReaderIntroductionView_SectionView::initWithFrame(CGRectZero);
     const std::string prefix = std::string("ext-reader-intro-view.") + name + "-section.";
-    made->titleLabel()->setText(LXReaderAppLocalizedString(prefix + "title"));
-    made->summaryLabel()->setText(LXReaderAppLocalizedString(prefix + "summary"));
+    made->titleLabel()->setText(lx_localizedString(prefix + "title"));
+    made->summaryLabel()->setText(lx_localizedString(prefix + "summary"));
     made->setTranslatesAutoresizingMaskIntoConstraints(false);
     addSubview(made);
     return made;

@@ -9,7 +9,7 @@
 #include "data/LXNoteUploadOperation.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/UIDevice.h"
-#include "reader/screen/LXReaderAppLocalizedString.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/LXShareComposeSheets.h"
 #include "ui/share/ZKActivity.h"
@@ -106,7 +106,7 @@ Ref<UIViewController> _LXExtendedReaderAnnotationActivityItemSource::activityVie
           // A failed post keeps the sheet, so the text the user wrote is not lost.
           if (!posted)
             return LXSimpleProgressHUD::showErrorWithStatus(
-                LXReaderAppLocalizedString(
+                lx_localizedString(
                     "Failed to share, please check your network connectivity and try again later."),
                 style);
           LXSimpleProgressHUD::dismiss();

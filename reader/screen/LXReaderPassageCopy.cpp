@@ -3,8 +3,8 @@
 #include "foundation/ZKStringComponents.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "reader/core/context/LXReaderQorPublication.h"
-#include "reader/screen/LXReaderAppLocalizedString.h"
 #include "reader/screen/LXReaderFormat.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 
 namespace {
@@ -32,21 +32,21 @@ std::string LXReaderPassageCopyText(const std::string& displayString, const std:
     for (const std::string& character :
          zk_firstComponents(displayString, ZKStringComponentKind::ComposedCharacterSequences, kLongestExcerpt - 1))
       text += character;
-    text += LXReaderAppLocalizedString("[…]");
+    text += lx_localizedString("[…]");
   }
   const std::string by = author.value_or("");
-  return LXReaderFormat(LXReaderAppLocalizedString(kExcerptFormat), {text, by, title, by, publicationURL});
+  return LXReaderFormat(lx_localizedString(kExcerptFormat), {text, by, title, by, publicationURL});
 }
 
 bool LXReaderCopyPassage(const std::optional<std::string>& displayString, LXReaderQorPublication& publication,
                          ZKThemeStyle themeStyle) {
   if (!displayString) {
-    LXSimpleProgressHUD::showErrorWithStatus(LXReaderAppLocalizedString("Fail to copy"), themeStyle);
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Fail to copy"), themeStyle);
     return false;
   }
   const std::string copied = LXReaderPassageCopyText(*displayString, publication.publicationAuthor(),
                                                      publication.publicationTitle(), publication.publicationURL());
   UIPasteboard::generalPasteboard()->setValue(copied, kUTTypeUTF8PlainText);
-  LXSimpleProgressHUD::showSuccessWithStatus(LXReaderAppLocalizedString("Copy succeeded"), themeStyle);
+  LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString("Copy succeeded"), themeStyle);
   return true;
 }

@@ -1,7 +1,7 @@
 #include "shell/notifications/LXManageNotification.h"
 
-#include "shell/LXLocalizedString.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {

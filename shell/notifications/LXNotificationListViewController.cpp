@@ -6,11 +6,11 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
-#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/notifications/LXSimpleNotificationCell.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRefreshControl.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/look/ZKUIInterface.h"
 

@@ -11,11 +11,11 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIWindow.h"
-#include "shell/LXLocalizedString.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/LXHexify.h"
+#include "ui/LXLocalizedString.h"
 
 namespace {
 

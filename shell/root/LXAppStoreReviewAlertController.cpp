@@ -7,10 +7,10 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIPopoverController.h"
 #include "platform/uikit/UIPopoverPresentationController.h"
-#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRootViewController.h"
+#include "ui/LXLocalizedString.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIAlertController.h"
-#include "shell/LXLocalizedString.h"
 #include "shell/root/LXRootViewController.h"
+#include "ui/LXLocalizedString.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIScreen.h"
-#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
-#include "shell/root/LXDisplayVersionString.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
+#include "shell/root/LXDisplayVersionString.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 

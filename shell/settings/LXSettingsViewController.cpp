@@ -14,12 +14,12 @@
 #include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITableViewHeaderFooterView.h"
-#include "shell/LXLocalizedString.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/notifications/LXNotificationListViewController.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/settings/LXAboutViewController.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/look/ZKUIInterface.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string>
 
-#include "shell/LXLocalizedString.h"
-#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {

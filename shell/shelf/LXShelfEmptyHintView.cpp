@@ -1,9 +1,9 @@
 #include "shell/shelf/LXShelfEmptyHintView.h"
 
 #include "platform/uikit/NSLayoutConstraint.h"
-#include "shell/LXLocalizedString.h"
-#include "shell/shelf/_LXShelfHoldFirm.h"
 #include "platform/uikit/UIScreen.h"
+#include "shell/shelf/_LXShelfHoldFirm.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 
