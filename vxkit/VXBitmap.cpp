@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <vector>
 
@@ -201,15 +203,29 @@ VXBitmap::~VXBitmap() {
 CGSize VXBitmap::size() const { return {static_cast<double>(width()), static_cast<double>(height())}; }
 
 void VXBitmap::unlock() {
-  VTBitmapUnlock(bitmap_);
-  // Whoever held the lock may have changed the pixels.
+  // Whoever held the lock may have changed the pixels. The kept image is the
+  // lock's to guard, so it goes before the lock does.
   cgImage_.reset();
+  VTBitmapUnlock(bitmap_);
 }
 
 bool VXBitmap::lockWithMessage(const char* message) {
   if (lock()) return true;
   VXLog("%s", message);
   return false;
+}
+
+bool VXBitmap::lockTogether(std::initializer_list<VXBitmap*> bitmaps, const char* message) {
+  std::vector<VXBitmap*> order(bitmaps);
+  std::sort(order.begin(), order.end(),
+            [](VXBitmap* a, VXBitmap* b) { return std::less<VTBitmap*>()(a->bitmap_, b->bitmap_); });
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (order[i]->lock()) continue;
+    VXLog("%s", message);
+    while (i > 0) order[--i]->unlock();
+    return false;
+  }
+  return true;
 }
 
 void VXBitmap::wipeout() {
@@ -271,11 +287,7 @@ void VXBitmap::wipeoutWithCGColor(const std::optional<CGColor>& color) {
 
 bool VXBitmap::copyDataToBitmap(VXBitmap& other) {
   if (&other == this || other.bitmap_ == bitmap_) return true;
-  if (!lockWithMessage("Failed to lock bitmap.")) return false;
-  if (!other.lockWithMessage("Failed to lock bitmap.")) {
-    unlock();
-    return false;
-  }
+  if (!lockTogether({this, &other}, "Failed to lock bitmap.")) return false;
   const uint8_t* source = bytePtr();
   uint8_t* destination = other.mutableBytePtr();
   uint64_t rows = std::min(height(), other.height());
@@ -313,13 +325,17 @@ void VXBitmap::writeToPNGFile(const std::string& path) {
 }
 
 Ref<CGImage> VXBitmap::cgImage() {
-  // A drawing context changes the pixels without locking; never trust a kept image then.
-  if (cgImage_ && !cgContext_) return cgImage_;
   if (!CGImageSizeIsAllowed(width(), height())) {
     VXLog("Failed to create CGImage, CGImageCreate returned NULL.");
     return nullptr;
   }
   if (!lockWithMessage("Failed to lock bitmap.")) return nullptr;
+  // A drawing context changes the pixels without locking; never trust a kept image then.
+  if (cgImage_ && !cgContext_) {
+    Ref<CGImage> kept = cgImage_;
+    VTBitmapUnlock(bitmap_);
+    return kept;
+  }
   std::vector<uint32_t> pixels(width() * height());
   const uint8_t* bytes = bytePtr();
   VXBitmapFormat pixelFormat = format();
@@ -333,14 +349,12 @@ Ref<CGImage> VXBitmap::cgImage() {
     }
     for (uint64_t x = 0; x < width(); ++x) out[x] = platformPixel(row + x * bytesPerPixel, pixelFormat);
   }
-  unlock();
   bool opaque = pixelFormat == VTBitmapFormatBGR || pixelFormat == VTBitmapFormatGrey;
   Ref<CGImage> image = CGImage::create(width(), height(), std::move(pixels), opaque);
-  if (!image) {
-    VXLog("Failed to create CGImage, CGImageCreate returned NULL.");
-    return nullptr;
-  }
+  // Kept before the lock goes, so that no change made after it is hidden by it.
   cgImage_ = image;
+  VTBitmapUnlock(bitmap_);
+  if (!image) VXLog("Failed to create CGImage, CGImageCreate returned NULL.");
   return image;
 }
 

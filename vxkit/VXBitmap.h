@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -124,6 +125,10 @@ class VXBitmap : public NSObject {
 
  private:
   bool lockWithMessage(const char* message);
+  // Locks distinct bitmaps always in one order (by engine bitmap), so that two
+  // threads working on the same pair in opposite roles cannot deadlock; on a
+  // failure logs and unlocks those already locked.
+  static bool lockTogether(std::initializer_list<VXBitmap*> bitmaps, const char* message);
   void boxBlur(uint64_t kernelSize, VXBitmap& destination);
 
   VTBitmap* bitmap_;

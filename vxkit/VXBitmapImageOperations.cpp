@@ -42,20 +42,6 @@ bool checkOperands(const VXBitmap& source, const VXBitmap& destination) {
   return true;
 }
 
-// Locks the bitmaps in order; on a failure logs and unlocks those already locked.
-bool lockAll(std::initializer_list<VXBitmap*> bitmaps, const char* message) {
-  std::vector<VXBitmap*> locked;
-  for (VXBitmap* bitmap : bitmaps) {
-    if (!bitmap->lock()) {
-      VXLog("%s", message);
-      for (VXBitmap* done : locked) done->unlock();
-      return false;
-    }
-    locked.push_back(bitmap);
-  }
-  return true;
-}
-
 void premultiplyInPlace(VXBitmap& bitmap) {
   uint8_t* bytes = bitmap.mutableBytePtr();
   for (uint64_t y = 0; y < bitmap.height(); ++y) {
@@ -149,11 +135,8 @@ void VXBitmap::applyShadowTintColor(const std::optional<CGColor>& color, VXBitma
   for (int c = 0; c < 4; ++c) {
     entries[c] = static_cast<int32_t>(std::lround(((word >> (8 * c)) & 0xFF) * 256.0 / 255.0));
   }
-  if (!lockWithMessage("Failed to lock bitmap prior to matrix multiplication.")) return;
-  if (!inPlace && !destination.lockWithMessage("Failed to lock bitmap prior to matrix multiplication.")) {
-    unlock();
-    return;
-  }
+  const char* failure = "Failed to lock bitmap prior to matrix multiplication.";
+  if (inPlace ? !lockWithMessage(failure) : !lockTogether({this, &destination}, failure)) return;
   const uint8_t* source = bytePtr();
   uint8_t* target = inPlace ? mutableBytePtr() : destination.mutableBytePtr();
   uint64_t targetRow = inPlace ? bytesPerRow() : destination.bytesPerRow();
@@ -177,7 +160,7 @@ void VXBitmap::applyShadowTintColor(const std::optional<CGColor>& color, VXBitma
 void VXBitmap::applyAlphaBlendWithTopBitmap(VXBitmap& top, VXBitmap& bottom) {
   if (!is32Bit(*this)) return VXLog("Unsupported bitmap format.");
   if (!checkOperands(top, *this) || !checkOperands(bottom, *this) || !checkOperands(top, bottom)) return;
-  if (!lockAll({this, &top, &bottom}, "Failed to lock bitmap prior to alpha blend.")) return;
+  if (!lockTogether({this, &top, &bottom}, "Failed to lock bitmap prior to alpha blend.")) return;
   if (!isPremultiplied(top)) premultiplyInPlace(top);
   if (!isPremultiplied(bottom)) premultiplyInPlace(bottom);
   for (uint64_t y = 0; y < height(); ++y) {
@@ -212,7 +195,7 @@ void VXBitmap::applyAffineWarp(const CGAffineTransform& transform) {
 void VXBitmap::applyAffineWarp(const CGAffineTransform& transform, VXBitmap& destination) {
   if (CGAffineTransformIsIdentity(transform)) return;
   if (!checkOperands(*this, destination)) return;
-  if (!lockAll({this, &destination}, "Failed to lock bitmap prior to affine warp.")) return;
+  if (!lockTogether({this, &destination}, "Failed to lock bitmap prior to affine warp.")) return;
   if (isWholePixelTranslation(transform)) {
     translateRows(*this, destination, static_cast<int64_t>(transform.tx), static_cast<int64_t>(transform.ty));
     unlock();
@@ -272,7 +255,7 @@ void VXBitmap::applyBoxConvolutionWithKernelSize(uint64_t kernelSize, VXBitmap& 
 void VXBitmap::boxBlur(uint64_t kernelSize, VXBitmap& destination) {
   if (kernelSize % 2 == 0) kernelSize += 1;
   if (kernelSize > kMaximumKernelSize) kernelSize = kMaximumKernelSize;
-  if (!lockAll({this, &destination}, "Failed to lock bitmap prior to box convolution.")) return;
+  if (!lockTogether({this, &destination}, "Failed to lock bitmap prior to box convolution.")) return;
   uint64_t w = width(), h = height(), radius = kernelSize / 2;
   uint64_t area = kernelSize * kernelSize;
   const uint8_t* source = bytePtr();

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/CGImage.h"
@@ -178,6 +180,25 @@ TEST(VXBitmapTest, CopiesBetweenDifferentSizesStayInsideBoth) {
   EXPECT_EQ(pixelBytes(*large, 2, 1, 4), pixelBytes(*small, 2, 1, 4));
   EXPECT_EQ(pixelBytes(*large, 3, 1, 4), std::vector<uint8_t>(4, 0));
   EXPECT_EQ(pixelBytes(*large, 0, 2, 4), std::vector<uint8_t>(4, 0));
+}
+
+// Two threads copying one pair of bitmaps in opposite directions: were each to
+// lock its own source first, they could each hold one lock and wait for the other.
+TEST(VXBitmapTest, CopiesInOppositeDirectionsOnTwoThreadsFinish) {
+  Ref<VXBitmap> first = VXBitmap::bitmapWithSize({16, 16}, VTBitmapFormatBGRAPremultiplied, 0);
+  Ref<VXBitmap> second = VXBitmap::bitmapWithSize({16, 16}, VTBitmapFormatBGRAPremultiplied, 0);
+  fillPattern(*first, 3);
+  fillPattern(*second, 3);
+  auto copyMany = [](VXBitmap& from, VXBitmap& to) {
+    for (int i = 0; i < 2000; ++i) ASSERT_TRUE(from.copyDataToBitmap(to));
+  };
+  std::thread forward(copyMany, std::ref(*first), std::ref(*second));
+  std::thread backward(copyMany, std::ref(*second), std::ref(*first));
+  forward.join();
+  backward.join();
+  EXPECT_EQ(pixelBytes(*first, 15, 15, 4), pixelBytes(*second, 15, 15, 4));
+  EXPECT_FALSE(first->isLocked());
+  EXPECT_FALSE(second->isLocked());
 }
 
 TEST(VXBitmapTest, DescriptionShowsAddressAndSize) {
