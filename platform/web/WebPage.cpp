@@ -210,7 +210,8 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      navigation.mainFrame = !navigation.newWindow && webkit_navigation_action_get_frame_name(action) == nullptr;
                      navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
                      auto pending = std::make_shared<PendingDecision>(decision);
-                     if (!navigation.userGesture) {
+                     if (!navigation.userGesture || !page->client_ ||
+                         !page->client_->navigationNeedsMainFrameActivation(navigation.url)) {
                        page->decideWhenAsked(navigation, pending);
                        return TRUE;
                      }

@@ -73,6 +73,9 @@ class WebPageClient {
   virtual void pageLoadFailed(const Ref<NSError>& /*error*/, bool /*provisional*/) {}
   // "title", "URL" or "estimatedProgress" changed.
   virtual void pagePropertyChanged(const std::string& /*key*/) {}
+  // Whether a navigation to the URL must know if the main document saw the
+  // user's tap (WebNavigation::mainFrameActivation); asking costs a turn.
+  virtual bool navigationNeedsMainFrameActivation(const std::string& /*url*/) { return false; }
   // A "qor" URL the page loads; nullopt answers 404.
   virtual std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& /*request*/) { return std::nullopt; }
   // A script message posted to a handler registered with addMessageHandler;

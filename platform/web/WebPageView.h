@@ -111,6 +111,9 @@ class WebPageView : public UIView, protected WebPageClient {
   // A document finished loading: pads its root by the insets, mirrors, snapshots.
   void pageContentLoaded();
   std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
+  bool navigationNeedsMainFrameActivation(const std::string& url) override {
+    return mainFrameTapRequired_ && mainFrameTapRequired_(url);
+  }
   // The bridge's own URLs, "qor://bridge/SECRET/" + `path`, of the trusted document.
   virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*path*/) { return std::nullopt; }
   // The bridge's URLs for a secret.
