@@ -19,6 +19,7 @@
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
+#include "foundation/HVKLogger.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -554,6 +555,8 @@ int run(const QorArguments& args) {
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
 
+  // As every command: only warnings and errors reach the terminal.
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   // A session store another process holds would start the app as nobody:
   // say so, as every command does, and leave the session as it is.
   if (std::string problem = sessionStoreProblem(args); !problem.empty())
