@@ -33,6 +33,8 @@ constexpr const char* kPlainScreens[] = {
     "LXStoreIndexViewController",       "LXPurchasedViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
+    "LXAnnotationViewController",       "LXWriteAnnotationViewController",
+    "LXErratumViewController",
 };
 
 // Route screens made with a dedicated initialiser.

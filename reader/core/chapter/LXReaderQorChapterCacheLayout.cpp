@@ -144,7 +144,9 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
                                     *directory, requireCurrentStyleManager()->styleSheet(), currentContentStyleName()))
                               : nullptr;
     if (layoutEngine_) return layoutEngine_;
-    LXReaderQorLogWarning(
+    // Every first opening of a size finds no layout yet; a damaged file is
+    // reported by the engine as it reads it.
+    LXReaderQorLogDebug(
         "Failed to read layout cache with content style \"%s\" for chapter \"%s\" from directory at \"%s\".",
         currentContentStyleName().c_str(), describeChapter().c_str(), directory.value_or("(null)").c_str());
     return nullptr;
