@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIFont.h"
@@ -30,6 +31,29 @@ std::string text(FcPattern* pattern, const char* object) {
   FcChar8* value = nullptr;
   if (FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || value == nullptr) return "";
   return reinterpret_cast<const char*>(value);
+}
+
+// Adds the faces of an installed file to the configuration's application set
+// as the system's font cache holds them, in the order a scan of the file gives
+// them: a scan reads every glyph of every face again, half a second for the
+// CJK collections in each process that sets text. Fontconfig makes the
+// application set with the first file it scans, and a file the cache does not
+// hold is scanned too.
+bool addAppFontFile(FcConfig* config, FcConfig* system, const std::string& file) {
+  FcFontSet* application = FcConfigGetFonts(config, FcSetApplication);
+  FcFontSet* cached = system ? FcConfigGetFonts(system, FcSetSystem) : nullptr;
+  std::vector<FcPattern*> faces;
+  for (int i = 0; application && cached && i < cached->nfont; ++i)
+    if (text(cached->fonts[i], FC_FILE) == file) faces.push_back(cached->fonts[i]);
+  if (faces.empty()) return FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()));
+  for (FcPattern* face : faces) {
+    FcPatternReference(face);
+    if (!FcFontSetAdd(application, face)) {
+      FcPatternDestroy(face);
+      return false;
+    }
+  }
+  return true;
 }
 
 // The table's lines "AskedName StandInName"; "*" names the default stand-in.
@@ -55,7 +79,8 @@ Engine* build() {
   // sees a configuration that holds their files and nothing else.
   std::map<std::string, Face> installed;
   std::map<std::string, std::string> fileOf;
-  if (FcConfig* system = FcInitLoadConfigAndFonts()) {
+  FcConfig* system = FcInitLoadConfigAndFonts();
+  if (system) {
     FcPattern* all = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_POSTSCRIPT_NAME, FC_FAMILY, FC_WEIGHT, FC_SLANT, nullptr);
     if (FcFontSet* set = FcFontList(system, all, objects)) {
@@ -73,7 +98,6 @@ Engine* build() {
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(all);
-    FcConfigDestroy(system);
   }
 
   FcConfig* config = FcConfigCreate();
@@ -88,9 +112,10 @@ Engine* build() {
     if (asked == "*") engine->fallback = face->second;
     else engine->table[asked] = face->second;
     const std::string& file = fileOf[standIn];
-    if (!files[file] && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(file.c_str()))) ++added;
+    if (!files[file] && addAppFontFile(config, system, file)) ++added;
     files[file] = true;
   }
+  if (system) FcConfigDestroy(system);
   if (engine->fallback.postscriptName.empty() && !engine->table.empty()) engine->fallback = engine->table.begin()->second;
 
   engine->fontMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);

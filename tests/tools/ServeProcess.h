@@ -1,6 +1,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +18,13 @@ class ServeProcess {
   explicit ServeProcess(const std::vector<std::string>& arguments) {
     int pipeFDs[2];
     if (::pipe(pipeFDs) != 0) return;
+    const pid_t test = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+      // A test stopped at ctest's timeout never reaches stop(): its server
+      // goes with it instead of serving on for the rest of the run.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != test) ::_exit(127);
       ::dup2(pipeFDs[1], STDOUT_FILENO);
       ::dup2(pipeFDs[1], STDERR_FILENO);
       ::close(pipeFDs[0]);
