@@ -73,6 +73,23 @@ class AppCommandTest : public ::testing::Test {
                               {now}));
   }
 
+  // A script of resources/sample/ played on the profile over the sample book,
+  // downloaded in a home of its own so that it comes anew and unread; its shots
+  // go to `pictures`. A failed sign-in or download is the run's failure.
+  static AppRun playOnTheDownloadedBook(const char* profile, const char* script, const TempDir& pictures) {
+    AppRun run;
+    ServedHome home;
+    if (!home.started()) return run;
+    run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
+    if (run.status != 0) return run;
+    run.out = runQor("download 1", &run.status);
+    if (run.status != 0) return run;
+    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
+                                " --script " + sourceDir() + "/resources/sample/" + script + " 2>&1",
+                            &run.out, true);
+    return run;
+  }
+
   // The paths the server was asked for, in order (its request log).
   std::vector<std::string> requestedPaths() const {
     std::vector<std::string> paths;
@@ -96,19 +113,8 @@ class AppCommandTest : public ::testing::Test {
 TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
-    // Each profile in a home of its own: the book downloads anew, unread.
-    ServedHome home;
-    ASSERT_TRUE(home.started());
-    int status = -1;
-    runQor("login --user reader --password-stdin < " + home.password(), &status);
-    ASSERT_EQ(status, 0);
-    const std::string downloaded = runQor("download 1", &status);
-    ASSERT_EQ(status, 0) << downloaded;
     TempDir pictures;
-    AppRun run;
-    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
-                                " --script " + sourceDir() + "/resources/sample/app-tour.txt 2>&1",
-                            &run.out, true);
+    const AppRun run = playOnTheDownloadedBook(profile, "app-tour.txt", pictures);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(picturesIn(pictures.path()),
               (std::set<std::string>{"shelf.png", "introduction.png", "reader.png", "page.png", "back.png"}));
@@ -129,18 +135,8 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
 TEST_F(AppCommandTest, TheSelectionMenusShareOpensTheShareSheetAndCancelClosesIt) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
-    ServedHome home;
-    ASSERT_TRUE(home.started());
-    int status = -1;
-    runQor("login --user reader --password-stdin < " + home.password(), &status);
-    ASSERT_EQ(status, 0);
-    const std::string downloaded = runQor("download 1", &status);
-    ASSERT_EQ(status, 0) << downloaded;
     TempDir pictures;
-    AppRun run;
-    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
-                                " --script " + sourceDir() + "/resources/sample/share-tour.txt 2>&1",
-                            &run.out, true);
+    const AppRun run = playOnTheDownloadedBook(profile, "share-tour.txt", pictures);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("tap \"Share\": _LXReaderSelectionMenuItemRecommendButton "), std::string::npos) << run.out;
     for (const char* shot : {"share", "share-cancelled"})

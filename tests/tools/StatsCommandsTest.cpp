@@ -91,7 +91,7 @@ TEST_F(StatsCommandsTest, RecordAndListEvents) {
   EXPECT_EQ(events.at(0)["lb"].string(), "book=1");
   EXPECT_EQ(events.at(1).find("lb"), nullptr);
 
-  for (const std::string& bad : {"stats", "stats record", "stats record a b c", "stats events x", "stats bogus"}) {
+  for (const char* bad : {"stats", "stats record", "stats record a b c", "stats events x", "stats bogus"}) {
     runQor(bad, &status);
     EXPECT_NE(status, 0) << bad;
   }

@@ -43,7 +43,9 @@ void expectMatchesWebGolden(const std::string& demo, const std::string& profile,
                           &output, true);
   ASSERT_EQ(status, 0) << name << ": " << output;
   Data rendered = Data::contentsOfFile(dir.file(name));
-  if (update && std::string(update) == "1") ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+  if (update && std::string(update) == "1") {
+    ASSERT_TRUE(rendered.writeToFile(fixturePath("ui-render/" + name)));
+  }
   Ref<CGImage> image = CGImage::createWithData(rendered);
   Ref<CGImage> golden = CGImage::createWithData(Data::contentsOfFile(fixturePath("ui-render/" + name)));
   ASSERT_TRUE(image && golden) << name;
