@@ -32,7 +32,7 @@ class _LXVXLayoutEngine : public VXLayoutEngine {
   // its pages draw in its sheet's colours and fit the screen they are shown on.
   bool isValid() const;
   // The sheet's identifier (the content style's name) with the page size and
-  // backing scale, "Medium-335x591-2x": a layout file serves only the pages it
+  // backing scale, "Medium-335x589-2x": a layout file serves only the pages it
   // was made for, so devices and screen sizes sharing a cache keep their own.
   std::optional<std::string> layoutIdentifier() const override;
 

@@ -75,8 +75,8 @@ std::optional<std::string> stamp(const std::string& name, const std::string& dir
 
 // Each named by its content style and the text block (points) and scale of the
 // phone's screen it was made for.
-const Names kLayoutFiles = {"ExtraLarge-327x589-2x.veltrix-layout", "Large-331x591-2x.veltrix-layout",
-                             "Medium-335x591-2x.veltrix-layout", "Small-339x593-2x.veltrix-layout"};
+const Names kLayoutFiles = {"ExtraLarge-327x587-2x.veltrix-layout", "Large-331x589-2x.veltrix-layout",
+                             "Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout"};
 
 Names layoutFilesIn(const std::string& directory) {
   Names layouts;
@@ -260,6 +260,8 @@ TEST_P(ChapterCacheTest, StampsOfAnotherProgramInvalidateAndEvictionEmpties) {
       {LXReaderQorChapterCacheHostArchInfoAttributeName, std::nullopt},
       {LXReaderQorChapterCacheStyleVersionAttributeName, std::string(40, '0')},
       {LXReaderQorChapterCacheStyleVersionAttributeName, std::nullopt},
+      {LXReaderQorChapterCacheScreenScaleAttributeName, "1"},
+      {LXReaderQorChapterCacheScreenScaleAttributeName, std::nullopt},
       {VXEntityVersionAttributeName, "0"},
       {VXEntityVersionAttributeName, ""},
       {LXReaderQorChapterCachePackageAttributeName, "0-0.000000000"},
@@ -499,17 +501,17 @@ TEST_P(ChapterCacheTest, AFullBuildLaysOutTheFourContentStylesInOrder) {
     if (seen.empty() || seen.back() != layouts) seen.push_back(layouts);
   }));
   EXPECT_EQ(seen, (std::vector<Names>{{},
-                                      {"Small-339x593-2x.veltrix-layout"},
-                                      {"Medium-335x591-2x.veltrix-layout", "Small-339x593-2x.veltrix-layout"},
-                                      {"Large-331x591-2x.veltrix-layout", "Medium-335x591-2x.veltrix-layout",
-                                       "Small-339x593-2x.veltrix-layout"},
+                                      {"Small-339x591-2x.veltrix-layout"},
+                                      {"Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout"},
+                                      {"Large-331x589-2x.veltrix-layout", "Medium-335x589-2x.veltrix-layout",
+                                       "Small-339x591-2x.veltrix-layout"},
                                       kLayoutFiles}));
   EXPECT_DOUBLE_EQ(parent->fractionCompleted(), 1.0);
   EXPECT_TRUE(cache->isValid());
   std::string footnote = "footnote-" + std::to_string(kFirstFootnoteID);
   EXPECT_EQ(listing(cacheDirectory),
-            (Names{"ExtraLarge-327x589-2x.veltrix-layout", "Large-331x591-2x.veltrix-layout",
-                   "Medium-335x591-2x.veltrix-layout", "Small-339x593-2x.veltrix-layout", "block-infos.plist",
+            (Names{"ExtraLarge-327x587-2x.veltrix-layout", "Large-331x589-2x.veltrix-layout",
+                   "Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout", "block-infos.plist",
                    footnote, "image-text-12", "image-text-40", "paragraph.veltrix-entity", "string.veltrix-entity"}));
 
   // Each style reads its own file, with the pages of a fresh typesetting.
@@ -548,7 +550,7 @@ TEST_P(ChapterCacheTest, AnEntityBuildLaysOutOneStyleOnDemand) {
   EXPECT_TRUE(log.contains("Failed to read layout cache with content style \"Large\" for chapter \"LXChapter<worksID=1, "
                            "chapterID=2>\" from directory at \"" + cacheDirectory + "\"."));
   ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
-  EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large-331x591-2x.veltrix-layout"});
+  EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large-331x589-2x.veltrix-layout"});
   Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
   ASSERT_TRUE(engine);
   Ref<_LXVXLayoutEngine> fresh = _LXVXLayoutEngine::layoutEngineWithEntity(cache->entity());
@@ -579,10 +581,10 @@ TEST_P(ChapterCacheTest, EachScreenSizeAndScaleHasItsOwnLayout) {
     double scale;
     const char* file;
   };
-  const Screen phone{CGRectMake(0, 0, 375, 667), 2, "Medium-335x591-2x.veltrix-layout"};
-  const Screen tablet{CGRectMake(0, 0, 768, 1024), 1, "Medium-728x948-1x.veltrix-layout"};
-  const Screen tabletRetina{CGRectMake(0, 0, 768, 1024), 2, "Medium-728x948-2x.veltrix-layout"};
-  const Screen landscape{CGRectMake(0, 0, 667, 375), 2, "Medium-627x299-2x.veltrix-layout"};
+  const Screen phone{CGRectMake(0, 0, 375, 667), 2, "Medium-335x589-2x.veltrix-layout"};
+  const Screen tablet{CGRectMake(0, 0, 768, 1024), 1, "Medium-728x946-1x.veltrix-layout"};
+  const Screen tabletRetina{CGRectMake(0, 0, 768, 1024), 2, "Medium-728x946-2x.veltrix-layout"};
+  const Screen landscape{CGRectMake(0, 0, 667, 375), 2, "Medium-627x297-2x.veltrix-layout"};
   CurrentStyle style(LXReaderStyleContentStyleTypeMedium);
   std::map<std::string, uint64_t> pages;
   for (const Screen* each : {&tablet, &tabletRetina, &landscape, &phone}) {
@@ -632,7 +634,7 @@ TEST_P(ChapterCacheTest, ACancelledBuildLeavesNoStamp) {
   const Case cases[] = {
       {20.0 / 123, {}, "\"build\" is cancelled."},
       {70.0 / 123,
-       {"Medium-335x591-2x.veltrix-layout", "Small-339x593-2x.veltrix-layout"},
+       {"Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout"},
        "\"_buildLayoutCache\" is cancelled."},
   };
   for (const Case& c : cases) {
