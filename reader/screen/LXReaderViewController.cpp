@@ -97,6 +97,23 @@ void LXReaderViewController::viewDidDisappear(bool animated) {
   postViewDidDisappear(animated);
 }
 
+void LXReaderViewController::viewWillLayoutSubviews() {
+  UIViewController::viewWillLayoutSubviews();
+  if (!context_) return;
+  const Ref<UIScreen> screen = UIScreen::mainScreen();
+  if (CGRectEqualToRect(context_->styleManager()->screenBounds(), screen->bounds()) &&
+      context_->styleManager()->screenScale() == screen->scale())
+    return;
+  // After the layout pass: the change reloads the paging view, as a new content style does.
+  Weak<LXReaderViewController> weak = weakSelfAs<LXReaderViewController>();
+  DispatchQueue::main()->async([weak] {
+    Ref<LXReaderViewController> self = weak.lock();
+    if (!self || !self->context_) return;
+    const Ref<UIScreen> screen = UIScreen::mainScreen();
+    self->context_->styleManager()->setScreenBounds(screen->bounds(), screen->scale());
+  });
+}
+
 void LXReaderViewController::postViewWillAppear(bool animated) {
   if (checkForDataReady()) return;
   setShowsControlCenter(flags_.showsControlCenterOnViewWillAppear, animated);

@@ -246,6 +246,9 @@ class LXReaderViewController : public UIViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  // A screen of another size or scale (another device, a rotation) has its
+  // pages laid out anew, at the place read.
+  void viewWillLayoutSubviews() override;
   UIStatusBarStyle preferredStatusBarStyle() const override;
   bool prefersStatusBarHidden() const override { return !showsControlCenter(); }
   Value valueForKey(const std::string& key) const override;

@@ -120,10 +120,10 @@ TEST(ReadCommand, SelectingShowsTheLoupeThenTheMenuAndItsChoicesReachTheApp) {
   TempDir dir;
   // "boats" to "dawn" on the first chapter's text page; the app behind the
   // reader keeps the underline, so a tap on it offers to remove it.
-  std::ofstream(dir.file("script")) << "goto 1 1\nselect 80 200 265 200 hold\nshot loupe\nlift\nshot menu\n"
-                                       "menu underline\nunderline-tap 80 200\nshot underline-menu\n"
+  std::ofstream(dir.file("script")) << "goto 1 1\nselect 80 224 265 224 hold\nshot loupe\nlift\nshot menu\n"
+                                       "menu underline\nunderline-tap 80 224\nshot underline-menu\n"
                                        "menu cancel-underline\n"
-                                       "select 80 200 80 200\nmenu copy\nfootnote 1\nshot footnote\n";
+                                       "select 80 224 80 224\nmenu copy\nfootnote 1\nshot footnote\n";
   const ReadRun run = readSample(dir, "--script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   expectPictureMatchesGolden(dir.file("shots/loupe.png"), "read/select-loupe-iphone-4.7.png");
@@ -154,7 +154,7 @@ TEST(ReadCommand, AnUnderlineTapWhereThereIsNoUnderlineFails) {
 TEST(ReadCommand, OnATabletThreeWordsOfferDefineAndATappedImageOpensTheViewer) {
   TempDir dir;
   // "the quay was" on the page after the picture, then the picture itself.
-  std::ofstream(dir.file("script")) << "goto 1 2\nselect 160 398 272 398\nshot select\nmenu aux 1\n"
+  std::ofstream(dir.file("script")) << "goto 1 2\nselect 160 422 272 422\nshot select\nmenu aux 1\n"
                                        "goto 1 1\ntap 384 580\nwait 1\nshot image\n";
   const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;

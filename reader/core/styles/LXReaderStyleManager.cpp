@@ -43,6 +43,9 @@ ManagerStack& currentStack() {
 
 }  // namespace
 
+LXReaderStyleManager::LXReaderStyleManager()
+    : screenBounds_(UIScreen::mainScreen()->bounds()), screenScale_(UIScreen::mainScreen()->scale()) {}
+
 std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::styleManager() {
   return std::shared_ptr<LXReaderStyleManager>(new LXReaderStyleManager());
 }
@@ -51,12 +54,39 @@ std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::copy() const {
   auto manager = styleManager();
   manager->contentStyleType_ = contentStyleType_.load();
   manager->themeStyleType_ = themeStyleType_.load();
+  std::lock_guard lock(screenMutex_);
+  manager->screenBounds_ = screenBounds_;
+  manager->screenScale_ = screenScale_;
   return manager;
 }
 
 std::string LXReaderStyleManager::description() const {
   return "LXReaderStyleManager<contentStyleType=" + LXReaderStyleContentStyleTypeToString(contentStyleType_) +
          ", themeStyleType=" + LXReaderStyleThemeStyleTypeToString(themeStyleType_) + ">";
+}
+
+CGRect LXReaderStyleManager::screenBounds() const {
+  std::lock_guard lock(screenMutex_);
+  return screenBounds_;
+}
+
+double LXReaderStyleManager::screenScale() const {
+  std::lock_guard lock(screenMutex_);
+  return screenScale_;
+}
+
+void LXReaderStyleManager::setScreenBounds(CGRect bounds, double scale) {
+  if (CGRectEqualToRect(bounds, screenBounds()) && scale == screenScale()) return;
+  auto delegate = delegate_.lock();
+  if (delegate) delegate->readerStyleManagerWillInvalidateLayout(*this);
+  {
+    std::lock_guard lock(screenMutex_);
+    screenBounds_ = bounds;
+    screenScale_ = scale;
+  }
+  // The sheet's faces are made for a backing scale.
+  rebuildBuiltSheet();
+  if (delegate) delegate->readerStyleManagerDidInvalidateLayout(*this);
 }
 
 void LXReaderStyleManager::setDelegate(std::weak_ptr<LXReaderStyleManagerDelegate> delegate) {
@@ -155,22 +185,21 @@ Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleConten
 UIEdgeInsets LXReaderStyleManager::contentInsets() const { return contentStyle()->contentInsets; }
 
 CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, bool flipped) const {
-  return contentRectForBounds(bounds, contentInsets(), flipped);
+  return contentRectForBounds(bounds, contentInsets(), flipped, screenBounds().size.height);
 }
 
-CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped) {
+CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped,
+                                                  double screenHeight) {
   CGRect rect = CGRectMake(bounds.origin.x + insets.left, bounds.origin.y + insets.top,
                            bounds.size.width - insets.right - insets.left, bounds.size.height - insets.bottom - insets.top);
-  if (flipped) {
-    // Always the screen's height: page rendering flips into the screen's space.
-    double screenHeight = UIScreen::mainScreen()->bounds().size.height;
-    rect.origin.y = screenHeight - rect.origin.y - rect.size.height;
-  }
+  // Always the screen's height: page rendering flips into the screen's space.
+  if (screenHeight < 0) screenHeight = UIScreen::mainScreen()->bounds().size.height;
+  if (flipped) rect.origin.y = screenHeight - rect.origin.y - rect.size.height;
   return rect;
 }
 
 CGRect LXReaderStyleManager::contentRectForScreenBounds(bool flipped) const {
-  return contentRectForBounds(UIScreen::mainScreen()->bounds(), flipped);
+  return contentRectForBounds(screenBounds(), flipped);
 }
 
 bool LXReaderStyleManager::increaseFontSize() {

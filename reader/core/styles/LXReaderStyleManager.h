@@ -43,6 +43,13 @@ class LXReaderStyleManager : public NSObject {
   void setContentStyleType(LXReaderStyleContentStyleType type);
   LXReaderStyleThemeStyleType themeStyleType() const { return themeStyleType_; }
   void setThemeStyleType(LXReaderStyleThemeStyleType type);
+  // The screen pages are laid out for: its bounds (points) and scale, the
+  // main screen's when the manager is made. A change is a layout change, told
+  // to the delegate as a content style change is: pages of another size are
+  // never shown, they are laid out anew.
+  CGRect screenBounds() const;
+  double screenScale() const;
+  void setScreenBounds(CGRect bounds, double scale);
   void setDelegate(std::weak_ptr<LXReaderStyleManagerDelegate> delegate);
   Value valueForKey(const std::string& key) const override;
 
@@ -58,8 +65,10 @@ class LXReaderStyleManager : public NSObject {
   // The bounds inset by the content insets; flipped, mapped into the screen's
   // upside-down space (y becomes screen height - y - height).
   CGRect contentRectForBounds(CGRect bounds, bool flipped = false) const;
+  // The same for the manager's screen.
   CGRect contentRectForScreenBounds(bool flipped = false) const;
-  static CGRect contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped);
+  // A negative screen height flips in the main screen's.
+  static CGRect contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped, double screenHeight = -1);
 
   bool canIncreaseFontSize() const { return contentStyleType_ < LXReaderStyleContentStyleTypeExtraLarge; }
   bool canDecreaseFontSize() const { return contentStyleType_ != LXReaderStyleContentStyleTypeSmall; }
@@ -76,13 +85,16 @@ class LXReaderStyleManager : public NSObject {
   static Ref<VXStyleSheet> makeStyleSheet(const LXReaderStyleContentStyle& content, const LXReaderStyleThemeStyle& theme);
 
  private:
-  LXReaderStyleManager() = default;
+  LXReaderStyleManager();
   // Replaces a built sheet with one of the current types.
   void rebuildBuiltSheet();
 
   std::atomic<LXReaderStyleContentStyleType> contentStyleType_{LXReaderStyleContentStyleTypeMedium};
   std::atomic<LXReaderStyleThemeStyleType> themeStyleType_{LXReaderStyleThemeStyleTypeLight};
   std::weak_ptr<LXReaderStyleManagerDelegate> delegate_;
+  mutable std::mutex screenMutex_;
+  CGRect screenBounds_;
+  double screenScale_;
   mutable std::mutex sheetMutex_;
   Ref<VXStyleSheet> styleSheet_;
   // Built on first use in the light theme, for the content style it was built with.

@@ -79,6 +79,41 @@ TEST(LXReaderStyleManagerTest, TypeChangesTellTheDelegateAndSwapTheSheet) {
   EXPECT_EQ(copy->themeStyleType(), LXReaderStyleThemeStyleTypeDark);
 }
 
+// Pages are laid out for the manager's screen, the main screen's when made; a
+// screen of another size or scale is a layout change, told as a type change is,
+// and the text rectangle and its flip follow it.
+TEST(LXReaderStyleManagerTest, AnotherScreenIsALayoutChange) {
+  auto manager = LXReaderStyleManager::styleManager();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  manager->setDelegate(delegate);
+  EXPECT_TRUE(sameRect(manager->screenBounds(), CGRectMake(0, 0, 375, 667)));
+  EXPECT_EQ(manager->screenScale(), 2);
+  const UIEdgeInsets insets = manager->contentInsets();
+  Ref<VXStyleSheet> phone = manager->styleSheet();
+
+  manager->setScreenBounds(CGRectMake(0, 0, 375, 667), 2);
+  EXPECT_TRUE(delegate->calls.empty()) << "the same screen changes nothing";
+
+  struct Case {
+    CGRect bounds;
+    double scale;
+  };
+  for (const Case& c : {Case{CGRectMake(0, 0, 667, 375), 2}, Case{CGRectMake(0, 0, 667, 375), 3}}) {
+    delegate->calls.clear();
+    manager->setScreenBounds(c.bounds, c.scale);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"will layout", "did layout"}));
+    EXPECT_EQ(manager->screenScale(), c.scale);
+    const CGRect text = manager->contentRectForScreenBounds();
+    EXPECT_TRUE(sameRect(text, CGRectMake(insets.left, insets.top, 667 - insets.left - insets.right,
+                                          375 - insets.top - insets.bottom)));
+    EXPECT_EQ(manager->contentRectForScreenBounds(true).origin.y, insets.bottom) << "flipped in its own screen";
+  }
+  EXPECT_NE(manager->styleSheet(), phone) << "faces made for the new scale";
+  auto copy = manager->copy();
+  EXPECT_TRUE(sameRect(copy->screenBounds(), CGRectMake(0, 0, 667, 375)));
+  EXPECT_EQ(copy->screenScale(), 3);
+}
+
 TEST(LXReaderStyleManagerTest, ImageTextsTakeTheDarkSheetOfTheContentStyle) {
   auto manager = LXReaderStyleManager::styleManager();
   Ref<VXStyleSheet> light = manager->imageTextStyleSheet();
