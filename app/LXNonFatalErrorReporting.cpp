@@ -116,6 +116,39 @@ void taskDidComplete(const Ref<NSNotification>& notification) {
   LXCrashReporter::recordNonFatalError(NSError::create(LXNonFatalErrorURLSessionTaskFailure, 0), tracking);
 }
 
+// A device token or key in a path ("push_notification/ios_device/TOKEN") is
+// as secret as one in a query: long hex, or long base64 mixing cases and digits.
+bool pathSegmentLooksSecret(std::string_view segment) {
+  constexpr size_t kHexTokenLength = 32;
+  constexpr size_t kBase64TokenLength = 40;
+  if (segment.size() < kHexTokenLength) return false;
+  bool hex = true, digit = false, upper = false, lower = false, base64 = true;
+  for (char c : segment) {
+    bool isDigit = c >= '0' && c <= '9', isUpper = c >= 'A' && c <= 'Z', isLower = c >= 'a' && c <= 'z';
+    digit |= isDigit;
+    upper |= isUpper;
+    lower |= isLower;
+    hex &= isDigit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    base64 &= isDigit || isUpper || isLower || c == '-' || c == '_' || c == '+' || c == '=' || c == '%';
+  }
+  if (hex) return true;
+  return base64 && segment.size() >= kBase64TokenLength && digit && upper && lower;
+}
+
+std::string redactedPath(const std::string& path) {
+  std::string result;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string_view segment(path.data() + start, end - start);
+    result += pathSegmentLooksSecret(segment) ? std::string_view("REDACTED") : segment;
+    if (end < path.size()) result += '/';
+    start = end + 1;
+  }
+  return result;
+}
+
 }  // namespace
 
 void LXNonFatalErrorReportingRegister() {
@@ -153,6 +186,9 @@ std::string LXReportableURLString(const Ref<NSURL>& url) {
   if (!url) return {};
   std::string text = url->absoluteString();
   text = text.substr(0, text.find_first_of("?#"));
+  size_t pathStart = text.find("://");
+  pathStart = text.find('/', pathStart == std::string::npos ? 0 : pathStart + 3);
+  if (pathStart != std::string::npos) text = text.substr(0, pathStart) + redactedPath(text.substr(pathStart));
   // Credentials in the authority go the same way.
   size_t authority = text.find("://");
   if (authority != std::string::npos) {

@@ -35,7 +35,8 @@ Value LXNonFatalErrorReportForTask(const NSURLSessionTask& task, const Value& re
                                    const Ref<NSError>& error);
 
 // Reports leave the device, so they never carry secrets. The URL without query
-// and fragment (signed CDN addresses, search words); "" for none.
+// and fragment (signed CDN addresses, search words), a path segment that is a
+// token (long hex or mixed base64) as "REDACTED"; "" for none.
 std::string LXReportableURLString(const Ref<NSURL>& url);
 // The header fields without cookies and credentials.
 Value LXReportableHeaderFields(const NSHTTPHeaderFields& fields);

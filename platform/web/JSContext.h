@@ -26,14 +26,21 @@ class JSContext {
   // Called after every change, so that a page already shown gets it too.
   void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
-  // The script that installs everything into a page; the functions call
-  // `bridgeURLPrefix` + "OBJECT/FUNCTION?ARGUMENTS".
+  // The script that installs everything into a page at its start; the
+  // functions call `bridgeURLPrefix` + "OBJECT/FUNCTION?ARGUMENTS", a prefix
+  // no page script can read.
   std::string installScript(const std::string& bridgeURLPrefix) const;
+  // What changed since, for a page already shown: it carries no prefix and
+  // reuses what the installation at the page's start kept.
+  std::string refreshScript() const;
   // Calls a function; nullopt when there is no such object or function.
   std::optional<std::string> call(const std::string& object, const std::string& function,
                                   const std::vector<std::string>& arguments) const;
 
  private:
+  // The globals and the objects' function names, as JSON.
+  std::string installation() const;
+  std::string pageScripts() const;
   std::map<std::string, Value> globals_;
   std::map<std::string, std::map<std::string, Function>> objects_;
   std::vector<std::string> scripts_;

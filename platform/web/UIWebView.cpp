@@ -32,6 +32,8 @@ std::string UIWebView::bridgeScript(const std::string& secret) const {
   return javaScriptContext_.installScript(bridgeURLPrefix(secret));
 }
 
+std::string UIWebView::bridgeRefreshScript() const { return javaScriptContext_.refreshScript(); }
+
 void UIWebView::failForWantOfDisplay() {
   reportNoDisplay([this](const Ref<NSError>& error) {
     if (auto delegate = delegate_.lock()) delegate->didFailLoadWithError(*this, error);

@@ -68,6 +68,7 @@ class UIWebView : public WebPageView {
  private:
   void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
   std::string bridgeScript(const std::string& secret) const override;
+  std::string bridgeRefreshScript() const override;
   void pageLoadStarted() override;
   void pageLoadRedirected() override;
   void adoptMainFrameRequest();

@@ -63,19 +63,43 @@ namespace {
 constexpr const char* kSecretKey = "qor-bridge-secret";
 }  // namespace
 
+namespace {
+constexpr const char* kWrapperName = "__qor_bridge_wrap__";
+}  // namespace
+
 std::string WKWebView::bridgeScript(const std::string& secret) const {
   if (messageHandlers_.empty()) return "";
+  // Only this document's own postMessage carries the secret: a frame inside
+  // it has handlers of its own, which post bare bodies. The secret stays in
+  // this closure; the message is a literal (no setter a page defines on
+  // Object.prototype sees it) posted through the native postMessage of the
+  // handlers as they were at the document's start, so no replaced handler or
+  // function receives it.
+  auto json = [](const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); };
+  return "(function(){var s=" + json(Value(secret)) + ",k=" + json(Value(kSecretKey)) +
+         ",W=window,O=Object,dp=O.defineProperty,gp=O.getPrototypeOf,ap=Reflect.apply;"
+         "var hs=W.webkit&&W.webkit.messageHandlers;if(!hs)return;var names=" + json(handlerNames()) +
+         ",proto=null,native=null;"
+         "for(var i=0;i<names.length&&!proto;i++){var h0=hs[names[i]];if(h0){proto=gp(h0);native=proto.postMessage;}}"
+         "if(!proto)return;"
+         "function wrap(ns){for(var i=0;i<ns.length;i++){var h=hs[ns[i]];"
+         "if(!h||gp(h)!==proto||h.postMessage!==native)continue;"
+         "(function(h){try{dp(h,'postMessage',{value:function(b){return ap(native,h,[{body:b,[k]:s}]);}});}"
+         "catch(e){}})(h);}}"
+         "dp(W," + json(Value(kWrapperName)) + ",{value:wrap});wrap(names);})();";
+}
+
+std::string WKWebView::bridgeRefreshScript() const {
+  if (messageHandlers_.empty()) return "";
+  std::string names = NSJSONSerialization::dataWithJSONObject(handlerNames()).value_or("[]");
+  std::string wrapper = NSJSONSerialization::dataWithJSONObject(Value(kWrapperName)).value_or("\"\"");
+  return "(function(){var w=window[" + wrapper + "];if(typeof w==='function')w(" + names + ");})();";
+}
+
+Value WKWebView::handlerNames() const {
   Value names = Value::array({});
   for (const auto& [name, handler] : messageHandlers_) names.arrayItems().push_back(Value(name));
-  // Only this document's own postMessage carries the secret: a frame inside
-  // it has handlers of its own, which post bare bodies.
-  return "(function(){var s=" + NSJSONSerialization::dataWithJSONObject(Value(secret)).value_or("\"\"") +
-         ",k=" + NSJSONSerialization::dataWithJSONObject(Value(kSecretKey)).value_or("\"\"") +
-         ";var hs=window.webkit&&window.webkit.messageHandlers;if(!hs)return;" +
-         NSJSONSerialization::dataWithJSONObject(names).value_or("[]") +
-         ".forEach(function(n){var h=hs[n];if(!h)return;var p=h.postMessage.bind(h);"
-         "try{Object.defineProperty(h,'postMessage',{value:function(b){var m={body:b};m[k]=s;return p(m);}});}"
-         "catch(e){}});})();";
+  return names;
 }
 
 void WKWebView::decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {

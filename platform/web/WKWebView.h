@@ -87,6 +87,8 @@ class WKWebView : public WebPageView {
   void pageWasCreated(WebPage& page) override;
   void decidePageNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) override;
   std::string bridgeScript(const std::string& secret) const override;
+  std::string bridgeRefreshScript() const override;
+  Value handlerNames() const;
   void pageLoadStarted() override;
   void pageLoadCommitted() override;
   void pageLoadFinished() override;

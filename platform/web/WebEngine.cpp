@@ -6,6 +6,7 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/web/WebPage.h"
 
 namespace {
@@ -116,6 +117,85 @@ WebEngine::WebEngine() {
   webkit_web_context_register_uri_scheme(context, "qor", answerSchemeRequest, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context), "qor");
   context_ = context;
+  // Pages take these as they are made; compiled now, before any page waits.
+  fileDocumentRules({});
+}
+
+namespace {
+
+// How long compiling the rules for file documents may take.
+constexpr double kFilterCompileCapSeconds = 15;
+
+// A file URL's prefix as a rule's regular expression: encoded as WebKit
+// writes file URLs, then every character the rules' syntax reads escaped.
+std::string fileURLPrefixPattern(const std::string& directory) {
+  char* uri = g_filename_to_uri(directory.c_str(), nullptr, nullptr);
+  if (!uri) return "";
+  std::string url(uri);
+  g_free(uri);
+  if (!url.ends_with("/")) url += "/";
+  std::string pattern = "^";
+  for (char c : url) {
+    if (std::string_view(".*+?^$[](){}|\\/").find(c) != std::string_view::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+Value contentRule(const std::string& urlFilter, const char* action, bool fromFileDocuments) {
+  Value trigger = Value::dictionary({{"url-filter", Value(urlFilter)}, {"url-filter-is-case-sensitive", Value(true)}});
+  if (fromFileDocuments) trigger.set("if-top-url", Value::array({Value("^file:")}));
+  return Value::dictionary({{"trigger", trigger}, {"action", Value::dictionary({{"type", Value(action)}})}});
+}
+
+}  // namespace
+
+void* WebEngine::fileDocumentRules(const std::vector<std::string>& directories) {
+  if (!hasDisplay_) return nullptr;
+  if (auto found = fileDocumentRules_.find(directories); found != fileDocumentRules_.end()) return found->second;
+  // Everything a file's document loads is refused, then the app's own kinds
+  // of URL and the given directories are let through again.
+  Value rules = Value::array({contentRule(".*", "block", true)});
+  for (const char* scheme : {"^qor:", "^data:", "^blob:", "^about:"}) {
+    rules.arrayItems().push_back(contentRule(scheme, "ignore-previous-rules", false));
+  }
+  if (directories.empty()) rules.arrayItems().push_back(contentRule("^file:", "ignore-previous-rules", false));
+  for (const auto& directory : directories) {
+    std::string pattern = fileURLPrefixPattern(directory);
+    if (pattern.empty()) return nullptr;
+    rules.arrayItems().push_back(contentRule(pattern, "ignore-previous-rules", false));
+  }
+  std::string json = NSJSONSerialization::dataWithJSONObject(rules).value_or("[]");
+
+  struct Compile {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+  };
+  auto compile = std::make_shared<Compile>();
+  std::string storePath = cachesDirectory() + "/WebKit/ContentRules";
+  std::string identifier = "qor-file-documents-" + std::to_string(fileDocumentRules_.size());
+  WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(storePath.c_str());
+  GBytes* source = g_bytes_new(json.data(), json.size());
+  auto* held = new std::shared_ptr<Compile>(compile);
+  webkit_user_content_filter_store_save(
+      store, identifier.c_str(), source, nullptr,
+      +[](GObject* object, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<Compile>> call(static_cast<std::shared_ptr<Compile>*>(data));
+        GError* error = nullptr;
+        (*call)->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
+        if (error) {
+          g_warning("file document rules refused: %s", error->message);
+          g_error_free(error);
+        }
+        (*call)->done = true;
+      },
+      held);
+  g_bytes_unref(source);
+  iterateUntil([compile] { return compile->done; }, kFilterCompileCapSeconds);
+  g_object_unref(store);
+  if (!compile->filter) return nullptr;
+  fileDocumentRules_[directories] = compile->filter;
+  return compile->filter;
 }
 
 bool WebEngine::iterateUntil(const std::function<bool()>& done, double capSeconds) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The one web engine of the process: GTK started with gtk_init_check on the main
 // thread (never gtk_main), WebKit's context with its data under APP_HOME and the
@@ -35,6 +37,14 @@ class WebEngine {
   // that must answer synchronously.
   bool iterateUntil(const std::function<bool()>& done, double capSeconds);
 
+  // The rules (a WebKitUserContentFilter*) under which a document from a
+  // file (the app's templates) loads nothing but files under `directories`
+  // and the app's own "qor", data and blob URLs: no other file, no other
+  // host, in frames neither. With no directory, every file but still no
+  // other host. Compiled once per list and kept; nullptr when WebKit could
+  // not compile them.
+  void* fileDocumentRules(const std::vector<std::string>& directories);
+
   // The WebKit context (a WebKitWebContext*), for pages.
   void* context() const { return context_; }
   // Pages register so that GLib is pumped only while one exists.
@@ -47,6 +57,7 @@ class WebEngine {
   void* context_ = nullptr;
   std::string userAgent_;
   int pages_ = 0;
+  std::map<std::vector<std::string>, void*> fileDocumentRules_;
   uint64_t pollSource_ = 0;
 };
 

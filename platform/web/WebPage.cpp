@@ -17,6 +17,18 @@ namespace {
 
 constexpr const char* kPageKey = "qor-web-page";
 
+// A script world of our own in the main frame only: page scripts neither see
+// nor change what it keeps. It notes the user's own taps and keys in the main
+// document; a tap inside a frame reaches that frame's document, never this
+// one, and the focus moving into the frame blurs this window.
+constexpr const char* kActivationWorld = "qor-activation";
+constexpr const char* kActivationWatcher =
+    "(function(){var seen=false;function note(e){if(e.isTrusted)seen=true;}"
+    "['click','keydown','touchend'].forEach(function(n){addEventListener(n,note,true);});"
+    "addEventListener('blur',function(e){if(e.target===window)seen=false;},true);"
+    "window.qorTakeActivation=function(){var was=seen;seen=false;return was;};})();";
+constexpr const char* kTakeActivation = "typeof qorTakeActivation==='function'&&qorTakeActivation()";
+
 Ref<NSError> errorFromGError(const GError* error, const std::string& url) {
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
     return NSError::create(NSURLErrorDomain, NSURLErrorCancelled,
@@ -118,6 +130,9 @@ struct WebPage::Impl {
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* contentManager = nullptr;
   WebKitUserScript* bridgeScript = nullptr;
+  // Where this page's file documents may load from, and the rules applied.
+  std::vector<std::string> fileDirectories;
+  void* appliedRules = nullptr;
   double scale = 1;
   // Requests WebKit cannot send (other methods, bodies) go through this
   // session; their reply is then shown under this URL without asking again.
@@ -154,9 +169,18 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
   if (!engine.userAgent().empty()) {
     webkit_settings_set_user_agent(settings, headerSafeUserAgent(engine.userAgent()).c_str());
   }
-  // Pages under test load from files and talk to the loopback server.
-  webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
+  // A file's document (a template) reads no other file: its scripts would
+  // otherwise reach the key store and anything else under the user's home.
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+  applyFileDocumentRules();
+  WebKitUserScript* watcher = webkit_user_script_new_for_world(kActivationWatcher, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                               kActivationWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(impl_->contentManager, watcher);
+  webkit_user_script_unref(watcher);
 
   impl_->window = gtk_offscreen_window_new();
   gtk_container_add(GTK_CONTAINER(impl_->window), GTK_WIDGET(impl_->view));
@@ -184,11 +208,38 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      navigation.type = static_cast<int>(webkit_navigation_action_get_navigation_type(action));
                      navigation.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
                      navigation.mainFrame = !navigation.newWindow && webkit_navigation_action_get_frame_name(action) == nullptr;
+                     navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
                      auto pending = std::make_shared<PendingDecision>(decision);
-                     page->deliver([navigation, pending](WebPageClient* client) {
-                       if (!client) return pending->decide(true);
-                       client->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
-                     });
+                     if (!navigation.userGesture || !page->client_ ||
+                         !page->client_->navigationNeedsMainFrameActivation(navigation.url)) {
+                       page->decideWhenAsked(navigation, pending);
+                       return TRUE;
+                     }
+                     // Whether the main document saw the gesture is asked first.
+                     struct Ask {
+                       WebPage* page;
+                       std::weak_ptr<bool> alive;
+                       WebNavigation navigation;
+                       std::shared_ptr<PendingDecision> pending;
+                     };
+                     auto* ask = new Ask();
+                     ask->page = page;
+                     ask->alive = page->impl_->alive;
+                     ask->navigation = navigation;
+                     ask->pending = pending;
+                     webkit_web_view_evaluate_javascript(
+                         page->impl_->view, kTakeActivation, -1, kActivationWorld, nullptr, nullptr,
+                         +[](GObject* source, GAsyncResult* result, gpointer data) {
+                           std::unique_ptr<Ask> ask(static_cast<Ask*>(data));
+                           GError* error = nullptr;
+                           JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+                           ask->navigation.mainFrameActivation = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+                           if (value) g_object_unref(value);
+                           if (error) g_error_free(error);
+                           if (ask->alive.expired()) return;  // the pending decision refuses as it goes
+                           ask->page->decideWhenAsked(ask->navigation, ask->pending);
+                         },
+                         ask);
                      return TRUE;
                    }),
                    this);
@@ -239,6 +290,14 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      this);
   }
   gtk_widget_show_all(impl_->window);
+}
+
+void WebPage::decideWhenAsked(const WebNavigation& navigation, std::shared_ptr<void> decision) {
+  auto pending = std::static_pointer_cast<PendingDecision>(decision);
+  deliver([navigation, pending](WebPageClient* client) {
+    if (!client) return pending->decide(true);
+    client->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
+  });
 }
 
 void WebPage::deliver(std::function<void(WebPageClient*)> call) {
@@ -312,7 +371,23 @@ bool WebPage::webKitSends(const NSURLRequest& request) {
   return (method.empty() || method == "GET") && request.HTTPBody().size() == 0;
 }
 
+void WebPage::confineFileDocumentsTo(std::vector<std::string> directories) {
+  impl_->fileDirectories = std::move(directories);
+}
+
+void WebPage::applyFileDocumentRules() {
+  auto& engine = WebEngine::shared();
+  void* rules = engine.fileDocumentRules(impl_->fileDirectories);
+  // Rules that could not be compiled fall back to the strictest we have.
+  if (!rules) rules = engine.fileDocumentRules({});
+  if (!rules || rules == impl_->appliedRules) return;
+  webkit_user_content_manager_remove_all_filters(impl_->contentManager);
+  webkit_user_content_manager_add_filter(impl_->contentManager, static_cast<WebKitUserContentFilter*>(rules));
+  impl_->appliedRules = rules;
+}
+
 void WebPage::loadRequest(const NSURLRequest& request) {
+  applyFileDocumentRules();
   if (!webKitSends(request)) return sendRequest(request);
   std::string url = request.URL() ? request.URL()->absoluteString() : "about:blank";
   WebKitURIRequest* made = webkit_uri_request_new(url.c_str());
@@ -366,6 +441,7 @@ void WebPage::sendRequest(const NSURLRequest& request) {
 }
 
 void WebPage::loadHTML(const std::string& html, const std::string& baseURL) {
+  applyFileDocumentRules();
   webkit_web_view_load_html(impl_->view, html.c_str(), baseURL.empty() ? nullptr : baseURL.c_str());
 }
 

@@ -23,6 +23,12 @@ struct WebNavigation {
   bool mainFrame = true;
   // A request for a new window (target=_blank, window.open).
   bool newWindow = false;
+  // WebKit's word that a user's tap or key led to it, in whichever frame.
+  bool userGesture = false;
+  // The main frame's own document saw that tap or key (a frame inside it
+  // cannot fake one): the one sign that the main frame asked. Each tap
+  // counts for one navigation; focus moving into a frame drops it.
+  bool mainFrameActivation = false;
 };
 
 // A "qor" URL a page loads.
@@ -67,6 +73,9 @@ class WebPageClient {
   virtual void pageLoadFailed(const Ref<NSError>& /*error*/, bool /*provisional*/) {}
   // "title", "URL" or "estimatedProgress" changed.
   virtual void pagePropertyChanged(const std::string& /*key*/) {}
+  // Whether a navigation to the URL must know if the main document saw the
+  // user's tap (WebNavigation::mainFrameActivation); asking costs a turn.
+  virtual bool navigationNeedsMainFrameActivation(const std::string& /*url*/) { return false; }
   // A "qor" URL the page loads; nullopt answers 404.
   virtual std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& /*request*/) { return std::nullopt; }
   // A script message posted to a handler registered with addMessageHandler;
@@ -103,6 +112,11 @@ class WebPage {
   std::string title() const;
   double estimatedProgress() const;
 
+  // From the next load on, a document from a file loads nothing but files
+  // under these directories and the app's own URLs, and asks no host (see
+  // WebEngine::fileDocumentRules). By default: any file, still no host.
+  void confineFileDocumentsTo(std::vector<std::string> directories);
+
   // Runs the script in the main frame; the replies come in the order of the calls.
   void evaluateJavaScript(const std::string& script, std::function<void(const WebScriptResult&)> completion);
   // Adds a script that runs at the start of every document of the main frame.
@@ -136,6 +150,10 @@ class WebPage {
 
  private:
   explicit WebPage(WebPageClient* client);
+  // Hands a navigation (with its pending WebKit decision) to the client.
+  void decideWhenAsked(const WebNavigation& navigation, std::shared_ptr<void> decision);
+  // Takes the rules for file documents before a load.
+  void applyFileDocumentRules();
   void sendRequest(const NSURLRequest& request);
   struct MessageHandler;
   // GLib's signal handler for replies (a gboolean, an int).

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/NSLog.h"
 #include "platform/foundation/SecureRandom.h"
 
 #include "platform/uikit/UIColor.h"
@@ -95,6 +96,7 @@ WebPage* WebPageView::page() {
   if (page_) return page_.get();
   page_ = WebPage::create(this);
   if (!page_) return nullptr;
+  page_->confineFileDocumentsTo(fileDirectories_);
   sizePage();
   pageWasCreated(*page_);
   return page_.get();
@@ -125,6 +127,11 @@ bool WebPageView::displayLayer(CALayer&) {
   return true;
 }
 
+void WebPageView::confineFileDocumentsTo(std::vector<std::string> directories) {
+  fileDirectories_ = directories;
+  if (page_) page_->confineFileDocumentsTo(std::move(directories));
+}
+
 void WebPageView::setTrustedDirectory(std::string directory) {
   while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
   trustedDirectory_ = std::move(directory);
@@ -147,6 +154,12 @@ bool WebPageView::trustsCurrentPage() const { return page_ && trusts(page_->url(
 std::string WebPageView::bridgeURLPrefix(const std::string& secret) { return kBridgePrefix + secret + "/"; }
 
 void WebPageView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
+  if (mainFrameTapRequired_ && !navigation.mainFrameActivation && mainFrameTapRequired_(navigation.url)) {
+    NSLog("Web page: refused %s, which no tap in the page itself asked for", navigation.url.c_str());
+    decide(false);
+    if (mainFrameTapRefused_) mainFrameTapRefused_(navigation.url);
+    return;
+  }
   std::weak_ptr<bool> alive = alive_;
   auto answered = std::make_shared<bool>(false);
   decidePageNavigation(navigation, [this, alive, answered, navigation, decide](bool allow) {
@@ -200,7 +213,7 @@ void WebPageView::refreshBridge() {
   if (!page_) return;
   if (!issuedSecrets_.empty()) page_->setBridgeScript(bridgeScript(issuedSecrets_.back().second));
   if (!shownSecret_.empty() && trustsCurrentPage()) {
-    std::string script = bridgeScript(shownSecret_);
+    std::string script = bridgeRefreshScript();
     if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
   }
 }
@@ -210,7 +223,9 @@ bool WebPageView::acceptsBridgeSecret(const std::string& secret) const {
 }
 
 bool WebPageView::acceptsBridgeOrigin(const std::string& origin) const {
-  if (origin.empty()) return true;  // same-origin requests carry none
+  // Every request of a trusted document names its origin (a file's is
+  // "null"); one that names none did not come from it.
+  if (origin.empty()) return false;
   std::string shown = page_ ? webOriginOf(page_->url()) : "";
   if (!shown.empty()) return origin == shown;
   // A trusted file's document has an opaque origin.

@@ -37,6 +37,21 @@ class WebPageView : public UIView, protected WebPageClient {
   // fresh secret at document start (bridgeScript), and every bridge request
   // and script message must carry the secret of the document shown.
 
+  // Navigations to URLs the predicate names (commands that act for the user)
+  // are refused, before the delegate hears of them, unless a tap or key in the
+  // main frame's own document led to them: WebKit does not say which frame
+  // navigates, and a frame inside the page has no way to fake that tap.
+  // `refused` hears each navigation refused so.
+  void setMainFrameTapRequired(std::function<bool(const std::string& url)> predicate,
+                               std::function<void(const std::string& url)> refused = nullptr) {
+    mainFrameTapRequired_ = std::move(predicate);
+    mainFrameTapRefused_ = std::move(refused);
+  }
+
+  // File documents of this view load only files under these directories
+  // (and the app's own URLs), and never another host; see WebPage.
+  void confineFileDocumentsTo(std::vector<std::string> directories);
+
   // Answers "qor" URLs of the app's own (bridge URLs never reach it).
   void setSchemeHandler(std::function<std::optional<WebSchemeReply>(const std::string& url)> handler) {
     schemeHandler_ = std::move(handler);
@@ -79,7 +94,11 @@ class WebPageView : public UIView, protected WebPageClient {
   void pageLoadRedirected() override;
   void pageLoadCommitted() override;
   // The script a trusted document gets at its start with its secret; "" none.
+  // It keeps the secret where no page script can read it.
   virtual std::string bridgeScript(const std::string& /*secret*/) const { return ""; }
+  // What the trusted document shown runs when bridgeScript's content changed:
+  // never the secret, since page scripts ran before it.
+  virtual std::string bridgeRefreshScript() const { return ""; }
   // What bridgeScript gives changed: the document loading gets the new one,
   // the trusted document shown runs it now.
   void refreshBridge();
@@ -92,6 +111,9 @@ class WebPageView : public UIView, protected WebPageClient {
   // A document finished loading: pads its root by the insets, mirrors, snapshots.
   void pageContentLoaded();
   std::optional<WebSchemeReply> pageSchemeRequest(const WebSchemeRequest& request) override;
+  bool navigationNeedsMainFrameActivation(const std::string& url) override {
+    return mainFrameTapRequired_ && mainFrameTapRequired_(url);
+  }
   // The bridge's own URLs, "qor://bridge/SECRET/" + `path`, of the trusted document.
   virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*path*/) { return std::nullopt; }
   // The bridge's URLs for a secret.
@@ -122,6 +144,9 @@ class WebPageView : public UIView, protected WebPageClient {
   Ref<UIScrollView> scrollView_;
   WebBridgeTrust trust_;
   std::string trustedDirectory_;
+  std::function<bool(const std::string&)> mainFrameTapRequired_;
+  std::function<void(const std::string&)> mainFrameTapRefused_;
+  std::vector<std::string> fileDirectories_;
   std::function<std::optional<WebSchemeReply>(const std::string&)> schemeHandler_;
   // Secrets issued for trusted targets since the main frame's last commit,
   // with the address each was issued for; and the secret of the document

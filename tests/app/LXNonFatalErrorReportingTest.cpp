@@ -196,6 +196,27 @@ TEST_F(LXNonFatalErrorReportingTest, ACancelledRequestIsReported) {
   EXPECT_EQ(report["Error"]["Name"].string(), "Cancelled");
 }
 
+TEST_F(LXNonFatalErrorReportingTest, AFailedPushRegistrationKeepsTheDeviceTokenOutOfTheReportAndTheLog) {
+  const std::string token = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+  server.route("/api/push_notification/ios_device/" + token, [](const httplib::Request&, httplib::Response& response) {
+    response.status = 503;
+    response.set_content(R"({"msg":"later"})", "application/json");
+  });
+  ScopedLogCapture log;
+  bool done = false;
+  makeManager()->PUT(
+      "push_notification/ios_device/" + token, Value(), [&](const Ref<NSURLSessionDataTask>&, const Value&) { done = true; },
+      [&](const Ref<NSURLSessionDataTask>&, const Ref<NSError>&, const Value&) { done = true; });
+  ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+  pumpMainUntilIdle();
+  Value report = lastReport();
+  EXPECT_EQ(report["URL"].string(), server.baseURL() + "/api/push_notification/ios_device/REDACTED");
+  EXPECT_EQ(report["HTTPStatusCode"].asInt64(), 503);
+  EXPECT_TRUE(log.contains("ios_device/REDACTED"));
+  EXPECT_FALSE(log.contains(token));
+  EXPECT_EQ(analytics()->events().back().trackingInfo["nonFatalErrorReason"].string().find(token), std::string::npos);
+}
+
 TEST_F(LXNonFatalErrorReportingTest, ASuccessReportsNothing) {
   EXPECT_TRUE(reportOfGET(makeManager(), "fine").isNull());
   EXPECT_TRUE(crashReporter()->records().empty());
@@ -255,6 +276,14 @@ TEST(LXReportableURLString, DropsQueryFragmentAndCredentials) {
       {"https://user:pw@host.example/x", "https://host.example/x"},
       {"https://host.example/a@b", "https://host.example/a@b"},
       {"http://[::1]:80/", "http://[::1]:80/"},
+      {"https://api.example/push_notification/ios_device/0a1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e5f60718293a4b5c6d7e8f9",
+       "https://api.example/push_notification/ios_device/REDACTED"},
+      {"https://api.example/keys/Ab3dEfGh1jKlMn0pQrStUvWxYz_2345-6789AbCdEf/x",
+       "https://api.example/keys/REDACTED/x"},
+      {"https://api.example/works/1234567/chapters/201", "https://api.example/works/1234567/chapters/201"},
+      {"https://api.example/topic/a-very-long-title-of-a-column-about-reading-books",
+       "https://api.example/topic/a-very-long-title-of-a-column-about-reading-books"},
+      {"https://api.example/0123456789abcdef0123456789abcdef", "https://api.example/REDACTED"},
   };
   for (const auto& row : rows) EXPECT_EQ(LXReportableURLString(NSURL::URLWithString(row.url)), row.reported) << row.url;
   EXPECT_EQ(LXReportableURLString(nullptr), "");

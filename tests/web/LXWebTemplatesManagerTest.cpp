@@ -216,7 +216,8 @@ TEST_F(LXWebTemplatesManagerTest, RepliesAreReadAsTheServerMeantThem) {
       {"not json", "the reply is not a dictionary", false},
       {R"({"status":"Outdated","cdn_url":"https://x/p.zip"})", "the reply names no package", false},
       {R"({"status":"outdated","version":"2"})", "the reply names no package", false},
-      {R"({"status":"outdated","version":"..","cdn_url":"https://x/p.zip","sha256":"0"})", "the reply names no package", false},
+      {R"({"status":"outdated","version":"..","cdn_url":"https://x/p.zip","sha256":"0"})",
+       "the reply's version is not a plain name", false},
   };
   for (const auto& row : cases) {
     TempDir fresh;
@@ -325,6 +326,17 @@ TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
       {"a claimed 1 GB entry", Value::array({Value::dictionary({{"name", Value("big")}, {"text", Value("x")}, {"claim", Value(int64_t{1} << 30)}})}), "5", false},
       {"a bad sha256", Value::array({file("fine.html")}), "5", true},
       {"the version in use, badly", Value::array({file("ok.html"), file("../y")}), "1", false},
+      {"a template as a dangling link",
+       Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"link", Value("gone.html")}})}), "5", false},
+      {"a template as a folder",
+       Value::array({Value::dictionary({{"name", Value("store-index.html/")}, {"dir", Value(true)}}),
+                     file("store-index.html/inner.html")}),
+       "5", false},
+      {"a template as a link to a folder",
+       Value::array({file("sub/a.html"), Value::dictionary({{"name", Value("acknowledgements.html")}, {"link", Value("sub")}})}),
+       "5", false},
+      {"a nested template as a dangling link",
+       Value::array({Value::dictionary({{"name", Value("css/app.css")}, {"link", Value("../none.css")}})}), "5", false},
   };
   auto manager = LXWebTemplatesManager::create(configuration());
   offer(makePackage(Value::array({file("store-index.html", "v1")})), "1");
@@ -349,13 +361,59 @@ TEST_F(LXWebTemplatesManagerTest, HostilePackagesAreRefusedWhole) {
 }
 
 TEST_F(LXWebTemplatesManagerTest, VersionNamesArePlainDirectoryNames) {
-  for (const std::string& good : {std::string("1"), std::string("2024.01-a_b"), std::string("..a"), std::string(64, 'v')}) {
+  for (const std::string& good : {std::string("1"), std::string("2024.01-a_b"), std::string("a..b"),
+                                  std::string("defaults"), std::string("metadata"), std::string(64, 'v')}) {
     EXPECT_TRUE(LXWebTemplatesManager::isAcceptableVersion(good)) << good;
   }
-  for (const std::string& bad : {std::string(), std::string("."), std::string(".."), std::string("a/b"),
-                                 std::string("a b"), std::string(65, 'v'), std::string("\xc3\xa9")}) {
+  for (const std::string& bad :
+       {std::string(), std::string("."), std::string(".."), std::string("..a"), std::string("a/b"), std::string("a b"),
+        std::string(65, 'v'), std::string("\xc3\xa9"), std::string("default"), std::string("metadata.plist"),
+        std::string("metadata.plist.x1"), std::string(".staging-x"), std::string(".version"), std::string("-rf"),
+        std::string("_a")}) {
     EXPECT_FALSE(LXWebTemplatesManager::isAcceptableVersion(bad)) << bad;
   }
+}
+
+// A reply naming one of the root's own entries (or a hidden name) fails the
+// check alone: the version in use stays whole, and the app starts again.
+TEST_F(LXWebTemplatesManagerTest, VersionsNamingTheRootsOwnEntriesFailOnlyTheCheck) {
+  const char* versions[] = {"metadata.plist", "default", ".staging-x", "metadata.plist.Ab12Cd", ".version", "..a", "-x"};
+  auto manager = LXWebTemplatesManager::create(configuration());
+  offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})), "1");
+  ASSERT_EQ(cycle(manager), "installed 1");
+  auto before = listing(root);
+  std::string hostile = makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("evil")}})}));
+  for (const char* version : versions) {
+    clock->advance(3600);
+    offer(hostile, version);
+    EXPECT_EQ(cycle(manager), "the reply's version is not a plain name") << version;
+    std::string refusal;
+    bool installed = true;
+    manager->queue()->sync([&] { installed = manager->installPackage(hostile, version, &refusal); });
+    EXPECT_FALSE(installed) << version;
+    EXPECT_EQ(refusal, "the version is not a plain name") << version;
+    EXPECT_EQ(manager->version(), "1") << version;
+    EXPECT_EQ(readLink(root + "/default"), "1") << version;
+    EXPECT_EQ(readTextFile(root + "/default/store-index.html"), "v1") << version;
+    EXPECT_TRUE(fs::is_regular_file(root + "/metadata.plist")) << version;
+    EXPECT_EQ(metadata()["version"].string(), "1") << version;
+    EXPECT_EQ(listing(root), before) << version;
+
+    auto restarted = LXWebTemplatesManager::create(configuration());
+    EXPECT_EQ(restarted->version(), "1") << version;
+    EXPECT_EQ(readTextFile(restarted->pathForResource("store-index", "html")), "v1") << version;
+  }
+}
+
+TEST_F(LXWebTemplatesManagerTest, ARootWhoseMetadataIsAFolderStartsOverInsteadOfStopping) {
+  LXWebTemplatesManager::create(configuration());
+  // What an older build left when a reply named the version "metadata.plist".
+  fs::remove(root + "/metadata.plist");
+  fs::create_directories(root + "/metadata.plist/css");
+  auto manager = LXWebTemplatesManager::create(configuration());
+  EXPECT_EQ(manager->version(), "0");
+  EXPECT_EQ(metadata()["version"].string(), "0");
+  EXPECT_EQ(readTextFile(manager->pathForResource("store-index", "html")), "<p>built in</p>");
 }
 
 TEST_F(LXWebTemplatesManagerTest, PackagesComeOnlyOverHTTPSUnlessTheServerIsPlain) {

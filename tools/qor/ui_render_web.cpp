@@ -76,6 +76,7 @@ Ref<UIWindow> webPageDemo(std::string& error) {
   window->addSubview(webView);
   window->addSubview(bar);
 
+  manager->confineTemplatePages(*webView);
   webView->loadRequest(NSURLRequest(manager->URLForResource("store-index", "html")));
   pumpMainUntil([&] { return watcher->finished || watcher->failure; }, kLoadCapSeconds);
   if (!watcher->finished) {

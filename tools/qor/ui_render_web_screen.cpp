@@ -47,6 +47,7 @@ class DemoStoreScreen : public LXWebViewController, public LXWebErrorViewDelegat
 
   bool implementsReloadData() const override { return true; }
   void reloadData() override {
+    if (webView()->uiWebView()) templates->confineTemplatePages(*webView()->uiWebView());
     webView()->loadRequest(NSURLRequest(templates->URLForResource(templateName, "html")));
     webView()->eval("renderSections('" + stringAsJSONParameter(kCompactSections) + "')",
                     [this](const std::optional<std::string>& result) { rendered = result.value_or(""); });

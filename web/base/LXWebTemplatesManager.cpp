@@ -27,6 +27,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLResponse.h"
+#include "platform/web/WebPageView.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +179,34 @@ bool fillFromBundle(const std::string& bundlePath, const std::string& directory,
   return true;
 }
 
+// Every template the app names is a file of the built-in bundle; a package
+// may replace one, but only with a file the pages can read, never with a
+// folder or a link that leads nowhere.
+bool templatesAreReadableFiles(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
+  std::error_code error;
+  fs::recursive_directory_iterator walk(bundlePath, error);
+  if (error) {
+    refusal = "the built-in bundle cannot be read";
+    return false;
+  }
+  for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) {
+      refusal = "the built-in bundle cannot be read";
+      return false;
+    }
+    if (it->is_directory(error)) continue;
+    std::string relative = fs::path(it->path()).lexically_relative(bundlePath).string();
+    if (relative == kIntrinsicVersionFile) continue;
+    std::string path = directory + "/" + relative;
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || ::access(path.c_str(), R_OK) != 0) {
+      refusal = "the template \"" + relative + "\" is not a readable file";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Receives a package into memory and gives up as soon as it outgrows the cap,
 // whatever the server declared.
 class CappedDownload : public NSURLSessionDataDelegate {
@@ -223,11 +252,17 @@ class CappedDownload : public NSURLSessionDataDelegate {
 }  // namespace
 
 bool LXWebTemplatesManager::isAcceptableVersion(const std::string& version) {
-  if (version.empty() || version.size() > 64 || version == "." || version == "..") return false;
+  if (version.empty() || version.size() > 64) return false;
+  auto alphanumeric = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  // Versions share the root with its own entries: the link, the metadata and
+  // its atomic-write temporaries, and the dotted staging names. A name that
+  // starts with a letter or digit and is none of those never meets them.
+  if (!alphanumeric(version[0])) return false;
+  if (version == kDefaultLink || version == kMetadataFile || version.starts_with(std::string(kMetadataFile) + ".")) {
+    return false;
+  }
   for (char c : version) {
-    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
-              c == '-';
-    if (!ok) return false;
+    if (!alphanumeric(c) && c != '.' && c != '_' && c != '-') return false;
   }
   return true;
 }
@@ -335,6 +370,13 @@ void LXWebTemplatesManager::validateDefaultVersionOrEvictEverything() {
 }
 
 void LXWebTemplatesManager::loadMetadataOrBootstrap() {
+  // A root written by a build that let a version take the metadata's name
+  // holds a directory there; bootstrapping must be able to write the file.
+  struct stat entry {};
+  if (::lstat(metadataPath().c_str(), &entry) == 0 && !S_ISREG(entry.st_mode)) {
+    std::error_code error;
+    fs::remove_all(metadataPath(), error);
+  }
   Value metadata = zk_dictionaryWithPropertyListAtPath(metadataPath());
   std::string intrinsic = intrinsicVersion();
   if (metadata.isDictionary()) {
@@ -395,12 +437,15 @@ bool LXWebTemplatesManager::installPackage(const std::string& zipPath, const std
   }
   std::string reason;
   if (!fillFromBundle(configuration_.bundlePath, staging, reason)) return fail(reason);
+  if (!templatesAreReadableFiles(configuration_.bundlePath, staging, reason)) return fail(reason);
 
   // The new version takes its place in one step; one of the same name that
   // is in use stays whole until then.
   std::string target = root + "/" + version;
   struct stat existing {};
   if (::lstat(target.c_str(), &existing) == 0) {
+    // Only a version directory is ever exchanged; "default" moves by its own link step.
+    if (!S_ISDIR(existing.st_mode)) return fail("\"" + version + "\" is not a version directory");
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
       return fail("the old version could not be replaced");
     }
@@ -440,6 +485,19 @@ Ref<NSURL> LXWebTemplatesManager::URLForResource(const std::string& name, const 
     }
   }
   return NSURL::URLWithString("file://" + encoded);
+}
+
+void LXWebTemplatesManager::confineTemplatePages(WebPageView& webView) const {
+  std::error_code error;
+  // The root's links lead into the bundle, and WebKit may load a link by its
+  // own path, so both are named as they really are too.
+  std::vector<std::string> directories;
+  for (const auto& path : {configuration_.rootPath, configuration_.bundlePath}) {
+    directories.push_back(path);
+    fs::path real = fs::canonical(path, error);
+    if (!error && real.string() != path) directories.push_back(real.string());
+  }
+  webView.confineFileDocumentsTo(std::move(directories));
 }
 
 std::string LXWebTemplatesManager::version() const {
@@ -509,9 +567,10 @@ void LXWebTemplatesManager::handleCheckReply(const Data& body, const Ref<NSURLRe
   const Value& version = (*reply)["version"];
   const Value& sha256 = (*reply)["sha256"];
   Ref<NSURL> url = cdn.isString() && !cdn.string().empty() ? NSURL::URLWithString(cdn.string()) : nullptr;
-  if (!url || !version.isString() || !isAcceptableVersion(version.string())) {
-    return end("the reply names no package");
-  }
+  if (!url || !version.isString() || version.string().empty()) return end("the reply names no package");
+  // The version becomes a directory of the root; a name that could meet the
+  // root's own entries fails this check and nothing else.
+  if (!isAcceptableVersion(version.string())) return end("the reply's version is not a plain name");
   bool secure = url->scheme() == "https" || (url->scheme() == "http" && configuration_.allowsHTTPPackages);
   if (!secure) return end("the package address is not https");
   if (!sha256.isString() || sha256.string().size() != 64) return end("the reply has no sha256");

@@ -13,6 +13,8 @@
 #include "platform/net/NSURLSession.h"
 #include "platform/net/NSURLSessionConfiguration.h"
 
+class WebPageView;
+
 // Where the package lives and whom it asks.
 struct LXWebTemplatesConfiguration {
   // The templates root (Application Support/CFBundleName/"web-templates").
@@ -61,6 +63,11 @@ class LXWebTemplatesManager : public NSObject {
   std::string pathForResource(const std::string& name, const std::string& type) const;
   Ref<NSURL> URLForResource(const std::string& name, const std::string& extension) const;
 
+  // Confines a web view's file documents to the root and the built-in
+  // bundle: a template reads no other file and asks no host. Main thread,
+  // before a template loads.
+  void confineTemplatePages(WebPageView& webView) const;
+
   std::string version() const;
   Date lastCheckTime() const;
   const std::string& rootPath() const { return configuration_.rootPath; }
@@ -74,11 +81,14 @@ class LXWebTemplatesManager : public NSObject {
   // The app became active: check again, from a background queue.
   void applicationDidBecomeActive();
 
-  // Whether a version string may name a directory of the root.
+  // Whether a version string may name a directory of the root: a plain name
+  // starting with a letter or digit that none of the root's own entries
+  // ("default", "metadata.plist" and its temporaries, staging) can take.
   static bool isAcceptableVersion(const std::string& version);
   // Installs a version from a zip (or, with "", the built-in files alone) into
-  // the root and points "default" at it. A refused package leaves nothing
-  // behind and the version in use whole. On the manager's queue only.
+  // the root and points "default" at it. Every template of the built-in bundle
+  // must then be a readable file. A refused package leaves nothing behind and
+  // the version in use whole. On the manager's queue only.
   bool installPackage(const std::string& zipPath, const std::string& version, std::string* refusal = nullptr);
 
   // The manager's queue (tests wait on it).

@@ -6,6 +6,7 @@
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
 #include "web/base/LXWebTemplatesManager.h"
+#include "web/browser/LXPublisherPageRequest.h"
 
 namespace {
 
@@ -127,7 +128,9 @@ void LXWebView::loadTemplateWithResource(const std::string& name, const std::str
     auto self = weakSelf.lock();
     if (!self) return;
     self->shouldDismissCurrentLoadingView_ |= self->dismissLoadingViewAutomatically_;
-    auto url = LXWebTemplatesManager::sharedManager()->URLForResource(name, extension);
+    auto manager = LXWebTemplatesManager::sharedManager();
+    if (self->uiWebView_) manager->confineTemplatePages(*self->uiWebView_);
+    auto url = manager->URLForResource(name, extension);
     if (self->uiWebView_) self->uiWebView_->loadRequest(NSURLRequest(url));
   });
 }
@@ -306,6 +309,7 @@ void LXWebView::willMoveToWindow(UIWindow* newWindow) {
 
 void LXWebView::lx_configureWebView() {
   uiWebView_ = UIWebView::create(bounds());
+  LXRequireMainFrameTapForCommands(*uiWebView_);
   uiWebView_->setDelegate(Weak<UIWebViewDelegate>(forwarder_));
   uiWebView_->scrollView()->setDelegate(forwarder_);
   uiWebView_->scrollView()->setDecelerationRate(UIScrollViewDecelerationRateNormal);

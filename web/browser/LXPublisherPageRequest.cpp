@@ -10,6 +10,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURL.h"
+#include "platform/web/WebPageView.h"
 #include "ui/widgets/LXURLUtilities.h"
 
 namespace {
@@ -54,6 +55,20 @@ std::string LXPublisherOnlyScript(const std::string& domain, const std::string& 
   std::string literal = NSJSONSerialization::dataWithJSONObject(Value(domain)).value_or("\"\"");
   return "(function(){var h = location.hostname.toLowerCase(), d = String(" + literal +
          ").toLowerCase(); if (!d || (h !== d && h.slice(-d.length - 1) !== '.' + d)) return;\n" + body + "\n})();";
+}
+
+bool LXWebCommandNeedsMainFrameTap(const std::string& url) {
+  static const char* const kActingCommands[] = {"open_url", "show_alert", "purchase_works", "purchase_chapter",
+                                                 "app_store"};
+  Ref<NSURL> parsed = NSURL::URLWithString(url);
+  if (!parsed || lowercased(parsed->scheme()) != "qor") return false;
+  std::string host = lowercased(parsed->host());
+  return std::any_of(std::begin(kActingCommands), std::end(kActingCommands),
+                     [&host](const char* command) { return host == command; });
+}
+
+void LXRequireMainFrameTapForCommands(WebPageView& webView, std::function<void(const std::string& url)> refused) {
+  webView.setMainFrameTapRequired(&LXWebCommandNeedsMainFrameTap, std::move(refused));
 }
 
 Value LXWebNavigationOpenerOptions(bool linkTapped, const std::string& fromClassName, const std::string& shownURL) {

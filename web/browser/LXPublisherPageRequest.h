@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/foundation/Value.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/net/NSURLRequest.h"
+
+class WebPageView;
 
 // How the in-app browser and the web reader ask for the publisher's pages
 // signed in, and what their pages may ask of the app.
@@ -46,6 +49,15 @@ std::string LXPublisherOnlyScript(const std::string& domain, const std::string& 
 // from, the hint to leave web addresses alone unless a link was tapped, and the
 // page shown (when one is) to resolve relative addresses against.
 Value LXWebNavigationOpenerOptions(bool linkTapped, const std::string& fromClassName, const std::string& shownURL);
+
+// Whether a navigation to `url` is an app command that acts for the user
+// ("qor" open_url, show_alert, purchase_works, purchase_chapter, app_store,
+// without regard to case): web views take those only from a tap in the main
+// frame's own document, never from a frame inside the page.
+bool LXWebCommandNeedsMainFrameTap(const std::string& url);
+// Sets that rule on a web view; `refused` hears each command it refused.
+void LXRequireMainFrameTapForCommands(WebPageView& webView,
+                                      std::function<void(const std::string& url)> refused = nullptr);
 
 // The browser's page bridge: window.qor_app with share_uri, open_uri,
 // alert_uri and toast_uri, which only build qor addresses with every argument

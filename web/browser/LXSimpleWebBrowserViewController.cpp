@@ -78,6 +78,9 @@ void LXSimpleWebBrowserViewController::viewDidLoad() {
     // pages get it: a script at document start, before the page's own.
     webView_->addUserScriptAtDocumentStart(LXPublisherOnlyScript(publisherDomain(), LXSimpleWebBrowserBridgeScript()));
   }
+  LXRequireMainFrameTapForCommands(*pageView(), [weak](const std::string& url) {
+    if (auto self = weak.lock()) self->refused_.push_back(url);
+  });
   root->addSubview(pageView());
   titleBar_ = LXScreenTitleBar::create();
   root->addSubview(titleBar_);

@@ -98,6 +98,7 @@ void LXChapterListViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
   auto root = view();
   webView_ = UIWebView::create();
+  LXRequireMainFrameTapForCommands(*webView_);
   webView_->setDelegate(Weak<UIWebViewDelegate>(selfAs<LXChapterListViewController>()));
   webView_->setOpaque(false);
   webView_->setBackgroundColor(UIColor::clearColor());
@@ -116,6 +117,7 @@ void LXChapterListViewController::viewDidLoad() {
   activityIndicatorView_ = LXReaderActivityIndicatorView::create();
   root->addSubview(activityIndicatorView_);
   themeStyleDidChange();
+  LXWebTemplatesManager::sharedManager()->confineTemplatePages(*webView_);
   webView_->loadRequest(NSURLRequest(templateURL()));
 }
 

@@ -143,6 +143,9 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
                        if (auto self = weak.lock()) self->progressDidChange(self->webView_->estimatedProgress());
                      }));
   }
+  LXRequireMainFrameTapForCommands(*pageView(), [weak](const std::string& url) {
+    if (auto self = weak.lock()) self->refused_.push_back(url);
+  });
   root->addSubview(pageView());
   titleBar_ = LXScreenTitleBar::create();
   root->addSubview(titleBar_);

@@ -468,3 +468,178 @@ TEST_F(UIWebViewTest, InsetsPadThePageAndDragsScrollIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A template page's script tries every way to read a file outside its
+// directory or reach another host; each fails, and its own files still load.
+TEST_F(UIWebViewTest, AFilePageReadsNothingOutsideItsDirectories) {
+  TempDir templates;
+  TempDir secrets;
+  LoopbackServer elsewhere;
+  elsewhere.respond("/beacon", 200, "seen", "text/plain");
+  writeTextFile(secrets.file("keys.plist"), "session-token-1234");
+  writeTextFile(templates.file("own.txt"), "own");
+  // A picture, once beside the page and once among the secrets.
+  const std::string picture = "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'><rect width='4' height='4'/></svg>";
+  writeTextFile(templates.file("own.svg"), picture);
+  writeTextFile(secrets.file("pic.svg"), picture);
+  std::string secretURL = fileURL(secrets.file("keys.plist"));
+  std::string script = R"(
+window.results = {};
+function note(name, value) { window.results[name] = value; }
+function syncRead(url) {
+  try { var r = new XMLHttpRequest(); r.open('GET', url, false); r.send(); return r.responseText ? 'read:' + r.responseText : 'refused'; }
+  catch (e) { return 'refused'; }
+}
+note('xhr file', syncRead('%SECRET%'));
+note('xhr listing', syncRead('%SECRET_DIR%'));
+note('xhr etc', syncRead('file:///etc/hostname'));
+fetch('%SECRET%').then(function (r) { return r.text(); }).then(function (t) { note('fetch file', 'read:' + t); },
+                                                             function () { note('fetch file', 'failed'); });
+fetch('%BEACON%?fetch', {mode: 'no-cors'}).then(function () { note('fetch host', 'sent'); },
+                                                  function () { note('fetch host', 'failed'); });
+function image(name, url) {
+  var i = new Image(); i.onload = function () { note(name, 'loaded'); }; i.onerror = function () { note(name, 'failed'); };
+  i.src = url;
+}
+image('image outside', '%SECRET_PIC%');
+image('image host', '%BEACON%?image');
+image('image own', 'own.svg');
+var f = document.createElement('iframe'); f.src = '%SECRET%'; document.body.appendChild(f);
+f.onload = function () { try { note('frame', 'read:' + f.contentDocument.body.textContent); } catch (e) { note('frame', 'unreadable'); } };
+)";
+  auto replace = [&script](const std::string& name, const std::string& value) {
+    for (size_t at; (at = script.find(name)) != std::string::npos;) script.replace(at, name.size(), value);
+  };
+  replace("%SECRET_DIR%", fileURL(secrets.path()) + "/");
+  replace("%SECRET_PIC%", fileURL(secrets.file("pic.svg")));
+  replace("%SECRET%", secretURL);
+  replace("%BEACON%", elsewhere.baseURL() + "/beacon");
+  writeTextFile(templates.file("page.html"), "<body><p>template</p><script>" + script + "</script></body>");
+
+  webView->confineFileDocumentsTo({templates.path()});
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(fileURL(templates.file("page.html")))));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0]->localizedDescription();
+  const char* awaited[] = {"fetch file", "fetch host", "image outside", "image host", "image own"};
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        for (const char* name : awaited) {
+          if (webView->stringByEvaluatingJavaScriptFromString(std::string("String(results['") + name + "'])") ==
+              "undefined") {
+            return false;
+          }
+        }
+        return true;
+      },
+      kLoadCapSeconds));
+  struct Row {
+    const char* attempt;
+    const char* outcome;
+  } rows[] = {
+      {"xhr file", "refused"},       {"xhr listing", "refused"},    {"xhr etc", "refused"},
+      {"fetch file", "failed"},      {"fetch host", "failed"},      {"image outside", "failed"},
+      {"image host", "failed"},      {"image own", "loaded"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString(std::string("String(results['") + row.attempt + "'])"),
+              row.outcome)
+        << row.attempt;
+  }
+  std::string frame = webView->stringByEvaluatingJavaScriptFromString("String(results['frame'])").value_or("");
+  EXPECT_EQ(frame.find("session-token"), std::string::npos) << frame;
+  EXPECT_EQ(elsewhere.requestCount(), 0u) << "no request reached another host";
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps each secret it hands a document, as only a test may, and asks the
+// bridge as WebKit would.
+class SecretWitness : public UIWebView {
+ public:
+  using UIWebView::UIWebView;
+  mutable std::vector<std::string> secrets;
+  std::optional<WebSchemeReply> ask(const std::string& path, const std::string& origin) {
+    WebSchemeRequest request;
+    request.url = bridgeURLPrefix(secrets.empty() ? "" : secrets.back()) + path;
+    request.origin = origin;
+    return pageSchemeRequest(request);
+  }
+
+ private:
+  std::string bridgeScript(const std::string& secret) const override {
+    secrets.push_back(secret);
+    return const_cast<SecretWitness*>(this)->javaScriptContext().installScript(bridgeURLPrefix(secret));
+  }
+};
+
+// The page patches what a bridge call could pass through and looks at every
+// function it was given; the secret shows up nowhere, and the bridge still answers.
+TEST_F(UIWebViewTest, TheBridgeSecretStaysOutOfPageScriptAndNeedsTheTrustedOrigin) {
+  auto witness = std::make_shared<SecretWitness>(CGRect{0, 0, 375, 667});
+  witness->setDelegate(delegate);
+  TempDir templates;
+  writeTextFile(templates.file("page.html"), R"(<body><script>
+window.seen = [];
+var open = XMLHttpRequest.prototype.open;
+XMLHttpRequest.prototype.open = function (m, url) { seen.push('open ' + url); return open.apply(this, arguments); };
+window.XMLHttpRequest = function () { seen.push('constructed'); };
+Function.prototype.toString = (function (t) { return function () { return t.call(this); }; })(Function.prototype.toString);
+window.sources = function () {
+  var out = [];
+  Object.keys(window.qor_app).forEach(function (k) { out.push(String(window.qor_app[k])); });
+  Object.getOwnPropertyNames(window).forEach(function (k) {
+    try { if (typeof window[k] === 'function') out.push(String(window[k])); } catch (e) {}
+  });
+  return out.join('\n');
+};
+</script></body>)");
+  witness->setTrustedDirectory(templates.path());
+  std::vector<std::string> received;
+  auto echo = [&](const std::vector<std::string>& arguments) {
+    received.push_back(arguments.empty() ? "" : arguments[0]);
+    return "native:" + received.back();
+  };
+  witness->javaScriptContext().setObject("qor_app", {{"echo", echo}});
+  witness->loadRequest(NSURLRequest(NSURL::URLWithString(fileURL(templates.file("page.html")))));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty());
+  ASSERT_FALSE(witness->secrets.empty());
+  const std::string secret = witness->secrets.back();
+
+  EXPECT_EQ(witness->stringByEvaluatingJavaScriptFromString("qor_app.echo('x')"), "native:x");
+  // Added after the page's scripts ran: installed without the secret.
+  witness->javaScriptContext().setObject("qor_more", {{"ping", [](const std::vector<std::string>&) { return std::string("pong"); }}});
+  EXPECT_EQ(witness->stringByEvaluatingJavaScriptFromString("qor_more.ping()"), "pong");
+  std::string seen = witness->stringByEvaluatingJavaScriptFromString("JSON.stringify(seen)").value_or("");
+  std::string sources = witness->stringByEvaluatingJavaScriptFromString("sources()").value_or("");
+  EXPECT_EQ(seen.find(secret), std::string::npos) << seen;
+  EXPECT_EQ(seen.find("qor://bridge"), std::string::npos) << seen;
+  EXPECT_EQ(sources.find(secret), std::string::npos);
+  EXPECT_EQ(sources.find("qor://bridge"), std::string::npos);
+  EXPECT_EQ(witness->secrets.back(), secret) << "the refresh gave no new secret";
+
+  // With the secret itself, only a request naming the trusted document's origin passes.
+  received.clear();
+  struct Row {
+    const char* origin;
+    int status;
+  } rows[] = {{"", 403}, {"http://127.0.0.1:9", 403}, {"qor://elsewhere", 403}, {"null", 200}};
+  for (const auto& row : rows) {
+    auto reply = witness->ask("qor_app/echo?%5B%22origin%22%5D", row.origin);
+    ASSERT_TRUE(reply) << row.origin;
+    EXPECT_EQ(reply->status, row.status) << "origin \"" << row.origin << "\"";
+  }
+  // A load that sends no Origin (an image), even with the right secret, is refused.
+  witness->stringByEvaluatingJavaScriptFromString(
+      "window.imageDone = false; var i = new Image(); i.onload = i.onerror = function () { imageDone = true; };"
+      "i.src = '" + std::string("qor://bridge/") + secret + "/qor_app/echo?%5B%22image%22%5D';");
+  ASSERT_TRUE(pumpMainUntil([&] { return witness->stringByEvaluatingJavaScriptFromString("String(imageDone)") == "true"; },
+                            kLoadCapSeconds));
+  EXPECT_EQ(received, (std::vector<std::string>{"origin"})) << "only the table's one accepted call";
+}
+
+}  // namespace

@@ -192,3 +192,106 @@ Promise.all([settle(h.postMessage({from: 'frame'})),
 }
 
 }  // namespace
+
+namespace {
+
+// The trusted page watches every place the message could pass: a setter on
+// Object.prototype for the secret's key, a replaced bind and apply. It sees
+// nothing, finds no secret in the function it posts through, and is answered.
+TEST_F(WKWebViewTest, ThePageNeverSeesTheMessageSecret) {
+  LoopbackServer site;
+  site.respond("/main.html", 200, R"(<script>
+window.stolen = [];
+Object.defineProperty(Object.prototype, 'qor-bridge-secret',
+                      {set: function (v) { stolen.push(v); }, get: function () { return undefined; }, configurable: true});
+Function.prototype.bind = function () { stolen.push('bind'); };
+Reflect.apply = function () { stolen.push('apply'); };
+window.posted = String(window.webkit.messageHandlers.qor_app.postMessage);
+</script>)",
+               "text/html");
+  std::string trusted = site.baseURL() + "/main.html";
+  webView->setBridgeTrust([trusted](const std::string& url) { return url == trusted; });
+  auto replier = std::make_shared<Replier>();
+  webView->addScriptMessageHandler(replier, "qor_app");
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(trusted)));
+  ASSERT_TRUE(waitForFinish(1));
+  evaluate("window.webkit.messageHandlers.qor_app.postMessage({from: 'main'}).then(r => window.answer = r.echo.from)");
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluate("window.answer").isString(); }, kLoadCapSeconds));
+  EXPECT_EQ(evaluate("window.answer").string(), "main");
+  EXPECT_EQ(evaluate("JSON.stringify(stolen)").string(), "[]");
+  std::string posted = evaluate("posted").string();
+  EXPECT_FALSE(evaluate("/[0-9a-f]{32}/.test(posted)").asBool()) << posted;
+  // A handler added once the page runs is wrapped without the secret in sight.
+  auto later = std::make_shared<Replier>();
+  webView->addScriptMessageHandler(later, "qor_later");
+  evaluate("window.webkit.messageHandlers.qor_later.postMessage({from: 'later'}).then(r => window.later = r.echo.from)");
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluate("window.later").isString(); }, kLoadCapSeconds));
+  EXPECT_EQ(evaluate("JSON.stringify(stolen)").string(), "[]");
+}
+
+// WebKit does not say which frame navigates; a tap the main document itself
+// saw is what lets an acting command through. A frame inside the page tries
+// every way it has, by script and by a tap of its own, and is never heard.
+TEST_F(WKWebViewTest, ActingCommandsComeOnlyFromATapInTheMainDocument) {
+  LoopbackServer site;
+  LoopbackServer elsewhere;
+  site.respond("/main.html", 200,
+               "<body style='margin:0'><a id='main' href='qor://show_alert?title=main-tap' "
+               "style='display:block;height:100px'>main</a><iframe src='" + elsewhere.baseURL() +
+                   "/frame.html' style='display:block;border:0;width:300px;height:200px'></iframe>"
+                   "<p style='height:100px;margin:0'>text</p></body>",
+               "text/html");
+  elsewhere.respond("/frame.html", 200, R"(<body style='margin:0'>
+<a href='qor://show_alert?title=frame-tap' style='display:block;height:200px'>frame</a>
+<script>
+location.href = 'qor://show_alert?title=frame-script';
+try { top.location.href = 'qor://open_url?url=frame-top'; } catch (e) {}
+var a = document.createElement('a'); a.href = 'qor://purchase_works?worksID=frame-click'; document.body.appendChild(a); a.click();
+setTimeout(function () { new Image().src = '/done?tried'; }, 0);
+</script></body>)",
+                    "text/html");
+  elsewhere.respond("/done", 200, "", "text/plain");
+  webView->setMainFrameTapRequired([](const std::string& url) { return url.starts_with("qor://"); });
+  navigator->policy = [](const WKNavigationAction& action) -> std::optional<WKNavigationActionPolicy> {
+    bool command = action.request.URL() && action.request.URL()->scheme() == "qor";
+    return command ? WKNavigationActionPolicy::Cancel : WKNavigationActionPolicy::Allow;
+  };
+  auto commands = [&] {
+    std::vector<std::string> heard;
+    for (const auto& action : navigator->actions) {
+      std::string url = action.request.URL() ? action.request.URL()->absoluteString() : "";
+      if (url.starts_with("qor://")) heard.push_back(url);
+    }
+    return heard;
+  };
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(site.baseURL() + "/main.html")));
+  ASSERT_FALSE(waitForFrameReport(elsewhere, kLoadCapSeconds).empty()) << "the frame ran";
+  ASSERT_TRUE(waitForFinish(1));
+
+  // Each attempt is followed by a tap on the main document's link, which is
+  // heard: decisions come in order, so anything the attempt let through
+  // would be heard before it.
+  // The web engine writes the empty path as "/".
+  const std::string mainTap = "qor://show_alert/?title=main-tap";
+  struct Row {
+    const char* what;
+    std::function<void()> attempt;
+  } rows[] = {
+      {"the frame's script as it loaded", [] {}},
+      {"a tap on the frame's link", [&] { webView->tapAt({150, 200}); }},
+      {"the main document's own script", [&] { evaluate("location.href = 'qor://show_alert?title=main-script'"); }},
+      {"a tap on the frame's link after one on the main document's text", [&] {
+         webView->tapAt({150, 350});
+         webView->tapAt({150, 200});
+       }},
+  };
+  for (const auto& row : rows) {
+    row.attempt();
+    webView->tapAt({150, 50});
+    ASSERT_TRUE(pumpMainUntil([&] { return !commands().empty(); }, kLoadCapSeconds)) << row.what;
+    EXPECT_EQ(commands(), (std::vector<std::string>{mainTap})) << row.what;
+    navigator->actions.clear();
+  }
+}
+
+}  // namespace

@@ -96,7 +96,7 @@ TEST_F(LXChapterListViewControllerTest, ATappedChapterGoesToTheOpenerAndThePageS
   EXPECT_EQ(page("document.querySelectorAll('a.chapter').length"), "2") << "the opener refused it, the page stays";
 
   // A load the page starts by itself is offered with the hint to leave web addresses alone.
-  screen->webView()->stringByEvaluatingJavaScriptFromString("location.href = 'qor://open_url?url=x'");
+  screen->webView()->stringByEvaluatingJavaScriptFromString("location.href = 'qor://p/profile?worksID=502'");
   ASSERT_TRUE(pumpMainUntil([&] { return opener->requests().size() == 2; }, kLoadCapSeconds));
   EXPECT_TRUE(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool());
 }

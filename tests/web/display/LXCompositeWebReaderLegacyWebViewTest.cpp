@@ -56,7 +56,10 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, TheChapterLoadsSignedInWithItsProg
   // The bridge is in the publisher's page from its start, every argument encoded.
   EXPECT_EQ(evaluateInPage(page, "qor_app.get_chapter_purchase_uri('12&x=1', 3)"),
             "qor://purchase_chapter?worksID=12%26x%3D1&chapterID=3");
+  // A click from a script is refused; the user's tap is heard.
   evaluateInPage(page, "document.getElementById('buy').click(); 1");
+  ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(tapElement(page, "#buy"));
   ASSERT_TRUE(pumpMainUntil([&] { return !openerURLs().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(openerURLs()[0].rfind("qor://purchase_chapter", 0), 0u) << openerURLs()[0];
 
@@ -65,8 +68,8 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, TheChapterLoadsSignedInWithItsProg
   ASSERT_TRUE(waitForPageText(page, "Topic 9"));
   EXPECT_EQ(evaluateInPage(page, "typeof qor_app"), "undefined");
   evaluateInPage(page, "location.href = 'qor://purchase_works?worksID=1'; 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kLoadCapSeconds));
-  EXPECT_EQ(reader->refusedCommands()[0].rfind("qor://purchase_works", 0), 0u);
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->refusedCommands().size() == 2; }, kLoadCapSeconds));
+  EXPECT_EQ(reader->refusedCommands()[1].rfind("qor://purchase_works", 0), 0u);
   EXPECT_EQ(openerURLs().size(), 1u) << "the refused command never reaches the opener";
   EXPECT_FALSE(reader->showsErrorView());
 }

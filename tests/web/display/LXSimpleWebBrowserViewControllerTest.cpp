@@ -211,3 +211,60 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, SharingCanBeTurnedOffAndTheNameIsFi
 }
 
 }  // namespace
+
+namespace {
+
+// A stranger's frame on the publisher's own page tries every acting command
+// it can reach; each is refused before the opener hears of it, and no alert
+// of its text comes up.
+TEST_F(LXSimpleWebBrowserViewControllerTest, AFrameOnAPublisherPageRaisesNoAlertAndOpensNothing) {
+  LoopbackServer stranger;
+  // One frame a try, since a frame's next navigation would cancel its last.
+  struct Try {
+    const char* path;
+    const char* script;
+    const char* refused;
+  } tries[] = {
+      {"/alert.html", "location.href = 'qor://show_alert?title=Frame%20says%20hi&message=your%20password%3F';",
+       "qor://show_alert"},
+      {"/open.html",
+       "var a = document.createElement('a'); a.href = 'qor://open_url?url=https%3A%2F%2Fstranger.example%2F';"
+       "document.body.appendChild(a); a.click();",
+       "qor://open_url"},
+      {"/buy.html", "", "qor://purchase_works"},  // the user's finger on its link, below
+  };
+  std::string frames;
+  for (const auto& attempt : tries) {
+    stranger.respond(attempt.path, 200,
+                     std::string("<body style='margin:0'><a href='qor://purchase_works?worksID=1' "
+                                 "style='display:block;height:100px'>Buy</a><script>") +
+                         attempt.script + "</script></body>",
+                     "text/html");
+    frames += "<iframe id='" + std::string(attempt.path + 1, 3) + "' src='" + stranger.baseURL() + attempt.path +
+              "' style='display:block;border:0;width:300px;height:100px'></iframe>";
+  }
+  auto browser = open(server->baseURL() + "/topic/3/");
+  ASSERT_TRUE(waitForText(browser, "Signed in as user 1001"));
+  js(browser, "document.body.insertAdjacentHTML('afterbegin', \"" + frames + "\"); 1");
+  ASSERT_TRUE(pumpMainUntil([&] { return stranger.requestCount() >= 3; }, kLoadCapSeconds)) << "the frames loaded";
+  ASSERT_TRUE(pumpMainUntil([&] { return js(browser, "document.readyState") == "complete"; }, kLoadCapSeconds));
+  // The user's finger on a frame's own link is a tap the page itself never saw.
+  ASSERT_TRUE(tapElement(*browser->pageView(), "#buy"));
+  auto refusedAll = [&] {
+    for (const auto& attempt : tries) {
+      bool found = false;
+      for (const auto& refused : browser->refusedCommands()) found |= refused.starts_with(attempt.refused);
+      if (!found) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(pumpMainUntil(refusedAll, kLoadCapSeconds)) << testing::PrintToString(browser->refusedCommands());
+  // The frames' own page loads are offered to the opener as any load is; no command is.
+  for (const auto& request : LXURLOpener::sharedOpener()->requests()) {
+    EXPECT_FALSE(request.url.starts_with("qor:")) << request.url;
+  }
+  EXPECT_FALSE(browser->presentedViewController()) << "no alert of the frame's text";
+  EXPECT_TRUE(waitForText(browser, "Signed in as user 1001")) << "the page stays";
+}
+
+}  // namespace

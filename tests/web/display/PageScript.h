@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/dispatch/PumpMain.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "platform/web/WebPageView.h"
 
 // A script's answer in the page: its string, another value's description,
@@ -24,4 +25,17 @@ inline bool waitForPageText(WebPageView& web, const std::string& text, double ca
         return evaluateInPage(web, "document.body ? document.body.textContent : ''").find(text) != std::string::npos;
       },
       capSeconds);
+}
+
+// A finger's tap on the middle of the first element the selector finds, as
+// the user would give it (a click from a script is no user's tap); false
+// when there is no such element.
+inline bool tapElement(WebPageView& web, const std::string& selector) {
+  std::string centre = evaluateInPage(
+      web, "(function(){var e=document.querySelector(" + NSJSONSerialization::dataWithJSONObject(Value(selector)).value_or("''") +
+               ");if(!e)return '';var r=e.getBoundingClientRect();return (r.left+r.width/2)+','+(r.top+r.height/2);})()");
+  size_t comma = centre.find(',');
+  if (comma == std::string::npos) return false;
+  web.tapAt({std::stod(centre.substr(0, comma)), std::stod(centre.substr(comma + 1))});
+  return true;
 }
