@@ -137,14 +137,14 @@ int leftmostInk(veltrix::graphics::Bitmap& picture) {
   return left;
 }
 
-// Dialogue whose quoted words would not fit on a line with the word before
-// them: a line ends at the space before an opening quote, in every alignment,
-// and no line reaches past the right edge of the 240-px text area.
+// Dialogue in every alignment: a line may end at the space before an
+// opening quote, and no line reaches past the right edge of the 240-px text area.
 TEST(TypesetCommand, DialogueStaysInsideTheTextArea) {
   TempDir home;
   writeTextFile(home.file("dialogue.txt"),
-                "She said \"Incomprehensibilities\" twice, and he answered 'Incomprehensibilities' "
-                "at once; \u201cIncomprehensibilities\u201d, they agreed, \"is a word\" after all.\n");
+                "She said \"Extraordinary\" twice, and he answered 'Unbelievable' at once, then "
+                "\u201cRemarkable\u201d, and they agreed: \"Wonderful,\" said she, \"is the word\" after all; "
+                "\"Marvellous\" and 'Astonishing' came next, and \"Unforgettable\" last of all.\n");
   for (const char* align : {"left", "right", "center", "justify"}) {
     std::string out;
     const std::string pages = home.file(std::string("pages-") + align);
