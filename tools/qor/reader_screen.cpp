@@ -43,8 +43,8 @@
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/AppRegistration.h"
 #include "tools/qor/UserScript.h"
-#include "ui/ZKKitInstall.h"
 #include "ui/controls/LXReaderButton.h"
 
 namespace fs = std::filesystem;
@@ -687,9 +687,7 @@ int run(const QorArguments& args) {
   context->setContentStyleType(options.size);
   context->setThemeStyleType(options.theme);
 
-  ZKKitInstall();
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
+  qorRegisterApp();
   ReaderSession session(context, shots);
   if (!session.open(failure)) return qorFailure(kName, failure);
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
@@ -734,10 +732,7 @@ int runWorks(const QorArguments& args) {
     return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
-  ZKKitInstall();
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
-  LXExtendedReaderViewController::registerWithRouter();
+  qorRegisterApp();
   const Ref<LXAppContext> context = runtime.context();
   ReaderSession session(
       [context, params]() -> Ref<LXReaderViewController> {
