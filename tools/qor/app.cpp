@@ -49,6 +49,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
 #include "tools/qor/AppRegistration.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/UserScript.h"
 
@@ -569,6 +570,8 @@ int run(const QorArguments& args) {
   // at the real time, so that positions and marks carry their real dates.
   ScopedManualClock clock(Clock::currentTime());
   qorRegisterApp();
+  // The template package the app's pages and the about screen use, checked from the launch on.
+  LXWebTemplatesManager::load();
   // Nothing in the app asks for a reset: this is how a user's request reaches the next launch.
   if (args.hasFlag("--reset")) {
     NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);

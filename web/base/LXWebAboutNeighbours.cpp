@@ -27,9 +27,12 @@ class LXFileWebPageView : public LXFileWebView {
   std::string className() const override { return "LXFileWebPageView"; }
   void loadFileURL(const std::string& url) override {
     LXFileWebView::loadFileURL(url);
-    Ref<NSURL> address = NSURL::URLWithString(url);
-    if (!address) return;
-    webView()->loadRequest(NSURLRequest(address));
+    loaded_ = false;
+    loadOnScreen();
+  }
+  void didMoveToWindow() override {
+    LXFileWebView::didMoveToWindow();
+    loadOnScreen();
   }
   void setBackgroundColor(Ref<UIColor> color) override {
     LXFileWebView::setBackgroundColor(color);
@@ -39,9 +42,20 @@ class LXFileWebPageView : public LXFileWebView {
   void layoutSubviews() override {
     LXFileWebView::layoutSubviews();
     webView()->setFrame(bounds());
+    loadOnScreen();
   }
 
  private:
+  // A page is drawn at the size it loads at: the load waits for a window and a size.
+  void loadOnScreen() {
+    if (loaded_ || loadedURL().empty() || !window() || CGRectIsEmpty(bounds())) return;
+    Ref<NSURL> address = NSURL::URLWithString(loadedURL());
+    if (!address) return;
+    loaded_ = true;
+    webView()->setFrame(bounds());
+    webView()->loadRequest(NSURLRequest(address));
+  }
+  bool loaded_ = false;
   const Ref<UIWebView>& webView() {
     if (!webView_) {
       webView_ = UIWebView::create(bounds());
