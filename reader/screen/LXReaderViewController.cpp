@@ -418,6 +418,8 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
     UIView::animateWithDuration(duration, [&] {
       readerControlCenter_->setAlpha(1);
       showOrHidePageHeadersForVisibleViews();
+      // The status bar comes back before the relayout: the top row stands below it.
+      setNeedsStatusBarAppearanceUpdate();
       // Its bands follow its alpha: laid out again inside the fade, they slide in.
       readerControlCenter_->setNeedsLayout();
       readerControlCenter_->layoutIfNeeded();
@@ -428,6 +430,7 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
         [&] {
           readerControlCenter_->setAlpha(0);
           showOrHidePageHeadersForVisibleViews();
+          setNeedsStatusBarAppearanceUpdate();
           readerControlCenter_->setNeedsLayout();
           readerControlCenter_->layoutIfNeeded();
         },
@@ -438,7 +441,6 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
           self->controlCenterDidDisappear(animated);
         });
   }
-  setNeedsStatusBarAppearanceUpdate();
 }
 
 void LXReaderViewController::controlCenterWillAppear(bool animated) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -338,6 +340,45 @@ TEST_F(AppCommandTest, APageScriptThatNeverAnswersEndsAtTheCap) {
                           &run.out, true);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("line 3: no answer from the page"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The app's own registration, as its program entry makes it, asked for every
+// class it answers by name.
+TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillToBeBuilt) {
+  TempDir home;
+  std::string out;
+  const int status =
+      runCommand("APP_HOME='" + home.path() + "' " + qorExecutable() + " app --check-neighbours 2>&1", &out, true);
+  EXPECT_EQ(status, 0) << out;
+  std::map<std::string, std::string> answers;
+  std::istringstream lines(out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("REGISTRY", 0), 0u) << line;
+  size_t rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.find(" names, ") != std::string::npos) break;
+    ++rows;
+    // "REGISTRY  CLASS [INITIALIZER]  ANSWER": the answer follows the last run of spaces.
+    const std::string answer = line.substr(line.find_first_not_of(' ', line.rfind("  ") + 1));
+    const std::string name = line.substr(15, line.find(' ', 15) - 15);
+    answers[name] = answer;
+    EXPECT_NE(answer, "placeholder") << "a stand-in answers for a screen not listed as still to be built: " << line;
+    EXPECT_NE(answer, "nothing") << line;
+  }
+  EXPECT_GT(rows, 50u) << out;
+  // Those that were quietly wrong before: the about screen's, the welcome route's, the reader's chrome.
+  EXPECT_EQ(answers["LXWebTemplatesManager"], "LXWebTemplatesManagerAnswer");
+  EXPECT_EQ(answers["LXFileWebView"], "LXFileWebPageView");
+  EXPECT_EQ(answers["LXWelcomeViewController"], "LXWelcomeViewController");
+  EXPECT_EQ(answers["LXRouter"], "LXAppRouter");
+  EXPECT_EQ(answers["LXReaderControlCenter"], "LXReaderControlCenter");
+  EXPECT_EQ(answers["LXReaderTableOfContentsViewController"], "LXReaderTableOfContentsViewController");
+  EXPECT_EQ(answers["LXNotesViewController"], "placeholder, still to be built");
 }
 
 }  // namespace

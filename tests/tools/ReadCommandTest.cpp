@@ -80,6 +80,8 @@ TEST(ReadCommand, ATapInTheMiddleShowsAndHidesTheControlCenter) {
   const ReadRun run = readSample(dir, "--script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   expectPictureMatchesGolden(dir.file("shots/shown.png"), "read/control-center-iphone-4.7.png");
+  // The top row stands below the status bar the control center brings back.
+  EXPECT_NE(run.out.find("close button {{13, 24}"), std::string::npos) << run.out;
   // Hidden again: the page as it was, with its header back.
   expectPictureMatchesGolden(dir.file("shots/hidden.png"), "read/c01-p001-iphone-4.7.png");
 }
@@ -113,6 +115,7 @@ TEST(ReadCommand, OnATabletTheControlCenterMatchesItsGoldenAndItsKnobMovesTheRea
   const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   expectPictureMatchesGolden(dir.file("shots/shown.png"), "read/control-center-ipad.png");
+  EXPECT_NE(run.out.find("close button {{13, 24}"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
 }
 

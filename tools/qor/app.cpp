@@ -48,6 +48,8 @@
 #include "shell/app/LXAppMain.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
+#include "tools/qor/AppRegistration.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/UserScript.h"
 
@@ -520,16 +522,27 @@ class AppSession {
 int run(const QorArguments& args);
 
 const QorCommand kCommand{
-    "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON]",
+    "app",
+    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] | "
+    "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
     "sign-out, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
-    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro",
-    run, "--shots --device --script --launch-url --launch-push", "--reset"};
+    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro; "
+    "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
+    "placeholder answers for a screen not among those still to be built",
+    run, "--shots --device --script --launch-url --launch-push", "--reset --check-neighbours"};
 
 int run(const QorArguments& args) {
+  if (args.hasFlag("--check-neighbours")) {
+    if (!args.empty() || !args.options.empty()) return qorUsageError(kCommand);
+    qorRegisterApp();
+    const int unexpected = qorPrintNeighbourTable();
+    if (unexpected > 0) return qorFailure(kName, std::to_string(unexpected) + " names answered by a stand-in");
+    return 0;
+  }
   auto shots = args.options.find("--shots");
   if (!args.empty() || shots == args.options.end()) return qorUsageError(kCommand);
   std::optional<ScopedDeviceProfile> profile;
@@ -556,11 +569,9 @@ int run(const QorArguments& args) {
   // The user's stores and the server keep what the app saves: the clock starts
   // at the real time, so that positions and marks carry their real dates.
   ScopedManualClock clock(Clock::currentTime());
-  LXAppPrepareEntry();
-  // The reader screen the shelf opens through the router, with its views.
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
-  LXExtendedReaderViewController::registerWithRouter();
+  qorRegisterApp();
+  // The template package the app's pages and the about screen use, checked from the launch on.
+  LXWebTemplatesManager::load();
   // Nothing in the app asks for a reset: this is how a user's request reaches the next launch.
   if (args.hasFlag("--reset")) {
     NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);

@@ -38,12 +38,13 @@
 #include "data/LXSyncManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/AppRegistration.h"
 #include "tools/qor/UserScript.h"
-#include "ui/ZKKitInstall.h"
 #include "ui/controls/LXReaderButton.h"
 
 namespace fs = std::filesystem;
@@ -304,11 +305,18 @@ class ReaderSession {
     if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
     const std::optional<NSIndexPath> page = currentPage();
     const LXReaderExternalLocation location = controller_->externalLocation();
-    std::printf("%s chapter %lld page %lld location %s progress %.4f\n", name.c_str(),
+    std::printf("%s chapter %lld page %lld location %s progress %.4f", name.c_str(),
                 page ? static_cast<long long>(indexPathChapter(*page)) : -1LL,
                 page ? static_cast<long long>(indexPathPage(*page)) : -1LL,
                 LXReaderExternalLocationJSONString(location).c_str(),
                 page ? controller_->readerView()->progressForIndexPath(*page) : 0.0);
+    // Where the chrome's top row stands, which the status bar must not cover.
+    if (controller_->showsControlCenter()) {
+      const std::vector<Ref<UIView>> close = UIAccessibilityFindTouchableViewsWithText(*window_, "Close");
+      if (!close.empty())
+        std::printf(" close button %s", NSStringFromCGRect(close.front()->convertRectToView(close.front()->bounds(), nullptr)).c_str());
+    }
+    std::printf("\n");
     return true;
   }
 
@@ -679,9 +687,7 @@ int run(const QorArguments& args) {
   context->setContentStyleType(options.size);
   context->setThemeStyleType(options.theme);
 
-  ZKKitInstall();
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
+  qorRegisterApp();
   ReaderSession session(context, shots);
   if (!session.open(failure)) return qorFailure(kName, failure);
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
@@ -726,10 +732,7 @@ int runWorks(const QorArguments& args) {
     return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
-  ZKKitInstall();
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
-  LXExtendedReaderViewController::registerWithRouter();
+  qorRegisterApp();
   const Ref<LXAppContext> context = runtime.context();
   ReaderSession session(
       [context, params]() -> Ref<LXReaderViewController> {
