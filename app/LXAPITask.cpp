@@ -1,6 +1,7 @@
 #include "app/LXAPITask.h"
 
 #include "app/LXAPISession.h"
+#include "app/LXNonFatalErrorReporting.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NSURLError.h"
@@ -50,6 +51,8 @@ Ref<NSURLSessionDataTask> LXAPITask::task() {
         self->complete(response, reply, error);
       });
   std::lock_guard<std::mutex> lock(mutex_);
+  if (expectedFailureStatusCode_ && dataTask)
+    dataTask->setTaskDescription(LXNonFatalErrorExpectedStatusDescription(*expectedFailureStatusCode_));
   if (!task_) task_ = dataTask;
   return task_;
 }
@@ -171,6 +174,8 @@ void LXAPITask::callFailure(const Ref<NSError>& error, const Ref<NSHTTPURLRespon
   }
 
 LX_TASK_ACCESSOR(double, timeoutInterval, setTimeoutInterval, timeoutInterval_)
+LX_TASK_ACCESSOR(std::optional<int64_t>, expectedFailureStatusCode, setExpectedFailureStatusCode,
+                 expectedFailureStatusCode_)
 LX_TASK_ACCESSOR(int64_t, sessionAge, setSessionAge, sessionAge_)
 LX_TASK_ACCESSOR(std::string, method, setMethod, method_)
 LX_TASK_ACCESSOR(std::string, url, setUrl, url_)

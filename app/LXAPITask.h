@@ -76,6 +76,11 @@ class LXAPITask : public NSObject {
   // Set by a cache-only GET that found nothing: the delivery then stands for "no entry".
   bool cachedResponseIsNull() const;
   void setCachedResponseIsNull(bool isNull);
+  // A failure status the caller takes as an answer (a 404 for "nothing there
+  // yet"): it still reaches the failure callback, but is no fault to report.
+  // Set before the task starts.
+  std::optional<int64_t> expectedFailureStatusCode() const;
+  void setExpectedFailureStatusCode(std::optional<int64_t> statusCode);
 
  private:
   friend class LXAPISession;  // fails parked tasks
@@ -96,6 +101,7 @@ class LXAPITask : public NSObject {
   Failure failureBlock_;
   std::optional<Value> cachedResponseObject_;
   bool cachedResponseIsNull_ = false;
+  std::optional<int64_t> expectedFailureStatusCode_;
   Ref<NSURLSessionDataTask> task_;
   // Set by cancel() until the next resume: an answer that had already arrived
   // then reports the cancellation, never success.

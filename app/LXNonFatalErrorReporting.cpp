@@ -98,11 +98,21 @@ std::string headOfText(const std::string& text, size_t limit) {
   return text.substr(0, end);
 }
 
+bool endsWithExpectedStatus(const NSURLSessionTask& task) {
+  auto response = std::dynamic_pointer_cast<NSHTTPURLResponse>(task.response());
+  return response && task.taskDescription() == LXNonFatalErrorExpectedStatusDescription(response->statusCode());
+}
+
 void taskDidComplete(const Ref<NSNotification>& notification) {
   auto task = std::dynamic_pointer_cast<NSURLSessionTask>(notification->object());
   auto errorObject =
       std::dynamic_pointer_cast<HTTPTaskErrorObject>(notification->userObject(HTTPNetworkingTaskDidCompleteErrorKey));
   if (!task || !errorObject || !errorObject->error()) return;
+  if (endsWithExpectedStatus(*task)) {
+    HVKLogger::sharedLogger()->logWithLevel(7, "%s answered with its expected status",
+                                            LXReportableURLString(task->originalRequest().URL()).c_str());
+    return;
+  }
   const Value& reply = notification->userInfo()[HTTPNetworkingTaskDidCompleteSerializedResponseKey];
   Value report = LXNonFatalErrorReportForTask(*task, reply, errorObject->error());
   std::string reason = NSJSONSerialization::dataWithJSONObject(report).value_or(std::string());
@@ -150,6 +160,10 @@ std::string redactedPath(const std::string& path) {
 }
 
 }  // namespace
+
+std::string LXNonFatalErrorExpectedStatusDescription(int64_t statusCode) {
+  return LXNonFatalErrorExpectedStatusMark + std::to_string(statusCode);
+}
 
 void LXNonFatalErrorReportingRegister() {
   static std::once_flag once;

@@ -19,6 +19,12 @@ inline constexpr const char* LXNonFatalErrorEventName = "logNonFatalError";
 inline constexpr const char* LXNonFatalErrorNameKey = "nonFatalErrorName";
 inline constexpr const char* LXNonFatalErrorReasonKey = "nonFatalErrorReason";
 
+// A task whose description is this mark followed by a status code answers
+// with that status as an expected outcome ("no position yet"): such an end is
+// traced at debug level and reported nowhere else.
+inline constexpr const char* LXNonFatalErrorExpectedStatusMark = "expected-status:";
+std::string LXNonFatalErrorExpectedStatusDescription(int64_t statusCode);
+
 // Starts observing the session managers' task-completed notification, once per
 // process; later calls do nothing.
 void LXNonFatalErrorReportingRegister();

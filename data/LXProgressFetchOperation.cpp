@@ -9,7 +9,13 @@ void LXProgressFetchOperation::main() {
   logWithWorksID("Start fetching progress for works %llu");
   std::string path = "works/" + std::to_string(worksID()) + "/progress";
   auto reply = performRequest([&](LXAPISession& session, LXAPITask::Success success, LXAPITask::Failure failure) {
-    return session.GET(path, Value(), deviceTimeHeaders(), std::move(success), std::move(failure));
+    Ref<LXAPITask> task = session.apiTaskWithMethod("GET", path, Value(), deviceTimeHeaders(), std::move(success),
+                                                    std::move(failure), false);
+    if (!task) return task;
+    // A works never read anywhere has no position: the server's 404 says so.
+    task->setExpectedFailureStatusCode(404);
+    session.startTask(task);
+    return task;
   });
   if (!reply) {
     logWithWorksID("Cancel fetching progress for works %llu");

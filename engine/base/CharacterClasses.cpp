@@ -109,7 +109,10 @@ void line_break_behavior(LineBreakClass line_break_class, BreakBehavior* before,
     warn("line_break_behavior: Malformed surrogate pair was encountered.");
     return;
   }
-  if (line_break_class == CM) warn("line_break_behavior: Grapheme cluster is not fully supported yet.");
+  // Combining marks are ordinary text (accents, emoji modifiers): a trace, not a warning.
+  if (line_break_class == CM)
+    utility::Logger::default_logger()->log(7, "%s",
+                                           "line_break_behavior: Grapheme cluster is not fully supported yet.");
   *before = kBehaviors[line_break_class].before;
   *after = kBehaviors[line_break_class].after;
 }

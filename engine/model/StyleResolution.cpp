@@ -74,7 +74,8 @@ void compute_style(const std::unique_ptr<StyleTable>* table, ClassStack class_st
     }
     const Style* style = styles ? styles->find(name) : nullptr;
     if (style == nullptr) {
-      warn("compute_style: cannot find style matching class \"" + std::string(name) + "\"");
+      // The link pseudo-classes ("$url", "$email") are styled only where a sheet wants them.
+      if (!name.starts_with('$')) warn("compute_style: cannot find style matching class \"" + std::string(name) + "\"");
       return true;
     }
     complete = fill_from(*style, result);

@@ -223,7 +223,8 @@ bool OptimumFitAlgorithmPass::run_passes(const LineBreakSettings& settings, uint
   if (settings.number_of_passes == 2) {
     OptimumFitAlgorithmPass first;
     if (first.run_pass(line_width, info, settings.first_pass_tolerance)) return true;
-    log_warning("OptimumFitAlgorithmPass: 1st pass failed, run 2nd pass...");
+    // The looser second pass is the normal road for narrow or awkward text.
+    utility::Logger::default_logger()->log(7, "%s", "OptimumFitAlgorithmPass: 1st pass failed, run 2nd pass...");
   }
   OptimumFitAlgorithmPass second;
   if (second.run_pass(line_width, info, settings.second_pass_tolerance)) return true;

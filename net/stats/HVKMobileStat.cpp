@@ -30,7 +30,13 @@ constexpr const char* kUploadTimeKey = "com.halvik.stat.normal_events_upload_tim
 constexpr const char* kShouldStartFirst = "[ERROR] %s(%d): !!!!!!!!!!! Error: Should start HVKMobileStat first !!!!!!!!";
 
 std::mutex settingsMutex;
-HVKStatSettings settingsValue;
+HVKStatSettings initialSettings() {
+  HVKStatSettings settings;
+  if (const char* url = std::getenv("QOR_STATS_URL"); url && *url) settings.collectorURL = url;
+  return settings;
+}
+
+HVKStatSettings settingsValue = initialSettings();
 
 std::mutex sharedImpMutex;
 Ref<HVKMobileStatImp> sharedImp;
@@ -354,6 +360,8 @@ void HVKMobileStatImp::clearOldNormalEventsIfNeeded() {
 void HVKMobileStatImp::uploadAllNormalEvents() {
   // Nothing goes out before a start: the collector needs the key and the name.
   if (!started() || !internetReachable()) return;
+  // No collector is a setting, not a failure: the files wait for one.
+  if (!HVKStatSettings::hasCollector()) return;
   try {
     std::weak_ptr<HVKMobileStatImp> weak = selfAs<HVKMobileStatImp>();
     auto storage = HVKMobileStatEventStorage::sharedInstance();
@@ -507,7 +515,7 @@ void HVKMobileStatImp::sendEventRequest(const std::shared_ptr<HVKStatEvent>& eve
 void HVKMobileStatImp::syncSendEventRequest(const std::shared_ptr<HVKStatEvent>& event) {
   auto storage = HVKMobileStatEventStorage::sharedInstance();
   if (!event) return;
-  if (!started() || !isServiceAvailable() || !internetReachable()) {
+  if (!started() || !HVKStatSettings::hasCollector() || !isServiceAvailable() || !internetReachable()) {
     storage->asyncWritelEventToDisk(event);
     return;
   }
@@ -524,7 +532,7 @@ void HVKMobileStatImp::syncSendEventRequest(const std::shared_ptr<HVKStatEvent>&
 
 void HVKMobileStatImp::sendRequestServiceAvailable() {
   std::optional<std::string> key = apikey();
-  if (!started() || !key) return;
+  if (!started() || !key || !HVKStatSettings::hasCollector()) return;
   // Every value is escaped: a name or key holding & or = would otherwise end its field.
   std::string url = HVKStatSettings::current().collectorURL + "/check2?app_name=" +
                     HVKMobileStatUtils::urlEscapeString(Value(appNameOrDisplayName())) +

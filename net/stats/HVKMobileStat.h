@@ -18,12 +18,15 @@
 
 // Where statistics go and what the command-line front end starts with.
 struct HVKStatSettings {
-  // The collector's base URL: https, no path, no trailing slash.
-  std::string collectorURL = "https://stat.halvik.com";
+  // The collector's base URL: https, no path, no trailing slash. Empty when
+  // none is configured (the process starts with QOR_STATS_URL): events then
+  // stay in their files and nothing is sent.
+  std::string collectorURL;
   std::string appKey;
   std::string appName;
 
   static HVKStatSettings current();
+  static bool hasCollector() { return !current().collectorURL.empty(); }
   static void setCurrent(const HVKStatSettings& settings);
 };
 

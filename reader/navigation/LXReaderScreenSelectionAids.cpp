@@ -73,6 +73,13 @@ class ScreenFootnotePopover : public LXReaderFootnotePopoverInterface {
     popover()->presentFromRect(rect, view, animated);
   }
   void dismissAnimated(bool animated) override { popover()->dismissAnimated(animated); }
+  void releaseContext(const Ref<LXReaderContext>& context) override {
+    Ref<LXReaderFootnotePopover> shared = popover();
+    if (!context || shared->context() != context) return;
+    shared->removeFromSuperview();
+    shared->setAlpha(1);
+    shared->setContext(nullptr);
+  }
 
  private:
   static Ref<LXReaderFootnotePopover> popover() { return LXReaderFootnotePopover::sharedFootnotePopover(); }

@@ -69,6 +69,9 @@ class LXReaderFootnotePopoverInterface {
   virtual void setChapterIndex(uint64_t chapterIndex) = 0;
   virtual void presentFromRect(CGRect rect, const Ref<UIView>& view, bool animated) = 0;
   virtual void dismissAnimated(bool animated) = 0;
+  // Lets go of the context when it is the one held: the popover leaves the
+  // screen at once, without a fade. The shared popover outlives every screen.
+  virtual void releaseContext(const Ref<LXReaderContext>& context) = 0;
 };
 
 // The shared loupe over the finger while a selection is dragged; points are
@@ -167,6 +170,11 @@ class LXReaderStandInFootnotePopover : public LXReaderFootnotePopoverInterface {
     ++presentations_;
   }
   void dismissAnimated(bool) override { visible_ = false; }
+  void releaseContext(const Ref<LXReaderContext>& context) override {
+    if (!context || context != context_) return;
+    visible_ = false;
+    context_ = nullptr;
+  }
   CGRect sourceRect() const { return sourceRect_; }
   Ref<UIView> sourceView() const { return sourceView_.lock(); }
   int presentations() const { return presentations_; }

@@ -45,6 +45,8 @@ LXReaderViewController::LXReaderViewController() = default;
 
 LXReaderViewController::~LXReaderViewController() {
   NSNotificationCenter::defaultCenter()->removeObserver(this);
+  // The shared footnote popover would otherwise keep the book open until exit.
+  LXReaderScreenNeighbours::footnotePopover()->releaseContext(context_);
   cancelDelayedReload();
   if (readerView_ && observesContentOffset_) readerView_->removeObserver(this, "contentOffset");
   if (updatesAlertController_) updatesAlertController_->setDelegate(nullptr);
@@ -255,6 +257,7 @@ void LXReaderViewController::setContext(const Ref<LXReaderContext>& context) {
 
 void LXReaderViewController::willChangeToContext(const Ref<LXReaderContext>& /*context*/) {
   if (context_) stopObservingContext();
+  LXReaderScreenNeighbours::footnotePopover()->releaseContext(context_);
   indexPathForCurrentPage_.reset();
 }
 

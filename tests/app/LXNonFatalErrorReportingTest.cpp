@@ -217,6 +217,30 @@ TEST_F(LXNonFatalErrorReportingTest, AFailedPushRegistrationKeepsTheDeviceTokenO
   EXPECT_EQ(analytics()->events().back().trackingInfo["nonFatalErrorReason"].string().find(token), std::string::npos);
 }
 
+// A caller that takes a status as an answer marks its task: that status is no
+// fault, any other still is.
+TEST_F(LXNonFatalErrorReportingTest, AnExpectedStatusIsNoFaultButAnotherStatusStillIs) {
+  for (int64_t expected : {400, 404}) {
+    SCOPED_TRACE(expected);
+    LXNeighbours::reset();
+    ScopedLogCapture log;
+    auto manager = makeManager();
+    auto request = manager->requestSerializer()->requestWithMethod("GET", server.baseURL() + "/api/refused", Value());
+    ASSERT_TRUE(request);
+    bool done = false;
+    auto task = manager->dataTaskWithRequest(
+        *request, [&](const Ref<NSURLResponse>&, const Value&, const Ref<NSError>&) { done = true; });
+    task->setTaskDescription(LXNonFatalErrorExpectedStatusDescription(expected));
+    task->resume();
+    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    pumpMainUntilIdle();
+    const bool fault = expected != 400;
+    EXPECT_EQ(analytics()->events().size(), fault ? 1u : 0u);
+    EXPECT_EQ(crashReporter()->records().size(), fault ? 1u : 0u);
+    EXPECT_EQ(log.contains("ZKNonFatal"), fault);
+  }
+}
+
 TEST_F(LXNonFatalErrorReportingTest, ASuccessReportsNothing) {
   EXPECT_TRUE(reportOfGET(makeManager(), "fine").isNull());
   EXPECT_TRUE(crashReporter()->records().empty());

@@ -128,8 +128,12 @@ TEST_F(LXProgressOperationsTest, OnlyAPositionOrA404BringTheWorksInStep) {
     DBDatabase::shared().executeUpdate("delete from LXProgressSyncStats");
     DBDatabase::shared().tableChangedOutside(LXProgressSyncStats::table());
     server->scriptReply(c.reply);
+    const size_t logged = log.text().size();
     run(std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks));
     EXPECT_EQ(syncTime().has_value(), c.inStep) << c.name;
+    // "No position" is an answer, not a fault; the other statuses are faults.
+    const bool reported = log.text().find("ZKNonFatal", logged) != std::string::npos;
+    if (c.reply.status != 200) EXPECT_EQ(reported, c.reply.status != 404) << c.name;
     EXPECT_FALSE(store()->remoteProgress()) << c.name;
   }
   EXPECT_TRUE(log.contains("Start fetching progress for works 31"));

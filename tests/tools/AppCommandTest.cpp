@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LXLevelDB.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/sqlite/SQLiteConnection.h"
 #include "tests/support/PictureGolden.h"
@@ -145,6 +146,33 @@ TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{"launch.png"});
   // A plain signed-in launch asks for the coupon give-away.
   EXPECT_TRUE(contains(requestedPaths(), "/api/v2/popup_coupon"));
+}
+
+// Another process holds the session store (a download under way): the app
+// does not start as nobody, it says why, and the session outlives it.
+TEST_F(AppCommandTest, ASessionStoreHeldElsewhereIsReportedAndTheSessionKept) {
+  signIn();
+  std::string store;
+  for (const auto& entry : fs::directory_iterator(served.home().path() + "/Documents/sessions")) store = entry.path();
+  ASSERT_FALSE(store.empty());
+  {
+    Ref<LXLevelDB> held = LXLevelDB::initWithPath(store);
+    ASSERT_TRUE(held);
+    const AppRun run = app("");
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("qor app: another process holds the session store; the session is kept"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(picturesIn(shots.path()), std::set<std::string>{});
+    int status = -1;
+    const std::string session = runQor("session", &status);
+    EXPECT_EQ(status, 1) << session;
+    EXPECT_NE(session.find("another process holds the session store"), std::string::npos) << session;
+    EXPECT_EQ(session.find("expired"), std::string::npos) << session;
+  }
+  int status = -1;
+  const std::string session = runQor("session", &status);
+  EXPECT_EQ(status, 0) << session;
+  EXPECT_NE(session.find("status: authorized"), std::string::npos) << session;
 }
 
 // A shelf of ten thousand books opens, scrolls to its last row and back, and

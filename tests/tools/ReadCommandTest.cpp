@@ -188,6 +188,25 @@ TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeTh
   }
 }
 
+// The README's words for the size buttons: "Medium" carries its "Default" note.
+TEST(ReadCommand, EverySettingsWordFindsItsButton) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "goto 1 1\nsettings large medium\nshot medium\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("medium chapter 1 page "), std::string::npos) << run.out;
+}
+
+// A footnote left open when the script ends: the screen takes it and its book
+// along, so the run ends cleanly with its output whole.
+TEST(ReadCommand, AFootnoteLeftOpenEndsWithTheScreen) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "goto 1 1\nfootnote 1\nwait 1\ngoto 3 0\nshot x\n";
+  const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("x chapter 3 page 0 "), std::string::npos) << run.out;
+}
+
 TEST(ReadCommand, RefusesBadScriptsAndArguments) {
   struct Case {
     const char* what;
@@ -352,6 +371,15 @@ TEST_F(ReadWorksCommandTest, OpensAtTheChapterOrLocationGiven) {
   run = read("--chapter-id 1002 --location 3,300,0,300,0 --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("here chapter 3 page 0 "), std::string::npos) << run.out;
+}
+
+// The beginning page takes no bookmark: the pull says so at once.
+TEST_F(ReadWorksCommandTest, APullWhereNoBookmarkGoesFailsWithAMessage) {
+  std::ofstream(dir.file("script")) << "shot beginning\npull\n";
+  const ReadRun run = read("--script " + dir.file("script"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("beginning chapter 0 page 0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("line 2: pull: the page in view is not a page of text"), std::string::npos) << run.out;
 }
 
 TEST_F(ReadWorksCommandTest, RefusesBadWorksOptions) {

@@ -82,6 +82,11 @@ TEST_F(LXAppRouterTest, AddressesLeadToTheirScreens) {
       {"app://p/settings", "/settings/", "LXSettingsViewController", D::dictionary({}), 0, D()},
       {"qor://p/coupon-faq#frag", "/coupon-faq/", "LXCouponFAQViewController", D(), 0, D()},
       {"qor://p/feedback?id=4", "/feedback/", "LXFeedbackFollowupViewController", D::dictionary({{"id", "4"}}), 0, D()},
+      // The reader's selection menu: a note and an erratum on a passage, and a note's card.
+      {"qor://p/annotation/add?worksID=1", "/annotation/add/", "LXWriteAnnotationViewController",
+       D::dictionary({{"worksID", "1"}}), 0, D()},
+      {"qor://p/erratum?worksID=1", "/erratum/", "LXErratumViewController", D::dictionary({{"worksID", "1"}}), 0, D()},
+      {"qor://p/annotation?uuid=A1", "/annotation/", "LXAnnotationViewController", D::dictionary({{"uuid", "A1"}}), 0, D()},
       // Only the host "modal", exactly, presents.
       {"qor://modal/gift-note?publicationID=3", "/gift-note/", "LXGiftNoteViewController",
        D::dictionary({{"publicationID", uint64_t{3}}, {"eventID", kNone}}), 1, D()},

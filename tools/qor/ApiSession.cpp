@@ -1,10 +1,12 @@
 #include "tools/qor/ApiSession.h"
 
 #include <charconv>
+#include <filesystem>
 #include <system_error>
 
 #include "app/LXEnvProduction.h"
 #include "app/LXKeychain.h"
+#include "app/LXLevelDB.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
@@ -68,6 +70,26 @@ std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& tex
   auto problem = session ? session->storage()->problem() : LXAPISessionStorageProblem::none;
   if (problem == LXAPISessionStorageProblem::none) return text;
   return std::string(describeSessionStorageProblem(problem)) + "; the session is kept";
+}
+
+std::string sessionStoreProblem(const QorArguments& args) {
+  const std::optional<std::string> identifier = sessionIdentifier(args);
+  if (!identifier) return "";
+  const std::string path = documentsDirectory() + "/sessions/" + sessionStoreDirectoryName(*identifier);
+  // A store not made yet is the app's to make.
+  std::error_code error;
+  if (!std::filesystem::is_directory(path, error)) return "";
+  LXLevelDBOpenFailure failure = LXLevelDBOpenFailure::none;
+  if (LXLevelDB::initWithPath(path, &failure)) return "";
+  switch (failure) {
+    case LXLevelDBOpenFailure::busy:
+      return describeSessionStorageProblem(LXAPISessionStorageProblem::busy);
+    case LXLevelDBOpenFailure::diskFull:
+      return describeSessionStorageProblem(LXAPISessionStorageProblem::diskFull);
+    default:
+      // A damaged store is the app's to repair or rebuild.
+      return "";
+  }
 }
 
 void settle(const Ref<LXAppContext>& context) {

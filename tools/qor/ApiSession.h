@@ -30,6 +30,11 @@ std::string errorText(const Ref<NSError>& error);
 // (busy, a full disk), else `text`.
 std::string notSignedIn(const Ref<LXAppContext>& context, const std::string& text);
 
+// Opens the saved session's store and lets it go again, waiting for another
+// process as the app's own open does: "" when it opens or no session is saved,
+// else what keeps it shut (busy, a full disk).
+std::string sessionStoreProblem(const QorArguments& args);
+
 // Waits until the user's profile and unread-count requests answered, so the
 // process ends with none under way.
 void settle(const Ref<LXAppContext>& context);

@@ -145,6 +145,9 @@ int session(const QorArguments& args) {
     std::printf("status: none\n");
     return 0;
   }
+  // A store another process holds says nothing of the sign-in.
+  if (current->storage()->problem() != LXAPISessionStorageProblem::none)
+    return qorFailure("session", notSignedIn(context, ""));
   static const char* const kStatus[] = {"expired", "authenticating", "refreshing", "authorized"};
   std::printf("status: %s\nidentifier: %s\nuser id: %llu\n", kStatus[current->status() & 3],
               current->identifier().c_str(), static_cast<unsigned long long>(current->userID()));

@@ -18,6 +18,8 @@
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
+#include "tools/qor/ApiSession.h"
+#include "foundation/HVKLogger.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -566,6 +568,12 @@ int run(const QorArguments& args) {
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
 
+  // As every command: only warnings and errors reach the terminal.
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
+  // A session store another process holds would start the app as nobody:
+  // say so, as every command does, and leave the session as it is.
+  if (std::string problem = sessionStoreProblem(args); !problem.empty())
+    return qorFailure(kName, problem + "; the session is kept");
   // The user's stores and the server keep what the app saves: the clock starts
   // at the real time, so that positions and marks carry their real dates.
   ScopedManualClock clock(Clock::currentTime());

@@ -16,10 +16,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "Command.h"
+#include "foundation/HVKLogger.h"
 #include "ReaderBook.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
@@ -372,6 +374,14 @@ class ReaderSession {
     const Ref<UIApplication> application = UIApplication::sharedApplication();
     if (verb == "pull") {
       if (!words.empty()) return failure = "pull", true;
+      // Only a page of text takes a bookmark; the special pages ignore a pull.
+      const std::optional<NSIndexPath> page = currentPage();
+      if (!page || !dynamic_cast<LXReaderContentPageView*>(controller_->readerView()->viewForPageAtIndexPath(*page)))
+        return failure = "pull: the page in view is not a page of text and takes no bookmark", true;
+      auto bookmarked = [&] {
+        return extended->readerViewControllerHasBookmarkAtExternalLocation(*extended, extended->externalLocation());
+      };
+      const bool before = bookmarked();
       // Down from the page's upper part, far enough for the ribbon, then let go.
       const CGRect bounds = window_->bounds();
       const CGPoint from{CGRectGetMidX(bounds), bounds.size.height / 3};
@@ -381,10 +391,9 @@ class ReaderSession {
         clock_.advance(0.05);
         pumpMainUntilIdle();
       }
-      // The bookmark is written on a global queue.
-      pumpMainUntil(
-          [&] { return extended->readerViewControllerHasBookmarkAtExternalLocation(*extended, extended->externalLocation()); },
-          kStoreWaitSeconds);
+      // The bookmark is written (or removed) on a global queue.
+      if (!pumpMainUntil([&] { return bookmarked() != before; }, kStoreWaitSeconds))
+        return failure = before ? "pull: the bookmark stayed" : "pull: no bookmark was added", true;
     } else if (verb == "resign") {
       if (!words.empty()) return failure = "resign", true;
       application->becomeActive();
@@ -589,8 +598,9 @@ class ReaderSession {
     return nullptr;
   }
 
-  // The first button under `view` whose title is `title` (the size buttons
-  // carry a note after it), or nullptr.
+  // The first button under `view` whose title is `title`, or nullptr. A size
+  // button may carry a note after its title, set off by a space or by the
+  // attachment that spaces it ("Medium", a gap, "Default").
   static UIView* buttonTitled(UIView* view, const std::string& title) {
     if (!view) return nullptr;
     std::string text;
@@ -601,8 +611,9 @@ class ReaderSession {
     } else if (auto* button = dynamic_cast<LXReaderButton*>(view)) {
       if (Ref<NSAttributedString> attributed = button->currentAttributedTitle()) text = attributed->string();
     }
-    if (text == title ||
-        (text.size() > title.size() && text.starts_with(title) && std::isspace(static_cast<unsigned char>(text[title.size()]))))
+    static constexpr std::string_view kAttachmentCharacter = "\xEF\xBF\xBC";
+    const std::string_view rest = text.starts_with(title) ? std::string_view(text).substr(title.size()) : "?";
+    if (rest.empty() || std::isspace(static_cast<unsigned char>(rest[0])) || rest.starts_with(kAttachmentCharacter))
       return view;
     for (const Ref<UIView>& subview : view->subviews())
       if (UIView* found = buttonTitled(subview.get(), title)) return found;
@@ -666,6 +677,8 @@ std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& opti
 }
 
 int run(const QorArguments& args) {
+  // As every command: only warnings and errors reach the terminal.
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   if (args.options.count("--works")) return runWorks(args);
   for (const char* worksOnly : {"--location", "--chapter-id", "--loading-phases"})
     if (args.options.count(worksOnly) || args.hasFlag(worksOnly))

@@ -80,6 +80,7 @@ int statsUpload(const QorArguments& args, const HVKStatSettings& settings) {
     if (!SecTrustAddProcessAnchorCertificatesFromPEMFile(pem->second))
       return qorFailure("stats", "no certificate in " + pem->second);
   }
+  if (settings.collectorURL.empty()) return qorFailure("stats", "no collector: give --url or QOR_STATS_URL");
   auto imp = HVKMobileStatImp::sharedInstance();
   if (!imp->internetReachability()->isReachable()) return qorFailure("stats", "the network is not reachable");
   imp->startWithAppkey(settings.appKey, settings.appName, std::nullopt, HVKMobileStat::publishChannel());

@@ -19,6 +19,9 @@ void LXAppRouter::setupRoutes() {
   registerRoute("/review/", std::string("LXReviewDetailViewController"));
   registerRoute("/review/add/", std::string("LXWriteReviewViewController"));
   registerRoute("/review/comment/add/", std::string("LXReviewWriteCommentViewController"));
+  registerRoute("/annotation/", std::string("LXAnnotationViewController"));
+  registerRoute("/annotation/add/", std::string("LXWriteAnnotationViewController"));
+  registerRoute("/erratum/", std::string("LXErratumViewController"));
   registerRoute("/subscription_updates/", std::string("LXSubscriptionUpdateViewController"));
   registerRoute("/subscription/", std::string("LXManageSubscriptionViewController"));
   registerRoute("/column/", std::string("LXStoreColumnHomeViewController"));

@@ -34,6 +34,8 @@ constexpr const char* kPlainScreens[] = {
     "LXStoreIndexViewController",       "LXPurchasedViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
+    "LXAnnotationViewController",       "LXWriteAnnotationViewController",
+    "LXErratumViewController",
 };
 
 // Route screens made with a dedicated initialiser.

@@ -292,7 +292,8 @@ Value LXReaderQorChapterCache::blockInfoWithID(uint64_t blockID) {
   if (!infos) return Value();
   const Value* info = infos->find(std::to_string(blockID));
   if (!info) {
-    LXReaderQorLogWarning("Block info for block #%lu does not exist.", static_cast<unsigned long>(blockID));
+    // Blocks without extra information (plain text) have none: asked for on every selection.
+    LXReaderQorLogDebug("Block info for block #%lu does not exist.", static_cast<unsigned long>(blockID));
     return Value();
   }
   if (!info->isDictionary()) {

@@ -164,7 +164,9 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   if (!directory || !layoutEngine_->readLayoutFromDirectory(*directory)) {
     layoutEngine_ = directory ? MemoryLayouts::shared().find(MemoryLayouts::key(*directory, *layoutEngine_)) : nullptr;
     if (layoutEngine_) return layoutEngine_;
-    LXReaderQorLogWarning(
+    // Every first opening of a size finds no layout yet; a damaged file is
+    // reported by the engine as it reads it.
+    LXReaderQorLogDebug(
         "Failed to read layout cache with content style \"%s\" for chapter \"%s\" from directory at \"%s\".",
         currentContentStyleName().c_str(), describeChapter().c_str(), directory.value_or("(null)").c_str());
     return nullptr;

@@ -17,14 +17,16 @@ namespace {
 // dropped with their request.
 using ObserverKey = std::pair<const void*, std::type_index>;
 
+// Never destroyed: a request that something static still holds may end
+// during the exit handlers, after a static map would be gone.
 std::mutex& membershipMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 
 std::map<ObserverKey, Weak<LXReaderRequest>>& memberships() {
-  static std::map<ObserverKey, Weak<LXReaderRequest>> map;
-  return map;
+  static auto* map = new std::map<ObserverKey, Weak<LXReaderRequest>>;
+  return *map;
 }
 
 }  // namespace

@@ -90,6 +90,10 @@ TEST(StyleResolution, UnknownAndEmptyNamesAreWarnedAbout) {
   EXPECT_EQ(*result.foreground_color, 5u);
   EXPECT_EQ(*result.background_color, 9u);
   EXPECT_EQ(log.count("compute_style: cannot find style matching class \"x\""), 1u);
+  // A link's pseudo-class without a style of its own is no fault.
+  ResolvedStyle link = styles.resolve({"p"}, "$url");
+  EXPECT_EQ(*link.foreground_color, 5u);
+  EXPECT_EQ(log.count_prefix("compute_style: cannot find style matching class"), 1u);
 
   // An empty name can only come from a node made outside the builder.
   ClassNames own;

@@ -485,6 +485,22 @@ TEST_F(HVKMobileStatTest, StatusDecidesWhetherTheFileGoes) {
   }
 }
 
+// A run with no collector configured asks nobody, sends nothing, keeps the
+// events for a later run and says nothing of it.
+TEST_F(HVKMobileStatTest, WithNoCollectorNothingIsAskedOrSentAndTheEventsWait) {
+  HVKStatSettings settings = HVKStatSettings::current();
+  settings.collectorURL.clear();
+  HVKStatSettings::setCurrent(settings);
+  HVKMobileStat::startWithAppkey("key&1", "app name", std::nullopt);
+  pumpMainUntilIdle();
+  imp()->event("e", std::nullopt, 1, true);
+  imp()->uploadAllEvents();
+  finishUploads();
+  EXPECT_EQ(collector.server.requestCount(), 0u);
+  EXPECT_EQ(eventFiles().size(), 1u);
+  EXPECT_FALSE(fixture.logged("[ERROR]"));
+}
+
 TEST_F(HVKMobileStatTest, ServiceOffSendsNothingAndKeepsTheMarks) {
   start("{\"on\":0}");
   ASSERT_TRUE(pumpMainUntil([] { return !HVKStatConfig::localConfig().serviceAvailable(); }));

@@ -196,6 +196,38 @@ TEST_F(ReaderScreenSelectionAidsTest, AFootnoteTapShowsTheRealPopoverWithTheScre
   EXPECT_FALSE(popover->isVisible());
 }
 
+// The popover is shared by the process: a screen that goes while its footnote
+// shows must not leave its book open until the exit handlers run.
+TEST_F(ReaderScreenSelectionAidsTest, AScreenThatGoesTakesItsFootnoteAndItsBookAlong) {
+  controller->readerContentPageViewDidTapFootnoteAtPoint(*page, {}, 7, {{100, 200}, {10, 10}}, 0, 0);
+  run(0.5);
+  Ref<LXReaderFootnotePopover> popover = LXReaderFootnotePopover::sharedFootnotePopover();
+  ASSERT_TRUE(popover->isVisible());
+  drainReaderRendering();
+  window->setRootViewController(nullptr);
+  controller.reset();
+  page = nullptr;
+  pumpMainUntilIdle();
+  EXPECT_FALSE(popover->isVisible());
+  EXPECT_EQ(popover->context(), nullptr);
+  Weak<LXReaderContext> book = context;
+  context.reset();
+  drainReaderRendering();
+  pumpMainUntilIdle();
+  EXPECT_TRUE(book.expired());
+}
+
+// Another book in the same screen: the footnote of the first one goes.
+TEST_F(ReaderScreenSelectionAidsTest, AnotherBookTakesTheFootnoteOfTheFirstDown) {
+  controller->readerContentPageViewDidTapFootnoteAtPoint(*page, {}, 7, {{100, 200}, {10, 10}}, 0, 0);
+  run(0.5);
+  Ref<LXReaderFootnotePopover> popover = LXReaderFootnotePopover::sharedFootnotePopover();
+  ASSERT_TRUE(popover->isVisible());
+  controller->setContext(nullptr);
+  EXPECT_FALSE(popover->isVisible());
+  EXPECT_EQ(popover->context(), nullptr);
+}
+
 TEST_F(ReaderScreenSelectionAidsTest, AnImageTapPresentsTheRealViewerOnThatImage) {
   controller->readerContentPageViewDidTapExpandableImageAtPoint(*page, {}, 50, {}, 0, 0);
   run(0.5);

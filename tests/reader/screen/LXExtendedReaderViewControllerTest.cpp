@@ -692,6 +692,14 @@ TEST_F(ExtendedReaderTest, RoutesTheLinkedScreens) {
   EXPECT_EQ(requestsOfKind("present").back().route, "/review_list/");
   EXPECT_EQ(requestsOfKind("present").back().params["title"].string(), "The Harbour and the Garden");
 
+  // The selection menu's Note and Typo on chapter 1's title.
+  const LXReaderExternalLocation title{1, 100, 0, 100, 10};
+  EXPECT_TRUE(controller->readerViewControllerDidAnnotateAtExternalLocation(*controller, title, {}));
+  EXPECT_EQ(requestsOfKind("present").back().route, "/annotation/add/");
+  EXPECT_TRUE(controller->readerViewControllerDidReportErratumAtExternalLocation(*controller, title, {}));
+  EXPECT_EQ(requestsOfKind("present").back().route, "/erratum/");
+  EXPECT_EQ(requestsOfKind("present").back().params["content"].string(), "The Harbour");
+
   // Links: the web and mail only.
   for (const char* url : {"https://example.org/a", "mailto:someone@example.org", "tel:123", "app-settings:", ""})
     controller->readerViewControllerDidOpenURL(*controller, url);
