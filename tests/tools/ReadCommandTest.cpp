@@ -101,7 +101,7 @@ TEST(ReadCommand, OnATabletTheContentsShowInOrderFromTheFirstFrames) {
   TempDir dir;
   // The contents button is the toolbar's first; the shot comes a tenth of a
   // second into the sheet's rise, the current entry tinted where it belongs.
-  std::ofstream(dir.file("script")) << "goto 1 1\ncenter\nwait 1\ntap 180 1000\nwait 0.1\nshot opening\nwait 1\n"
+  std::ofstream(dir.file("script")) << "goto 3 0\ncenter\nwait 1\ntap 180 1000\nwait 0.1\nshot opening\nwait 1\n"
                                        "shot opened\n";
   const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
