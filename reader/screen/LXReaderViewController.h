@@ -425,6 +425,13 @@ class LXReaderViewController : public UIViewController,
   virtual bool didSelectMenuItemAtExternalLocation(uint64_t type, const LXReaderExternalLocation& location,
                                                    CGRect sourceRect);
 
+  // Where the running header band of the pages ends, in the screen's view:
+  // that of a content page on screen, else where a content page would put it.
+  double pageHeaderBandBottom();
+  // The lowest edge, in `view`'s coordinates, of a bar the screen shows over
+  // the top of its pages; the selection menu keeps below it. None by default.
+  virtual std::optional<double> bottomOfBarsOverPagesInView(const UIView& /*view*/) const { return std::nullopt; }
+
   // Transients, each closed on its own; each answers whether something was open.
   void hideControlCenterOrSettingsView(bool animated);
   virtual bool hideFootnotePopover(bool animated);

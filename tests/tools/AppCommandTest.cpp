@@ -205,6 +205,32 @@ TEST_F(AppCommandTest, ImageOnlyButtonsAnswerToTheirLabels) {
   EXPECT_NE(run.out.find("tap \"Edit\": "), std::string::npos) << run.out;
 }
 
+// Controls drawn by layers answer to the texts a user reads on them, once each:
+// the shelf's search field by its prompt, the reader's toolbar, its selection
+// menu and the settings panel's rows.
+TEST_F(AppCommandTest, LayerDrawnControlsAnswerToTheirTexts) {
+  signIn();
+  int status = -1;
+  const std::string downloaded = runQor("download 1", &status);
+  ASSERT_EQ(status, 0) << downloaded;
+  const AppRun run = script(
+      "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\nexpect \"Search books in shelf\"\n"
+      "tap \"The Harbour and the Garden\"\nwait 3\ntap 50% 50%\nwait 1\n"
+      "tap 50% 50%\nwait 1\ntap \"Contents\"\nwait 1\ntap \"Close\"\nwait 1\n"
+      "tap 50% 50%\nwait 1\nexpect \"Notes\"\ntap \"Settings\"\nwait 1\ntap \"Small\"\nwait 3\n"
+      "tap 50% 50%\nwait 1\ntap \"Settings\"\nwait 1\ntap \"Dark\"\nwait 3\n"
+      "tap 50% 50%\nwait 1\ntap 97% 50%\nwait 1\npress 30% 60% 1\nwait 1\nexpect \"Note\"\ntap \"Underline\"\nwait 1\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  for (const char* line : {"tap \"Contents\": LXReaderToolbarButton ", "tap \"Settings\": LXReaderToolbarButton ",
+                           "tap \"Small\": LXReaderFontSizeSelectorButton ", "tap \"Dark\": LXReaderStyleSelectorButton ",
+                           "tap \"Underline\": _LXReaderSelectionMenuItemButton "}) {
+    const size_t at = run.out.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+    EXPECT_NE(run.out.substr(at, run.out.find('\n', at) - at).find("(1 matched)"), std::string::npos)
+        << run.out.substr(at, run.out.find('\n', at) - at);
+  }
+}
+
 // Scripts as a hostile user writes them end without a crash, with the line named.
 TEST_F(AppCommandTest, RefusesBadScripts) {
   struct Case {

@@ -99,6 +99,28 @@ TEST(ReadCommand, TheContentsButtonOpensTheTableAndAnEntryMovesTheReader) {
       << run.out;
 }
 
+TEST(ReadCommand, OnATabletTheContentsShowInOrderFromTheFirstFrames) {
+  TempDir dir;
+  // The contents button is the toolbar's first; the shot comes a tenth of a
+  // second into the sheet's rise, the current entry tinted where it belongs.
+  std::ofstream(dir.file("script")) << "goto 3 0\ncenter\nwait 1\ntap 180 1000\nwait 0.1\nshot opening\nwait 1\n"
+                                       "shot opened\n";
+  const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/opening.png"), "read/contents-opening-ipad.png");
+  expectPictureMatchesGolden(dir.file("shots/opened.png"), "read/contents-ipad.png");
+}
+
+TEST(ReadCommand, TapsOnTheSettingsPanelReachItsButtonsWithoutAShotBetween) {
+  TempDir dir;
+  // The settings button is the toolbar's last; the dark button is in the
+  // panel's second row. Nothing is drawn between showing and tapping.
+  std::ofstream(dir.file("script")) << "goto 1 1\ncenter\nwait 1\ntap 345 644\nwait 1\ntap 277 451\nwait 3\nshot dark\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/dark.png"), "read/settings-dark-iphone-4.7.png");
+}
+
 TEST(ReadCommand, TheKnobDroppedHalfwayMovesTheReaderToThePageThere) {
   TempDir dir;
   std::ofstream(dir.file("script")) << "goto 1 1\ncenter\nwait 1\nknob 0.5\nwait 1\nshot knob\n";

@@ -64,6 +64,8 @@ constexpr double kEdgeTapInset = 12;
 // The control center's progress knob: its width, and its centre above the bottom.
 constexpr double kKnobSize = 30;
 constexpr double kKnobAboveBottom = 80 - 16 - 15;
+// The knob stops this far inside the bar's ends.
+constexpr double kKnobEdgeMargin = 6;
 // A selection starts after the finger rests this long, and drags in this many steps.
 constexpr double kSelectionPressSeconds = 1.0;
 constexpr int kSelectionDragSteps = 15;
@@ -454,10 +456,11 @@ class ReaderSession {
       // The knob rides the bottom band's bar, its centre kKnobAboveBottom above
       // the window's bottom; it stands at the page's progress.
       const CGRect bounds = window_->bounds();
-      const double track = bounds.size.width - kKnobSize;
+      const double track = bounds.size.width - kKnobSize - 2 * kKnobEdgeMargin;
+      const double start = kKnobEdgeMargin + kKnobSize / 2;
       const double y = bounds.size.height - kKnobAboveBottom;
-      const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + kKnobSize / 2;
-      driver_.drag({from, y}, {n[0] * track + kKnobSize / 2, y}, 0.5);
+      const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + start;
+      driver_.drag({from, y}, {n[0] * track + start, y}, 0.5);
     } else if (verb == "select") {
       const bool hold = !words.empty() && words.back() == "hold";
       if (hold) words.pop_back();

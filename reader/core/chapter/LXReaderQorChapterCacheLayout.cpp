@@ -192,7 +192,7 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(u
 }
 
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize size) {
-  return typesetSubEntity(footnoteEntityWithID(footnoteID), requireCurrentStyleManager()->styleSheet(), size);
+  return typesetSubEntity(footnoteEntityWithID(footnoteID), requireCurrentStyleManager()->footnoteStyleSheet(), size);
 }
 
 bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {

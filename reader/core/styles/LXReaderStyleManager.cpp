@@ -8,6 +8,10 @@
 
 namespace {
 
+// The classes the entity builder gives a legend's and a footnote's paragraphs.
+constexpr const char* kLegendStyleName = "-qor-image-text";
+constexpr const char* kFootnoteStyleName = "-qor-footnote";
+
 Ref<VXFont> presetFont(const std::string& traitName, double size, LXReaderStyleFontSymbolicTrait trait) {
   Ref<VXFont> font = LXReaderStylePresets::sharedPresets().fontWithTraitName(traitName, size, trait);
   if (!font) ZKFatal("Failed to load font.");
@@ -133,16 +137,27 @@ Ref<VXStyleSheet> LXReaderStyleManager::styleSheet() {
 }
 
 Ref<VXStyleSheet> LXReaderStyleManager::imageTextStyleSheet() {
-  if (themeStyleType_ == LXReaderStyleThemeStyleTypeDark) return styleSheet();
   std::shared_ptr<const LXReaderStyleContentStyle> content = contentStyle();
   std::lock_guard lock(sheetMutex_);
   if (!imageTextStyleSheet_ || imageTextContentStyleType_ != content->type()) {
     auto dark = LXReaderStylePresets::sharedPresets().themeStyleWithType(LXReaderStyleThemeStyleTypeDark);
     if (!dark) ZKFatal("Failed to load theme style.");
-    imageTextStyleSheet_ = makeStyleSheet(*content, *dark);
+    imageTextStyleSheet_ = makeStyleSheet(*content, *dark, kLegendStyleName);
     imageTextContentStyleType_ = content->type();
   }
   return imageTextStyleSheet_;
+}
+
+Ref<VXStyleSheet> LXReaderStyleManager::footnoteStyleSheet() {
+  std::shared_ptr<const LXReaderStyleContentStyle> content = contentStyle();
+  std::shared_ptr<const LXReaderStyleThemeStyle> theme = themeStyle();
+  std::lock_guard lock(sheetMutex_);
+  if (!footnoteStyleSheet_ || footnoteContentStyleType_ != content->type() || footnoteThemeStyleType_ != theme->type()) {
+    footnoteStyleSheet_ = makeStyleSheet(*content, *theme, kFootnoteStyleName);
+    footnoteContentStyleType_ = content->type();
+    footnoteThemeStyleType_ = theme->type();
+  }
+  return footnoteStyleSheet_;
 }
 
 std::shared_ptr<const LXReaderStyleContentStyle> LXReaderStyleManager::contentStyle() const {
@@ -155,6 +170,19 @@ std::shared_ptr<const LXReaderStyleThemeStyle> LXReaderStyleManager::themeStyle(
   auto theme = LXReaderStylePresets::sharedPresets().themeStyleWithType(themeStyleType_);
   if (!theme) ZKFatal("Failed to load theme style.");
   return theme;
+}
+
+Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleContentStyle& content,
+                                                       const LXReaderStyleThemeStyle& theme, const std::string& container) {
+  auto named = content.namedStyles.find(container);
+  if (named == content.namedStyles.end() || !named->second.font) return makeStyleSheet(content, theme);
+  const double body = content.fontSize;
+  const double size = named->second.font->fontSize;
+  LXReaderStyleContentStyle resized = content;
+  resized.fontSize = size;
+  for (auto& [name, style] : resized.namedStyles)
+    if (style.font && style.font->fontSize == body) style.font->fontSize = size;
+  return makeStyleSheet(resized, theme);
 }
 
 Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleContentStyle& content,

@@ -55,10 +55,12 @@ class LXReaderStyleManager : public NSObject {
 
   // Built on first call; the sheet of the types at the time of the call.
   Ref<VXStyleSheet> styleSheet();
-  // The sheet image texts (legends) are typeset with: the content style's,
-  // always in the dark theme, because a legend is read on the expanded image
-  // viewer's black band whatever the page's theme.
+  // The sheet image texts (legends) are typeset with: the content style's at
+  // the legend's size, always in the dark theme, because a legend is read on
+  // the expanded image viewer's black band whatever the page's theme.
   Ref<VXStyleSheet> imageTextStyleSheet();
+  // The sheet footnotes are typeset with: the current one at the footnote's size.
+  Ref<VXStyleSheet> footnoteStyleSheet();
   std::shared_ptr<const LXReaderStyleContentStyle> contentStyle() const;
   std::shared_ptr<const LXReaderStyleThemeStyle> themeStyle() const;
   UIEdgeInsets contentInsets() const;
@@ -83,6 +85,11 @@ class LXReaderStyleManager : public NSObject {
 
   // The sheet of a content and theme style (exposed for the layout cache build).
   static Ref<VXStyleSheet> makeStyleSheet(const LXReaderStyleContentStyle& content, const LXReaderStyleThemeStyle& theme);
+  // The same for a text that is all of the named style `container` (a legend,
+  // a footnote): what is set at the body's size is set at the container's, so
+  // that a run style that changes only the face (bold) keeps the text's size.
+  static Ref<VXStyleSheet> makeStyleSheet(const LXReaderStyleContentStyle& content, const LXReaderStyleThemeStyle& theme,
+                                          const std::string& container);
 
  private:
   LXReaderStyleManager();
@@ -97,7 +104,10 @@ class LXReaderStyleManager : public NSObject {
   double screenScale_;
   mutable std::mutex sheetMutex_;
   Ref<VXStyleSheet> styleSheet_;
-  // Built on first use in the light theme, for the content style it was built with.
+  // Built on first use, for the content (and theme) style they were built with.
   Ref<VXStyleSheet> imageTextStyleSheet_;
   LXReaderStyleContentStyleType imageTextContentStyleType_ = LXReaderStyleContentStyleTypeMedium;
+  Ref<VXStyleSheet> footnoteStyleSheet_;
+  LXReaderStyleContentStyleType footnoteContentStyleType_ = LXReaderStyleContentStyleTypeMedium;
+  LXReaderStyleThemeStyleType footnoteThemeStyleType_ = LXReaderStyleThemeStyleTypeLight;
 };
