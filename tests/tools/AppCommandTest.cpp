@@ -223,7 +223,7 @@ TEST_F(AppCommandTest, LayerDrawnControlsAnswerToTheirTexts) {
   ASSERT_EQ(run.status, 0) << run.out;
   for (const char* line : {"tap \"Contents\": LXReaderToolbarButton ", "tap \"Settings\": LXReaderToolbarButton ",
                            "tap \"Small\": LXReaderFontSizeSelectorButton ", "tap \"Dark\": LXReaderStyleSelectorButton ",
-                           "tap \"Underline\": _LXReaderSelectionMenuItemButton "}) {
+                           "tap \"Underline\": _LXReaderSelectionMenuItemUnderlineButton "}) {
     const size_t at = run.out.find(line);
     ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
     EXPECT_NE(run.out.substr(at, run.out.find('\n', at) - at).find("(1 matched)"), std::string::npos)
