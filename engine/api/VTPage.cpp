@@ -69,18 +69,20 @@ VTPage::~VTPage() = default;
 VTTypeID VTPage::type_id() const { return kVTPageTypeID; }
 
 const ImageFrames& VTPage::image_frames() {
-  if (!image_frames_) {
-    image_frames_ = std::make_unique<ImageFrames>();
-    veltrix::typesetter::collect_image_nodes(node_, *image_frames_);
-  }
+  std::call_once(image_frames_once_, [this] {
+    auto frames = std::make_unique<ImageFrames>();
+    veltrix::typesetter::collect_image_nodes(node_, *frames);
+    image_frames_ = std::move(frames);
+  });
   return *image_frames_;
 }
 
 const LinkRuns& VTPage::link_runs() {
-  if (!link_runs_) {
-    link_runs_ = std::make_unique<LinkRuns>();
-    veltrix::typesetter::collect_text_run_nodes(node_, *link_runs_);
-  }
+  std::call_once(link_runs_once_, [this] {
+    auto runs = std::make_unique<LinkRuns>();
+    veltrix::typesetter::collect_text_run_nodes(node_, *runs);
+    link_runs_ = std::move(runs);
+  });
   return *link_runs_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "engine/api/VTGeometry.h"
 #include "engine/base/IntrusivePtr.h"
@@ -12,7 +13,9 @@
 #include "engine/typesetter/PageQueries.h"
 
 // One typeset page: its node tree (in device pixels), its index and the
-// backing scale it was typeset at. Points in, points out; one thread at a time.
+// backing scale it was typeset at. Points in, points out. A page is drawn on a
+// render thread while the main thread hit-tests it, so what it collects lazily
+// is collected once, under a once flag.
 class VTPage final : public VTObject {
  public:
   VTPage(veltrix::utility::IntrusivePtr<veltrix::typesetter::EntityNode_Page> node, uint64_t index,
@@ -31,7 +34,9 @@ class VTPage final : public VTObject {
   veltrix::utility::IntrusivePtr<veltrix::typesetter::EntityNode_Page> node_;
   double backing_scale_;
   uint64_t index_;
+  std::once_flag image_frames_once_;
   std::unique_ptr<veltrix::typesetter::ImageFrames> image_frames_;
+  std::once_flag link_runs_once_;
   std::unique_ptr<veltrix::typesetter::LinkRuns> link_runs_;
 };
 

@@ -143,9 +143,10 @@ bool checkPackage(const Ref<ZKZipFileArchive>& archive, std::string& refusal) {
   return true;
 }
 
-// Links every file of the built-in bundle the package did not bring; its
-// directories become real ones.
-bool fillFromBundle(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
+// Hands every entry of the built-in bundle but its version file to visit, with
+// its path inside the bundle; stops at the first that visit refuses.
+bool walkBundle(const std::string& bundlePath, std::string& refusal,
+                const std::function<bool(const fs::directory_entry&, const std::string&)>& visit) {
   std::error_code error;
   fs::recursive_directory_iterator walk(bundlePath, error);
   if (error) {
@@ -159,52 +160,50 @@ bool fillFromBundle(const std::string& bundlePath, const std::string& directory,
     }
     std::string relative = fs::path(it->path()).lexically_relative(bundlePath).string();
     if (relative == kIntrinsicVersionFile) continue;
+    if (!visit(*it, relative)) return false;
+  }
+  return true;
+}
+
+// Links every file of the built-in bundle the package did not bring; its
+// directories become real ones.
+bool fillFromBundle(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
+  return walkBundle(bundlePath, refusal, [&](const fs::directory_entry& entry, const std::string& relative) {
     std::string target = directory + "/" + relative;
     struct stat existing {};
     bool exists = ::lstat(target.c_str(), &existing) == 0;
-    if (it->is_directory()) {
-      if (exists && S_ISDIR(existing.st_mode)) continue;
+    if (entry.is_directory()) {
+      if (exists && S_ISDIR(existing.st_mode)) return true;
       if (exists || ::mkdir(target.c_str(), 0755) != 0) {
         refusal = "\"" + relative + "\" cannot be a directory";
         return false;
       }
-      continue;
+      return true;
     }
-    if (exists) continue;  // the package's own file wins
-    if (::symlink(fs::absolute(it->path()).string().c_str(), target.c_str()) != 0) {
+    if (exists) return true;  // the package's own file wins
+    if (::symlink(fs::absolute(entry.path()).string().c_str(), target.c_str()) != 0) {
       refusal = "\"" + relative + "\" cannot be linked";
       return false;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 // Every template the app names is a file of the built-in bundle; a package
 // may replace one, but only with a file the pages can read, never with a
 // folder or a link that leads nowhere.
 bool templatesAreReadableFiles(const std::string& bundlePath, const std::string& directory, std::string& refusal) {
-  std::error_code error;
-  fs::recursive_directory_iterator walk(bundlePath, error);
-  if (error) {
-    refusal = "the built-in bundle cannot be read";
-    return false;
-  }
-  for (auto it = walk; it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (error) {
-      refusal = "the built-in bundle cannot be read";
-      return false;
-    }
-    if (it->is_directory(error)) continue;
-    std::string relative = fs::path(it->path()).lexically_relative(bundlePath).string();
-    if (relative == kIntrinsicVersionFile) continue;
+  return walkBundle(bundlePath, refusal, [&](const fs::directory_entry& entry, const std::string& relative) {
+    std::error_code error;
+    if (entry.is_directory(error)) return true;
     std::string path = directory + "/" + relative;
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) || ::access(path.c_str(), R_OK) != 0) {
       refusal = "the template \"" + relative + "\" is not a readable file";
       return false;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 // Receives a package into memory and gives up as soon as it outgrows the cap,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/engine/api/LayoutEngineFixture.h"
@@ -203,6 +204,30 @@ TEST_F(VTPageImages, ImageHitTestsFindBlockAndInlineImagesAndReportTheirFrames) 
   EXPECT_EQ(block, kNone);
   EXPECT_EQ(key, nullptr);
   EXPECT_EQ(rect.width, 0);
+}
+
+// The reader draws a page on a render thread while the main thread hit-tests
+// taps on it; both may be the first to ask for the page's image frames.
+TEST_F(VTPageImages, AFreshPageIsDrawnAndHitTestedOnTwoThreadsAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    VTPage* fresh = VTLayoutEngineCreatePageAtIndex(engine, 0);
+    ASSERT_NE(fresh, nullptr);
+    Recorder recorder;
+    const VTPageImageCallbacks callbacks = callbacksFor(&recorder);
+    std::thread drawing([&] { Held<VTBitmap> drawn(renderPage(fresh, nullptr, &callbacks)); });
+    const VTPoint far{1000, 1000};
+    uint64_t block = 0;
+    char* key = nullptr;
+    VTRect rect{};
+    VTCharacterRange range{};
+    uint64_t paragraph = 0;
+    EXPECT_EQ(VTPagePerformImageHitTest(fresh, &far, &block, &key, &rect), VTPageImageHitTestNone);
+    EXPECT_EQ(VTPagePerformLinkHitTest(fresh, &far, &range, &paragraph), VTPageLinkHitTestNone);
+    drawing.join();
+    EXPECT_EQ(recorder.keys.size(), 2u);
+    EXPECT_EQ(fresh->image_frames().size(), 2u);
+    VTRelease(fresh);
+  }
 }
 
 TEST(VTPageLinks, LinkHitTestsReportTheRunsRangeAndParagraph) {
