@@ -167,9 +167,11 @@ TEST_F(LXNotificationListViewControllerTest, UnusableRowsAreDroppedButCounted) {
   show();
   ASSERT_EQ(screen->data().size(), 1u);
   EXPECT_EQ(screen->data()[0]->content, "kept");
-  screen->lx_loadMoreNotifications();
-  ASSERT_TRUE(pumpMainUntil([&] { return pageStarts().size() == 2; }));
-  EXPECT_EQ(pageStarts().back(), "4");
+  // One row of ten with the list's end in view: the list may ask for the next
+  // page by itself; either way it starts after the dropped rows.
+  if (pageStarts().size() < 2) screen->lx_loadMoreNotifications();
+  ASSERT_TRUE(pumpMainUntil([&] { return pageStarts().size() >= 2; }));
+  EXPECT_EQ(pageStarts()[1], "4");
 }
 
 TEST_F(LXNotificationListViewControllerTest, TappingAnUnreadRowMarksItReadOnce) {
