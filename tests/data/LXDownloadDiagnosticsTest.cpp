@@ -42,7 +42,8 @@ class LXDownloadDiagnosticsTest : public ::testing::Test {
   // Reports the run and waits for its non-fatal report, the last thing it sends.
   void reportRun(bool failed, const std::vector<Ref<_LXDownloadOperationDataTaskRecord>>& records) {
     LXLogPackageDownloadRecords(failed, 7, "RUN-UUID", records);
-    ASSERT_TRUE(pumpMainUntil([&] { return !crashReporter()->records().empty(); }));
+    // Thousands of records under the sanitizers on a busy machine take a while.
+    ASSERT_TRUE(pumpMainUntil([&] { return !crashReporter()->records().empty(); }, 120));
   }
 
   std::vector<LXRecordingAnalytics::Event> packageEvents() {

@@ -214,7 +214,7 @@ int runKitDemo(const QorArguments& args) {
     // The page hangs from the top of its area.
     const CGPoint at{kDemoMargin, kDemoMargin + kDemoPage.height - page->size().height};
     page->renderInBitmap(*bitmap, at, &manager);
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "p%03llu.png", static_cast<unsigned long long>(i + 1));
     bitmap->writeToPNGFile(out + "/" + name);
     std::printf("%s\n", (out + "/" + name).c_str());

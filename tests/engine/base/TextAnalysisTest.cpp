@@ -77,7 +77,9 @@ TEST(BreakIteratorTest, KanaWordsAreKana) {
     EXPECT_EQ(words->word_kind(), c.first);
     EXPECT_EQ(words->word_kind(), c.first);
     const int32_t after = words->next();
-    if (after != -1) EXPECT_GT(after, end);
+    if (after != -1) {
+      EXPECT_GT(after, end);
+    }
   }
   std::string text = "かなEnglish";
   ASSERT_TRUE(words->set_text(TextRef::utf8(text.data(), static_cast<int64_t>(text.size()))));

@@ -310,8 +310,12 @@ TEST(BlockImage, EveryCaptionLayoutKeepsItsCaptionBesideAFullWidthImage) {
     EXPECT_EQ(node.image_frame.h, std::floor(half / 1.5)) << "layout " << layout;
     EXPECT_EQ(node.image_frame.x, layout == 0 ? 600 - half : 0) << "layout " << layout;
     EXPECT_LE(caption.w, 600 - half - g) << "layout " << layout;
-    if (layout == 0) EXPECT_EQ(caption.x + caption.w, 600 - half - g);
-    if (layout == 1) EXPECT_EQ(caption.x, half + g);
+    if (layout == 0) {
+      EXPECT_EQ(caption.x + caption.w, 600 - half - g);
+    }
+    if (layout == 1) {
+      EXPECT_EQ(caption.x, half + g);
+    }
     EXPECT_EQ(caption.y + caption.h, node.image_frame.h - g) << "layout " << layout;
   }
 }

@@ -93,6 +93,7 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
   // Many of curl's pieces, announced by Content-Length or sent in chunks of no
   // announced size; past the most a buffer is sized ahead for, so the body is
   // gathered in several buffers.
+  constexpr double kLargeBodyCap = 120;
   std::string large;
   for (int i = 0; large.size() < (40u << 20) + 7; ++i) large += std::to_string(i) + ",";
   server.respond("/announced", 200, large);
@@ -109,14 +110,14 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
   for (const char* path : {"/announced", "/chunked"}) {
     SCOPED_TRACE(path);
     auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
-    auto result = fetch(session, requestFor(server.baseURL() + path));
+    auto result = fetch(session, requestFor(server.baseURL() + path), kLargeBodyCap);
     ASSERT_TRUE(result.done);
     EXPECT_EQ(result.error, nullptr);
     EXPECT_TRUE(result.body == large);
 
     auto delegate = std::make_shared<RecordingDelegate>();
     delegateSession(delegate)->dataTaskWithRequest(requestFor(server.baseURL() + path))->resume();
-    ASSERT_TRUE(delegate->waitForCompletion());
+    ASSERT_TRUE(delegate->waitForCompletion(kLargeBodyCap));
     EXPECT_TRUE(delegate->body() == large);
   }
 }

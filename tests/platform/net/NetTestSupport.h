@@ -68,8 +68,10 @@ class RecordingDelegate : public NSURLSessionDataDelegate {
       if (e.rfind("complete", 0) == 0) return true;
     return false;
   }
-  bool waitForCompletion() {
-    return pumpMainUntil([this] { return completed(); });
+  // The cap only ends a run that went wrong; large bodies under the sanitizers on
+  // a busy machine ask for a longer one.
+  bool waitForCompletion(double wallSecondsCap = 10.0) {
+    return pumpMainUntil([this] { return completed(); }, wallSecondsCap);
   }
 
  private:
@@ -91,7 +93,7 @@ struct FetchResult {
 };
 
 // Runs a data task of `session` to completion, pumping the main run loop.
-inline FetchResult fetch(const Ref<NSURLSession>& session, const NSURLRequest& request) {
+inline FetchResult fetch(const Ref<NSURLSession>& session, const NSURLRequest& request, double wallSecondsCap = 10.0) {
   auto result = std::make_shared<FetchResult>();
   auto mutex = std::make_shared<std::mutex>();
   auto task = session->dataTaskWithRequest(
@@ -103,10 +105,12 @@ inline FetchResult fetch(const Ref<NSURLSession>& session, const NSURLRequest& r
         result->done = true;
       });
   task->resume();
-  pumpMainUntil([&] {
-    std::lock_guard<std::mutex> lock(*mutex);
-    return result->done;
-  });
+  pumpMainUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(*mutex);
+        return result->done;
+      },
+      wallSecondsCap);
   std::lock_guard<std::mutex> lock(*mutex);
   return *result;
 }

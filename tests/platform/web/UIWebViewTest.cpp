@@ -452,9 +452,15 @@ TEST_F(UIWebViewTest, InsetsPadThePageAndDragsScrollIt) {
     touch.drag({200, 500}, {200, 300}, 0.5, 30, false);
     touch.lift();
   }
+  // A script that found no answer in its time (a busy machine) is asked again.
+  std::optional<std::string> scrolled;
   ASSERT_TRUE(pumpMainUntil(
-      [&] { return webView->stringByEvaluatingJavaScriptFromString("window.scrollY") != "0"; }, kLoadCapSeconds));
-  double pageY = std::stod(*webView->stringByEvaluatingJavaScriptFromString("window.scrollY"));
+      [&] {
+        scrolled = webView->stringByEvaluatingJavaScriptFromString("window.scrollY");
+        return scrolled && !scrolled->empty() && *scrolled != "0";
+      },
+      kLoadCapSeconds));
+  double pageY = std::stod(*scrolled);
   EXPECT_NEAR(pageY, webView->scrollView()->contentOffset().y + 64, 1);
   EXPECT_GT(pageY, 150);
   drawn = window->snapshotImage();
