@@ -59,6 +59,15 @@ tint it as a template.
   ic_shelf_bubble 120 x 90  the empty shelf's speech bubble with three dots
   ic_pause      36 x 36  a green disc with two bars cut out, a paused download
   ic_download_fail 36 x 36  a red disc with an exclamation mark cut out
+  ic_halvik_broadcast, ic_sina_weibo, ic_wechat_moments, ic_wechat  30 x 30
+                the share sheet's networks, each a disc of its own colour
+                with its mark cut out: broadcast waves, an eye, a shutter of
+                six blades, two speech bubbles
+  ic_link       30 x 30  two chain links, a template the sheet tints
+  ic_halvik_broadcast_s, ic_sina_weibo_s, ic_wechat_s  20 x 20  the same
+                networks for the sharing bar's toggles
+  ic_public     20 x 20  a globe, the sharing bar's public switch
+  ic_private    20 x 20  a padlock, its private state
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -226,6 +235,59 @@ def book(color):
             ("cut", stroke([(56, 38), (70, 28), (66, 46), (82, 36)], 2.5)),
         ],
     }
+
+
+def network(kind, size):
+    """A network's mark on a disc filling `size` points, drawn at 30 and scaled."""
+    k = size / 30.0
+
+    def at(points):
+        return [(x * k, y * k) for x, y in points]
+
+    c = 15 * k
+    shapes = [("add", disc(c, c, 15 * k))]
+    if kind == "halvik":
+        shapes += [
+            ("cut", disc(c, c, 3 * k)),
+            ("cut", stroke(at(arc(15, 15, 7, -50, 50)), 2 * k)),
+            ("cut", stroke(at(arc(15, 15, 7, 130, 230)), 2 * k)),
+            ("cut", stroke(at(arc(15, 15, 11, -45, 45)), 2 * k)),
+            ("cut", stroke(at(arc(15, 15, 11, 135, 225)), 2 * k)),
+        ]
+    elif kind == "weibo":
+        shapes += [
+            ("cut", ellipse(c, 16 * k, 9 * k, 6 * k)),
+            ("add", disc(13.5 * k, 16.5 * k, 3.2 * k)),
+            ("cut", disc(12.6 * k, 15.8 * k, 1.1 * k)),
+            ("cut", stroke(at(arc(20, 10, 4, -100, 10)), 1.6 * k)),
+        ]
+    elif kind == "moments":
+        for i in range(6):
+            angle = math.radians(60 * i)
+            ax, ay = 15 + 9 * math.cos(angle), 15 + 9 * math.sin(angle)
+            bx, by = 15 + 4 * math.cos(angle + 2.2), 15 + 4 * math.sin(angle + 2.2)
+            shapes.append(("cut", stroke(at([(ax, ay), (bx, by)]), 2.2 * k)))
+    elif kind == "wechat":
+        shapes += [
+            ("cut", ellipse(12.5 * k, 13 * k, 7.5 * k, 6 * k)),
+            ("cut", polygon(at([(8, 17), (7, 21.5), (11.5, 18.5)]))),
+            ("add", ellipse(12.5 * k, 13 * k, 5.9 * k, 4.4 * k)),
+            ("cut", ellipse(19 * k, 18.5 * k, 6.5 * k, 5.2 * k)),
+            ("cut", polygon(at([(22.5, 21.5), (24, 25), (20, 23)]))),
+            ("cut", disc(10.2 * k, 12 * k, 1 * k)),
+            ("cut", disc(14.8 * k, 12 * k, 1 * k)),
+        ]
+    return shapes
+
+
+def chain_link():
+    return [
+        ("add", stroke([(8, 17), (13, 12)], 7)),
+        ("cut", stroke([(8, 17), (13, 12)], 3)),
+        ("add", stroke([(17, 18), (22, 13)], 7)),
+        ("cut", stroke([(17, 18), (22, 13)], 3)),
+        ("add", stroke([(11.5, 18.5), (18.5, 11.5)], 2)),
+    ]
 
 
 ICONS = {
@@ -647,6 +709,36 @@ ICONS = {
             ("add", disc(18, 18, 17)),
             ("cut", stroke([(18, 9), (18, 20)], 3.5)),
             ("cut", disc(18, 26.5, 2.2)),
+        ],
+    },
+    "ic_halvik_broadcast": {"size": (30, 30), "color": (0xFA, 0x59, 0x5F), "shapes": network("halvik", 30)},
+    "ic_sina_weibo": {"size": (30, 30), "color": (0xF0, 0x8C, 0x1E), "shapes": network("weibo", 30)},
+    "ic_wechat_moments": {"size": (30, 30), "color": (0x4C, 0x8F, 0xD6), "shapes": network("moments", 30)},
+    "ic_wechat": {"size": (30, 30), "color": (0x3C, 0xB0, 0x34), "shapes": network("wechat", 30)},
+    "ic_link": {"size": (30, 30), "color": (0x33, 0x33, 0x33), "shapes": chain_link()},
+    "ic_halvik_broadcast_s": {"size": (20, 20), "color": (0xFA, 0x59, 0x5F), "shapes": network("halvik", 20)},
+    "ic_sina_weibo_s": {"size": (20, 20), "color": (0xF0, 0x8C, 0x1E), "shapes": network("weibo", 20)},
+    "ic_wechat_s": {"size": (20, 20), "color": (0x3C, 0xB0, 0x34), "shapes": network("wechat", 20)},
+    "ic_public": {
+        "size": (20, 20),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ring(10, 10, 8.25, 1.5)),
+            ("add", ellipse(10, 10, 3.8, 8.25)),
+            ("cut", ellipse(10, 10, 2.3, 7)),
+            ("add", stroke([(2.5, 10), (17.5, 10)], 1.5)),
+        ],
+    },
+    "ic_private": {
+        "size": (20, 20),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke(arc(10, 8.5, 4, 180, 360), 1.8)),
+            ("add", stroke([(6, 8.5), (6, 10)], 1.8)),
+            ("add", stroke([(14, 8.5), (14, 10)], 1.8)),
+            ("add", box(4, 9.5, 16, 18)),
+            ("cut", disc(10, 13, 1.5)),
+            ("cut", box(9.4, 13, 10.6, 15.8)),
         ],
     },
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIFont.h"
 #include "reader/navigation/LXReaderSelectionMenu.h"
 #include "ui/controls/LXReaderButton.h"
@@ -26,7 +27,8 @@ struct LXReaderSelectionMenuMetrics {
 };
 
 // An item button: its icon above its title, white on the menu's blue.
-class _LXReaderSelectionMenuItemButton : public LXReaderButton {
+// Named by its title, so that scripts can tap an item as a user reads it.
+class _LXReaderSelectionMenuItemButton : public LXReaderButton, public UIAccessibilityLabelled {
  public:
   // The button of the item type (0-5).
   static Ref<_LXReaderSelectionMenuItemButton> create(LXReaderSelectionMenuItemType type);
@@ -44,6 +46,7 @@ class _LXReaderSelectionMenuItemButton : public LXReaderButton {
   void setFontSize(double size);
 
   std::string className() const override;
+  std::string accessibilityLabel() const override { return itemTitle(); }
 
  private:
   void refreshTitle();

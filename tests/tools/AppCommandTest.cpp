@@ -125,6 +125,32 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
   }
 }
 
+// The reader's share sheet: a heading selected, the menu's "Share" opens the
+// sheet over the reader with the passage's activities, and its cancel button
+// (a phone) or a tap outside its popover (a tablet) closes it.
+TEST_F(AppCommandTest, TheSelectionMenusShareOpensTheShareSheetAndCancelClosesIt) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    ServedHome home;
+    ASSERT_TRUE(home.started());
+    int status = -1;
+    runQor("login --user reader --password-stdin < " + home.password(), &status);
+    ASSERT_EQ(status, 0);
+    const std::string downloaded = runQor("download 1", &status);
+    ASSERT_EQ(status, 0) << downloaded;
+    TempDir pictures;
+    AppRun run;
+    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
+                                " --script " + sourceDir() + "/resources/sample/share-tour.txt 2>&1",
+                            &run.out, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("tap \"Share\": _LXReaderSelectionMenuItemRecommendButton "), std::string::npos) << run.out;
+    for (const char* shot : {"share", "share-cancelled"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
+  }
+}
+
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and
 // the prompt again after the sign-out.
 TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {

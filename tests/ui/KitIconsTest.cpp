@@ -19,7 +19,11 @@ const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"i
                        {"ic_loupe", {119, 119}}, {"ic_search", {20, 20}}, {"ic_category", {20, 20}},
                        {"ic_store", {22, 22}}, {"ic_mine", {22, 22}}, {"ic_cart", {22, 22}},
                        {"launch-logo", {80, 80}}, {"cover_default_80", {80, 120}}, {"ic_sample", {22, 22}},
-                       {"ic_shelf_bubble", {120, 90}}, {"ic_pause", {36, 36}}, {"ic_download_fail", {36, 36}}};
+                       {"ic_shelf_bubble", {120, 90}}, {"ic_pause", {36, 36}}, {"ic_download_fail", {36, 36}},
+                       {"ic_halvik_broadcast", {30, 30}}, {"ic_sina_weibo", {30, 30}},
+                       {"ic_wechat_moments", {30, 30}}, {"ic_wechat", {30, 30}}, {"ic_link", {30, 30}},
+                       {"ic_halvik_broadcast_s", {20, 20}}, {"ic_sina_weibo_s", {20, 20}}, {"ic_wechat_s", {20, 20}},
+                       {"ic_public", {20, 20}}, {"ic_private", {20, 20}}};
 
 TEST(KitIconsTest, TheCommittedIconsAreWhatTheScriptDraws) {
   TempDir dir;

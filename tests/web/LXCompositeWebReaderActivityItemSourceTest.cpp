@@ -25,18 +25,31 @@ Ref<Item> chapter34() {
   return item;
 }
 
+// An activity of any type, telling how it finished.
+class TypedActivity : public ZKActivity, public ZKActivityObserving {
+ public:
+  explicit TypedActivity(std::string type) : type_(std::move(type)) {}
+  std::string activityType() const override { return type_; }
+  std::string activityTitle() const override { return ""; }
+  Ref<UIImage> activityImage() const override { return nullptr; }
+  void activityDidFinish(ZKActivity&, bool completed) override { finished = completed; }
+  std::optional<bool> finished;
+
+ private:
+  std::string type_;
+};
+
 // Runs an activity on the item as the sheet does; whether it finished with success (nullopt: not yet).
 std::optional<bool> perform(LXActivityItemSource& item, const std::string& type) {
-  ZKActivity activity(type, "");
-  std::optional<bool> finished;
-  activity.setFinishHandler([&](bool completed) { finished = completed; });
-  item.performActivity(activity);
-  return finished;
+  auto activity = std::make_shared<TypedActivity>(type);
+  activity->addActivityObserver(activity);
+  item.performActivity(*activity);
+  return activity->finished;
 }
 
 Ref<LXRoutePlaceholderViewController> composeScreen(LXActivityItemSource& item, const std::string& type) {
-  ZKActivity activity(type, "");
-  return std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(item.activityViewControllerForActivity(activity));
+  auto activity = std::make_shared<TypedActivity>(type);
+  return std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(item.activityViewControllerForActivity(*activity));
 }
 
 class WebShareItemsTest : public ::testing::Test {

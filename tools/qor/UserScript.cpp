@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/uikit/UITouchDriver.h"
+
 bool splitUserScriptLine(std::string_view line, std::vector<std::string>& words, std::string& failure) {
   words.clear();
   size_t i = 0;
@@ -71,4 +73,17 @@ bool userScriptNumbers(const std::vector<std::string>& words, size_t first, size
 bool isUserScriptShotName(std::string_view name) {
   return !name.empty() && name.find('/') == std::string_view::npos && name.find("..") == std::string_view::npos &&
          name.find('\0') == std::string_view::npos && name.front() != '.';
+}
+
+void userScriptSelect(UITouchDriver& driver, double x1, double y1, double x2, double y2, bool hold) {
+  // The press that selects a word rests this long; the drag takes this many steps.
+  constexpr double kPressSeconds = 1.0;
+  constexpr int kDragSteps = 15;
+  driver.down({{x1, y1}});
+  driver.wait(kPressSeconds);
+  for (int step = 1; step <= kDragSteps; ++step) {
+    const double t = static_cast<double>(step) / kDragSteps;
+    driver.move({{x1 + (x2 - x1) * t, y1 + (y2 - y1) * t}});
+  }
+  if (!hold) driver.lift();
 }

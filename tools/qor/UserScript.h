@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+class UITouchDriver;
+
 // The line's words, quotes taken off; false with the reason when a quote is
 // left open.
 bool splitUserScriptLine(std::string_view line, std::vector<std::string>& words, std::string& failure);
@@ -27,3 +29,8 @@ bool userScriptNumbers(const std::vector<std::string>& words, size_t first, size
 // Whether a shot name makes a file name inside the shots directory and nowhere
 // else: not empty, no "/", no "..", no NUL, not hidden.
 bool isUserScriptShotName(std::string_view name);
+
+// A long press at (x1, y1), long enough to select the word there, then dragged
+// to (x2, y2) to stretch the selection; the finger is lifted unless `hold`
+// (a later lift ends it).
+void userScriptSelect(UITouchDriver& driver, double x1, double y1, double x2, double y2, bool hold);

@@ -209,6 +209,20 @@ class AppSession {
       report("drag", {n[0], n[1]});
       driver_->drag({n[0], n[1]}, {n[2], n[3]}, n.size() == 5 ? n[4] : 0.25);
       settle(kTouchSettleSeconds);
+    } else if (verb == "select") {
+      // A passage selected on the reader screen on top, as in `qor read`.
+      const bool hold = !words.empty() && words.back() == "hold";
+      if (hold) words.pop_back();
+      if (!numbers(4, 4)) return failure = "select X1 Y1 X2 Y2 [hold]", false;
+      if (!readerScreenOnTop()) return failure = "no reader screen on top", false;
+      report("select", {n[0], n[1]});
+      userScriptSelect(*driver_, n[0], n[1], n[2], n[3], hold);
+      // A held finger rests while the script goes on; the clock does not.
+      if (!hold) settle(kTouchSettleSeconds);
+    } else if (verb == "lift") {
+      if (!words.empty() || driver_->touches().empty()) return failure = "lift (after select … hold)", false;
+      driver_->lift();
+      settle(kTouchSettleSeconds);
     } else if (verb == "scroll") {
       if (words.size() != 1 || (words[0] != "top" && words[0] != "end")) return failure = "scroll top|end", false;
       return scroll(words[0] == "end", failure);
@@ -371,6 +385,13 @@ class AppSession {
     return true;
   }
 
+  // Whether the front-most controller is the reader screen (what it presents itself aside).
+  bool readerScreenOnTop() const {
+    Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    return std::dynamic_pointer_cast<LXExtendedReaderViewController>(top) != nullptr;
+  }
+
   // The web view of the screen on top, front-most first: not hidden (a page
   // fading in or out while it loads still counts) and inside the window.
   Ref<WebPageView> frontWebPageView() const {
@@ -528,7 +549,7 @@ const QorCommand kCommand{
     "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] | "
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
-    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, scroll, type, open, push, shortcut, "
+    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
     "sign-out, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "

@@ -66,9 +66,6 @@ constexpr double kKnobSize = 30;
 constexpr double kKnobAboveBottom = 80 - 16 - 15;
 // The knob stops this far inside the bar's ends.
 constexpr double kKnobEdgeMargin = 6;
-// A selection starts after the finger rests this long, and drags in this many steps.
-constexpr double kSelectionPressSeconds = 1.0;
-constexpr int kSelectionDragSteps = 15;
 // Footnote marks are looked for on a grid of this pitch (page points).
 constexpr double kMarkSearchPitch = 2;
 // The loading view is photographed once its download shows a percentage, or after this long.
@@ -465,14 +462,7 @@ class ReaderSession {
       const bool hold = !words.empty() && words.back() == "hold";
       if (hold) words.pop_back();
       if (!numbers(4, 4)) return failure = "select X1 Y1 X2 Y2 [hold]", false;
-      // Pressed long enough to select a word, then dragged; lifted unless held.
-      driver_.down({{n[0], n[1]}});
-      driver_.wait(kSelectionPressSeconds);
-      for (int step = 1; step <= kSelectionDragSteps; ++step) {
-        const double t = static_cast<double>(step) / kSelectionDragSteps;
-        driver_.move({{n[0] + (n[2] - n[0]) * t, n[1] + (n[3] - n[1]) * t}});
-      }
-      if (!hold) driver_.lift();
+      userScriptSelect(driver_, n[0], n[1], n[2], n[3], hold);
       // A held finger rests while the script goes on; the clock does not.
       if (hold) return true;
     } else if (verb == "lift") {

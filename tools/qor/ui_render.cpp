@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/RgbColor.h"
+#include "tools/qor/ShareDemos.h"
 #include "tools/qor/ShellDemos.h"
 #include "tools/qor/ShelfDemos.h"
 #include "tools/qor/UiRenderDemos.h"
@@ -479,7 +481,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -565,6 +567,24 @@ int run(const QorArguments& args) {
     if (!window) return qorFailure("ui-render", "web-screen: " + error);
   }
   else if (args[0] == "screen-buttons") window = screenButtonsDemo();
+  else if (args[0] == "share-sheet") {
+    auto option = [&](const char* name) -> std::optional<std::string> {
+      auto found = args.options.find(name);
+      return found == args.options.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    std::string error;
+    const std::optional<std::string> count = option("--activities");
+    int activities = 5;
+    if (count) {
+      char* end = nullptr;
+      const long parsed = std::strtol(count->c_str(), &end, 10);
+      activities = (count->empty() || *end || parsed < 1 || parsed > 5) ? 0 : static_cast<int>(parsed);
+    }
+    window = shareSheetDemo(activities, option("--title"), option("--description"), args.hasFlag("--dark"), keepAlive,
+                            error);
+    if (!window) return qorFailure("ui-render", "share-sheet: " + error);
+  }
+  else if (args[0] == "social-bar") window = socialBarDemo(keepAlive);
   else if (args[0] == "works-profile") {
     std::string error;
     window = worksProfileDemo(keepAlive, error);
@@ -586,9 +606,10 @@ const QorCommand& command() {
                                      ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; "
-                                     "--state normal|editing|searching|empty for shelf";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark]",
-                            summary.c_str(), run, "--device --theme --state", "--tree --pulled --dark"};
+                                     "--state normal|editing|searching|empty for shelf; "
+                                     "--dark, --activities N (1-5), --title T and --description D for share-sheet";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description", "--tree --pulled --dark"};
   return c;
 }
 

@@ -5,23 +5,23 @@
 
 #include "platform/uikit/UIViewController.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "ui/share/ZKActivity.h"
 
-class ZKActivity;
 struct LXWeixinRequest;
 
 // The base of the app's share items. A subclass answers the activities it
 // handles and leaves the others to this base.
-class LXActivityItemSource : public NSObject {
+class LXActivityItemSource : public ZKActivityItemSource {
  public:
   ZKThemeStyle themeStyle() const { return themeStyle_; }
   void setThemeStyle(ZKThemeStyle style) { themeStyle_ = style; }
 
   // Every kit activity applies, the WeChat ones only while a WeChat client is there.
-  virtual bool canPerformActivity(const ZKActivity& activity) const;
+  bool canPerformActivity(const ZKActivity& activity) const override;
   // A compose sheet that carries the activity out, or nullptr: performActivity runs instead.
-  virtual Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity);
+  Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity) override;
   // Runs the activity and ends it; this base has nothing to send and ends it unsuccessfully.
-  virtual void performActivity(ZKActivity& activity);
+  void performActivity(ZKActivity& activity) override;
 
  protected:
   // Posting to the publisher's network or Weibo, which goes through a compose sheet.

@@ -5,9 +5,9 @@ Ref<ZKActivityViewController> LXShowShareSheet(const Ref<LXActivityItemSource>& 
                                                const LXPresentShareSheet& present) {
   item->setThemeStyle(style);
   Ref<ZKActivityViewController> sheet = ZKActivityViewController::create({item});
+  if (!sheet) return nullptr;
   sheet->setThemeStyle(style);
-  if (const Ref<UIPopoverController>& popover = sheet->popoverController()) {
-    sheet->setActivityPresenter(presenter.selfAs<UIViewController>());
+  if (Ref<UIPopoverController> popover = sheet->popoverController()) {
     popover->presentPopoverFromRect(rect, view, UIPopoverArrowDirectionAny, true);
   } else if (present) {
     present(sheet);

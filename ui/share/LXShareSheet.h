@@ -12,9 +12,9 @@
 using LXPresentShareSheet = std::function<void(const Ref<UIViewController>& sheet)>;
 
 // Shows the kit's share sheet for one item, both in the theme style: on a
-// tablet in its popover at `rect` of `view`, any arrow, with `presenter`
-// presenting the compose sheet of the chosen activity; elsewhere through
-// `present`, by default presented by `presenter`. Answers the sheet.
+// tablet in its popover at `rect` of `view`, any arrow; elsewhere through
+// `present`, by default presented by `presenter`. Answers the sheet, nullptr
+// when no activity applies to the item.
 Ref<ZKActivityViewController> LXShowShareSheet(const Ref<LXActivityItemSource>& item, ZKThemeStyle style, CGRect rect,
                                                const Ref<UIView>& view, UIViewController& presenter,
                                                const LXPresentShareSheet& present = nullptr);

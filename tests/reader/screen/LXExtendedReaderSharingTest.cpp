@@ -19,7 +19,7 @@
 namespace {
 
 const std::vector<std::string> kAllTypes = {ZKActivityTypePostToHalvik, ZKActivityTypePostToSinaWeibo,
-                                            ZKActivityTypePostToWeChat, ZKActivityTypePostToWeChatMoments,
+                                            ZKActivityTypePostToWeChatMoments, ZKActivityTypePostToWeChat,
                                             ZKActivityTypeCopyToPasteboard};
 
 class SharingTest : public ::testing::Test {

@@ -1,0 +1,51 @@
+// The sharing demos of `qor ui-render` against their goldens.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct ShareRender {
+  const char* golden;  // under tests/fixtures/ui-render/
+  const char* arguments;
+};
+
+TEST(ShareRenderCommand, TheShareSheetAndTheSocialBarMatchTheirGoldens) {
+  const ShareRender renders[] = {
+      {"share-sheet-iphone-4.7.png", "share-sheet OUT --device iphone-4.7"},
+      {"share-sheet-ipad.png", "share-sheet OUT --device ipad"},
+      {"share-sheet-dark-iphone-4.png",
+       "share-sheet OUT --device iphone-4 --dark --activities 3 --title 'Share this book' "
+       "--description 'A gift of a passage, a page or the whole book to the people you read with.'"},
+      {"share-sheet-dark-ipad.png", "share-sheet OUT --device ipad --dark --title 'Share this book'"},
+      {"social-bar-iphone-4.7.png", "social-bar OUT --device iphone-4.7"},
+  };
+  for (const ShareRender& render : renders) {
+    TempDir dir;
+    std::string arguments = render.arguments;
+    arguments.replace(arguments.find("OUT"), 3, dir.file(render.golden));
+    std::string output;
+    const int status =
+        runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " + arguments, &output, true);
+    ASSERT_EQ(status, 0) << render.golden << ": " << output;
+    expectPictureMatchesGolden(dir.file(render.golden), std::string("ui-render/") + render.golden);
+  }
+}
+
+TEST(ShareRenderCommand, ABadActivityCountIsRefused) {
+  TempDir dir;
+  for (const char* count : {"0", "6", "two", ""}) {
+    std::string output;
+    EXPECT_NE(runCommand(qorExecutable() + " ui-render share-sheet " + dir.file("x.png") + " --activities '" + count +
+                             "'",
+                         &output, true),
+              0)
+        << count;
+    EXPECT_NE(output.find("--activities takes 1 to 5"), std::string::npos) << output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The sharing demos of `qor ui-render`: the share sheet and the social sharing bar.
+#include "tools/qor/ShareDemos.h"
+
+#include "app/LXNeighbours.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/uikit/UILabel.h"
+#include "platform/uikit/UIScreen.h"
+#include "social/ZKSocialSharingBar.h"
+#include "ui/ZKKitInstall.h"
+#include "ui/look/ZKUIInterface.h"
+#include "ui/share/LXActivityItemSource.h"
+#include "ui/share/ZKActivityViewController.h"
+
+namespace {
+
+struct ShareDemo {
+  std::unique_ptr<ScopedManualClock> clock = std::make_unique<ScopedManualClock>();
+  Ref<UIViewController> root;
+  Ref<ZKActivityViewController> sheet;
+  Ref<NSObject> item;
+  std::vector<Ref<ZKSocialSharingBar>> bars;
+};
+
+// In small steps, so that each animation ends on its own turn.
+void advanceShareDemo(ShareDemo& demo, double seconds) {
+  for (double left = seconds; left > 1e-9; left -= 0.05) {
+    demo.clock->advance(std::min(0.05, left));
+    for (int turn = 0; turn < 3; ++turn) pumpMainUntilIdle();
+  }
+}
+
+// A screen of text for the sheet to cover.
+Ref<UIViewController> shareDemoScreen(bool dark) {
+  auto screen = std::make_shared<UIViewController>();
+  const Ref<UIView>& view = screen->view();
+  view->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  Ref<UILabel> text = UILabel::create({24, 80, 0, 0});
+  text->setNumberOfLines(0);
+  text->setFont(zk_systemFontOfSize(17));
+  text->setTextColor(dark ? UIColor::colorWithWhite(0.6, 1) : zk_blackColor());
+  text->setText("The harbour counted its boats at dusk, one lantern for each, and the tally never came out the same twice.");
+  text->setFrame({24, 80, UIScreen::mainScreen()->bounds().size.width - 48, 120});
+  view->addSubview(text);
+  return screen;
+}
+
+}  // namespace
+
+Ref<UIWindow> shareSheetDemo(int activities, const std::optional<std::string>& title,
+                             const std::optional<std::string>& description, bool dark,
+                             std::shared_ptr<void>& keepAlive, std::string& error) {
+  if (activities < 1 || activities > 5) {
+    error = "--activities takes 1 to 5";
+    return nullptr;
+  }
+  ZKKitInstall();
+  auto demo = std::make_shared<ShareDemo>();
+  // Every vendor activity applies, WeChat's included.
+  LXWeixinShareManager::sharedManager()->setWeixinInstalled(true);
+  demo->item = std::make_shared<LXActivityItemSource>();
+  std::vector<Ref<ZKActivity>> vendor = ZKVendorActivities::instantiatedVendorActivities();
+  vendor.resize(static_cast<size_t>(activities));
+  demo->root = shareDemoScreen(dark);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(demo->root);
+  window->makeKeyAndVisible();
+  advanceShareDemo(*demo, 0.1);
+
+  demo->sheet = ZKActivityViewController::create({demo->item}, title, description, vendor, {}, {});
+  if (!demo->sheet) {
+    error = "no activity applies";
+    return nullptr;
+  }
+  demo->sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  if (Ref<UIPopoverController> popover = demo->sheet->popoverController()) {
+    // As from a share button at the top right.
+    const CGRect button = {window->bounds().size.width - 64, 24, 44, 44};
+    popover->presentPopoverFromRect(button, demo->root->view(), UIPopoverArrowDirectionAny, true);
+  } else {
+    demo->root->presentViewController(demo->sheet, true);
+  }
+  advanceShareDemo(*demo, 1.0);
+  keepAlive = demo;
+  return window;
+}
+
+Ref<UIWindow> socialBarDemo(std::shared_ptr<void>& keepAlive) {
+  ZKKitInstall();
+  auto demo = std::make_shared<ShareDemo>();
+  Ref<UIWindow> window = UIWindow::create();
+  window->setBackgroundColor(zk_lightBackgroundColor());
+  const double width = window->bounds().size.width;
+  // The dark bar sits on a dark strip of its own.
+  Ref<UIView> darkStrip = UIView::create({0, 40 + 72.0 * 3 - 14, width, 72});
+  darkStrip->setBackgroundColor(zk_darkBackgroundColor());
+  window->addSubview(darkStrip);
+  for (int i = 0; i < 4; ++i) {
+    Ref<ZKSocialSharingBar> bar = ZKSocialSharingBar::create({15, 40 + 72.0 * i, width - 30, 44});
+    window->addSubview(bar);
+    demo->bars.push_back(bar);
+  }
+  demo->bars[1]->setSelectedItems(5);
+  demo->bars[1]->setEnabledItems(3);
+  demo->bars[2]->setSelectedItems(2);
+  demo->bars[2]->setContentsVisibility(ZKSocialSharingBarContentsVisibilityPrivate);
+  demo->bars[3]->setStyle(ZKSocialSharingBarStyleDark);
+  demo->bars[3]->setSelectedItems(1);
+  window->makeKeyAndVisible();
+  advanceShareDemo(*demo, 0.5);
+  keepAlive = demo;
+  return window;
+}
