@@ -59,6 +59,9 @@ tint it as a template.
   ic_shelf_bubble 120 x 90  the empty shelf's speech bubble with three dots
   ic_pause      36 x 36  a green disc with two bars cut out, a paused download
   ic_download_fail 36 x 36  a red disc with an exclamation mark cut out
+  ic_clear       8 x 8   a small cross, drawn over the clear button's disc
+  ic_show_password 22 x 14  an open eye, the password field's reveal toggle
+  ic_password_manager 18 x 18  a key, the password field's manager button
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -647,6 +650,34 @@ ICONS = {
             ("add", disc(18, 18, 17)),
             ("cut", stroke([(18, 9), (18, 20)], 3.5)),
             ("cut", disc(18, 26.5, 2.2)),
+        ],
+    },
+    "ic_clear": {
+        "size": (8, 8),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(1.5, 1.5), (6.5, 6.5)], 1.5)),
+            ("add", stroke([(6.5, 1.5), (1.5, 6.5)], 1.5)),
+        ],
+    },
+    "ic_show_password": {
+        "size": (22, 14),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ellipse(11, 7, 10, 6)),
+            ("cut", ellipse(11, 7, 8.5, 4.6)),
+            ("add", disc(11, 7, 3.2)),
+        ],
+    },
+    "ic_password_manager": {
+        "size": (18, 18),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", disc(6, 9, 5)),
+            ("cut", disc(5, 9, 1.6)),
+            ("add", stroke([(10, 9), (17, 9)], 2)),
+            ("add", stroke([(14, 9), (14, 12.5)], 2)),
+            ("add", stroke([(16.5, 9), (16.5, 11.5)], 2)),
         ],
     },
 }
