@@ -129,6 +129,11 @@ void LXSignInViewController::viewWillAppear(bool animated) {
 
 void LXSignInViewController::viewDidAppear(bool animated) {
   LXAccountCommonViewController::viewDidAppear(animated);
+  // The field can take the keyboard only once it is in a window, which a
+  // presentation may give it after announcing the screen.
+  if (!_userNameTextField->isFirstResponder() && !_passwordTextField->isFirstResponder() &&
+      UIResponder::currentFirstResponder() == nullptr)
+    _userNameTextField->becomeFirstResponder();
   requestSharedWebCredentials();
 }
 

@@ -11,7 +11,9 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/foundation/NSUserDefaults.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/TempDir.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
@@ -22,6 +24,7 @@ class AccountFixture : public ::testing::Test {
  public:
   void SetUp() override {
     ZKKitInstall();
+    NSUserDefaults::resetStandardUserDefaults();
     savedEnv_ = LXAppContext::sharedContext()->env();
     window = UIWindow::create();
     root = std::make_shared<UIViewController>();
@@ -32,6 +35,8 @@ class AccountFixture : public ::testing::Test {
   void TearDown() override {
     LXSimpleProgressHUD::dismiss();
     advance(3);
+    LXAppContext::sharedContext()->setApiSession(nullptr);
+    pumpMainUntilIdle();
     LXAppContext::sharedContext()->setEnv(savedEnv_);
     window->setHidden(true);
     pumpMainUntilIdle();
@@ -57,6 +62,7 @@ class AccountFixture : public ::testing::Test {
     return titles;
   }
 
+  ScopedAppHome home;
   ScopedDeviceProfile profile{"iphone-4.7"};
   ScopedManualClock clock;
   Ref<UIWindow> window;
