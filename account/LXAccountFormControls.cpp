@@ -71,14 +71,20 @@ CGRect LXAccountTextField::boundingRectForBounds(CGRect bounds) const {
 }
 
 CGRect LXAccountTextField::textRectForBounds(CGRect bounds) const {
-  CGRect rect = UITextField::textRectForBounds(boundingRectForBounds(bounds));
-  return CGRectMake(rect.origin.x, bounds.origin.y, rect.size.width, bounds.size.height);
+  // The platform's rectangle for the content rectangle, worked out here: the
+  // platform would ask for the right view's place with the content rectangle
+  // and so inset it twice.
+  const CGRect content = boundingRectForBounds(bounds);
+  const UITextFieldViewMode mode = rightViewMode();
+  const bool rightShown = rightView() && (mode == UITextFieldViewModeAlways ||
+                                          (mode == UITextFieldViewModeWhileEditing && isEditing()) ||
+                                          (mode == UITextFieldViewModeUnlessEditing && !isEditing()));
+  double right = CGRectGetMaxX(content);
+  if (rightShown) right = std::min(right, rightViewRectForBounds(bounds).origin.x);
+  return CGRectMake(content.origin.x, bounds.origin.y, std::max(0.0, right - content.origin.x), bounds.size.height);
 }
 
-CGRect LXAccountTextField::editingRectForBounds(CGRect bounds) const {
-  CGRect rect = UITextField::editingRectForBounds(boundingRectForBounds(bounds));
-  return CGRectMake(rect.origin.x, bounds.origin.y, rect.size.width, bounds.size.height);
-}
+CGRect LXAccountTextField::editingRectForBounds(CGRect bounds) const { return textRectForBounds(bounds); }
 
 CGRect LXAccountTextField::rightViewRectForBounds(CGRect bounds) const {
   return UITextField::rightViewRectForBounds(boundingRectForBounds(bounds));

@@ -185,3 +185,22 @@ TEST_F(LXAccountFormControlsTest, ADisabledPillShowsTheThemesDisabledColourAndRe
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LXAccountFormControlsTest, ThePlaceholderIsDrawnBesideTheRightView) {
+  auto field = LXMakeSignInPasswordTextField();
+  show(field);
+  window->layoutIfNeeded();
+  Ref<CGImage> shot = window->snapshotImage();
+  ASSERT_TRUE(shot);
+  const double scale = double(shot->width()) / window->bounds().size.width;
+  size_t dark = 0;
+  for (size_t y = size_t(110 * scale); y < size_t(142 * scale); ++y)
+    for (size_t x = size_t(15 * scale); x < size_t(120 * scale); ++x) dark += (shot->pixelAt(x, y) & 0xff) < 0xd0;
+  EXPECT_GT(dark, 20u) << field->attributedPlaceholder()->string();
+  const CGRect text = field->textRectForBounds(field->bounds());
+  EXPECT_EQ(text, CGRectMake(15, 0, CGRectGetMinX(field->rightViewRectForBounds(field->bounds())) - 15, 52));
+}
+
+}  // namespace
