@@ -2,9 +2,11 @@
 
 #include <functional>
 
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXAlertBarPlacement.h"
 #include "ui/look/ZKThemeStyle.h"
 
@@ -25,13 +27,17 @@ class LXAccountCommonButton : public UIButton, public ZKThemeStyleObserving {
 
 class LXAccountCommonCancellationButton : public LXAccountCommonButton {
  public:
-  explicit LXAccountCommonCancellationButton(CGRect frame = CGRectZero) : LXAccountCommonButton("ic_close", frame) {}
+  explicit LXAccountCommonCancellationButton(CGRect frame = CGRectZero) : LXAccountCommonButton("ic_close", frame) {
+    UIAccessibilitySetLabel(*this, lx_localizedString("Close"));
+  }
   std::string className() const override { return "LXAccountCommonCancellationButton"; }
 };
 
 class LXAccountCommonBackButton : public LXAccountCommonButton {
  public:
-  explicit LXAccountCommonBackButton(CGRect frame = CGRectZero) : LXAccountCommonButton("ic_back", frame) {}
+  explicit LXAccountCommonBackButton(CGRect frame = CGRectZero) : LXAccountCommonButton("ic_back", frame) {
+    UIAccessibilitySetLabel(*this, lx_localizedString("Back"));
+  }
   std::string className() const override { return "LXAccountCommonBackButton"; }
 };
 
