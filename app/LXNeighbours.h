@@ -256,6 +256,8 @@ class LXWeiboShareManager : public NSObject {
   virtual void requestForAccessTokenWithCompletion(std::function<void(bool)> completion) {
     if (completion) completion(false);
   }
+  // Whether a Weibo client is there to sign in with; no client exists here.
+  virtual bool isWeiboAppInstalled() const { return false; }
   // The screen name of the token's account, "" until the client reported it.
   virtual std::string screenName() const { return {}; }
   // Registers the app with the Weibo client under its application key.

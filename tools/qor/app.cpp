@@ -15,11 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "account/LXAccountFormControls.h"
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
 #include "foundation/HVKLogger.h"
+#include "platform/security/SecSharedWebCredential.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -280,6 +282,26 @@ class AppSession {
       wait(n[0]);
     } else if (verb == "sign-in") {
       return signIn(words, failure);
+    } else if (verb == "credentials") {
+      // What the platform's shared web credentials answer the next sign-in screen.
+      if (words.size() != 2) return failure = "credentials USER PASSWORD", false;
+      SecSharedWebCredentialStore::setAnswer(
+          Value::array({Value::dictionary({{kSecAttrAccount, words[0]}, {kSecSharedPassword, words[1]}})}));
+      std::printf("credentials: saved for %s\n", inQuotes(words[0]).c_str());
+    } else if (verb == "password-manager") {
+      // A password manager with one login, or none at all (for fields made from now on).
+      auto& manager = LXPasswordManagerExtension::sharedExtension();
+      if (words.size() == 1 && words[0] == "none") {
+        manager.setAvailable(false);
+        manager.setLogin(std::nullopt);
+        std::printf("password-manager: none\n");
+      } else if (words.size() == 2) {
+        manager.setAvailable(true);
+        manager.setLogin(std::make_pair(words[0], words[1]));
+        std::printf("password-manager: a login for %s\n", inQuotes(words[0]).c_str());
+      } else {
+        return failure = "password-manager USER PASSWORD | password-manager none", false;
+      }
     } else if (verb == "sign-out") {
       if (!words.empty()) return failure = "sign-out", false;
       const Ref<LXUser> user = context_->user();
@@ -551,7 +573,7 @@ const QorCommand kCommand{
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
-    "sign-out, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro; "
     "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
