@@ -5,6 +5,7 @@
 
 #include "data/LXLocalUserRuntime.h"
 #include "tools/qor/Command.h"
+#include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
   LXWebRegisterNeighbours();
+  LXStoreRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);
