@@ -2,6 +2,7 @@
 
 #include "app/LXNeighbours.h"
 #include "store/home/LXStoreAgentViewController.h"
+#include "store/home/LXStoreHomeViewController.h"
 #include "store/home/LXStoreIndexViewController.h"
 #include "store/home/LXStoreTagListViewController.h"
 
@@ -16,6 +17,7 @@ void registerStoreScreen() {
 }  // namespace
 
 void LXStoreRegisterNeighbours() {
+  registerStoreScreen<LXStoreHomeViewController>();
   registerStoreScreen<LXStoreIndexViewController>();
   registerStoreScreen<LXStoreColumnHomeViewController>();
   registerStoreScreen<LXStoreOrvaneHomeViewController>();
