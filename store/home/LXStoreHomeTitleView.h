@@ -20,7 +20,6 @@ class LXStoreHomeTitleView : public UIView, public UISearchBarDelegate {
   void setCategoryHandler(std::function<void()> handler) { categoryHandler_ = std::move(handler); }
 
   bool searchBarShouldBeginEditing(UISearchBar&) override;
-  void layoutSubviews() override;
   std::string className() const override { return "LXStoreHomeTitleView"; }
 
  private:

@@ -31,7 +31,11 @@ LXStoreSearchBar::FieldPixels LXStoreSearchBar::fieldPixels(double scale, double
           static_cast<int64_t>(std::round(scale * 0.5 * (barHeight - fieldHeight)))};
 }
 
-Ref<LXStoreSearchBar> LXStoreSearchBar::create(CGRect frame) { return std::make_shared<LXStoreSearchBar>(frame); }
+Ref<LXStoreSearchBar> LXStoreSearchBar::create(CGRect frame) {
+  auto bar = std::make_shared<LXStoreSearchBar>(frame);
+  bar->installSubviews();
+  return bar;
+}
 
 LXStoreSearchBar::LXStoreSearchBar(CGRect frame)
     : UISearchBar(frame), searchFieldBackgroundColor_(zk_whiteColor()), searchFieldBorderColor_(zk_lightGrayColor()) {
@@ -108,6 +112,10 @@ void LXStoreSearchBar::layoutSubviews() {
   }));
 }
 
-Ref<LXSearchBar> LXSearchBar::create(CGRect frame) { return std::make_shared<LXSearchBar>(frame); }
+Ref<LXSearchBar> LXSearchBar::create(CGRect frame) {
+  auto bar = std::make_shared<LXSearchBar>(frame);
+  bar->installSubviews();
+  return bar;
+}
 
 LXSearchBar::LXSearchBar(CGRect frame) : LXStoreSearchBar(frame) {}
