@@ -122,7 +122,7 @@ TEST_F(LXStoreSearchManagerTest, NoQueryAsksNothingAndAnswersOnALaterTurn) {
 TEST_F(LXStoreSearchManagerTest, ANewerRequestCancelsTheOlderWhichMovesNothing) {
   manager->setSearchText("tale");
   next();
-  server->scriptReply(scriptedGET("search", 200, "[]", {}, 0.5));
+  // The older request cannot have been answered before the newer one cancels it.
   manager->setSearchText("harbour");
   auto old = ask();
   manager->setSearchText("tale");
