@@ -211,6 +211,12 @@ void LXStoreHomeViewController::viewDidLayoutSubviews() {
   auto superview = view()->superview();
   if (superview && !CGSizeEqualToSize(view()->frame().size, superview->bounds().size))
     view()->setFrame(superview->bounds());
+  // A tab root is never presented, so the pager finds its first page once it has a width.
+  if (!showedFirstPage_ && readerView_ && readerView_->bounds().size.width > 0) {
+    showedFirstPage_ = true;
+    readerView_->numberOfChapters();
+    readerView_->scrollToPageAtIndexPath(NSIndexPath::indexPathForItem(static_cast<int64_t>(selectedTab()), 0), false);
+  }
 }
 
 void LXStoreHomeViewController::didReceiveMemoryWarning() {

@@ -148,4 +148,5 @@ class LXStoreHomeViewController : public LXBarViewController,
   double dragStartConstant_ = 0;
   double dragStartOffsetY_ = 0;
   bool observing_ = false;
+  bool showedFirstPage_ = false;
 };

@@ -20,6 +20,8 @@
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKRandomElement.h"
+#include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -522,14 +524,32 @@ class AppSession {
 int run(const QorArguments& args);
 
 const QorCommand kCommand{
-    "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON]",
+    "app",
+    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] [--seed N]",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
     "sign-out, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
-    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro",
-    run, "--shots --device --script --launch-url --launch-push", "--reset"};
+    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
+    "--seed fixes what the app draws by chance (the store's first tab)",
+    run, "--shots --device --script --launch-url --launch-push --seed", "--reset"};
+
+// The seed of --seed, spread over the generator's seed words.
+uint64_t appRandomSeed = 0;
+bool appSeededRandomBytes(void* buffer, size_t length) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint64_t state = appRandomSeed;
+  for (size_t i = 0; i < length; ++i) {
+    // splitmix64: distinct, well-mixed words from consecutive states.
+    state += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    bytes[i] = static_cast<unsigned char>(z ^ (z >> 31));
+  }
+  return true;
+}
 
 int run(const QorArguments& args) {
   auto shots = args.options.find("--shots");
@@ -550,6 +570,11 @@ int run(const QorArguments& args) {
   if (auto push = args.options.find("--launch-push"); push != args.options.end()) {
     launchPush = AppSession::jsonArgument(push->second);
     if (!launchPush || !launchPush->isDictionary()) return qorFailure(kName, "--launch-push takes a JSON dictionary");
+  }
+  if (auto seed = args.options.find("--seed"); seed != args.options.end()) {
+    if (!zk_scanUnsignedIntegerValue(seed->second, &appRandomSeed))
+      return qorFailure(kName, "--seed takes a whole number, not '" + seed->second + "'");
+    ZKSetRandomSeedSourceForTesting(appSeededRandomBytes);
   }
   std::error_code error;
   fs::create_directories(shots->second, error);
