@@ -327,6 +327,43 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("i
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The store tour on one device, in a home and a server of its own: the store
+// home on the tab the seed draws, a named store page, the Column section and
+// an author's page.
+class StoreTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StoreTourOnDevice, ShowsTheStoreHomeANamedPageTheColumnAndAnAuthor) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
+                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/resources/sample/store-tour.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()),
+            (std::set<std::string>{"store-home.png", "store-index.png", "column.png", "author.png"}));
+  // The first slice, the Book page's twelve sections, the Column's three tags
+  // and author 7's twenty works.
+  const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
+  for (const std::string& answer : {firstSlice, std::string("page: 12\n"), std::string("page: 3\n"),
+                                    std::string("page: 20\n")})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  for (const char* shot : {"store-home", "store-index", "column", "author"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
 TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
