@@ -377,7 +377,9 @@ TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
     const char* output;
   };
   const Case cases[] = {
-      {"no web page", "tap 50% 10%\npage \"1 + 1\"\n", 1, "line 2: no web page on screen"},
+      // The store home has pages: the shelf has none.
+      {"no web page", "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\npage \"1 + 1\"\n", 1,
+       "line 4: no web page on screen"},
       {"no script", "page\n", 1, "line 1: page \"JS\""},
       {"an answer", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"[1 + 1, 'a\\\"b', null]\"\n", 0,
        "page: [2,\"a\\\"b\",null]"},
