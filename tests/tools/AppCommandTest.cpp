@@ -126,7 +126,8 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and
 // the prompt again after the sign-out.
 TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
-  const AppRun run = app("--script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
+  // The seed fixes the store's first tab, drawn by chance.
+  const AppRun run = app("--seed 1 --script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("welcome.png: welcome, user 0"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("tabs.png: tabs, user "), std::string::npos) << run.out;
