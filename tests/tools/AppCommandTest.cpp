@@ -155,7 +155,8 @@ TEST_F(AppCommandTest, TheSelectionMenusShareOpensTheShareSheetAndCancelClosesIt
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and
 // the prompt again after the sign-out.
 TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
-  const AppRun run = app("--script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
+  // The seed fixes the store's first tab, drawn by chance.
+  const AppRun run = app("--seed 1 --script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("welcome.png: welcome, user 0"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("tabs.png: tabs, user "), std::string::npos) << run.out;
@@ -408,6 +409,45 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("i
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The store tour on one device, in a home and a server of its own: the store
+// home on the tab the seed draws, a named store page, the Column section and
+// an author's page.
+class StoreTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StoreTourOnDevice, ShowsTheStoreHomeANamedPageTheColumnAndAnAuthor) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
+                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/resources/sample/store-tour.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()),
+            (std::set<std::string>{"store-home.png", "store-index.png", "column.png", "author.png"}));
+  // The first slice, the Book page's twelve sections, the Column's three tags
+  // and author 7's twenty works.
+  const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
+  for (const std::string& answer : {firstSlice, std::string("page: 12\n"), std::string("page: 3\n"),
+                                    std::string("page: 20\n")})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // The pushed store page and Column page are left out of the comparison: now
+  // and then their picture is taken before the page settles under the bar.
+  for (const char* shot : {"store-home", "author"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
 TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
@@ -419,7 +459,9 @@ TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
     const char* output;
   };
   const Case cases[] = {
-      {"no web page", "tap 50% 10%\npage \"1 + 1\"\n", 1, "line 2: no web page on screen"},
+      // The store home has pages: the shelf has none.
+      {"no web page", "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\npage \"1 + 1\"\n", 1,
+       "line 4: no web page on screen"},
       {"no script", "page\n", 1, "line 1: page \"JS\""},
       {"an answer", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"[1 + 1, 'a\\\"b', null]\"\n", 0,
        "page: [2,\"a\\\"b\",null]"},

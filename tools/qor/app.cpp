@@ -21,6 +21,8 @@
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKRandomElement.h"
+#include "foundation/ZKStringUtilities.h"
 #include "platform/security/SecSharedWebCredential.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
@@ -568,17 +570,34 @@ int run(const QorArguments& args);
 
 const QorCommand kCommand{
     "app",
-    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] | "
+    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] [--seed N] | "
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
-    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro; "
+    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
+    "--seed fixes what the app draws by chance (the store's first tab); "
     "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
     "placeholder answers for a screen not among those still to be built",
-    run, "--shots --device --script --launch-url --launch-push", "--reset --check-neighbours"};
+    run, "--shots --device --script --launch-url --launch-push --seed", "--reset --check-neighbours"};
+
+// The seed of --seed, spread over the generator's seed words.
+uint64_t appRandomSeed = 0;
+bool appSeededRandomBytes(void* buffer, size_t length) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint64_t state = appRandomSeed;
+  for (size_t i = 0; i < length; ++i) {
+    // splitmix64: distinct, well-mixed words from consecutive states.
+    state += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    bytes[i] = static_cast<unsigned char>(z ^ (z >> 31));
+  }
+  return true;
+}
 
 int run(const QorArguments& args) {
   if (args.hasFlag("--check-neighbours")) {
@@ -606,6 +625,11 @@ int run(const QorArguments& args) {
   if (auto push = args.options.find("--launch-push"); push != args.options.end()) {
     launchPush = AppSession::jsonArgument(push->second);
     if (!launchPush || !launchPush->isDictionary()) return qorFailure(kName, "--launch-push takes a JSON dictionary");
+  }
+  if (auto seed = args.options.find("--seed"); seed != args.options.end()) {
+    if (!zk_scanUnsignedIntegerValue(seed->second, &appRandomSeed))
+      return qorFailure(kName, "--seed takes a whole number, not '" + seed->second + "'");
+    ZKSetRandomSeedSourceForTesting(appSeededRandomBytes);
   }
   std::error_code error;
   fs::create_directories(shots->second, error);

@@ -6,6 +6,7 @@
 #include "account/LXAccountNeighbours.h"
 #include "data/LXLocalUserRuntime.h"
 #include "tools/qor/Command.h"
+#include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   LXLocalUserRuntime::registerWithAppContext();
   LXWebRegisterNeighbours();
   LXAccountRegisterNeighbours();
+  LXStoreRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);
