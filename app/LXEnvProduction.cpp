@@ -66,6 +66,7 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   std::string mainHost = setting(settings, "MainHost", kDefaultMainHost);
   std::string readingHost = setting(settings, "ReadingHost", kDefaultReadingHost);
   std::string networkHost = setting(settings, "NetworkHost", kDefaultNetworkHost);
+  std::string accountHost = setting(settings, "AccountHost", kDefaultAccountHost);
   std::string webDomain = domainName(setting(settings, "WebDomain", kDefaultWebDomain));
   if (webDomain.empty()) {
     HVKLogger::sharedLogger()->logWithLevel(4, "WebDomain is not a domain name; the built-in domain applies.");
@@ -74,6 +75,10 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   if (!isAuthority(networkHost)) {
     HVKLogger::sharedLogger()->logWithLevel(4, "NetworkHost does not form a URL; the built-in host applies.");
     networkHost = kDefaultNetworkHost;
+  }
+  if (!isAuthority(accountHost)) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "AccountHost does not form a URL; the built-in host applies.");
+    accountHost = kDefaultAccountHost;
   }
   std::string webScheme = "https";
   if (!serverOverride.empty()) {
@@ -84,6 +89,7 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
       if (server->port()) mainHost += ":" + std::to_string(*server->port());
       readingHost = mainHost;
       networkHost = mainHost;
+      accountHost = mainHost;
       webDomain = lowercased(server->host());
     } else {
       HVKLogger::sharedLogger()->logWithLevel(4, "QOR_SERVER is not a URL; the configured hosts apply.");
@@ -99,6 +105,8 @@ LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serve
   webBaseURL_ = webScheme + "://" + mainHost;
   networkHost_ = networkHost;
   networkBaseURL_ = webScheme + "://" + networkHost;
+  accountHost_ = lowercased(accountHost);
+  accountBaseURL_ = webScheme + "://" + accountHost_;
   webDomain_ = webDomain;
   authURL_ = NSURL::URLWithString(scheme + "://" + mainHost + "/service/auth2/token");
   anonymousAuthURL_ = NSURL::URLWithString(scheme + "://" + readingHost + "/api/v2/account/register_device");

@@ -10,7 +10,8 @@
 // "ClientID", "ClientSecret", "ImageHost" (pictures such as the default
 // avatar), "StagingHost" (the web site's staging host, none by default),
 // "NetworkHost" (where the signed sign-in redirect "/accounts/auth2_redir"
-// goes) and "WebDomain" (the domain whose pages, and those of hosts under it,
+// goes), "AccountHost" (the account service's registration and password
+// pages) and "WebDomain" (the domain whose pages, and those of hosts under it,
 // the in-app browser and web reader sign in through that redirect); missing
 // or unusable keys keep the built-in values. The variable QOR_SERVER
 // ("http://127.0.0.1:8080") points the hosts, the network host, the web
@@ -23,6 +24,7 @@ class LXEnvProduction : public LXEnv {
   static constexpr const char* kDefaultImageHost = "img.halvik.com";
   static constexpr const char* kDefaultNetworkHost = "www.halvik.com";
   static constexpr const char* kDefaultWebDomain = "halvik.com";
+  static constexpr const char* kDefaultAccountHost = "accounts.halvik.com";
   static constexpr const char* kDefaultClientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
 
   // The environment the app uses, made once from the main bundle and QOR_SERVER.
@@ -51,6 +53,11 @@ class LXEnvProduction : public LXEnv {
   // "https://" and the network host, no trailing slash; only QOR_SERVER can
   // make it plain http.
   const std::string& networkBaseURL() const { return networkBaseURL_; }
+  // The account service's host, with the port when QOR_SERVER gives one.
+  const std::string& accountHost() const { return accountHost_; }
+  // "https://" and the account host, no trailing slash; only QOR_SERVER can
+  // make it plain http.
+  const std::string& accountBaseURL() const { return accountBaseURL_; }
   // The publisher's domain in lower case, without a port.
   const std::string& webDomain() const { return webDomain_; }
 
@@ -70,5 +77,7 @@ class LXEnvProduction : public LXEnv {
   std::string webBaseURL_;
   std::string networkHost_;
   std::string networkBaseURL_;
+  std::string accountHost_;
+  std::string accountBaseURL_;
   std::string webDomain_;
 };

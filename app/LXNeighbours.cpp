@@ -1,10 +1,12 @@
 #include "app/LXNeighbours.h"
 
 #include <map>
+#include <set>
 
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
 #include "app/LXRouter.h"
+#include "foundation/HVKLogger.h"
 #include "platform/foundation/NSNotificationCenter.h"
 
 namespace {
@@ -13,10 +15,16 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, LXNeighbours::Factory, std::less<>> factories;
   std::map<std::string, Ref<NSObject>, std::less<>> instances;
+  std::set<std::string, std::less<>> standIns;
+  std::set<std::string, std::less<>> asked;
+  std::set<std::string, std::less<>> reported;
+  bool loud = false;
 
   void installDefaults() {
     factories.clear();
     instances.clear();
+    standIns.clear();
+    reported.clear();
     factories[LXAnalytics::kClassName] = [] { return std::make_shared<LXRecordingAnalytics>(); };
     factories[LXCrashReporter::kClassName] = [] { return std::make_shared<LXRecordingCrashReporter>(); };
     factories[LXNotificationManager::kClassName] = [] { return std::make_shared<LXNotificationManager>(); };
@@ -28,6 +36,9 @@ struct Registry {
       manager->setSessionProvider([] { return LXAppContext::sharedContext()->apiSession(); });
       return manager;
     };
+    for (const auto& [name, factory] : factories) standIns.insert(name);
+    // The credit manager is this layer's own.
+    standIns.erase(LXCreditManager::kClassName);
   }
 };
 
@@ -53,6 +64,7 @@ namespace LXNeighbours {
 bool isRegistered(const std::string& className) {
   auto& shared = registry();
   std::lock_guard lock(shared.mutex);
+  shared.asked.insert(className);
   return shared.factories.count(className) != 0;
 }
 
@@ -61,17 +73,62 @@ void registerClass(const std::string& className, Factory factory) {
   std::lock_guard lock(shared.mutex);
   shared.factories[className] = std::move(factory);
   shared.instances.erase(className);
+  shared.standIns.erase(className);
+}
+
+void registerStandIn(const std::string& className, Factory factory) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  if (shared.factories.count(className) != 0) return;
+  shared.factories[className] = std::move(factory);
+  shared.instances.erase(className);
+  shared.standIns.insert(className);
+}
+
+bool isStandIn(const std::string& className) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  return shared.standIns.count(className) != 0 || shared.factories.count(className) == 0;
+}
+
+void setStandInsLoud(bool loud) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  shared.loud = loud;
+}
+
+void noteStandInAnswered(const std::string& className) {
+  auto& shared = registry();
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.asked.insert(className);
+    if (!shared.loud || !shared.reported.insert(className).second) return;
+  }
+  HVKLogger::sharedLogger()->logWithLevel(3, "Nothing registered the class \"%s\": a stand-in answers for it.",
+                                          className.c_str());
+}
+
+std::vector<std::string> classNames() {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  std::set<std::string, std::less<>> names = shared.asked;
+  for (const auto& [name, factory] : shared.factories) names.insert(name);
+  return {names.begin(), names.end()};
 }
 
 Ref<NSObject> make(const std::string& className) {
   Factory factory;
+  bool standIn = false;
   {
     auto& shared = registry();
     std::lock_guard lock(shared.mutex);
+    shared.asked.insert(className);
     auto found = shared.factories.find(className);
     if (found == shared.factories.end()) return nullptr;
     factory = found->second;
+    standIn = shared.standIns.count(className) != 0;
   }
+  if (standIn) noteStandInAnswered(className);
   return factory ? factory() : nullptr;
 }
 

@@ -35,6 +35,20 @@ Ref<NSObject> shared(const std::string& className);
 // Puts the recording defaults back (tests).
 void reset();
 
+// A stand-in answers for a class until its layer registers the real one; it
+// never replaces a registration, real or stand-in.
+void registerStandIn(const std::string& className, Factory factory);
+// Whether the name is answered by a stand-in (a default or a placeholder).
+bool isStandIn(const std::string& className);
+// In the app, the first answer of a stand-in for a class logs an error naming
+// it: a missing registration shows in the log, not as a quietly wrong screen.
+// Every stand-in, of this registry or another (the reader screen's, the
+// route screens', a fallback), reports its answers here.
+void setStandInsLoud(bool loud);
+void noteStandInAnswered(const std::string& className);
+// Every name registered or asked for so far, in order.
+std::vector<std::string> classNames();
+
 template <class T>
 Ref<T> make(const std::string& className) {
   return std::dynamic_pointer_cast<T>(make(className));
@@ -242,6 +256,8 @@ class LXWeiboShareManager : public NSObject {
   virtual void requestForAccessTokenWithCompletion(std::function<void(bool)> completion) {
     if (completion) completion(false);
   }
+  // Whether a Weibo client is there to sign in with; no client exists here.
+  virtual bool isWeiboAppInstalled() const { return false; }
   // The screen name of the token's account, "" until the client reported it.
   virtual std::string screenName() const { return {}; }
   // Registers the app with the Weibo client under its application key.

@@ -68,6 +68,9 @@ tint it as a template.
                 networks for the sharing bar's toggles
   ic_public     20 x 20  a globe, the sharing bar's public switch
   ic_private    20 x 20  a padlock, its private state
+  ic_clear       8 x 8   a small cross, drawn over the clear button's disc
+  ic_show_password 22 x 14  an open eye, the password field's reveal toggle
+  ic_password_manager 18 x 18  a key, the password field's manager button
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -739,6 +742,34 @@ ICONS = {
             ("add", box(4, 9.5, 16, 18)),
             ("cut", disc(10, 13, 1.5)),
             ("cut", box(9.4, 13, 10.6, 15.8)),
+        ],
+    },
+    "ic_clear": {
+        "size": (8, 8),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", stroke([(1.5, 1.5), (6.5, 6.5)], 1.5)),
+            ("add", stroke([(6.5, 1.5), (1.5, 6.5)], 1.5)),
+        ],
+    },
+    "ic_show_password": {
+        "size": (22, 14),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ellipse(11, 7, 10, 6)),
+            ("cut", ellipse(11, 7, 8.5, 4.6)),
+            ("add", disc(11, 7, 3.2)),
+        ],
+    },
+    "ic_password_manager": {
+        "size": (18, 18),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", disc(6, 9, 5)),
+            ("cut", disc(5, 9, 1.6)),
+            ("add", stroke([(10, 9), (17, 9)], 2)),
+            ("add", stroke([(14, 9), (14, 12.5)], 2)),
+            ("add", stroke([(16.5, 9), (16.5, 11.5)], 2)),
         ],
     },
 }

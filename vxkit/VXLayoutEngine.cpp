@@ -78,14 +78,16 @@ void VXLayoutEngine::setPrefersGalleryMode(bool value) { VTLayoutEngineSetPrefer
 
 bool VXLayoutEngine::layout() { return VTLayoutEngineLayout(layoutEngine_); }
 
+std::optional<std::string> VXLayoutEngine::layoutIdentifier() const { return styleSheet_->identifier(); }
+
 bool VXLayoutEngine::readLayoutFromDirectory(const std::string& directory) {
-  const std::optional<std::string>& identifier = styleSheet_->identifier();
+  const std::optional<std::string> identifier = layoutIdentifier();
   return VTLayoutEngineReadLayoutFromDirectory(layoutEngine_, directory.c_str(),
                                                identifier ? identifier->c_str() : nullptr);
 }
 
 bool VXLayoutEngine::writeLayoutToDirectory(const std::string& directory) {
-  const std::optional<std::string>& identifier = styleSheet_->identifier();
+  const std::optional<std::string> identifier = layoutIdentifier();
   return VTLayoutEngineWriteLayoutToDirectory(layoutEngine_, directory.c_str(),
                                               identifier ? identifier->c_str() : nullptr);
 }

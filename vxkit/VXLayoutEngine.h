@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/api/VTLayoutEngine.h"
@@ -63,9 +64,12 @@ class VXLayoutEngine : public NSObject {
   // --- Layout: typesets the whole entity into pages.
   bool layout();
 
-  // --- PersistentLayout: the layout file named after the style sheet's identifier.
+  // --- PersistentLayout: the layout file named after `layoutIdentifier()`.
   bool readLayoutFromDirectory(const std::string& directory);
   bool writeLayoutToDirectory(const std::string& directory);
+  // The style sheet's identifier; an engine whose files must also tell other
+  // settings apart names them here.
+  virtual std::optional<std::string> layoutIdentifier() const;
 
   // --- PageInfo. Either pointer may be null; on false nothing is written
   // (a page index that is no page answers false).

@@ -17,6 +17,9 @@ enum AtomAdjust : uint32_t {
 inline constexpr int16_t kFillStretch = 32767;
 inline constexpr int16_t kForcedBreakPenalty = -1000;
 inline constexpr int16_t kNoBreakPenalty = 1000;
+// No break either: between the pieces of a formula, which line breaking
+// opens only for a formula wider than the line.
+inline constexpr int16_t kLastResortPenalty = 1001;
 
 // A computed length as a 16-bit atom field. Oversized values are held at the
 // field's limits: wrapped, a wide image would turn into a negative width.

@@ -158,6 +158,7 @@ void atom_builder::drop_trailing_forced_break() {
 void atom_builder::guard_lone_last_character() {
   auto& list = atoms();
   size_t i = list.size();
+  bool joined = false;  // boxes tied to the one found follow it
   while (i-- > 0) {
     const Atom& atom = list[i];
     if (atom.is_glue() || atom.is_penalty()) continue;
@@ -166,10 +167,17 @@ void atom_builder::guard_lone_last_character() {
     // A box glued to a penalty before it (the tail of a hyphenated word) is
     // passed over with that penalty.
     if (list[i - 1].is_penalty()) {
+      joined = true;
       --i;
       continue;
     }
     if (atom.length() != 1) return;
+    // An opening quote or bracket before its word is no lone character: tied,
+    // a justified paragraph could not break before a quotation that ends it.
+    if (joined && atom.start() < text_length) {
+      const unicode::LineBreakClass line_class = unicode::line_break_class(text[atom.start()]);
+      if (line_class == unicode::QU || line_class == unicode::OP) return;
+    }
     size_t insert_at = i;
     while (insert_at > 0 && list[insert_at - 1].is_glue()) --insert_at;
     if (insert_at == 0) return;
@@ -577,6 +585,52 @@ bool is_word_character(uint32_t code_point) {
 
 }  // namespace
 
+namespace {
+
+// Marks and ends that may not start a line: a quote just before one of them
+// closes what it quotes.
+bool ends_a_quotation(uint32_t code_point) {
+  switch (unicode::line_break_class(code_point)) {
+    case unicode::SP:
+    case unicode::GL:
+    case unicode::WJ:
+    case unicode::ZW:
+    case unicode::CL:
+    case unicode::CP:
+    case unicode::EX:
+    case unicode::IS:
+    case unicode::SY:
+    case unicode::BK:
+    case unicode::CR:
+    case unicode::LF:
+    case unicode::NL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool atom_builder::opens_quotation(uint64_t position, uint32_t code_point, uint64_t units) const {
+  const unicode::GeneralCategory category = unicode::general_category(code_point);
+  if (category == unicode::Pi) return true;
+  // A straight or final quote opens when a word follows it, past any quotes
+  // nested in it; before a space, a closing mark or the end it closes.
+  uint64_t next = position + units;
+  while (next < text_length) {
+    uint32_t after = text[next];
+    uint64_t length = 1;
+    if (is_high_surrogate(after) && next + 1 < text_length && is_low_surrogate(text[next + 1])) {
+      after = combine(after, text[next + 1]);
+      length = 2;
+    }
+    if (unicode::line_break_class(after) != unicode::QU) return !ends_a_quotation(after);
+    next += length;
+  }
+  return false;
+}
+
 bool atom_builder::joins_words(uint64_t position) const {
   if (position == 0 || position + 1 >= text_length) return false;
   uint32_t before = text[position - 1];
@@ -629,7 +683,13 @@ void atom_builder::append_text_run(uint64_t start, uint64_t end) {
         return;
       }
     }
-    append_by_behavior(before, i > 0 && text[i - 1] == u' ');
+    const bool after_space = i > 0 && text[i - 1] == u' ';
+    // A space before an opening quote is a break like any other between
+    // words; only a closing quote holds on to the word before it.
+    if (line_class == unicode::QU && after_space && whole_word_boxes && opens_quotation(i, code_point, units)) {
+      before = unicode::Allowed;
+    }
+    append_by_behavior(before, after_space);
     // A line feed (or another line end) forces the break that follows; it has no glyph to measure.
     const uint64_t width = after == unicode::Mandatory ? 0 : glyph_width(code_point);
     append(Atom::box(i, units, int64_t(std::min<uint64_t>(width, INT64_MAX))));
@@ -782,7 +842,8 @@ void atom_builder::build_image(const EntityContentNode& node) {
 }
 
 void atom_builder::append_formula_pieces(const EntityContentNode& node, const model::ResolvedStyle& resolved,
-                                         const std::vector<utility::IntrusivePtr<layout::TextualLikeNode>>& pieces) {
+                                         const std::vector<utility::IntrusivePtr<layout::TextualLikeNode>>& pieces,
+                                         bool laid_out) {
   // No space in front of a formula that opens the paragraph (after the indent at most).
   const auto& list = atoms();
   const bool opens_paragraph =
@@ -792,6 +853,7 @@ void atom_builder::append_formula_pieces(const EntityContentNode& node, const mo
     append_breakable_space(unit, unit);
   }
   auto source_node = utility::IntrusivePtr<EntityContentNode>(const_cast<EntityContentNode*>(&node));
+  uint64_t joint = 0;  // the spacing between the piece before and the next
   for (size_t i = 0; i < pieces.size(); ++i) {
     const layout::TextualLikeNode& piece = *pieces[i];
     uint8_t flags = (i == 0 ? FormulaPieceNode::kFirstPiece : 0) |
@@ -802,10 +864,26 @@ void atom_builder::append_formula_pieces(const EntityContentNode& node, const mo
     append_to(line_break_info->owned_nodes, object);
     const uint64_t position = line_break_info->nodes.size();
     const uint64_t leading = rounded_up(piece.margin.left), trailing = rounded_up(piece.margin.right);
-    append_breakable_space(leading, leading);
+    if (i == 0) {
+      append_breakable_space(leading, leading);
+    } else if (laid_out) {
+      // A formula is set whole: "E" must not end a line that "= mc²" starts.
+      // Only a formula wider than the line breaks between its pieces (line
+      // breaking opens the joint), and then the line it ends is ragged.
+      const uint64_t unit = spacing_unit();
+      const int16_t stretch = clamp16(int64_t(stretch_step(unit)) * int64_t(std::min<uint64_t>(unit, INT32_MAX)));
+      append(Atom::penalty(kNoBreakPenalty, false));
+      append(Atom::glue(0, stretch, 0));
+      append(Atom::penalty(kLastResortPenalty, false));
+      append(Atom::glue(int64_t(std::min<uint64_t>(joint + leading, INT16_MAX)), -stretch, 0));
+    } else {
+      append_breakable_space(joint, joint);
+      append_breakable_space(leading, leading);
+    }
     append(Atom::box(position, 0, int64_t(std::min<uint64_t>(rounded_up(piece.frame.w), INT64_MAX))));
-    append_breakable_space(trailing, trailing);
+    joint = trailing;
   }
+  append_breakable_space(joint, joint);
   const uint64_t unit = spacing_unit();
   append_breakable_space(unit, unit);
 }
@@ -864,7 +942,7 @@ void atom_builder::build_formula(const EntityContentNode& node) {
     }
   }
 
-  append_formula_pieces(node, resolved, pieces);
+  append_formula_pieces(node, resolved, pieces, !shown_as_source);
   if (!is_inline && shown_as_source) append_forced_break();
 
   if (is_inline) {

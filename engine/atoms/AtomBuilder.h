@@ -71,9 +71,12 @@ class atom_builder {
   uint64_t measure_text_run(uint64_t start, uint64_t end);
 
   // The object boxes of a laid-out formula's top-level elements (in reading
-  // order), between U+2005 spaces, with their object nodes.
+  // order), between U+2005 spaces, with their object nodes. The pieces of a
+  // laid-out formula hold together; those of a source shown instead
+  // (`laid_out` false) break like code.
   void append_formula_pieces(const model::EntityContentNode& node, const model::ResolvedStyle& resolved,
-                             const std::vector<utility::IntrusivePtr<layout::TextualLikeNode>>& pieces);
+                             const std::vector<utility::IntrusivePtr<layout::TextualLikeNode>>& pieces,
+                             bool laid_out = true);
 
   // The break opportunity in front of a segment of `kind`.
   void append_boundary_group(uint32_t kind);
@@ -120,6 +123,8 @@ class atom_builder {
   void append_hyphenation_point();
   // A flagged break that adds `width` to a line ending there; ragged lines get a space's stretch at it.
   void append_flagged_break(int64_t value, uint64_t width);
+  // True when the quote at `position` opens a quotation rather than closing one.
+  bool opens_quotation(uint64_t position, uint32_t code_point, uint64_t units) const;
   // True when the hyphen-minus at `position` joins two words ("apt-get", "中文-English").
   bool joins_words(uint64_t position) const;
 

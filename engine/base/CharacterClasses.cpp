@@ -29,6 +29,8 @@ constexpr LineBreakClass kClassOfIcu[40] = {
     OP, PO, PR, QU, SA, SG, SP, SY, ZW, NL, WJ, H2, H3, JL, JT, JV, CP, CJ, HL, RI,
 };
 
+// A non-starter (the fullwidth colon and semicolon, small kana, iteration
+// marks) may not begin a line, but a line may end after it as after a comma.
 struct Behaviors {
   BreakBehavior before, after;
 };
@@ -38,7 +40,7 @@ constexpr Behaviors kBehaviors[40] = {
     {Allowed, Mandatory},     {Allowed, Allowed},       {Prohibited, Prohibited}, {Allowed, Allowed},
     {Prohibited, Prohibited}, {Allowed, Allowed},       {Allowed, Allowed},       {Allowed, Allowed},
     {Allowed, Allowed},       {Allowed, Allowed},       {Allowed, Allowed},       {Prohibited, Allowed},
-    {Prohibited, Allowed},    {Prohibited, Allowed},    {Prohibited, Prohibited}, {Prohibited, Prohibited},
+    {Prohibited, Allowed},    {Prohibited, Allowed},    {Prohibited, Prohibited}, {Prohibited, Allowed},
     {Allowed, Prohibited},    {Prohibited, Prohibited}, {Prohibited, Allowed},    {Allowed, Allowed},
     {Prohibited, Allowed},    {Allowed, Prohibited},    {Prohibited, Allowed},    {Allowed, Allowed},
     {Allowed, Allowed},       {Allowed, Allowed},       {Allowed, Allowed},       {Allowed, Allowed},

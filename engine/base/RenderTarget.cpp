@@ -96,16 +96,24 @@ bool takes_coverage(uint32_t format) {
          format == VTBitmapFormatAlpha;
 }
 
+// x / 255 rounded to the nearest, exact for x up to 255 · 255. Weights that
+// sum to 255 then keep an opaque pixel opaque under any coverage: shifts by 8
+// would leave a glyph's edges at alpha 254 on an opaque page.
+inline uint32_t divide_by_255(uint32_t x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
 // One pixel under coverage a (not 0) of colour word m.
 inline void blend_pixel(uint32_t format, uint8_t* d, uint32_t a, uint32_t m) {
   const uint32_t inverse = 255 - a;
   switch (format) {
     case VTBitmapFormatBGRAPremultiplied:
     case VTBitmapFormatBGRA:
-      for (int b = 0; b < 4; ++b) d[b] = uint8_t(((((m >> (8 * b)) & 255) * (a + 1)) >> 8) + ((d[b] * inverse) >> 8));
+      for (int b = 0; b < 4; ++b) d[b] = uint8_t(divide_by_255(((m >> (8 * b)) & 255) * a + d[b] * inverse));
       return;
     case VTBitmapFormatGrey:
-      d[0] = uint8_t((((m & 255) * (a + 1)) >> 8) + ((d[0] * inverse) >> 8));
+      d[0] = uint8_t(divide_by_255((m & 255) * a + d[0] * inverse));
       return;
     default:
       d[0] = uint8_t(std::min(255u, d[0] + a));
@@ -126,24 +134,29 @@ void fill_words(uint8_t* d, size_t count, uint32_t m) {
   for (size_t i = 0; i < count; ++i) std::memcpy(d + 4 * i, &m, 4);
 }
 
-// d = t + ((d · inverse) >> 8) for each byte, t the byte of pattern at the
-// same place in its 4-byte pixel: the colour and grey formulas under one
-// coverage, with t = (colour · (a + 1)) >> 8 precomputed. The sum never
-// exceeds 255.
-void scale_and_add(uint8_t* d, size_t bytes, uint32_t pattern, uint32_t inverse) {
+// d = (t + d · inverse) / 255, rounded, for each byte, t the 16-bit term of
+// pattern at the same place in its 4-byte pixel: the colour and grey formulas
+// under one coverage, with t = colour · a precomputed. The sum never exceeds
+// 255 · 255, so every step fits 16 bits.
+void scale_and_add(uint8_t* d, size_t bytes, uint64_t pattern, uint32_t inverse) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i factor = _mm_set1_epi16(int16_t(inverse));
-  const __m128i terms = _mm_set1_epi32(int32_t(pattern));
+  const __m128i terms = _mm_set1_epi64x(int64_t(pattern));
+  const __m128i half = _mm_set1_epi16(128);
+  auto divide = [&](__m128i x) {
+    x = _mm_add_epi16(x, half);
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+  };
   for (; i + 16 <= bytes; i += 16) {
     const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), factor), 8);
-    const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), factor), 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi8(_mm_packus_epi16(lo, hi), terms));
+    const __m128i lo = divide(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), factor), terms));
+    const __m128i hi = divide(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), factor), terms));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
   }
 #endif
-  for (; i < bytes; ++i) d[i] = uint8_t(((pattern >> (8 * (i & 3))) & 255) + ((d[i] * inverse) >> 8));
+  for (; i < bytes; ++i) d[i] = uint8_t(divide_by_255(uint32_t((pattern >> (16 * (i & 3))) & 0xFFFF) + d[i] * inverse));
 }
 
 // d = min(255, d + a) for each byte.
@@ -159,14 +172,14 @@ void add_saturated(uint8_t* d, size_t count, uint32_t a) {
   for (; i < count; ++i) d[i] = uint8_t(std::min(255u, d[i] + a));
 }
 
-// The colour term of the formula under coverage a, one byte per channel
-// (grey repeats its one channel): (channel · (a + 1)) >> 8.
-uint32_t coverage_terms(uint32_t format, uint32_t a, uint32_t m) {
+// The colour term of the formula under coverage a, 16 bits per channel
+// (grey repeats its one channel): channel · a.
+uint64_t coverage_terms(uint32_t format, uint32_t a, uint32_t m) {
   const bool colour = format == VTBitmapFormatBGRAPremultiplied || format == VTBitmapFormatBGRA;
-  uint32_t pattern = 0;
+  uint64_t pattern = 0;
   for (int b = 0; b < 4; ++b) {
-    const uint32_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
-    pattern |= ((channel * (a + 1)) >> 8) << (8 * b);
+    const uint64_t channel = colour ? (m >> (8 * b)) & 255 : m & 255;
+    pattern |= (channel * a) << (16 * b);
   }
   return pattern;
 }
@@ -185,7 +198,7 @@ __attribute__((always_inline)) inline void set_bytes(uint8_t* d, size_t count, u
 // and grey pixels outright (the formula gives the colour's bytes exactly).
 template <uint32_t kFormat>
 __attribute__((always_inline)) inline void blend_run(uint8_t* d, size_t count, uint32_t a, uint32_t m,
-                                                     uint32_t terms) {
+                                                     uint64_t terms) {
   constexpr bool colour = kFormat == VTBitmapFormatBGRAPremultiplied || kFormat == VTBitmapFormatBGRA;
   if constexpr (kFormat == VTBitmapFormatAlpha) {
     if (a == 255) {
@@ -253,7 +266,7 @@ class DestinationBlender final : public SpanSink {
 
   template <uint32_t kFormat>
   void blend_group(uint32_t row, uint32_t rows, const CoverageSpan* spans, size_t count) {
-    uint32_t terms[kGroup];
+    uint64_t terms[kGroup];
     for (size_t i = 0; i < count; ++i)
       terms[i] = spans[i].coverage == 255 ? 0 : coverage_terms(format_, spans[i].coverage, colour_);
     const int64_t firstRow = height_ - 1 - (bottom_ + row);
@@ -330,13 +343,13 @@ void composite_pixel(uint32_t destinationFormat, uint8_t* d, const uint8_t* s, b
     case VTBitmapFormatBGRAPremultiplied:
     case VTBitmapFormatBGRA:
       // Clamped: a premultiplied source may carry channels above its alpha.
-      d[0] = uint8_t(std::min(255u, b + ((d[0] * inverse) >> 8)));
-      d[1] = uint8_t(std::min(255u, g + ((d[1] * inverse) >> 8)));
-      d[2] = uint8_t(std::min(255u, r + ((d[2] * inverse) >> 8)));
-      d[3] = uint8_t(sa + ((d[3] * inverse) >> 8));
+      d[0] = uint8_t(std::min(255u, b + divide_by_255(d[0] * inverse)));
+      d[1] = uint8_t(std::min(255u, g + divide_by_255(d[1] * inverse)));
+      d[2] = uint8_t(std::min(255u, r + divide_by_255(d[2] * inverse)));
+      d[3] = uint8_t(sa + divide_by_255(d[3] * inverse));
       return;
     case VTBitmapFormatGrey:
-      d[0] = uint8_t(std::min(255u, (r * 77 + g * 150 + b * 29) / 256 + ((d[0] * inverse) >> 8)));
+      d[0] = uint8_t(std::min(255u, (r * 77 + g * 150 + b * 29) / 256 + divide_by_255(d[0] * inverse)));
       return;
     case VTBitmapFormatAlpha:
       d[0] = uint8_t(std::min(255u, d[0] + sa));

@@ -125,7 +125,7 @@ class BitmapRenderTarget final : public PathFiller, public BitmapDrawer {
 };
 
 // Blends one row of coverage into one destination row with a colour word:
-// d = ((k·(a+1)) >> 8) + ((d·(255−a)) >> 8) per byte for formats 0, 1 and 5
+// d = (k·a + d·(255−a)) / 255, rounded, per byte for formats 0, 1 and 5
 // where a > 0 (uncovered pixels are left alone), d = min(255, d + a) for format 6.
 void blit_mask(uint32_t format, uint8_t* destination, const uint8_t* coverage, size_t count, uint32_t colour);
 

@@ -112,8 +112,46 @@ bool break_lines(const LineBreakContext& context, uint64_t paragraph_index, cons
                       info);
 }
 
+namespace {
+
+// The joint the atom builder puts between two pieces of a formula, starting
+// at `at`: penalty 1000, glue, the formula's own penalty, glue; then a box.
+bool is_formula_joint(const decltype(atoms::ParagraphLineBreakInfo::atoms)& list, size_t at) {
+  return at + 4 < list.size() && list[at].is_penalty() && list[at].value() == kNoBreakPenalty &&
+         list[at + 1].is_glue() && list[at + 2].is_penalty() && list[at + 2].value() == atoms::kLastResortPenalty &&
+         list[at + 3].is_glue() && list[at + 4].is_box();
+}
+
+// A formula is set whole, its pieces joined by penalties that forbid a break;
+// one wider than the line could then only run past its edge, so its joints
+// become breaks that cost more than any other.
+void open_formulas_wider_than(int64_t line_width, atoms::ParagraphLineBreakInfo& info) {
+  constexpr int16_t kWideFormulaBreakPenalty = kNoBreakPenalty - 1;
+  auto& list = info.atoms;
+  const size_t count = list.size();
+  for (size_t first = 0; first < count;) {
+    if (!list[first].is_box()) {
+      ++first;
+      continue;
+    }
+    size_t last = first;
+    int64_t width = list[first].width;
+    while (is_formula_joint(list, last + 1)) {
+      width += list[last + 2].width + list[last + 4].width + list[last + 5].width;
+      last += 5;
+    }
+    if (width > line_width) {
+      for (size_t i = first + 3; i < last; i += 5) list[i] = Atom::penalty(kWideFormulaBreakPenalty, false);
+    }
+    first = last + 1;
+  }
+}
+
+}  // namespace
+
 bool choose_lines(const LineBreakSettings& settings, uint32_t alignment, uint64_t line_width, const uint16_t* text,
                   uint64_t text_length, uint64_t paragraph_index, atoms::ParagraphLineBreakInfo& info) {
+  open_formulas_wider_than(int64_t(std::min<uint64_t>(line_width, INT64_MAX)), info);
   if (!OptimumFitAlgorithmPass::run_passes(settings, line_width, info)) {
     // A word or image wider than the measure (or a forced break after too
     // little to stretch) leaves no feasible line; dropping the paragraph

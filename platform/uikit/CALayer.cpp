@@ -59,7 +59,10 @@ void CALayer::setBounds(CGRect bounds) {
   requireMainThread("CALayer::setBounds");
   bounds = CGRectStandardize(bounds);
   if (!isFiniteRect(bounds)) return refuseGeometry("setBounds", bounds);
-  if (bounds.size != bounds_.size) needsLayout_ = true;
+  if (bounds.size != bounds_.size) {
+    needsLayout_ = true;
+    ++layoutRequests_;
+  }
   bounds_ = bounds;
 }
 

@@ -144,7 +144,14 @@ class CALayer : public NSObject {
   virtual void drawInContext(CGContext& context);
 
   // --- Layout --------------------------------------------------------------
-  void setNeedsLayout() { requireMainThread("CALayer::setNeedsLayout"); needsLayout_ = true; }
+  void setNeedsLayout() {
+    requireMainThread("CALayer::setNeedsLayout");
+    needsLayout_ = true;
+    ++layoutRequests_;
+  }
+  // Grows whenever any layer comes to need layout, so that the frame's pass
+  // can tell that nothing changed without walking the trees.
+  static uint64_t layoutRequestCount() { return layoutRequests_; }
   bool needsLayout() const { return needsLayout_; }
   // Lays out this layer and, below it, every layer that needs it.
   void layoutIfNeeded();
@@ -323,6 +330,7 @@ class CALayer : public NSObject {
   std::string contentsGravity_ = kCAGravityResize;
   bool needsDisplay_ = false;
   bool needsLayout_ = false;
+  static inline uint64_t layoutRequests_ = 0;  // main thread only
 
   double speed_ = 1;
   double timeOffset_ = 0;

@@ -7,6 +7,7 @@ namespace {
 // The page's place: the address, where the page would be drawn.
 class AddressScreen : public UIViewController {
  public:
+  Ref<NSBundle> classBundle() const override { return nullptr; }
   explicit AddressScreen(std::string url) : url_(std::move(url)) {}
   void viewDidLoad() override {
     view()->setBackgroundColor(UIColor::whiteColor());

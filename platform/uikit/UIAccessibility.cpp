@@ -5,6 +5,7 @@
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITextField.h"
 
 namespace {
 
@@ -74,6 +75,9 @@ std::string UIAccessibilityTextOfView(const UIView& view) {
   if (!text.empty()) return text;
   if (const auto* button = dynamic_cast<const UIButton*>(&view)) return button->currentTitle();
   if (const auto* label = dynamic_cast<const UILabel*>(&view)) return label->text();
+  // An empty field is known by the prompt it shows.
+  if (const auto* field = dynamic_cast<const UITextField*>(&view); field && field->text().empty())
+    return field->attributedPlaceholder() ? field->attributedPlaceholder()->string() : field->placeholder();
   return {};
 }
 

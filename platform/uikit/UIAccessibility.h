@@ -23,7 +23,8 @@ void UIAccessibilitySetLabel(UIView& view, std::string label);
 std::string UIAccessibilityLabelOfView(const UIView& view);
 
 // What a user reads as the view's name: its accessibility label, else a
-// button's current title, else a label's text.
+// button's current title, else a label's text, else an empty text field's
+// placeholder.
 std::string UIAccessibilityTextOfView(const UIView& view);
 
 // The first view of the tree under `root` (itself included, depth first,

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserActivity.h"
 
+#include "platform/uikit/CALayer.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
@@ -89,6 +90,55 @@ void UIApplication::resignActive() {
 void UIApplication::windowDidBecomeVisible(UIWindow* window) {
   windowDidBecomeHidden(window);
   windows_.push_back({window->weakSelfAs<UIWindow>(), window, ++showCount_});
+  installFrameLayout();
+}
+
+namespace {
+
+// The frame pass's state: the loop it is installed on (the main loop, never
+// destroyed), the layout requests it has seen and whether it is running.
+// Main thread only.
+struct FrameLayoutState {
+  const RunLoop* loop = nullptr;
+  uint64_t seenRequests = 0;
+  bool running = false;
+};
+
+FrameLayoutState& frameLayoutState() {
+  static FrameLayoutState state;
+  return state;
+}
+
+}  // namespace
+
+// Layout is part of a frame, not of drawing: a view shown in one pass of the
+// main loop has its subviews in place for the touches that follow, whether or
+// not anything was drawn in between.
+void UIApplication::installFrameLayout() {
+  Ref<RunLoop> loop = RunLoop::main();
+  FrameLayoutState& state = frameLayoutState();
+  if (state.loop == loop.get()) return;
+  state.loop = loop.get();
+  // The application is never destroyed, so the observer may keep a plain pointer.
+  UIApplication* application = this;
+  loop->addObserver(RunLoopObserver::create(kRunLoopExit, true, 0,
+                                            [application](RunLoopObserver&, RunLoopActivity) {
+                                              application->layOutWindowsForFrame();
+                                            }),
+                    kRunLoopCommonModes);
+}
+
+void UIApplication::layOutWindowsForFrame() {
+  FrameLayoutState& state = frameLayoutState();
+  // A layout that runs the loop itself finishes before the next pass starts.
+  if (state.running) return;
+  state.running = true;
+  // A layout may ask for more; a few rounds settle what a frame changed.
+  for (int round = 0; round < 3 && CALayer::layoutRequestCount() != state.seenRequests; ++round) {
+    state.seenRequests = CALayer::layoutRequestCount();
+    for (const Ref<UIWindow>& window : windows()) window->layoutIfNeeded();
+  }
+  state.running = false;
 }
 
 void UIApplication::windowDidBecomeHidden(UIWindow* window) {

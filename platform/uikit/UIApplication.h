@@ -196,6 +196,10 @@ class UIApplication : public UIResponder {
     Ref<NSTimer> timer;
   };
   void expireBackgroundTask(UIBackgroundTaskIdentifier identifier);
+  // Has the main loop end each of its passes with layOutWindowsForFrame.
+  void installFrameLayout();
+  // Lays out the shown windows when any layer asked for layout since the last time.
+  void layOutWindowsForFrame();
   // Marks the app registered and has the push service answer.
   void requestDeviceToken();
 

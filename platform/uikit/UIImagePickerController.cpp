@@ -22,6 +22,7 @@ std::set<int64_t>& missingSources() {
 // The picker's own screen: what stands where the photos would be.
 class PickerScreen : public UIViewController {
  public:
+  Ref<NSBundle> classBundle() const override { return nullptr; }
   void viewDidLoad() override { view()->setBackgroundColor(UIColor::colorWithWhite(0.93, 1)); }
 };
 

@@ -68,9 +68,14 @@ void UIRefreshControl::beginRefreshing() {
   refreshing_ = true;
   if (UIScrollView* view = scrollView()) {
     UIEdgeInsets inset = view->contentInset();
+    // Content resting at its top moves down with the inset, so the spinner shows
+    // and the screen's own inset changes still find it at rest.
+    const CGPoint offset = view->contentOffset();
+    const bool resting = !view->isDragging() && offset.y == -inset.top;
     inset.top += kHeight;
     insetAdded_ = kHeight;
     view->setContentInset(inset);
+    if (resting) view->setContentOffset({offset.x, -inset.top});
   }
   updateTimer();
   setNeedsDisplay();

@@ -98,9 +98,12 @@ class UISearchBar : public UIView {
   void drawRect(CGRect rect) override;
   std::string className() const override { return "UISearchBar"; }
 
+ protected:
+  // Adds the field, icon, backdrop and button; a subclass's create calls it once made.
+  void installSubviews();
+
  private:
   friend class UISearchBarTextField;
-  void installSubviews();
   void cancelTapped();
 
   Weak<UISearchBarDelegate> delegate_;

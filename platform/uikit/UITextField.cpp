@@ -235,6 +235,7 @@ void UITextField::didChangeText() {
 
 bool UITextField::acceptsNewline() {
   // Return asks the delegate and never enters the text of one line.
+  if (enablesReturnKeyAutomatically_ && !hasText()) return false;
   Ref<UITextFieldDelegate> d = delegate();
   if (d && !d->textFieldShouldReturn(*this)) return false;
   sendActionsForControlEvents(UIControlEventEditingDidEndOnExit);

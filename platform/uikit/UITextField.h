@@ -40,6 +40,24 @@ enum UIKeyboardType : int64_t {
   UIKeyboardTypeEmailAddress = 7,
 };
 
+enum UITextAutocapitalizationType : int64_t {
+  UITextAutocapitalizationTypeNone = 0,
+  UITextAutocapitalizationTypeWords = 1,
+  UITextAutocapitalizationTypeSentences = 2,
+};
+
+enum UITextAutocorrectionType : int64_t {
+  UITextAutocorrectionTypeDefault = 0,
+  UITextAutocorrectionTypeNo = 1,
+  UITextAutocorrectionTypeYes = 2,
+};
+
+enum UIKeyboardAppearance : int64_t {
+  UIKeyboardAppearanceDefault = 0,
+  UIKeyboardAppearanceDark = 1,
+  UIKeyboardAppearanceLight = 2,
+};
+
 enum UIReturnKeyType : int64_t {
   UIReturnKeyDefault = 0,
   UIReturnKeyNext = 4,
@@ -64,6 +82,18 @@ class UITextField : public UITextInputView<UIControl> {
   void setKeyboardType(UIKeyboardType type) { keyboardType_ = type; }
   UIReturnKeyType returnKeyType() const { return returnKeyType_; }
   void setReturnKeyType(UIReturnKeyType type) { returnKeyType_ = type; }
+  // The keyboard's other traits; only the return key's enabling acts here.
+  UITextAutocapitalizationType autocapitalizationType() const { return autocapitalizationType_; }
+  void setAutocapitalizationType(UITextAutocapitalizationType type) { autocapitalizationType_ = type; }
+  UITextAutocorrectionType autocorrectionType() const { return autocorrectionType_; }
+  void setAutocorrectionType(UITextAutocorrectionType type) { autocorrectionType_ = type; }
+  UITextAutocorrectionType spellCheckingType() const { return spellCheckingType_; }
+  void setSpellCheckingType(UITextAutocorrectionType type) { spellCheckingType_ = type; }
+  UIKeyboardAppearance keyboardAppearance() const { return keyboardAppearance_; }
+  void setKeyboardAppearance(UIKeyboardAppearance appearance) { keyboardAppearance_ = appearance; }
+  // With it, the return key does nothing while the field is empty.
+  bool enablesReturnKeyAutomatically() const { return enablesReturnKeyAutomatically_; }
+  void setEnablesReturnKeyAutomatically(bool enables) { enablesReturnKeyAutomatically_ = enables; }
   Ref<UITextFieldDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(const Ref<UITextFieldDelegate>& delegate) { delegate_ = delegate; }
   // A view at the field's left edge (an icon), kept clear of the text.
@@ -117,6 +147,11 @@ class UITextField : public UITextInputView<UIControl> {
   bool secure_ = false;
   UIKeyboardType keyboardType_ = UIKeyboardTypeDefault;
   UIReturnKeyType returnKeyType_ = UIReturnKeyDefault;
+  UITextAutocapitalizationType autocapitalizationType_ = UITextAutocapitalizationTypeSentences;
+  UITextAutocorrectionType autocorrectionType_ = UITextAutocorrectionTypeDefault;
+  UITextAutocorrectionType spellCheckingType_ = UITextAutocorrectionTypeDefault;
+  UIKeyboardAppearance keyboardAppearance_ = UIKeyboardAppearanceDefault;
+  bool enablesReturnKeyAutomatically_ = false;
   Weak<UITextFieldDelegate> delegate_;
   Ref<UIView> leftView_;
   UITextFieldViewMode leftViewMode_ = UITextFieldViewModeNever;

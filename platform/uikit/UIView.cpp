@@ -260,6 +260,15 @@ bool UIView::isDescendantOfView(const UIView* view) const {
   return false;
 }
 
+bool UIView::endEditing(bool force) {
+  Ref<UIResponder> first = UIResponder::currentFirstResponder();
+  auto* view = dynamic_cast<UIView*>(first.get());
+  if (!view || !view->isDescendantOfView(this)) return true;
+  if (!force && !view->canResignFirstResponder()) return false;
+  view->resignFirstResponder();
+  return !view->isFirstResponder();
+}
+
 UIView* UIView::viewWithTag(int64_t tag) {
   if (tag_ == tag) return this;
   for (const Ref<UIView>& child : subviews_) {

@@ -178,6 +178,9 @@ class UIView : public UIResponder, public CALayerDelegate {
   void exchangeSubviewAtIndex(size_t a, size_t b);
   void removeFromSuperview();
   bool isDescendantOfView(const UIView* view) const;
+  // Makes the first responder resign when it is this view or one below it
+  // (`force` also when it would rather not); true when none is left there.
+  bool endEditing(bool force);
   // This view or the first view below it (depth first) with the tag.
   UIView* viewWithTag(int64_t tag);
 

@@ -6,10 +6,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <typeindex>
 #include <typeinfo>
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/uikit/MFMailComposeViewController.h"
 #include "platform/uikit/MainThreadGuard.h"
+#include "platform/uikit/SFSafariViewController.h"
+#include "platform/uikit/UIActivityViewController.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIImagePickerController.h"
+#include "platform/uikit/UIPageViewController.h"
+#include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPresentationController.h"
@@ -60,6 +68,20 @@ std::string UIViewController::className() const {
   // Namespaces (an anonymous one in tests) are not part of the name.
   if (size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
   return name;
+}
+
+Ref<NSBundle> UIViewController::classBundle() const {
+  // The platform's own controllers, used as they are, come from no bundle of
+  // the app; a class derived from any of them is the app's own.
+  const std::type_index type(typeid(*this));
+  static const std::type_index platformClasses[] = {
+      typeid(UIViewController),        typeid(UINavigationController), typeid(UITabBarController),
+      typeid(UIPageViewController),    typeid(UIAlertController),      typeid(UIActivityViewController),
+      typeid(UIImagePickerController), typeid(SFSafariViewController), typeid(MFMailComposeViewController),
+  };
+  for (const std::type_index& platform : platformClasses)
+    if (type == platform) return nullptr;
+  return NSBundle::mainBundle();
 }
 
 UIViewController::~UIViewController() {

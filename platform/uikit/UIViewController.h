@@ -166,8 +166,8 @@ class UIViewController : public UIResponder {
   // The class's own name without namespaces ("LXShelfViewController").
   virtual std::string className() const;
   // The bundle that holds the class: nullptr for the platform's own
-  // controllers; the app's classes answer the main bundle (QOR_MAIN_BUNDLE_CLASS).
-  virtual Ref<NSBundle> classBundle() const { return nullptr; }
+  // controllers; every class the app derives answers the main bundle.
+  virtual Ref<NSBundle> classBundle() const;
 
   const std::string& title() const { return title_; }
   // Also the title of the navigation and tab bar items.
@@ -233,9 +233,6 @@ class UIViewController : public UIResponder {
 
 // Declares, in the public part of a controller class of the app, that the
 // class lives in the app's main bundle; subclasses inherit it.
-#define QOR_MAIN_BUNDLE_CLASS() \
-  Ref<NSBundle> classBundle() const override { return NSBundle::mainBundle(); }
-
 // One transition between controllers: appearance calls in the documented
 // order, the views moved by an animator (or the default slide), cleanup, then
 // the completion. Used by presentation, navigation and child swaps.

@@ -4,6 +4,7 @@
 
 #include "foundation/HVKLogger.h"
 #include "reader/core/chapter/LXReaderQorLayoutEngine.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIImage.h"
 #include "reader/screen/LXReaderViewControllerAnimatedTransitioning.h"
 
@@ -81,6 +82,7 @@ void LXReaderExpandedImageViewController::viewDidLoad() {
   dismissButton_ = LXReaderOverlayButton::create(CGRectZero, kButtonAlpha);
   dismissButton_->setStyle(LXReaderStyleThemeStyleTypeDark);
   dismissButton_->setMaskImage(UIImage::imageNamed("ic_close"), UIControlStateNormal);
+  UIAccessibilitySetLabel(*dismissButton_, "Close");
   dismissButton_->addTarget(selfAs<UIResponder>(), "_didClickDismissButton:withEvent:", UIControlEventTouchUpInside,
                             [weak](UIResponder&, NSObject*, UIEvent*) {
                               if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
@@ -88,6 +90,7 @@ void LXReaderExpandedImageViewController::viewDidLoad() {
   recommendButton_ = LXReaderOverlayButton::create(CGRectZero, kButtonAlpha);
   recommendButton_->setStyle(LXReaderStyleThemeStyleTypeDark);
   recommendButton_->setMaskImage(UIImage::imageNamed("ic_share"), UIControlStateNormal);
+  UIAccessibilitySetLabel(*recommendButton_, "Share");
   UIEdgeInsets insets = recommendButton_->imageEdgeInsets();
   insets.left += 2;
   insets.bottom += 2;

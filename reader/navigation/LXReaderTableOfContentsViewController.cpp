@@ -3,6 +3,7 @@
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIDevice.h"
 #include "ui/ZKViewAdditions.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
@@ -78,6 +79,7 @@ void LXReaderTableOfContentsViewController::viewDidLoad() {
 
   cancellationButton_ = _LXReaderTableOfContentsCancellationButton::create();
   cancellationButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  UIAccessibilitySetLabel(*cancellationButton_, "Close");
   Weak<LXReaderTableOfContentsViewController> weak = self;
   cancellationButton_->addTarget(self, "_didClickCancellationButton:withEvent:", UIControlEventTouchUpInside,
                                  [weak](UIResponder&, NSObject*, UIEvent*) {

@@ -15,6 +15,9 @@ double titleFontSize() { return zk_deviceClassValue(24, 25); }
 double titleLineHeight() { return zk_deviceClassValue(30, 32); }
 double detailFontSize() { return zk_deviceClassValue(15, 16); }
 double detailLineHeight() { return zk_deviceClassValue(22, 24); }
+// The dark theme's header text: the light theme's grey on #2C2C2C would read
+// as mid-grey on dark grey, so the dark header is set lighter than its rows.
+constexpr double kDarkHeaderTextWhite = 190.0 / 255;
 
 }  // namespace
 
@@ -102,7 +105,8 @@ void _LXReaderTableOfContentsHeaderView::textDidChange(Kind kind) {
   style->lineBreakMode = NSLineBreakByTruncatingTail;
   style->minimumLineHeight = title ? titleLineHeight() : detailLineHeight();
   style->hyphenationFactor = 1;
-  Ref<UIColor> grey = zk_themeStyle(*this) == ZKThemeStyleDark ? UIColor::colorWithWhite(0.4, 1) : zk_grayColor();
+  Ref<UIColor> grey =
+      zk_themeStyle(*this) == ZKThemeStyleDark ? UIColor::colorWithWhite(kDarkHeaderTextWhite, 1) : zk_grayColor();
   std::string shown = *text;
   if (kind == Kind::Author) {
     shown = LXReaderFormat(lx_readerLocalizedString("LXReaderTableOfContentsViewController.headerView."

@@ -45,6 +45,9 @@ constexpr double kSeparatorHeight = 20;
 constexpr double kProgressBarHeight = 7;
 constexpr double kKnobSize = 30;
 constexpr double kKnobFontSize = 9;
+// The knob stops this far inside the bar's ends, so that at 0 % and 100 % it
+// and its shadow stay clear of the screen's edges.
+constexpr double kKnobEdgeMargin = 6;
 constexpr double kMinimumTouchTarget = 44;
 // How far above the band's top the knob centre must be pulled to move by chapter.
 constexpr double kChapterPullDistance = 30;
@@ -390,6 +393,7 @@ void LXReaderControlCenter::layoutOverlayButtons() {
     recommendButton_ = LXReaderOverlayButton::create(CGRectZero, true);
     recommendButton_->setMaskImage(recommendButtonMaskImage_, UIControlStateNormal);
     recommendButton_->setStyle(style_);
+    UIAccessibilitySetLabel(*recommendButton_, "Share");
     recommendButton_->addTarget(self, "_didClickRecommendButton:withEvent:", [](UIResponder& r, NSObject*, UIEvent* event) {
       static_cast<LXReaderControlCenter&>(r).didClickRecommendButton(event);
     });
@@ -517,6 +521,7 @@ void LXReaderControlCenter::layoutToolbar() {
   if (!settingsButton_) {
     settingsButton_ = makeToolbarButton(settingsButtonMaskImage_, nullptr, "_didClickSettingsButton:",
                                         &LXReaderControlCenter::didClickSettingsButton);
+    UIAccessibilitySetLabel(*settingsButton_, "Settings");
   }
   const CGRect b = toolbarContainer_->bounds();
   const CGRect toolbar{b.origin.x, CGRectGetMaxY(b) - kToolbarHeight, b.size.width, kToolbarHeight};
@@ -572,9 +577,18 @@ void LXReaderControlCenter::layoutToolbarForPad(CGRect t, double scale) {
   });
 }
 
+namespace {
+
+// Where the knob's centre lies at 0 % and at 100 % of the bar.
+double knobCentreTrackStart(CGRect bar) { return CGRectGetMinX(bar) + kKnobEdgeMargin + kKnobSize / 2; }
+double knobCentreTrackEnd(CGRect bar) { return CGRectGetMaxX(bar) - kKnobEdgeMargin - kKnobSize / 2; }
+
+}  // namespace
+
 CGRect LXReaderControlCenter::progressBarKnobRectForProgress(float progress) const {
   const CGRect bar = progressBarBackgroundLayer_->frame();
-  return {std::round(bar.origin.x + (bar.size.width - kKnobSize) * progress),
+  const double lo = knobCentreTrackStart(bar), hi = std::max(lo, knobCentreTrackEnd(bar));
+  return {std::round(lo + (hi - lo) * progress - kKnobSize / 2),
           bar.origin.y + std::round((bar.size.height - kKnobSize) / 2), kKnobSize, kKnobSize};
 }
 
@@ -692,8 +706,8 @@ void LXReaderControlCenter::handlePanGestureRecognizer(UIGestureRecognizer& reco
 
 bool LXReaderControlCenter::updateProgressWithPositionX(double x) {
   const CGRect bar = progressBarBackgroundLayer_->frame();
-  const double lo = CGRectGetMinX(bar) + kKnobSize / 2;
-  const double hi = CGRectGetMaxX(bar) - kKnobSize / 2;
+  const double lo = knobCentreTrackStart(bar);
+  const double hi = knobCentreTrackEnd(bar);
   // A bar narrower than the knob leaves it no room to move.
   if (!(hi > lo)) return false;
   x = std::clamp(x, lo, hi);

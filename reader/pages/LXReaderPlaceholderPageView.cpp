@@ -47,15 +47,17 @@ Ref<UIColor> LXReaderPlaceholderPageView::backgroundColorForStyle(uint64_t style
   lx_readerUnrecognizedStyle(style);
 }
 
+// The dark texts are set light enough to read on #2C2C2C: titles near the
+// page's own text, notes and notices a step below but still plain to read.
 Ref<UIColor> LXReaderPlaceholderPageView::foregroundColorForStyle(uint64_t style) {
   if (style == 0) return zk_blackColor();
-  if (style == 1) return grey(149);
+  if (style == 1) return grey(190);
   lx_readerUnrecognizedStyle(style);
 }
 
 Ref<UIColor> LXReaderPlaceholderPageView::alternateForegroundColorForStyle(uint64_t style) {
   if (style == 0) return zk_grayColor();
-  if (style == 1) return grey(102);
+  if (style == 1) return grey(150);
   lx_readerUnrecognizedStyle(style);
 }
 

@@ -9,6 +9,13 @@
 #include "ui/controls/LXReaderTextLayer.h"
 #include "ui/look/ZKUIInterface.h"
 
+namespace {
+
+// How much of the knob's width its text may take.
+constexpr double kKnobTextWidthShare = 0.7;
+
+}  // namespace
+
 Ref<LXReaderProgressBarKnobLayer> LXReaderProgressBarKnobLayer::layer() {
   return std::make_shared<LXReaderProgressBarKnobLayer>();
 }
@@ -50,17 +57,27 @@ void LXReaderProgressBarKnobLayer::drawInContext(CGContext& context) {
   if (string_.empty()) return;
   // Presets without a "ui-default" face leave no descriptor: the system font
   // writes the text instead of stopping at the first draw.
-  Ref<UIFont> font = fontDescriptor_ ? UIFont::fontWithDescriptor(fontDescriptor_, fontSize_) : UIFont::systemFontOfSize(fontSize_);
-  if (!font) {
-    ZKFatal("Failed to create font with descriptor \"%s\" of size %.2f.", fontDescriptor_->postscriptName().c_str(),
-            fontSize_);
-  }
-  NSAttributes attributes{{NSFontAttributeName, Ref<NSObject>(font)}};
-  if (foregroundColor_) attributes[NSForegroundColorAttributeName] = Ref<NSObject>(foregroundColor_);
-  NSAttributedString text(string_, std::move(attributes));
-  CGSize size = lx_attributedStringSize(text);
-  size = {std::ceil(size.width), std::ceil(size.height)};
+  auto textOfSize = [&](double fontSize) {
+    Ref<UIFont> font =
+        fontDescriptor_ ? UIFont::fontWithDescriptor(fontDescriptor_, fontSize) : UIFont::systemFontOfSize(fontSize);
+    if (!font) {
+      ZKFatal("Failed to create font with descriptor \"%s\" of size %.2f.", fontDescriptor_->postscriptName().c_str(),
+              fontSize);
+    }
+    NSAttributes attributes{{NSFontAttributeName, Ref<NSObject>(font)}};
+    if (foregroundColor_) attributes[NSForegroundColorAttributeName] = Ref<NSObject>(foregroundColor_);
+    return NSAttributedString(string_, std::move(attributes));
+  };
   const CGRect b = bounds();
+  NSAttributedString text = textOfSize(fontSize_);
+  CGSize size = lx_attributedStringSize(text);
+  // A long text ("100%") is set smaller rather than fill the round knob from rim to rim.
+  const double room = std::min(b.size.width, b.size.height) * kKnobTextWidthShare;
+  if (size.width > room && room > 0) {
+    text = textOfSize(fontSize_ * room / size.width);
+    size = lx_attributedStringSize(text);
+  }
+  size = {std::ceil(size.width), std::ceil(size.height)};
   UIGraphicsPushContext(context);
   drawInRect(text, {b.origin.x + std::round((b.size.width - size.width) / 2),
                     b.origin.y + std::round((b.size.height - size.height) / 2), size.width, size.height});

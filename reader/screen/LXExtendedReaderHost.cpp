@@ -7,6 +7,7 @@
 Ref<LXExtendedReaderHost> LXExtendedReaderHost::shared() {
   if (LXNeighbours::isRegistered(kClassName))
     if (auto host = LXNeighbours::shared<LXExtendedReaderHost>(kClassName)) return host;
+  LXNeighbours::noteStandInAnswered(kClassName);
   static const Ref<LXExtendedReaderHost> fallback = std::make_shared<LXExtendedReaderHost>();
   return fallback;
 }

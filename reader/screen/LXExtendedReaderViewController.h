@@ -199,6 +199,7 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void contextDidEncounterMalformedCacheForChapterAtIndex(uint64_t chapterIndex) override;
   void controlCenterWillAppear(bool animated) override;
   void controlCenterDidDisappear(bool animated) override;
+  std::optional<double> bottomOfBarsOverPagesInView(const UIView& view) const override;
 
  private:
   // Asks the sync manager, when there is one, to bring the user's marks and
@@ -243,6 +244,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   // Progress.
   std::optional<LXReaderExternalLocation> readerLocationOfProgress(const LXProgress& progress);
   void offerRemoteProgressAtPage(uint64_t pageNumber);
+  // Shows the remote position's bar below the pages' running header band.
+  void presentProgressAlert(bool animated);
   void _saveReadingProgressPercentage();
 
   // Written on main under the lock.

@@ -1,6 +1,7 @@
 // The app's reader screen: where a book opens and the saving of the reading
 // position (this device's row of the works' progress store, and the fraction
 // the bookshelf shows).
+#include <algorithm>
 #include <cmath>
 
 #include "app/LXAppContext.h"
@@ -84,9 +85,23 @@ void LXExtendedReaderViewController::offerRemoteProgressAtPage(uint64_t pageNumb
       LXReaderFormat(NSBundle::mainBundle()->localizedStringForKey("You have already read to page %lu.", "",
                                                                   "LXReaderCore"),
                      {std::to_string(pageNumber + 1)}));
-  if (!showsControlCenter())
-    progressAlertController_->presentInViewController(selfAs<LXExtendedReaderViewController>(), CGSize{0, 0}, true,
-                                                      nullptr);
+  if (!showsControlCenter()) presentProgressAlert(true);
+}
+
+void LXExtendedReaderViewController::presentProgressAlert(bool animated) {
+  // The bar stands below the top layout guide and its offset: the offset
+  // carries it past the header band, so that it never covers a page's
+  // running header or its bookmark ribbon.
+  const double guide = topLayoutGuide()->length();
+  const CGSize offset{0, std::max(0.0, pageHeaderBandBottom() - guide)};
+  progressAlertController_->presentInViewController(selfAs<LXExtendedReaderViewController>(), offset, animated,
+                                                    nullptr);
+}
+
+std::optional<double> LXExtendedReaderViewController::bottomOfBarsOverPagesInView(const UIView& view) const {
+  if (!progressAlertController_ || !progressAlertController_->isVisible()) return std::nullopt;
+  const LXReaderAlertView& bar = *progressAlertController_->alertView();
+  return CGRectGetMaxY(bar.convertRectToView(bar.bounds(), &view));
 }
 
 void LXExtendedReaderViewController::readerAlertControllerDidClick(LXReaderAlertController& controller) {
@@ -123,9 +138,7 @@ void LXExtendedReaderViewController::controlCenterWillAppear(bool animated) {
 
 void LXExtendedReaderViewController::controlCenterDidDisappear(bool animated) {
   LXReaderViewController::controlCenterDidDisappear(animated);
-  if (progressAlertController_)
-    progressAlertController_->presentInViewController(selfAs<LXExtendedReaderViewController>(), CGSize{0, 0},
-                                                      animated, nullptr);
+  if (progressAlertController_) presentProgressAlert(animated);
 }
 
 // --- Saving

@@ -8,7 +8,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
-#include "reader/screen/LXReaderDeviceTable.h"
+#include "reader/core/styles/LXReaderStylePresets.h"
 #include "reader/screen/LXReaderEasterEggImage.h"
 #include "reader/screen/LXReaderOnMainThread.h"
 #include "reader/screen/LXReaderView.h"
@@ -16,14 +16,13 @@
 
 namespace {
 
-// Header and footer stand this far from the page's sides (points, by device class).
-constexpr LXReaderDeviceRow kSideInset = {22, 22, 24, 24, 60, 60};
 constexpr double kSelectionAlpha = 0.3;
 constexpr double kPinHeadSide = 26;
 
-double sideInset() {
-  static const double value = LXReaderDeviceValue(kSideInset);
-  return value;
+// The sides of the text block of a content style: header and footer line up with them.
+UIEdgeInsets textInsetsOfContentStyle(LXReaderStyleContentStyleType type) {
+  auto style = LXReaderStylePresets::sharedPresets().contentStyleWithType(type);
+  return style ? style->contentInsets : UIEdgeInsets{};
 }
 
 }  // namespace
@@ -91,6 +90,8 @@ LXReaderContentPageView::LXReaderContentPageView(std::string reuseIdentifier)
   headerView_->styleDidChange = [this](uint64_t style) { updateAppearanceForStyle(style); };
   updateAppearanceForStyle(headerView_->style());
 
+  // Until a page comes, the sides of the content style a page view starts with.
+  sideInsets_ = textInsetsOfContentStyle(LXReaderStyleContentStyleTypeMedium);
   footerView_ = LXReaderPageFooterView::create();
   footerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   layerView->addSubview(footerView_);
@@ -119,7 +120,12 @@ void LXReaderContentPageView::updateConstraints() {
   // Made here, not in the constructor: anchors need the view's shared owner.
   if (constraints_.empty()) {
     const Ref<_LXReaderContentPageViewLayerView>& layerView = scrollView_->layerView();
-    const double inset = sideInset();
+    headerLeading_ = headerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), sideInsets_.left);
+    headerTrailing_ =
+        headerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -sideInsets_.right);
+    footerLeading_ = footerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), sideInsets_.left);
+    footerTrailing_ =
+        footerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -sideInsets_.right);
     constraints_ = {
         easterEggImageView_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
         easterEggImageView_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
@@ -133,11 +139,11 @@ void LXReaderContentPageView::updateConstraints() {
         bottomOverlay_->leadingAnchor()->constraintEqualToAnchor(scrollView_->leadingAnchor()),
         bottomOverlay_->trailingAnchor()->constraintEqualToAnchor(scrollView_->trailingAnchor()),
         bottomOverlay_->bottomAnchor()->constraintEqualToAnchor(scrollView_->bottomAnchor()),
-        headerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
-        headerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
+        headerLeading_,
+        headerTrailing_,
         headerView_->topAnchor()->constraintEqualToAnchor(layerView->topAnchor()),
-        footerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
-        footerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
+        footerLeading_,
+        footerTrailing_,
         footerView_->bottomAnchor()->constraintEqualToAnchor(layerView->bottomAnchor()),
     };
     NSLayoutConstraint::activateConstraints(constraints_);
@@ -249,6 +255,8 @@ void LXReaderContentPageView::finishRendering(const Ref<VXPage>& page, bool) {
     if (Ref<UIColor> color = lx_reader_backgroundColor(*page)) setBackgroundColor(color);
   }
   if (context) {
+    // The page's own content style: its text block, not the context's choice of the moment.
+    setSideInsets(textInsetsOfContentStyle(renderingLayer().contentStyleType()));
     switch (uint64_t theme = context->themeStyleType()) {
       case 0: scrollView_->setIndicatorStyle(UIScrollViewIndicatorStyleDefault); break;
       case 1: scrollView_->setIndicatorStyle(UIScrollViewIndicatorStyleWhite); break;
@@ -258,6 +266,16 @@ void LXReaderContentPageView::finishRendering(const Ref<VXPage>& page, bool) {
     scrollView_->setIndicatorStyle(UIScrollViewIndicatorStyleDefault);
   }
   updateScrollViewOverlays();
+}
+
+void LXReaderContentPageView::setSideInsets(UIEdgeInsets insets) {
+  if (insets.left == sideInsets_.left && insets.right == sideInsets_.right) return;
+  sideInsets_ = insets;
+  if (!headerLeading_) return;
+  headerLeading_->setConstant(insets.left);
+  headerTrailing_->setConstant(-insets.right);
+  footerLeading_->setConstant(insets.left);
+  footerTrailing_->setConstant(-insets.right);
 }
 
 void LXReaderContentPageView::updateScrollViewOverlays() {

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/LXNeighbours.h"
 #include "foundation/ZKFatal.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/MainThread.h"
@@ -71,6 +72,51 @@ const char* LXReaderPlaceholderPageKindName(LXReaderPlaceholderPageKind kind) {
 
 namespace LXReaderScreenNeighbours {
 
+namespace {
+
+constexpr const char* kControlCenterName = "LXReaderControlCenter";
+constexpr const char* kLoadingViewName = "LXReaderProgressivelyLoadingView";
+constexpr const char* kSettingsViewName = "LXReaderSettingsView";
+constexpr const char* kTableOfContentsName = "LXReaderTableOfContentsViewController";
+
+const char* placeholderPageName(LXReaderPlaceholderPageKind kind) {
+  switch (kind) {
+    case LXReaderPlaceholderPageKind::PublicationBeginning: return "LXReaderPublicationBeginningPageView";
+    case LXReaderPlaceholderPageKind::PublicationEnding: return "LXReaderPublicationEndingPageView";
+    case LXReaderPlaceholderPageKind::GiftMessage: return "LXReaderGiftMessagePageView";
+    case LXReaderPlaceholderPageKind::NotPurchased: return "LXReaderNotPurchasedPageView";
+    case LXReaderPlaceholderPageKind::Corrupted: return "LXReaderCorruptedPageView";
+  }
+  return "LXReaderPlaceholderPageView";
+}
+
+std::string answerOf(bool registeredHere, const std::function<std::string()>& made) {
+  return registeredHere ? made() : std::string("placeholder");
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> answers() {
+  std::vector<std::pair<std::string, std::string>> rows;
+  rows.emplace_back(kControlCenterName, answerOf(bool(registered(&Registry::controlCenter)),
+                                                 [] { return makeControlCenter(CGRectZero)->className(); }));
+  rows.emplace_back(kLoadingViewName, answerOf(bool(registered(&Registry::loadingView)), [] {
+                      return makeProgressivelyLoadingView(CGRectZero)->className();
+                    }));
+  rows.emplace_back(kSettingsViewName, answerOf(bool(registered(&Registry::settingsView)),
+                                                [] { return makeSettingsView(CGRectZero)->className(); }));
+  for (LXReaderPlaceholderPageKind kind :
+       {LXReaderPlaceholderPageKind::PublicationBeginning, LXReaderPlaceholderPageKind::PublicationEnding,
+        LXReaderPlaceholderPageKind::GiftMessage, LXReaderPlaceholderPageKind::NotPurchased,
+        LXReaderPlaceholderPageKind::Corrupted})
+    rows.emplace_back(placeholderPageName(kind), answerOf(bool(placeholderPageClass(kind).make),
+                                                          [kind] { return makePlaceholderPage(kind)->className(); }));
+  rows.emplace_back(kTableOfContentsName, answerOf(bool(registered(&Registry::tableOfContents)),
+                                                   [] { return std::string(kTableOfContentsName); }));
+  for (auto& row : selectionAidAnswers()) rows.push_back(std::move(row));
+  return rows;
+}
+
 void registerControlCenterClass(ControlCenterFactory factory) {
   std::lock_guard lock(registry().mutex);
   registry().controlCenter = std::move(factory);
@@ -89,6 +135,7 @@ void registerSettingsViewClass(SettingsViewFactory factory, SettingsViewHeight p
 
 Ref<LXReaderSettingsViewInterface> makeSettingsView(CGRect frame) {
   if (SettingsViewFactory factory = registered(&Registry::settingsView)) return factory(frame);
+  LXNeighbours::noteStandInAnswered(kSettingsViewName);
   return std::make_shared<LXReaderStandInSettingsView>(frame);
 }
 
@@ -120,16 +167,19 @@ void registerTableOfContentsClass(TableOfContentsFactory factory) {
 
 Ref<UIViewController> makeTableOfContents(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers) {
   TableOfContentsFactory factory = registered(&Registry::tableOfContents);
+  if (!factory) LXNeighbours::noteStandInAnswered(kTableOfContentsName);
   return factory ? factory(context, std::move(answers)) : nullptr;
 }
 
 Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame) {
   if (ControlCenterFactory factory = registered(&Registry::controlCenter)) return factory(frame);
+  LXNeighbours::noteStandInAnswered(kControlCenterName);
   return std::make_shared<LXReaderStandInControlCenter>(frame);
 }
 
 Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRect frame) {
   if (LoadingViewFactory factory = registered(&Registry::loadingView)) return factory(frame);
+  LXNeighbours::noteStandInAnswered(kLoadingViewName);
   return std::make_shared<LXReaderStandInLoadingView>(frame);
 }
 
@@ -142,6 +192,7 @@ LXReaderPlaceholderPageClass placeholderPageClass(LXReaderPlaceholderPageKind ki
 Ref<LXReaderPageView> makePlaceholderPage(LXReaderPlaceholderPageKind kind) {
   LXReaderPlaceholderPageClass pageClass = placeholderPageClass(kind);
   if (pageClass.make) return pageClass.make();
+  LXNeighbours::noteStandInAnswered(placeholderPageName(kind));
   return std::make_shared<LXReaderStandInPlaceholderPageView>(kind);
 }
 

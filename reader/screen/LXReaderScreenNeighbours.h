@@ -4,6 +4,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/NSProgress.h"
 #include "platform/uikit/UILabel.h"
@@ -227,6 +229,10 @@ void registerTableOfContentsClass(TableOfContentsFactory factory);
 Ref<UIViewController> makeTableOfContents(const Ref<LXReaderContext>& context, LXReaderTableOfContentsAnswers answers);
 // Puts the stand-ins back (tests).
 void reset();
+// The classes the screen asks for, each with what answers it: the registered
+// class, or "placeholder" for a stand-in. Main thread (views are made).
+std::vector<std::pair<std::string, std::string>> answers();
+std::vector<std::pair<std::string, std::string>> selectionAidAnswers();
 
 Ref<LXReaderControlCenterInterface> makeControlCenter(CGRect frame);
 Ref<LXReaderProgressivelyLoadingViewInterface> makeProgressivelyLoadingView(CGRect frame);

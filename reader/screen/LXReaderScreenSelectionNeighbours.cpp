@@ -1,6 +1,13 @@
 #include "reader/screen/LXReaderScreenSelectionNeighbours.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <mutex>
+#include <typeinfo>
+
+#include "app/LXNeighbours.h"
+#include "reader/screen/LXReaderScreenNeighbours.h"
 
 namespace {
 
@@ -18,10 +25,27 @@ SelectionAids& aids() {
 }
 
 template <typename Interface, typename StandIn>
-Ref<Interface> sharedOrStandIn(Ref<Interface>& slot) {
+Ref<Interface> sharedOrStandIn(Ref<Interface>& slot, const char* className) {
+  {
+    std::lock_guard lock(aids().mutex);
+    if (slot && !std::dynamic_pointer_cast<StandIn>(slot)) return slot;
+    if (!slot) slot = std::make_shared<StandIn>();
+  }
+  LXNeighbours::noteStandInAnswered(className);
   std::lock_guard lock(aids().mutex);
-  if (!slot) slot = std::make_shared<StandIn>();
   return slot;
+}
+
+template <typename Interface, typename StandIn>
+std::string selectionAidAnswer(const Ref<Interface>& slot) {
+  if (!slot || std::dynamic_pointer_cast<StandIn>(slot)) return "placeholder";
+  const Interface& object = *slot;
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(object).name(), nullptr, nullptr, &status);
+  std::string name = status == 0 && demangled ? demangled : typeid(object).name();
+  std::free(demangled);
+  if (size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  return name;
 }
 
 }  // namespace
@@ -66,15 +90,16 @@ void registerExpandedImageViewerClass(ExpandedImageViewerFactory factory) {
 }
 
 Ref<LXReaderSelectionMenuInterface> selectionMenu() {
-  return sharedOrStandIn<LXReaderSelectionMenuInterface, LXReaderStandInSelectionMenu>(aids().menu);
+  return sharedOrStandIn<LXReaderSelectionMenuInterface, LXReaderStandInSelectionMenu>(aids().menu, "LXReaderSelectionMenu");
 }
 
 Ref<LXReaderFootnotePopoverInterface> footnotePopover() {
-  return sharedOrStandIn<LXReaderFootnotePopoverInterface, LXReaderStandInFootnotePopover>(aids().footnotePopover);
+  return sharedOrStandIn<LXReaderFootnotePopoverInterface, LXReaderStandInFootnotePopover>(aids().footnotePopover,
+                                                                                    "LXReaderFootnotePopover");
 }
 
 Ref<LXReaderMagnifierInterface> magnifier() {
-  return sharedOrStandIn<LXReaderMagnifierInterface, LXReaderStandInMagnifier>(aids().magnifier);
+  return sharedOrStandIn<LXReaderMagnifierInterface, LXReaderStandInMagnifier>(aids().magnifier, "LXReaderMagnifier");
 }
 
 Ref<UIViewController> makeExpandedImageViewer(const Ref<LXReaderContext>& context, uint64_t imageBlockID,
@@ -84,7 +109,21 @@ Ref<UIViewController> makeExpandedImageViewer(const Ref<LXReaderContext>& contex
     std::lock_guard lock(aids().mutex);
     factory = aids().expandedImageViewer;
   }
+  if (!factory) LXNeighbours::noteStandInAnswered("LXReaderExpandedImageViewerController");
   return factory ? factory(context, imageBlockID, chapterIndex, std::move(answers)) : nullptr;
+}
+
+std::vector<std::pair<std::string, std::string>> selectionAidAnswers() {
+  std::lock_guard lock(aids().mutex);
+  SelectionAids& a = aids();
+  return {
+      {"LXReaderSelectionMenu", selectionAidAnswer<LXReaderSelectionMenuInterface, LXReaderStandInSelectionMenu>(a.menu)},
+      {"LXReaderFootnotePopover",
+       selectionAidAnswer<LXReaderFootnotePopoverInterface, LXReaderStandInFootnotePopover>(a.footnotePopover)},
+      {"LXReaderMagnifier", selectionAidAnswer<LXReaderMagnifierInterface, LXReaderStandInMagnifier>(a.magnifier)},
+      {"LXReaderExpandedImageViewerController",
+       a.expandedImageViewer ? "LXReaderExpandedImageViewerController" : "placeholder"},
+  };
 }
 
 void resetSelectionAids() {

@@ -99,6 +99,23 @@ void LXReaderViewController::viewDidDisappear(bool animated) {
   postViewDidDisappear(animated);
 }
 
+void LXReaderViewController::viewWillLayoutSubviews() {
+  UIViewController::viewWillLayoutSubviews();
+  if (!context_) return;
+  const Ref<UIScreen> screen = UIScreen::mainScreen();
+  if (CGRectEqualToRect(context_->styleManager()->screenBounds(), screen->bounds()) &&
+      context_->styleManager()->screenScale() == screen->scale())
+    return;
+  // After the layout pass: the change reloads the paging view, as a new content style does.
+  Weak<LXReaderViewController> weak = weakSelfAs<LXReaderViewController>();
+  DispatchQueue::main()->async([weak] {
+    Ref<LXReaderViewController> self = weak.lock();
+    if (!self || !self->context_) return;
+    const Ref<UIScreen> screen = UIScreen::mainScreen();
+    self->context_->styleManager()->setScreenBounds(screen->bounds(), screen->scale());
+  });
+}
+
 void LXReaderViewController::postViewWillAppear(bool animated) {
   if (checkForDataReady()) return;
   setShowsControlCenter(flags_.showsControlCenterOnViewWillAppear, animated);
@@ -404,6 +421,8 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
     UIView::animateWithDuration(duration, [&] {
       readerControlCenter_->setAlpha(1);
       showOrHidePageHeadersForVisibleViews();
+      // The status bar comes back before the relayout: the top row stands below it.
+      setNeedsStatusBarAppearanceUpdate();
       // Its bands follow its alpha: laid out again inside the fade, they slide in.
       readerControlCenter_->setNeedsLayout();
       readerControlCenter_->layoutIfNeeded();
@@ -414,6 +433,7 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
         [&] {
           readerControlCenter_->setAlpha(0);
           showOrHidePageHeadersForVisibleViews();
+          setNeedsStatusBarAppearanceUpdate();
           readerControlCenter_->setNeedsLayout();
           readerControlCenter_->layoutIfNeeded();
         },
@@ -424,7 +444,6 @@ void LXReaderViewController::setShowsControlCenter(bool shows, bool animated) {
           self->controlCenterDidDisappear(animated);
         });
   }
-  setNeedsStatusBarAppearanceUpdate();
 }
 
 void LXReaderViewController::controlCenterWillAppear(bool animated) {

@@ -246,6 +246,9 @@ class LXReaderViewController : public UIViewController,
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
+  // A screen of another size or scale (another device, a rotation) has its
+  // pages laid out anew, at the place read.
+  void viewWillLayoutSubviews() override;
   UIStatusBarStyle preferredStatusBarStyle() const override;
   bool prefersStatusBarHidden() const override { return !showsControlCenter(); }
   Value valueForKey(const std::string& key) const override;
@@ -421,6 +424,13 @@ class LXReaderViewController : public UIViewController,
   // whether it took it. Copy, left alone by the delegate, copies here.
   virtual bool didSelectMenuItemAtExternalLocation(uint64_t type, const LXReaderExternalLocation& location,
                                                    CGRect sourceRect);
+
+  // Where the running header band of the pages ends, in the screen's view:
+  // that of a content page on screen, else where a content page would put it.
+  double pageHeaderBandBottom();
+  // The lowest edge, in `view`'s coordinates, of a bar the screen shows over
+  // the top of its pages; the selection menu keeps below it. None by default.
+  virtual std::optional<double> bottomOfBarsOverPagesInView(const UIView& /*view*/) const { return std::nullopt; }
 
   // Transients, each closed on its own; each answers whether something was open.
   void hideControlCenterOrSettingsView(bool animated);

@@ -1,4 +1,5 @@
 // The page views of the paging view and the marks cached on typeset pages.
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -6,6 +7,8 @@
 #include "foundation/ZKFatal.h"
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
+#include "reader/screen/LXReaderContentPageView.h"
+#include "reader/screen/LXReaderPageHeaderView.h"
 #include "reader/screen/LXReaderViewController.h"
 
 namespace {
@@ -143,6 +146,23 @@ void LXReaderViewController::showOrHidePageHeaderForView(LXReaderPageView& view)
 void LXReaderViewController::showOrHidePageHeadersForVisibleViews() {
   if (!readerView_) return;
   for (const Ref<LXReaderPageView>& view : readerView_->visibleViews()) showOrHidePageHeaderForView(*view);
+}
+
+double LXReaderViewController::pageHeaderBandBottom() {
+  const Ref<UIView>& root = view();
+  root->layoutIfNeeded();
+  double bottom = -1;
+  if (readerView_)
+    for (const Ref<LXReaderPageView>& page : readerView_->visibleViews())
+      if (auto* content = dynamic_cast<LXReaderContentPageView*>(page.get())) {
+        const LXReaderPageHeaderView& header = *content->headerView();
+        bottom = std::max(bottom, CGRectGetMaxY(header.convertRectToView(header.bounds(), root.get())));
+      }
+  if (bottom >= 0) return bottom;
+  // No content page on screen (a beginning page): the band a content page
+  // would bring, from the top of the screen where a page's header stands.
+  Ref<UIView> scratch = UIView::create();
+  return LXReaderPageHeaderView::create(CGRectZero, *scratch)->intrinsicContentSize().height;
 }
 
 // --- Bookmarks

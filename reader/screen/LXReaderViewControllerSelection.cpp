@@ -31,6 +31,8 @@ constexpr uint64_t kMenuItemTypeCopy = 4;
 constexpr uint64_t kAuxiliaryItemURL = 0;
 constexpr uint64_t kAuxiliaryItemMailURL = 1;
 constexpr uint64_t kAuxiliaryItemTerminology = 2;
+// Between a bar over the pages and a selection menu kept below it.
+constexpr double kSelectionMenuBarGap = 8;
 
 bool isUnknownIndex(uint64_t index) { return index == NSNotFound || index == ~uint64_t{0}; }
 
@@ -289,8 +291,13 @@ void LXReaderViewController::presentSelectionMenu(CGRect sourceRect, LXReaderCon
     auxiliaryItems = selectionMenuAuxiliaryItems(*storage, indexPathChapter(*indexPathForCurrentPage_));
   menu->setAuxiliaryItems(std::move(auxiliaryItems));
   if (context_)
-    if (auto style = LXReaderStylePresets::sharedPresets().contentStyleWithType(context_->contentStyleType()))
-      menu->setLayoutMargins(style->contentInsets);
+    if (auto style = LXReaderStylePresets::sharedPresets().contentStyleWithType(context_->contentStyleType())) {
+      UIEdgeInsets margins = style->contentInsets;
+      // The menu never opens over a bar the screen shows above the pages.
+      if (std::optional<double> barBottom = bottomOfBarsOverPagesInView(view))
+        margins.top = std::max(margins.top, *barBottom + kSelectionMenuBarGap - CGRectGetMinY(view.bounds()));
+      menu->setLayoutMargins(margins);
+    }
   menu->presentFromRect(sourceRect, view.selfAs<UIView>(), true);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
 #include "shell/notifications/LXNotificationManager.h"
+#include "shell/root/LXWelcomeViewController.h"
 #include "shell/shelf/LXShelfViewController.h"
 #include "shell/settings/LXSettingsViewController.h"
 #include "shell/url/LXAppURLOpener.h"
@@ -16,7 +17,7 @@ namespace {
 // The recording default stands in until somebody registers the class.
 template <class T>
 Ref<T> sharedOrDefault(const char* className) {
-  if (!LXNeighbours::isRegistered(className)) LXNeighbours::registerClass(className, [] { return std::make_shared<T>(); });
+  LXNeighbours::registerStandIn(className, [] { return std::make_shared<T>(); });
   return LXNeighbours::shared<T>(className);
 }
 
@@ -37,7 +38,10 @@ std::vector<LXURLOpener::Request> LXURLOpener::requests() const {
 
 Ref<LXCouponGiveAwayViewController> LXCouponGiveAwayViewController::create(const Ref<UIImage>& image) {
   auto popup = LXNeighbours::make<LXCouponGiveAwayViewController>(kClassName);
-  if (!popup) popup = std::make_shared<LXCouponGiveAwayViewController>();
+  if (!popup) {
+    LXNeighbours::noteStandInAnswered(kClassName);
+    popup = std::make_shared<LXCouponGiveAwayViewController>();
+  }
   popup->initWithImage(image);
   // A popup: the screen it comes over stays visible under its dimmed backdrop.
   popup->setModalPresentationStyle(UIModalPresentationOverFullScreen);
@@ -79,5 +83,6 @@ void LXShellRegisterNeighbours() {
   LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
                               [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
   LXNeighbours::registerClass("LXShelfViewController", [] { return LXShelfViewController::initWithNibName(); });
+  LXNeighbours::registerClass("LXWelcomeViewController", [] { return std::make_shared<LXWelcomeViewController>(); });
   LXSettingsRegisterScreens();
 }

@@ -261,6 +261,9 @@ void LXNotificationListViewController::deleteItemAtIndexPath(NSIndexPath indexPa
   if (size_t(indexPath.row()) >= data_.size()) return;
   Ref<LXMyNotification> notification = data_[size_t(indexPath.row())];
   data_.erase(data_.begin() + indexPath.row());
+  // The server's list shrinks with it: the next page starts one earlier, or
+  // the notification after the last held would be skipped.
+  if (received_ > 0) --received_;
   tableView_->deleteRowsAtIndexPaths({indexPath}, UITableViewRowAnimationFade);
   if (Ref<LXAPISession> api = session())
     api->DELETE("notifications/" + std::to_string(notification->id), Value(), nullptr, nullptr);

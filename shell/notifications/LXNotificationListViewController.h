@@ -69,7 +69,8 @@ class LXNotificationListViewController : public LXBarViewController,
 
   Ref<UITableView> tableView_;
   std::vector<Ref<LXMyNotification>> data_;
-  // Elements the server sent for the list held, rows dropped as unusable included.
+  // Where the next page starts: the elements the server sent for the list held,
+  // rows dropped as unusable included, less the rows deleted since.
   uint64_t received_ = 0;
   Ref<UIButton> manageButton_;
   Ref<LXManageNotificationActionSheet> actionSheet_;

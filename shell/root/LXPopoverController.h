@@ -6,5 +6,4 @@
 // presents from one and leaves one in place when it pushes.
 class LXPopoverController : public UIViewController {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
 };

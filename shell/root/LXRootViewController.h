@@ -44,7 +44,6 @@ class LXRootViewController : public UIViewController,
                              public UINavigationControllerDelegate,
                              public UIGestureRecognizerDelegate {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
   static constexpr double kCrossFadeDuration = 0.3;
   static constexpr double kBadgeRetryInterval = 0.5;
 

@@ -3,6 +3,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
 #include "app/LXUser.h"
+#include "foundation/HVKLogger.h"
 #include "platform/uikit/UIColor.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRootViewController.h"
@@ -16,10 +17,15 @@
 
 namespace {
 
-// The sign-in and sign-up screens until the account layer registers its own.
+// Stands for the sign-in and sign-up screens where the account layer has not
+// registered its own (a program that did not call LXAccountRegisterNeighbours).
 class LXAccountPlaceholderViewController : public LXPlaceholderViewController, public LXWelcomeAccountScreen {
  public:
-  using LXPlaceholderViewController::LXPlaceholderViewController;
+  explicit LXAccountPlaceholderViewController(const std::string& className)
+      : LXPlaceholderViewController(className) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "No account screen is registered as \"%s\"; a placeholder stands in.",
+                                            className.c_str());
+  }
 };
 
 constexpr double kButtonHeight = 40;

@@ -56,7 +56,6 @@ class LXSignInOrRegisterPromptView : public UIView {
 // "LXSignInOrRegisterPrompt" neighbour).
 class LXCommonSignInOrRegisterPromptViewController : public UIViewController {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
 
   const Ref<LXSignInOrRegisterPromptView>& signInOrRegisterPromptView();
   // Called when the screen appears; subclasses restyle here.

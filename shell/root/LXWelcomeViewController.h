@@ -13,7 +13,6 @@
 // of dismissing itself it asks the root container to leave welcome mode.
 class LXWelcomeViewController : public LXCommonSignInOrRegisterPromptViewController {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
   static constexpr double kRiseDuration = 2.0;
   static constexpr double kFlipDuration = 0.5;
 

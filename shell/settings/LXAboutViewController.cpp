@@ -258,12 +258,12 @@ bool LXAboutViewController::shouldReceiveTouch(UIGestureRecognizer& recognizer, 
 }
 
 Ref<LXWebTemplatesManagerNeighbour> LXWebTemplatesManagerNeighbour::sharedManager() {
-  if (!LXNeighbours::isRegistered(kClassName))
-    LXNeighbours::registerClass(kClassName, [] { return std::make_shared<LXWebTemplatesManagerNeighbour>(); });
+  LXNeighbours::registerStandIn(kClassName, [] { return std::make_shared<LXWebTemplatesManagerNeighbour>(); });
   return LXNeighbours::shared<LXWebTemplatesManagerNeighbour>(kClassName);
 }
 
 Ref<LXFileWebView> LXFileWebView::make() {
   if (auto view = LXNeighbours::make<LXFileWebView>(kClassName)) return view;
+  LXNeighbours::noteStandInAnswered(kClassName);
   return std::make_shared<LXFileWebView>();
 }

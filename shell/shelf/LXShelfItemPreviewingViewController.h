@@ -8,7 +8,6 @@
 // view, and one action, "Show in Lumevo Store", that opens the works' profile.
 class LXShelfItemPreviewingViewController : public UIViewController, public UIPreviewActionItemsProvider {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
   static Ref<LXShelfItemPreviewingViewController> initWithNibName(const std::string* nibName = nullptr,
                                                                   const Ref<NSBundle>& bundle = nullptr);
 

@@ -45,7 +45,6 @@ class LXShelfViewController : public UIViewController,
   };
 
  public:
-  QOR_MAIN_BUNDLE_CLASS()
   static constexpr double kModeFadeDuration = 0.3;
   // The route the reader opens by, and the tracking of the firm-press opens.
   static constexpr const char* kReaderRoute = "/reader/";

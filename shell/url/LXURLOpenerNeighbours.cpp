@@ -13,6 +13,7 @@ template <class T>
 Ref<T> registeredOrFallback(const char* className) {
   if (LXNeighbours::isRegistered(className))
     if (auto shared = LXNeighbours::shared<T>(className)) return shared;
+  LXNeighbours::noteStandInAnswered(className);
   static const Ref<T> fallback = std::make_shared<T>();
   return fallback;
 }

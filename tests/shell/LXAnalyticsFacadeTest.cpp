@@ -1,3 +1,5 @@
+#include "shell/root/LXPlaceholderViewController.h"
+#include "shell/settings/LXAboutViewController.h"
 #include "shell/analytics/LXAnalyticsFacade.h"
 
 #include <gtest/gtest.h>
@@ -219,14 +221,10 @@ TEST(LXScreenNameTest, NamesFromClassNames) {
 // these stand for the app's classes of the same names; a namespace of their
 // own keeps them apart from the real ones.
 namespace analytics_screens {
-class LXShelfViewController : public UIViewController {
- public:
-  QOR_MAIN_BUNDLE_CLASS()
-};
-class LXViewController : public UIViewController {
- public:
-  QOR_MAIN_BUNDLE_CLASS()
-};
+class LXShelfViewController : public UIViewController {};
+class LXViewController : public UIViewController {};
+// An app class over a platform container: the app's own, so it is tracked.
+class LXStackNavigationController : public UINavigationController {};
 }  // namespace analytics_screens
 
 class LXVisitTrackingTest : public LXAnalyticsFacadeTest {
@@ -286,6 +284,28 @@ TEST_F(LXVisitTrackingTest, OneVisitPerPushOrPresentationNoneOnReturn) {
   navigation->popViewControllerAnimated(true);
   settle();
   EXPECT_EQ(visits(), (std::vector<std::string>{"visitShelf", "visit"}));
+}
+
+TEST_F(LXVisitTrackingTest, EveryAppControllerVisitsOnceAndThePlatformsOwnNever) {
+  // Screens of the app as they come, whatever they derive from.
+  auto about = LXAboutViewController::create();
+  navigation->pushViewController(about, false);
+  settle();
+  auto stack = std::make_shared<analytics_screens::LXStackNavigationController>();
+  stack->setViewControllers({std::make_shared<LXPlaceholderViewController>("LXNotesViewController")}, false);
+  about->presentViewController(stack, false);
+  settle();
+  stack->pushViewController(std::make_shared<LXPlaceholderViewController>("LXReviewListViewController"), false);
+  settle();
+  stack->dismissViewControllerAnimated(false);
+  settle();
+  // The platform's own, used as they are: a plain controller in a plain stack.
+  auto plain = UINavigationController::createWithRootViewController(std::make_shared<UIViewController>());
+  about->presentViewController(plain, false);
+  settle();
+  about->dismissViewControllerAnimated(false);
+  settle();
+  EXPECT_EQ(visits(), (std::vector<std::string>{"visitAbout", "visitStackNavigation", "visitReviewList"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "shell/notifications/LXNotificationListViewController.h"
 
+#include <set>
+
 #include "ShellFixture.h"
 #include "app/LXUser.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
@@ -165,9 +167,11 @@ TEST_F(LXNotificationListViewControllerTest, UnusableRowsAreDroppedButCounted) {
   show();
   ASSERT_EQ(screen->data().size(), 1u);
   EXPECT_EQ(screen->data()[0]->content, "kept");
-  screen->lx_loadMoreNotifications();
-  ASSERT_TRUE(pumpMainUntil([&] { return pageStarts().size() == 2; }));
-  EXPECT_EQ(pageStarts().back(), "4");
+  // One row of ten with the list's end in view: the list may ask for the next
+  // page by itself; either way it starts after the dropped rows.
+  if (pageStarts().size() < 2) screen->lx_loadMoreNotifications();
+  ASSERT_TRUE(pumpMainUntil([&] { return pageStarts().size() >= 2; }));
+  EXPECT_EQ(pageStarts()[1], "4");
 }
 
 TEST_F(LXNotificationListViewControllerTest, TappingAnUnreadRowMarksItReadOnce) {
@@ -211,6 +215,32 @@ TEST_F(LXNotificationListViewControllerTest, DeletingSendsTheDeleteAndDropsTheRo
   ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("DELETE", "notifications/" + std::to_string(id)) == 1; }));
   EXPECT_EQ(screen->data().size(), 1u);
   EXPECT_EQ(server->notifications(kReader).size(), 1u);
+}
+
+TEST_F(LXNotificationListViewControllerTest, PagesAfterDeletionsStartAtTheCountHeldAndSkipNothing) {
+  server->addNotifications(kReader, 45);
+  show();
+  ASSERT_EQ(screen->data().size(), 20u);
+  const std::string first = screen->data()[0]->content, fifth = screen->data()[4]->content;
+  for (int row : {4, 0}) {
+    const int32_t id = screen->data()[size_t(row)]->id;
+    screen->commitEditingStyle(*screen->tableView(), UITableViewCellEditingStyleDelete, NSIndexPath::indexPathForRow(row, 0));
+    ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("DELETE", "notifications/" + std::to_string(id)) == 1; }));
+  }
+  settle();
+  for (size_t page = 2; page <= 3; ++page) {
+    scrollToEnd();
+    ASSERT_TRUE(pumpMainUntil([&] { return pageStarts().size() == page && !loading(); }));
+    settle();
+  }
+  EXPECT_EQ(pageStarts(), (std::vector<std::string>{"0", "18", "38"}));
+  std::set<std::string> held;
+  for (const auto& notification : screen->data()) held.insert(notification->content);
+  EXPECT_EQ(held.size(), screen->data().size()) << "a notification arrived twice";
+  EXPECT_EQ(held.size(), 43u) << "a notification was skipped";
+  EXPECT_FALSE(held.count(first));
+  EXPECT_FALSE(held.count(fifth));
+  EXPECT_FALSE(showsInfiniteScrolling(*screen->tableView()));
 }
 
 TEST_F(LXNotificationListViewControllerTest, MarkAllFromThePhoneSheetWaitsForTheSheetToLeave) {

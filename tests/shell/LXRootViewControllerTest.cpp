@@ -23,7 +23,6 @@ class ScrollingScreen : public LXPlaceholderViewController, public LXScrollsToTo
 // Stands for a works profile: equal to another of the same works.
 class ProfileScreen : public UIViewController, public LXViewControllerEquality {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
   explicit ProfileScreen(int works) : works(works) {}
   bool lx_isEqualToViewController(const UIViewController& other) const override {
     auto* profile = dynamic_cast<const ProfileScreen*>(&other);

@@ -28,7 +28,6 @@ constexpr uint32_t kOfflineReachabilityFlags = 0x4 | (977u << 20);
 // Stands for the screens the routes make: it keeps the works it was made for.
 class RoutedScreen : public UIViewController {
  public:
-  QOR_MAIN_BUNDLE_CLASS()
   RoutedScreen(std::string route, Value works) : route(std::move(route)), works(std::move(works)) {}
   std::string route;
   Value works;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,7 +151,8 @@ TEST_F(AppCommandTest, TheSelectionMenusShareOpensTheShareSheetAndCancelClosesIt
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and
 // the prompt again after the sign-out.
 TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
-  const AppRun run = app("--script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
+  // The seed fixes the store's first tab, drawn by chance.
+  const AppRun run = app("--seed 1 --script " + sourceDir() + "/tests/fixtures/app/welcome.txt");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("welcome.png: welcome, user 0"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("tabs.png: tabs, user "), std::string::npos) << run.out;
@@ -156,6 +160,32 @@ TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
   EXPECT_NE(run.out.find("welcome-again.png: welcome, user 0"), std::string::npos) << run.out;
   expectPictureMatchesGolden(shots.file("welcome.png"), "app/welcome.png");
   expectPictureMatchesGolden(shots.file("tabs.png"), "app/tabs.png");
+}
+
+// A new home: the native sign-in from the welcome prompt, a refusal, the
+// password manager's login, a sign-out and a registration on the account page.
+TEST_F(AppCommandTest, SignInScriptReachesTheRealAccountScreens) {
+  // The registration page is a real web page: under an X server of its own.
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --shots " + shots.path() +
+                              " --script " + sourceDir() + "/tests/fixtures/app/sign-in.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("_LXSignInViewController_SignInButton"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sign-in-refused.png: welcome, user 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tabs.png: tabs, user 1001"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("welcome-again.png: welcome, user 0"), std::string::npos) << run.out;
+  // The registration made a new account and signed it in.
+  EXPECT_NE(run.out.find("signed-up.png: tabs, user 800001"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fixture-pass-1"), std::string::npos);
+  for (const char* shot : {"sign-in", "sign-in-refused"})
+    expectPictureMatchesGolden(shots.file(std::string(shot) + ".png"), std::string("app/") + shot + ".png");
+  // Passwords never reach the server's request log.
+  std::ifstream log(logDir.file("requests.log"));
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged.find("fixture-pass-1"), std::string::npos);
+  EXPECT_EQ(logged.find("wrong-pass"), std::string::npos);
+  EXPECT_EQ(logged.find("fresh-pass-9"), std::string::npos);
 }
 
 TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
@@ -223,6 +253,32 @@ TEST_F(AppCommandTest, ImageOnlyButtonsAnswerToTheirLabels) {
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_NE(run.out.find("expect \"Edit\": "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("tap \"Edit\": "), std::string::npos) << run.out;
+}
+
+// Controls drawn by layers answer to the texts a user reads on them, once each:
+// the shelf's search field by its prompt, the reader's toolbar, its selection
+// menu and the settings panel's rows.
+TEST_F(AppCommandTest, LayerDrawnControlsAnswerToTheirTexts) {
+  signIn();
+  int status = -1;
+  const std::string downloaded = runQor("download 1", &status);
+  ASSERT_EQ(status, 0) << downloaded;
+  const AppRun run = script(
+      "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\nexpect \"Search books in shelf\"\n"
+      "tap \"The Harbour and the Garden\"\nwait 3\ntap 50% 50%\nwait 1\n"
+      "tap 50% 50%\nwait 1\ntap \"Contents\"\nwait 1\ntap \"Close\"\nwait 1\n"
+      "tap 50% 50%\nwait 1\nexpect \"Notes\"\ntap \"Settings\"\nwait 1\ntap \"Small\"\nwait 3\n"
+      "tap 50% 50%\nwait 1\ntap \"Settings\"\nwait 1\ntap \"Dark\"\nwait 3\n"
+      "tap 50% 50%\nwait 1\ntap 97% 50%\nwait 1\npress 30% 60% 1\nwait 1\nexpect \"Note\"\ntap \"Underline\"\nwait 1\n");
+  ASSERT_EQ(run.status, 0) << run.out;
+  for (const char* line : {"tap \"Contents\": LXReaderToolbarButton ", "tap \"Settings\": LXReaderToolbarButton ",
+                           "tap \"Small\": LXReaderFontSizeSelectorButton ", "tap \"Dark\": LXReaderStyleSelectorButton ",
+                           "tap \"Underline\": _LXReaderSelectionMenuItemUnderlineButton "}) {
+    const size_t at = run.out.find(line);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.out;
+    EXPECT_NE(run.out.substr(at, run.out.find('\n', at) - at).find("(1 matched)"), std::string::npos)
+        << run.out.substr(at, run.out.find('\n', at) - at);
+  }
 }
 
 // Scripts as a hostile user writes them end without a crash, with the line named.
@@ -349,6 +405,45 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("i
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The store tour on one device, in a home and a server of its own: the store
+// home on the tab the seed draws, a named store page, the Column section and
+// an author's page.
+class StoreTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StoreTourOnDevice, ShowsTheStoreHomeANamedPageTheColumnAndAnAuthor) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
+                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/resources/sample/store-tour.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()),
+            (std::set<std::string>{"store-home.png", "store-index.png", "column.png", "author.png"}));
+  // The first slice, the Book page's twelve sections, the Column's three tags
+  // and author 7's twenty works.
+  const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
+  for (const std::string& answer : {firstSlice, std::string("page: 12\n"), std::string("page: 3\n"),
+                                    std::string("page: 20\n")})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // The pushed store page and Column page are left out of the comparison: now
+  // and then their picture is taken before the page settles under the bar.
+  for (const char* shot : {"store-home", "author"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
 TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
@@ -360,7 +455,9 @@ TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
     const char* output;
   };
   const Case cases[] = {
-      {"no web page", "tap 50% 10%\npage \"1 + 1\"\n", 1, "line 2: no web page on screen"},
+      // The store home has pages: the shelf has none.
+      {"no web page", "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\npage \"1 + 1\"\n", 1,
+       "line 4: no web page on screen"},
       {"no script", "page\n", 1, "line 1: page \"JS\""},
       {"an answer", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"[1 + 1, 'a\\\"b', null]\"\n", 0,
        "page: [2,\"a\\\"b\",null]"},
@@ -388,6 +485,45 @@ TEST_F(AppCommandTest, APageScriptThatNeverAnswersEndsAtTheCap) {
                           &run.out, true);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("line 3: no answer from the page"), std::string::npos) << run.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The app's own registration, as its program entry makes it, asked for every
+// class it answers by name.
+TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillToBeBuilt) {
+  TempDir home;
+  std::string out;
+  const int status =
+      runCommand("APP_HOME='" + home.path() + "' " + qorExecutable() + " app --check-neighbours 2>&1", &out, true);
+  EXPECT_EQ(status, 0) << out;
+  std::map<std::string, std::string> answers;
+  std::istringstream lines(out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("REGISTRY", 0), 0u) << line;
+  size_t rows = 0;
+  while (std::getline(lines, line)) {
+    if (line.find(" names, ") != std::string::npos) break;
+    ++rows;
+    // "REGISTRY  CLASS [INITIALIZER]  ANSWER": the answer follows the last run of spaces.
+    const std::string answer = line.substr(line.find_first_not_of(' ', line.rfind("  ") + 1));
+    const std::string name = line.substr(15, line.find(' ', 15) - 15);
+    answers[name] = answer;
+    EXPECT_NE(answer, "placeholder") << "a stand-in answers for a screen not listed as still to be built: " << line;
+    EXPECT_NE(answer, "nothing") << line;
+  }
+  EXPECT_GT(rows, 50u) << out;
+  // Those that were quietly wrong before: the about screen's, the welcome route's, the reader's chrome.
+  EXPECT_EQ(answers["LXWebTemplatesManager"], "LXWebTemplatesManagerAnswer");
+  EXPECT_EQ(answers["LXFileWebView"], "LXFileWebPageView");
+  EXPECT_EQ(answers["LXWelcomeViewController"], "LXWelcomeViewController");
+  EXPECT_EQ(answers["LXRouter"], "LXAppRouter");
+  EXPECT_EQ(answers["LXReaderControlCenter"], "LXReaderControlCenter");
+  EXPECT_EQ(answers["LXReaderTableOfContentsViewController"], "LXReaderTableOfContentsViewController");
+  EXPECT_EQ(answers["LXNotesViewController"], "placeholder, still to be built");
 }
 
 }  // namespace

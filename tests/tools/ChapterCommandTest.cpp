@@ -58,10 +58,10 @@ TEST(ChapterCommandTest, BuildListsTheCacheFilesAndStamps) {
   EXPECT_EQ(runCommand(command, &out), 0);
   std::string version = readTextFile(sourceDir() + "/resources/app.bundle/LXReaderStylePresets.bundle/.version");
   EXPECT_EQ(out,
-            "ExtraLarge.veltrix-layout\n"
-            "Large.veltrix-layout\n"
-            "Medium.veltrix-layout\n"
-            "Small.veltrix-layout\n"
+            "ExtraLarge-327x587-2x.veltrix-layout\n"
+            "Large-331x589-2x.veltrix-layout\n"
+            "Medium-335x589-2x.veltrix-layout\n"
+            "Small-339x591-2x.veltrix-layout\n"
             "block-infos.plist\n"
             "footnote-18446744073709551614/\n"
             "footnote-18446744073709551614/paragraph.veltrix-entity\n"

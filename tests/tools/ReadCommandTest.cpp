@@ -80,6 +80,8 @@ TEST(ReadCommand, ATapInTheMiddleShowsAndHidesTheControlCenter) {
   const ReadRun run = readSample(dir, "--script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   expectPictureMatchesGolden(dir.file("shots/shown.png"), "read/control-center-iphone-4.7.png");
+  // The top row stands below the status bar the control center brings back.
+  EXPECT_NE(run.out.find("close button {{13, 24}"), std::string::npos) << run.out;
   // Hidden again: the page as it was, with its header back.
   expectPictureMatchesGolden(dir.file("shots/hidden.png"), "read/c01-p001-iphone-4.7.png");
 }
@@ -95,6 +97,28 @@ TEST(ReadCommand, TheContentsButtonOpensTheTableAndAnEntryMovesTheReader) {
   expectPictureMatchesGolden(dir.file("shots/contents.png"), "read/contents-iphone-4.7.png");
   EXPECT_NE(run.out.find("moved chapter 3 page 0 location {\"chapterIndex\":3,\"blockID\":300,"), std::string::npos)
       << run.out;
+}
+
+TEST(ReadCommand, OnATabletTheContentsShowInOrderFromTheFirstFrames) {
+  TempDir dir;
+  // The contents button is the toolbar's first; the shot comes a tenth of a
+  // second into the sheet's rise, the current entry tinted where it belongs.
+  std::ofstream(dir.file("script")) << "goto 3 0\ncenter\nwait 1\ntap 180 1000\nwait 0.1\nshot opening\nwait 1\n"
+                                       "shot opened\n";
+  const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/opening.png"), "read/contents-opening-ipad.png");
+  expectPictureMatchesGolden(dir.file("shots/opened.png"), "read/contents-ipad.png");
+}
+
+TEST(ReadCommand, TapsOnTheSettingsPanelReachItsButtonsWithoutAShotBetween) {
+  TempDir dir;
+  // The settings button is the toolbar's last; the dark button is in the
+  // panel's second row. Nothing is drawn between showing and tapping.
+  std::ofstream(dir.file("script")) << "goto 1 1\ncenter\nwait 1\ntap 345 644\nwait 1\ntap 277 451\nwait 3\nshot dark\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/dark.png"), "read/settings-dark-iphone-4.7.png");
 }
 
 TEST(ReadCommand, TheKnobDroppedHalfwayMovesTheReaderToThePageThere) {
@@ -113,6 +137,7 @@ TEST(ReadCommand, OnATabletTheControlCenterMatchesItsGoldenAndItsKnobMovesTheRea
   const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   expectPictureMatchesGolden(dir.file("shots/shown.png"), "read/control-center-ipad.png");
+  EXPECT_NE(run.out.find("close button {{13, 24}"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("knob chapter 2 page 0 "), std::string::npos) << run.out;
 }
 
@@ -120,10 +145,10 @@ TEST(ReadCommand, SelectingShowsTheLoupeThenTheMenuAndItsChoicesReachTheApp) {
   TempDir dir;
   // "boats" to "dawn" on the first chapter's text page; the app behind the
   // reader keeps the underline, so a tap on it offers to remove it.
-  std::ofstream(dir.file("script")) << "goto 1 1\nselect 80 200 265 200 hold\nshot loupe\nlift\nshot menu\n"
-                                       "menu underline\nunderline-tap 80 200\nshot underline-menu\n"
+  std::ofstream(dir.file("script")) << "goto 1 1\nselect 80 224 265 224 hold\nshot loupe\nlift\nshot menu\n"
+                                       "menu underline\nunderline-tap 80 224\nshot underline-menu\n"
                                        "menu cancel-underline\n"
-                                       "select 80 200 80 200\nmenu copy\nfootnote 1\nshot footnote\n";
+                                       "select 80 224 80 224\nmenu copy\nfootnote 1\nshot footnote\n";
   const ReadRun run = readSample(dir, "--script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
   expectPictureMatchesGolden(dir.file("shots/loupe.png"), "read/select-loupe-iphone-4.7.png");
@@ -154,7 +179,7 @@ TEST(ReadCommand, AnUnderlineTapWhereThereIsNoUnderlineFails) {
 TEST(ReadCommand, OnATabletThreeWordsOfferDefineAndATappedImageOpensTheViewer) {
   TempDir dir;
   // "the quay was" on the page after the picture, then the picture itself.
-  std::ofstream(dir.file("script")) << "goto 1 2\nselect 160 398 272 398\nshot select\nmenu aux 1\n"
+  std::ofstream(dir.file("script")) << "goto 1 2\nselect 160 422 272 422\nshot select\nmenu aux 1\n"
                                        "goto 1 1\ntap 384 580\nwait 1\nshot image\n";
   const ReadRun run = readSample(dir, "--device ipad --script " + dir.file("script"));
   ASSERT_EQ(run.status, 0) << run.out;
@@ -220,8 +245,8 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
       {"a selection without its end", "select 10 10\n", "line 1: select X1 Y1 X2 Y2 [hold]"},
       {"a lift with no finger down", "lift\n", "line 1: lift"},
       {"a menu choice with no menu", "menu copy\n", "line 1: no menu on screen"},
-      {"an unknown menu item", "goto 1 1\nselect 80 200 80 200\nmenu fly\n", "line 3: menu underline|"},
-      {"an auxiliary item that is not there", "goto 1 1\nselect 80 200 265 200\nmenu aux 1\n",
+      {"an unknown menu item", "goto 1 1\nselect 80 224 80 224\nmenu fly\n", "line 3: menu underline|"},
+      {"an auxiliary item that is not there", "goto 1 1\nselect 80 224 265 224\nmenu aux 1\n",
        "line 3: no auxiliary item 1"},
       {"a footnote mark that is not there", "goto 1 1\nfootnote 3\n", "line 2: no footnote mark 3 on the page"},
       {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},

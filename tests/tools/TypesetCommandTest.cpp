@@ -125,6 +125,43 @@ TEST(TypesetCommand, TheSpaceBeforeAQuoteIsDrawnLikeTheGolden) {
   expectLikeGolden(*spaced, sourceDir() + "/tests/fixtures/typesetter/typeset-space-before-quote.png");
 }
 
+// The leftmost column of a picture that holds ink, -1 when none.
+int leftmostInk(veltrix::graphics::Bitmap& picture) {
+  const auto* bytes = static_cast<const uint8_t*>(picture.data());
+  int left = -1;
+  for (uint64_t y = 0; y < picture.height(); ++y) {
+    for (uint64_t x = 0; x < picture.width(); ++x) {
+      if (bytes[y * picture.bytes_per_row() + 4 * x + 1] < 128 && (left < 0 || int(x) < left)) left = int(x);
+    }
+  }
+  return left;
+}
+
+// Dialogue in every alignment: a line may end at the space before an
+// opening quote, and no line reaches past the right edge of the 240-px text area.
+TEST(TypesetCommand, DialogueStaysInsideTheTextArea) {
+  TempDir home;
+  writeTextFile(home.file("dialogue.txt"),
+                "She said \"Extraordinary\" twice, and he answered 'Unbelievable' at once, then "
+                "\u201cRemarkable\u201d, and they agreed: \"Wonderful,\" said she, \"is the word\" after all; "
+                "\"Marvellous\" and 'Astonishing' came next, and \"Unforgettable\" last of all.\n");
+  for (const char* align : {"left", "right", "center", "justify"}) {
+    std::string out;
+    const std::string pages = home.file(std::string("pages-") + align);
+    ASSERT_EQ(typeset(home, std::string("--width 240 --height 400 --scale 1 --align ") + align + " '" +
+                                home.file("dialogue.txt") + "' '" + pages + "'",
+                      &out),
+              0)
+        << out;
+    EXPECT_EQ(out.find("do not fit"), std::string::npos) << out;
+    auto picture = veltrix::graphics::read_png((pages + "/page-0001.png").c_str());
+    ASSERT_TRUE(picture) << align;
+    ASSERT_EQ(picture->width(), 240u + 2 * 16);
+    EXPECT_LT(rightmostInk(*picture), 16 + 240) << align;
+    EXPECT_GE(leftmostInk(*picture), 16) << align;
+  }
+}
+
 TEST(TypesetCommand, RefusesBadOptionsAndEmptyOrBrokenText) {
   TempDir home;
   writeTextFile(home.file("empty.txt"), "\n\n");

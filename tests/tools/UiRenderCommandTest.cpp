@@ -136,7 +136,8 @@ TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {
     const std::string environment = "APP_HOME='" + home.path() + "' QOR_SERVER='" + url + "' ";
     auto app = [&](const std::string& shots, const std::string& expected, const std::string& golden) {
       std::string output;
-      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --shots " + home.file(shots) + " --device " + profile,
+      // The seed fixes the store's first tab, drawn by chance.
+      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --seed 1 --shots " + home.file(shots) + " --device " + profile,
                            &output, true),
                 0)
           << output;

@@ -29,6 +29,12 @@ class LXAppRouterTest : public ::testing::Test {
     LXNeighbours::registerClass("LXWorksProfileViewController", [] {
       return std::make_shared<LXRoutePlaceholderViewController>("LXWorksProfileViewController");
     });
+    // The store registers its own screens from a later layer.
+    for (const char* store : {"LXStoreIndexViewController", "LXStoreAgentViewController",
+                              "LXStoreColumnHomeViewController", "LXStoreOrvaneHomeViewController"}) {
+      std::string name = store;
+      LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
+    }
     LXRouteScreens::registerInitializer(
         "LXCompositeWebReaderViewController", "initWithColumnID:chapterID:", [](const Value& arguments) {
           return std::make_shared<LXRoutePlaceholderViewController>("LXCompositeWebReaderViewController",

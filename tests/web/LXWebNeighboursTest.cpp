@@ -51,9 +51,10 @@ TEST(LXWebNeighbours, RegisteredScreensKeepTheirMakersAndPlaceholdersFillTheRest
   auto welcome = LXNeighbours::make<LXRoutePlaceholderViewController>("LXWelcomeViewController");
   ASSERT_NE(welcome, nullptr);
   EXPECT_EQ(welcome->className(), "LXWelcomeViewController");
-  // The placeholder shows the class it stands for.
+  // The placeholder shows a plain title for the class it stands for, never its name.
   welcome->loadViewIfNeeded();
-  ASSERT_EQ(welcome->view()->subviews().size(), 1u);
+  ASSERT_TRUE(welcome->titleLabel());
+  EXPECT_EQ(welcome->titleLabel()->text(), "Welcome");
   LXNeighbours::reset();
   LXRouteScreens::reset();
 }

@@ -22,6 +22,9 @@ constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
 // Lists answer this many entries at most per request.
 constexpr size_t kPageSize = 20;
+// The store's own works are numbered from here, clear of the fixture's.
+constexpr uint64_t kFirstStoreWorksID = 3001;
+constexpr const char* LXStoreSectionFields = "id,title,author,abstract,cover_url,price";
 
 bool refuse(httplib::Response& response, uint64_t code, const std::string& message) {
   reply(response, 400, Value::dictionary({{"code", Value(static_cast<unsigned long long>(code))}, {"message", message}}));
@@ -78,6 +81,24 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
     chapters_[chapter["id"].asUInt64()] = chapter;
   for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array())
     credits_[user["id"].asUInt64()] = user["credit"].asUInt64();
+  // The store's shelf beyond the fixture: 45 tales for search and author pages
+  // to page through, the first 18 by author 7 (20 with the fixture's two).
+  for (uint64_t n = 1; n <= 45; ++n) {
+    uint64_t agent = n <= 18 ? 7 : 8;
+    storeWorks_[kFirstStoreWorksID + n - 1] = Value::dictionary({
+        {"id", number(kFirstStoreWorksID + n - 1)},
+        {"title", "Tale of the Harbour " + std::to_string(n)},
+        {"author", agent == 7 ? "Ada Brook" : "Lin Wei"},
+        {"agent_id", number(agent)},
+        {"abstract", "A short tale of the harbour town, part " + std::to_string(n) + "."},
+        {"root_kind", number(1)},
+        {"is_salable", true},
+        {"has_set_price", true},
+        {"price", number(300 + n)},
+        {"average_rating", number(4)},
+        {"rating_count", number(n)},
+    });
+  }
 }
 
 uint64_t CatalogueRoutes::credit(uint64_t userID) const {
@@ -133,8 +154,62 @@ Value CatalogueRoutes::worksList(const std::vector<uint64_t>& ids, const Value& 
   uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
   std::string fields = textParameter(parameters, "x_includes");
   Value list = Value::Array();
-  for (size_t i = start; i < ids.size() && list.count() < limit; ++i) list.append(project(profile(ids[i], context), fields));
+  for (size_t i = start; i < ids.size() && list.count() < limit; ++i) {
+    auto stored = storeWorks_.find(ids[i]);
+    list.append(project(stored != storeWorks_.end() ? stored->second : profile(ids[i], context), fields));
+  }
   return list;
+}
+
+Value CatalogueRoutes::storeSectionWorks(size_t section, const Context& context) const {
+  // Each section shows three works, the fixture's first, then the store's.
+  std::vector<uint64_t> ids;
+  for (const auto& [id, works] : context.works) ids.push_back(id);
+  for (const auto& [id, works] : storeWorks_) ids.push_back(id);
+  Value list = Value::Array();
+  for (size_t i = 0; i < 3 && !ids.empty(); ++i)
+    list.append(project(storeWorks_.count(ids[(section * 3 + i) % ids.size()])
+                            ? storeWorks_.at(ids[(section * 3 + i) % ids.size()])
+                            : profile(ids[(section * 3 + i) % ids.size()], context),
+                        LXStoreSectionFields));
+  return list;
+}
+
+bool CatalogueRoutes::serveStoreIndex(const Value& parameters, httplib::Response& response, Context& context) {
+  std::string name = textParameter(parameters, "name");
+  if (name.empty()) return refuse(response, 125, "a store page name is required");
+  // The three store tabs have pages of their own lengths; any other name is a
+  // one-section page.
+  struct Page {
+    const char* name;
+    const char* title;
+    size_t sections;
+  } pages[] = {{"origin_works", "Articles", 7}, {"book", "Books", 12}, {"magazine", "Magazines", 3}};
+  std::string title = "Store: " + name;
+  size_t count = 1;
+  for (const Page& page : pages)
+    if (name == page.name) title = page.title, count = page.sections;
+  // A page whose texts a careless page would run as markup or script.
+  if (name == "hostile") title = "'</script><b>bold</b>\u2028\u2029 \U0001F4DA";
+  Value all = Value::Array();
+  for (size_t i = 0; i < count; ++i) {
+    std::string sectionTitle = name == "hostile" ? title : title + " " + std::to_string(i + 1);
+    all.append(Value::dictionary({{"id", number(i + 1)},
+                                  {"name", name + "-" + std::to_string(i + 1)},
+                                  {"title", sectionTitle},
+                                  {"works", storeSectionWorks(i, context)}}));
+  }
+  Value slice = all;
+  if (parameters.find("start")) {
+    uint64_t start = unsignedParameter(parameters, "start");
+    uint64_t limit = unsignedParameter(parameters, "limit", count);
+    slice = Value::Array();
+    for (uint64_t i = start; i < count && slice.count() < limit; ++i) slice.append(all.arrayItems()[i]);
+  }
+  return ok(response, Value::dictionary({{"name", name},
+                                         {"title", title},
+                                         {"total", number(count)},
+                                         {"widget_list", slice}}));
 }
 
 bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Request& request,
@@ -164,6 +239,11 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
       if (containsFolded(textParameter(works, "title"), word) || containsFolded(textParameter(works, "author"), word))
         ids.push_back(id);
     }
+    if (library) return ok(response, worksList(ids, parameters, context));
+    for (const auto& [id, works] : storeWorks_)
+      if (containsFolded(textParameter(works, "title"), word) || containsFolded(textParameter(works, "author"), word))
+        ids.push_back(id);
+    response.set_header("X-Count", std::to_string(ids.size()));
     return ok(response, worksList(ids, parameters, context));
   }
   if (head == "works") return serveWorks(s, method, parameters, response, context);
@@ -187,13 +267,16 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     record(method, s, parameters);
     return ok(response, Value::Dictionary());
   }
-  if (head == "store" && s.size() == 2 && s[1] == "index" && method == "GET") {
-    std::vector<uint64_t> ids;
-    for (const auto& [id, works] : context.works) ids.push_back(id);
-    Value list = worksList(ids, parameters, context);
-    Value section = Value::dictionary({{"title", "New"}, {"works", list}});
-    return ok(response, Value::dictionary({{"name", textParameter(parameters, "name")},
-                                           {"sections", Value::array({section})}}));
+  if (head == "store" && s.size() == 2 && s[1] == "index" && method == "GET")
+    return serveStoreIndex(parameters, response, context);
+  if (head == "page_meta" && s.size() == 1 && method == "GET") {
+    std::string name = textParameter(parameters, "name");
+    if (name != "column" && name != "orvane") return notFound(response);
+    Value tags = Value::Array();
+    const char* titles[] = {"Ongoing", "Finished", "Staff picks"};
+    for (size_t i = 0; i < 3; ++i)
+      tags.append(Value::dictionary({{"id", number(i + 1)}, {"title", titles[i]}, {"works", storeSectionWorks(i + (name == "orvane" ? 3 : 0), context)}}));
+    return ok(response, Value::dictionary({{"name", name}, {"title", name == "column" ? "Column" : "Orvane"}, {"tags", tags}}));
   }
   if (head == "agents" && s.size() == 2 && method == "GET") {
     auto id = decimalID(s[1]);
@@ -326,6 +409,16 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
   uint64_t user = context.userID;
   if (s.size() == 1 && method == "GET") {
     std::vector<uint64_t> ids;
+    if (textParameter(parameters, "type") == "agent") {
+      // An author's works: the fixture's and the store's, counted in "X-Count".
+      uint64_t agentID = unsignedParameter(parameters, "id");
+      for (const auto& [id, works] : context.works)
+        if (works["agent_id"].asUInt64() == agentID) ids.push_back(id);
+      for (const auto& [id, works] : storeWorks_)
+        if (works["agent_id"].asUInt64() == agentID) ids.push_back(id);
+      response.set_header("X-Count", std::to_string(ids.size()));
+      return ok(response, worksList(ids, parameters, context));
+    }
     for (const auto& [id, works] : context.works) ids.push_back(id);
     return ok(response, worksList(ids, parameters, context));
   }

@@ -63,6 +63,11 @@ class CatalogueRoutes {
   Value profile(uint64_t worksID, const Context& context) const;
   Value reviewJSON(const Review& review, uint64_t userID) const;
   Value worksList(const std::vector<uint64_t>& ids, const Value& parameters, const Context& context) const;
+  // The works of one store section, three of them.
+  Value storeSectionWorks(size_t section, const Context& context) const;
+  // "store/index": the tabs' pages of 7, 12 and 3 sections, any other name one
+  // section; "start" and "limit" slice it, "total" counts the whole page.
+  bool serveStoreIndex(const Value& parameters, httplib::Response& response, Context& context);
   bool serveReviews(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                     httplib::Response& response, Context& context);
   bool serveWorks(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
@@ -74,6 +79,8 @@ class CatalogueRoutes {
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
 
   std::map<uint64_t, Value> agents_;
+  // Works only lists show (search, authors, store sections): no profiles or packages.
+  std::map<uint64_t, Value> storeWorks_;
   // Chapters of columns: their profiles only, never listed.
   std::map<uint64_t, Value> chapters_;
   std::map<uint64_t, uint64_t> credits_;

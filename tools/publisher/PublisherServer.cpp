@@ -402,6 +402,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
   if (serveStatic(path, response)) return;
   if (servePublisherPage(request, response)) return;
+  if (serveAccountPage(request, response)) return;
   DownloadRoutes* downloads = nullptr;
   TemplateRoutes* templates = nullptr;
   {

@@ -205,6 +205,10 @@ class PublisherServer {
   // turns a bearer into a web session cookie, chapter pages of columns and
   // topic pages; false when the path is none of them.
   bool servePublisherPage(const httplib::Request& request, httplib::Response& response);
+  // The account service's pages (AccountPages.cpp): registration with its
+  // password-reset part and the web login page, and the registration POST
+  // that makes a new user; false when the path is none of them.
+  bool serveAccountPage(const httplib::Request& request, httplib::Response& response);
 
   PublisherServerOptions options_;
   mutable std::mutex mutex_;
@@ -220,6 +224,7 @@ class PublisherServer {
   uint64_t nextTokenSerial_ = 1;
   uint64_t nextSession_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;
+  uint64_t nextRegisteredUserID_ = 800001;
   std::deque<ScriptedReply> scripts_;
   std::shared_ptr<AccountState> accountState_;
   std::string fixtureDirectory_;

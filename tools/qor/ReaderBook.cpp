@@ -61,17 +61,12 @@ Ref<LXReaderContext> openReaderBook(const fs::path& book, std::string& failure) 
     failure = "cannot read the works manifest " + (book / "manifest").string();
     return nullptr;
   }
-  // Layouts depend on the screen, which their stamps do not record: every
-  // device profile reads as a user of its own, with caches of its own.
-  const auto& profiles = DeviceProfile::all();
-  const DeviceProfile& device = DeviceProfile::current();
-  uint64_t userID = 1;
-  for (size_t i = 0; i < profiles.size(); ++i)
-    if (profiles[i].name == device.name) userID = 1 + i;
+  // One user for every device profile: a chapter cache keeps a layout per
+  // page size and scale, so devices share a home as they share the book.
   // A fresh runtime gives the shared context a file manager rooted in APP_HOME.
   LXAppContext::sharedContext()->clearUserRuntime();
   Ref<LXFileManager> files = LXAppContext::sharedContext()->fileManager();
-  files->router()->setUserID(userID);
+  files->router()->setUserID(1);
 
   const uint64_t worksID = worksIDOfBook(book, *manifest);
   if (failure = installBook(book, *files->router()->pathForWorksID(worksID)); !failure.empty()) return nullptr;

@@ -39,3 +39,9 @@ Ref<UIWindow> readerFootnoteDemo(std::string& error);
 // nullptr with the reason in `error`.
 Ref<UIWindow> readerNavigationScreenDemo(const std::string& demo, bool dark, std::shared_ptr<void>& keepAlive,
                                          std::string& error);
+
+// An account screen ("sign-in" with its form filled, "sign-up" or
+// "reset-password" over the pages of an in-process publisher server), dark
+// when asked. nullptr with the reason in `error`.
+Ref<UIWindow> accountScreenDemo(const std::string& demo, bool dark, std::shared_ptr<void>& keepAlive,
+                                std::string& error);

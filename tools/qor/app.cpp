@@ -15,11 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "account/LXAccountFormControls.h"
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKRandomElement.h"
+#include "foundation/ZKStringUtilities.h"
+#include "platform/security/SecSharedWebCredential.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -50,6 +54,8 @@
 #include "shell/app/LXAppMain.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
+#include "tools/qor/AppRegistration.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/UserScript.h"
 
@@ -278,6 +284,26 @@ class AppSession {
       wait(n[0]);
     } else if (verb == "sign-in") {
       return signIn(words, failure);
+    } else if (verb == "credentials") {
+      // What the platform's shared web credentials answer the next sign-in screen.
+      if (words.size() != 2) return failure = "credentials USER PASSWORD", false;
+      SecSharedWebCredentialStore::setAnswer(
+          Value::array({Value::dictionary({{kSecAttrAccount, words[0]}, {kSecSharedPassword, words[1]}})}));
+      std::printf("credentials: saved for %s\n", inQuotes(words[0]).c_str());
+    } else if (verb == "password-manager") {
+      // A password manager with one login, or none at all (for fields made from now on).
+      auto& manager = LXPasswordManagerExtension::sharedExtension();
+      if (words.size() == 1 && words[0] == "none") {
+        manager.setAvailable(false);
+        manager.setLogin(std::nullopt);
+        std::printf("password-manager: none\n");
+      } else if (words.size() == 2) {
+        manager.setAvailable(true);
+        manager.setLogin(std::make_pair(words[0], words[1]));
+        std::printf("password-manager: a login for %s\n", inQuotes(words[0]).c_str());
+      } else {
+        return failure = "password-manager USER PASSWORD | password-manager none", false;
+      }
     } else if (verb == "sign-out") {
       if (!words.empty()) return failure = "sign-out", false;
       const Ref<LXUser> user = context_->user();
@@ -543,16 +569,44 @@ class AppSession {
 int run(const QorArguments& args);
 
 const QorCommand kCommand{
-    "app", "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON]",
+    "app",
+    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] [--seed N] | "
+    "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
-    "sign-out, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
-    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro",
-    run, "--shots --device --script --launch-url --launch-push", "--reset"};
+    "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
+    "--seed fixes what the app draws by chance (the store's first tab); "
+    "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
+    "placeholder answers for a screen not among those still to be built",
+    run, "--shots --device --script --launch-url --launch-push --seed", "--reset --check-neighbours"};
+
+// The seed of --seed, spread over the generator's seed words.
+uint64_t appRandomSeed = 0;
+bool appSeededRandomBytes(void* buffer, size_t length) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint64_t state = appRandomSeed;
+  for (size_t i = 0; i < length; ++i) {
+    // splitmix64: distinct, well-mixed words from consecutive states.
+    state += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    bytes[i] = static_cast<unsigned char>(z ^ (z >> 31));
+  }
+  return true;
+}
 
 int run(const QorArguments& args) {
+  if (args.hasFlag("--check-neighbours")) {
+    if (!args.empty() || !args.options.empty()) return qorUsageError(kCommand);
+    qorRegisterApp();
+    const int unexpected = qorPrintNeighbourTable();
+    if (unexpected > 0) return qorFailure(kName, std::to_string(unexpected) + " names answered by a stand-in");
+    return 0;
+  }
   auto shots = args.options.find("--shots");
   if (!args.empty() || shots == args.options.end()) return qorUsageError(kCommand);
   std::optional<ScopedDeviceProfile> profile;
@@ -572,6 +626,11 @@ int run(const QorArguments& args) {
     launchPush = AppSession::jsonArgument(push->second);
     if (!launchPush || !launchPush->isDictionary()) return qorFailure(kName, "--launch-push takes a JSON dictionary");
   }
+  if (auto seed = args.options.find("--seed"); seed != args.options.end()) {
+    if (!zk_scanUnsignedIntegerValue(seed->second, &appRandomSeed))
+      return qorFailure(kName, "--seed takes a whole number, not '" + seed->second + "'");
+    ZKSetRandomSeedSourceForTesting(appSeededRandomBytes);
+  }
   std::error_code error;
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
@@ -585,11 +644,9 @@ int run(const QorArguments& args) {
   // The user's stores and the server keep what the app saves: the clock starts
   // at the real time, so that positions and marks carry their real dates.
   ScopedManualClock clock(Clock::currentTime());
-  LXAppPrepareEntry();
-  // The reader screen the shelf opens through the router, with its views.
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
-  LXExtendedReaderViewController::registerWithRouter();
+  qorRegisterApp();
+  // The template package the app's pages and the about screen use, checked from the launch on.
+  LXWebTemplatesManager::load();
   // Nothing in the app asks for a reset: this is how a user's request reaches the next launch.
   if (args.hasFlag("--reset")) {
     NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);

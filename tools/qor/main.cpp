@@ -3,8 +3,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "account/LXAccountNeighbours.h"
 #include "data/LXLocalUserRuntime.h"
 #include "tools/qor/Command.h"
+#include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {
@@ -87,6 +89,8 @@ int main(int argc, char** argv) {
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
   LXWebRegisterNeighbours();
+  LXAccountRegisterNeighbours();
+  LXStoreRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

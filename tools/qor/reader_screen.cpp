@@ -40,12 +40,13 @@
 #include "data/LXSyncManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/AppRegistration.h"
 #include "tools/qor/UserScript.h"
-#include "ui/ZKKitInstall.h"
 #include "ui/controls/LXReaderButton.h"
 
 namespace fs = std::filesystem;
@@ -63,6 +64,8 @@ constexpr double kEdgeTapInset = 12;
 // The control center's progress knob: its width, and its centre above the bottom.
 constexpr double kKnobSize = 30;
 constexpr double kKnobAboveBottom = 80 - 16 - 15;
+// The knob stops this far inside the bar's ends.
+constexpr double kKnobEdgeMargin = 6;
 // Footnote marks are looked for on a grid of this pitch (page points).
 constexpr double kMarkSearchPitch = 2;
 // The loading view is photographed once its download shows a percentage, or after this long.
@@ -303,11 +306,18 @@ class ReaderSession {
     if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
     const std::optional<NSIndexPath> page = currentPage();
     const LXReaderExternalLocation location = controller_->externalLocation();
-    std::printf("%s chapter %lld page %lld location %s progress %.4f\n", name.c_str(),
+    std::printf("%s chapter %lld page %lld location %s progress %.4f", name.c_str(),
                 page ? static_cast<long long>(indexPathChapter(*page)) : -1LL,
                 page ? static_cast<long long>(indexPathPage(*page)) : -1LL,
                 LXReaderExternalLocationJSONString(location).c_str(),
                 page ? controller_->readerView()->progressForIndexPath(*page) : 0.0);
+    // Where the chrome's top row stands, which the status bar must not cover.
+    if (controller_->showsControlCenter()) {
+      const std::vector<Ref<UIView>> close = UIAccessibilityFindTouchableViewsWithText(*window_, "Close");
+      if (!close.empty())
+        std::printf(" close button %s", NSStringFromCGRect(close.front()->convertRectToView(close.front()->bounds(), nullptr)).c_str());
+    }
+    std::printf("\n");
     return true;
   }
 
@@ -443,10 +453,11 @@ class ReaderSession {
       // The knob rides the bottom band's bar, its centre kKnobAboveBottom above
       // the window's bottom; it stands at the page's progress.
       const CGRect bounds = window_->bounds();
-      const double track = bounds.size.width - kKnobSize;
+      const double track = bounds.size.width - kKnobSize - 2 * kKnobEdgeMargin;
+      const double start = kKnobEdgeMargin + kKnobSize / 2;
       const double y = bounds.size.height - kKnobAboveBottom;
-      const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + kKnobSize / 2;
-      driver_.drag({from, y}, {n[0] * track + kKnobSize / 2, y}, 0.5);
+      const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + start;
+      driver_.drag({from, y}, {n[0] * track + start, y}, 0.5);
     } else if (verb == "select") {
       const bool hold = !words.empty() && words.back() == "hold";
       if (hold) words.pop_back();
@@ -682,9 +693,7 @@ int run(const QorArguments& args) {
   context->setContentStyleType(options.size);
   context->setThemeStyleType(options.theme);
 
-  ZKKitInstall();
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
+  qorRegisterApp();
   ReaderSession session(context, shots);
   if (!session.open(failure)) return qorFailure(kName, failure);
   const bool done = script.is_open() ? session.runScript(script, failure) : session.tour(failure);
@@ -729,10 +738,7 @@ int runWorks(const QorArguments& args) {
     return qorFailure(kName, notSignedIn(runtime.context(), "not signed in: sign in with `qor login`"));
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
-  ZKKitInstall();
-  LXReaderPagesRegisterReaderScreenClasses();
-  LXReaderNavigationRegisterReaderScreenClasses();
-  LXExtendedReaderViewController::registerWithRouter();
+  qorRegisterApp();
   const Ref<LXAppContext> context = runtime.context();
   ReaderSession session(
       [context, params]() -> Ref<LXReaderViewController> {

@@ -481,7 +481,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -585,6 +585,11 @@ int run(const QorArguments& args) {
     if (!window) return qorFailure("ui-render", "share-sheet: " + error);
   }
   else if (args[0] == "social-bar") window = socialBarDemo(keepAlive);
+  else if (args[0] == "sign-in" || args[0] == "sign-up" || args[0] == "reset-password") {
+    std::string error;
+    window = accountScreenDemo(args[0], args.hasFlag("--dark"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
+  }
   else if (args[0] == "works-profile") {
     std::string error;
     window = worksProfileDemo(keepAlive, error);
@@ -605,7 +610,7 @@ const QorCommand& command() {
   static const std::string summary = std::string("Render a demo window (") + kDemoNames +
                                      ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
-                                     "--state loaded|loading|error and --dark for web-screen; "
+                                     "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--state normal|editing|searching|empty for shelf; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D]",

@@ -96,6 +96,11 @@ Ref<NSAttributedString> LXReaderButton::storedAttributedTitle(uint64_t state) co
   return it == attributedTitles_->end() ? nullptr : it->second;
 }
 
+std::string LXReaderButton::accessibilityLabel() const {
+  Ref<NSAttributedString> title = attributedTitleForState(state());
+  return title ? title->string() : std::string();
+}
+
 Ref<NSAttributedString> LXReaderButton::attributedTitleForState(uint64_t state) const {
   if (!attributedTitles_) return nullptr;
   Ref<NSAttributedString> title;

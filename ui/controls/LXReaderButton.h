@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/foundation/NSAttributedString.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
@@ -28,7 +29,8 @@ inline constexpr LXReaderButtonContentsLayoutStrategy LXReaderButtonContentsLayo
 // colour, an attributed title) and drawn by its layer's two sublayers, which
 // are laid out again whenever the state or a value of the current state
 // changes. Touches are taken over at least 44 x 44 points around its centre.
-class LXReaderButton : public UIControl {
+// It is named by its title, as a button of the platform is.
+class LXReaderButton : public UIControl, public UIAccessibilityLabelled {
  public:
   static Ref<LXReaderButton> create(CGRect frame = CGRectZero);
   explicit LXReaderButton(CGRect frame);
@@ -109,6 +111,8 @@ class LXReaderButton : public UIControl {
   CGSize sizeThatFits(CGSize size) const override;
   void willMoveToSuperview(UIView* newSuperview) override;
   std::string className() const override { return "LXReaderButton"; }
+  // The current state's title as given, without what a variant adds to it.
+  std::string accessibilityLabel() const override;
 
  protected:
   // For the variants: a button over a layer of their own class.

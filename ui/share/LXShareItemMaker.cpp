@@ -5,6 +5,7 @@
 Ref<LXShareItemMaker> LXShareItemMaker::shared() {
   if (LXNeighbours::isRegistered(kClassName))
     if (auto maker = LXNeighbours::shared<LXShareItemMaker>(kClassName)) return maker;
+  LXNeighbours::noteStandInAnswered(kClassName);
   static const Ref<LXShareItemMaker> fallback = std::make_shared<LXShareItemMaker>();
   return fallback;
 }

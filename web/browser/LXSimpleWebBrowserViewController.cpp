@@ -126,8 +126,39 @@ void LXSimpleWebBrowserViewController::viewDidLayoutSubviews() {
   titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
   progressView_->placeOnLine(titleBar_->separatorView()->frame().origin.y, b.size.width);
   Ref<WebPageView> page = pageView();
-  page->setFrame(b);
-  if (auto scroll = page->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, 0, 0});
+  page->setFrame({b.origin, {b.size.width, std::max(0.0, b.size.height - keyboardOverlap_)}});
+  if (auto scroll = page->scrollView()) {
+    const UIEdgeInsets insets{CGRectGetMaxY(titleBar_->frame()) - b.origin.y, 0, 0, 0};
+    scroll->setContentInset(insets);
+    scroll->setScrollIndicatorInsets(insets);
+  }
+}
+
+void LXSimpleWebBrowserViewController::zk_willBePresentedAnimated(bool animated) {
+  themeStyleDidChange();
+  ZKPresentationHooks::zk_willBePresentedAnimated(animated);
+}
+
+void LXSimpleWebBrowserViewController::zk_willBeDismissedAnimated(bool animated) {
+  // Ends any editing inside the screen, so that the keyboard leaves with it.
+  if (Ref<UIResponder> first = UIResponder::currentFirstResponder(); first && isViewLoaded()) {
+    auto* view = dynamic_cast<UIView*>(first.get());
+    if (view && view->isDescendantOfView(this->view().get())) first->resignFirstResponder();
+  }
+  ZKPresentationHooks::zk_willBeDismissedAnimated(animated);
+}
+
+void LXSimpleWebBrowserViewController::zk_keyboardWillChangeToFrame(CGRect frame, const ZKKeyboardAnimateHandler& animate) {
+  keyboardOverlap_ = std::max(0.0, CGRectGetMaxY(view()->bounds()) - CGRectGetMinY(frame));
+  Weak<LXSimpleWebBrowserViewController> weak = selfAs<LXSimpleWebBrowserViewController>();
+  animate(
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->view()->setNeedsLayout();
+        self->view()->layoutIfNeeded();
+      },
+      nullptr);
 }
 
 Ref<WebPageView> LXSimpleWebBrowserViewController::pageView() const {

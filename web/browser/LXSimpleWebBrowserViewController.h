@@ -9,6 +9,7 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WKWebView.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXScreenTitleBar.h"
 #include "web/base/LXWebProgressBar.h"
@@ -23,7 +24,9 @@
 class LXSimpleWebBrowserViewController : public UIViewController,
                                          public WKNavigationDelegate,
                                          public UIWebViewDelegate,
-                                         public LXWebViewProgressTrackerDelegate {
+                                         public LXWebViewProgressTrackerDelegate,
+                                         public ZKPresentationHooks,
+                                         public ZKKeyboardFollowing {
  public:
   static constexpr const char* kClassName = "LXSimpleWebBrowserViewController";
   static Ref<LXSimpleWebBrowserViewController> initWithURL(const std::string& url);
@@ -71,6 +74,11 @@ class LXSimpleWebBrowserViewController : public UIViewController,
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  // Restyled as it comes; the keyboard goes with it.
+  void zk_willBePresentedAnimated(bool animated) override;
+  void zk_willBeDismissedAnimated(bool animated) override;
+  // The page's bottom stands on the keyboard's top.
+  void zk_keyboardWillChangeToFrame(CGRect frame, const ZKKeyboardAnimateHandler& animate) override;
   std::string className() const override { return kClassName; }
 
   void decidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& action,
@@ -104,6 +112,8 @@ class LXSimpleWebBrowserViewController : public UIViewController,
   void loadPreviewImage(const Ref<NSURL>& url);
   void cancelPreviewImage();
 
+  // How far the keyboard reaches into the view from its bottom.
+  double keyboardOverlap_ = 0;
   std::string url_;
   std::string domain_;
   std::string network_;

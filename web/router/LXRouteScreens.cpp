@@ -8,6 +8,7 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, LXRouteScreens::Initializer, std::less<>> makers;
+  std::map<std::string, LXRouteScreens::Entry, std::less<>> entries;
 };
 
 Registry& registry() {
@@ -27,6 +28,24 @@ void registerInitializer(const std::string& className, const std::string& initia
   auto& shared = registry();
   std::lock_guard lock(shared.mutex);
   shared.makers[keyFor(className, initializer)] = std::move(maker);
+  shared.entries[keyFor(className, initializer)] = Entry{className, initializer, false};
+}
+
+void registerStandIn(const std::string& className, const std::string& initializer, Initializer maker) {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  const std::string key = keyFor(className, initializer);
+  if (shared.makers.count(key) != 0) return;
+  shared.makers[key] = std::move(maker);
+  shared.entries[key] = Entry{className, initializer, true};
+}
+
+std::vector<Entry> entries() {
+  auto& shared = registry();
+  std::lock_guard lock(shared.mutex);
+  std::vector<Entry> all;
+  for (const auto& [key, entry] : shared.entries) all.push_back(entry);
+  return all;
 }
 
 bool isRegistered(const std::string& className, const std::string& initializer) {
@@ -51,6 +70,7 @@ void reset() {
   auto& shared = registry();
   std::lock_guard lock(shared.mutex);
   shared.makers.clear();
+  shared.entries.clear();
 }
 
 }  // namespace LXRouteScreens

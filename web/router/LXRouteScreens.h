@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIViewController.h"
@@ -22,5 +23,15 @@ bool isRegistered(const std::string& className, const std::string& initializer);
 Ref<UIViewController> make(const std::string& className, const std::string& initializer, const Value& arguments);
 // Forgets every maker (tests).
 void reset();
+// A placeholder maker, until the screen's layer registers the real one; it
+// never replaces a maker already there.
+void registerStandIn(const std::string& className, const std::string& initializer, Initializer maker);
+struct Entry {
+  std::string className;
+  std::string initializer;
+  bool standIn = false;
+};
+// Every pair registered, in order.
+std::vector<Entry> entries();
 
 }  // namespace LXRouteScreens

@@ -5,6 +5,7 @@
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
 #include "platform/web/WebEngine.h"
+#include "web/base/LXWebAboutNeighbours.h"
 #include "web/browser/LXSimpleWebBrowserViewController.h"
 #include "ui/share/LXShareItemMaker.h"
 #include "web/chapters/LXChapterListViewController.h"
@@ -22,15 +23,14 @@ namespace {
 constexpr const char* kPlainScreens[] = {
     "LXWelcomeViewController",          "LXSettingsViewController",
     "LXNotificationListViewController", "LXAccountBalanceViewController",
-    "LXStoreAgentViewController",       "LXStoreCategoryListViewController",
+    "LXStoreCategoryListViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
     "LXNotesViewController",            "LXReviewListViewController",
     "LXReviewDetailViewController",     "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
-    "LXManageSubscriptionViewController", "LXStoreColumnHomeViewController",
-    "LXStoreOrvaneHomeViewController",  "LXFeedbackViewController",
+    "LXManageSubscriptionViewController", "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
-    "LXStoreIndexViewController",       "LXPurchasedViewController",
+    "LXPurchasedViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
     "LXAnnotationViewController",       "LXWriteAnnotationViewController",
@@ -66,6 +66,7 @@ void LXWebRegisterNeighbours() {
   WebEngine::setUserAgentPreparer(LXWebViewUserAgentPrepare);
   LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
   LXNeighbours::registerClass(LXShareItemMaker::kClassName, [] { return std::make_shared<LXWebShareItemMaker>(); });
+  LXWebRegisterAboutNeighbours();
   // This layer's own screens, unless a test or a later layer put its own in place.
   if (!LXNeighbours::isRegistered(LXWorksProfileViewController::kClassName))
     LXNeighbours::registerClass(LXWorksProfileViewController::kClassName,
@@ -85,13 +86,13 @@ void LXWebRegisterNeighbours() {
   for (const char* className : kPlainScreens) {
     if (LXNeighbours::isRegistered(className)) continue;
     std::string name = className;
-    LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
+    LXNeighbours::registerStandIn(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
   }
   for (const auto& [className, initializer] : kInitializedScreens) {
     if (LXRouteScreens::isRegistered(className, initializer)) continue;
     std::string name = className;
     std::string selector = initializer;
-    LXRouteScreens::registerInitializer(name, selector, [name, selector](const Value& arguments) {
+    LXRouteScreens::registerStandIn(name, selector, [name, selector](const Value& arguments) {
       return std::make_shared<LXRoutePlaceholderViewController>(name, selector, arguments);
     });
   }

@@ -20,6 +20,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/uikit/UIScreen.h"
 #include "reader/core/chapter/LXReaderQorChapterFormat.h"
 #include "reader/core/chapter/LXReaderQorWarning.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
@@ -169,6 +170,9 @@ bool LXReaderQorChapterCache::isValid() {
   std::optional<std::string> style =
       VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCacheStyleVersionAttributeName, *directory);
   if (!style || *style != LXReaderStylePresets::sharedPresets().version()) return false;
+  if (VXEntity::extendedAttributeStringForKey(LXReaderQorChapterCacheScreenScaleAttributeName, *directory) !=
+      screenScaleStamp())
+    return false;
   if (!VXEntity::validateEntityVersionOfPath(*directory)) return false;
   std::optional<std::string> package = packageStamp();
   return !package ||
@@ -194,9 +198,16 @@ void LXReaderQorChapterCache::writeHostArchStamp(const std::string& directory) {
   VXEntity::setExtendedAttributeString(hostArchInfo(), LXReaderQorChapterCacheHostArchInfoAttributeName, directory);
 }
 
+std::string LXReaderQorChapterCache::screenScaleStamp() {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%g", UIScreen::mainScreen()->scale());
+  return stamp;
+}
+
 void LXReaderQorChapterCache::writeStyleVersionStamp(const std::string& directory) {
   VXEntity::setExtendedAttributeString(LXReaderStylePresets::sharedPresets().version(),
                                        LXReaderQorChapterCacheStyleVersionAttributeName, directory);
+  VXEntity::setExtendedAttributeString(screenScaleStamp(), LXReaderQorChapterCacheScreenScaleAttributeName, directory);
 }
 
 void LXReaderQorChapterCache::writeEntityVersionStamp(const std::string& directory) {
@@ -206,6 +217,7 @@ void LXReaderQorChapterCache::writeEntityVersionStamp(const std::string& directo
 void LXReaderQorChapterCache::removeStampsOfDirectory(const std::string& directory) {
   VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCacheHostArchInfoAttributeName, directory);
   VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCacheStyleVersionAttributeName, directory);
+  VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCacheScreenScaleAttributeName, directory);
   VXEntity::setEntityVersion(std::nullopt, directory);
   VXEntity::setExtendedAttributeString(std::nullopt, LXReaderQorChapterCachePackageAttributeName, directory);
 }

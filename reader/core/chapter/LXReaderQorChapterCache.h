@@ -24,6 +24,10 @@ class _LXVXLayoutEngine;
 // The stamps of a cache directory, extended attributes of the directory itself.
 inline constexpr const char* LXReaderQorChapterCacheHostArchInfoAttributeName = "com.halvik.LXReaderCore.HostArchInfo";
 inline constexpr const char* LXReaderQorChapterCacheStyleVersionAttributeName = "com.halvik.LXReaderCore.StyleVersion";
+// The main screen's scale ("%g") the cache was built at: the footnote markers'
+// pictures and the presets' derived sizes follow the pixel grid, so an entity
+// serves only screens of that scale (the layouts also keep to a page size).
+inline constexpr const char* LXReaderQorChapterCacheScreenScaleAttributeName = "com.halvik.LXReaderCore.ScreenScale";
 // "SIZE-SECONDS.NANOSECONDS" of the package file the cache was built from: a
 // package replaced in place under the same ids gets a cache of its own.
 inline constexpr const char* LXReaderQorChapterCachePackageAttributeName = "com.halvik.LXReaderCore.Package";
@@ -143,7 +147,9 @@ class LXReaderQorChapterCache : public NSObject,
   std::string describeChapter() const;
   void purge();
   static void writeHostArchStamp(const std::string& directory);
+  // The presets' version and the screen's scale.
   static void writeStyleVersionStamp(const std::string& directory);
+  static std::string screenScaleStamp();
   static void writeEntityVersionStamp(const std::string& directory);
   // The package stamp of the chapter's package file now; nullopt when it cannot be read.
   std::optional<std::string> packageStamp() const;

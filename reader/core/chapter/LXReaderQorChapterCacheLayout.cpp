@@ -2,6 +2,7 @@
 // content style, the four layouts of a full build, and the full build itself.
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -24,6 +25,19 @@ std::shared_ptr<LXReaderStyleManager> requireCurrentStyleManager() {
   std::shared_ptr<LXReaderStyleManager> manager = LXReaderStyleManager::currentStyleManager();
   if (!manager) ZKFatal("%s", "`+[LXReaderStyleManager currentStyleManager]` returns nil.");
   return manager;
+}
+
+// The text block of a page on the manager's screen, in points.
+CGSize currentPageSize(const LXReaderStyleManager& manager) { return manager.contentRectForScreenBounds().size; }
+
+// A length in a file name: whole numbers bare, others with at most three decimals.
+std::string layoutNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  std::string result = text;
+  result.erase(result.find_last_not_of('0') + 1);
+  if (!result.empty() && result.back() == '.') result.pop_back();
+  return result;
 }
 
 }  // namespace
@@ -49,9 +63,8 @@ Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::initWithEntity(const Ref<VXEntity>& en
 
 Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithEntity(const Ref<VXEntity>& entity) {
   std::shared_ptr<LXReaderStyleManager> manager = requireCurrentStyleManager();
-  Ref<_LXVXLayoutEngine> engine = initWithEntity(entity, manager->styleSheet(),
-                                                 manager->contentRectForScreenBounds().size,
-                                                 VXFont::currentBackingScale());
+  Ref<_LXVXLayoutEngine> engine =
+      initWithEntity(entity, manager->styleSheet(), currentPageSize(*manager), manager->screenScale());
   if (engine) {
     engine->contentStyleType_ = manager->contentStyleType();
     engine->themeStyleType_ = manager->themeStyleType();
@@ -77,7 +90,17 @@ Ref<_LXVXLayoutEngine> _LXVXLayoutEngine::layoutEngineWithImageTextOrFootnoteEnt
 
 bool _LXVXLayoutEngine::isValid() const {
   const std::shared_ptr<LXReaderStyleManager> manager = requireCurrentStyleManager();
-  return manager->contentStyleType() == contentStyleType_ && manager->themeStyleType() == themeStyleType_;
+  const CGSize pageSize = currentPageSize(*manager);
+  return manager->contentStyleType() == contentStyleType_ && manager->themeStyleType() == themeStyleType_ &&
+         pageSize.width == constrainedSize().width && pageSize.height == constrainedSize().height &&
+         manager->screenScale() == backingScale();
+}
+
+std::optional<std::string> _LXVXLayoutEngine::layoutIdentifier() const {
+  std::optional<std::string> identifier = VXLayoutEngine::layoutIdentifier();
+  if (!identifier) return identifier;
+  return *identifier + "-" + layoutNumber(constrainedSize().width) + "x" + layoutNumber(constrainedSize().height) + "-" +
+         layoutNumber(backingScale()) + "x";
 }
 
 // Layouts of the cache -----------------------------------------------------------------
@@ -101,9 +124,8 @@ struct MemoryLayouts {
     static MemoryLayouts* layouts = new MemoryLayouts;
     return *layouts;
   }
-  static std::string key(const std::string& directory, const Ref<VXStyleSheet>& styleSheet, const std::string& style) {
-    std::string identifier = styleSheet && styleSheet->identifier() ? *styleSheet->identifier() : "";
-    return directory + "\n" + style + "\n" + identifier;
+  static std::string key(const std::string& directory, const _LXVXLayoutEngine& engine) {
+    return directory + "\n" + engine.layoutIdentifier().value_or("");
   }
   void keep(const std::string& key, const Ref<_LXVXLayoutEngine>& engine) {
     std::lock_guard lock(mutex);
@@ -140,9 +162,7 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngine() {
   layoutEngine_->setPrefersGalleryMode(prefersGallery(chapter()));
   std::optional<std::string> directory = cacheDirectory();
   if (!directory || !layoutEngine_->readLayoutFromDirectory(*directory)) {
-    layoutEngine_ = directory ? MemoryLayouts::shared().find(MemoryLayouts::key(
-                                    *directory, requireCurrentStyleManager()->styleSheet(), currentContentStyleName()))
-                              : nullptr;
+    layoutEngine_ = directory ? MemoryLayouts::shared().find(MemoryLayouts::key(*directory, *layoutEngine_)) : nullptr;
     if (layoutEngine_) return layoutEngine_;
     // Every first opening of a size finds no layout yet; a damaged file is
     // reported by the engine as it reads it.
@@ -172,7 +192,7 @@ Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForImageTextWithID(u
 }
 
 Ref<_LXVXLayoutEngine> LXReaderQorChapterCache::layoutEngineForFootnoteWithID(uint64_t footnoteID, CGSize size) {
-  return typesetSubEntity(footnoteEntityWithID(footnoteID), requireCurrentStyleManager()->styleSheet(), size);
+  return typesetSubEntity(footnoteEntityWithID(footnoteID), requireCurrentStyleManager()->footnoteStyleSheet(), size);
 }
 
 bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {
@@ -198,7 +218,7 @@ bool LXReaderQorChapterCache::buildLayoutForCurrentContentStyle() {
     HVKLogger::sharedLogger()->logWithLevel(
         4, "The layout with content style \"%s\" of chapter \"%s\" cannot be saved; it is kept in memory.",
         style.c_str(), describeChapter().c_str());
-    MemoryLayouts::shared().keep(MemoryLayouts::key(*directory, engine->styleSheet(), style), engine);
+    MemoryLayouts::shared().keep(MemoryLayouts::key(*directory, *engine), engine);
   }
   return true;
 }
@@ -220,6 +240,9 @@ bool LXReaderQorChapterCache::buildLayoutCache() {
     return false;
   }
   std::shared_ptr<LXReaderStyleManager> manager = LXReaderStyleManager::styleManager();
+  // For the screen the reader lays out for, when a reader asks.
+  if (std::shared_ptr<LXReaderStyleManager> current = LXReaderStyleManager::currentStyleManager())
+    manager->setScreenBounds(current->screenBounds(), current->screenScale());
   bool gallery = prefersGallery(chapter());
   for (LXReaderStyleContentStyleType style : styles) {
     if (progress->isCancelled()) {

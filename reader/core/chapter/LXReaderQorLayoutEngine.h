@@ -27,9 +27,14 @@ class _LXVXLayoutEngine : public VXLayoutEngine {
   using VXLayoutEngine::VXLayoutEngine;
 
   LXReaderStyleContentStyleType contentStyleType() const { return contentStyleType_; }
-  // The current style manager's content and theme styles are the ones the
-  // engine was made for: its pages draw in its sheet's colours.
+  // The current style manager's content and theme styles, and the page size
+  // and backing scale of its screen, are the ones the engine was made for:
+  // its pages draw in its sheet's colours and fit the screen they are shown on.
   bool isValid() const;
+  // The sheet's identifier (the content style's name) with the page size and
+  // backing scale, "Medium-335x589-2x": a layout file serves only the pages it
+  // was made for, so devices and screen sizes sharing a cache keep their own.
+  std::optional<std::string> layoutIdentifier() const override;
 
  private:
   LXReaderStyleContentStyleType contentStyleType_ = LXReaderStyleContentStyleTypeMedium;

@@ -8,6 +8,10 @@
 
 namespace {
 
+// The classes the entity builder gives a legend's and a footnote's paragraphs.
+constexpr const char* kLegendStyleName = "-qor-image-text";
+constexpr const char* kFootnoteStyleName = "-qor-footnote";
+
 Ref<VXFont> presetFont(const std::string& traitName, double size, LXReaderStyleFontSymbolicTrait trait) {
   Ref<VXFont> font = LXReaderStylePresets::sharedPresets().fontWithTraitName(traitName, size, trait);
   if (!font) ZKFatal("Failed to load font.");
@@ -43,6 +47,9 @@ ManagerStack& currentStack() {
 
 }  // namespace
 
+LXReaderStyleManager::LXReaderStyleManager()
+    : screenBounds_(UIScreen::mainScreen()->bounds()), screenScale_(UIScreen::mainScreen()->scale()) {}
+
 std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::styleManager() {
   return std::shared_ptr<LXReaderStyleManager>(new LXReaderStyleManager());
 }
@@ -51,12 +58,39 @@ std::shared_ptr<LXReaderStyleManager> LXReaderStyleManager::copy() const {
   auto manager = styleManager();
   manager->contentStyleType_ = contentStyleType_.load();
   manager->themeStyleType_ = themeStyleType_.load();
+  std::lock_guard lock(screenMutex_);
+  manager->screenBounds_ = screenBounds_;
+  manager->screenScale_ = screenScale_;
   return manager;
 }
 
 std::string LXReaderStyleManager::description() const {
   return "LXReaderStyleManager<contentStyleType=" + LXReaderStyleContentStyleTypeToString(contentStyleType_) +
          ", themeStyleType=" + LXReaderStyleThemeStyleTypeToString(themeStyleType_) + ">";
+}
+
+CGRect LXReaderStyleManager::screenBounds() const {
+  std::lock_guard lock(screenMutex_);
+  return screenBounds_;
+}
+
+double LXReaderStyleManager::screenScale() const {
+  std::lock_guard lock(screenMutex_);
+  return screenScale_;
+}
+
+void LXReaderStyleManager::setScreenBounds(CGRect bounds, double scale) {
+  if (CGRectEqualToRect(bounds, screenBounds()) && scale == screenScale()) return;
+  auto delegate = delegate_.lock();
+  if (delegate) delegate->readerStyleManagerWillInvalidateLayout(*this);
+  {
+    std::lock_guard lock(screenMutex_);
+    screenBounds_ = bounds;
+    screenScale_ = scale;
+  }
+  // The sheet's faces are made for a backing scale.
+  rebuildBuiltSheet();
+  if (delegate) delegate->readerStyleManagerDidInvalidateLayout(*this);
 }
 
 void LXReaderStyleManager::setDelegate(std::weak_ptr<LXReaderStyleManagerDelegate> delegate) {
@@ -103,16 +137,27 @@ Ref<VXStyleSheet> LXReaderStyleManager::styleSheet() {
 }
 
 Ref<VXStyleSheet> LXReaderStyleManager::imageTextStyleSheet() {
-  if (themeStyleType_ == LXReaderStyleThemeStyleTypeDark) return styleSheet();
   std::shared_ptr<const LXReaderStyleContentStyle> content = contentStyle();
   std::lock_guard lock(sheetMutex_);
   if (!imageTextStyleSheet_ || imageTextContentStyleType_ != content->type()) {
     auto dark = LXReaderStylePresets::sharedPresets().themeStyleWithType(LXReaderStyleThemeStyleTypeDark);
     if (!dark) ZKFatal("Failed to load theme style.");
-    imageTextStyleSheet_ = makeStyleSheet(*content, *dark);
+    imageTextStyleSheet_ = makeStyleSheet(*content, *dark, kLegendStyleName);
     imageTextContentStyleType_ = content->type();
   }
   return imageTextStyleSheet_;
+}
+
+Ref<VXStyleSheet> LXReaderStyleManager::footnoteStyleSheet() {
+  std::shared_ptr<const LXReaderStyleContentStyle> content = contentStyle();
+  std::shared_ptr<const LXReaderStyleThemeStyle> theme = themeStyle();
+  std::lock_guard lock(sheetMutex_);
+  if (!footnoteStyleSheet_ || footnoteContentStyleType_ != content->type() || footnoteThemeStyleType_ != theme->type()) {
+    footnoteStyleSheet_ = makeStyleSheet(*content, *theme, kFootnoteStyleName);
+    footnoteContentStyleType_ = content->type();
+    footnoteThemeStyleType_ = theme->type();
+  }
+  return footnoteStyleSheet_;
 }
 
 std::shared_ptr<const LXReaderStyleContentStyle> LXReaderStyleManager::contentStyle() const {
@@ -125,6 +170,19 @@ std::shared_ptr<const LXReaderStyleThemeStyle> LXReaderStyleManager::themeStyle(
   auto theme = LXReaderStylePresets::sharedPresets().themeStyleWithType(themeStyleType_);
   if (!theme) ZKFatal("Failed to load theme style.");
   return theme;
+}
+
+Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleContentStyle& content,
+                                                       const LXReaderStyleThemeStyle& theme, const std::string& container) {
+  auto named = content.namedStyles.find(container);
+  if (named == content.namedStyles.end() || !named->second.font) return makeStyleSheet(content, theme);
+  const double body = content.fontSize;
+  const double size = named->second.font->fontSize;
+  LXReaderStyleContentStyle resized = content;
+  resized.fontSize = size;
+  for (auto& [name, style] : resized.namedStyles)
+    if (style.font && style.font->fontSize == body) style.font->fontSize = size;
+  return makeStyleSheet(resized, theme);
 }
 
 Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleContentStyle& content,
@@ -155,22 +213,21 @@ Ref<VXStyleSheet> LXReaderStyleManager::makeStyleSheet(const LXReaderStyleConten
 UIEdgeInsets LXReaderStyleManager::contentInsets() const { return contentStyle()->contentInsets; }
 
 CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, bool flipped) const {
-  return contentRectForBounds(bounds, contentInsets(), flipped);
+  return contentRectForBounds(bounds, contentInsets(), flipped, screenBounds().size.height);
 }
 
-CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped) {
+CGRect LXReaderStyleManager::contentRectForBounds(CGRect bounds, UIEdgeInsets insets, bool flipped,
+                                                  double screenHeight) {
   CGRect rect = CGRectMake(bounds.origin.x + insets.left, bounds.origin.y + insets.top,
                            bounds.size.width - insets.right - insets.left, bounds.size.height - insets.bottom - insets.top);
-  if (flipped) {
-    // Always the screen's height: page rendering flips into the screen's space.
-    double screenHeight = UIScreen::mainScreen()->bounds().size.height;
-    rect.origin.y = screenHeight - rect.origin.y - rect.size.height;
-  }
+  // Always the screen's height: page rendering flips into the screen's space.
+  if (screenHeight < 0) screenHeight = UIScreen::mainScreen()->bounds().size.height;
+  if (flipped) rect.origin.y = screenHeight - rect.origin.y - rect.size.height;
   return rect;
 }
 
 CGRect LXReaderStyleManager::contentRectForScreenBounds(bool flipped) const {
-  return contentRectForBounds(UIScreen::mainScreen()->bounds(), flipped);
+  return contentRectForBounds(screenBounds(), flipped);
 }
 
 bool LXReaderStyleManager::increaseFontSize() {

@@ -59,6 +59,20 @@ const Case kCases[] = {
      ragged() + Lines{"B 0+2 w20", "P 1000", "G w4 +0 +0", "B 3+1 w5"} + ragged() + paragraphEnd()},
     {"a justified closing mark keeps the space before it, unbreakable", u"ab )", aligned(kTextAlignmentJustified),
      Lines{"G w0 +1 +1", "B 0+2 w20", "P 1000", "G w4 +1 +1", "B 3+1 w5", "G w0 +1 +1"} + paragraphEnd()},
+    {"a space before an opening quote is an ordinary break", u"ab \"cd\"", aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+2 w20"} + ragged() + space() + ragged() + ragged() +
+         Lines{"B 3+1 w5", "P 1000", "B 4+2 w20", "P 1000", "B 6+1 w5", "P 1000"} + paragraphEnd()},
+    {"a space before an opening curly quote is an ordinary break", u"ab \u201Ccd\u201D", aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+2 w20"} + ragged() + space() + ragged() + ragged() +
+         Lines{"B 3+1 w8", "P 1000", "B 4+2 w20", "P 1000", "B 6+1 w8", "P 1000"} + paragraphEnd()},
+    {"a justified space before an opening quote breaks", u"ab \"cd\"", aligned(kTextAlignmentJustified),
+     Lines{"G w0 +1 +1", "B 0+2 w20", "G w0 +1 +1", "G w4 +1 +1", "G w0 +1 +1", "G w0 +1 +1", "B 3+1 w5", "P 1000",
+           "B 4+2 w20", "P 1000", "B 6+1 w5", "P 1000"} +
+         paragraphEnd()},
+    {"a quote after a space and before one closes: the space is kept, unbreakable", u"ab \" cd",
+     aligned(kTextAlignmentLeft),
+     ragged() + Lines{"B 0+2 w20", "P 1000", "G w4 +0 +0", "B 3+1 w5", "P 1000"} + space() + ragged() +
+         Lines{"B 5+2 w20"} + paragraphEnd()},
     {"two em dashes stay together, one may break on both sides", u"a\u2014\u2014b", aligned(kTextAlignmentLeft),
      ragged() + Lines{"B 0+1 w10"} + ragged() + ragged() + Lines{"B 1+1 w20", "P 1000", "B 2+1 w20"} + ragged() +
          Lines{"G w0 +5 +0", "P 0", "P 1000", "G w0 -5 +0", "B 3+1 w10"} + paragraphEnd()},

@@ -364,10 +364,11 @@ TEST(AtomBuilderWalkTest, FormulaPiecesAreObjectBoxesBetweenTheirSpacings) {
   style.font = sheet.last_resort->font;
   build.builder.append_formula_pieces(formula, style, threePieces());
 
-  // Spacing 2.2 is a breakable space of 3 (k 1, X 3), spacing 4 one of 4.
-  const Lines three = {"G w0 +3 +0", "P 0", "G w3 -3 +0"};
-  const Lines four = {"G w0 +4 +0", "P 0", "G w4 -4 +0"};
-  EXPECT_EQ(build.atoms(), (kZeroSpace + Lines{"B 1+0 w10"} + three + four + Lines{"B 2+0 w12"} + four + three +
+  // Between two pieces their spacings (2.2 and 4, rounded up to 3 and 4) are
+  // one glue behind the formula's own penalty, which only a line too narrow
+  // for the whole formula may take, with a ragged end there.
+  const Lines joint = {"P 1000", "G w0 +5 +0", "P 1001", "G w7 -5 +0"};
+  EXPECT_EQ(build.atoms(), (kZeroSpace + Lines{"B 1+0 w10"} + joint + Lines{"B 2+0 w12"} + joint +
                             Lines{"B 3+0 w8"} + kZeroSpace + kSpacing));
   ASSERT_EQ(build.info.nodes.size(), 3u);
   const uint8_t expectedFlags[] = {veltrix::atoms::FormulaPieceNode::kFirstPiece, 0,

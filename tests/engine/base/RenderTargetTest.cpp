@@ -92,7 +92,10 @@ TEST(BitmapRenderTargetTest, BlendBytesTable) {
   const Case cases[] = {
       {"full coverage replaces the pixel by the colour", VTBitmapFormatBGRAPremultiplied, 17, 255, 0xC8C8C8C8, 200},
       {"no coverage leaves the destination alone", VTBitmapFormatBGRAPremultiplied, 255, 0, 0xFFFFFFFF, 255},
-      {"the least coverage already weighs the colour in", VTBitmapFormatBGRAPremultiplied, 255, 1, 0, 253},
+      {"the least coverage already weighs the colour in", VTBitmapFormatBGRAPremultiplied, 255, 1, 0, 254},
+      {"an opaque colour's edge on an opaque pixel stays opaque", VTBitmapFormatBGRAPremultiplied, 255, 128,
+       0xFFFFFFFF, 255},
+      {"the same edge on opaque black", VTBitmapFormatBGRAPremultiplied, 0, 1, 0xFFFFFFFF, 1},
       {"half coverage of opaque white over black", VTBitmapFormatBGRA, 0, 128, 0xFFFFFFFF, 128},
       {"a transparent colour at full coverage clears", VTBitmapFormatBGRA, 90, 255, 0, 0},
       {"grey takes the colour's lowest byte", VTBitmapFormatGrey, 10, 255, 0x000000FF, 255},
@@ -138,7 +141,7 @@ TEST(BitmapRenderTargetTest, FilledRunsMatchTheFormulaPixelByPixel) {
                 uint8_t& d = expected[p * step + b];
                 const uint32_t m = format == VTBitmapFormatGrey ? colour & 255 : (colour >> (8 * b)) & 255;
                 d = format == VTBitmapFormatAlpha ? uint8_t(std::min(255u, d + k))
-                                                  : uint8_t(((m * (k + 1)) >> 8) + ((d * (255 - k)) >> 8));
+                                                  : uint8_t((m * k + d * (255 - k) + 127) / 255);
               }
             }
             BitmapRenderTarget target = target_over(destination, colour);
@@ -232,7 +235,7 @@ TEST(BitmapRenderTargetTest, GreyAndColourBitmapsDrawAsCoverageAndOver) {
   const auto* p = static_cast<const uint8_t*>(destination->data());
   EXPECT_EQ(std::vector<uint8_t>(p, p + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
   // Half-transparent red over the white the grey glyph left alone.
-  EXPECT_EQ(std::vector<uint8_t>(p + 4, p + 8), (std::vector<uint8_t>{126, 126, 254, 254}));
+  EXPECT_EQ(std::vector<uint8_t>(p + 4, p + 8), (std::vector<uint8_t>{127, 127, 255, 255}));
 }
 
 TEST(BitmapRenderTargetTest, ABitmapIsNotDrawnIntoItself) {

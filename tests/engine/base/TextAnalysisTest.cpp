@@ -128,6 +128,9 @@ TEST(CharacterClassesTest, LineBreakClassesAndBehaviours) {
       {0x3002, CL, Prohibited, Allowed},     {0x4e00, ID, Allowed, Allowed},
       {0x0301, CM, Prohibited, Allowed},     {0x3041, CJ, Allowed, Allowed},
       {0x05d0, HL, Allowed, Allowed},        {0x1f1e6, RI, Allowed, Allowed},
+      // The fullwidth colon and semicolon never start a line but may end one.
+      {0xff1a, NS, Prohibited, Allowed},     {0xff1b, NS, Prohibited, Allowed},
+      {0xff0c, CL, Prohibited, Allowed},     {0x3005, NS, Prohibited, Allowed},
       // Emoji classes of later Unicode: a base breaks as an ideograph, a
       // modifier and the zero-width joiner stay with what they follow.
       {0x1f466, ID, Allowed, Allowed},       {0x1f3fb, CM, Prohibited, Allowed},

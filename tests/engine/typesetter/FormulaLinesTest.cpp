@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "engine/model/Entity.h"
 #include "engine/model/StyleTable.h"
 #include "engine/typesetter/LineNodes.h"
+#include "engine/typesetter/OptimumFit.h"
 #include "tests/engine/model/LogCapture.h"
 #include "tests/engine/typesetter/TypesetterTestSupport.h"
 #include "tests/support/EngineGolden.h"
@@ -147,11 +150,77 @@ TEST(FormulaLinesTest, AFormulaWiderThanTheLineBreaksBetweenItsPieces) {
     pieces += runs.size();
   }
   EXPECT_EQ(pieces, 30u);  // 14 terms, 13 plus signs, the equals sign, the sum and its term
+
+  // Optimum fit breaks it too, as a last resort, into lines that fit.
+  info.lines.clear();
+  ASSERT_TRUE(choose_lines({}, model::kTextAlignmentLeft, uint64_t(kWidth), chapter.units(), chapter.text.size(), 0,
+                           info));
+  EXPECT_GE(info.lines.size(), 2u);
+  for (const atoms::BrokenLine& line : info.lines) {
+    int64_t width = 0;
+    for (uint64_t i = line.first; i < line.first + line.count; ++i) {
+      if (!info.atoms[i].is_penalty()) width += info.atoms[i].width;
+    }
+    EXPECT_LE(width, int64_t(kWidth));
+  }
   // The last line holds the sum and is as tall as the formula's run.
   const auto last = formula_runs(*lines.back());
   double tallest = 0;
   for (const auto* run : last) tallest = std::max(tallest, run->frame.h);
   EXPECT_GE(lines.back()->frame.h, tallest);
+}
+
+// The line of each formula piece box in the chosen lines, by formula node.
+std::map<const model::EntityContentNode*, std::set<size_t>> linesOfFormulas(const atoms::ParagraphLineBreakInfo& info) {
+  std::map<const model::EntityContentNode*, std::set<size_t>> lines;
+  for (size_t l = 0; l < info.lines.size(); ++l) {
+    const atoms::BrokenLine& line = info.lines[l];
+    for (uint64_t i = line.first; i < line.first + line.count; ++i) {
+      const atoms::Atom& atom = info.atoms[i];
+      if (!atom.is_box() || atom.length() != 0 || atom.start() == 0) continue;
+      const auto* piece = static_cast<const atoms::FormulaPieceNode*>(info.nodes[atom.start() - 1]);
+      if (piece->kind_byte == atoms::FormulaPieceNode::kKindByte) lines[piece->source.get()].insert(l);
+    }
+  }
+  return lines;
+}
+
+// The width of a formula's pieces and the spacing between them.
+int64_t formulaWidth(const atoms::ParagraphLineBreakInfo& info, const model::EntityContentNode* formula) {
+  int64_t first = -1, last = -1;
+  for (size_t i = 0; i < info.atoms.size(); ++i) {
+    const atoms::Atom& atom = info.atoms[i];
+    if (!atom.is_box() || atom.length() != 0 || atom.start() == 0) continue;
+    const auto* piece = static_cast<const atoms::FormulaPieceNode*>(info.nodes[atom.start() - 1]);
+    if (piece->source.get() != formula) continue;
+    if (first < 0) first = int64_t(i);
+    last = int64_t(i);
+  }
+  int64_t width = 0;
+  for (int64_t i = first; i <= last; ++i) {
+    if (!info.atoms[i].is_penalty()) width += info.atoms[i].width;
+  }
+  return width;
+}
+
+// Formulas with relations in a paragraph broken by optimum fit at every width
+// from narrow to wide: a line may end before or after a formula, never inside
+// one that fits on a line.
+TEST(FormulaLinesTest, AFormulaThatFitsIsNeverBrokenInside) {
+  const std::u16string formulas[] = {u"E = \\frac{1}{8}\\rho g h^2", u"a^2+b^2=c^2", u"x \\leq y + 1", u"F=ma"};
+  for (const std::u16string& formula : formulas) {
+    for (uint64_t width = 40; width <= 400; width += 3) {
+      // Atoms are broken once: line breaking opens a formula too wide for its measure.
+      Chapter chapter({{{false, u"The stored energy "}, {true, formula}, {false, u". grows with the height of the wall"}}});
+      atoms::ParagraphLineBreakInfo& info = chapter.infos[0];
+      ASSERT_TRUE(choose_lines({}, model::kTextAlignmentLeft, width, chapter.units(), chapter.text.size(), 0, info));
+      const auto lines = linesOfFormulas(info);
+      ASSERT_EQ(lines.size(), 1u);
+      const int64_t wide = formulaWidth(info, lines.begin()->first);
+      if (wide > int64_t(width)) continue;
+      EXPECT_EQ(lines.begin()->second.size(), 1u) << "width " << width << ", formula of " << wide;
+    }
+  }
 }
 
 // Draws the lines one under the other on white, each left-aligned or, where

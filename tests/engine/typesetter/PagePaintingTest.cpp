@@ -51,6 +51,29 @@ TEST(PagePainting, APageOfLatinCJKAndACodeBlockLooksLikeTheGolden) {
   expectLikeGolden(*drawn, sourceDir() + "/tests/fixtures/typesetter/page-latin-cjk-code.png");
 }
 
+// Glyph edges, the code block's rounded corners and its border blend over
+// an opaque page: every pixel of it stays opaque.
+TEST(PagePainting, AnOpaquePageStaysOpaqueUnderEveryEdge) {
+  Document document;
+  mixedDocument(document);
+  Typesetter& typesetter = document.typeset(240, 400);
+  ASSERT_TRUE(typesetter.layout());
+  auto page = typesetter.create_page(0);
+  ASSERT_NE(page, nullptr);
+  auto drawn = drawPage(*page, 240, uint64_t(page->frame.h));
+  size_t translucent = 0, partlyInked = 0;
+  for (uint64_t y = 0; y < drawn->height(); ++y) {
+    for (uint64_t x = 0; x < drawn->width(); ++x) {
+      const uint32_t word = pixel(*drawn, x, y);
+      translucent += (word >> 24) != 0xFF;
+      const uint32_t blue = word & 0xFF;
+      partlyInked += blue != 0 && blue != 0xFF;
+    }
+  }
+  EXPECT_GT(partlyInked, 100u);  // the page has edges to look at
+  EXPECT_EQ(translucent, 0u);
+}
+
 TEST(PagePainting, ACodeBlockGetsOneRoundedFillAndARingOfItsBorderColour) {
   Document document;
   mixedDocument(document);

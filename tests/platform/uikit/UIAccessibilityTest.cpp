@@ -6,6 +6,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITabBar.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 
 namespace {
@@ -93,4 +94,21 @@ TEST(UIAccessibility, TabsAnswerWithTheirTitles) {
   const auto found = UIAccessibilityFindTouchableViewsWithText(*window, "Local");
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0], bar->buttonForItem(local.get()));
+}
+
+TEST(UIAccessibility, AnEmptyFieldAnswersWithItsPlaceholder) {
+  Ref<UIWindow> window = UIWindow::create({0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  Ref<UITextField> plain = UITextField::create({10, 10, 300, 30});
+  plain->setPlaceholder("Name");
+  Ref<UITextField> styled = UITextField::create({10, 60, 300, 30});
+  styled->setAttributedPlaceholder(NSAttributedString::create("Search books in shelf", {}));
+  window->addSubview(plain);
+  window->addSubview(styled);
+  EXPECT_EQ(UIAccessibilityFindTouchableViewsWithText(*window, "Name"), (std::vector<Ref<UIView>>{plain}));
+  EXPECT_EQ(UIAccessibilityFindTouchableViewsWithText(*window, "Search books in shelf"),
+            (std::vector<Ref<UIView>>{styled}));
+  // Once it holds text the prompt no longer names it.
+  plain->setText("Ann");
+  EXPECT_TRUE(UIAccessibilityFindTouchableViewsWithText(*window, "Name").empty());
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/CATransaction.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -39,6 +40,52 @@ TEST(UIApplicationTest, WindowsFrontToBackAndTheKeyWindow) {
   EXPECT_EQ(app->keyWindow(), nullptr);
   overlay.reset();
   EXPECT_EQ(app->windows(), (std::vector<Ref<UIWindow>>{alert}));
+}
+
+// A panel that places its button in layoutSubviews, as the reader's panels do.
+class PanelWithAButton : public UIView {
+ public:
+  PanelWithAButton() : UIView(CGRectZero) {}
+  void layoutSubviews() override {
+    UIView::layoutSubviews();
+    if (!button) {
+      button = UIButton::create();
+      addSubview(button);
+    }
+    ++layouts;
+    button->setFrame({bounds().size.width - 60, 10, 50, 30});
+  }
+  Ref<UIButton> button;
+  int layouts = 0;
+};
+
+TEST(UIApplicationTest, APassOfTheMainLoopLaysOutWhatWasShownWithoutDrawing) {
+  ScopedManualClock clock;
+  Ref<UIWindow> window = UIWindow::create({0, 0, 320, 480});
+  window->makeKeyAndVisible();
+  pumpMainUntilIdle();
+  auto panel = std::make_shared<PanelWithAButton>();
+  panel->setFrame({0, 280, 320, 200});
+  window->addSubview(panel);
+  EXPECT_EQ(panel->layouts, 0);  // nothing happens until the frame ends
+  clock.advance(1.0 / 60);
+  pumpMainUntilIdle();
+  ASSERT_TRUE(panel->button);
+  // A touch finds the button the frame placed, though nothing was drawn.
+  EXPECT_EQ(window->hitTest({285, 305}, nullptr), panel->button.get());
+  // A frame with nothing to lay out leaves the panel alone; a new size lays it out again.
+  const int layouts = panel->layouts;
+  pumpMainUntilIdle();
+  EXPECT_EQ(panel->layouts, layouts);
+  panel->setFrame({0, 180, 200, 300});
+  pumpMainUntilIdle();
+  EXPECT_EQ(panel->layouts, layouts + 1);
+  EXPECT_EQ(window->hitTest({165, 205}, nullptr), panel->button.get());
+  // A hidden window is not laid out.
+  window->setHidden(true);
+  panel->setFrame({0, 0, 100, 100});
+  pumpMainUntilIdle();
+  EXPECT_EQ(panel->layouts, layouts + 1);
 }
 
 TEST(UIApplicationTest, BecomingActiveAndResigningAreAnnouncedOnceEach) {

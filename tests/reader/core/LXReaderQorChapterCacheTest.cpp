@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -72,8 +73,10 @@ std::optional<std::string> stamp(const std::string& name, const std::string& dir
   return VXEntity::extendedAttributeStringForKey(name, directory);
 }
 
-const Names kLayoutFiles = {"ExtraLarge.veltrix-layout", "Large.veltrix-layout", "Medium.veltrix-layout",
-                             "Small.veltrix-layout"};
+// Each named by its content style and the text block (points) and scale of the
+// phone's screen it was made for.
+const Names kLayoutFiles = {"ExtraLarge-327x587-2x.veltrix-layout", "Large-331x589-2x.veltrix-layout",
+                             "Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout"};
 
 Names layoutFilesIn(const std::string& directory) {
   Names layouts;
@@ -257,6 +260,8 @@ TEST_P(ChapterCacheTest, StampsOfAnotherProgramInvalidateAndEvictionEmpties) {
       {LXReaderQorChapterCacheHostArchInfoAttributeName, std::nullopt},
       {LXReaderQorChapterCacheStyleVersionAttributeName, std::string(40, '0')},
       {LXReaderQorChapterCacheStyleVersionAttributeName, std::nullopt},
+      {LXReaderQorChapterCacheScreenScaleAttributeName, "1"},
+      {LXReaderQorChapterCacheScreenScaleAttributeName, std::nullopt},
       {VXEntityVersionAttributeName, "0"},
       {VXEntityVersionAttributeName, ""},
       {LXReaderQorChapterCachePackageAttributeName, "0-0.000000000"},
@@ -496,17 +501,18 @@ TEST_P(ChapterCacheTest, AFullBuildLaysOutTheFourContentStylesInOrder) {
     if (seen.empty() || seen.back() != layouts) seen.push_back(layouts);
   }));
   EXPECT_EQ(seen, (std::vector<Names>{{},
-                                      {"Small.veltrix-layout"},
-                                      {"Medium.veltrix-layout", "Small.veltrix-layout"},
-                                      {"Large.veltrix-layout", "Medium.veltrix-layout", "Small.veltrix-layout"},
+                                      {"Small-339x591-2x.veltrix-layout"},
+                                      {"Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout"},
+                                      {"Large-331x589-2x.veltrix-layout", "Medium-335x589-2x.veltrix-layout",
+                                       "Small-339x591-2x.veltrix-layout"},
                                       kLayoutFiles}));
   EXPECT_DOUBLE_EQ(parent->fractionCompleted(), 1.0);
   EXPECT_TRUE(cache->isValid());
   std::string footnote = "footnote-" + std::to_string(kFirstFootnoteID);
   EXPECT_EQ(listing(cacheDirectory),
-            (Names{"ExtraLarge.veltrix-layout", "Large.veltrix-layout", "Medium.veltrix-layout", "Small.veltrix-layout",
-                   "block-infos.plist", footnote, "image-text-12", "image-text-40", "paragraph.veltrix-entity",
-                   "string.veltrix-entity"}));
+            (Names{"ExtraLarge-327x587-2x.veltrix-layout", "Large-331x589-2x.veltrix-layout",
+                   "Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout", "block-infos.plist",
+                   footnote, "image-text-12", "image-text-40", "paragraph.veltrix-entity", "string.veltrix-entity"}));
 
   // Each style reads its own file, with the pages of a fresh typesetting.
   Ref<_LXVXLayoutEngine> previous;
@@ -544,7 +550,7 @@ TEST_P(ChapterCacheTest, AnEntityBuildLaysOutOneStyleOnDemand) {
   EXPECT_TRUE(log.contains("Failed to read layout cache with content style \"Large\" for chapter \"LXChapter<worksID=1, "
                            "chapterID=2>\" from directory at \"" + cacheDirectory + "\"."));
   ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
-  EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large.veltrix-layout"});
+  EXPECT_EQ(layoutFilesIn(cacheDirectory), Names{"Large-331x589-2x.veltrix-layout"});
   Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
   ASSERT_TRUE(engine);
   Ref<_LXVXLayoutEngine> fresh = _LXVXLayoutEngine::layoutEngineWithEntity(cache->entity());
@@ -563,6 +569,59 @@ TEST_P(ChapterCacheTest, AnEntityBuildLaysOutOneStyleOnDemand) {
   EXPECT_TRUE(log.contains("Entity is nil."));
 }
 
+// A phone and a tablet sharing a home: each screen reads a layout of its own
+// page size and scale, never the other's, and an engine made for one screen
+// is not held once the reader lays out for another.
+TEST_P(ChapterCacheTest, EachScreenSizeAndScaleHasItsOwnLayout) {
+  Ref<LXChapter> chapter = fixtureChapter();
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+  ASSERT_TRUE(cache->build());
+  struct Screen {
+    CGRect bounds;
+    double scale;
+    const char* file;
+  };
+  const Screen phone{CGRectMake(0, 0, 375, 667), 2, "Medium-335x589-2x.veltrix-layout"};
+  const Screen tablet{CGRectMake(0, 0, 768, 1024), 1, "Medium-728x946-1x.veltrix-layout"};
+  const Screen tabletRetina{CGRectMake(0, 0, 768, 1024), 2, "Medium-728x946-2x.veltrix-layout"};
+  const Screen landscape{CGRectMake(0, 0, 667, 375), 2, "Medium-627x297-2x.veltrix-layout"};
+  CurrentStyle style(LXReaderStyleContentStyleTypeMedium);
+  std::map<std::string, uint64_t> pages;
+  for (const Screen* each : {&tablet, &tabletRetina, &landscape, &phone}) {
+    const Screen& screen = *each;
+    SCOPED_TRACE(screen.file);
+    style.manager().setScreenBounds(screen.bounds, screen.scale);
+    if (&screen != &phone) EXPECT_FALSE(cache->layoutEngine()) << "no layout of this screen yet";
+    ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
+    Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
+    ASSERT_TRUE(engine);
+    EXPECT_EQ(engine->constrainedSize(), style.manager().contentRectForScreenBounds().size);
+    EXPECT_EQ(engine->backingScale(), screen.scale);
+    EXPECT_EQ(engine->layoutIdentifier(), std::string(screen.file).substr(0, std::string(screen.file).find('.')));
+    EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(cacheDirectory + "/" + screen.file));
+    pages[screen.file] = engine->numberOfPages();
+  }
+  // The phone's file is the one the full build wrote; the other three are new
+  // (made with the phone's insets: the presets are read for the device running).
+  EXPECT_EQ(layoutFilesIn(cacheDirectory).size(), kLayoutFiles.size() + 3);
+
+  // Back and forth: each screen finds its own file again, and an engine held
+  // for one screen is not valid on another.
+  Ref<_LXVXLayoutEngine> phoneEngine = cache->layoutEngine();
+  ASSERT_TRUE(phoneEngine);
+  style.manager().setScreenBounds(tablet.bounds, tablet.scale);
+  EXPECT_FALSE(phoneEngine->isValid());
+  Ref<_LXVXLayoutEngine> tabletEngine = cache->layoutEngine();
+  ASSERT_TRUE(tabletEngine);
+  EXPECT_NE(tabletEngine, phoneEngine);
+  EXPECT_EQ(tabletEngine->numberOfPages(), pages[tablet.file]);
+  style.manager().setScreenBounds(tabletRetina.bounds, tabletRetina.scale);
+  EXPECT_FALSE(tabletEngine->isValid()) << "the same size at another scale";
+  style.manager().setScreenBounds(phone.bounds, phone.scale);
+  EXPECT_TRUE(phoneEngine->isValid());
+  EXPECT_EQ(cache->layoutEngine()->numberOfPages(), pages[phone.file]);
+}
+
 TEST_P(ChapterCacheTest, ACancelledBuildLeavesNoStamp) {
   ReaderLogCapture log;
   Ref<LXChapter> chapter = fixtureChapter();
@@ -574,7 +633,9 @@ TEST_P(ChapterCacheTest, ACancelledBuildLeavesNoStamp) {
   };
   const Case cases[] = {
       {20.0 / 123, {}, "\"build\" is cancelled."},
-      {70.0 / 123, {"Medium.veltrix-layout", "Small.veltrix-layout"}, "\"_buildLayoutCache\" is cancelled."},
+      {70.0 / 123,
+       {"Medium-335x589-2x.veltrix-layout", "Small-339x591-2x.veltrix-layout"},
+       "\"_buildLayoutCache\" is cancelled."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "engine/base/Font.h"
+#include "engine/model/EntityParagraphBuilder.h"
+#include "engine/model/StyleResolution.h"
+#include "engine/model/StyleSheet.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "reader/core/styles/LXReaderStyleManager.h"
 #include "reader/core/styles/LXReaderStylePresets.h"
@@ -20,6 +24,20 @@ struct RecordingDelegate : LXReaderStyleManagerDelegate {
   void readerStyleManagerWillInvalidateDisplay(LXReaderStyleManager&) override { calls.push_back("will display"); }
   void readerStyleManagerDidInvalidateDisplay(LXReaderStyleManager&) override { calls.push_back("did display"); }
 };
+
+// The pixel size of the font a run with the classes `own` gets inside a
+// paragraph with the classes `paragraph`, as the engine resolves it.
+uint64_t resolvedPixelSize(const Ref<VXStyleSheet>& sheet, const char* paragraph, const char* own) {
+  using namespace veltrix::model;
+  const auto* engineSheet = static_cast<const StyleSheet*>(sheet->internalStyleSheet());
+  std::vector<ClassNames> lists{parse_class_list(paragraph)};
+  std::vector<ClassList> views(lists.begin(), lists.end());
+  ClassNames ownNames = parse_class_list(own);
+  ResolvedStyle style;
+  compute_style(&engineSheet->table(), ClassStack(views), ClassList(ownNames.data(), ownNames.size()),
+                engineSheet->last_resort_ref().get(), style);
+  return style.font ? style.font->sized_face(0).pixel_size() : 0;
+}
 
 bool sameRect(CGRect a, CGRect b) {
   return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width &&
@@ -79,6 +97,41 @@ TEST(LXReaderStyleManagerTest, TypeChangesTellTheDelegateAndSwapTheSheet) {
   EXPECT_EQ(copy->themeStyleType(), LXReaderStyleThemeStyleTypeDark);
 }
 
+// Pages are laid out for the manager's screen, the main screen's when made; a
+// screen of another size or scale is a layout change, told as a type change is,
+// and the text rectangle and its flip follow it.
+TEST(LXReaderStyleManagerTest, AnotherScreenIsALayoutChange) {
+  auto manager = LXReaderStyleManager::styleManager();
+  auto delegate = std::make_shared<RecordingDelegate>();
+  manager->setDelegate(delegate);
+  EXPECT_TRUE(sameRect(manager->screenBounds(), CGRectMake(0, 0, 375, 667)));
+  EXPECT_EQ(manager->screenScale(), 2);
+  const UIEdgeInsets insets = manager->contentInsets();
+  Ref<VXStyleSheet> phone = manager->styleSheet();
+
+  manager->setScreenBounds(CGRectMake(0, 0, 375, 667), 2);
+  EXPECT_TRUE(delegate->calls.empty()) << "the same screen changes nothing";
+
+  struct Case {
+    CGRect bounds;
+    double scale;
+  };
+  for (const Case& c : {Case{CGRectMake(0, 0, 667, 375), 2}, Case{CGRectMake(0, 0, 667, 375), 3}}) {
+    delegate->calls.clear();
+    manager->setScreenBounds(c.bounds, c.scale);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"will layout", "did layout"}));
+    EXPECT_EQ(manager->screenScale(), c.scale);
+    const CGRect text = manager->contentRectForScreenBounds();
+    EXPECT_TRUE(sameRect(text, CGRectMake(insets.left, insets.top, 667 - insets.left - insets.right,
+                                          375 - insets.top - insets.bottom)));
+    EXPECT_EQ(manager->contentRectForScreenBounds(true).origin.y, insets.bottom) << "flipped in its own screen";
+  }
+  EXPECT_NE(manager->styleSheet(), phone) << "faces made for the new scale";
+  auto copy = manager->copy();
+  EXPECT_TRUE(sameRect(copy->screenBounds(), CGRectMake(0, 0, 667, 375)));
+  EXPECT_EQ(copy->screenScale(), 3);
+}
+
 TEST(LXReaderStyleManagerTest, ImageTextsTakeTheDarkSheetOfTheContentStyle) {
   auto manager = LXReaderStyleManager::styleManager();
   Ref<VXStyleSheet> light = manager->imageTextStyleSheet();
@@ -87,9 +140,37 @@ TEST(LXReaderStyleManagerTest, ImageTextsTakeTheDarkSheetOfTheContentStyle) {
   EXPECT_EQ(manager->imageTextStyleSheet(), light);
   manager->setContentStyleType(LXReaderStyleContentStyleTypeLarge);
   EXPECT_EQ(manager->imageTextStyleSheet()->identifier(), "Large");
-  // In the dark theme the page's own sheet already reads on the legend's band.
+  // The legend's band is dark in either theme.
+  Ref<VXStyleSheet> large = manager->imageTextStyleSheet();
   manager->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
-  EXPECT_EQ(manager->imageTextStyleSheet(), manager->styleSheet());
+  EXPECT_EQ(manager->imageTextStyleSheet(), large);
+}
+
+TEST(LXReaderStyleManagerTest, BoldInALegendOrAFootnoteChangesTheWeightOnly) {
+  auto manager = LXReaderStyleManager::styleManager();
+  struct Case {
+    const char* text;
+    Ref<VXStyleSheet> sheet;
+    const char* paragraph;
+  };
+  for (LXReaderStyleContentStyleType type = LXReaderStyleContentStyleTypeSmall;
+       type <= LXReaderStyleContentStyleTypeExtraLarge; ++type) {
+    manager->setContentStyleType(type);
+    const Case cases[] = {
+        {"a legend", manager->imageTextStyleSheet(), "-qor-image-text"},
+        {"a footnote", manager->footnoteStyleSheet(), "-qor-footnote"},
+        {"a body paragraph", manager->styleSheet(), ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.text) + " at size " + std::to_string(type));
+      const uint64_t plain = resolvedPixelSize(c.sheet, c.paragraph, "");
+      EXPECT_GT(plain, 0u);
+      EXPECT_EQ(resolvedPixelSize(c.sheet, c.paragraph, "-qor-bold"), plain);
+    }
+    // The page's body keeps its own size; a legend is smaller.
+    EXPECT_LT(resolvedPixelSize(manager->imageTextStyleSheet(), "-qor-image-text", "-qor-bold"),
+              resolvedPixelSize(manager->styleSheet(), "", "-qor-bold"));
+  }
 }
 
 TEST(LXReaderStyleManagerTest, FontSizeStepsWithinTheFourStyles) {

@@ -8,7 +8,9 @@
 #include "reader/navigation/_LXReaderTableOfContentsCancellationButton.h"
 #include "reader/navigation/_LXReaderTableOfContentsHeaderView.h"
 #include "reader/navigation/_LXReaderTableOfContentsItemCell.h"
+#include "tests/support/ColorContrast.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/look/ZKThemeStyle.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -171,6 +173,20 @@ TEST_F(TableOfContentsPartsTest, TheHeaderStacksItsTextsBetweenFixedMargins) {
   EXPECT_EQ(header->labels()[1]->preferredMaxLayoutWidth(), 300 - 60);
   header->setPublicationAuthor(std::nullopt);
   EXPECT_EQ(header->labels().size(), 1u);
+}
+
+TEST_F(TableOfContentsPartsTest, TheDarkHeaderReadsPlainlyOnTheDarkScreen) {
+  auto header = _LXReaderTableOfContentsHeaderView::create();
+  header->setPublicationTitle("Title");
+  header->setPublicationAuthor("Ann Author");
+  zk_setThemeStyle(*header, ZKThemeStyleDark);
+  ASSERT_EQ(header->labels().size(), 2u);
+  for (const auto& label : header->labels()) {
+    SCOPED_TRACE(label->text());
+    const Ref<UIColor> foreground = label->attributedText()->attributeAtIndexAs<UIColor>(NSForegroundColorAttributeName, 0);
+    ASSERT_TRUE(foreground);
+    EXPECT_GE(contrastRatio(foreground->CGColor(), zk_darkBackgroundColor()->CGColor()), 7);
+  }
 }
 
 TEST_F(TableOfContentsPartsTest, TheCloseButtonIsAPixelAlignedCircle) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/ColorContrast.h"
 #include "tests/reader/pages/PagesTestSupport.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -146,8 +147,12 @@ TEST(LXReaderPlaceholderPageViewTest, ConstraintsAreDeclaredOnceUntilTornDown) {
 TEST(LXReaderPlaceholderPageViewTest, PaletteOfBothStyles) {
   using Page = LXReaderPlaceholderPageView;
   EXPECT_EQ(Page::foregroundColorForStyle(0), zk_blackColor());
-  EXPECT_EQ(Page::foregroundColorForStyle(1)->CGColor(), (CGColor{149 / 255.0, 149 / 255.0, 149 / 255.0, 1}));
-  EXPECT_EQ(Page::alternateForegroundColorForStyle(1)->CGColor(), (CGColor{102 / 255.0, 102 / 255.0, 102 / 255.0, 1}));
+  // The dark page's titles read plainly on it, and so do its notes and notices.
+  const CGColor dark = Page::backgroundColorForStyle(1)->CGColor();
+  EXPECT_GE(contrastRatio(Page::foregroundColorForStyle(1)->CGColor(), dark), 7);
+  EXPECT_GE(contrastRatio(Page::alternateForegroundColorForStyle(1)->CGColor(), dark), 4.5);
+  EXPECT_GT(contrastRatio(Page::foregroundColorForStyle(1)->CGColor(), dark),
+            contrastRatio(Page::alternateForegroundColorForStyle(1)->CGColor(), dark));
   EXPECT_EQ(Page::bottomSeparatorColorForStyle(1)->CGColor(), (CGColor{52 / 255.0, 53 / 255.0, 53 / 255.0, 1}));
   EXPECT_EQ(Page::informationalForegroundColorForStyle(7), zk_blueColor());
 }

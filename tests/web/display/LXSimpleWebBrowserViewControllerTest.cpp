@@ -12,6 +12,8 @@
 #include "platform/graphics/CGContext.h"
 #include "platform/imageloading/ImageDownloader.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
@@ -21,6 +23,7 @@
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/ZKKitInstall.h"
 #include "ui/share/ZKActivityViewController.h"
 #include "web/browser/LXSimpleWebBrowserURLActivityItemSource.h"
 
@@ -265,6 +268,42 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AFrameOnAPublisherPageRaisesNoAlert
   }
   EXPECT_FALSE(browser->presentedViewController()) << "no alert of the frame's text";
   EXPECT_TRUE(waitForText(browser, "Signed in as user 1001")) << "the page stays";
+}
+
+TEST_F(LXSimpleWebBrowserViewControllerTest, ThePageStandsOnTheKeyboardAndEditingEndsWithTheScreen) {
+  ZKKitInstall();
+  auto root = std::make_shared<UIViewController>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  auto browser = LXSimpleWebBrowserViewController::initWithURL(server->baseURL() + "/topic/3/");
+  browser->setPublisherDomain("127.0.0.1");
+  browser->setNetworkBaseURL(server->baseURL());
+  root->presentViewController(browser, false);
+  pumpMainUntilIdle();
+  window->layoutIfNeeded();
+  const CGRect bounds = browser->view()->bounds();
+  Ref<WebPageView> page = browser->webView();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->frame().size.height, bounds.size.height);
+  const UIEdgeInsets insets = page->scrollView()->contentInset();
+  EXPECT_GT(insets.top, 0);
+  EXPECT_EQ(page->scrollView()->scrollIndicatorInsets().top, insets.top);
+
+  // A field of the screen takes the keyboard, as the page's own fields do.
+  auto field = UITextField::create(CGRectMake(10, 100, 200, 30));
+  browser->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  pumpMainUntilIdle();
+  const CGRect keyboard = browser->view()->convertRectFromView(UIKeyboard::frame(), nullptr);
+  ASSERT_LT(CGRectGetMinY(keyboard), CGRectGetMaxY(bounds));
+  EXPECT_DOUBLE_EQ(CGRectGetMaxY(page->frame()), CGRectGetMinY(keyboard));
+  EXPECT_EQ(page->scrollView()->scrollIndicatorInsets().top, insets.top);
+
+  // Leaving ends the editing: the keyboard goes and the page stands full again.
+  browser->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(page->frame().size.height, bounds.size.height);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// Shared by every template. Pages get their data from the app as one JSON
-// argument and answer by navigating to qor:// links.
+// Shared by the store's templates. Pages get their data from the app as one
+// JSON argument and answer by navigating to qor:// links. Server text reaches
+// the page only as text: every string goes through escapeHTML or
+// encodeURIComponent before it is put into markup.
 (function () {
   'use strict';
 
@@ -9,9 +11,22 @@
       .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
   }
 
-  function worksCard(works) {
+  function parse(json) {
+    try { return JSON.parse(json); } catch (e) { return null; }
+  }
+
+  // The app's works link with the works' id and title in place of the
+  // placeholders, or the plain profile route before the app set one.
+  function worksHref(works) {
     var id = encodeURIComponent(String(works.id == null ? '' : works.id));
-    return '<a class="works-card" href="qor://p/profile?worksID=' + id + '">' +
+    var title = encodeURIComponent(String(works.title == null ? '' : works.title));
+    var uri = window.works_uri;
+    if (typeof uri !== 'string' || !uri) return 'qor://p/profile?worksID=' + id;
+    return uri.replace('works_id', id).replace('works_title', title);
+  }
+
+  function worksCard(works) {
+    return '<a class="works-card" href="' + escapeHTML(worksHref(works)) + '">' +
       '<div class="works-cover"></div>' +
       '<div class="works-info">' +
       '<div class="works-title">' + escapeHTML(works.title) + '</div>' +
@@ -20,21 +35,62 @@
       '</div></a>';
   }
 
+  function sectionsOf(data) {
+    if (Array.isArray(data)) return data;
+    if (!data || typeof data !== 'object') return [];
+    return data.widget_list || data.sections || data.tags || [];
+  }
+
   // renderSections('<json>'): an array of {title, works: [...]}, or an object
-  // holding it as "sections"; a later call appends the next slice.
+  // holding it as "widget_list", "sections" or "tags"; a later call appends
+  // the next slice.
   window.renderSections = function (json) {
-    var data;
-    try { data = JSON.parse(json); } catch (e) { data = []; }
-    var sections = Array.isArray(data) ? data : (data && data.sections) || [];
+    var sections = sectionsOf(parse(json));
     var root = document.getElementById('sections');
     var html = '';
+    var category = window.category_uri;
+    if (typeof category === 'string' && category && !document.getElementById('category-link')) {
+      html += '<a id="category-link" class="category-link" href="' + escapeHTML(category) + '">All categories</a>';
+    }
     sections.forEach(function (section) {
+      if (!section || typeof section !== 'object') return;
       html += '<div class="section"><div class="section-title">' + escapeHTML(section.title) + '</div>';
-      (section.works || []).forEach(function (works) { html += worksCard(works); });
+      (Array.isArray(section.works) ? section.works : []).forEach(function (works) {
+        if (works && typeof works === 'object') html += worksCard(works);
+      });
       html += '</div>';
     });
-    if (!html && !root.innerHTML) html = '<div class="empty">Nothing here yet</div>';
+    if (!sections.length && !root.querySelector('.section')) html += '<div class="empty">Nothing here yet</div>';
     root.insertAdjacentHTML('beforeend', html);
     return sections.length;
+  };
+
+  // renderAuthorInfo('<json>'): the author's name and introduction.
+  window.renderAuthorInfo = function (json) {
+    var info = parse(json) || {};
+    var root = document.getElementById('author');
+    if (!root) return 0;
+    root.innerHTML = '<div class="author-name">' + escapeHTML(info.name) + '</div>' +
+      (info.intro ? '<div class="author-intro">' + escapeHTML(info.intro) + '</div>' : '');
+    return 1;
+  };
+
+  // renderList('<json>'[, 'append']): a works array; the list is replaced
+  // unless appending. window.list_display "grid" draws covers in a grid.
+  window.renderList = function (json, mode) {
+    var list = parse(json);
+    var root = document.getElementById('list');
+    if (!root) return 0;
+    if (!Array.isArray(list)) list = [];
+    root.className = window.list_display === 'grid' ? 'works-grid' : 'works-list';
+    var html = '';
+    list.forEach(function (works) {
+      if (works && typeof works === 'object') html += worksCard(works);
+    });
+    if (mode === 'append') root.insertAdjacentHTML('beforeend', html);
+    else root.innerHTML = html;
+    if (!root.querySelector('.works-card')) root.innerHTML = '<div class="empty">Nothing found</div>';
+    else { var empty = root.querySelector('.empty'); if (empty) empty.remove(); }
+    return list.length;
   };
 })();

@@ -1,0 +1,12 @@
+#include "account/LXAccountNeighbours.h"
+
+#include "account/LXAccountCommonWebViewController.h"
+#include "account/LXSignInViewController.h"
+#include "app/LXNeighbours.h"
+
+void LXAccountRegisterNeighbours() {
+  LXNeighbours::registerClass("LXSignInViewController", [] { return std::make_shared<LXSignInViewController>(); });
+  LXNeighbours::registerClass("LXSignUpViewController", [] { return std::make_shared<LXSignUpViewController>(); });
+  LXNeighbours::registerClass("LXResetPasswordViewController",
+                              [] { return std::make_shared<LXResetPasswordViewController>(); });
+}

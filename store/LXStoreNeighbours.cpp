@@ -1,0 +1,25 @@
+#include "store/LXStoreNeighbours.h"
+
+#include "app/LXNeighbours.h"
+#include "store/home/LXStoreAgentViewController.h"
+#include "store/home/LXStoreHomeViewController.h"
+#include "store/home/LXStoreIndexViewController.h"
+#include "store/home/LXStoreTagListViewController.h"
+
+namespace {
+
+template <class Screen>
+void registerStoreScreen() {
+  if (LXNeighbours::isRegistered(Screen::kClassName)) return;
+  LXNeighbours::registerClass(Screen::kClassName, [] { return Screen::create(); });
+}
+
+}  // namespace
+
+void LXStoreRegisterNeighbours() {
+  registerStoreScreen<LXStoreHomeViewController>();
+  registerStoreScreen<LXStoreIndexViewController>();
+  registerStoreScreen<LXStoreColumnHomeViewController>();
+  registerStoreScreen<LXStoreOrvaneHomeViewController>();
+  registerStoreScreen<LXStoreAgentViewController>();
+}

@@ -1,0 +1,263 @@
+#include "account/LXAccountCommonWebViewController.h"
+
+#include "account/LXSignInViewController.h"
+#include "app/LXAPISession.h"
+#include "shell/root/LXRootViewController.h"
+#include "tests/account/AccountFixture.h"
+#include "tests/web/display/PageScript.h"
+#include "tools/publisher/PublisherServer.h"
+#include "ui/controls/LXIconButton.h"
+#include "ui/controls/LXReaderActivityIndicatorView.h"
+
+namespace {
+
+// Registration that records its hooks instead of signing in.
+class RecordingSignUp : public LXSignUpViewController {
+ public:
+  void didSignInWithOAuthResponse(const Value& oauth) override { signIns.push_back(oauth); }
+  void didSignUpWithOAuthResponse(const Value& oauth) override { signUps.push_back(oauth); }
+  std::vector<Value> signIns, signUps;
+};
+
+// The reset screen with a recording sign-in hook (a probe; the reset has none).
+class ProbedReset : public LXResetPasswordViewController {
+ public:
+  void didSignInWithOAuthResponse(const Value& oauth) override { signIns.push_back(oauth); }
+  std::vector<Value> signIns;
+};
+
+class LXAccountCommonWebViewControllerTest : public AccountFixture {
+ public:
+  void SetUp() override {
+    AccountFixture::SetUp();
+    std::string error;
+    server = PublisherServer::start(PublisherServerOptions{}, &error);
+    ASSERT_TRUE(server) << error;
+    useServer(server->baseURL());
+  }
+
+  // Presents the screen and waits until its page has loaded and faded in.
+  template <class Screen>
+  bool showLoaded(const Ref<Screen>& screen, const std::string& text) {
+    present(screen);
+    if (!waitForLoad(screen, text)) return false;
+    advance(0.4);
+    return true;
+  }
+  bool waitForLoad(const Ref<LXAccountCommonWebViewController>& screen, const std::string& text) {
+    return pumpMainUntil([&] { return !screen->webView()->isLoading() && pageHas(screen, text); }, 20);
+  }
+  static bool pageHas(const Ref<LXAccountCommonWebViewController>& screen, const std::string& text) {
+    return evaluateInPage(*screen->webView(), "document.body ? document.body.textContent : ''").find(text) !=
+           std::string::npos;
+  }
+  static std::string successLink(const std::string& path, const std::string& oauth) {
+    return "qor://account_common_web_view_controller/" + path + "?oauth=" + oauth;
+  }
+  // Follows a link from the page as its script would.
+  void follow(const Ref<LXAccountCommonWebViewController>& screen, const std::string& link) {
+    evaluateInPage(*screen->webView(),
+                   "location.href = " + NSJSONSerialization::dataWithJSONObject(Value(link)).value_or("''") + "; 1");
+    advance(0.3);
+  }
+  // Follows the link, then a valid sign-in link, and waits for that one to
+  // arrive: navigations are decided in order, so the first was decided too.
+  template <class Screen>
+  void followAndSettle(const Ref<Screen>& screen, const std::string& link) {
+    const size_t before = screen->signIns.size();
+    follow(screen, link);
+    follow(screen, successLink("login_success", validOAuth()));
+    EXPECT_TRUE(pumpMainUntil([&] { return screen->signIns.size() > before; }, 10));
+    screen->signIns.pop_back();
+  }
+  static std::string validOAuth() {
+    return "%7B%22halvik_user_id%22%3A1002%2C%22access_token%22%3A%22a%22%2C%22refresh_token%22%3A%22r%22%7D";
+  }
+  static uint64_t userID() {
+    auto session = LXAppContext::sharedContext()->apiSession();
+    return session ? session->userID() : 0;
+  }
+
+  std::unique_ptr<PublisherServer> server;
+};
+
+TEST_F(LXAccountCommonWebViewControllerTest, TheServedRegisterPageSignsInANewUser) {
+  auto screen = std::make_shared<LXSignUpViewController>();
+  ASSERT_TRUE(showLoaded(screen, "Create an account"));
+  EXPECT_EQ(screen->titleLabel()->text(), "Sign Up");
+  EXPECT_EQ(screen->webView()->request()->URL()->absoluteString(), server->baseURL() + "/app/register?appid=qor");
+  EXPECT_EQ(screen->webView()->alpha(), 1);
+  const std::string variables =
+      evaluateInPage(*screen->webView(), "JSON.stringify(window.current_app.getClientVariables())");
+  EXPECT_NE(variables.find("\"apiKey\":\"7e2b9d41c08a5f36e1d4b7a29c5f0e83\""), std::string::npos) << variables;
+  EXPECT_NE(variables.find("\"weixinInstalled\":false"), std::string::npos) << variables;
+  EXPECT_NE(variables.find("\"registerSuccess\":\"qor://account_common_web_view_controller/register_success?oauth=\""),
+            std::string::npos)
+      << variables;
+  EXPECT_EQ(variables.find("c3e07d92ab41f6e8"), std::string::npos);
+
+  evaluateInPage(*screen->webView(),
+                 "document.getElementById('username').value = 'newcomer';"
+                 "document.getElementById('password').value = 'fresh-pass-9';"
+                 "document.getElementById('register-form').dispatchEvent(new Event('submit', {cancelable: true})); 1");
+  ASSERT_TRUE(pumpMainUntil([] { return userID() != 0; }, 20));
+  EXPECT_EQ(userID(), 800001u);
+  // The screen stays; whoever presented it closes it on the sign-in.
+  EXPECT_EQ(root->presentedViewController(), screen);
+  for (const auto& request : server->requests()) EXPECT_EQ(request.body.find("fresh-pass-9"), std::string::npos);
+  // The new account signs in with its password too.
+  bool found = false;
+  for (const auto& account : server->accounts()) found |= account.name == "newcomer" && account.signIn == "password";
+  EXPECT_TRUE(found);
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, TheResetScreenShowsTheForgetPartAndIgnoresSuccessLinks) {
+  auto screen = std::make_shared<ProbedReset>();
+  ASSERT_TRUE(showLoaded(screen, "Reset your password"));
+  EXPECT_EQ(screen->titleLabel()->text(), "Reset Password");
+  EXPECT_EQ(evaluateInPage(*screen->webView(), "document.getElementById('forget').className"), "part shown");
+  followAndSettle(screen, successLink("register_success", validOAuth()));
+  EXPECT_EQ(userID(), 0u);
+  EXPECT_EQ(screen->webView()->request()->URL()->absoluteString(), server->baseURL() + "/app/register?appid=qor#forget");
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, SuccessLinksReachTheHooksOnlyWhenWhole) {
+  auto screen = std::make_shared<RecordingSignUp>();
+  ASSERT_TRUE(showLoaded(screen, "Create an account"));
+  auto encoded = [](const std::string& json) {
+    std::string out;
+    for (unsigned char c : json) {
+      if (std::isalnum(c) || c == '_' || c == '-') {
+        out += char(c);
+      } else {
+        char buffer[4];
+        std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+        out += buffer;
+      }
+    }
+    return out;
+  };
+  const std::string longToken(10 * 1024, 't');
+  struct Case {
+    std::string path;
+    std::string oauth;
+    size_t signUps, signIns;
+  } cases[] = {
+      {"register_success", validOAuth(), 1, 0},
+      {"REGISTER_SUCCESS", validOAuth(), 1, 0},
+      {"login_success", validOAuth(), 0, 1},
+      {"other_success", validOAuth(), 0, 0},
+      {"register_success", "", 0, 0},
+      {"register_success", encoded("[1,2]"), 0, 0},
+      {"register_success", "not%20json", 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":"0","access_token":"a","refresh_token":"r"})"), 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":-1,"access_token":"a","refresh_token":"r"})"), 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":"1e3","access_token":"a","refresh_token":"r"})"), 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":1.5,"access_token":"a","refresh_token":"r"})"), 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":7,"access_token":"","refresh_token":"r"})"), 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":7,"access_token":"a"})"), 0, 0},
+      {"register_success",
+       encoded(R"({"halvik_user_id":7,"access_token":")" + longToken + R"(","refresh_token":"r"})"), 0, 0},
+      {"register_success", encoded(R"({"halvik_user_id":"42","access_token":"a","refresh_token":"r"})"), 1, 0},
+  };
+  for (const Case& c : cases) {
+    screen->signUps.clear();
+    screen->signIns.clear();
+    followAndSettle(screen, successLink(c.path, c.oauth));
+    EXPECT_EQ(screen->signUps.size(), c.signUps) << c.path << " " << c.oauth.substr(0, 80);
+    EXPECT_EQ(screen->signIns.size(), c.signIns) << c.path << " " << c.oauth.substr(0, 80);
+    // The page stays where it was.
+    EXPECT_EQ(screen->webView()->request()->URL()->absoluteString(), server->baseURL() + "/app/register?appid=qor");
+  }
+  screen->signUps.clear();
+  followAndSettle(screen, successLink("register_success", encoded(R"({"halvik_user_id":"42","access_token":"a","refresh_token":"r"})")));
+  ASSERT_EQ(screen->signUps.size(), 1u);
+  EXPECT_EQ(screen->signUps[0]["halvik_user_id"].asUInt64(), 42u);
+  EXPECT_EQ(userID(), 0u);
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, APageOnAnotherHostInstallsNothing) {
+  auto screen = std::make_shared<LXSignUpViewController>();
+  ASSERT_TRUE(showLoaded(screen, "Create an account"));
+  // The same server under another name is another host.
+  screen->webView()->loadRequest(NSURLRequest(NSURL::URLWithString(server->baseURL("localhost") + "/app/login")));
+  ASSERT_TRUE(waitForLoad(screen, "Sign in"));
+  ScopedLogCapture log;
+  follow(screen, successLink("register_success", validOAuth()));
+  EXPECT_TRUE(pumpMainUntil([&] { return log.contains("off the account host was dropped"); }, 10));
+  EXPECT_EQ(userID(), 0u);
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, TheLoginLinkClosesTheWebScreenAndOpensSignInInItsTheme) {
+  auto container = LXRootViewController::create();
+  window->setRootViewController(container);
+  advance(0.5);
+  auto screen = std::make_shared<LXSignUpViewController>();
+  screen->setThemeStyle(ZKThemeStyleDark);
+  container->presentViewController(screen, true);
+  advance(0.6);
+  ASSERT_TRUE(waitForLoad(screen, "Create an account"));
+  advance(0.4);
+  follow(screen, server->baseURL() + "/app/login");
+  advance(1.5);
+  Ref<UIViewController> top = container;
+  while (top->presentedViewController()) top = top->presentedViewController();
+  auto signIn = std::dynamic_pointer_cast<LXSignInViewController>(top);
+  ASSERT_TRUE(signIn) << top->className();
+  EXPECT_EQ(signIn->themeStyle(), ZKThemeStyleDark);
+  EXPECT_FALSE(screen->presentingViewController());
+  window->setRootViewController(root);
+  advance(0.5);
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, DarkDuringALoadChangesThePageOnlyAfterIt) {
+  auto screen = std::make_shared<LXSignUpViewController>();
+  present(screen);
+  ASSERT_TRUE(screen->webView()->isLoading());
+  screen->setThemeStyle(ZKThemeStyleDark);
+  EXPECT_EQ(screen->activityIndicatorView()->style(), 1u);
+  ASSERT_TRUE(waitForLoad(screen, "Create an account"));
+  advance(0.4);
+  EXPECT_EQ(evaluateInPage(*screen->webView(), "document.documentElement.classList.contains('theme-dark')"), "true");
+  screen->setThemeStyle(ZKThemeStyleLight);
+  EXPECT_EQ(evaluateInPage(*screen->webView(), "document.documentElement.classList.contains('theme-dark')"), "false");
+  EXPECT_EQ(screen->activityIndicatorView()->style(), 0u);
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, AFailedLoadShowsAnErrorWithARetry) {
+  // A port nothing listens on any more.
+  std::string closed;
+  {
+    auto gone = PublisherServer::start(PublisherServerOptions{});
+    ASSERT_TRUE(gone);
+    closed = gone->baseURL();
+  }
+  useServer(closed);
+  auto screen = std::make_shared<LXSignUpViewController>();
+  present(screen);
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->errorView()->isHidden(); }, 20));
+  EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
+  ASSERT_TRUE(screen->errorView()->refreshButton());
+  EXPECT_FALSE(screen->errorView()->refreshButton()->isHidden());
+  useServer(server->baseURL());
+  screen->errorView()->didSelectRefreshButton();
+  ASSERT_TRUE(waitForLoad(screen, "Create an account"));
+  EXPECT_TRUE(screen->errorView()->isHidden());
+}
+
+TEST_F(LXAccountCommonWebViewControllerTest, OtherLinksGoToTheOpenerAndCommandsAreRefused) {
+  auto screen = std::make_shared<LXSignUpViewController>();
+  ASSERT_TRUE(showLoaded(screen, "Create an account"));
+  UIWebView& web = *screen->webView();
+  // A command other than open_url is refused outright.
+  EXPECT_FALSE(screen->shouldStartLoadWithRequest(
+      web, NSURLRequest(NSURL::URLWithString("qor://show_alert?title=x")), UIWebViewNavigationType::LinkClicked));
+  EXPECT_FALSE(screen->shouldStartLoadWithRequest(web, NSURLRequest(NSURL::URLWithString("file:///etc/passwd")),
+                                                  UIWebViewNavigationType::Other));
+  // The page's own loads of web addresses stay in the web view.
+  EXPECT_TRUE(screen->shouldStartLoadWithRequest(
+      web, NSURLRequest(NSURL::URLWithString(server->baseURL() + "/app/register?appid=qor")),
+      UIWebViewNavigationType::FormSubmitted));
+}
+
+}  // namespace

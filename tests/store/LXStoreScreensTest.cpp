@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "app/LXNeighbours.h"
+#include "net/shared/HVKJSONSerialization.h"
+#include "platform/dispatch/PumpMain.h"
+#include "store/LXStoreNeighbours.h"
+#include "store/home/LXStoreAgentViewController.h"
+#include "store/home/LXStoreIndexViewController.h"
+#include "store/home/LXStoreTagListViewController.h"
+#include "tests/store/StorePublisher.h"
+#include "tests/support/TempDir.h"
+#include "web/base/LXWebView.h"
+#include "web/router/LXAppRouter.h"
+#include "web/router/LXRouteScreens.h"
+#include "web/router/LXWebNeighbours.h"
+
+namespace {
+
+// The store's route screens as the app's router makes them, against the
+// publisher; pages are not drawn here, so the tests read the scripts the
+// screens hand their pages and the requests they send.
+class LXStoreScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LXNeighbours::reset();
+    LXRouteScreens::reset();
+    LXWebRegisterNeighbours();
+    LXStoreRegisterNeighbours();
+    router->setupRoutes();
+    ASSERT_EQ(publisher.start(), "");
+    server = publisher.server.get();
+  }
+  void TearDown() override {
+    pumpMainUntilIdle();
+    LXNeighbours::reset();
+    LXRouteScreens::reset();
+  }
+
+  template <class T>
+  Ref<T> open(const std::string& uri) {
+    auto screen = std::dynamic_pointer_cast<T>(router->matchURL(uri, Value(), nullptr));
+    EXPECT_NE(screen, nullptr) << uri;
+    if (screen) screen->loadViewIfNeeded();
+    return screen;
+  }
+
+  ScopedAppHome home;
+  SignedInPublisher publisher;
+  PublisherServer* server = nullptr;
+  Ref<LXAppRouter> router = std::make_shared<LXAppRouter>();
+};
+
+// The text a page function gets from a script's single-quoted argument, as
+// JavaScript reads the literal.
+std::string argumentOf(const std::string& script, const std::string& function) {
+  size_t at = script.find(function + "('");
+  if (at == std::string::npos) return "<no call>";
+  std::string out;
+  for (size_t i = at + function.size() + 2; i < script.size(); ++i) {
+    if (script[i] == '\'') return out;
+    if (script[i] == '\\' && i + 1 < script.size()) {
+      char next = script[++i];
+      if (next == 'u' && script.compare(i + 1, 4, "2028") == 0) out += "\u2028", i += 4;
+      else if (next == 'u' && script.compare(i + 1, 4, "2029") == 0) out += "\u2029", i += 4;
+      else out += next;
+      continue;
+    }
+    // Raw line terminators end a literal in a script.
+    if (script[i] == '\n' || script.compare(i, 3, "\u2028") == 0 || script.compare(i, 3, "\u2029") == 0)
+      return "<broken literal>";
+    out += script[i];
+  }
+  return "<unterminated>";
+}
+
+TEST_F(LXStoreScreensTest, NamedStorePageByRoute) {
+  auto screen = open<LXStoreIndexViewController>("qor:///store_index/?name=abc");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->storeIndexName(), "abc");
+  EXPECT_EQ(screen->lx_screenName(), "StoreIndex:abc");
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  auto asked = storeRequests(*server, "store/index");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].query, (std::map<std::string, std::string>{{"name", "abc"}}));
+  EXPECT_EQ(screen->barTitle(), "Store: abc");
+  const std::string& script = screen->evaluatedScripts()[0];
+  EXPECT_EQ(script.rfind("window.works_uri='qor:///profile/?title=works_title&worksID=works_id';renderSections('", 0), 0u)
+      << script;
+  auto sections = hvk_objectFromJSONString(argumentOf(script, "renderSections"));
+  ASSERT_TRUE(sections && sections->isArray());
+  EXPECT_EQ(sections->count(), 1u);
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+
+  // Within 600 s the page comes from the session's cache.
+  auto again = open<LXStoreIndexViewController>("qor:///store_index/?name=abc");
+  again->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !again->evaluatedScripts().empty(); }));
+  EXPECT_EQ(storeRequests(*server, "store/index").size(), 1u);
+}
+
+TEST_F(LXStoreScreensTest, NoStorePageNameShowsTheErrorAtOnce) {
+  for (const char* uri : {"qor:///store_index/", "qor:///store_index/?name="}) {
+    SCOPED_TRACE(uri);
+    auto screen = open<LXStoreIndexViewController>(uri);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->lx_screenName(), "StoreIndex");
+    screen->reloadData();
+    EXPECT_TRUE(screen->webView()->isShowingErrorView());
+    EXPECT_TRUE(screen->evaluatedScripts().empty());
+  }
+  EXPECT_TRUE(storeRequests(*server, "store/index").empty());
+}
+
+TEST_F(LXStoreScreensTest, HostileTextsReachThePageAsData) {
+  auto screen = open<LXStoreIndexViewController>("qor:///store_index/?name=hostile");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  auto sections = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[0], "renderSections"));
+  ASSERT_TRUE(sections && sections->isArray() && sections->count() == 1);
+  std::string title = sections->arrayItems()[0]["title"].string();
+  EXPECT_NE(title.find("'</script>"), std::string::npos);
+  EXPECT_NE(title.find("\u2028"), std::string::npos);
+  EXPECT_NE(title.find("\U0001F4DA"), std::string::npos);
+}
+
+TEST_F(LXStoreScreensTest, SectionPagesAskTheirOwnNameWhateverTheRoute) {
+  struct Case {
+    const char* uri;
+    const char* name;
+    const char* title;
+  } cases[] = {{"qor:///column/?name=orvane", "column", "Column"}, {"qor:///orvane/", "orvane", "Orvane"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    server->clearRequests();
+    auto screen = open<LXStoreTagListViewController>(c.uri);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->barTitle(), c.title);
+    screen->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+    auto asked = storeRequests(*server, "page_meta");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query, (std::map<std::string, std::string>{{"name", c.name}}));
+    auto reply = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[0], "renderSections"));
+    ASSERT_TRUE(reply && reply->isDictionary());
+    EXPECT_EQ((*reply)["tags"].count(), 3u);
+  }
+}
+
+TEST_F(LXStoreScreensTest, ASectionPageThatFailsShowsTheError) {
+  server->scriptReply(scriptedGET("page_meta", 500, "{}"));
+  auto screen = open<LXStoreColumnHomeViewController>("qor:///column/");
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+  EXPECT_TRUE(screen->evaluatedScripts().empty());
+}
+
+TEST_F(LXStoreScreensTest, AuthorPageWithItsDisplay) {
+  auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=7&display=grid");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->lx_screenName(), "WorksList:agent");
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->evaluatedScripts().size() >= 2; }));
+  EXPECT_EQ(storeRequests(*server, "agents/7").size(), 1u);
+  auto works = storeRequests(*server, "works");
+  ASSERT_EQ(works.size(), 1u);
+  EXPECT_EQ(works[0].query.at("id"), "7");
+  EXPECT_EQ(works[0].query.at("type"), "agent");
+  EXPECT_EQ(works[0].query.at("start"), "0");
+  EXPECT_EQ(works[0].query.count("limit"), 0u);
+  const auto& scripts = screen->evaluatedScripts();
+  EXPECT_EQ(scripts[0].rfind("window.list_display=JSON.parse('[\"grid\"]')[0];window.works_uri='", 0), 0u) << scripts[0];
+  auto info = hvk_objectFromJSONString(argumentOf(scripts[0], "renderAuthorInfo"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["name"].string(), "Sample House");
+  EXPECT_NE(scripts[1].find("', 'append');"), std::string::npos);
+  auto list = hvk_objectFromJSONString(argumentOf(scripts[1], "renderList"));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->count(), 20u);
+  EXPECT_EQ(screen->manager()->offset(), 20u);
+}
+
+TEST_F(LXStoreScreensTest, AuthorDisplayIsTextNotScript) {
+  auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=7&display=x%27%3Balert(1)%3B%27%0A");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->listDisplay(), "x';alert(1);'\n");
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  auto display = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[0], "JSON.parse"));
+  ASSERT_TRUE(display && display->isArray());
+  EXPECT_EQ(display->arrayItems()[0].string(), "x';alert(1);'\n");
+}
+
+TEST_F(LXStoreScreensTest, AuthorFailures) {
+  {
+    SCOPED_TRACE("no such author");
+    auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=999");
+    screen->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+    EXPECT_TRUE(storeRequests(*server, "works").empty());
+  }
+  {
+    SCOPED_TRACE("the first page of works fails");
+    server->scriptReply(scriptedGET("works", 500, "{}"));
+    auto screen = open<LXStoreAgentViewController>("qor:///agent/?id=7");
+    screen->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }));
+    EXPECT_EQ(screen->hudMessages(), std::vector<std::string>{"Network failure"});
+    EXPECT_TRUE(screen->webView()->isShowingErrorView());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "tools/qor/AppRegistration.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "app/LXNeighbours.h"
+#include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
+#include "reader/navigation/LXReaderNavigationRegistration.h"
+#include "reader/pages/LXReaderPagesRegistration.h"
+#include "reader/screen/LXExtendedReaderViewController.h"
+#include "reader/screen/LXReaderScreenNeighbours.h"
+#include "shell/app/LXAppMain.h"
+#include "shell/root/LXPlaceholderViewController.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace app_registration {
+namespace {
+
+constexpr const char* kPlaceholder = "placeholder";
+constexpr const char* kStillToBeBuilt = "placeholder, still to be built";
+
+std::string classOf(const Ref<NSObject>& object) {
+  if (!object) return "nothing";
+  if (auto* controller = dynamic_cast<UIViewController*>(object.get())) return controller->className();
+  if (auto* view = dynamic_cast<UIView*>(object.get())) return view->className();
+  std::string name;
+  const NSObject& made = *object;
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(made).name(), nullptr, nullptr, &status);
+  name = status == 0 && demangled ? demangled : typeid(made).name();
+  std::free(demangled);
+  // Namespaces (an anonymous one among them) are not part of the name.
+  if (size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  return name;
+}
+
+bool isStillToBeBuilt(const std::string& className) {
+  const auto& screens = lx_screensStillToBeBuilt();
+  return std::any_of(screens.begin(), screens.end(), [&](const auto& screen) { return screen.first == className; });
+}
+
+}  // namespace
+}  // namespace app_registration
+
+void qorRegisterApp() {
+  LXAppPrepareEntry();
+  LXReaderPagesRegisterReaderScreenClasses();
+  LXReaderNavigationRegisterReaderScreenClasses();
+  LXExtendedReaderViewController::registerWithRouter();
+  LXNeighbours::setStandInsLoud(true);
+}
+
+int qorPrintNeighbourTable() {
+  using namespace app_registration;
+  struct Row {
+    std::string registry, name, answer;
+  };
+  std::vector<Row> rows;
+  // Names the app makes by name that no registration mentions yet.
+  for (const auto& [name, title] : lx_screensStillToBeBuilt()) LXNeighbours::isRegistered(name);
+  for (const std::string& name : LXNeighbours::classNames()) {
+    std::string answer;
+    if (LXNeighbours::isStandIn(name))
+      answer = kPlaceholder;
+    else
+      answer = classOf(LXNeighbours::make(name));
+    rows.push_back({"neighbours", name, answer});
+  }
+  for (const auto& [name, answer] : LXReaderScreenNeighbours::answers()) rows.push_back({"reader screen", name, answer});
+  for (const LXRouteScreens::Entry& entry : LXRouteScreens::entries())
+    rows.push_back({"route screens", entry.className + " " + entry.initializer,
+                    entry.standIn ? kPlaceholder : entry.className});
+  int unexpected = 0;
+  for (Row& row : rows) {
+    if (row.answer != kPlaceholder && row.answer != "nothing") continue;
+    const std::string className = row.name.substr(0, row.name.find(' '));
+    if (isStillToBeBuilt(className))
+      row.answer = kStillToBeBuilt;
+    else
+      ++unexpected;
+  }
+  std::printf("%-14s %-58s  %s\n", "REGISTRY", "CLASS", "ANSWERED BY");
+  for (const Row& row : rows) std::printf("%-14s %-58s  %s\n", row.registry.c_str(), row.name.c_str(), row.answer.c_str());
+  std::printf("%zu names, %d answered by a stand-in outside the screens still to be built\n", rows.size(), unexpected);
+  std::fflush(stdout);
+  return unexpected;
+}

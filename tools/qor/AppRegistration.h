@@ -1,0 +1,13 @@
+#pragma once
+
+// The app's registration, as its program entry makes it: the shell's
+// neighbours and the user runtime (LXAppPrepareEntry), the web layer's (made
+// for every command by main), the reader screen's views and the reader's route.
+// Stand-ins that answer afterwards log an error naming their class.
+void qorRegisterApp();
+
+// Prints every class name the app asks for through its registries (the
+// neighbours, the reader screen's, the route screens, the screens made by
+// name) with what answers it: the class, or "placeholder". Returns how many
+// names answer with a placeholder of a screen not among those still to be built.
+int qorPrintNeighbourTable();
