@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIFont.h"
 #include "reader/navigation/LXReaderSelectionMenu.h"
 #include "ui/controls/LXReaderButton.h"
@@ -28,7 +27,7 @@ struct LXReaderSelectionMenuMetrics {
 
 // An item button: its icon above its title, white on the menu's blue.
 // Named by its title, so that scripts can tap an item as a user reads it.
-class _LXReaderSelectionMenuItemButton : public LXReaderButton, public UIAccessibilityLabelled {
+class _LXReaderSelectionMenuItemButton : public LXReaderButton {
  public:
   // The button of the item type (0-5).
   static Ref<_LXReaderSelectionMenuItemButton> create(LXReaderSelectionMenuItemType type);

@@ -17,11 +17,15 @@ constexpr int64_t kPlaceholderChapterUnits = 1;
 namespace {
 
 // One build of a directory at a time, across processes and copies of a chapter;
-// what another build left valid is kept.
+// what another build left valid is kept. A stale build (another screen scale,
+// older presets or package) is emptied first: its footnote and image-text
+// directories would otherwise stop the new build.
 bool buildLockedIfStillInvalid(LXReaderQorChapterCache& cache) {
   std::unique_ptr<LXReaderQorChapterCache::BuildLock> building = cache.lockForBuilding();
   if (!building) return false;
-  return cache.isValid() || cache.build();
+  if (cache.isValid()) return true;
+  cache.evict();
+  return cache.build();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "reader/core/chapter/LXReaderQorLayoutEngine.h"
 #include "reader/core/chapter/LXReaderQorTableOfContentsItem.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
+#include "vxkit/VXEntity.h"
 #include "vxkit/VXPage.h"
 #include "vxkit/VXTextSelection.h"
 #include "vxkit/VXTextSelectionMnemonicInfo.h"
@@ -569,6 +570,27 @@ TEST_F(LXReaderContextTest, PublicationCacheBuildCountsUnitsAndStopsOnANilChapte
   EXPECT_FALSE(LXReaderContext::buildCacheForPublication(publication));
   EXPECT_TRUE(log.contains("Chapter #1 of publication \"The Sample\" is nil."));
   EXPECT_FALSE(LXReaderQorChapterGetCache(unbuilt)->isValid());
+}
+
+// A cache built for another screen scale holds footnote and image-text
+// directories of its own: the publication's build replaces it whole.
+TEST_F(LXReaderContextTest, APublicationBuildReplacesACacheOfAnotherScale) {
+  Ref<LXChapter> noted = chapter(R"([
+      {"type": "paragraph", "id": 1, "data": {"text": [{"content": "Text"}, {"kind": "footnote", "content": "a note"}]}},
+      {"type": "illus", "id": 12, "data": {"seq": 1, "dimension": "S", "layout": "L", "width": 20, "height": 10,
+          "expandable": true, "legend": {"type": "paragraph", "id": 13, "data": {"text": "a caption"}}}}])",
+                                 {{"image/1", png()}});
+  publication->chapters = {noted};
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(publication));
+  Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(noted);
+  ASSERT_TRUE(cache->isValid());
+  const std::string directory = *noted->chapterCacheDirectory();
+  VXEntity::setExtendedAttributeString("1", LXReaderQorChapterCacheScreenScaleAttributeName, directory);
+  ASSERT_FALSE(cache->isValid());
+  ReaderLogCapture log;
+  EXPECT_TRUE(LXReaderContext::buildCacheForPublication(publication));
+  EXPECT_TRUE(cache->isValid());
+  EXPECT_FALSE(log.contains("Failed to create"));
 }
 
 TEST_F(LXReaderContextTest, ACancelledPublicationBuildFails) {

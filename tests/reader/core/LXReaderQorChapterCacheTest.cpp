@@ -591,7 +591,9 @@ TEST_P(ChapterCacheTest, EachScreenSizeAndScaleHasItsOwnLayout) {
     const Screen& screen = *each;
     SCOPED_TRACE(screen.file);
     style.manager().setScreenBounds(screen.bounds, screen.scale);
-    if (&screen != &phone) EXPECT_FALSE(cache->layoutEngine()) << "no layout of this screen yet";
+    if (&screen != &phone) {
+      EXPECT_FALSE(cache->layoutEngine()) << "no layout of this screen yet";
+    }
     ASSERT_TRUE(cache->buildLayoutForCurrentContentStyle());
     Ref<_LXVXLayoutEngine> engine = cache->layoutEngine();
     ASSERT_TRUE(engine);
