@@ -546,6 +546,8 @@ void LayoutPass::settleMovedViews() {
   movedViews_.clear();
 }
 
+bool LayoutPass::isSolving() { return solving; }
+
 void LayoutPass::layOutTreeIfNeeded(UIView& view) {
   if (solving) return;
   UIView* root = rootOf(view);

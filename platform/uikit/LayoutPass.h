@@ -21,6 +21,8 @@ class LayoutPass {
   // Solves the tree `view` is in when anything that feeds the solve changed
   // since its last solve (or the root's size did), and sets the frames.
   static void layOutTreeIfNeeded(UIView& view);
+  // True while a pass sets the frames it solved.
+  static bool isSolving();
   // The size `view`'s own tree of constraints gives it near `target`.
   static CGSize fittingSize(const UIView& view, CGSize target, UILayoutPriority horizontal, UILayoutPriority vertical);
   // Called when `view` joined or left a tree: both trees solve again. Only

@@ -137,6 +137,9 @@ void UIView::boundsSizeChanged(CGSize oldSize) {
   CGSize size = bounds().size;
   if (size == oldSize) return;
   setNeedsLayout();
+  // A size set from outside the solver (a table sizing its cell, a scroll
+  // view its content) moves the edges its subviews' constraints hang on.
+  if (!LayoutPass::isSolving()) setNeedsConstraintSolve();
   if (draws_ != Draws::No) layer_->setNeedsDisplay();
   resizeSubviews(oldSize);
 }

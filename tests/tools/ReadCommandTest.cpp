@@ -351,8 +351,8 @@ TEST_P(ReadWorksOnDevice, DownloadsOpensBookmarksUnderlinesSavesAndReopensOnTheP
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadWorksCommandTest, ReadWorksOnDevice,
-                         ::testing::Values(ReadWorksDevice{"phone", "iphone-4.7", 363, 333, "30 150 200 150"},
-                                           ReadWorksDevice{"tablet", "ipad", 756, 512, "40 170 250 170"}),
+                         ::testing::Values(ReadWorksDevice{"phone", "iphone-4.7", 363, 333, "30 176 200 176"},
+                                           ReadWorksDevice{"tablet", "ipad", 756, 512, "60 195 245 195"}),
                          [](const ::testing::TestParamInfo<ReadWorksDevice>& info) { return info.param.test; });
 
 TEST(ReadWorksLoadingTest, AHeldDownloadShowsWaitingThenThePercentageThenTypesetting) {

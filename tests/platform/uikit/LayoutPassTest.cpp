@@ -183,6 +183,25 @@ TEST_F(LayoutPassTest, IntrinsicSizeChangesAreSolvedAgain) {
   EXPECT_EQ(a->frame(), CGRectMake(0, 10, 375, 30)) << "the required edges hold, compression gives way";
 }
 
+// A table sizes its cells by frame, after their content may have been solved
+// at the default size: what hangs on the content's edges follows.
+TEST_F(LayoutPassTest, AFrameSetFromOutsideIsSolvedAgain) {
+  auto cell = UIView::create(CGRectMake(0, 0, 320, 44));
+  root_->addSubview(cell);
+  auto content = UIView::create(cell->bounds());
+  content->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  cell->addSubview(content);
+  auto line = constrained();
+  content->addSubview(line);
+  visual("H:|[line]|", {{"line", line}});
+  visual("V:[line(1)]|", {{"line", line}});
+  root_->layoutIfNeeded();
+  EXPECT_EQ(line->frame(), CGRectMake(0, 43, 320, 1));
+  cell->setFrame(CGRectMake(0, 112, 375, 56));
+  root_->layoutIfNeeded();
+  EXPECT_EQ(line->frame(), CGRectMake(0, 55, 375, 1));
+}
+
 TEST_F(LayoutPassTest, AutoresizingMasksTranslateIntoConstraints) {
   struct Case {
     const char* what;
