@@ -4,6 +4,7 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/graphics/CGPath.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/LXLocalizedString.h"
@@ -257,6 +258,7 @@ void LXAccountPasswordTextField::setUp() {
                              if (auto self = weak.lock()) self->didClickRevealButton();
                            });
   _revealButton->setImage(UIImage::imageNamed("ic_show_password"), UIControlStateNormal);
+  UIAccessibilitySetLabel(*_revealButton, lx_localizedString("account-password-text-field.reveal-button.label"));
   setRequiredPriorities(*_revealButton, UILayoutPriorityDefaultLow);
   container->addSubview(_revealButton);
   zk_activateConstraints({
@@ -274,6 +276,8 @@ void LXAccountPasswordTextField::setUp() {
     _passwordManagerButton = UIButton::create();
     _passwordManagerButton->setTranslatesAutoresizingMaskIntoConstraints(false);
     _passwordManagerButton->setImage(UIImage::imageNamed("ic_password_manager"), UIControlStateNormal);
+    UIAccessibilitySetLabel(*_passwordManagerButton,
+                            lx_localizedString("account-password-text-field.password-manager-button.label"));
     setRequiredPriorities(*_passwordManagerButton, UILayoutPriorityDefaultLow);
     container->addSubview(_rightViewSeparatorView);
     container->addSubview(_passwordManagerButton);
