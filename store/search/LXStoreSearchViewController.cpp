@@ -194,7 +194,6 @@ void LXStoreSearchViewController::loadView() {
   historyView_ = UICollectionView::create(view()->bounds(), LXStoreSearchHotWordFlowLayout::create());
   historyView_->setDataSource(selfAs<LXStoreSearchViewController>());
   historyView_->setDelegate(selfAs<LXStoreSearchViewController>());
-  historyView_->setContentInset({barHeight(), 0, 0, 0});
   historyView_->setAlwaysBounceVertical(true);
   historyView_->setBackgroundColor(zk_lightBackgroundColor());
   historyView_->registerClass([] { return LXStoreSearchHotWordCell::create(); }, LXStoreSearchHotWordCell::kReuseIdentifier);
@@ -231,6 +230,14 @@ void LXStoreSearchViewController::viewWillDisappear(bool animated) {
 void LXStoreSearchViewController::viewDidLayoutSubviews() {
   LXWebViewController::viewDidLayoutSubviews();
   historyView_->setFrame(contentView()->bounds());
+  // The bar with the status bar above it lies over the suggestions.
+  const double barBottom = CGRectGetMaxY(bar()->frame());
+  const double oldTop = historyView_->contentInset().top;
+  if (oldTop != barBottom) {
+    const bool atTop = historyView_->contentOffset().y <= -oldTop;
+    historyView_->setContentInset({barBottom, 0, 0, 0});
+    if (atTop) historyView_->setContentOffset({0, -barBottom});
+  }
   historyView_->collectionViewLayout()->invalidateLayout();
 }
 

@@ -30,12 +30,15 @@ class LXStoreSearchViewControllerTest : public ::testing::Test {
     analytics->clear();
   }
 
-  // A screen laid out on the phone once its hot words and history arrived.
-  Ref<LXStoreSearchViewController> makeScreen() {
+  // A screen laid out on the phone once its history and, unless they fail,
+  // its hot words arrived.
+  Ref<LXStoreSearchViewController> makeScreen(bool hotWordsArrive = true) {
     auto screen = LXStoreSearchViewController::create();
     screen->loadViewIfNeeded();
     screen->view()->setFrame(CGRectMake(0, 0, 375, 667));
-    EXPECT_TRUE(pumpMainUntil([&] { return screen->manager()->histories().has_value(); }));
+    EXPECT_TRUE(pumpMainUntil([&] {
+      return screen->manager()->histories().has_value() && (!hotWordsArrive || screen->manager()->hotWords());
+    }));
     pumpMainUntilIdle();
     layOut(*screen);
     return screen;
@@ -165,7 +168,7 @@ TEST_F(LXStoreSearchViewControllerTest, SuggestionSectionsFollowWhatLoaded) {
     LXSearchHistory::clearSearchHistory();
     for (const auto& word : c.history) LXSearchHistory::addSearchHistory(word);
     if (c.hotWordsFail) server->scriptReply(scriptedGET("search/hot_words", 500, "{}"));
-    auto screen = makeScreen();
+    auto screen = makeScreen(!c.hotWordsFail);
     UICollectionView& view = *screen->historyView();
     ASSERT_EQ(view.numberOfSections(), static_cast<int64_t>(c.headers.size()));
     for (size_t section = 0; section < c.headers.size(); ++section) {
@@ -200,6 +203,10 @@ TEST_F(LXStoreSearchViewControllerTest, HotWordsLineUpFromTheLeftLikeTags) {
   ASSERT_EQ(view.numberOfItemsInSection(0), 5);
   std::vector<CGRect> frames;
   for (int64_t item = 0; item < 5; ++item) frames.push_back(view.layoutAttributesForItemAtIndexPath({0, item})->frame());
+  // The first line shows just below the bar.
+  const double barBottom = CGRectGetMaxY(screen->bar()->frame());
+  EXPECT_EQ(view.contentOffset().y, -barBottom);
+  EXPECT_EQ(view.contentInset().top, barBottom);
   EXPECT_EQ(frames[0].origin.x, 13);
   EXPECT_DOUBLE_EQ(frames[1].origin.x, CGRectGetMaxX(frames[0]) + 5);
   EXPECT_DOUBLE_EQ(frames[2].origin.x, CGRectGetMaxX(frames[1]) + 5);
