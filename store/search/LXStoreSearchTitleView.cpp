@@ -13,26 +13,11 @@ LXStoreSearchTitleView::LXStoreSearchTitleView(CGRect frame) : UIView(frame) {}
 
 void LXStoreSearchTitleView::buildSubviews() {
   toolbar_ = LXStoreToolbar::create();
-  toolbar_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  addSubview(toolbar_);
   separatorView_ = ZKSeparatorView::create();
   separatorView_->setSeparatorAxis(0);
   separatorView_->setSeparatorSizeClass(1);
   separatorView_->setSeparatorColors({zk_lightGrayColor()});
-  separatorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  addSubview(separatorView_);
-  const Ref<UIView> me = selfAs<UIView>();
-  auto equal = [&](const Ref<UIView>& view, NSLayoutAttribute attribute) {
-    return NSLayoutConstraint::constraintWithItem(view, attribute, NSLayoutRelationEqual, me, attribute, 1, 0);
-  };
-  NSLayoutConstraint::activateConstraints({
-      equal(toolbar_, NSLayoutAttributeLeading),
-      equal(toolbar_, NSLayoutAttributeTrailing),
-      equal(toolbar_, NSLayoutAttributeCenterY),
-      equal(separatorView_, NSLayoutAttributeLeading),
-      equal(separatorView_, NSLayoutAttributeTrailing),
-      equal(separatorView_, NSLayoutAttributeBottom),
-  });
+  lx_installStoreToolbar(*this, toolbar_, separatorView_);
   toolbar_->searchBar()->setDelegate(selfAs<LXStoreSearchTitleView>());
   Weak<LXStoreSearchTitleView> weak = selfAs<LXStoreSearchTitleView>();
   toolbar_->cancellationButton()->addTarget(selfAs<UIResponder>(), "lx_cancel", UIControlEventTouchUpInside,

@@ -58,9 +58,9 @@ void _LXStoreSearchViewController_AnimatedTransitioning::animateForward() {
       duration(),
       [&] {
         to->setAlpha(1);
-        if (!searchToolbar) return;
-        searchToolbar->setStatus(LXStoreToolbarStatusSearching, true);
-        searchToolbar->setFrame(remembered);
+        // Opened over another screen (a shortcut), the toolbar only turns to searching.
+        if (searchToolbar) searchToolbar->setStatus(LXStoreToolbarStatusSearching, true);
+        if (searchToolbar && homeToolbar) searchToolbar->setFrame(remembered);
       },
       [weak, moving, from, to](bool) {
         auto self = weak.lock();
@@ -151,33 +151,30 @@ void LXStoreSearchViewController::lx_searchText(const std::string& text) {
   manager_->setSearchText(text);
   Weak<LXStoreSearchViewController> weak = selfAs<LXStoreSearchViewController>();
   manager_->nextResultPageWithCompletion([weak](const std::string& query, const Value& works, bool hasMore) {
-    auto self = weak.lock();
-    if (!self || !self->titleView_ || self->titleView_->searchText() != query) return;
-    self->evaluate("renderList('" + stringAsJSONParameter(hvk_JSONString(works).value_or("[]")) + "');");
-    auto webView = self->webView();
-    if (!webView) return;
-    if (auto scrollView = webView->scrollView()) {
-      setShowsInfiniteScrolling(*scrollView, hasMore);
-      // A further page that a new query dropped left its indicator turning.
-      if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
-    }
-    webView->dismissLoadingView();
+    if (auto self = weak.lock()) self->showResultPage(query, works, hasMore, false);
   });
 }
 
 void LXStoreSearchViewController::lx_nextResultPage() {
   Weak<LXStoreSearchViewController> weak = selfAs<LXStoreSearchViewController>();
   manager_->nextResultPageWithCompletion([weak](const std::string& query, const Value& works, bool hasMore) {
-    auto self = weak.lock();
-    if (!self || !self->titleView_ || self->titleView_->searchText() != query) return;
-    self->evaluate("renderList('" + stringAsJSONParameter(hvk_JSONString(works).value_or("[]")) + "', 'append');");
-    auto webView = self->webView();
-    if (!webView) return;
-    if (auto scrollView = webView->scrollView()) {
-      setShowsInfiniteScrolling(*scrollView, hasMore);
-      if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
-    }
+    if (auto self = weak.lock()) self->showResultPage(query, works, hasMore, true);
   });
+}
+
+void LXStoreSearchViewController::showResultPage(const std::string& query, const Value& works, bool hasMore,
+                                                 bool append) {
+  // A page of a query the field no longer holds belongs to nobody.
+  if (!titleView_ || titleView_->searchText() != query) return;
+  evaluate("renderList('" + stringAsJSONParameter(hvk_JSONString(works).value_or("[]")) + (append ? "', 'append');" : "');"));
+  auto webView = this->webView();
+  if (!webView) return;
+  if (auto scrollView = webView->scrollView()) {
+    setShowsInfiniteScrolling(*scrollView, hasMore);
+    // Also after a first page: a further page that a new query dropped left its indicator turning.
+    if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
+  }
+  if (!append) webView->dismissLoadingView();
 }
 
 // --- View ---------------------------------------------------------------------------

@@ -103,6 +103,7 @@ class LXStoreSearchViewController : public LXWebViewController,
   std::optional<SuggestionSection> suggestionSection(int64_t section) const;
   const std::vector<std::string>& wordsOf(SuggestionSection section) const;
   void evaluate(const std::string& script);
+  void showResultPage(const std::string& query, const Value& works, bool hasMore, bool append);
   void recordAfterLeavingTheField();
 
   Ref<LXStoreSearchTitleView> titleView_;
