@@ -262,7 +262,10 @@ void LXStoreSearchViewController::lx_webViewScrollViewWillBeginDragging(LXWebVie
 
 int64_t LXStoreSearchViewController::lx_webViewActionPolicy(LXWebView& webView, const NSURLRequest& request,
                                                             int64_t navigationType) {
-  if (titleView_ && !titleView_->searchText().empty()) lx_recordHistoryWithText(titleView_->searchText());
+  // The page's own template file is no navigation of the user's.
+  const bool templateLoad = request.URL() && request.URL()->scheme() == "file";
+  if (!templateLoad && titleView_ && !titleView_->searchText().empty())
+    lx_recordHistoryWithText(titleView_->searchText());
   return LXWebViewController::lx_webViewActionPolicy(webView, request, navigationType);
 }
 

@@ -238,6 +238,29 @@ TEST_F(LXStoreSearchViewControllerTest, TappingAPreviousQuerySearchesAndRecordsI
   EXPECT_EQ(searchedWords().back(), "serial");
 }
 
+TEST_F(LXStoreSearchViewControllerTest, FollowingALinkOfTheResultsRecordsTheQuery) {
+  auto screen = makeScreen();
+  struct Step {
+    const char* text;  // what the field holds
+    const char* url;
+    std::vector<std::string> recorded;
+  } steps[] = {
+      {"", "qor:///profile/?worksID=1", {}},
+      {"tale", "file:///templates/works-list.html", {}},
+      {"tale", "qor:///profile/?worksID=1", {"tale"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.url);
+    empty(*screen);
+    type(*screen, {step.text});
+    NSURLRequest request(NSURL::URLWithString(step.url));
+    screen->lx_webViewActionPolicy(*screen->webView(), request, 0);
+    pumpMainUntilIdle();
+    EXPECT_EQ(LXSearchHistory::searchHistories(), step.recorded);
+  }
+  EXPECT_EQ(searchEvents(), 1u);
+}
+
 TEST_F(LXStoreSearchViewControllerTest, ClearingAsksNothingAndTakesTheSectionAway) {
   LXSearchHistory::addSearchHistory("abc");
   auto screen = makeScreen();
