@@ -25,6 +25,15 @@ Ref<CALayer> suggestionHairline() {
   return layer;
 }
 
+// Black text between the margins: a previous query's or a section's title.
+Ref<LXLabel> suggestionTextLabel(const Ref<UIFont>& font) {
+  Ref<LXLabel> label = LXLabel::create();
+  label->setFont(font);
+  label->setTextColor(zk_blackColor());
+  label->setLxTextInsets({0, kSuggestionTextMargin, 0, kSuggestionTextMargin});
+  return label;
+}
+
 }  // namespace
 
 // --- Hot word -----------------------------------------------------------------------
@@ -80,11 +89,9 @@ Ref<LXStoreSearchHistoryWordCell> LXStoreSearchHistoryWordCell::create() {
 }
 
 LXStoreSearchHistoryWordCell::LXStoreSearchHistoryWordCell(CGRect frame)
-    : UICollectionViewCell(frame), titleLabel_(LXLabel::create()), separatorLayer_(suggestionHairline()) {
-  titleLabel_->setFont(zk_systemFontOfSize(LXLayoutConstants::sharedConstants()->textSize()));
-  titleLabel_->setTextColor(zk_blackColor());
-  titleLabel_->setLxTextInsets({0, kSuggestionTextMargin, 0, kSuggestionTextMargin});
-}
+    : UICollectionViewCell(frame),
+      titleLabel_(suggestionTextLabel(zk_systemFontOfSize(LXLayoutConstants::sharedConstants()->textSize()))),
+      separatorLayer_(suggestionHairline()) {}
 
 void LXStoreSearchHistoryWordCell::prepareForReuse() {
   UICollectionViewCell::prepareForReuse();
@@ -108,11 +115,9 @@ Ref<LXStoreSearchSuggestionSectionHeader> LXStoreSearchSuggestionSectionHeader::
 }
 
 LXStoreSearchSuggestionSectionHeader::LXStoreSearchSuggestionSectionHeader(CGRect frame)
-    : UICollectionReusableView(frame), titleLabel_(LXLabel::create()) {
-  titleLabel_->setFont(zk_boldSystemFontOfSize(LXLayoutConstants::sharedConstants()->sectionTitleFontSize()));
-  titleLabel_->setTextColor(zk_blackColor());
-  titleLabel_->setLxTextInsets({0, kSuggestionTextMargin, 0, kSuggestionTextMargin});
-}
+    : UICollectionReusableView(frame),
+      titleLabel_(
+          suggestionTextLabel(zk_boldSystemFontOfSize(LXLayoutConstants::sharedConstants()->sectionTitleFontSize()))) {}
 
 void LXStoreSearchSuggestionSectionHeader::prepareForReuse() {
   UICollectionReusableView::prepareForReuse();
