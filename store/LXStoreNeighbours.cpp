@@ -5,6 +5,7 @@
 #include "store/home/LXStoreHomeViewController.h"
 #include "store/home/LXStoreIndexViewController.h"
 #include "store/home/LXStoreTagListViewController.h"
+#include "store/search/LXStoreSearchViewController.h"
 
 namespace {
 
@@ -22,4 +23,5 @@ void LXStoreRegisterNeighbours() {
   registerStoreScreen<LXStoreColumnHomeViewController>();
   registerStoreScreen<LXStoreOrvaneHomeViewController>();
   registerStoreScreen<LXStoreAgentViewController>();
+  registerStoreScreen<LXStoreSearchViewController>();
 }

@@ -2,7 +2,8 @@
 
 // Registers the store's screens with the router's screen factories: the store
 // home (the root container's Store tab), the named store page, the Column and
-// Orvane sections and the author page, each with its plain initialiser.
+// Orvane sections, the author page and the store search, each with its plain
+// initialiser.
 // Called by the program entry after LXWebRegisterNeighbours; a screen a test
 // registered first is kept.
 void LXStoreRegisterNeighbours();

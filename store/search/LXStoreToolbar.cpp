@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/uikit/UIAccessibility.h"
+#include "platform/uikit/UIScreen.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -118,4 +119,25 @@ void LXStoreToolbar::setStatus(LXStoreToolbarStatus status, bool animated) {
 UIView* LXStoreToolbar::hitTest(CGPoint point, UIEvent* event) {
   UIView* hit = UIView::hitTest(point, event);
   return hit == this ? nullptr : hit;
+}
+
+void lx_installStoreToolbar(UIView& titleView, const Ref<LXStoreToolbar>& toolbar, const Ref<UIView>& hairline) {
+  toolbar->setTranslatesAutoresizingMaskIntoConstraints(false);
+  hairline->setTranslatesAutoresizingMaskIntoConstraints(false);
+  titleView.addSubview(toolbar);
+  titleView.addSubview(hairline);
+  const Ref<UIView> me = titleView.selfAs<UIView>();
+  auto equal = [&](const Ref<UIView>& view, NSLayoutAttribute attribute) {
+    return NSLayoutConstraint::constraintWithItem(view, attribute, NSLayoutRelationEqual, me, attribute, 1, 0);
+  };
+  NSLayoutConstraint::activateConstraints({
+      equal(toolbar, NSLayoutAttributeLeading),
+      equal(toolbar, NSLayoutAttributeTrailing),
+      equal(toolbar, NSLayoutAttributeCenterY),
+      equal(hairline, NSLayoutAttributeLeading),
+      equal(hairline, NSLayoutAttributeTrailing),
+      equal(hairline, NSLayoutAttributeBottom),
+      NSLayoutConstraint::constraintWithItem(hairline, NSLayoutAttributeHeight, NSLayoutRelationEqual, nullptr,
+                                             NSLayoutAttributeNotAnAttribute, 1, 1 / UIScreen::mainScreen()->scale()),
+  });
 }

@@ -54,3 +54,7 @@ class LXStoreToolbar : public UIView {
   LXStoreToolbarStatus status_ = LXStoreToolbarStatusBrowsing;
   Ref<NSLayoutConstraint> searchBarTrailingConstraint_;
 };
+
+// Lays a store toolbar across a bar's title view, centred vertically, over a
+// one-pixel hairline along its bottom: the store home's and the search's.
+void lx_installStoreToolbar(UIView& titleView, const Ref<LXStoreToolbar>& toolbar, const Ref<UIView>& hairline);

@@ -416,11 +416,11 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksTourOnDevice, ::testing::Values("i
                          });
 
 // The store tour on one device, in a home and a server of its own: the store
-// home on the tab the seed draws, a named store page, the Column section and
-// an author's page.
+// home on the tab the seed draws, the store search's suggestions and results,
+// a named store page, the Column section and an author's page.
 class StoreTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(StoreTourOnDevice, ShowsTheStoreHomeANamedPageTheColumnAndAnAuthor) {
+TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuthor) {
   const std::string profile = GetParam();
   ServedHome home;
   ASSERT_TRUE(home.started()) << home.serve().text();
@@ -435,16 +435,18 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeANamedPageTheColumnAndAnAuthor) {
                           &run.out, true);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
-            (std::set<std::string>{"store-home.png", "store-index.png", "column.png", "author.png"}));
-  // The first slice, the Book page's twelve sections, the Column's three tags
+            (std::set<std::string>{"store-home.png", "search-suggestions.png", "search-results.png", "store-index.png",
+                                   "column.png", "author.png"}));
+  // The first slice, the one works the hot word "serial" finds, the first page
+  // of twenty tales, the Book page's twelve sections, the Column's three tags
   // and author 7's twenty works.
   const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
-  for (const std::string& answer : {firstSlice, std::string("page: 12\n"), std::string("page: 3\n"),
-                                    std::string("page: 20\n")})
+  for (const std::string& answer : {firstSlice, std::string("page: 1\n"), std::string("page: 12\n"),
+                                    std::string("page: 3\n"), std::string("page: 20\n")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   // The pushed store page and Column page are left out of the comparison: now
   // and then their picture is taken before the page settles under the bar.
-  for (const char* shot : {"store-home", "author"})
+  for (const char* shot : {"store-home", "search-suggestions", "search-results", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
