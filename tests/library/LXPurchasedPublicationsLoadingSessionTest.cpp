@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "app/LXAPISession.h"
+#include "app/LXEnvProduction.h"
+#include "app/LXMemoryAPISessionStorage.h"
 #include "data/LXLocalShelfManager.h"
 #include "platform/dispatch/PumpMain.h"
 #include "tests/data/SignedInFixture.h"
@@ -218,6 +223,52 @@ TEST_F(LXPurchasedExcludingListingTest, OnlyWorksDownloadedOrOnTheirWayAreExclud
   pumpMainUntil([&] { return delegate->calls.size() == 2; });
   ASSERT_EQ(library->requests.size(), 2u);
   for (const auto& request : library->requests) EXPECT_EQ(request.excluded, (std::vector<uint64_t>{900}));
+}
+
+}  // namespace
+
+namespace {
+
+// The publisher on loopback with 45 works owned by the reader, signed in on
+// the shared context: the session's requests as the app sends them.
+TEST(LXPurchasedPublicationsLoadingSessionServerTest, ThePublishersLibraryComesInPagesOfTwentyWithItsCount) {
+  ScopedAppHome home;
+  PublisherServerOptions options;
+  options.librarySize = 45;
+  std::string error;
+  auto server = PublisherServer::start(options, &error);
+  ASSERT_TRUE(server) << error;
+  auto session = LXAPISession::initWithUDID(
+      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()),
+      LXMemoryAPISessionStorage::init());
+  bool signedIn = false;
+  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  auto context = LXAppContext::sharedContext();
+  context->setApiSession(session);
+  pumpMainUntilIdle();
+
+  auto delegate = std::make_shared<RecordingSessionDelegate>();
+  auto loading = LXPurchasedPublicationsLoadingSession::initWithDelegate(delegate);
+  for (int i = 0; i < 4; ++i) {
+    loading->loadMore();
+    pumpMainUntil([&] { return !loading->isLoading(); });
+  }
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"more 20", "more 20", "finish 5"}));
+  EXPECT_EQ(loading->numberOfExpectedPublications(), 45u);
+  std::set<uint64_t> ids;
+  for (const Value& works : loading->publications()) ids.insert(works["id"].asUInt64());
+  EXPECT_EQ(ids.size(), 45u);
+
+  auto search = LXPurchasedPublicationsLoadingSession::initWithDelegate(delegate, std::string("owned BOOK 1"));
+  search->loadMore();
+  pumpMainUntil([&] { return !search->isLoading(); });
+  // "Owned book 1" and "Owned book 10" to "Owned book 19".
+  EXPECT_EQ(search->numberOfExpectedPublications(), 11u);
+  for (const Value& works : search->publications()) EXPECT_EQ(works["title"].string().rfind("Owned book 1", 0), 0u);
+
+  context->setApiSession(nullptr);
+  pumpMainUntilIdle();
 }
 
 }  // namespace

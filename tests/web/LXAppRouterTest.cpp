@@ -24,11 +24,14 @@ class LXAppRouterTest : public ::testing::Test {
   void SetUp() override {
     LXNeighbours::reset();
     LXRouteScreens::reset();
-    // The profile and the web reader stand in as placeholders too, so every
-    // row shows what the route gave.
-    LXNeighbours::registerClass("LXWorksProfileViewController", [] {
-      return std::make_shared<LXRoutePlaceholderViewController>("LXWorksProfileViewController");
-    });
+    // The profile, the purchased screen (a later library's) and the web
+    // reader stand in as placeholders too, so every row shows what the route gave.
+    for (const char* name : {"LXWorksProfileViewController", "LXPurchasedViewController"}) {
+      std::string className = name;
+      LXNeighbours::registerClass(className, [className] {
+        return std::make_shared<LXRoutePlaceholderViewController>(className);
+      });
+    }
     LXRouteScreens::registerInitializer(
         "LXCompositeWebReaderViewController", "initWithColumnID:chapterID:", [](const Value& arguments) {
           return std::make_shared<LXRoutePlaceholderViewController>("LXCompositeWebReaderViewController",

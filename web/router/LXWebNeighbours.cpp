@@ -30,11 +30,10 @@ constexpr const char* kPlainScreens[] = {
     "LXManageSubscriptionViewController", "LXStoreColumnHomeViewController",
     "LXStoreOrvaneHomeViewController",  "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
-    "LXStoreIndexViewController",       "LXPurchasedViewController",
-    "LXGiftListViewController",         "LXCouponListViewController",
-    "LXCouponRedeemViewController",     "LXCouponFAQViewController",
-    "LXAnnotationViewController",       "LXWriteAnnotationViewController",
-    "LXErratumViewController",
+    "LXStoreIndexViewController",       "LXGiftListViewController",
+    "LXCouponListViewController",       "LXCouponRedeemViewController",
+    "LXCouponFAQViewController",        "LXAnnotationViewController",
+    "LXWriteAnnotationViewController",  "LXErratumViewController",
 };
 
 // Route screens made with a dedicated initialiser.
