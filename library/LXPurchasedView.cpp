@@ -116,7 +116,7 @@ void LXPurchasedView::buildSubviews() {
                               });
   scrollView->addSubview(openStoreButton_);
 
-  // 7. The page starts below the toolbar; later layouts keep these insets.
+  // 7. The page starts below the toolbar (and the status bar, once laid out).
   toolbar_->sizeToFit();
   const double top = toolbar_->frame().size.height;
   scrollView->setContentInset({top, 0, 0, 0});
@@ -172,6 +172,13 @@ void LXPurchasedView::layoutSubviews() {
   if (templateErrorView_) templateErrorView_->setFrame(b);
 
   Ref<UIScrollView> scrollView = webView_->scrollView();
+  // The page runs under the status bar as well as the toolbar: its first row
+  // starts below both.
+  const double covered = CGRectGetMaxY(toolbar_->frame()) - b.origin.y;
+  if (scrollView->contentInset().top != covered) {
+    scrollView->setContentInset({covered, 0, 0, 0});
+    scrollView->setScrollIndicatorInsets({covered, 0, 0, 0});
+  }
   const double H = b.size.height;
   const double T = scrollView->contentInset().top;
   CGSize label = emptyHintLabel_->sizeThatFits(b.size);
