@@ -22,8 +22,10 @@ int kPurchasedViewContentOffsetContext;
 
 }  // namespace
 
-Ref<LXPurchasedView> LXPurchasedView::create(CGRect frame, LXPurchasedLibraryRequests requests) {
+Ref<LXPurchasedView> LXPurchasedView::create(CGRect frame, LXPurchasedLibraryRequests requests,
+                                             Ref<LXWebTemplatesManager> templates) {
   auto view = std::make_shared<LXPurchasedView>(frame, std::move(requests));
+  view->templates_ = templates ? std::move(templates) : LXWebTemplatesManager::sharedManager();
   view->buildSubviews();
   return view;
 }
@@ -140,7 +142,7 @@ void LXPurchasedView::buildSubviews() {
 
 void LXPurchasedView::loadTemplate() {
   driver_->setWebViewLoaded(false);
-  Ref<NSURL> url = LXWebTemplatesManager::sharedManager()->URLForResource("owned-list", "html");
+  Ref<NSURL> url = templates_->URLForResource("owned-list", "html");
   if (!url) {
     // A broken template package leaves the list unusable, not the app.
     HVKLogger::sharedLogger()->logWithLevel(kPurchasedViewErrorLevel, "%s: Failed to load web template.",
@@ -151,7 +153,7 @@ void LXPurchasedView::loadTemplate() {
   }
   templateURL_ = url->absoluteString();
   driver_->setTemplateURL(templateURL_);
-  LXWebTemplatesManager::sharedManager()->confineTemplatePages(*webView_);
+  templates_->confineTemplatePages(*webView_);
   // Everything but the template itself acts only for a tap in the page's own document.
   std::string own = templateURL_;
   webView_->setMainFrameTapRequired([own](const std::string& target) { return target != own; });

@@ -16,6 +16,7 @@
 
 class LXPurchasedView;
 class LXWebErrorView;
+class LXWebTemplatesManager;
 
 // The user defaults key of the remembered view mode (a number).
 inline constexpr const char* LXPurchasedViewPersistentViewMode = "LXPurchasedViewPersistentViewMode";
@@ -49,8 +50,10 @@ class LXPurchasedView : public UIView,
   static constexpr double kFadeDuration = 0.3;
   static constexpr double kSearchTopMargin = 15;
 
+  // `templates`: where "owned-list" comes from (the shared manager when none).
   static Ref<LXPurchasedView> create(CGRect frame = CGRectZero,
-                                     LXPurchasedLibraryRequests requests = LXPurchasedLibraryRequests::appContext());
+                                     LXPurchasedLibraryRequests requests = LXPurchasedLibraryRequests::appContext(),
+                                     Ref<LXWebTemplatesManager> templates = nullptr);
   LXPurchasedView(CGRect frame, LXPurchasedLibraryRequests requests);
   ~LXPurchasedView() override;
 
@@ -111,6 +114,7 @@ class LXPurchasedView : public UIView,
   bool isEmptyHintVisible() const { return emptyHintLabel_->alpha() > 0; }
 
   LXPurchasedLibraryRequests requests_;
+  Ref<LXWebTemplatesManager> templates_;
   Weak<LXPurchasedViewDelegate> delegate_;
   Ref<UIWebView> webView_;
   Ref<LXPurchasedToolbar> toolbar_;
