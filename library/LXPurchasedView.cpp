@@ -190,8 +190,13 @@ void LXPurchasedView::layoutSubviews() {
   CGRect buttonFrame = {b.origin.x + std::round((b.size.width - kOpenStoreButtonWidth) / 2),
                         CGRectGetMaxY(labelFrame) + kEmptyBlockGap, kOpenStoreButtonWidth, buttonHeight};
   openStoreButton_->setCornerRadius(buttonHeight / 2);
-  emptyHintLabel_->setFrame(convertRectToView(labelFrame, scrollView.get()));
-  openStoreButton_->setFrame(convertRectToView(buttonFrame, scrollView.get()));
+  // Placed in the page's content as it rests below the toolbar (scrolled to
+  // its top), whatever the offset during this pass, so the block scrolls with it.
+  const CGPoint contentTop = {b.origin.x, b.origin.y + T};
+  labelFrame.origin = {labelFrame.origin.x - contentTop.x, labelFrame.origin.y - contentTop.y};
+  buttonFrame.origin = {buttonFrame.origin.x - contentTop.x, buttonFrame.origin.y - contentTop.y};
+  emptyHintLabel_->setFrame(labelFrame);
+  openStoreButton_->setFrame(buttonFrame);
 }
 
 // --- Loading

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/LXAPISessionTeleport.h"
 #include "library/LXPurchasedViewController.h"
 #include "platform/dispatch/ManualClock.h"
@@ -98,6 +100,14 @@ TEST_F(LXPurchasedViewTest, AnEmptyLibraryShowsTheHintAndItGoesOnTheNextRefresh)
   pumpMainUntil([&] { return view->emptyHintLabel()->alpha() == 1; }, 2);
   EXPECT_EQ(view->emptyHintLabel()->alpha(), 1);
   EXPECT_EQ(view->openStoreButton()->alpha(), 1);
+  // The block stands in the middle of the page below the toolbar, the button 25 points under the text.
+  const double T = view->webView()->scrollView()->contentInset().top;
+  const CGRect label = view->emptyHintLabel()->frame();
+  const CGRect button = view->openStoreButton()->frame();
+  EXPECT_EQ(T + label.origin.y, T + std::round((667 - 25 - T - label.size.height - button.size.height) / 2));
+  EXPECT_EQ(button.origin.y, CGRectGetMaxY(label) + 25);
+  EXPECT_EQ(button.size.width, 260);
+  EXPECT_EQ(button.size.height, 39);  // a 4.7-inch phone's large button
   library->count = 3;
   view->reloadData();
   ASSERT_TRUE(pumpMainUntil([&] { return cards() == 3; }, kLoadCapSeconds));
