@@ -313,6 +313,16 @@ TEST_F(AppCommandTest, APushOpenedDuringTheIntroOpensItsRouteAfterTheWelcomeScre
 }
 
 
+// A script of the checkout (`script`, from its root) played on the profile under
+// an X server of its own, signed in as the current home is; its shots go to `pictures`.
+AppRun playWithDisplay(const std::string& profile, const std::string& script, const TempDir& pictures) {
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+                              " --shots " + pictures.path() + " --script " + sourceDir() + script + " 2>&1",
+                          &run.out, true);
+  return run;
+}
+
 // The works pages of scripts/run on one device, in a home and a server of its
 // own: the column's profile, its chapter list, a chapter in the web reader
 // and the column's topic in the in-app browser.
@@ -326,11 +336,7 @@ TEST_P(WorksTourOnDevice, ShowsTheProfileTheChaptersAChapterAndAPublisherPage) {
   runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0);
   TempDir pictures;
-  AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                              " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/resources/sample/works-tour.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/resources/sample/works-tour.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
             (std::set<std::string>{"profile.png", "chapter-list.png", "chapter.png", "browser.png"}));
@@ -368,11 +374,7 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
     ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3"));
   }
   TempDir pictures;
-  AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                              " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/tests/fixtures/app/purchased.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"purchased.png", "purchased-list.png"}));
   // A first page of twenty, the paused download, the rows remembered.
