@@ -43,12 +43,6 @@ Ref<_LXPurchasedToolbar_Button> _LXPurchasedToolbar_Button::create() {
   return std::make_shared<_LXPurchasedToolbar_Button>();
 }
 
-CGSize _LXPurchasedToolbar_Button::intrinsicContentSize() const {
-  CGSize size = UIButton::intrinsicContentSize();
-  const UIEdgeInsets insets = titleEdgeInsets();
-  return {size.width + insets.left + insets.right, size.height + insets.top + insets.bottom};
-}
-
 Ref<LXPurchasedToolbar> LXPurchasedToolbar::create(CGRect frame) {
   auto toolbar = std::make_shared<LXPurchasedToolbar>(frame);
   toolbar->buildSubviews();

@@ -6,6 +6,7 @@
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UISearchBar.h"
+#include "shell/shelf/LXShelfToolbar.h"
 #include "ui/controls/ZKSeparatorView.h"
 
 enum LXPurchasedToolbarStatus : uint64_t {
@@ -14,11 +15,10 @@ enum LXPurchasedToolbarStatus : uint64_t {
   LXPurchasedToolbarStatusSearching = 2,  // the search field up to "Cancel"
 };
 
-// A toolbar button whose intrinsic size counts its title insets.
-class _LXPurchasedToolbar_Button : public UIButton {
+// A toolbar button whose intrinsic size counts its title insets, as the shelf's.
+class _LXPurchasedToolbar_Button : public _LXShelfToolbar_Button {
  public:
   static Ref<_LXPurchasedToolbar_Button> create();
-  CGSize intrinsicContentSize() const override;
   std::string className() const override { return "_LXPurchasedToolbar_Button"; }
 };
 
