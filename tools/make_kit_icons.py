@@ -58,6 +58,9 @@ tint it as a template.
                 white bar cut across it
   ic_shelf_bubble 120 x 90  the empty shelf's speech bubble with three dots
   ic_pause      36 x 36  a green disc with two bars cut out, a paused download
+  ic_download   22 x 22  an arrow down onto a tray, batch download
+  ic_cover_view 22 x 22  four book covers in a grid, the cover view
+  ic_list_view  22 x 22  three rows of a cover and a line, the list view
   ic_download_fail 36 x 36  a red disc with an exclamation mark cut out
   ic_halvik_broadcast, ic_sina_weibo, ic_wechat_moments, ic_wechat  30 x 30
                 the share sheet's networks, each a disc of its own colour
@@ -694,6 +697,37 @@ ICONS = {
             ("cut", disc(38, 40, 6)),
             ("cut", disc(60, 40, 6)),
             ("cut", disc(82, 40, 6)),
+        ],
+    },
+    "ic_download": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(11, 2.5), (11, 14)], 1.8)),
+            ("add", stroke([(6.5, 9.5), (11, 14), (15.5, 9.5)], 1.8)),
+            ("add", stroke([(3, 14.5), (3, 19), (19, 19), (19, 14.5)], 1.8)),
+        ],
+    },
+    "ic_cover_view": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", box(3, 2.5, 10, 10)),
+            ("add", box(12, 2.5, 19, 10)),
+            ("add", box(3, 12, 10, 19.5)),
+            ("add", box(12, 12, 19, 19.5)),
+        ],
+    },
+    "ic_list_view": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", box(2.5, 3, 6.5, 7)),
+            ("add", box(2.5, 9, 6.5, 13)),
+            ("add", box(2.5, 15, 6.5, 19)),
+            ("add", stroke([(9, 5), (19.5, 5)], 1.6)),
+            ("add", stroke([(9, 11), (19.5, 11)], 1.6)),
+            ("add", stroke([(9, 17), (19.5, 17)], 1.6)),
         ],
     },
     "ic_pause": {

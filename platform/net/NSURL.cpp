@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 
 namespace {
@@ -54,6 +55,24 @@ Ref<NSURL> NSURL::URLWithString(std::string_view string) {
   Handle handle(curl_url());
   std::string text(string);
   if (text.empty() || text.find('\0') != std::string::npos) return nullptr;
+  // curl takes the first path segment of "scheme:///path" for the host, which
+  // turns the app's own "qor:///profile/" into another address; an empty
+  // authority stays empty (files keep curl's reading).
+  const size_t colon = text.find(":///");
+  if (colon != std::string::npos && colon > 0 && text.find_first_of("/?#") > colon) {
+    std::string scheme = text.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "file" && scheme != "http" && scheme != "https") {
+      static constexpr const char* kStandIn = "empty-authority.invalid";
+      std::string standing = text.substr(0, colon) + "://" + kStandIn + text.substr(colon + 3);
+      if (curl_url_set(handle.get(), CURLUPART_URL, standing.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+      Ref<NSURL> url = fromHandle(handle.get());
+      if (!url || url->host_ != kStandIn) return nullptr;
+      url->host_.clear();
+      url->absolute_.erase(url->absolute_.find(kStandIn), std::string_view(kStandIn).size());
+      return url;
+    }
+  }
   if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
   return fromHandle(handle.get());
 }

@@ -379,6 +379,16 @@ TEST_F(AppCommandTest, APushOpenedDuringTheIntroOpensItsRouteAfterTheWelcomeScre
 }
 
 
+// A script of the checkout (`script`, from its root) played on the profile under
+// an X server of its own, signed in as the current home is; its shots go to `pictures`.
+AppRun playWithDisplay(const std::string& profile, const std::string& script, const TempDir& pictures) {
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+                              " --shots " + pictures.path() + " --script " + sourceDir() + script + " 2>&1",
+                          &run.out, true);
+  return run;
+}
+
 // The works pages of scripts/run on one device, in a home and a server of its
 // own: the column's profile, its chapter list, a chapter in the web reader
 // and the column's topic in the in-app browser.
@@ -392,11 +402,7 @@ TEST_P(WorksTourOnDevice, ShowsTheProfileTheChaptersAChapterAndAPublisherPage) {
   runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0);
   TempDir pictures;
-  AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                              " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/resources/sample/works-tour.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/resources/sample/works-tour.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
             (std::set<std::string>{"profile.png", "chapter-list.png", "chapter.png", "browser.png"}));
@@ -452,6 +458,41 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The purchased library on one device, in a home and a server of its own: the
+// reader's 45 works in covers and in rows, the sample book's download paused.
+class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
+  const std::string profile = GetParam();
+  ServedHome home({"--library-size", "45"});
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  const std::string added = runQor("shelf add 1", &status);
+  ASSERT_EQ(status, 0) << added;
+  {
+    auto db = SQLiteConnection::open(home.home().path() + "/Documents/users/1001/db.sqlite");
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3"));
+  }
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"purchased.png", "purchased-list.png"}));
+  // A first page of twenty, the paused download, the rows remembered.
+  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\""})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  for (const char* shot : {"purchased", "purchased-list"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchasedOnDevice, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });

@@ -68,6 +68,16 @@ TEST(UiRenderWebPage, TheTemplateScreenMatchesItsGoldensInEachState) {
   }
 }
 
+// The purchased list over the installed "owned-list": a first page with every
+// download state, the empty library's hint, and a failed first page.
+TEST(UiRenderWebPage, ThePurchasedListMatchesItsGoldensInEachState) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    expectMatchesWebGolden("purchased", profile);
+    expectMatchesWebGolden("purchased", profile, "empty", " --state empty");
+    expectMatchesWebGolden("purchased", profile, "failed", " --state failed");
+  }
+}
+
 TEST(UiRenderWebPage, TheTemplateScreenRefusesAnUnknownState) {
   ScopedAppHome home;
   TempDir dir;

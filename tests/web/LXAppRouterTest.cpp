@@ -24,16 +24,15 @@ class LXAppRouterTest : public ::testing::Test {
   void SetUp() override {
     LXNeighbours::reset();
     LXRouteScreens::reset();
-    // The profile and the web reader stand in as placeholders too, so every
-    // row shows what the route gave.
-    LXNeighbours::registerClass("LXWorksProfileViewController", [] {
-      return std::make_shared<LXRoutePlaceholderViewController>("LXWorksProfileViewController");
-    });
-    // The store registers its own screens from a later layer.
-    for (const char* store : {"LXStoreIndexViewController", "LXStoreAgentViewController",
-                              "LXStoreColumnHomeViewController", "LXStoreOrvaneHomeViewController"}) {
-      std::string name = store;
-      LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
+    // The profile, the purchased screen and the store's screens (later
+    // libraries') stand in as placeholders too, so every row shows what the route gave.
+    for (const char* name : {"LXWorksProfileViewController", "LXPurchasedViewController", "LXStoreIndexViewController",
+                             "LXStoreAgentViewController", "LXStoreColumnHomeViewController",
+                             "LXStoreOrvaneHomeViewController"}) {
+      std::string className = name;
+      LXNeighbours::registerClass(className, [className] {
+        return std::make_shared<LXRoutePlaceholderViewController>(className);
+      });
     }
     LXRouteScreens::registerInitializer(
         "LXCompositeWebReaderViewController", "initWithColumnID:chapterID:", [](const Value& arguments) {

@@ -239,7 +239,10 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
       if (containsFolded(textParameter(works, "title"), word) || containsFolded(textParameter(works, "author"), word))
         ids.push_back(id);
     }
-    if (library) return ok(response, worksList(ids, parameters, context));
+    if (library) {
+      response.set_header("X-Count", std::to_string(ids.size()));
+      return ok(response, worksList(ids, parameters, context));
+    }
     for (const auto& [id, works] : storeWorks_)
       if (containsFolded(textParameter(works, "title"), word) || containsFolded(textParameter(works, "author"), word))
         ids.push_back(id);
@@ -437,6 +440,7 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
     std::vector<uint64_t> ids;
     for (const auto& [id, purchase] : context.purchases[user])
       if (!excluded.count(id) && context.works.count(id)) ids.push_back(id);
+    response.set_header("X-Count", std::to_string(ids.size()));
     return ok(response, worksList(ids, parameters, context));
   }
   auto worksID = s.size() >= 2 ? decimalID(s[1]) : std::nullopt;

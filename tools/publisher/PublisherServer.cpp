@@ -263,11 +263,29 @@ bool PublisherServer::loadFixture(const std::string& directory, std::string* err
   for (const Value& entry : (*fixture)["purchases"].arrayIf() ? (*fixture)["purchases"].arrayItems() : Value::Array())
     purchases_[entry["user_id"].asUInt64()][entry["works_id"].asUInt64()] = entry;
   catalogue_->loadFixture(*fixture);
+  addOwnedWorks(1001, options_.librarySize);
   if (users_.empty()) {
     if (error) *error = "the fixture has no users";
     return false;
   }
   return true;
+}
+
+void PublisherServer::addOwnedWorks(uint64_t userID, size_t librarySize) {
+  auto& owned = purchases_[userID];
+  // Made-up works take ids past the fixture's, so that both keep their own.
+  uint64_t next = works_.empty() ? 1 : works_.rbegin()->first + 1;
+  next = std::max<uint64_t>(next, 5000);
+  for (size_t made = 1; owned.size() < librarySize; ++made, ++next) {
+    works_[next] = Value::dictionary({{"id", next},
+                                      {"title", "Owned book " + std::to_string(made)},
+                                      {"author", made % 2 ? "Ada Writer" : "Lin Author"},
+                                      {"kind", 1},
+                                      {"price", 100},
+                                      {"is_salable", true}});
+    owned[next] = Value::dictionary({{"user_id", userID}, {"works_id", next},
+                                     {"purchase_time", "2026-03-04T05:06:07+0800"}});
+  }
 }
 
 int PublisherServer::port() const { return http_->port(); }

@@ -38,6 +38,9 @@ struct PublisherServerOptions {
   std::string certificateDirectory;
   std::string clientID = "7e2b9d41c08a5f36e1d4b7a29c5f0e83";
   std::string clientSecret = "c3e07d92ab41f6e8";
+  // Owned works of the fixture's reader (1001), made up beyond the fixture's
+  // own ("Owned book N"); 0 keeps the fixture's.
+  size_t librarySize = 0;
 };
 
 // The publisher's API as the app calls it, served from memory on 127.0.0.1 for
@@ -175,6 +178,7 @@ class PublisherServer {
   struct ProgressState;  // ProgressRoutes.cpp
   PublisherServer();
   bool loadFixture(const std::string& directory, std::string* error);
+  void addOwnedWorks(uint64_t userID, size_t librarySize);
   // Files of the fixture directory's "static" folder, by plain name; false when the path is not there.
   bool serveStatic(const std::string& path, httplib::Response& response) const;
   void handle(const httplib::Request& request, httplib::Response& response);

@@ -5,6 +5,7 @@
 
 #include "account/LXAccountNeighbours.h"
 #include "data/LXLocalUserRuntime.h"
+#include "library/LXPurchasedViewController.h"
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
@@ -89,8 +90,9 @@ int main(int argc, char** argv) {
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
   LXWebRegisterNeighbours();
-  LXAccountRegisterNeighbours();
   LXStoreRegisterNeighbours();
+  LXLibraryRegisterNeighbours();
+  LXAccountRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

@@ -48,6 +48,10 @@ int serve(const QorArguments& args) {
       return qorFailure("serve", "--hold-seconds takes 0 < S <= 3600 seconds, with --hold-package-after");
     holdSeconds = seconds;
   }
+  std::optional<uint64_t> librarySize;
+  if (!byteCount("--library-size", librarySize) || (librarySize && *librarySize > 100000))
+    return qorFailure("serve", "--library-size takes a number of works up to 100000");
+  if (librarySize) options.librarySize = static_cast<size_t>(*librarySize);
   std::optional<uint64_t> holdTemplatesAfter;
   if (!byteCount("--hold-templates-after", holdTemplatesAfter))
     return qorFailure("serve", "--hold-templates-after takes a byte count");
@@ -125,12 +129,12 @@ const QorCommand& serveCommand() {
   static const QorCommand command{
       "serve",
       "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
-      "[--request-log FILE]",
+      "[--request-log FILE] [--library-size N]",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
       "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
-      "added to FILE, secrets redacted)",
-      serve, "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log",
+      "added to FILE, secrets redacted; --library-size: the reader owns N works, made up beyond the fixture's)",
+      serve, "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size",
       "--https"};
   return command;
 }

@@ -23,6 +23,7 @@
 #include "tools/qor/KitButtonsDemo.h"
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
+#include "tools/qor/PurchasedDemos.h"
 #include "tools/qor/ReaderChromeDemo.h"
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
@@ -481,7 +482,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -590,6 +591,13 @@ int run(const QorArguments& args) {
     window = accountScreenDemo(args[0], args.hasFlag("--dark"), keepAlive, error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
+  else if (args[0] == "purchased") {
+    std::string error;
+    auto stateOption = args.options.find("--state");
+    const std::string state = stateOption == args.options.end() ? "list" : stateOption->second;
+    window = purchasedDemo(state, keepAlive, error);
+    if (!window) return qorFailure("ui-render", "purchased: " + error);
+  }
   else if (args[0] == "works-profile") {
     std::string error;
     window = worksProfileDemo(keepAlive, error);
@@ -611,7 +619,7 @@ const QorCommand& command() {
                                      ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
-                                     "--state normal|editing|searching|empty for shelf; "
+                                     "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D]",
                             summary.c_str(), run, "--device --theme --state --activities --title --description", "--tree --pulled --dark"};

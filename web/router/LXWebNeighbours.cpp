@@ -30,7 +30,6 @@ constexpr const char* kPlainScreens[] = {
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
-    "LXPurchasedViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
     "LXAnnotationViewController",       "LXWriteAnnotationViewController",

@@ -19,6 +19,9 @@ TEST(NSURL, ParsesPartsOfAbsoluteURLs) {
       {"HTTPS://Example.TEST:8443", "https", "Example.TEST", 8443, "/", ""},
       {"http://[::ffff:127.0.0.1]:81/d", "http", "::ffff:127.0.0.1", 81, "/d", ""},
       {"ftp://files.test/f", "ftp", "files.test", 0, "/f", ""},
+      // The app's own route addresses have an empty authority, which stays empty.
+      {"qor:///profile/?worksID=works_id", "qor", "", 0, "/profile/", "worksID=works_id"},
+      {"qor://modal/review/?id=1", "qor", "modal", 0, "/review/", "id=1"},
   };
   for (const auto& c : cases) {
     auto url = NSURL::URLWithString(c.text);
@@ -29,6 +32,7 @@ TEST(NSURL, ParsesPartsOfAbsoluteURLs) {
     EXPECT_EQ(url->path(), c.path) << c.text;
     EXPECT_EQ(url->query(), c.query) << c.text;
   }
+  EXPECT_EQ(NSURL::URLWithString("qor:///profile/?worksID=1")->absoluteString(), "qor:///profile/?worksID=1");
   for (const char* bad : {"", "relative/path", "http://exa mple.test/", "http://[::1/"})
     EXPECT_EQ(NSURL::URLWithString(bad), nullptr) << bad;
   EXPECT_EQ(NSURL::URLWithString(std::string_view("http://a\0b/", 11)), nullptr);
