@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "data/LXLocalUserRuntime.h"
+#include "notes/LXNotesNeighbours.h"
 #include "tools/qor/Command.h"
 #include "web/router/LXWebNeighbours.h"
 
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   }
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
+  LXNotesRegisterNeighbours();
   LXWebRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;

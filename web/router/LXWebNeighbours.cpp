@@ -24,7 +24,7 @@ constexpr const char* kPlainScreens[] = {
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXStoreAgentViewController",       "LXStoreCategoryListViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXNotesViewController",            "LXReviewListViewController",
+    "LXReviewListViewController",
     "LXReviewDetailViewController",     "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXStoreColumnHomeViewController",
