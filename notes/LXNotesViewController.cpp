@@ -181,6 +181,7 @@ void LXNotesViewController::loadView() {
     if (auto screen = weak.lock()) screen->lx_tabChanged();
   });
 
+  registerReusableViews();
   contentView()->addSubview(tableView_);
   bar()->addSubview(tabBar_);
   addInfiniteScrollingWithActionHandler(*tableView_, [weak] {
