@@ -199,6 +199,10 @@ void LXNotesViewController::viewDidLayoutSubviews() {
   const double width = (CGRectGetMaxX(B) - CGRectGetMaxX(L)) - (CGRectGetMaxX(L) - CGRectGetMinX(B));
   tabBar_->setFrame({{CGRectGetMaxX(L), y}, {std::max(0.0, width), kTabBarHeight}});
   tableView_->setFrame(contentView()->bounds());
+  layoutEmptyLabel();
+}
+
+void LXNotesViewController::layoutEmptyLabel() {
   // Centred in the table's visible part, below the bar.
   const CGSize table = tableView_->bounds().size;
   const CGSize fit = emptyLabel_->sizeThatFits(table);
@@ -262,6 +266,7 @@ void LXNotesViewController::lx_reloadTableView() {
   if (tab.galleryEmptyKey && manager)
     if (Ref<LXWorks> works = manager->works(); works && works->isGallery()) key = tab.galleryEmptyKey;
   emptyLabel_->setText(lx_localizedString(key));
+  layoutEmptyLabel();
   tableView_->setTableFooterView(nullptr);
   tableView_->reloadData();
   if (!manager) return;

@@ -102,6 +102,7 @@ class LXNotesViewController : public LXBarViewController,
   void setUp();
   void _deleteItemAtIndexPath(NSIndexPath indexPath);
   void registerReusableViews();
+  void layoutEmptyLabel();
   // Shows the infinite-scrolling view stopped, by the manager's hasMore.
   void showLoadState(const LXNoteManager& manager);
 
