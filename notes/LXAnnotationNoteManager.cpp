@@ -13,13 +13,7 @@ std::optional<std::string> lx_noteSectionTitle(const Ref<LXWorksContext>& worksC
 }
 
 Ref<LXLocalAnnotationManager> LXAnnotationNoteManager::localManager() {
-  std::lock_guard lock(storeMutex_);
-  if (!localManager_) {
-    worksContext_ = shelfWorksContext();
-    localManager_ = LXLocalAnnotationManager::managerWithWorksID(worksID());
-    if (localManager_ && worksContext_) localManager_->addDataSource(worksContext_);
-  }
-  return localManager_;
+  return storeMadeOnce(storeMutex_, localManager_, worksContext_);
 }
 
 std::vector<Ref<LXNoteRow>> LXAnnotationNoteManager::localNotesWithRange(uint64_t offset, uint64_t limit) {

@@ -7,13 +7,7 @@ Ref<LXBookmarkNoteManager> LXBookmarkNoteManager::initWithWorksID(uint64_t works
 }
 
 Ref<LXLocalBookmarkManager> LXBookmarkNoteManager::localManager() {
-  std::lock_guard lock(storeMutex_);
-  if (!localManager_) {
-    worksContext_ = shelfWorksContext();
-    localManager_ = LXLocalBookmarkManager::managerWithWorksID(worksID());
-    if (localManager_ && worksContext_) localManager_->addDataSource(worksContext_);
-  }
-  return localManager_;
+  return storeMadeOnce(storeMutex_, localManager_, worksContext_);
 }
 
 std::vector<Ref<LXNoteRow>> LXBookmarkNoteManager::localNotesWithRange(uint64_t offset, uint64_t limit) {

@@ -80,6 +80,18 @@ class LXNoteManager : public NSObject {
  protected:
   // The works context of the works on the shelf, or nullptr.
   Ref<LXWorksContext> shelfWorksContext() const;
+  // The store of the works made once, with the works context as its data
+  // source; `worksContext` keeps the context.
+  template <class Store>
+  Ref<Store> storeMadeOnce(std::mutex& mutex, Ref<Store>& store, Ref<LXWorksContext>& worksContext) {
+    std::lock_guard lock(mutex);
+    if (!store) {
+      worksContext = shelfWorksContext();
+      store = Store::managerWithWorksID(worksID());
+      if (store && worksContext) store->addDataSource(worksContext);
+    }
+    return store;
+  }
 
  private:
   struct Published {
