@@ -56,6 +56,29 @@ TEST(LXBaseNoteCell, TheDateIsTheDayInTheDevicesZone) {
   NSTimeZone::setDefaultTimeZone(saved);
 }
 
+TEST(LXNoteItem, AnAnnotationWithoutTextShowsItsPassageAsAnUnderlineDoes) {
+  struct Case {
+    const char* what;
+    Ref<LXNoteItem> item;
+    const char* content;
+    std::optional<std::string> excerpt;
+    bool publicized;
+  };
+  const Case cases[] = {
+      {"a bookmark", bookmarkItem("I-B", "Gulls"), "Gulls", std::nullopt, false},
+      {"an annotation with text", annotationItem("I-A", "Mine", 1, "Gulls"), "Mine", "Gulls", true},
+      {"an annotation with empty text", annotationItem("I-E", "", 1, "Gulls"), "Gulls", std::nullopt, true},
+      {"an annotation without text", annotationItem("I-N", std::nullopt, 0, "Gulls"), "Gulls", std::nullopt, false},
+      {"no record", LXNoteItem::itemWithNote(nullptr), "", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.item->content(), c.content);
+    EXPECT_EQ(c.item->excerpt(), c.excerpt);
+    EXPECT_EQ(c.item->isPublicized(), c.publicized);
+  }
+}
+
 TEST(LXBaseNoteCell, ANoteWithoutTextIsMeasuredAsAFixedBlock) {
   const LXBaseNoteCell::Metrics& m = LXBaseNoteCell::metrics();
   const double frame = 14 + m.footerSpacing + 2 * m.verticalMargin;
