@@ -74,6 +74,11 @@ tint it as a template.
   ic_clear       8 x 8   a small cross, drawn over the clear button's disc
   ic_show_password 22 x 14  an open eye, the password field's reveal toggle
   ic_password_manager 18 x 18  a key, the password field's manager button
+  ic_bookmark_s, ic_bookmarks_s  14 x 14  a bookmark ribbon: a note cell's
+                progress icon and the notes screen's first tab
+  ic_underline_s 14 x 14  a letter over a line, the underlines
+  ic_annotation_s 14 x 14  a pencil over a line, the annotations
+  ic_private_s  12 x 12  a small padlock, a note that is not public
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -295,6 +300,11 @@ def chain_link():
         ("add", stroke([(11.5, 18.5), (18.5, 11.5)], 2)),
     ]
 
+
+# A bookmark ribbon with a notch cut into its foot.
+BOOKMARK_RIBBON_S = [
+    ("add", polygon([(3.5, 1.5), (10.5, 1.5), (10.5, 12.5), (7, 9.5), (3.5, 12.5)])),
+]
 
 ICONS = {
     "ic_checked": {
@@ -804,6 +814,45 @@ ICONS = {
             ("add", stroke([(10, 9), (17, 9)], 2)),
             ("add", stroke([(14, 9), (14, 12.5)], 2)),
             ("add", stroke([(16.5, 9), (16.5, 11.5)], 2)),
+        ],
+    },
+    "ic_bookmark_s": {
+        "size": (14, 14),
+        "color": (0x77, 0xA4, 0xB3),
+        "shapes": BOOKMARK_RIBBON_S,
+    },
+    "ic_bookmarks_s": {
+        "size": (14, 14),
+        "color": (0x77, 0xA4, 0xB3),
+        "shapes": BOOKMARK_RIBBON_S,
+    },
+    "ic_underline_s": {
+        "size": (14, 14),
+        "color": (0x77, 0xA4, 0xB3),
+        "shapes": [
+            ("add", stroke([(4, 2), (4, 6.5), (5.5, 8.8), (7, 9.3), (8.5, 8.8), (10, 6.5), (10, 2)], 1.4)),
+            ("add", stroke([(2.5, 12), (11.5, 12)], 1.2)),
+        ],
+    },
+    "ic_annotation_s": {
+        "size": (14, 14),
+        "color": (0x77, 0xA4, 0xB3),
+        "shapes": [
+            ("add", stroke([(3, 10.5), (9.5, 4)], 2)),
+            ("add", stroke([(10.8, 2.7), (11.4, 2.1)], 2)),
+            ("add", stroke([(2, 12.8), (12, 12.8)], 1.1)),
+        ],
+    },
+    "ic_private_s": {
+        "size": (12, 12),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke(arc(6, 5, 2.5, 180, 360), 1.2)),
+            ("add", stroke([(3.5, 5), (3.5, 6)], 1.2)),
+            ("add", stroke([(8.5, 5), (8.5, 6)], 1.2)),
+            ("add", box(2.5, 5.8, 9.5, 11)),
+            ("cut", disc(6, 8, 0.9)),
+            ("cut", box(5.6, 8, 6.4, 9.8)),
         ],
     },
 }

@@ -25,6 +25,7 @@
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 #include "reader/screen/LXExtendedReaderHost.h"
+#include "reader/screen/LXNotesScreen.h"
 #include "reader/screen/LXReaderViewControllerAnimatedTransitioning.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/widgets/LXNumberConversion.h"
@@ -619,9 +620,23 @@ void LXExtendedReaderViewController::readerViewControllerDidClickNotesButton(LXR
 }
 
 void LXExtendedReaderViewController::presentNotesViewController() {
-  LXExtendedReaderHost::shared()->showRoute(
+  Ref<UIViewController> screen = LXExtendedReaderHost::shared()->showRoute(
       *this, "/notes/", Value::dictionary({{"worksID", Value(worksID())}, {"style", Value(lx_portStyle())}}),
       LXExtendedReaderHost::Presentation::Present);
+  auto* notes = dynamic_cast<LXNotesScreen*>(screen.get());
+  if (!notes) return;
+  Weak<LXExtendedReaderViewController> weak = weakSelfAs<LXExtendedReaderViewController>();
+  notes->setDidSelectExternalLocation([weak](const LXReaderExternalLocation& location, const Value& annotation) {
+    Ref<LXExtendedReaderViewController> self = weak.lock();
+    if (!self) return;
+    self->dismissViewControllerAnimated(true, [weak, location, annotation] {
+      Ref<LXExtendedReaderViewController> self = weak.lock();
+      if (!self) return;
+      self->setShowsControlCenter(false);
+      self->setExternalLocation(location, false);
+      self->presentAnnotationFromRoute(annotation);
+    });
+  });
 }
 
 bool LXExtendedReaderViewController::readerViewControllerDidReportErratumAtExternalLocation(

@@ -360,6 +360,8 @@ bool _zk_openMatchedURL(const Call& call, const Link& link) {
   updateAnalytics(*screen, call.options);
   if (auto* notes = dynamic_cast<LXNotesScreen*>(screen.get())) {
     const uint64_t worksID = notes->worksID();
+    // Works 0 is nobody's: the link named no book the screen could read.
+    if (worksID == 0) return false;
     Ref<LXLocalShelfManager> shelf = LXAppContext::sharedContext()->shelfManager();
     Ref<LXLocalShelfItem> item = shelf ? shelf->itemWithPublicationID(worksID) : nullptr;
     if (!item) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIViewController.h"
 #include "reader/core/context/LXReaderQorPublication.h"
+#include "reader/screen/LXNotesScreen.h"
 #include "shell/root/LXPlaceholderViewController.h"
 
 // What the URL opener needs of the layers built after the shell. Screens that
@@ -19,17 +20,6 @@
 
 // The id that stands for none where the interfaces below take one: all ones.
 inline constexpr uint64_t LXURLOpenerNoID = ~uint64_t{0};
-
-// A book's notes screen. The opener hands it the block that opens the reader
-// at the note the user picks.
-class LXNotesScreen {
- public:
-  // The chosen location, and the chosen annotation (null when none).
-  using ExternalLocationHandler = std::function<void(const LXReaderExternalLocation& location, const Value& annotation)>;
-  virtual ~LXNotesScreen() = default;
-  virtual uint64_t worksID() const = 0;
-  virtual void setDidSelectExternalLocation(ExternalLocationHandler handler) = 0;
-};
 
 // A screen that only a signed-in user may open (writing a review or a
 // comment, the gift lists and notes).

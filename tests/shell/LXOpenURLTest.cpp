@@ -317,6 +317,14 @@ TEST_F(URLOpenerTest, NotesOfABookNotOnTheShelfOfferTheDownload) {
   EXPECT_EQ(actions(), Log{"status Download Started"});
 }
 
+TEST_F(URLOpenerTest, NotesOfNoBookOpenNothing) {
+  enterTabs();
+  // The screen reads a works id it cannot take (2^64, "12abc") as 0.
+  EXPECT_FALSE(open("qor://modal/notes/?worksID=0"));
+  EXPECT_EQ(actions(), Log{});
+  EXPECT_FALSE(root->presentedViewController());
+}
+
 TEST_F(URLOpenerTest, NotesWaitForTheDownloadThenOpenTheReaderAtANote) {
   enterTabs();
   Ref<LXLocalShelfItem> item = context->shelfManager()->addItemWithPublicationID(21);

@@ -79,7 +79,8 @@ class AppCommandTest : public ::testing::Test {
   // A script of resources/sample/ played on the profile over the sample book,
   // downloaded in a home of its own so that it comes anew and unread; its shots
   // go to `pictures`. A failed sign-in or download is the run's failure.
-  static AppRun playOnTheDownloadedBook(const char* profile, const char* script, const TempDir& pictures) {
+  static AppRun playOnTheDownloadedBook(const char* profile, const char* script, const TempDir& pictures,
+                                        const char* folder = "resources/sample/") {
     AppRun run;
     ServedHome home;
     if (!home.started()) return run;
@@ -88,7 +89,7 @@ class AppCommandTest : public ::testing::Test {
     run.out = runQor("download 1", &run.status);
     if (run.status != 0) return run;
     run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
-                                " --script " + sourceDir() + "/resources/sample/" + script + " 2>&1",
+                                " --script " + sourceDir() + "/" + folder + script + " 2>&1",
                             &run.out, true);
     return run;
   }
@@ -143,6 +144,27 @@ TEST_F(AppCommandTest, TheSelectionMenusShareOpensTheShareSheetAndCancelClosesIt
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("tap \"Share\": _LXReaderSelectionMenuItemRecommendButton "), std::string::npos) << run.out;
     for (const char* shot : {"share", "share-cancelled"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
+  }
+}
+
+// The notes screen from the reader's control center: a pulled bookmark and an
+// underline listed on their tabs, no annotations, and the underline's row
+// taking the reader back to its page.
+TEST_F(AppCommandTest, TheReadersNotesListWhatWasMarkedAndTakeTheReaderBack) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    TempDir pictures;
+    const AppRun run = playOnTheDownloadedBook(profile, "notes.txt", pictures, "tests/fixtures/app/");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("pull: bookmarked"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("tap \"Notes\": "), std::string::npos) << run.out;
+    // The lists show the day the notes were made, today: those shots are only
+    // looked for; the empty list and the page picked are held to goldens.
+    for (const char* shot : {"notes-bookmarks", "notes-underlines"})
+      EXPECT_TRUE(fs::exists(pictures.file(std::string(shot) + ".png"))) << shot;
+    for (const char* shot : {"notes-annotations", "notes-picked"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                  std::string("app/") + shot + "-" + profile + ".png");
   }

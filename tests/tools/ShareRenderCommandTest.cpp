@@ -3,18 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/UiRenderGoldens.h"
 
 namespace {
 
-struct ShareRender {
-  const char* golden;  // under tests/fixtures/ui-render/
-  const char* arguments;
-};
-
 TEST(ShareRenderCommand, TheShareSheetAndTheSocialBarMatchTheirGoldens) {
-  const ShareRender renders[] = {
+  const UiRenderGolden renders[] = {
       {"share-sheet-iphone-4.7.png", "share-sheet OUT --device iphone-4.7"},
       {"share-sheet-ipad.png", "share-sheet OUT --device ipad"},
       {"share-sheet-dark-iphone-4.png",
@@ -23,16 +18,7 @@ TEST(ShareRenderCommand, TheShareSheetAndTheSocialBarMatchTheirGoldens) {
       {"share-sheet-dark-ipad.png", "share-sheet OUT --device ipad --dark --title 'Share this book'"},
       {"social-bar-iphone-4.7.png", "social-bar OUT --device iphone-4.7"},
   };
-  for (const ShareRender& render : renders) {
-    TempDir dir;
-    std::string arguments = render.arguments;
-    arguments.replace(arguments.find("OUT"), 3, dir.file(render.golden));
-    std::string output;
-    const int status =
-        runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " + arguments, &output, true);
-    ASSERT_EQ(status, 0) << render.golden << ": " << output;
-    expectPictureMatchesGolden(dir.file(render.golden), std::string("ui-render/") + render.golden);
-  }
+  expectUiRendersMatchGoldens(renders);
 }
 
 TEST(ShareRenderCommand, ABadActivityCountIsRefused) {

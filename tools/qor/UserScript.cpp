@@ -87,3 +87,11 @@ void userScriptSelect(UITouchDriver& driver, double x1, double y1, double x2, do
   }
   if (!hold) driver.lift();
 }
+
+void userScriptPull(UITouchDriver& driver, CGSize window) {
+  // A pull on a page this far down adds a bookmark.
+  constexpr double kPullDistance = 150;
+  const CGPoint from{window.width / 2, window.height / 3};
+  driver.drag(from, {from.x, from.y + kPullDistance}, 0.25, 15, false);
+  driver.lift();
+}

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/graphics/CGGeometry.h"
+
 class UITouchDriver;
 
 // The line's words, quotes taken off; false with the reason when a quote is
@@ -34,3 +36,7 @@ bool isUserScriptShotName(std::string_view name);
 // to (x2, y2) to stretch the selection; the finger is lifted unless `hold`
 // (a later lift ends it).
 void userScriptSelect(UITouchDriver& driver, double x1, double y1, double x2, double y2, bool hold);
+
+// The reader's pull to bookmark: down from the upper third of a window of that
+// size, far enough for the ribbon, then let go.
+void userScriptPull(UITouchDriver& driver, CGSize window);

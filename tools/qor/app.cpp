@@ -223,6 +223,21 @@ class AppSession {
       userScriptSelect(*driver_, n[0], n[1], n[2], n[3], hold);
       // A held finger rests while the script goes on; the clock does not.
       if (!hold) settle(kTouchSettleSeconds);
+    } else if (verb == "pull") {
+      // The reader screen on top pulled down to bookmark its page, as in `qor read`.
+      if (!words.empty()) return failure = "pull", false;
+      auto reader = topReaderScreen();
+      if (!reader) return failure = "no reader screen on top", false;
+      auto bookmarked = [&] {
+        return reader->readerViewControllerHasBookmarkAtExternalLocation(*reader, reader->externalLocation());
+      };
+      const bool before = bookmarked();
+      userScriptPull(*driver_, delegate_->window()->bounds().size);
+      settle(kTouchSettleSeconds);
+      // The bookmark is written (or removed) on a global queue.
+      if (!pumpMainUntil([&] { return bookmarked() != before; }, kWaitWallCapSeconds))
+        return failure = before ? "pull: the bookmark stayed" : "pull: no bookmark was added", false;
+      std::printf("pull: %s\n", before ? "bookmark removed" : "bookmarked");
     } else if (verb == "lift") {
       if (!words.empty() || driver_->touches().empty()) return failure = "lift (after select … hold)", false;
       driver_->lift();
@@ -410,11 +425,12 @@ class AppSession {
   }
 
   // Whether the front-most controller is the reader screen (what it presents itself aside).
-  bool readerScreenOnTop() const {
+  Ref<LXExtendedReaderViewController> topReaderScreen() const {
     Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
     while (top && top->presentedViewController()) top = top->presentedViewController();
-    return std::dynamic_pointer_cast<LXExtendedReaderViewController>(top) != nullptr;
+    return std::dynamic_pointer_cast<LXExtendedReaderViewController>(top);
   }
+  bool readerScreenOnTop() const { return topReaderScreen() != nullptr; }
 
   // The web view of the screen on top, front-most first: not hidden (a page
   // fading in or out while it loads still counts) and inside the window.

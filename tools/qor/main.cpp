@@ -6,6 +6,7 @@
 #include "account/LXAccountNeighbours.h"
 #include "data/LXLocalUserRuntime.h"
 #include "library/LXPurchasedViewController.h"
+#include "notes/LXNotesNeighbours.h"
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   }
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
+  LXNotesRegisterNeighbours();
   LXWebRegisterNeighbours();
   LXStoreRegisterNeighbours();
   LXLibraryRegisterNeighbours();

@@ -72,8 +72,6 @@ constexpr double kMarkSearchPitch = 2;
 constexpr double kLoadingShotWaitSeconds = 10;
 // Marks are written on a global queue; a verb waits this long for them.
 constexpr double kStoreWaitSeconds = 10;
-// A pull on a page this far down adds a bookmark.
-constexpr double kPullDistance = 150;
 // No book has more pages than this; the tour stops there whatever happens.
 constexpr int kMaxTourPages = 100000;
 
@@ -381,11 +379,7 @@ class ReaderSession {
         return extended->readerViewControllerHasBookmarkAtExternalLocation(*extended, extended->externalLocation());
       };
       const bool before = bookmarked();
-      // Down from the page's upper part, far enough for the ribbon, then let go.
-      const CGRect bounds = window_->bounds();
-      const CGPoint from{CGRectGetMidX(bounds), bounds.size.height / 3};
-      driver_.drag(from, {from.x, from.y + kPullDistance}, 0.25, 15, false);
-      driver_.lift();
+      userScriptPull(driver_, window_->bounds().size);
       for (int i = 0; i < 40; ++i) {
         clock_.advance(0.05);
         pumpMainUntilIdle();

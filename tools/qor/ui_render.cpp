@@ -24,6 +24,7 @@
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
 #include "tools/qor/PurchasedDemos.h"
+#include "tools/qor/NotesDemo.h"
 #include "tools/qor/ReaderChromeDemo.h"
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
@@ -482,7 +483,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased, notes";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -549,6 +550,13 @@ int run(const QorArguments& args) {
   else if (args[0] == "about") window = shellAboutDemo(keepAlive);
   else if (args[0] == "notifications") window = shellNotificationsDemo(keepAlive);
   else if (args[0] == "shelf-cells") window = shelfCellsDemo(keepAlive);
+  else if (args[0] == "notes") {
+    auto tabOption = args.options.find("--tab");
+    const std::string tab = tabOption == args.options.end() ? "0" : tabOption->second;
+    std::string error;
+    window = tab.size() == 1 ? notesScreenDemo(tab[0] - '0', args.hasFlag("--dark"), keepAlive, error) : nullptr;
+    if (!window) return qorFailure("ui-render", "notes: " + (error.empty() ? "--tab takes 0, 1 or 2" : error));
+  }
   else if (args[0] == "shelf") {
     auto stateOption = args.options.find("--state");
     const std::string state = stateOption == args.options.end() ? "normal" : stateOption->second;
@@ -620,9 +628,10 @@ const QorCommand& command() {
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
-                                     "--dark, --activities N (1-5), --title T and --description D for share-sheet";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description", "--tree --pulled --dark"};
+                                     "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
+                                     "--tab 0|1|2 and --dark for notes";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark"};
   return c;
 }
 

@@ -53,7 +53,12 @@ bool LXAppRouter::isValidScheme(const std::optional<std::string>& scheme) const 
 void LXAppRouter::registerRoute(const std::string& route, const std::string& className) {
   registerRoute(route, [className](const Ref<LXRouteQueryDictionary>& params) -> Ref<UIViewController> {
     auto screen = LXNeighbours::make<UIViewController>(className);
-    if (!screen) return nullptr;
+    if (!screen) {
+      // A layer that owns the screen was left out of the program's start.
+      if (!LXNeighbours::isRegistered(className))
+        HVKLogger::sharedLogger()->logWithLevel(3, "LXRouter: no screen class %s is registered.", className.c_str());
+      return nullptr;
+    }
     if (auto* receiver = dynamic_cast<LXRouteParametersReceiver*>(screen.get())) receiver->setParams(params);
     return screen;
   });

@@ -25,7 +25,7 @@ constexpr const char* kPlainScreens[] = {
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXStoreCategoryListViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXNotesViewController",            "LXReviewListViewController",
+    "LXReviewListViewController",
     "LXReviewDetailViewController",     "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",

@@ -27,6 +27,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "reader/screen/LXExtendedReaderHost.h"
 #include "reader/screen/LXExtendedReaderSharing.h"
+#include "reader/screen/LXNotesScreen.h"
 #include "reader/screen/LXReaderPassageCopy.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
@@ -671,6 +672,44 @@ TEST_F(ExtendedReaderTest, AsksForARatingAfterFiveMinutesOfReading) {
     EXPECT_EQ(requestsOfKind("review-alert").size(), minutes >= 300 ? 1u : 0u);
     drainReaderRendering();
   }
+}
+
+// The notes screen as a later layer makes it: the reader hands it the block
+// that brings a picked note back.
+class PickingNotesScreen : public UIViewController, public LXNotesScreen {
+ public:
+  uint64_t worksID() const override { return kWorks; }
+  void setDidSelectExternalLocation(ExternalLocationHandler handler) override { pick = std::move(handler); }
+  ExternalLocationHandler pick;
+};
+
+class NotesRoutingHost : public LXExtendedReaderHost {
+ public:
+  Ref<UIViewController> matchRoute(const std::string& route, const Value& params) override {
+    if (route != "/notes/") return LXExtendedReaderHost::matchRoute(route, params);
+    notes = std::make_shared<PickingNotesScreen>();
+    return notes;
+  }
+  Ref<PickingNotesScreen> notes;
+};
+
+TEST_F(ExtendedReaderTest, ANotePickedOnTheNotesScreenTakesTheReaderThere) {
+  auto notesHost = std::make_shared<NotesRoutingHost>();
+  LXNeighbours::registerClass(LXExtendedReaderHost::kClassName, [notesHost] { return notesHost; });
+  open();
+  controller->setShowsControlCenter(true);
+  controller->readerViewControllerDidClickNotesButton(*controller);
+  ASSERT_TRUE(notesHost->notes);
+  ASSERT_TRUE(notesHost->notes->pick);
+  run(1);
+  EXPECT_EQ(controller->presentedViewController(), notesHost->notes);
+  const uint64_t second = block(2, 1);
+  ASSERT_NE(second, kNone);
+  notesHost->notes->pick(LXReaderExternalLocation{2, second, 0, second, 0}, Value());
+  run(1);
+  EXPECT_FALSE(controller->presentedViewController());
+  EXPECT_FALSE(controller->showsControlCenter());
+  EXPECT_EQ(chapterOnScreen(), 2u);
 }
 
 TEST_F(ExtendedReaderTest, RoutesTheLinkedScreens) {

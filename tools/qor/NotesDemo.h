@@ -1,0 +1,11 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/uikit/UIWindow.h"
+
+// `qor ui-render notes`: the notes screen over the sample book with a bookmark
+// on its picture, one in the second chapter, an underline and a public and a
+// private annotation, on tab 0, 1 or 2, light or dark. nullptr with `error`.
+Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAlive, std::string& error);
