@@ -490,11 +490,7 @@ Ref<LXReaderToolbarButton> LXReaderControlCenter::makeToolbarButton(const Ref<UI
   button->addTarget(selfAs<UIResponder>(), action, [handler](UIResponder& r, NSObject*, UIEvent*) {
     (static_cast<LXReaderControlCenter&>(r).*handler)();
   });
-  if (titleKey) {
-    button->setTitle(lx_readerLocalizedString(titleKey), toolbarButtonTitleFontDescriptor_, kToolbarTitleFontSize);
-    // Its title is drawn in its layer, where nothing that reads the screen finds it.
-    UIAccessibilitySetLabel(*button, lx_readerLocalizedString(titleKey));
-  }
+  if (titleKey) button->setTitle(lx_readerLocalizedString(titleKey), toolbarButtonTitleFontDescriptor_, kToolbarTitleFontSize);
   toolbarContainer_->addSubview(button);
   return button;
 }

@@ -22,23 +22,13 @@ constexpr double kPlaceholderButtonLength = 40;
 
 const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt() {
   static const std::vector<std::pair<std::string, std::string>> screens = {
-      {"LXSignInViewController", "Sign In"},
-      {"LXSignUpViewController", "Sign Up"},
-      {"LXStoreHomeViewController", "Store"},
-      {"LXStoreSearchViewController", "Search"},
       {"LXStoreCartViewController", "Cart"},
-      {"LXStoreAgentViewController", "Store"},
       {"LXStoreCategoryListViewController", "Categories"},
       {"LXStoreCategoryIndexViewController", "Category"},
       {"LXStoreWorksListViewController", "Works"},
-      {"LXStoreColumnHomeViewController", "Columns"},
-      {"LXStoreOrvaneHomeViewController", "Originals"},
-      {"LXStoreIndexViewController", "Store"},
       {"LXMineViewController", "Me"},
       {"LXAccountBalanceViewController", "Balance"},
-      {"LXPurchasedViewController", "Purchased"},
       {"LXPurchaseViewController", "Purchase"},
-      {"LXNotesViewController", "Notes"},
       {"LXAnnotationViewController", "Note"},
       {"LXWriteAnnotationViewController", "Write a Note"},
       {"LXErratumViewController", "Report a Typo"},

@@ -21,8 +21,8 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LXSignInViewController", "Sign In"},  {"LXSignUpViewController", "Sign Up"},
-      {"LXStoreHomeViewController", "Store"}, {"LXMineViewController", "Me"},
+      {"LXStoreCartViewController", "Cart"},  {"LXCouponListViewController", "Coupons"},
+      {"LXStoreOrvaneHomeViewController", "Store Orvane Home"}, {"LXMineViewController", "Me"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Reviews"},
       {"LXFeedbackViewController", "Feedback"},
       // Not listed: the class name's words.
