@@ -68,6 +68,9 @@ tint it as a template.
                 networks for the sharing bar's toggles
   ic_public     20 x 20  a globe, the sharing bar's public switch
   ic_private    20 x 20  a padlock, its private state
+  ic_add_attachment 24 x 24  a plus, the compose strip's add button
+  ic_horn       14 x 14  a loudspeaker horn, the thread list's new-reply line
+  ic_anonymous  40 x 40  a masked face in a disc, the avatar of anonymous authors
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -739,6 +742,35 @@ ICONS = {
             ("add", box(4, 9.5, 16, 18)),
             ("cut", disc(10, 13, 1.5)),
             ("cut", box(9.4, 13, 10.6, 15.8)),
+        ],
+    },
+    "ic_add_attachment": {
+        "size": (24, 24),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(12, 3), (12, 21)], 2)),
+            ("add", stroke([(3, 12), (21, 12)], 2)),
+        ],
+    },
+    "ic_horn": {
+        "size": (14, 14),
+        "color": (0xFA, 0x59, 0x5F),
+        "shapes": [
+            ("add", polygon([(1.5, 5), (4.5, 5), (10, 1.5), (10, 12.5), (4.5, 9), (1.5, 9)])),
+            ("add", stroke([(4, 9), (5.5, 12.5)], 1.5)),
+            ("add", stroke(arc(10.5, 7, 2.5, -60, 60), 1.2)),
+        ],
+    },
+    "ic_anonymous": {
+        "size": (40, 40),
+        "color": (0x71, 0xCE, 0xB5),
+        "shapes": [
+            ("add", disc(20, 20, 20)),
+            ("cut", disc(20, 16, 7)),
+            ("cut", ellipse(20, 33, 12, 7)),
+            ("add", box(11, 14, 29, 17.5)),
+            ("cut", disc(16.5, 15.7, 1.3)),
+            ("cut", disc(23.5, 15.7, 1.3)),
         ],
     },
 }
