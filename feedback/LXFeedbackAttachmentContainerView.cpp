@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/imageloading/UIImageViewImageLoading.h"
+#include "feedback/LXFeedbackImageLoading.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
@@ -26,9 +26,6 @@ double attachmentCountFontSize() {
   static const double size = zk_deviceClassValue(10, 11);
   return size;
 }
-
-constexpr uint32_t kAttachmentLoadOptions =
-    ImageDownloadRetryFailed | ImageDownloadRefreshCached | ImageDownloadHandleCookies;
 
 }  // namespace
 
@@ -133,19 +130,28 @@ void LXFeedbackAttachmentContainerView::reloadModel() {
     scrollView_->addSubview(deleteButton);
     imageViews_.push_back(std::move(imageView));
     deleteButtons_.push_back(std::move(deleteButton));
+    loads_.emplace_back();
   }
 
   for (size_t i = 0; i < imageSources_.size(); ++i) {
     UIImageView& imageView = *imageViews_[i];
     const LXFeedbackImageSource& source = imageSources_[i];
+    // A view that showed a URL before must not receive that load's image now.
+    if (loads_[i]) loads_[i]->cancel();
+    loads_[i].reset();
     if (const Ref<NSURL>* url = std::get_if<Ref<NSURL>>(&source)) {
-      setImageWithURL(imageView, *url, placeholderImage(), kAttachmentLoadOptions,
-                      [weakSelf](const Ref<UIImage>&, const Ref<NSError>&, ImageCacheType, bool, const Ref<NSURL>&) {
-                        if (Ref<LXFeedbackAttachmentContainerView> self = weakSelf.lock()) self->updateLayout();
-                      });
+      imageView.setImage(placeholderImage());
+      Weak<UIImageView> weakView = imageViews_[i];
+      loads_[i] = LXFeedbackLoadImage(*url, [weakSelf, weakView](const Ref<UIImage>& image, const Ref<NSError>&,
+                                                                 ImageCacheType, bool, const Ref<NSURL>&) {
+        Ref<LXFeedbackAttachmentContainerView> self = weakSelf.lock();
+        Ref<UIImageView> view = weakView.lock();
+        if (!self || !view) return;
+        // A failed load keeps the placeholder; the next reload tries again.
+        if (image) view->setImage(image);
+        self->updateLayout();
+      });
     } else {
-      // A view that showed a URL before must not receive that load's image now.
-      cancelImageLoad(imageView);
       const Ref<UIImage>* image = std::get_if<Ref<UIImage>>(&source);
       imageView.setImage(image ? *image : nullptr);
     }

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/imageloading/ImageDownloader.h"
 #include "platform/net/NSURL.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIImage.h"
@@ -107,6 +108,7 @@ class LXFeedbackAttachmentContainerView : public UIView, public ZKThemeStyleObse
   Ref<UIScrollView> scrollView_;
   std::vector<Ref<UIImageView>> imageViews_;
   std::vector<Ref<_LXFeedbackAttachmentContainerView_DeleteButton>> deleteButtons_;
+  std::vector<Ref<ImageLoadOperation>> loads_;  // parallel to imageViews_
   Ref<UILabel> attachmentCountLabel_;
   Ref<UIImage> placeholderImage_;
 };
