@@ -70,6 +70,8 @@ tint it as a template.
   ic_private    20 x 20  a padlock, its private state
   ic_add_attachment 24 x 24  a plus, the compose strip's add button
   ic_horn       14 x 14  a loudspeaker horn, the thread list's new-reply line
+  ic_feedback_new 22 x 22  a speech bubble with a plus, the new-feedback button
+  ic_reply      20 x 20  a bent arrow pointing back, the reply button
   ic_anonymous  40 x 40  a masked face in a disc, the avatar of anonymous authors
 
 An icon is a size in points, a colour and a list of shapes in point
@@ -759,6 +761,23 @@ ICONS = {
             ("add", polygon([(1.5, 5), (4.5, 5), (10, 1.5), (10, 12.5), (4.5, 9), (1.5, 9)])),
             ("add", stroke([(4, 9), (5.5, 12.5)], 1.5)),
             ("add", stroke(arc(10.5, 7, 2.5, -60, 60), 1.2)),
+        ],
+    },
+    "ic_feedback_new": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(3, 3), (19, 3), (19, 15), (9, 15), (4.5, 19.5), (5.5, 15), (3, 15), (3, 3)], 1.6)),
+            ("add", stroke([(11, 5.8), (11, 12.2)], 1.6)),
+            ("add", stroke([(7.8, 9), (14.2, 9)], 1.6)),
+        ],
+    },
+    "ic_reply": {
+        "size": (20, 20),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", polygon([(2, 9), (9, 3), (9, 15)])),
+            ("add", stroke([(8, 9)] + arc(8, 17, 8, 270, 360), 2.2)),
         ],
     },
     "ic_anonymous": {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "data/LXLocalUserRuntime.h"
+#include "feedback/LXFeedbackNeighbours.h"
 #include "tools/qor/Command.h"
 #include "web/router/LXWebNeighbours.h"
 
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
   // As the app does at start: a signed-in context builds the user's local data.
   LXLocalUserRuntime::registerWithAppContext();
   LXWebRegisterNeighbours();
+  LXFeedbackRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);
