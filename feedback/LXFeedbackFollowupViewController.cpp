@@ -163,10 +163,12 @@ void LXFeedbackFollowupViewController::viewDidLayoutSubviews() {
   const double top = CGRectGetMaxY(titleBar_->overlayView()->frame());
   const double bottom =
       feedbackIsClosed() ? 0 : (CGRectGetMaxY(tableView_->frame()) - replyButton_->frame().origin.y) + m.extraBottom;
-  tableView_->setScrollIndicatorInsets({top, 0, 0, 0});
-  const double oldTop = tableView_->contentInset().top;
-  tableView_->setContentInset({top, 0, bottom, 0});
-  if (oldTop != top) tableView_->setContentOffset({0, -top});
+  const UIEdgeInsets old = tableView_->contentInset();
+  if (old.top != top || old.bottom != bottom) {
+    tableView_->setScrollIndicatorInsets({top, 0, 0, 0});
+    tableView_->setContentInset({top, 0, bottom, 0});
+    if (old.top != top) tableView_->setContentOffset({0, -top});
+  }
   const CGRect visible = {{0, top}, {bounds.size.width, bounds.size.height - top}};
   const CGSize indicator = activityIndicator_->intrinsicContentSize();
   activityIndicator_->setFrame(
@@ -305,6 +307,10 @@ Ref<UITableViewCell> LXFeedbackFollowupViewController::cellForRowAtIndexPath(UIT
       std::dynamic_pointer_cast<LXFeedbackFollowupCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
   cell->setDelegate(std::static_pointer_cast<LXFeedbackFollowupCellDelegate>(selfAs<LXFeedbackFollowupViewController>()));
   cell->setFeedbackFollowup(followup);
+  // Its first solve at the row's size: a row laid out at the pool's default
+  // size keeps stale frames when the table resizes it during its own pass.
+  cell->setFrame({cell->frame().origin, {tableView.bounds().size.width, heightForRowAtIndexPath(tableView, indexPath)}});
+  cell->layoutIfNeeded();
   return cell;
 }
 

@@ -212,6 +212,10 @@ Ref<UITableViewCell> LXFeedbackViewController::cellForRowAtIndexPath(UITableView
       feedback->hasUnreadFollowup() ? LXUnreadFeedbackCell::kReuseIdentifier : LXFeedbackCell::kReuseIdentifier;
   auto cell = std::dynamic_pointer_cast<LXFeedbackCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
   cell->setFeedback(feedback);
+  // Its first solve at the row's size: a row laid out at the pool's default
+  // size keeps stale frames when the table resizes it during its own pass.
+  cell->setFrame({cell->frame().origin, {tableView.bounds().size.width, heightForRowAtIndexPath(tableView, indexPath)}});
+  cell->layoutIfNeeded();
   return cell;
 }
 

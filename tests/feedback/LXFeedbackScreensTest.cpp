@@ -153,12 +153,12 @@ TEST_F(LXFeedbackScreensTest, TheListShowsTheHintForNoThreadsAndJoinsTextLines) 
 TEST_F(LXFeedbackScreensTest, ARoutedThreadFetchesItThenItsMessagesAndMarksItReadOnce) {
   {
     std::lock_guard lock(mutex);
-    followupsBody = R"([{"id": 1, "text": "Thanks", "create_time": "2016-05-02T12:00:00+0800",
-                         "user": {"id": 1, "name": "Help desk", "avatar": ""}},
-                        {"id": 2, "create_time": "bad", "user": {}},
-                        {"id": 3, "text": "%n%s%@", "create_time": "2016-05-03T12:00:00+0800",
+    followupsBody = R"([{"id": 3, "text": "%n%s%@", "create_time": "2016-05-03T12:00:00+0800",
                          "user": {"id": 1001, "name": "Reader", "avatar": ""},
-                         "attachments": [{"id": 9, "mime_type": "image/png", "url": "file:///etc/passwd"}]}])";
+                         "attachments": [{"id": 9, "mime_type": "image/png", "url": "file:///etc/passwd"}]},
+                        {"id": 2, "create_time": "bad", "user": {}},
+                        {"id": 1, "text": "Thanks", "create_time": "2016-05-02T12:00:00+0800",
+                         "user": {"id": 1, "name": "Help desk", "avatar": ""}}])";
   }
   auto thread = LXFeedbackFollowupViewController::create();
   auto params = LXRouteQueryDictionary::create();
@@ -172,11 +172,21 @@ TEST_F(LXFeedbackScreensTest, ARoutedThreadFetchesItThenItsMessagesAndMarksItRea
   EXPECT_EQ(requests("GET", "feedback_ng/5/followups"), 1u);
   ASSERT_EQ(thread->feedbackFollowups().size(), 3u);
   EXPECT_EQ(thread->feedbackFollowups()[0]->ID(), 0u);
-  EXPECT_EQ(thread->feedbackFollowups()[1]->text(), "Thanks");
-  EXPECT_TRUE(LXFeedbackFollowupCell::isHelpDeskMessage(*thread->feedbackFollowups()[1]));
-  EXPECT_FALSE(LXFeedbackFollowupCell::isHelpDeskMessage(*thread->feedbackFollowups()[2]));
+  EXPECT_EQ(thread->feedbackFollowups()[2]->text(), "Thanks");
+  EXPECT_TRUE(LXFeedbackFollowupCell::isHelpDeskMessage(*thread->feedbackFollowups()[2]));
+  EXPECT_FALSE(LXFeedbackFollowupCell::isHelpDeskMessage(*thread->feedbackFollowups()[1]));
   EXPECT_FALSE(thread->replyButton()->isHidden());
   screenWindow->layoutIfNeeded();
+  // Every row is laid out at the table's width, the last one too.
+  advance(2);
+  screenWindow->layoutIfNeeded();
+  ASSERT_EQ(thread->tableView()->visibleCells().size(), 3u);
+  for (const auto& cell : thread->tableView()->visibleCells()) {
+    auto row = std::dynamic_pointer_cast<LXFeedbackFollowupCell>(cell);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->separatorView()->frame().size.width, thread->tableView()->bounds().size.width);
+    EXPECT_EQ(CGRectGetMaxY(row->separatorView()->frame()), row->contentView()->bounds().size.height);
+  }
   EXPECT_GT(thread->tableView()->contentInset().bottom, 0);
 
   for (size_t i = 0; i < 3; ++i) {
