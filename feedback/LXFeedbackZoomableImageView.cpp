@@ -42,6 +42,20 @@ Ref<UIColor> zoomableGray() { return UIColor::colorWithRed(0.4, 0.4, 0.4, 1); }
 Ref<UIColor> zoomableRefreshFill() { return UIColor::colorWithRed(52 / 255.0, 53 / 255.0, 53 / 255.0, 1); }
 Ref<UIColor> zoomableRefreshBorder() { return UIColor::colorWithRed(34 / 255.0, 34 / 255.0, 34 / 255.0, 1); }
 
+// The page's zooming scroll view: a sideways drag over content no wider than
+// the page is left to the pager around it.
+class _LXFeedbackZoomableImageView_ScrollView : public UIScrollView {
+ public:
+  using UIScrollView::UIScrollView;
+  bool gestureRecognizerShouldBegin(UIGestureRecognizer& recognizer) override {
+    if (&recognizer != panGestureRecognizer().get()) return UIScrollView::gestureRecognizerShouldBegin(recognizer);
+    const CGPoint moved = panGestureRecognizer()->translationInView(this);
+    const bool sideways = std::abs(moved.x) > std::abs(moved.y);
+    if (sideways && contentSize().width <= bounds().size.width + 0.5) return false;
+    return UIScrollView::gestureRecognizerShouldBegin(recognizer);
+  }
+};
+
 }  // namespace
 
 // --- Retry button ----------------------------------------------------------------------
@@ -175,7 +189,7 @@ void LXFeedbackZoomableImageView::build() {
   Weak<LXFeedbackZoomableImageView> weakSelf = weakSelfAs<LXFeedbackZoomableImageView>();
   // The scroll view and the overlay cover the page; they follow its frame at
   // once (layoutPages), since pages are placed by frame after the layout pass.
-  scrollView_ = UIScrollView::create(bounds());
+  scrollView_ = std::make_shared<_LXFeedbackZoomableImageView_ScrollView>(bounds());
   scrollView_->setMaximumZoomScale(kMaximumZoomScale);
   scrollView_->setDelegate(selfAs<LXFeedbackZoomableImageView>());
   addSubview(scrollView_);
@@ -285,6 +299,11 @@ void LXFeedbackZoomableImageView::updateImageViewFrame() {
   imageView_->setFrame({CGPointZero, imageViewSizeToFitContainerSize()});
   scrollView_->setContentSize(imageView_->bounds().size);
   updateInsets();
+  // The insets centre the image only from the offset that shows them.
+  if (scrollView_->zoomScale() == 1.0) {
+    const UIEdgeInsets insets = scrollView_->contentInset();
+    scrollView_->setContentOffset({-insets.left, -insets.top});
+  }
 }
 
 void LXFeedbackZoomableImageView::updateInsets() {
