@@ -1,6 +1,6 @@
 #include "feedback/LXFeedbackCell.h"
 
-#include "platform/foundation/NSDateFormatter.h"
+#include "feedback/LXFeedbackScreenParts.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/look/ZKImageUtilities.h"
@@ -146,13 +146,7 @@ void LXFeedbackCell::reloadModel() {
         Ref<NSObject>(dark ? UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1) : zk_blackColor())},
        {NSParagraphStyleAttributeName, Ref<NSObject>(paragraph)}}));
 
-  std::string date;
-  if (feedback_) {
-    auto formatter = std::make_shared<NSDateFormatter>();
-    formatter->setDateFormat("yyyy-MM-dd HH:mm:ss");
-    date = formatter->stringFromDate(feedback_->createTime());
-  }
-  dateLabel_->setText(date);
+  dateLabel_->setText(feedback_ ? lx_feedbackDateString(feedback_->createTime()) : "");
   dateLabel_->setFont(zk_systemFontOfSize(m.dateFontSize));
   dateLabel_->setTextColor(dark ? UIColor::colorWithRed(102 / 255.0, 102 / 255.0, 102 / 255.0, 1) : zk_grayColor());
 

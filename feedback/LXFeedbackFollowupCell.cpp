@@ -3,7 +3,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "feedback/LXFeedbackImageLoading.h"
-#include "platform/foundation/NSDateFormatter.h"
+#include "feedback/LXFeedbackScreenParts.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/look/ZKImageUtilities.h"
@@ -159,9 +159,7 @@ void LXFeedbackFollowupCell::reloadModel() {
                   : (user ? user->name : ""));
     usernameLabel_->setFont(zk_boldSystemFontOfSize(m.nameFontSize));
     usernameLabel_->setTextColor(dark ? followupDarkNameColor() : zk_blackColor());
-    auto formatter = std::make_shared<NSDateFormatter>();
-    formatter->setDateFormat("yyyy-MM-dd HH:mm:ss");
-    dateLabel_->setText(formatter->stringFromDate(followup_->createTime()));
+    dateLabel_->setText(lx_feedbackDateString(followup_->createTime()));
     dateLabel_->setFont(zk_systemFontOfSize(m.dateFontSize));
     dateLabel_->setTextColor(dark ? followupDarkDateColor() : zk_grayColor());
 

@@ -3,6 +3,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "feedback/LXFeedbackImageViewController.h"
+#include "feedback/LXFeedbackScreenParts.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr double kThreadFadeSeconds = 0.3;
-constexpr double kThreadBarButtonSide = 44;
 constexpr double kThreadReplyButtonSide = 40;
 
 struct ThreadScreenMetrics {
@@ -33,22 +32,6 @@ struct ThreadScreenMetrics {
     return m;
   }
 };
-
-Ref<UIButton> threadBarButton(UIControlContentHorizontalAlignment alignment) {
-  Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
-  button->setFrame({0, 0, kThreadBarButtonSide, kThreadBarButtonSide});
-  button->setContentHorizontalAlignment(alignment);
-  return button;
-}
-
-void threadTintBarButton(UIButton& button, const char* imageName, bool dark) {
-  Ref<UIImage> image = UIImage::imageNamed(imageName);
-  if (!image) return;
-  button.setImage(zk_tintedImageUsingColor(image, zk_blueColor()), UIControlStateNormal);
-  button.setImage(zk_tintedImageUsingColor(image, zk_highlightedColor(zk_blueColor())), UIControlStateHighlighted);
-  button.setImage(zk_tintedImageUsingColor(image, dark ? UIColor::colorWithRed(0.4, 0.4, 0.4, 1) : zk_lightGrayColor()),
-                  UIControlStateDisabled);
-}
 
 Ref<LXAPISession> threadSession() { return LXAppContext::sharedContext()->apiSession(); }
 
@@ -126,12 +109,12 @@ void LXFeedbackFollowupViewController::viewDidLoad() {
 
   titleBar_ = LXScreenTitleBar::create();
   titleBar_->titleLabel()->setText(lx_localizedString("LXFeedbackFollowupViewController.titleLabel.text"));
-  popButton_ = threadBarButton(UIControlContentHorizontalAlignmentLeft);
+  popButton_ = lx_feedbackTitleBarButton(UIControlContentHorizontalAlignmentLeft);
   popButton_->addTarget(selfAs<LXFeedbackFollowupViewController>(), "_didClickPopButton:",
                         UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                           if (auto self = weakSelf.lock()) self->didClickPopButton();
                         });
-  deleteButton_ = threadBarButton(UIControlContentHorizontalAlignmentRight);
+  deleteButton_ = lx_feedbackTitleBarButton(UIControlContentHorizontalAlignmentRight);
   deleteButton_->addTarget(selfAs<LXFeedbackFollowupViewController>(), "_didClickDeleteButton:",
                            UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                              if (auto self = weakSelf.lock()) self->didClickDeleteButton();
@@ -278,21 +261,7 @@ void LXFeedbackFollowupViewController::loadFailed() {
   endLoading();
 }
 
-void LXFeedbackFollowupViewController::endLoading() {
-  if (activityIndicator_->isAnimating()) {
-    Weak<LXFeedbackFollowupViewController> weakSelf = weakSelfAs<LXFeedbackFollowupViewController>();
-    UIView::animateWithDuration(
-        kThreadFadeSeconds,
-        [weakSelf] {
-          if (auto self = weakSelf.lock()) self->tableView_->setAlpha(1);
-        },
-        [weakSelf](bool) {
-          if (auto self = weakSelf.lock()) self->activityIndicator_->stopAnimating();
-        });
-  } else if (lx_isRefreshing(*tableView_)) {
-    lx_refreshControl(*tableView_)->endRefreshing();
-  }
-}
+void LXFeedbackFollowupViewController::endLoading() { lx_feedbackEndLoading(activityIndicator_, tableView_); }
 
 int64_t LXFeedbackFollowupViewController::numberOfRowsInSection(UITableView&, int64_t) {
   return static_cast<int64_t>(followups_.size());
@@ -307,10 +276,7 @@ Ref<UITableViewCell> LXFeedbackFollowupViewController::cellForRowAtIndexPath(UIT
       std::dynamic_pointer_cast<LXFeedbackFollowupCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
   cell->setDelegate(std::static_pointer_cast<LXFeedbackFollowupCellDelegate>(selfAs<LXFeedbackFollowupViewController>()));
   cell->setFeedbackFollowup(followup);
-  // Its first solve at the row's size: a row laid out at the pool's default
-  // size keeps stale frames when the table resizes it during its own pass.
-  cell->setFrame({cell->frame().origin, {tableView.bounds().size.width, heightForRowAtIndexPath(tableView, indexPath)}});
-  cell->layoutIfNeeded();
+  lx_feedbackLayOutRow(*cell, tableView, heightForRowAtIndexPath(tableView, indexPath));
   return cell;
 }
 
@@ -370,21 +336,14 @@ void LXFeedbackFollowupViewController::didClickDeleteButton() {
 
 void LXFeedbackFollowupViewController::didClickReplyButton() {
   if (!feedback_) return;
-  Ref<UIViewController> compose = lx_makeScreen("LXFeedbackComposeViewController");
-  if (Ref<LXRootViewController> root = lx_rootViewController(*this)) root->lx_presentViewController(compose, true);
+  lx_feedbackPresentComposeSheet(*this);
 }
 
 void LXFeedbackFollowupViewController::themeStyleDidChange() {
   if (!isViewLoaded()) return;
-  zk_setThemeStyle(*view(), themeStyle_);
-  setNeedsStatusBarAppearanceUpdate();
-  const bool dark = themeStyle_ == ZKThemeStyleDark;
-  Ref<UIColor> background = dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor();
-  view()->setBackgroundColor(background);
-  tableView_->setBackgroundColor(background);
-  titleBar_->applyTheme(dark);
-  threadTintBarButton(*popButton_, "ic_back", dark);
-  threadTintBarButton(*deleteButton_, "ic_trash", dark);
+  const bool dark = lx_feedbackApplyScreenTheme(*this, *tableView_, *titleBar_, themeStyle_);
+  lx_feedbackTintTitleBarButton(*popButton_, "ic_back", dark);
+  lx_feedbackTintTitleBarButton(*deleteButton_, "ic_trash", dark);
   replyButton_->setBackgroundImage(zk_solidColorImageWithColor(zk_blueColor()), UIControlStateNormal);
   replyButton_->setTintColor(UIColor::whiteColor());
 }

@@ -3,6 +3,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "feedback/LXFeedbackFollowupViewController.h"
+#include "feedback/LXFeedbackScreenParts.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/root/LXPlaceholderViewController.h"
@@ -19,26 +20,6 @@
 namespace {
 
 constexpr double kFeedbackListFadeSeconds = 0.3;
-constexpr double kFeedbackListButtonSide = 44;
-
-Ref<UIColor> feedbackListDarkDisabledGray() { return UIColor::colorWithRed(0.4, 0.4, 0.4, 1); }
-
-// A 44-point title-bar button with the image tinted for each state.
-Ref<UIButton> feedbackListBarButton(UIControlContentHorizontalAlignment alignment) {
-  Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
-  button->setFrame({0, 0, kFeedbackListButtonSide, kFeedbackListButtonSide});
-  button->setContentHorizontalAlignment(alignment);
-  return button;
-}
-
-void feedbackListTintBarButton(UIButton& button, const char* imageName, bool dark) {
-  Ref<UIImage> image = UIImage::imageNamed(imageName);
-  if (!image) return;
-  button.setImage(zk_tintedImageUsingColor(image, zk_blueColor()), UIControlStateNormal);
-  button.setImage(zk_tintedImageUsingColor(image, zk_highlightedColor(zk_blueColor())), UIControlStateHighlighted);
-  button.setImage(zk_tintedImageUsingColor(image, dark ? feedbackListDarkDisabledGray() : zk_lightGrayColor()),
-                  UIControlStateDisabled);
-}
 
 }  // namespace
 
@@ -84,12 +65,12 @@ void LXFeedbackViewController::viewDidLoad() {
 
   titleBar_ = LXScreenTitleBar::create();
   titleBar_->titleLabel()->setText(lx_localizedString("LXFeedbackViewController.titleLabel.text"));
-  popButton_ = feedbackListBarButton(UIControlContentHorizontalAlignmentLeft);
+  popButton_ = lx_feedbackTitleBarButton(UIControlContentHorizontalAlignmentLeft);
   popButton_->addTarget(selfAs<LXFeedbackViewController>(), "_didClickPopButton:", UIControlEventTouchUpInside,
                         [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                           if (auto self = weakSelf.lock()) self->didClickPopButton();
                         });
-  composeButton_ = feedbackListBarButton(UIControlContentHorizontalAlignmentRight);
+  composeButton_ = lx_feedbackTitleBarButton(UIControlContentHorizontalAlignmentRight);
   composeButton_->addTarget(selfAs<LXFeedbackViewController>(), "_didClickComposeButton:",
                             UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                               if (auto self = weakSelf.lock()) self->didClickComposeButton();
@@ -187,19 +168,7 @@ void LXFeedbackViewController::requestSucceeded(const Value& reply) {
 
 void LXFeedbackViewController::requestFailed() {
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), themeStyle_);
-  if (activityIndicator_->isAnimating()) {
-    Weak<LXFeedbackViewController> weakSelf = weakSelfAs<LXFeedbackViewController>();
-    UIView::animateWithDuration(
-        kFeedbackListFadeSeconds,
-        [weakSelf] {
-          if (auto self = weakSelf.lock()) self->tableView_->setAlpha(1);
-        },
-        [weakSelf](bool) {
-          if (auto self = weakSelf.lock()) self->activityIndicator_->stopAnimating();
-        });
-  } else if (lx_isRefreshing(*tableView_)) {
-    lx_refreshControl(*tableView_)->endRefreshing();
-  }
+  lx_feedbackEndLoading(activityIndicator_, tableView_);
 }
 
 int64_t LXFeedbackViewController::numberOfRowsInSection(UITableView&, int64_t) {
@@ -212,10 +181,7 @@ Ref<UITableViewCell> LXFeedbackViewController::cellForRowAtIndexPath(UITableView
       feedback->hasUnreadFollowup() ? LXUnreadFeedbackCell::kReuseIdentifier : LXFeedbackCell::kReuseIdentifier;
   auto cell = std::dynamic_pointer_cast<LXFeedbackCell>(tableView.dequeueReusableCellWithIdentifier(identifier, indexPath));
   cell->setFeedback(feedback);
-  // Its first solve at the row's size: a row laid out at the pool's default
-  // size keeps stale frames when the table resizes it during its own pass.
-  cell->setFrame({cell->frame().origin, {tableView.bounds().size.width, heightForRowAtIndexPath(tableView, indexPath)}});
-  cell->layoutIfNeeded();
+  lx_feedbackLayOutRow(*cell, tableView, heightForRowAtIndexPath(tableView, indexPath));
   return cell;
 }
 
@@ -245,20 +211,13 @@ void LXFeedbackViewController::didClickPopButton() {
 }
 
 void LXFeedbackViewController::didClickComposeButton() {
-  Ref<UIViewController> compose = lx_makeScreen("LXFeedbackComposeViewController");
-  if (Ref<LXRootViewController> root = lx_rootViewController(*this)) root->lx_presentViewController(compose, true);
+  lx_feedbackPresentComposeSheet(*this);
 }
 
 void LXFeedbackViewController::themeStyleDidChange() {
   if (!isViewLoaded()) return;
-  zk_setThemeStyle(*view(), themeStyle_);
-  setNeedsStatusBarAppearanceUpdate();
-  const bool dark = themeStyle_ == ZKThemeStyleDark;
-  Ref<UIColor> background = dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor();
-  view()->setBackgroundColor(background);
-  tableView_->setBackgroundColor(background);
-  titleBar_->applyTheme(dark);
+  const bool dark = lx_feedbackApplyScreenTheme(*this, *tableView_, *titleBar_, themeStyle_);
   emptyHintLabel_->setTextColor(zk_grayColor());
-  feedbackListTintBarButton(*popButton_, "ic_back", dark);
-  feedbackListTintBarButton(*composeButton_, "ic_feedback_new", dark);
+  lx_feedbackTintTitleBarButton(*popButton_, "ic_back", dark);
+  lx_feedbackTintTitleBarButton(*composeButton_, "ic_feedback_new", dark);
 }
