@@ -113,33 +113,36 @@ Ref<_LXFeedbackZoomableImageView_ProgressView> _LXFeedbackZoomableImageView_Prog
 }
 
 void _LXFeedbackZoomableImageView_ProgressView::build() {
+  // Placed by frame in layoutSubviews: the overlay itself follows its page by frame.
   progressBar_ = UIProgressView::create(UIProgressViewStyleDefault);
-  progressBar_->setTranslatesAutoresizingMaskIntoConstraints(false);
   progressBar_->layer()->setCornerRadius(kZoomableProgressBarCornerRadius);
   progressBar_->setClipsToBounds(true);
   addSubview(progressBar_);
 
   hintLabel_ = UILabel::create();
-  hintLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
   hintLabel_->setAlpha(0);
   addSubview(hintLabel_);
 
   refreshButton_ = _LXFeedbackZoomableImageView_RefreshButton::create();
-  refreshButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
   refreshButton_->setAlpha(0);
   addSubview(refreshButton_);
-
-  NSLayoutConstraint::activateConstraints({
-      progressBar_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
-      progressBar_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
-      progressBar_->widthAnchor()->constraintEqualToConstant(kZoomableProgressBarSize.width),
-      progressBar_->heightAnchor()->constraintEqualToConstant(kZoomableProgressBarSize.height),
-      hintLabel_->centerXAnchor()->constraintEqualToAnchor(progressBar_->centerXAnchor()),
-      hintLabel_->bottomAnchor()->constraintEqualToAnchor(progressBar_->topAnchor(), -kZoomableProgressGap),
-      refreshButton_->centerXAnchor()->constraintEqualToAnchor(progressBar_->centerXAnchor()),
-      refreshButton_->topAnchor()->constraintEqualToAnchor(progressBar_->bottomAnchor(), kZoomableProgressGap),
-  });
   zk_themeStyleDidChange();
+}
+
+void _LXFeedbackZoomableImageView_ProgressView::layoutSubviews() {
+  UIView::layoutSubviews();
+  const CGRect b = bounds();
+  const CGRect bar = {{std::round(CGRectGetMidX(b) - kZoomableProgressBarSize.width / 2),
+                       std::round(CGRectGetMidY(b) - kZoomableProgressBarSize.height / 2)},
+                      kZoomableProgressBarSize};
+  progressBar_->setFrame(bar);
+  const CGSize hint = hintLabel_->sizeThatFits({b.size.width, b.size.height});
+  const double hintWidth = std::min(hint.width, b.size.width);
+  hintLabel_->setFrame({{std::round(CGRectGetMidX(bar) - hintWidth / 2), bar.origin.y - kZoomableProgressGap - hint.height},
+                        {hintWidth, hint.height}});
+  const CGSize button = refreshButton_->intrinsicContentSize();
+  refreshButton_->setFrame(
+      {{std::round(CGRectGetMidX(bar) - button.width / 2), CGRectGetMaxY(bar) + kZoomableProgressGap}, button});
 }
 
 void _LXFeedbackZoomableImageView_ProgressView::setFailure() {

@@ -51,6 +51,7 @@ class _LXFeedbackZoomableImageView_ProgressView : public UIView, public ZKThemeS
   // Back to loading: the bar empty and green, the hint and the button faded out.
   void lx_reset();
 
+  void layoutSubviews() override;
   void zk_themeStyleDidChange() override;
   std::string className() const override { return "_LXFeedbackZoomableImageView_ProgressView"; }
 

@@ -178,6 +178,13 @@ TEST_F(LXFeedbackImageViewControllerTest, ADownloadedImageIsOnePointAPixelAndAFa
   EXPECT_EQ(overlay.refreshButton()->alpha(), 1);
   EXPECT_EQ(overlay.progressBar()->progress(), 1.0);
   EXPECT_EQ(overlay.refreshButton()->frame().size, (CGSize{262, 39}));
+  // Bar, hint and button stand centred on the page, 35 points apart.
+  overlay.layoutIfNeeded();
+  const CGRect bar = overlay.progressBar()->frame();
+  EXPECT_EQ(bar, (CGRect{{48, 331}, {280, 5}}));
+  EXPECT_EQ(overlay.refreshButton()->frame().origin.y, CGRectGetMaxY(bar) + 35);
+  EXPECT_EQ(CGRectGetMidX(overlay.refreshButton()->frame()), CGRectGetMidX(bar));
+  EXPECT_EQ(CGRectGetMaxY(overlay.downloadFailureHintLabel()->frame()), bar.origin.y - 35);
   EXPECT_EQ(overlay.refreshButton()->layer()->cornerRadius(), 20);  // round(39 / 2)
   EXPECT_TRUE(log.contains("Image Download Error: "));
 

@@ -27,6 +27,7 @@
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/RgbColor.h"
+#include "tools/qor/FeedbackDemos.h"
 #include "tools/qor/ShareDemos.h"
 #include "tools/qor/ShellDemos.h"
 #include "tools/qor/ShelfDemos.h"
@@ -481,7 +482,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, feedback-viewer";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -585,6 +586,12 @@ int run(const QorArguments& args) {
     if (!window) return qorFailure("ui-render", "share-sheet: " + error);
   }
   else if (args[0] == "social-bar") window = socialBarDemo(keepAlive);
+  else if (args[0] == "feedback-viewer") {
+    std::string error;
+    auto stateOption = args.options.find("--state");
+    window = feedbackViewerDemo(stateOption == args.options.end() ? "loaded" : stateOption->second, keepAlive, error);
+    if (!window) return qorFailure("ui-render", "feedback-viewer: " + error);
+  }
   else if (args[0] == "works-profile") {
     std::string error;
     window = worksProfileDemo(keepAlive, error);
@@ -607,6 +614,7 @@ const QorCommand& command() {
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; "
                                      "--state normal|editing|searching|empty for shelf; "
+                                     "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D]",
                             summary.c_str(), run, "--device --theme --state --activities --title --description", "--tree --pulled --dark"};
