@@ -261,3 +261,24 @@ TEST_F(LXFeedbackScreensTest, DeletingAsksFirstAndAFailedDeleteKeepsTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LXFeedbackScreensTest, SignedOutEveryAuthoredMessageIsTheHelpDesks) {
+  auto message = [](int64_t author) {
+    return LXFeedbackFollowup::initWithDictionary(Value::dictionary(
+        {{"id", 1},
+         {"create_time", "2016-05-01T12:34:56+0800"},
+         {"user", Value::dictionary({{"id", author}, {"name", "n"}, {"avatar", ""}})}}));
+  };
+  EXPECT_FALSE(LXFeedbackFollowupCell::isHelpDeskMessage(*message(kFeedbackReader)));
+  // A negative id is widened with its sign, never mistaken for a large user id.
+  EXPECT_TRUE(LXFeedbackFollowupCell::isHelpDeskMessage(*message(-1)));
+  context->setApiSession(nullptr);
+  settle();
+  EXPECT_EQ(context->userID(), 0u);
+  EXPECT_TRUE(LXFeedbackFollowupCell::isHelpDeskMessage(*message(kFeedbackReader)));
+  EXPECT_FALSE(LXFeedbackFollowupCell::isHelpDeskMessage(*message(0)));
+}
+
+}  // namespace
