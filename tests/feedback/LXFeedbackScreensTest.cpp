@@ -94,12 +94,13 @@ class LXFeedbackScreensTest : public ShellTest {
     return count;
   }
 
-  LoopbackServer server;
   std::mutex mutex;
   std::string listBody = "[]";
   std::string followupsBody = "[]";
   std::atomic<bool> deleteFails{false};
   Ref<UIWindow> screenWindow = UIWindow::create();
+  // Last, so that it stops before the replies it reads go.
+  LoopbackServer server;
 };
 
 TEST_F(LXFeedbackScreensTest, TheListShowsTheHintForNoThreadsAndJoinsTextLines) {
