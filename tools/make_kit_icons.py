@@ -79,6 +79,11 @@ tint it as a template.
   ic_underline_s 14 x 14  a letter over a line, the underlines
   ic_annotation_s 14 x 14  a pencil over a line, the annotations
   ic_private_s  12 x 12  a small padlock, a note that is not public
+  ic_add_attachment 24 x 24  a plus, the compose strip's add button
+  ic_horn       14 x 14  a loudspeaker horn, the thread list's new-reply line
+  ic_feedback_new 22 x 22  a speech bubble with a plus, the new-feedback button
+  ic_reply      20 x 20  a bent arrow pointing back, the reply button
+  ic_anonymous  40 x 40  a masked face in a disc, the avatar of anonymous authors
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -853,6 +858,52 @@ ICONS = {
             ("add", box(2.5, 5.8, 9.5, 11)),
             ("cut", disc(6, 8, 0.9)),
             ("cut", box(5.6, 8, 6.4, 9.8)),
+        ],
+    },
+    "ic_add_attachment": {
+        "size": (24, 24),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(12, 3), (12, 21)], 2)),
+            ("add", stroke([(3, 12), (21, 12)], 2)),
+        ],
+    },
+    "ic_horn": {
+        "size": (14, 14),
+        "color": (0xFA, 0x59, 0x5F),
+        "shapes": [
+            ("add", polygon([(1.5, 5), (4.5, 5), (10, 1.5), (10, 12.5), (4.5, 9), (1.5, 9)])),
+            ("add", stroke([(4, 9), (5.5, 12.5)], 1.5)),
+            ("add", stroke(arc(10.5, 7, 2.5, -60, 60), 1.2)),
+        ],
+    },
+    "ic_feedback_new": {
+        "size": (22, 22),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", stroke([(3, 3), (19, 3), (19, 15), (9, 15), (4.5, 19.5), (5.5, 15), (3, 15), (3, 3)], 1.6)),
+            ("add", stroke([(11, 5.8), (11, 12.2)], 1.6)),
+            ("add", stroke([(7.8, 9), (14.2, 9)], 1.6)),
+        ],
+    },
+    "ic_reply": {
+        "size": (20, 20),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [
+            ("add", polygon([(2, 9), (9, 3), (9, 15)])),
+            ("add", stroke([(8, 9)] + arc(8, 17, 8, 270, 360), 2.2)),
+        ],
+    },
+    "ic_anonymous": {
+        "size": (40, 40),
+        "color": (0x71, 0xCE, 0xB5),
+        "shapes": [
+            ("add", disc(20, 20, 20)),
+            ("cut", disc(20, 16, 7)),
+            ("cut", ellipse(20, 33, 12, 7)),
+            ("add", box(11, 14, 29, 17.5)),
+            ("cut", disc(16.5, 15.7, 1.3)),
+            ("cut", disc(23.5, 15.7, 1.3)),
         ],
     },
 }

@@ -40,10 +40,11 @@ class ImageDownloader::SessionDelegate : public NSURLSessionDataDelegate {
  public:
   using NSURLSessionDataDelegate::URLSession;
 
-  void expect(uint64_t task, uint64_t maximumBytes, BodyDone done) {
+  void expect(uint64_t task, uint64_t maximumBytes, BodyDone done, ImageLoadProgress progress) {
     std::lock_guard lock(mutex_);
     Body& body = bodies_[task];
     body.done = std::move(done);
+    body.progress = std::move(progress);
     body.maximumBytes = maximumBytes;
   }
 
@@ -61,18 +62,27 @@ class ImageDownloader::SessionDelegate : public NSURLSessionDataDelegate {
   }
 
   void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Data& data) override {
+    ImageLoadProgress progress;
+    int64_t received = 0;
+    int64_t expected = -1;
+    bool tooLarge = false;
     {
       std::lock_guard lock(mutex_);
       Body& body = bodies_[task->taskIdentifier()];
       if (body.tooLarge) return;
       if (body.bytes.size() + data.size() <= body.maximumBytes) {
         body.bytes.append(data);
-        return;
+        progress = body.progress;
+        received = static_cast<int64_t>(body.bytes.size());
+        if (body.response) expected = body.response->expectedContentLength();
+      } else {
+        body.tooLarge = tooLarge = true;
+        body.bytes.clear();
       }
-      body.tooLarge = true;
-      body.bytes.clear();
     }
-    task->cancel();
+    if (tooLarge) return task->cancel();
+    // Outside the lock: the listener may do as it likes.
+    if (progress) progress(received, expected);
   }
 
   void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Ref<NSCachedURLResponse>& proposed,
@@ -102,6 +112,7 @@ class ImageDownloader::SessionDelegate : public NSURLSessionDataDelegate {
  private:
   struct Body {
     BodyDone done;
+    ImageLoadProgress progress;
     MutableData bytes;
     Ref<NSURLResponse> response;
     uint64_t maximumBytes = kMaximumImageBytes;
@@ -136,7 +147,8 @@ bool ImageDownloader::isFailedURL(const Ref<NSURL>& url) const {
 }
 
 Ref<ImageLoadOperation> ImageDownloader::loadImageWithURL(const Ref<NSURL>& url, uint32_t options,
-                                                          ImageLoadCompletion completion, uint64_t maximumBytes) {
+                                                          ImageLoadCompletion completion, uint64_t maximumBytes,
+                                                          ImageLoadProgress progress) {
   maximumBytes = std::min(maximumBytes, kMaximumImageBytes);
   auto operation = std::make_shared<ImageLoadOperation>();
   auto fail = [&](int64_t code, const std::string& description) {
@@ -152,7 +164,8 @@ Ref<ImageLoadOperation> ImageDownloader::loadImageWithURL(const Ref<NSURL>& url,
     return fail(NSURLErrorResourceUnavailable, "The image failed to load before.");
 
   Ref<ImageDownloader> self = selfAs<ImageDownloader>();
-  DispatchQueue::global(QualityOfService::Utility)->async([self, url, options, maximumBytes, operation, completion] {
+  DispatchQueue::global(QualityOfService::Utility)->async([self, url, options, maximumBytes, operation, completion,
+                                                           progress] {
     if (operation->isCancelled()) return;
     const std::string key = url->absoluteString();
     ImageCacheType type = ImageCacheType::Memory;
@@ -172,15 +185,16 @@ Ref<ImageLoadOperation> ImageDownloader::loadImageWithURL(const Ref<NSURL>& url,
       });
       if (!refresh) return;
     }
-    self->download(url, options, maximumBytes, operation, completion, cached, cached ? type : ImageCacheType::None);
+    self->download(url, options, maximumBytes, operation, completion, progress, cached,
+                   cached ? type : ImageCacheType::None);
   });
   return operation;
 }
 
 void ImageDownloader::download(const Ref<NSURL>& url, uint32_t options, uint64_t maximumBytes,
                                const Ref<ImageLoadOperation>& operation,
-                               const ImageLoadCompletion& completion, const Ref<UIImage>& cached,
-                               ImageCacheType cachedType) {
+                               const ImageLoadCompletion& completion, const ImageLoadProgress& progress,
+                               const Ref<UIImage>& cached, ImageCacheType cachedType) {
   // Without a refresh the image cache is the only cache asked.
   NSURLRequest request(url, (options & ImageDownloadRefreshCached) ? NSURLRequestCachePolicy::UseProtocolCachePolicy
                                                                    : NSURLRequestCachePolicy::ReloadIgnoringLocalCacheData);
@@ -192,7 +206,7 @@ void ImageDownloader::download(const Ref<NSURL>& url, uint32_t options, uint64_t
                                                 const Ref<NSError>& error) {
     if (Ref<ImageDownloader> self = weakSelf.lock())
       self->finishDownload(url, operation, completion, cached, cachedType, body, response, error);
-  });
+  }, progress);
   {
     std::lock_guard lock(operation->mutex_);
     if (operation->cancelled_) return task->cancel();

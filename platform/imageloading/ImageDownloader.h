@@ -44,6 +44,10 @@ class ImageLoadOperation : public NSObject {
 using ImageLoadCompletion = std::function<void(const Ref<UIImage>& image, const Ref<NSError>& error,
                                                ImageCacheType cacheType, bool finished, const Ref<NSURL>& url)>;
 
+// Bytes received so far and bytes expected (-1 when the server announced no
+// length), on the session's thread, as a download's body arrives.
+using ImageLoadProgress = std::function<void(int64_t receivedSize, int64_t expectedSize)>;
+
 // Loads images by http(s) URL through an image cache: memory, then disk, then
 // the network; a downloaded image is stored in both.
 class ImageDownloader : public NSObject {
@@ -63,9 +67,10 @@ class ImageDownloader : public NSObject {
   // NSURLErrorUnsupportedURL. A body larger than `maximumBytes` (never more
   // than kMaximumImageBytes), by its Content-Length or as it streams in, is
   // dropped undecoded with NSURLErrorDataLengthExceedsMaximum, and cached
-  // bytes over it are not handed out. Any thread.
+  // bytes over it are not handed out. `progress`, if any, hears of every part
+  // of a download's body. Any thread.
   Ref<ImageLoadOperation> loadImageWithURL(const Ref<NSURL>& url, uint32_t options, ImageLoadCompletion completion,
-                                           uint64_t maximumBytes = kMaximumImageBytes);
+                                           uint64_t maximumBytes = kMaximumImageBytes, ImageLoadProgress progress = {});
 
   // Whether the last load of the URL failed (so that a load without
   // ImageDownloadRetryFailed is refused).
@@ -74,7 +79,7 @@ class ImageDownloader : public NSObject {
  private:
   class SessionDelegate;
   void download(const Ref<NSURL>& url, uint32_t options, uint64_t maximumBytes, const Ref<ImageLoadOperation>& operation,
-                const ImageLoadCompletion& completion, const Ref<UIImage>& cached, ImageCacheType cachedType);
+                const ImageLoadCompletion& completion, const ImageLoadProgress& progress, const Ref<UIImage>& cached, ImageCacheType cachedType);
   void finishDownload(const Ref<NSURL>& url, const Ref<ImageLoadOperation>& operation,
                       const ImageLoadCompletion& completion, const Ref<UIImage>& cached, ImageCacheType cachedType,
                       const Data& body, const Ref<NSURLResponse>& response, Ref<NSError> error);

@@ -133,6 +133,39 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
   }
 }
 
+// The help desk from the settings screen, on a phone and a tablet: the thread
+// list, the unread thread (marked read once), its third image and a swipe back
+// to the second.
+TEST_F(AppCommandTest, TheHelpDeskListsThreadsOpensOneAndItsImages) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    // A server and a home of its own, so that the thread comes unread on each device.
+    TempDir pictures, log;
+    ServedHome home{{"--request-log", log.file("requests.log")}};
+    ASSERT_TRUE(home.started());
+    AppRun run;
+    run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
+    ASSERT_EQ(run.status, 0) << run.out;
+    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
+                                " --launch-url qor://p/settings/ --script " + sourceDir() +
+                                "/tests/fixtures/app/feedback.txt 2>&1",
+                            &run.out, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("tap 254 367: UIImageView"), std::string::npos) << run.out;
+    for (const char* shot : {"feedback-list", "feedback-thread", "feedback-viewer", "feedback-swipe"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
+    std::vector<std::string> paths;
+    std::ifstream requests(log.file("requests.log"));
+    for (std::string method, target, rest; requests >> method >> target && std::getline(requests, rest);)
+      paths.push_back(target.substr(0, target.find('?')));
+    EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng"));
+    EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng/93/followups"));
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/api/v2/feedback_ng/93/read"), 1);
+    EXPECT_TRUE(contains(paths, "/static/feedback-3.png"));
+  }
+}
+
 // The reader's share sheet: a heading selected, the menu's "Share" opens the
 // sheet over the reader with the passage's activities, and its cancel button
 // (a phone) or a tap outside its popover (a tablet) closes it.

@@ -99,6 +99,16 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
         {"rating_count", number(n)},
     });
   }
+  for (const Value& thread : fixture["feedback"].arrayIf() ? fixture["feedback"].arrayItems() : Value::Array()) {
+    Feedback feedback;
+    feedback.userID = thread["user_id"].asUInt64();
+    feedback.json = thread;
+    auto& items = feedback.json.dictionaryItems();
+    for (const char* key : {"followups", "user_id"})
+      if (auto found = items.find(key); found != items.end()) items.erase(found);
+    if (const Value::Array* followups = thread["followups"].arrayIf()) feedback.followups = *followups;
+    feedback_[thread["id"].asUInt64()] = feedback;
+  }
 }
 
 uint64_t CatalogueRoutes::credit(uint64_t userID) const {
@@ -515,10 +525,24 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
 bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std::string& method,
                                     const Value& parameters, httplib::Response& response, Context& context) {
   uint64_t user = context.userID;
+  // Fixture attachments name files of the server by path.
+  auto absolute = [&context](Value message) {
+    if (!message.isDictionary()) return message;
+    auto found = message.dictionaryItems().find("attachments");
+    if (found == message.dictionaryItems().end() || !found->second.isArray()) return message;
+    for (Value& attachment : found->second.arrayItems()) {
+      for (const char* key : {"url", "thumbnail_url"}) {
+        const std::string* url = attachment.isDictionary() ? attachment[key].stringIf() : nullptr;
+        if (url && !url->empty() && (*url)[0] == '/') attachment.set(key, context.baseURL + *url);
+      }
+    }
+    return message;
+  };
   if (s.size() == 1 && method == "GET") {
+    // Newest first.
     Value list = Value::Array();
-    for (const auto& [id, thread] : feedback_)
-      if (thread.userID == user) list.append(thread.json);
+    for (auto it = feedback_.rbegin(); it != feedback_.rend(); ++it)
+      if (it->second.userID == user) list.append(absolute(it->second.json));
     return ok(response, list);
   }
   if (s.size() == 1 && method == "POST") {
@@ -527,7 +551,13 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
     uint64_t id = nextID_++;
     Feedback thread;
     thread.userID = user;
-    thread.json = Value::dictionary({{"id", number(id)}, {"text", text}, {"create_time", now()}, {"read", true}});
+    thread.json = Value::dictionary({{"id", number(id)},
+                                     {"text", text},
+                                     {"create_time", now()},
+                                     {"read", true},
+                                     {"is_closed", false},
+                                     {"has_unread_followup", false},
+                                     {"user", context.userSummary ? context.userSummary(user) : Value::Dictionary()}});
     if (const Value* contact = parameters.find("contact")) thread.json.set("contact", *contact);
     if (const Value* attachments = parameters.find("attachments")) thread.json.set("attachments", *attachments);
     feedback_[id] = thread;
@@ -537,22 +567,30 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
   auto found = id ? feedback_.find(*id) : feedback_.end();
   if (found == feedback_.end() || found->second.userID != user) return notFound(response);
   Feedback& thread = found->second;
-  if (s.size() == 2 && method == "GET") return ok(response, thread.json);
+  if (s.size() == 2 && method == "GET") return ok(response, absolute(thread.json));
   if (s.size() == 2 && method == "DELETE") {
     feedback_.erase(found);
     return ok(response, Value::Dictionary());
   }
-  if (s.size() == 3 && s[2] == "followups" && method == "GET") return ok(response, Value(Value::Array(thread.followups)));
+  if (s.size() == 3 && s[2] == "followups" && method == "GET") {
+    Value list = Value::Array();
+    for (const Value& followup : thread.followups) list.append(absolute(followup));
+    return ok(response, list);
+  }
   if (s.size() == 3 && s[2] == "followups" && method == "POST") {
     std::string text = textParameter(parameters, "text");
     if (text.empty()) return refuse(response, 125, "a follow-up has text");
-    Value followup = Value::dictionary({{"id", number(nextID_++)}, {"text", text}, {"create_time", now()}});
+    Value followup = Value::dictionary({{"id", number(nextID_++)},
+                                        {"text", text},
+                                        {"create_time", now()},
+                                        {"user", context.userSummary ? context.userSummary(user) : Value::Dictionary()}});
     if (const Value* attachments = parameters.find("attachments")) followup.set("attachments", *attachments);
     thread.followups.push_back(followup);
     return ok(response, followup);
   }
   if (s.size() == 3 && s[2] == "read" && method == "PUT") {
     thread.json.set("read", true);
+    thread.json.set("has_unread_followup", false);
     return ok(response, Value::Dictionary());
   }
   return notFound(response);

@@ -27,6 +27,7 @@ class CatalogueRoutes {
     std::map<uint64_t, Value>& works;
     std::map<uint64_t, std::map<uint64_t, Value>>& purchases;  // user -> works -> purchase
     std::function<Value(uint64_t userID)> userSummary;          // {"id", "name", "avatar"}
+    std::string baseURL;  // where the server answers; relative attachment addresses are made absolute with it
   };
 
   // A request the catalogue keeps for the tests to read (shares, errata, pushes).

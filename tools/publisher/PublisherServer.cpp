@@ -537,7 +537,8 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
 
   std::vector<std::string> segments = pathSegments(path);
   const bool get = request.method == "GET" || request.method == "HEAD";
-  CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); }};
+  CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); },
+                                   baseURL()};
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;

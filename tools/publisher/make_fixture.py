@@ -76,6 +76,74 @@ PURCHASES = [
 ]
 
 
+HELP_DESK = {"id": 1, "name": "Help desk", "avatar": ""}
+READER = {"id": 1001, "name": "reader", "avatar": ""}
+
+
+def attachment(id, name, mime_type, thumbnail=True):
+    entry = {"id": id, "mime_type": mime_type, "url": "/static/" + name}
+    if thumbnail:
+        entry["thumbnail_url"] = "/static/thumb-" + name
+    return entry
+
+
+# The reader's help-desk threads: one with an unread reply after the reader's
+# own reply with three images and a PDF, a closed one, and one whose text has
+# blank lines, listed newest first. Attachment addresses are relative: the
+# server makes them absolute.
+FEEDBACK = [
+    {"id": 93, "user_id": 1001, "user": READER, "text": "The download stops at 40%.\n\nIt happens on Wi-Fi too.",
+     "create_time": "2026-03-01T10:00:00+0800", "is_closed": False, "has_unread_followup": True,
+     "attachments": [],
+     "followups": [
+         {"id": 9101, "user": READER, "text": "Here are the screens and the log.",
+          "create_time": "2026-03-01T10:05:00+0800",
+          "attachments": [attachment(701, "feedback-1.png", "image/png"), attachment(702, "feedback-2.png", "image/png"),
+                          attachment(703, "feedback-3.png", "image/png"),
+                          attachment(704, "feedback-log.pdf", "application/pdf", False)]},
+         {"id": 9102, "user": HELP_DESK, "text": "Thank you! The next version resumes such downloads.",
+          "create_time": "2026-03-02T09:30:00+0800", "attachments": []},
+     ]},
+    {"id": 92, "user_id": 1001, "user": READER, "text": "Can I read offline?",
+     "create_time": "2026-02-01T08:00:00+0800", "is_closed": True, "has_unread_followup": False,
+     "followups": [{"id": 9201, "user": HELP_DESK, "text": "Yes: downloaded books open without a network.",
+                    "create_time": "2026-02-01T09:00:00+0800"}]},
+    {"id": 91, "user_id": 1001, "user": READER, "text": "First line\n\n\nSecond line\r\n\r\nThird line",
+     "create_time": "2026-01-15T20:00:00+0800", "is_closed": False, "has_unread_followup": False, "followups": []},
+]
+
+# The three pictures: width, height and colour; thumbnails are a quarter of the size.
+FEEDBACK_IMAGES = [("feedback-1.png", 640, 1136, (119, 164, 179)), ("feedback-2.png", 1136, 640, (113, 206, 181)),
+                   ("feedback-3.png", 480, 480, (250, 89, 95))]
+
+
+def png(width, height, pixel_at):
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            row += bytes(pixel_at(x, y))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) +
+            chunk(b"IEND", b""))
+
+
+def feedback_png(width, height, colour):
+    """A screen-like picture: a coloured field with a white band and a dark frame."""
+    def pixel_at(x, y):
+        if x < 4 or y < 4 or x >= width - 4 or y >= height - 4:
+            return (51, 51, 51)
+        if height // 3 <= y < height // 3 + height // 10:
+            return (255, 255, 255)
+        return colour
+    return png(width, height, pixel_at)
+
+
 def coupon_png(width=300, height=200):
     """The give-away image: a red ticket with a pale stub behind a dashed tear line."""
     rows = []
@@ -116,7 +184,8 @@ def main():
         users.append(entry)
     for entry in users:
         entry["credit"] = CREDITS.get(entry["id"], 0)
-    fixture = {"users": users, "works": WORKS, "chapters": CHAPTERS, "purchases": PURCHASES, "agents": AGENTS}
+    fixture = {"users": users, "works": WORKS, "chapters": CHAPTERS, "purchases": PURCHASES, "agents": AGENTS,
+               "feedback": FEEDBACK}
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "publisher", "fixture.json")
     with open(path, "w") as out:
@@ -126,6 +195,13 @@ def main():
     os.makedirs(static, exist_ok=True)
     with open(os.path.join(static, "popup_coupon.png"), "wb") as out:
         out.write(coupon_png())
+    for name, width, height, colour in FEEDBACK_IMAGES:
+        with open(os.path.join(static, name), "wb") as out:
+            out.write(feedback_png(width, height, colour))
+        with open(os.path.join(static, "thumb-" + name), "wb") as out:
+            out.write(feedback_png(width // 4, height // 4, colour))
+    with open(os.path.join(static, "feedback-log.pdf"), "wb") as out:
+        out.write(b"%PDF-1.4\n% a log the help desk asked for\n%%EOF\n")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include "data/LXLocalUserRuntime.h"
 #include "library/LXPurchasedViewController.h"
 #include "notes/LXNotesNeighbours.h"
+#include "feedback/LXFeedbackNeighbours.h"
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   LXStoreRegisterNeighbours();
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();
+  LXFeedbackRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

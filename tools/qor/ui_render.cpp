@@ -29,6 +29,7 @@
 #include "tools/qor/ReaderControlCenterDemo.h"
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/RgbColor.h"
+#include "tools/qor/FeedbackDemos.h"
 #include "tools/qor/ShareDemos.h"
 #include "tools/qor/ShellDemos.h"
 #include "tools/qor/ShelfDemos.h"
@@ -483,7 +484,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased, notes";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased, notes, feedback-viewer";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -606,6 +607,12 @@ int run(const QorArguments& args) {
     window = purchasedDemo(state, keepAlive, error);
     if (!window) return qorFailure("ui-render", "purchased: " + error);
   }
+  else if (args[0] == "feedback-viewer") {
+    std::string error;
+    auto stateOption = args.options.find("--state");
+    window = feedbackViewerDemo(stateOption == args.options.end() ? "loaded" : stateOption->second, keepAlive, error);
+    if (!window) return qorFailure("ui-render", "feedback-viewer: " + error);
+  }
   else if (args[0] == "works-profile") {
     std::string error;
     window = worksProfileDemo(keepAlive, error);
@@ -628,6 +635,7 @@ const QorCommand& command() {
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
+                                     "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
                                      "--tab 0|1|2 and --dark for notes";
   static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T]",

@@ -1,0 +1,31 @@
+// The help desk's demo of `qor ui-render` against its goldens.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+TEST(FeedbackRenderCommand, TheImageViewerMatchesItsGoldens) {
+  const char* const renders[][2] = {
+      {"feedback-viewer-iphone-4.7.png", "--device iphone-4.7"},
+      {"feedback-viewer-failed-iphone-4.7.png", "--device iphone-4.7 --state failed"},
+      {"feedback-viewer-failed-ipad.png", "--device ipad --state failed"},
+  };
+  for (const auto& [golden, arguments] : renders) {
+    TempDir dir;
+    std::string output;
+    const int status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render feedback-viewer " +
+                                      dir.file(golden) + " " + arguments,
+                                  &output, true);
+    ASSERT_EQ(status, 0) << golden << ": " << output;
+    expectPictureMatchesGolden(dir.file(golden), std::string("ui-render/") + golden);
+  }
+  std::string output;
+  EXPECT_NE(runCommand(qorExecutable() + " ui-render feedback-viewer x.png --state sideways", &output, true), 0);
+  EXPECT_NE(output.find("--state takes loaded or failed"), std::string::npos) << output;
+}
+
+}  // namespace
