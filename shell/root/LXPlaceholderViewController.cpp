@@ -38,8 +38,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXReviewWriteCommentViewController", "Write a Comment"},
       {"LXSubscriptionUpdateViewController", "Subscription"},
       {"LXManageSubscriptionViewController", "Subscriptions"},
-      {"LXFeedbackViewController", "Feedback"},
-      {"LXFeedbackFollowupViewController", "Feedback"},
       {"LXFeedbackComposeViewController", "Feedback"},
       {"LXGiftListViewController", "Gifts"},
       {"LXGiftPackViewController", "Gift Pack"},
