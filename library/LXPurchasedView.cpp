@@ -177,12 +177,16 @@ void LXPurchasedView::layoutSubviews() {
   // The page runs under the status bar as well as the toolbar: its first row
   // starts below both.
   const double covered = CGRectGetMaxY(toolbar_->frame()) - b.origin.y;
-  if (scrollView->contentInset().top != covered) {
-    scrollView->setContentInset({covered, 0, 0, 0});
+  // A running refresh holds its spinner's height on top of that, and takes it
+  // back when it ends.
+  const Ref<UIRefreshControl> refresh = lx_refreshControl(*scrollView);
+  const double spinner = refresh && refresh->isRefreshing() ? UIRefreshControl::kHeight : 0;
+  if (scrollView->contentInset().top != covered + spinner) {
+    scrollView->setContentInset({covered + spinner, 0, 0, 0});
     scrollView->setScrollIndicatorInsets({covered, 0, 0, 0});
   }
   const double H = b.size.height;
-  const double T = scrollView->contentInset().top;
+  const double T = covered;
   CGSize label = emptyHintLabel_->sizeThatFits(b.size);
   const double buttonHeight = LXLayoutConstants::sharedConstants()->buttonLengthLarge();
   const double labelTop = b.origin.y + T + std::round((H - kEmptyBlockGap - T - label.height - buttonHeight) / 2);

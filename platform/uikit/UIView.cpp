@@ -138,8 +138,13 @@ void UIView::boundsSizeChanged(CGSize oldSize) {
   if (size == oldSize) return;
   setNeedsLayout();
   // A size set from outside the solver (a table sizing its cell, a scroll
-  // view its content) moves the edges its subviews' constraints hang on.
-  if (!LayoutPass::isSolving()) setNeedsConstraintSolve();
+  // view its content) moves the edges its subviews' constraints hang on: the
+  // tree solves again when this view lays out, without laying out its root.
+  if (!LayoutPass::isSolving()) {
+    UIView* root = this;
+    while (root->superview_) root = root->superview_;
+    root->constraintsDirty_ = true;
+  }
   if (draws_ != Draws::No) layer_->setNeedsDisplay();
   resizeSubviews(oldSize);
 }
