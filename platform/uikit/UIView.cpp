@@ -137,10 +137,14 @@ void UIView::boundsSizeChanged(CGSize oldSize) {
   CGSize size = bounds().size;
   if (size == oldSize) return;
   setNeedsLayout();
-  // A size set from outside the solver (a table sizing its cell, a scroll
-  // view its content) moves the edges its subviews' constraints hang on: the
-  // tree solves again when this view lays out, without laying out its root.
-  if (!LayoutPass::isSolving()) {
+  // A frame-placed view sized from outside the solver (a table sizing its
+  // cell's content) moves the edges its constrained subviews hang on: the tree
+  // solves again when this view lays out, without laying out its root. Views
+  // with no constrained subview leave the solve alone, so that frames a
+  // layoutSubviews adjusted after the last solve stand.
+  if (!LayoutPass::isSolving() && translatesAutoresizingMaskIntoConstraints() &&
+      std::any_of(subviews_.begin(), subviews_.end(),
+                  [](const Ref<UIView>& child) { return !child->translatesAutoresizingMaskIntoConstraints(); })) {
     UIView* root = this;
     while (root->superview_) root = root->superview_;
     root->constraintsDirty_ = true;
