@@ -134,10 +134,15 @@ TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     TempDir home;
     const std::string environment = "APP_HOME='" + home.path() + "' QOR_SERVER='" + url + "' ";
+    // The store's pages fail here (no display): the first wait lets the failure
+    // arrive, the second lets its error view fade in whole, so the picture does
+    // not depend on when the failure came.
+    writeTextFile(home.file("settle.txt"), "wait 1\nwait 1\nshot launch\n");
     auto app = [&](const std::string& shots, const std::string& expected, const std::string& golden) {
       std::string output;
       // The seed fixes the store's first tab, drawn by chance.
-      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --seed 1 --shots " + home.file(shots) + " --device " + profile,
+      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --seed 1 --shots " + home.file(shots) + " --device " +
+                               profile + " --script " + home.file("settle.txt"),
                            &output, true),
                 0)
           << output;
