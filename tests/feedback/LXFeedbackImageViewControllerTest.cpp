@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -148,9 +150,10 @@ TEST_F(LXFeedbackImageViewControllerTest, ImagesAreFittedNeverEnlargedAndDoubleT
 TEST_F(LXFeedbackImageViewControllerTest, ADownloadedImageIsOnePointAPixelAndAFailureOffersARetry) {
   LoopbackServer server;
   server.respond("/photo.png", 200, viewerTestPNG(1024, 768), "image/png");
-  int missing = 0;
+  // The server answers on threads of its own.
+  std::atomic<int> missing{0};
   server.route("/flaky.png", [&missing](const httplib::Request&, httplib::Response& response) {
-    if (missing++ == 0) {
+    if (missing.fetch_add(1) == 0) {
       response.status = 500;
       return;
     }
