@@ -77,6 +77,8 @@ class LXCommerceCreditManager : public LXCreditManager,
   const std::optional<std::vector<Ref<SKProduct>>>& topupVoucherProducts() const { return products_; }
 
   void purchaseProduct(const Ref<SKProduct>& product);
+  // Whether a deposit waits for the server's answer.
+  bool hasDepositsUnderWay() const { return !depositing_.empty(); }
   void purchaseWorkWithID(uint64_t worksID, std::function<void(Ref<NSError>)> completion);
   void purchaseWorkWithID(uint64_t worksID, bool secretly, std::function<void(Ref<NSError>)> completion);
 

@@ -16,13 +16,13 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "tests/commerce/CommerceTestSession.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
 
-constexpr uint64_t kReader = 1001;
 constexpr uint64_t kStartingCredit = 500;
 
 struct PostedCreditNote {
@@ -45,21 +45,9 @@ class BalanceWatcher : public NSObject {
 class LXCommerceCreditManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    NSUserDefaults::resetStandardUserDefaults();
-    SKPaymentQueue::resetDefaultQueue();
-    SKStoreControls::reset();
-    std::string error;
-    server = PublisherServer::start(PublisherServerOptions{}, &error);
-    ASSERT_TRUE(server) << error;
-    session = LXAPISession::initWithUDID(
-        "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
-    bool signedIn = false;
-    session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-    ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
-    server->withCatalogue([](CatalogueRoutes& catalogue) {
-      catalogue.setCredit(kReader, kStartingCredit);
-      return 0;
-    });
+    ASSERT_NO_FATAL_FAILURE(shop.start(kStartingCredit));
+    server = shop.server.get();
+    session = shop.session;
     analytics()->clear();
     logPath = home.path() + "/credit-test.log";
     HVKLogger::sharedLogger()->addFileWithPath(logPath);
@@ -75,9 +63,7 @@ class LXCommerceCreditManagerTest : public ::testing::Test {
     HVKLogger::sharedLogger()->removeFileWithPath(logPath);
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     manager.reset();
-    SKPaymentQueue::resetDefaultQueue();
-    SKStoreControls::reset();
-    NSUserDefaults::resetStandardUserDefaults();
+    shop.stop();
   }
 
   // A manager as a new start makes it, on the session under test.
@@ -124,26 +110,18 @@ class LXCommerceCreditManagerTest : public ::testing::Test {
                          [](const auto& request) { return request.path == "/api/v2/credit/deposit"; });
   }
 
-  uint64_t serverCredit() const {
-    return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kReader); });
-  }
+  uint64_t serverCredit() const { return shop.credit(); }
 
   size_t unfinished() const { return SKPaymentQueue::defaultQueue()->transactions().size(); }
 
   void scriptDeposit(int status, const std::string& body, int count = 1, bool drop = false) {
-    PublisherServer::ScriptedReply reply;
-    reply.method = "POST";
-    reply.path = "/api/v2/credit/deposit";
-    reply.status = status;
-    reply.body = body;
-    reply.count = count;
-    reply.drop = drop;
-    server->scriptReply(reply);
+    shop.scriptDeposit(status, body, count, drop);
   }
 
   ScopedAppHome home;
   ScopedManualClock clock;
-  std::unique_ptr<PublisherServer> server;
+  CommerceTestSession shop;
+  PublisherServer* server = nullptr;
   Ref<LXAPISession> session;
   Ref<LXCommerceCreditManager> manager;
   std::vector<PostedCreditNote> posted;

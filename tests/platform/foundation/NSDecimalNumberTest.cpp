@@ -22,7 +22,9 @@ TEST(NSDecimalNumberTest, ReadsDecimalsAsWrittenAndRefusesTheRest) {
     SCOPED_TRACE(row.text);
     auto decimal = NSDecimalNumber::fromString(row.text);
     ASSERT_EQ(decimal.has_value(), row.valid);
-    if (row.valid) EXPECT_EQ(decimal->stringValue(), row.shortest);
+    if (row.valid) {
+      EXPECT_EQ(decimal->stringValue(), row.shortest);
+    }
   }
 }
 
