@@ -45,11 +45,10 @@ void answerOnMain(std::function<void()> answer) {
   DispatchQueue::main()->async(std::move(answer));
 }
 
-std::string storeKitDirectory() {
-  std::string directory = libraryDirectory() + "/StoreKit";
-  NSFileManager::defaultManager()->createDirectoryAtPath(directory, true);
-  return directory;
-}
+std::string storeKitDirectory() { return libraryDirectory() + "/StoreKit"; }
+
+// Made only when something is written, so a run that pays nothing leaves no trace.
+void makeStoreKitDirectory() { NSFileManager::defaultManager()->createDirectoryAtPath(storeKitDirectory(), true); }
 
 std::string unfinishedTransactionsPath() { return storeKitDirectory() + "/transactions.plist"; }
 
@@ -69,6 +68,7 @@ void appendToReceipt(const Ref<SKPaymentTransaction>& transaction) {
                                       {"product_id", transaction->payment()->productIdentifier()},
                                       {"purchase_date", Date::now()}}));
   receipt.set("in_app", std::move(purchases));
+  makeStoreKitDirectory();
   NSPropertyListSerialization::writePropertyListToFile(receipt, appStoreReceiptPath(), NSPropertyListXMLFormat_v1_0);
 }
 
@@ -310,6 +310,7 @@ void SKPaymentQueue::save() const {
       list.append(std::move(item));
     }
   }
+  makeStoreKitDirectory();
   NSPropertyListSerialization::writePropertyListToFile(Value::dictionary({{"transactions", std::move(list)}}),
                                                        unfinishedTransactionsPath(), NSPropertyListXMLFormat_v1_0);
 }

@@ -411,4 +411,40 @@ TEST_F(LXCommerceCreditManagerTest, NoAnalyticsOrLogLineHoldsTheReceipt) {
   EXPECT_EQ(log.find(piece), std::string::npos);
 }
 
+TEST_F(LXCommerceCreditManagerTest, HistoriesArePagedNewestFirstWithTheirCount) {
+  loadProducts();
+  payAndSettle("credit.30");
+  struct Page {
+    const char* path;
+    int start;
+    size_t rows;
+    const char* count;
+  };
+  const Page pages[] = {
+      {"credit/deposits", 0, 20, "46"}, {"credit/deposits", 40, 6, "46"}, {"credit/deposits", 46, 0, "46"},
+      {"purchases", 0, 20, "45"},       {"purchases", 40, 5, "45"},
+  };
+  for (const auto& page : pages) {
+    SCOPED_TRACE(std::string(page.path) + " from " + std::to_string(page.start));
+    bool done = false;
+    Value list;
+    std::string count;
+    session->GET(
+        page.path, Value::dictionary({{"start", page.start}, {"limit", 20}}),
+        [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
+          list = reply;
+          count = response ? response->valueForHTTPHeaderField("X-Count") : "";
+          done = true;
+        },
+        [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { done = true; });
+    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    EXPECT_EQ(list.count(), page.rows);
+    EXPECT_EQ(count, page.count);
+    // The voucher just deposited leads its history.
+    if (std::string(page.path) == "credit/deposits" && page.start == 0) {
+      EXPECT_EQ(list.at(0)["amount"].asUInt64(), 300u);
+    }
+  }
+}
+
 }  // namespace
