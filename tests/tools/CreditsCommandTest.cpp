@@ -12,14 +12,9 @@ namespace {
 class CreditsCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string urlLine = serve.readThrough("Serving the publisher API at ");
-    ASSERT_FALSE(urlLine.empty()) << serve.text();
-    url = urlLine.substr(urlLine.find("http://"));
-    url.pop_back();
-    target = std::make_unique<ScopedEnvironmentVariable>("QOR_SERVER", url.c_str());
-    writeTextFile(dir.file("password"), "fixture-pass-1\n");
+    ASSERT_TRUE(served.started()) << served.serve().text();
     int status = -1;
-    std::string id = runQor("login --user reader --password-stdin < " + dir.file("password"), &status);
+    std::string id = runQor("login --user reader --password-stdin < " + served.password(), &status);
     ASSERT_EQ(status, 0) << id;
   }
 
@@ -30,11 +25,7 @@ class CreditsCommandTest : public ::testing::Test {
     return output;
   }
 
-  ScopedAppHome home;
-  TempDir dir;
-  ServeProcess serve{{"--port", "0"}};
-  std::string url;
-  std::unique_ptr<ScopedEnvironmentVariable> target;
+  ServedHome served;
 };
 
 bool creditsOutputHas(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

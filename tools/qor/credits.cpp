@@ -29,6 +29,21 @@ const char* transactionStateName(SKPaymentTransactionState state) {
   return "unknown";
 }
 
+// Tells when a balance refresh answered, either way.
+struct BalanceAnswer : LXCreditManagerDelegate {
+  bool answered = false;
+  void creditManagerDidFinishRefreshingBalance(uint64_t) override { answered = true; }
+  void creditManagerDidFailToRefreshBalance(const Ref<NSError>&) override { answered = true; }
+};
+
+bool paymentIsDeferred(const std::string& productIdentifier) {
+  for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions())
+    if (transaction->payment()->productIdentifier() == productIdentifier &&
+        transaction->transactionState() == SKPaymentTransactionStateDeferred)
+      return true;
+  return false;
+}
+
 int run(const QorArguments& args) {
   if (!args.empty()) return qorFailure(kName, "takes no operands");
   auto manager = LXCommerceCreditManager::shared();
@@ -56,9 +71,11 @@ int run(const QorArguments& args) {
   // Payments an earlier run left unfinished are deposited first.
   pumpMainUntilIdle();
   pumpMainUntil([&] { return !manager->hasDepositsUnderWay(); }, kRequestWallSeconds);
+  auto answer = std::make_shared<BalanceAnswer>();
   if (session) {
+    manager->setDelegate(answer);
     manager->refreshBalance();
-    pumpMainUntil([&] { return manager->balance().has_value(); }, kRequestWallSeconds);
+    pumpMainUntil([&] { return answer->answered; }, kRequestWallSeconds);
   }
 
   if (auto pay = args.options.find("--pay"); pay != args.options.end()) {
@@ -76,7 +93,7 @@ int run(const QorArguments& args) {
     }
     manager->purchaseProduct(product);
     // A deferred payment gives no verdict; the queue shows it waiting.
-    pumpMainUntil([&] { return !verdict.empty(); }, 10);
+    pumpMainUntil([&] { return !verdict.empty() || paymentIsDeferred(product->productIdentifier()); }, kRequestWallSeconds);
     pumpMainUntilIdle();
     std::printf("paid %s: %s\n", product->productIdentifier().c_str(), verdict.empty() ? "no verdict" : verdict.c_str());
   }
