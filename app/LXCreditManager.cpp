@@ -18,13 +18,17 @@ std::optional<uint64_t> LXCreditManager::balance() const {
   return balance_;
 }
 
-void LXCreditManager::refreshBalance() {
+Ref<LXAPISession> LXCreditManager::currentSession() const {
   std::function<Ref<LXAPISession>()> provider;
   {
     std::lock_guard lock(mutex_);
     provider = sessionProvider_;
   }
-  Ref<LXAPISession> session = provider ? provider() : nullptr;
+  return provider ? provider() : nullptr;
+}
+
+void LXCreditManager::refreshBalance() {
+  Ref<LXAPISession> session = currentSession();
   if (!session) return;
   Weak<LXCreditManager> weakSelf = std::static_pointer_cast<LXCreditManager>(shared_from_this());
   session->GET(

@@ -24,9 +24,13 @@ class LXCreditManager : public NSObject {
   // registers it; without one a refresh does nothing.
   void setSessionProvider(std::function<Ref<LXAPISession>()> provider);
   // GETs "credit" and updates the balance when the reply arrives.
-  void refreshBalance();
+  virtual void refreshBalance();
   // The last balance read ("credit_left"); none before the first reply.
-  std::optional<uint64_t> balance() const;
+  virtual std::optional<uint64_t> balance() const;
+
+ protected:
+  // The provider's session, or nullptr.
+  Ref<LXAPISession> currentSession() const;
 
  private:
   mutable std::mutex mutex_;

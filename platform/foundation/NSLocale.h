@@ -20,6 +20,9 @@ class NSLocale : public NSObject {
   std::optional<std::string> countryCode() const;
   // The language ("zh"), or nullopt when the identifier names none.
   std::optional<std::string> languageCode() const;
+  // The ISO 4217 code of the region's currency ("CNY" for zh_CN), or nullopt
+  // when the identifier names no region with one.
+  std::optional<std::string> currencyCode() const;
 
  private:
   std::string identifier_;

@@ -48,6 +48,9 @@ NSNumberFormatter::Engine& NSNumberFormatter::engineLocked() const {
     case NSNumberFormatterPercentStyle:
       engine_->format.reset(icu::NumberFormat::createPercentInstance(locale, status));
       break;
+    case NSNumberFormatterCurrencyStyle:
+      engine_->format.reset(icu::NumberFormat::createInstance(locale, UNUM_CURRENCY, status));
+      break;
     case NSNumberFormatterDecimalStyle:
       engine_->format.reset(icu::NumberFormat::createInstance(locale, UNUM_DECIMAL, status));
       break;

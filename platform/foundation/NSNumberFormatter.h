@@ -10,6 +10,7 @@
 enum NSNumberFormatterStyle : uint64_t {
   NSNumberFormatterNoStyle = 0,       // digits only, no grouping
   NSNumberFormatterDecimalStyle = 1,  // the locale's grouping and decimal separator
+  NSNumberFormatterCurrencyStyle = 2,  // the locale's currency: "¥6.00" in zh_CN
   NSNumberFormatterPercentStyle = 3,  // 0.25 is "25%"
 };
 

@@ -268,6 +268,7 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     return notFound(response);
   }
   if (head == "credit") return serveCredit(s, method, parameters, response, context);
+  if (head == "purchases" && s.size() == 1 && method == "GET") return serveHistory(head, parameters, response, context);
   if ((head == "url" && s.size() == 2 && s[1] == "rec" && method == "POST") ||
       (head == "annotations" && s.size() == 3 && s[2] == "rec" && method == "POST")) {
     record(method, s, parameters);
@@ -495,6 +496,8 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
                                   const Value& parameters, httplib::Response& response, Context& context) {
   uint64_t user = context.userID;
   if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"credit_left", number(credit(user))}}));
+  if (s.size() == 2 && s[1] == "deposit" && method == "POST") return serveDeposit(parameters, response, context);
+  if (s.size() == 2 && s[1] == "deposits" && method == "GET") return serveHistory("deposits", parameters, response, context);
   auto price = [&](uint64_t worksID) { return context.works[worksID]["price"].asUInt64(); };
   if (s.size() == 3 && s[1] == "purchase" && method == "POST") {
     auto worksID = decimalID(s[2]);

@@ -75,6 +75,11 @@ class CatalogueRoutes {
                   httplib::Response& response, Context& context);
   bool serveCredit(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                    httplib::Response& response, Context& context);
+  // CreditDepositRoutes.cpp: "credit/deposit" credits a paid voucher once per
+  // transaction the receipt lists; "credit/deposits" and "purchases" page the
+  // user's histories (45 made-up records below the real ones) with "X-Count".
+  bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
+  bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
@@ -85,6 +90,8 @@ class CatalogueRoutes {
   // Chapters of columns: their profiles only, never listed.
   std::map<uint64_t, Value> chapters_;
   std::map<uint64_t, uint64_t> credits_;
+  std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
+  std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;
   std::map<uint64_t, std::set<uint64_t>> subscriptions_;  // user -> works
   std::map<uint64_t, std::set<uint64_t>> reminders_;      // user -> works

@@ -38,6 +38,7 @@
 #include "platform/net/CurlEngine.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIAccessibility.h"
+#include "platform/uikit/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UIKeyboard.h"
@@ -319,6 +320,14 @@ class AppSession {
       } else {
         return failure = "password-manager USER PASSWORD | password-manager none", false;
       }
+    } else if (verb == "store") {
+      // What the in-app purchase service answers the next payment.
+      SKStoreControls::Outcome outcome;
+      auto code = words.size() == 2 ? unsignedArgument(words[1]) : std::optional<uint64_t>(0);
+      if (words.empty() || words.size() > 2 || !SKStoreControls::outcomeFromName(words[0], &outcome) || !code)
+        return failure = "store purchased|cancelled|failed|deferred|restored [CODE]", false;
+      SKStoreControls::setNextOutcome(outcome, static_cast<int64_t>(*code));
+      std::printf("store: the next payment is %s\n", words[0].c_str());
     } else if (verb == "sign-out") {
       if (!words.empty()) return failure = "sign-out", false;
       const Ref<LXUser> user = context_->user();
@@ -591,7 +600,7 @@ const QorCommand kCommand{
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
-    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
     "--seed fixes what the app draws by chance (the store's first tab); "

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "account/LXAccountNeighbours.h"
+#include "commerce/LXCommerceNeighbours.h"
 #include "data/LXLocalUserRuntime.h"
 #include "library/LXPurchasedViewController.h"
 #include "notes/LXNotesNeighbours.h"
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();
   LXFeedbackRegisterNeighbours();
+  LXCommerceRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

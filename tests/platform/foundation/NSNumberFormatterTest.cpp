@@ -75,3 +75,12 @@ TEST(NSNumberFormatterTest, TextThatIsNoNumberGivesEmptyStringAndNaNIsSpelt) {
 }
 
 }  // namespace
+
+TEST(NSNumberFormatterCurrencyTest, APriceShowsInItsLocalesCurrency) {
+  NSNumberFormatter formatter;
+  formatter.setNumberStyle(NSNumberFormatterCurrencyStyle);
+  formatter.setLocaleIdentifier("zh_CN");
+  EXPECT_EQ(formatter.stringFromDecimalString("6"), "¥6.00");
+  formatter.setLocaleIdentifier("en_US");
+  EXPECT_EQ(formatter.stringFromDecimalString("12.5"), "$12.50");
+}

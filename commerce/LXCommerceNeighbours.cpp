@@ -1,0 +1,5 @@
+#include "commerce/LXCommerceNeighbours.h"
+
+#include "commerce/credits/LXCommerceCreditManager.h"
+
+void LXCommerceRegisterNeighbours() { LXCommerceRegisterCreditManager(); }

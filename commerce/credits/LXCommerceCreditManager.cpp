@@ -1,0 +1,499 @@
+#include "commerce/credits/LXCommerceCreditManager.h"
+
+#include <algorithm>
+
+#include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
+#include "app/LXNeighbours.h"
+#include "app/LXUser.h"
+#include "foundation/HVKLogger.h"
+#include "net/shared/HVKDigest.h"
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLResponse.h"
+
+namespace {
+
+constexpr const char* kCreditVoucherPrefix = "credit.";
+constexpr const char* kCreditDiagnosisEvent = "diagnoseCreditManager";
+constexpr const char* kAPIErrorDomain = "com.halvik.read.api";
+
+void creditLog(unsigned level, const std::string& line) {
+  HVKLogger::sharedLogger()->logWithLevel(level, "%s", line.c_str());
+}
+
+void creditDiagnose(const std::string& action, std::optional<std::string> message = std::nullopt,
+                    Value extra = Value::Dictionary{}) {
+  Value info = std::move(extra);
+  info.set("action", action);
+  if (message) info.set("message", *message);
+  LXAnalytics::logWithEventName(kCreditDiagnosisEvent, info);
+}
+
+std::string jsonText(const Value& value) { return NSJSONSerialization::dataWithJSONObject(value).value_or("null"); }
+
+// The receipt is a secret: reports name it by length and a digest prefix only.
+Value receiptSummary(const std::string& base64Receipt) {
+  return Value::dictionary({{"length", static_cast<uint64_t>(base64Receipt.size())},
+                            {"sha256", hvk_sha256(base64Receipt).substr(0, 8)}});
+}
+
+Value errorValue(const Ref<NSError>& error) {
+  if (!error) return Value();
+  return Value::dictionary(
+      {{"domain", error->domain()}, {"code", error->code()}, {"description", error->localizedDescription()}});
+}
+
+Ref<NSError> creditError(int64_t code) { return NSError::create(LXCreditManagerErrorDomain, code); }
+
+// A balance the server may set: a whole, non-negative number of cents in 64
+// bits, short of the all-ones that means "not loaded".
+std::optional<uint64_t> validCreditLeft(const Value& reply) {
+  const Value* left = reply.find("credit_left");
+  if (!left) return std::nullopt;
+  if (left->isUInt() && left->asUInt64() != LXCommerceCreditManager::kBalanceNotLoaded) return left->asUInt64();
+  if (left->isInt() && left->asInt64() >= 0) return static_cast<uint64_t>(left->asInt64());
+  return std::nullopt;
+}
+
+std::string typeName(const Value& value) {
+  switch (value.type()) {
+    case Value::Type::Array: return "NSArray";
+    case Value::Type::String: return "NSString";
+    case Value::Type::Null: return "NSNull";
+    case Value::Type::Dictionary: return "NSDictionary";
+    default: return "NSNumber";
+  }
+}
+
+// The first reason a reply is no balance reply, or "" for a good one.
+std::string invalidReplyReason(const Value& reply, const char* what) {
+  std::string prefix = std::string("*** CreditManager: Failed to ") + what;
+  if (reply.isNull()) return prefix + ", response is nil";
+  if (!reply.isDictionary())
+    return prefix + ", response is not an instance of NSDictionary; actualType: " + typeName(reply) +
+           ", actualDescription: " + reply.description();
+  if (!validCreditLeft(reply)) return "*** CreditManager: Failed to validate response \"" + reply.description() + "\".";
+  return "";
+}
+
+bool isCreditVoucher(const std::string& identifier) { return identifier.rfind(kCreditVoucherPrefix, 0) == 0; }
+
+}  // namespace
+
+Ref<LXCommerceCreditManager> LXCommerceCreditManager::create() {
+  auto manager = std::make_shared<LXCommerceCreditManager>();
+  manager->start();
+  return manager;
+}
+
+Ref<LXCommerceCreditManager> LXCommerceCreditManager::shared() {
+  return std::dynamic_pointer_cast<LXCommerceCreditManager>(LXCreditManager::defaultManager());
+}
+
+void LXCommerceCreditManager::start() {
+  Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [weakSelf](const Ref<NSNotification>&) {
+        if (auto self = weakSelf.lock()) self->appContextDidChangeAPISession();
+      },
+      LXAppContextDidChangeAPISessionNotification);
+  SKPaymentQueue::defaultQueue()->addTransactionObserver(
+      std::static_pointer_cast<SKPaymentTransactionObserver>(selfAs<LXCommerceCreditManager>()));
+}
+
+LXCommerceCreditManager::~LXCommerceCreditManager() {
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  SKPaymentQueue::defaultQueue()->removeTransactionObserver(this);
+}
+
+std::optional<uint64_t> LXCommerceCreditManager::balance() const {
+  if (balanceCents_ == kBalanceNotLoaded) return std::nullopt;
+  return balanceCents_;
+}
+
+void LXCommerceCreditManager::setBalance(uint64_t balance) {
+  changeValueForKey("balance", [&] { balanceCents_ = balance; });
+  if (balance == kBalanceNotLoaded) return;
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXCreditManagerBalanceDidUpdateNotification, nullptr,
+                                                              Value::dictionary({{"balance", balance}}));
+}
+
+Value LXCommerceCreditManager::valueForKey(const std::string& key) const {
+  if (key == "balance") return Value(balanceCents_);
+  if (key == "topupVoucherProducts") {
+    if (!products_) return Value();
+    Value identifiers = Value::Array{};
+    for (const auto& product : *products_) identifiers.append(product->productIdentifier());
+    return identifiers;
+  }
+  return LXCreditManager::valueForKey(key);
+}
+
+void LXCommerceCreditManager::appContextDidChangeAPISession() {
+  setBalance(kBalanceNotLoaded);
+  // A voucher paid while no one was signed in is deposited by the next session.
+  auto queue = SKPaymentQueue::defaultQueue();
+  std::vector<Ref<SKPaymentTransaction>> waiting;
+  for (const auto& transaction : queue->transactions())
+    if (transaction->transactionState() == SKPaymentTransactionStatePurchased) waiting.push_back(transaction);
+  if (!waiting.empty() && currentSession()) paymentQueueUpdatedTransactions(queue, waiting);
+}
+
+void LXCommerceCreditManager::refreshBalance() {
+  Ref<LXAPISession> session = currentSession();
+  if (!session) return;
+  Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  session->GET(
+      "credit", Value(),
+      [weakSelf](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        std::string reason = invalidReplyReason(reply, "refresh balance");
+        if (!reason.empty()) {
+          creditLog(3, reason);
+          return;
+        }
+        uint64_t balance = *validCreditLeft(reply);
+        creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
+        self->setBalance(balance);
+        if (auto delegate = self->delegate_.lock()) delegate->creditManagerDidFinishRefreshingBalance(balance);
+      },
+      [weakSelf](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock()) delegate->creditManagerDidFailToRefreshBalance(error);
+        creditLog(3, "*** CreditManager: Failed to refresh balance");
+      });
+}
+
+void LXCommerceCreditManager::refreshTopupVouchers() {
+  Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  DispatchQueue::global()->async([weakSelf] {
+    std::string path = NSBundle::mainBundle()->pathForResource("LXCreditTopupVoucherIDs", "plist");
+    Value list = path.empty() ? Value() : NSPropertyListSerialization::propertyListWithContentsOfFile(path);
+    std::optional<std::vector<std::string>> identifiers;
+    if (list.isArray()) {
+      identifiers.emplace();
+      for (const Value& item : list.arrayItems())
+        if (const std::string* identifier = item.stringIf()) identifiers->push_back(*identifier);
+    }
+    DispatchQueue::main()->async([weakSelf, identifiers] {
+      if (auto self = weakSelf.lock()) self->setTopupVoucherIdentifiers(identifiers);
+    });
+  });
+}
+
+void LXCommerceCreditManager::setTopupVoucherIdentifiers(std::optional<std::vector<std::string>> identifiers) {
+  identifiers_ = std::move(identifiers);
+  refreshTopupVoucherProducts();
+}
+
+void LXCommerceCreditManager::refreshTopupVoucherProducts() {
+  creditDiagnose("initiate_refreshing_topup_voucher_products");
+  std::set<std::string> identifiers;
+  if (identifiers_) identifiers.insert(identifiers_->begin(), identifiers_->end());
+  auto request = SKProductsRequest::create(std::move(identifiers));
+  request->setDelegate(std::static_pointer_cast<SKProductsRequestDelegate>(selfAs<LXCommerceCreditManager>()));
+  request->start();
+}
+
+void LXCommerceCreditManager::productsRequestDidReceiveResponse(const Ref<SKProductsRequest>&,
+                                                                const Ref<SKProductsResponse>& response) {
+  creditLog(6, "--- CreditManager: SKProductsRequest receives response.");
+  creditDiagnose("products_request_did_receive_response");
+  std::vector<Ref<SKProduct>> products = response->products();
+  std::stable_sort(products.begin(), products.end(),
+                   [](const Ref<SKProduct>& a, const Ref<SKProduct>& b) { return a->price() < b->price(); });
+  changeValueForKey("topupVoucherProducts", [&] { products_ = std::move(products); });
+  const auto& invalid = response->invalidProductIdentifiers();
+  if (!invalid.empty()) {
+    creditLog(4, "--- CreditManager: Received " + std::to_string(invalid.size()) + " invalid product identifiers.");
+    std::string joined;
+    for (const auto& identifier : invalid) joined += (joined.empty() ? "" : ",") + identifier;
+    creditDiagnose("products_request_did_receive_invalid_product_identifiers", joined);
+    for (const auto& identifier : invalid) creditLog(4, "--- CreditManager: Product \"" + identifier + "\" is invalid");
+  }
+  saveProductPriceCache();
+}
+
+void LXCommerceCreditManager::requestDidFinish(const Ref<SKRequest>& request) {
+  if (!std::dynamic_pointer_cast<SKProductsRequest>(request)) return;
+  creditLog(6, "--- CreditManager: SKProductsRequest successfully finished.");
+  creditDiagnose("products_request_did_finish");
+}
+
+void LXCommerceCreditManager::requestDidFailWithError(const Ref<SKRequest>& request, const Ref<NSError>& error) {
+  if (!std::dynamic_pointer_cast<SKProductsRequest>(request)) return;
+  std::string description = error ? error->localizedDescription() : "";
+  creditLog(3, "*** CreditManager: SKProductsRequest failed with error '" + description + "'.");
+  creditDiagnose("products_request_did_fail", description);
+  changeValueForKey("topupVoucherProducts", [&] { products_.reset(); });
+  saveProductPriceCache();
+}
+
+void LXCommerceCreditManager::saveProductPriceCache() {
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  Value previous = defaults->objectForKey(kCreditTopupVoucherProductPriceCacheKey);
+  Value cache = Value::Dictionary{};
+  if (products_) {
+    for (const auto& product : *products_)
+      cache.set(product->productIdentifier(),
+                Value::dictionary({{"price_locale", product->priceLocale()->localeIdentifier()},
+                                   {"price", product->price().stringValue()}}));
+  }
+  // A voucher paid but not yet deposited keeps its price, or its deposit could
+  // never state one.
+  for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions()) {
+    const std::string& identifier = transaction->payment()->productIdentifier();
+    const Value* kept = previous.find(identifier);
+    if (kept && !cache.find(identifier)) cache.set(identifier, *kept);
+  }
+  if (cache.count() == 0) {
+    defaults->removeObjectForKey(kCreditTopupVoucherProductPriceCacheKey);
+  } else {
+    creditLog(6, "--- CreditManager: Saving product price cache:\n" + cache.description());
+    defaults->setObject(cache, kCreditTopupVoucherProductPriceCacheKey);
+  }
+  defaults->synchronize();
+}
+
+bool LXCommerceCreditManager::lookupProductPriceInCache(const std::string& identifier, std::string* priceLocale,
+                                                        NSDecimalNumber* price) const {
+  Value cache = NSUserDefaults::standardUserDefaults()->objectForKey(kCreditTopupVoucherProductPriceCacheKey);
+  const Value& entry = cache[identifier];
+  const std::string* locale = entry["price_locale"].stringIf();
+  const std::string* text = entry["price"].stringIf();
+  if (!locale || !text) return false;
+  auto decimal = NSDecimalNumber::fromString(*text);
+  if (!decimal) return false;
+  *priceLocale = *locale;
+  *price = *decimal;
+  return true;
+}
+
+void LXCommerceCreditManager::purchaseProduct(const Ref<SKProduct>& product) {
+  std::string message = "Payment procedure of product '" + product->productIdentifier() + "' has been initiated";
+  creditLog(6, "--- CreditManager: " + message);
+  creditDiagnose("payment_did_add", message);
+  SKPaymentQueue::defaultQueue()->addPayment(SKPayment::paymentWithProduct(product));
+}
+
+void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
+    const Ref<SKPaymentQueue>& queue, const std::vector<Ref<SKPaymentTransaction>>& transactions) {
+  for (const auto& transaction : transactions) {
+    const std::string& identifier = transaction->payment()->productIdentifier();
+    if (!isCreditVoucher(identifier)) continue;
+    Value update = Value::dictionary({{"productIdentifier", identifier},
+                                      {"transactionState", static_cast<int64_t>(transaction->transactionState())},
+                                      {"localizedErrorDescription", transaction->error()
+                                                                        ? Value(transaction->error()->localizedDescription())
+                                                                        : Value()}});
+    creditDiagnose("transaction_did_update", jsonText(update));
+    switch (transaction->transactionState()) {
+      case SKPaymentTransactionStatePurchasing:
+      case SKPaymentTransactionStateDeferred: break;
+      case SKPaymentTransactionStatePurchased: proceedToDepositProcedures(transaction, queue); break;
+      case SKPaymentTransactionStateFailed: {
+        std::string description = transaction->error() ? transaction->error()->localizedDescription() : "";
+        creditLog(3, "--- CreditManager: Failed to purchase product '" + identifier + "', error '" + description + "'");
+        queue->finishTransaction(transaction);
+        Value info = Value::dictionary({{"productIdentifier", identifier}});
+        if (transaction->error()) info.set(CreditManagerPurchaseDidFailErrorKey, errorValue(transaction->error()));
+        NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidFailNotification, nullptr,
+                                                                    info);
+        break;
+      }
+      case SKPaymentTransactionStateRestored:
+        // Credits are consumed, so a restored one credits nothing; left open it
+        // would come back at every start.
+        creditLog(3, "*** CreditManager: Unexpected transaction state");
+        queue->finishTransaction(transaction);
+        creditLog(4, "--- CreditManager: Finished restored transaction '" + transaction->transactionIdentifier() + "'");
+        break;
+      default: creditLog(3, "*** CreditManager: Unexpected transaction state"); break;
+    }
+  }
+}
+
+void LXCommerceCreditManager::proceedToDepositProcedures(const Ref<SKPaymentTransaction>& transaction,
+                                                         const Ref<SKPaymentQueue>& queue) {
+  const std::string identifier = transaction->payment()->productIdentifier();
+  const std::string transactionID = transaction->transactionIdentifier();
+  if (depositing_.count(transactionID)) return;
+  std::string message = "Product '" + identifier + "' has successfully been purchased, now proceed to deposit procedures";
+  creditLog(6, "--- CreditManager: " + message);
+  creditDiagnose("deposit_will_start", message);
+  depositing_.insert(transactionID);
+  Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  auto completed = [weakSelf, identifier, transactionID, queue, transaction] {
+    if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
+    queue->finishTransaction(transaction);
+    NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidCompleteNotification, nullptr,
+                                                                Value::dictionary({{"productIdentifier", identifier}}));
+  };
+  auto failed = [weakSelf, identifier, transactionID](const Ref<NSError>& error) {
+    if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
+    creditLog(3, "*** CreditManager: Failed to deposit product '" + identifier + "', error '" +
+                     (error ? error->localizedDescription() : "") + "'");
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        CreditManagerPurchaseDidCompleteButFailedToDepositNotification, nullptr,
+        Value::dictionary({{"productIdentifier", identifier},
+                           {CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey, errorValue(error)}}));
+  };
+  depositWithTransaction(transaction, [weakSelf, transaction, identifier, completed, failed](Ref<NSError> error) {
+    if (!error) {
+      creditLog(6, "--- CreditManager: Product '" + identifier + "' has successfully been deposited");
+      completed();
+      return;
+    }
+    auto self = weakSelf.lock();
+    if (self && error->domain() == LXCreditManagerErrorDomain && error->code() == LXCreditManagerErrorServiceUnavailable) {
+      creditLog(4, "--- CreditManager: retry for Apple Service Error");
+      self->depositWithTransaction(transaction, [completed, failed](Ref<NSError> again) {
+        if (again) failed(again);
+        else completed();
+      });
+      return;
+    }
+    failed(error);
+  });
+}
+
+void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransaction>& transaction,
+                                                     DepositCompletion completion) {
+  const std::string identifier = transaction->payment()->productIdentifier();
+  std::string receiptPath = appStoreReceiptPath();
+  bool readable = false;
+  Data receipt = Data::contentsOfFile(receiptPath, &readable);
+  if (!readable || receipt.empty()) {
+    std::string message = "Failed to deposit, cannot read receipt from URL '" + receiptPath + "'";
+    creditLog(3, "*** CreditManager: " + message);
+    creditDiagnose("deposit_did_fail_to_start", message);
+    if (completion) completion(creditError(LXCreditManagerErrorNoReceipt));
+    return;
+  }
+  std::string base64Receipt = base64EncodedString(receipt);
+  std::string priceLocale;
+  NSDecimalNumber price;
+  if (!lookupProductPriceInCache(identifier, &priceLocale, &price)) {
+    std::string message = "Failed to deposit, cannot find product price in cache for '" + identifier + "'";
+    creditLog(3, "*** CreditManager: " + message);
+    creditDiagnose("deposit_did_fail_to_start", message,
+                   Value::dictionary({{"receipt", receiptSummary(base64Receipt)},
+                                      {"transaction_id", transaction->transactionIdentifier()}}));
+    if (completion) completion(creditError(LXCreditManagerErrorNoCachedPrice));
+    return;
+  }
+  Ref<LXAPISession> session = currentSession();
+  if (!session) {
+    // The transaction stays in the queue: the next session or start deposits it.
+    creditLog(3, "*** CreditManager: Failed to deposit, no session to deposit with");
+    if (completion) completion(NSError::withDescription(kAPIErrorDomain, 1, "No session to deposit with"));
+    return;
+  }
+  Value body = Value::dictionary(
+      {{"currency_code", NSLocale::localeWithLocaleIdentifier(priceLocale)->currencyCode().value_or("")},
+       {"price", price.stringValue()},
+       {"receipt", base64Receipt},
+       {"transaction_id", transaction->transactionIdentifier()}});
+  Value reported = body;
+  reported.set("receipt", receiptSummary(base64Receipt));
+  creditDiagnose("deposit_did_start", jsonText(reported));
+  Weak<LXCommerceCreditManager> weakSelf = selfAs<LXCommerceCreditManager>();
+  session->POST(
+      "credit/deposit", body,
+      [weakSelf, completion](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        std::string reason = invalidReplyReason(reply, "deposit");
+        if (!reason.empty()) {
+          creditLog(3, reason);
+          creditDiagnose("deposit_did_fail", reason.substr(std::string("*** CreditManager: ").size()));
+          if (completion) completion(NSError::withDescription(LXCreditManagerErrorDomain, LXCreditManagerErrorInvalidReply,
+                                                              "The deposit's reply holds no balance"));
+          return;
+        }
+        uint64_t balance = *validCreditLeft(reply);
+        creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
+        self->setBalance(balance);
+        auto context = LXAppContext::sharedContext();
+        if (context->user()) context->user()->updateWithContext(context);
+        if (completion) completion(nullptr);
+        creditLog(6, "--- CreditManager: Deposit has been successfully proceeded");
+        creditDiagnose("deposit_did_finish", "Deposit has been successfully proceeded, balance is " + std::to_string(balance));
+      },
+      [weakSelf, completion](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+                             const Value& reply) {
+        if (!weakSelf.lock()) return;
+        int64_t status = response ? response->statusCode() : 0;
+        creditLog(3, "*** CreditManager: Failed to deposit");
+        creditDiagnose("deposit_did_fail", "Failed to deposit, statusCode=\"" + std::to_string(status) +
+                                               "\", localizedErrorDescription=\"" +
+                                               (error ? error->localizedDescription() : "") + "\"");
+        if (!completion) return;
+        if (status == 503) return completion(creditError(LXCreditManagerErrorServiceUnavailable));
+        const Value* code = reply.find("error_code");
+        if (status == 400 && code && (code->isInt() || code->isUInt())) {
+          static const std::pair<int64_t, int64_t> kRefusals[] = {{1, LXCreditManagerErrorNoReceipt},
+                                                                  {4, LXCreditManagerErrorRefused4},
+                                                                  {13, LXCreditManagerErrorRefused13},
+                                                                  {14, LXCreditManagerErrorRefused14},
+                                                                  {15, LXCreditManagerErrorRefused15}};
+          for (const auto& [serverCode, ours] : kRefusals)
+            if (code->asInt64() == serverCode) return completion(creditError(ours));
+        }
+        completion(error ? error : NSError::create(kAPIErrorDomain, status));
+      });
+}
+
+void LXCommerceCreditManager::purchaseWorkWithID(uint64_t worksID, std::function<void(Ref<NSError>)> completion) {
+  purchaseWork(worksID, std::nullopt, std::move(completion));
+}
+
+void LXCommerceCreditManager::purchaseWorkWithID(uint64_t worksID, bool secretly,
+                                                 std::function<void(Ref<NSError>)> completion) {
+  purchaseWork(worksID, secretly, std::move(completion));
+}
+
+void LXCommerceCreditManager::purchaseWork(uint64_t worksID, std::optional<bool> secretly,
+                                           std::function<void(Ref<NSError>)> completion) {
+  Ref<LXAPISession> session = currentSession();
+  if (!session) {
+    if (completion) completion(NSError::withDescription(kAPIErrorDomain, 1, "No session"));
+    return;
+  }
+  Value parameters = secretly ? Value::dictionary({{"secretly", *secretly}}) : Value(Value::Dictionary{});
+  session->POST(
+      "credit/purchase/" + std::to_string(worksID), parameters,
+      [worksID, completion](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value&) {
+        int64_t status = response ? response->statusCode() : 0;
+        if (status == 203) {
+          creditLog(6, "--- CreditManager: Work #" + std::to_string(worksID) + " has been successfully purchased");
+          if (completion) completion(nullptr);
+          return;
+        }
+        creditLog(3, "*** CreditManager: Failed to purchase work #" + std::to_string(worksID) +
+                         ", HTTP response code is not 203; actualCode: " + std::to_string(status));
+        if (completion) completion(creditError(LXCreditManagerErrorPurchaseNot203));
+      },
+      [worksID, completion](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+        creditLog(3, "*** CreditManager: Failed to purchase work#" + std::to_string(worksID));
+        if (completion) completion(error);
+      });
+}
+
+void LXCommerceRegisterCreditManager() {
+  LXNeighbours::registerClass(LXCreditManager::kClassName, [] {
+    auto manager = LXCommerceCreditManager::create();
+    manager->setSessionProvider([] { return LXAppContext::sharedContext()->apiSession(); });
+    return std::static_pointer_cast<NSObject>(manager);
+  });
+}

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace {
+
+// `qor credits` as separate processes (so separate starts of the payment queue)
+// against `qor serve`, signed in as "reader" with 50.00 credits.
+class CreditsCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(served.started()) << served.serve().text();
+    int status = -1;
+    std::string id = runQor("login --user reader --password-stdin < " + served.password(), &status);
+    ASSERT_EQ(status, 0) << id;
+  }
+
+  std::string qor(const std::string& arguments, int expectedStatus = 0) {
+    int status = -1;
+    std::string output = runQor(arguments, &status);
+    EXPECT_EQ(status, expectedStatus) << arguments << "\n" << output;
+    return output;
+  }
+
+  ServedHome served;
+};
+
+bool creditsOutputHas(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST_F(CreditsCommandTest, VouchersArePaidDepositedAndListed) {
+  std::string first = qor("credits");
+  EXPECT_TRUE(creditsOutputHas(first, "balance: 50.00")) << first;
+  EXPECT_TRUE(creditsOutputHas(first, "product credit.6 6 zh_CN")) << first;
+  EXPECT_LT(first.find("product credit.6 "), first.find("product credit.12 ")) << first;
+  EXPECT_LT(first.find("product credit.12 "), first.find("product credit.30 ")) << first;
+  EXPECT_FALSE(creditsOutputHas(first, "pending")) << first;
+  EXPECT_TRUE(creditsOutputHas(first, "(none)")) << first;
+
+  std::string paid = qor("credits --pay credit.12");
+  EXPECT_TRUE(creditsOutputHas(paid, "paid credit.12: CreditManagerPurchaseDidCompleteNotification")) << paid;
+  EXPECT_TRUE(creditsOutputHas(paid, "balance: 51.20")) << paid;
+  EXPECT_TRUE(creditsOutputHas(paid, "bytes)")) << paid;
+
+  std::string cancelled = qor("credits --pay credit.6 --outcome cancelled");
+  EXPECT_TRUE(creditsOutputHas(cancelled, "CreditManagerPurchaseDidFailNotification \"SKErrorDomain\" 2")) << cancelled;
+  EXPECT_TRUE(creditsOutputHas(cancelled, "balance: 51.20")) << cancelled;
+
+  std::string deferred = qor("credits --pay credit.6 --outcome deferred");
+  EXPECT_TRUE(creditsOutputHas(deferred, "paid credit.6: no verdict")) << deferred;
+  // The next start still holds it.
+  std::string later = qor("credits");
+  EXPECT_TRUE(creditsOutputHas(later, "credit.6 deferred")) << later;
+
+  EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.6 --outcome sideways", 1), "--outcome is"));
+  EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.98", 1), "no voucher product credit.98"));
+}
+
+TEST_F(CreditsCommandTest, AVoucherPaidWhileTheServerIsDownIsDepositedAtTheNextStart) {
+  {
+    ScopedEnvironmentVariable down("QOR_SERVER", "http://127.0.0.1:9");
+    std::string offline = qor("credits --pay credit.30");
+    EXPECT_TRUE(creditsOutputHas(offline, "CreditManagerPurchaseDidCompleteButFailedToDepositNotification")) << offline;
+    EXPECT_TRUE(creditsOutputHas(offline, "credit.30 purchased")) << offline;
+  }
+  std::string online = qor("credits");
+  EXPECT_TRUE(creditsOutputHas(online, "balance: 53.00")) << online;
+  EXPECT_FALSE(creditsOutputHas(online, "pending")) << online;
+  // Once only, however often it starts.
+  EXPECT_TRUE(creditsOutputHas(qor("credits"), "balance: 53.00"));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <httplib.h>
+
+#include "foundation/ZKISO8601DateFormatting.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/uikit/StoreKit.h"
+#include "tools/publisher/CatalogueRoutes.h"
+#include "tools/publisher/PublisherReplies.h"
+
+namespace {
+
+// The deposit refusals' "error_code"s, as the client maps them.
+constexpr int kDepositCodeBadReceipt = 1;
+constexpr int kDepositCodeUnknownProduct = 4;
+constexpr int kDepositCodeNotInReceipt = 13;
+// Made-up history records each user has below the real ones.
+constexpr uint64_t kMadeUpHistoryRecords = 45;
+constexpr uint64_t kHistoryPageLimit = 100;
+
+bool refuseDeposit(httplib::Response& response, int code, const std::string& message) {
+  publisher::reply(response, 400, Value::dictionary({{"error_code", code}, {"message", message}}));
+  return true;
+}
+
+std::string depositParameter(const Value& parameters, const char* key) {
+  const std::string* text = parameters[key].stringIf();
+  return text ? *text : std::string();
+}
+
+uint64_t historyParameter(const Value& parameters, const char* key, uint64_t fallback) {
+  const Value& item = parameters[key];
+  if (item.isNumber()) return item.asUInt64();
+  const std::string* text = item.stringIf();
+  if (!text || text->empty() || text->size() > 18 || text->find_first_not_of("0123456789") != std::string::npos)
+    return fallback;
+  return std::stoull(*text);
+}
+
+Value madeUpHistoryRecord(const std::string& kind, uint64_t index) {
+  // Older as the index grows, a day apart.
+  std::string time = zk_ISO8601Representation(Date(1760000000.0 - 86400.0 * static_cast<double>(index)));
+  if (kind == "deposits") {
+    static const uint64_t kCredits[] = {60, 120, 300};
+    uint64_t credit = kCredits[index % 3];
+    return Value::dictionary({{"id", 9000 - index},
+                              {"amount", credit},
+                              {"price", std::to_string(credit / 10)},
+                              {"currency_code", "CNY"},
+                              {"create_time", time}});
+  }
+  return Value::dictionary({{"id", 8000 - index},
+                            {"works_id", 3001 + index % 7},
+                            {"title", "Purchased works " + std::to_string(index + 1)},
+                            {"price", 100 + 10 * (index % 5)},
+                            {"create_time", time}});
+}
+
+}  // namespace
+
+bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& response, Context& context) {
+  std::string transactionID = depositParameter(parameters, "transaction_id");
+  auto receipt = dataFromBase64String(depositParameter(parameters, "receipt"));
+  if (transactionID.empty() || !receipt || receipt->empty()) return refuseDeposit(response, kDepositCodeBadReceipt, "no receipt");
+  Value list = NSPropertyListSerialization::propertyListWithData(*receipt);
+  std::string product;
+  for (const Value& item : list["in_app"].isArray() ? list["in_app"].arrayItems() : Value::Array{}) {
+    const std::string* id = item["transaction_id"].stringIf();
+    const std::string* productID = item["product_id"].stringIf();
+    if (id && productID && *id == transactionID) product = *productID;
+  }
+  if (!list.isDictionary()) return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is unreadable");
+  if (product.empty()) return refuseDeposit(response, kDepositCodeNotInReceipt, "the receipt does not list the transaction");
+  uint64_t user = context.userID;
+  // A repeat, as after a crash between credit and finish, credits nothing again.
+  if (auto done = depositedTransactions_.find(transactionID); done != depositedTransactions_.end()) {
+    if (done->second != user) return refuseDeposit(response, kDepositCodeNotInReceipt, "deposited by another user");
+    return publisher::ok(response, Value::dictionary({{"credit_left", credit(user)}}));
+  }
+  std::optional<SKStoreCatalogueEntry> entry;
+  for (auto& candidate : SKReadStoreCatalogue(SKStoreCataloguePath()))
+    if (candidate.identifier == product && product.rfind("credit.", 0) == 0) entry = candidate;
+  if (!entry) return refuseDeposit(response, kDepositCodeUnknownProduct, "not a credit voucher");
+  depositedTransactions_[transactionID] = user;
+  credits_[user] = credit(user) + entry->creditCents;
+  deposits_[user].push_back(Value::dictionary({{"id", 10000 + depositedTransactions_.size()},
+                                               {"amount", entry->creditCents},
+                                               {"price", entry->price.stringValue()},
+                                               {"currency_code", depositParameter(parameters, "currency_code")},
+                                               {"transaction_id", transactionID},
+                                               {"create_time", zk_ISO8601Representation(Date::now())}}));
+  return publisher::ok(response, Value::dictionary({{"credit_left", credit(user)}}));
+}
+
+bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,
+                                   Context& context) {
+  const std::vector<Value> noDeposits;
+  const auto& real = kind == "deposits" && deposits_.count(context.userID) ? deposits_[context.userID] : noDeposits;
+  uint64_t total = real.size() + kMadeUpHistoryRecords;
+  uint64_t start = historyParameter(parameters, "start", 0);
+  uint64_t limit = std::min(historyParameter(parameters, "limit", 20), kHistoryPageLimit);
+  Value page = Value::Array{};
+  for (uint64_t i = start; i < total && i - start < limit; ++i) {
+    // Newest first: the real records, then the made-up ones.
+    if (i < real.size()) page.append(real[real.size() - 1 - i]);
+    else page.append(madeUpHistoryRecord(kind, i - real.size()));
+  }
+  response.set_header("X-Count", std::to_string(total));
+  return publisher::ok(response, page);
+}
