@@ -10,6 +10,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
+#include "tools/publisher/CatalogueRoutes.h"
 
 namespace {
 
@@ -304,6 +305,22 @@ TEST_F(LXStoreCategoryListManagerTest, AnOlderReplyEndingLastLeavesTheNewerTree)
     EXPECT_EQ(order[1], "first 2:");
     EXPECT_EQ(updates, 1);
   }
+}
+
+TEST_F(LXStoreCategoryListManagerTest, ThePublishersTreeAndItsSwap) {
+  ASSERT_TRUE(reload());
+  EXPECT_EQ(storeCategoryShape(manager->categories()), "10:11,12,13,14 20:21,22,23 0: 30:31,32,33,34 40: 50:51,52,53");
+  EXPECT_TRUE(manager->categoryWithID(10)->hasCategoryIndex());
+  // Names keep their markup and quotes as written.
+  EXPECT_EQ(manager->categoryWithID(23)->categoryName(), "<b>War</b> & peace");
+  EXPECT_EQ(manager->categoryWithID(50)->categoryName(), "Children's");
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setStoreCategoriesSwapped(true);
+    return 0;
+  });
+  ASSERT_TRUE(reload());
+  EXPECT_EQ(storeCategoryShape(manager->categories()), "60:61,62 30:31,32,33,34 10:11,12,13,14");
+  EXPECT_EQ(updates, 2);
 }
 
 }  // namespace
