@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UIScreen.h"
 #include "store/categories/LXStoreCategoryListCells.h"
 #include "ui/LXLocalizedString.h"
@@ -82,13 +83,20 @@ void LXStoreCategoryListView::build(Ref<LXStoreCategoryListManager> manager) {
 
   errorView_ = LXScreenErrorView::create("LXStoreCategoryListView.refreshButton.title");
   errorView_->setAlpha(0);
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   errorView_->refreshButton()->addTarget(self, "_didClickRefreshButton:withEvent:", UIControlEventTouchUpInside,
                                          [weak](UIResponder&, NSObject*, UIEvent*) {
                                            if (auto view = weak.lock()) view->_startLoadingAnimated(true);
                                          });
   addSubview(errorView_);
+  // The first level spans the view's height, so its middle is the view's.
+  NSLayoutConstraint::activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
+  });
   activityIndicatorView_ = LXReaderActivityIndicatorView::create();
   activityIndicatorView_->setAlpha(0);
+  activityIndicatorView_->sizeToFit();
   addSubview(activityIndicatorView_);
 
   auto center = NSNotificationCenter::defaultCenter();
@@ -155,9 +163,6 @@ void LXStoreCategoryListView::layoutSubviews() {
   secondLevelCollectionView_->setFrame(CGRectMake(leftWidth, 0, bounds.size.width - leftWidth, bounds.size.height));
   double pixel = 1 / UIScreen::mainScreen()->scale();
   collectionViewRightSeparatorView_->setFrame(CGRectMake(leftWidth - pixel, 0, pixel, bounds.size.height));
-  errorView_->sizeToFit();
-  errorView_->setCenter({CGRectGetMidX(bounds), CGRectGetMidY(collectionView_->frame())});
-  activityIndicatorView_->sizeToFit();
   activityIndicatorView_->setCenter({CGRectGetMidX(bounds), CGRectGetMidY(collectionView_->frame())});
   // The selection is first shown once the view has a size.
   if (!CGRectEqualToRect(frame(), CGRectZero) && manager_->categories() &&
