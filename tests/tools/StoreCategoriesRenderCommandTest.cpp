@@ -12,6 +12,8 @@ TEST(StoreCategoriesRenderCommand, ThePickerMatchesItsGoldens) {
   const char* const renders[][2] = {
       {"store-categories-iphone-4.7.png", "--device iphone-4.7"},
       {"store-categories-dark-ipad.png", "--device ipad --dark"},
+      {"store-categories-screen-iphone-4.7.png", "--device iphone-4.7 --screen"},
+      {"store-categories-screen-dark-ipad.png", "--device ipad --screen --dark"},
   };
   for (const auto& [golden, arguments] : renders) {
     TempDir dir;

@@ -620,7 +620,7 @@ int run(const QorArguments& args) {
   }
   else if (args[0] == "store-categories") {
     std::string error;
-    window = storeCategoriesDemo(args.hasFlag("--dark"), keepAlive, error);
+    window = storeCategoriesDemo(args.hasFlag("--dark"), args.hasFlag("--screen"), keepAlive, error);
     if (!window) return qorFailure("ui-render", "store-categories: " + error);
   }
   if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
@@ -642,9 +642,9 @@ const QorCommand& command() {
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
-                                     "--tab 0|1|2 and --dark for notes; --dark for store-categories";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark"};
+                                     "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T] [--screen]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark --screen"};
   return c;
 }
 

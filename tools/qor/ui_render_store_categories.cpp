@@ -7,6 +7,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "store/categories/LXStoreCategoryListView.h"
+#include "store/categories/LXStoreCategoryListViewController.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tools/qor/UiRenderDemos.h"
 #include "tools/qor/WebScreenDemos.h"
@@ -19,11 +20,12 @@ struct StoreCategoriesDemoState {
   ScopedManualClock clock;
   std::unique_ptr<PublisherServer> server;
   Ref<LXStoreCategoryListView> picker;
+  Ref<LXStoreCategoryListViewController> screen;
 };
 
 }  // namespace
 
-Ref<UIWindow> storeCategoriesDemo(bool dark, std::shared_ptr<void>& keepAlive, std::string& error) {
+Ref<UIWindow> storeCategoriesDemo(bool dark, bool screen, std::shared_ptr<void>& keepAlive, std::string& error) {
   ZKKitInstall();
   auto state = std::make_shared<StoreCategoriesDemoState>();
   keepAlive = state;
@@ -42,16 +44,27 @@ Ref<UIWindow> storeCategoriesDemo(bool dark, std::shared_ptr<void>& keepAlive, s
   LXAppContext::sharedContext()->setApiSession(session);
 
   Ref<UIWindow> window = UIWindow::create();
-  auto root = std::make_shared<UIViewController>();
-  window->setRootViewController(root);
-  window->makeKeyAndVisible();
-  window->layoutIfNeeded();
-  zk_setThemeStyle(*root->view(), dark ? ZKThemeStyleDark : ZKThemeStyleLight);
-  auto manager = LXStoreCategoryListManager::init();
-  state->picker = LXStoreCategoryListView::create(root->view()->bounds(), manager);
-  root->view()->addSubview(state->picker);
-  // History, whose subcategories fill the grid with a blank cell.
-  state->picker->setSelectedCategoryID(22);
+  auto manager = LXStoreCategoryListManager::sharedManager();
+  if (screen) {
+    // The whole screen, as the window's own, History open.
+    state->screen = LXStoreCategoryListViewController::create();
+    state->screen->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+    window->setRootViewController(state->screen);
+    window->makeKeyAndVisible();
+    state->screen->setSelectedCategoryID(22);
+    state->picker = state->screen->storeCategoryListView();
+  } else {
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    zk_setThemeStyle(*root->view(), dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+    manager = LXStoreCategoryListManager::init();
+    state->picker = LXStoreCategoryListView::create(root->view()->bounds(), manager);
+    root->view()->addSubview(state->picker);
+    // History, whose subcategories fill the grid with a blank cell.
+    state->picker->setSelectedCategoryID(22);
+  }
   if (!pumpMainUntil([&] { return manager->categories().has_value(); }, 15)) {
     error = "the publisher's categories did not arrive";
     return nullptr;
