@@ -551,6 +551,10 @@ Ref<LXAPITask> agentInfoWithAgentID(const Session& s, uint64_t agentID, Success 
   return s->GET(path("agents/", agentID), Value(), std::move(success), std::move(failure));
 }
 
+Ref<LXAPITask> getStoreCategoriesWithSuccess(const Session& s, Success success, Failure failure) {
+  return s->GET("works/kinds", Value(), std::move(success), std::move(failure));
+}
+
 // --- Help-desk feedback
 
 Ref<LXAPITask> getFeedbackListWithSuccess(const Session& s, Success success, Failure failure) {

@@ -169,6 +169,8 @@ Ref<LXAPITask> worksListWithParams(const Session& s, const Value& params, uint64
                                    Success success, Failure failure);
 Ref<LXAPITask> worksListInfoWithParams(const Session& s, const Value& params, Success success, Failure failure);
 Ref<LXAPITask> agentInfoWithAgentID(const Session& s, uint64_t agentID, Success success, Failure failure);
+// The store's category nodes ("works/kinds"), never cached.
+Ref<LXAPITask> getStoreCategoriesWithSuccess(const Session& s, Success success, Failure failure);
 
 // --- Help-desk feedback
 Ref<LXAPITask> getFeedbackListWithSuccess(const Session& s, Success success, Failure failure);

@@ -1,6 +1,7 @@
 #include "store/LXStoreNeighbours.h"
 
 #include "app/LXNeighbours.h"
+#include "store/categories/LXStoreCategoryListViewController.h"
 #include "store/home/LXStoreAgentViewController.h"
 #include "store/home/LXStoreHomeViewController.h"
 #include "store/home/LXStoreIndexViewController.h"
@@ -24,4 +25,5 @@ void LXStoreRegisterNeighbours() {
   registerStoreScreen<LXStoreOrvaneHomeViewController>();
   registerStoreScreen<LXStoreAgentViewController>();
   registerStoreScreen<LXStoreSearchViewController>();
+  registerStoreScreen<LXStoreCategoryListViewController>();
 }

@@ -23,7 +23,6 @@ constexpr double kPlaceholderButtonLength = 40;
 const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt() {
   static const std::vector<std::pair<std::string, std::string>> screens = {
       {"LXStoreCartViewController", "Cart"},
-      {"LXStoreCategoryListViewController", "Categories"},
       {"LXStoreCategoryIndexViewController", "Category"},
       {"LXStoreWorksListViewController", "Works"},
       {"LXMineViewController", "Me"},

@@ -270,6 +270,8 @@ TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
        true, "GET", "works/list_meta", dict({{"tag", "x"}}), Value()},
       {"agentInfo", [](auto s, auto ok, auto no) { return Teleport::agentInfoWithAgentID(s, 7, ok, no); }, true, "GET",
        "agents/7", dict({}), Value()},
+      {"storeCategories", [](auto s, auto ok, auto no) { return Teleport::getStoreCategoriesWithSuccess(s, ok, no); },
+       true, "GET", "works/kinds", dict({}), Value()},
       {"feedbackList", [](auto s, auto ok, auto no) { return Teleport::getFeedbackListWithSuccess(s, ok, no); }, true,
        "GET", "feedback_ng", dict({}), Value()},
       {"feedback", [&](auto s, auto ok, auto no) { return Teleport::getFeedbackWithID(s, feedbackID, ok, no); }, true,

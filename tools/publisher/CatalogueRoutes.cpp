@@ -10,6 +10,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/publisher/PublisherReplies.h"
+#include "tools/publisher/StoreCategoryNodes.h"
 
 namespace {
 
@@ -187,6 +188,13 @@ Value CatalogueRoutes::storeSectionWorks(size_t section, const Context& context)
 
 bool CatalogueRoutes::serveStoreIndex(const Value& parameters, httplib::Response& response, Context& context) {
   std::string name = textParameter(parameters, "name");
+  // A category's landing page goes by the category's id instead of a name.
+  std::optional<std::string> categoryName;
+  if (name.empty() && parameters.find("id")) {
+    categoryName = storeCategoryName(unsignedParameter(parameters, "id"));
+    if (!categoryName) return notFound(response);
+    name = "category-" + textParameter(parameters, "id");
+  }
   if (name.empty()) return refuse(response, 125, "a store page name is required");
   // The three store tabs have pages of their own lengths; any other name is a
   // one-section page.
@@ -201,6 +209,7 @@ bool CatalogueRoutes::serveStoreIndex(const Value& parameters, httplib::Response
     if (name == page.name) title = page.title, count = page.sections;
   // A page whose texts a careless page would run as markup or script.
   if (name == "hostile") title = "'</script><b>bold</b>\u2028\u2029 \U0001F4DA";
+  if (categoryName) title = *categoryName, count = 12;
   Value all = Value::Array();
   for (size_t i = 0; i < count; ++i) {
     std::string sectionTitle = name == "hostile" ? title : title + " " + std::to_string(i + 1);
@@ -259,6 +268,8 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     response.set_header("X-Count", std::to_string(ids.size()));
     return ok(response, worksList(ids, parameters, context));
   }
+  if (head == "works" && s.size() == 2 && s[1] == "kinds" && method == "GET")
+    return ok(response, storeCategoryNodes(storeCategoriesSwapped_));
   if (head == "works") return serveWorks(s, method, parameters, response, context);
   if (head == "column" && s.size() == 2 && s[1] == "mapping" && method == "GET") {
     std::string columnID = textParameter(parameters, "id");

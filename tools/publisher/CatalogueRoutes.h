@@ -47,6 +47,8 @@ class CatalogueRoutes {
   uint64_t credit(uint64_t userID) const;
   void setCredit(uint64_t userID, uint64_t cents) { credits_[userID] = cents; }
   std::set<std::string> pushDevices(uint64_t userID) const;
+  // "works/kinds" answers the second category tree from now on (or the first again).
+  void setStoreCategoriesSwapped(bool swapped) { storeCategoriesSwapped_ = swapped; }
 
  private:
   struct Review {
@@ -67,7 +69,8 @@ class CatalogueRoutes {
   // The works of one store section, three of them.
   Value storeSectionWorks(size_t section, const Context& context) const;
   // "store/index": the tabs' pages of 7, 12 and 3 sections, any other name one
-  // section; "start" and "limit" slice it, "total" counts the whole page.
+  // section, a category's landing page ("id" in place of "name") 12; "start"
+  // and "limit" slice it, "total" counts the whole page.
   bool serveStoreIndex(const Value& parameters, httplib::Response& response, Context& context);
   bool serveReviews(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                     httplib::Response& response, Context& context);
@@ -99,5 +102,6 @@ class CatalogueRoutes {
   std::map<uint64_t, Feedback> feedback_;
   std::map<uint64_t, Value> attachments_;
   std::vector<Recorded> recorded_;
+  bool storeCategoriesSwapped_ = false;
   uint64_t nextID_ = 5001;
 };

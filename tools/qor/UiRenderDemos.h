@@ -45,3 +45,7 @@ Ref<UIWindow> readerNavigationScreenDemo(const std::string& demo, bool dark, std
 // when asked. nullptr with the reason in `error`.
 Ref<UIWindow> accountScreenDemo(const std::string& demo, bool dark, std::shared_ptr<void>& keepAlive,
                                 std::string& error);
+// The store's category picker on its screen look over the publisher's tree,
+// History open, alone or in the category list screen; dark when asked.
+// nullptr with the reason in `error`.
+Ref<UIWindow> storeCategoriesDemo(bool dark, bool screen, std::shared_ptr<void>& keepAlive, std::string& error);

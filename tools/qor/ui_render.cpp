@@ -484,7 +484,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased, notes, feedback-viewer";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased, notes, feedback-viewer, store-categories";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -618,6 +618,11 @@ int run(const QorArguments& args) {
     window = worksProfileDemo(keepAlive, error);
     if (!window) return qorFailure("ui-render", "works-profile: " + error);
   }
+  else if (args[0] == "store-categories") {
+    std::string error;
+    window = storeCategoriesDemo(args.hasFlag("--dark"), args.hasFlag("--screen"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", "store-categories: " + error);
+  }
   if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
@@ -637,9 +642,9 @@ const QorCommand& command() {
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
-                                     "--tab 0|1|2 and --dark for notes";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark"};
+                                     "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T] [--screen]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark --screen"};
   return c;
 }
 

@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kPlainScreens[] = {
     "LXWelcomeViewController",          "LXSettingsViewController",
     "LXNotificationListViewController", "LXAccountBalanceViewController",
-    "LXStoreCategoryListViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
     "LXReviewListViewController",
     "LXReviewDetailViewController",     "LXWriteReviewViewController",

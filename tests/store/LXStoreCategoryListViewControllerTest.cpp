@@ -1,0 +1,61 @@
+#include "store/categories/LXStoreCategoryListViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "tests/store/StorePublisher.h"
+#include "tests/support/TempDir.h"
+#include "web/base/LXScreenTitleBar.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace {
+
+class LXStoreCategoryListViewControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(publisher.start(), "");
+    for (const auto& [name, initializer] :
+         {std::pair<std::string, std::string>{"LXStoreWorksListViewController", "initWithParameters:"},
+          {"LXStoreCategoryIndexViewController", "initWithCategoryID:"}}) {
+      LXRouteScreens::registerInitializer(name, initializer, [this, name](const Value& arguments) -> Ref<UIViewController> {
+        made.push_back(name + " " + arguments.description());
+        return std::make_shared<UIViewController>();
+      });
+    }
+  }
+  void TearDown() override { LXRouteScreens::reset(); }
+
+  ScopedAppHome home;
+  SignedInPublisher publisher;
+  std::vector<std::string> made;
+};
+
+TEST_F(LXStoreCategoryListViewControllerTest, AFormSheetOnTabletsOnly) {
+  ScopedDeviceProfile pad("ipad");
+  EXPECT_EQ(LXStoreCategoryListViewController::create()->modalPresentationStyle(), UIModalPresentationFormSheet);
+  ScopedDeviceProfile phone("iphone-4.7");
+  EXPECT_NE(LXStoreCategoryListViewController::create()->modalPresentationStyle(), UIModalPresentationFormSheet);
+}
+
+TEST_F(LXStoreCategoryListViewControllerTest, TheSelectionLoadsTheViewAndPicksOpenTheirScreens) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  auto screen = LXStoreCategoryListViewController::create();
+  EXPECT_EQ(screen->selectedCategoryID(), LXStoreCategoryListView::kNoCategoryID);
+  EXPECT_FALSE(screen->isViewLoaded());
+  screen->setSelectedCategoryID(21);
+  EXPECT_TRUE(screen->isViewLoaded());
+  EXPECT_EQ(screen->selectedCategoryID(), 21u);
+  EXPECT_EQ(screen->titleBar()->titleLabel()->text(), "Categories");
+
+  auto& picker = *screen->storeCategoryListView();
+  ASSERT_TRUE(pumpMainUntil([] { return LXStoreCategoryListManager::sharedManager()->categories().has_value(); }));
+  auto manager = LXStoreCategoryListManager::sharedManager();
+  screen->storeCategoryListView_didSelectCategory(picker, manager->categoryWithID(22));
+  screen->storeCategoryListView_didSelectCategory(picker, manager->categoryWithID(10));
+  EXPECT_EQ(made, (std::vector<std::string>{
+                      R"(LXStoreWorksListViewController {"parameters":{"id":22,"type":"kind"}})",
+                      R"(LXStoreCategoryIndexViewController {"categoryID":10})"}));
+}
+
+}  // namespace
