@@ -110,14 +110,25 @@ void _LXEditAvatarPromptSheetPresentationController::viewDidLoad() {
   target(_editAvatarPromptView->cameraButton().get(), "_didClickCameraButton:withEvent:", Choice::Camera);
   target(_editAvatarPromptView->libraryButton().get(), "_didClickLibraryButton:withEvent:", Choice::Library);
   target(_editAvatarPromptView->cancellationButton().get(), "_didClickCancellationButton:withEvent:", std::nullopt);
+  // A style set before the view existed applies now.
+  themeStyleDidChange();
 }
 
 void _LXEditAvatarPromptSheetPresentationController::dismissThenTell(std::optional<Choice> choice, UIButton* button,
-                                                                     UIEvent* event) {
-  auto keep = selfAs<_LXEditAvatarPromptSheetPresentationController>();
-  if (Ref<UIViewController> presenting = presentingViewController())
-    presenting->dismissViewControllerAnimated(true, nullptr);
-  if (choice && button) tellChoice(*choice, *button, event);
+                                                                     UIEvent*) {
+  auto self = selfAs<_LXEditAvatarPromptSheetPresentationController>();
+  Ref<UIButton> tapped = choice && button ? button->selfAs<UIButton>() : nullptr;
+  // The choice is told once the sheet has gone, so that whatever the delegate
+  // presents next finds the screen free.
+  std::function<void()> tell = [self, choice, tapped] {
+    if (tapped) self->tellChoice(*choice, *tapped, nullptr);
+  };
+  Ref<UIViewController> presenting = presentingViewController();
+  if (!presenting) {
+    tell();
+    return;
+  }
+  presenting->dismissViewControllerAnimated(true, std::move(tell));
 }
 
 void _LXEditAvatarPromptSheetPresentationController::viewWillAppear(bool animated) {

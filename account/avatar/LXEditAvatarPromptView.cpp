@@ -83,9 +83,13 @@ void _LXEditAvatarPromptCancellationButton::zk_themeStyleDidChange() {
   zk_actionsInhibitor(*layer())->perform([border](CALayer& layer) { layer.setBorderColor(border); });
 }
 
-Ref<_LXEditAvatarPromptView> _LXEditAvatarPromptView::create() { return std::make_shared<_LXEditAvatarPromptView>(); }
+Ref<_LXEditAvatarPromptView> _LXEditAvatarPromptView::create() {
+  auto view = std::make_shared<_LXEditAvatarPromptView>();
+  view->build();
+  return view;
+}
 
-_LXEditAvatarPromptView::_LXEditAvatarPromptView() : UIView(CGRectZero) {
+void _LXEditAvatarPromptView::build() {
   _cameraButton = makePromptButton<_LXEditAvatarPromptItemButton>(*this, "edit-avatar-controller.camera-button.title");
   _libraryButton =
       makePromptButton<_LXEditAvatarPromptItemButton>(*this, "edit-avatar-controller.library-button.title");

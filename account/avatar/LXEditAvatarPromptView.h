@@ -35,7 +35,7 @@ class _LXEditAvatarPromptCancellationButton : public _LXEditAvatarPromptButton {
 class _LXEditAvatarPromptView : public UIView {
  public:
   static Ref<_LXEditAvatarPromptView> create();
-  _LXEditAvatarPromptView();
+  _LXEditAvatarPromptView() : UIView(CGRectZero) {}
 
   const Ref<_LXEditAvatarPromptItemButton>& cameraButton() const { return _cameraButton; }
   const Ref<_LXEditAvatarPromptItemButton>& libraryButton() const { return _libraryButton; }
@@ -44,6 +44,8 @@ class _LXEditAvatarPromptView : public UIView {
   std::string className() const override { return "_LXEditAvatarPromptView"; }
 
  private:
+  void build();
+
   Ref<_LXEditAvatarPromptItemButton> _cameraButton;
   Ref<_LXEditAvatarPromptItemButton> _libraryButton;
   Ref<_LXEditAvatarPromptCancellationButton> _cancellationButton;

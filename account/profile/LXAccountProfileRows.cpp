@@ -40,9 +40,10 @@ double LXAccountProfileRoundedCornerRadius(double height) { return std::round(he
 
 // --- Editable rows
 
-_LXAccountProfileViewController_EditableView::_LXAccountProfileViewController_EditableView(
-    const std::string& titleKey)
-    : UIView(CGRectZero) {
+_LXAccountProfileViewController_EditableView::_LXAccountProfileViewController_EditableView(std::string titleKey)
+    : UIView(CGRectZero), titleKey_(std::move(titleKey)) {}
+
+void _LXAccountProfileViewController_EditableView::setUp() {
   setContentHuggingPriority(50, UILayoutConstraintAxisHorizontal);
   setContentHuggingPriority(1000, UILayoutConstraintAxisVertical);
   setContentCompressionResistancePriority(50, UILayoutConstraintAxisHorizontal);
@@ -53,7 +54,7 @@ _LXAccountProfileViewController_EditableView::_LXAccountProfileViewController_Ed
   _titleLabel->setFont(zk_systemFontOfSize(LXAccountProfileMetrics::current().rowTitleFontSize));
   _titleLabel->setTextAlignment(NSTextAlignmentCenter);
   _titleLabel->setLineBreakMode(NSLineBreakByTruncatingTail);
-  _titleLabel->setText(lx_localizedString(titleKey));
+  _titleLabel->setText(lx_localizedString(titleKey_));
   addSubview(_titleLabel);
 
   _editingButton = std::make_shared<UIButton>(CGRectZero);
@@ -88,11 +89,16 @@ void _LXAccountProfileViewController_EditableView::zk_themeStyleDidChange() {
 }
 
 Ref<_LXAccountProfileViewController_AvatarView> _LXAccountProfileViewController_AvatarView::create() {
-  return std::make_shared<_LXAccountProfileViewController_AvatarView>();
+  auto row = std::make_shared<_LXAccountProfileViewController_AvatarView>();
+  row->setUp();
+  return row;
 }
 
 _LXAccountProfileViewController_AvatarView::_LXAccountProfileViewController_AvatarView()
-    : _LXAccountProfileViewController_EditableView("account-profile-view-controller.avatar-view.title-label.text") {
+    : _LXAccountProfileViewController_EditableView("account-profile-view-controller.avatar-view.title-label.text") {}
+
+void _LXAccountProfileViewController_AvatarView::setUp() {
+  _LXAccountProfileViewController_EditableView::setUp();
   _avatarImageView = UIImageView::create();
   _avatarImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
   _avatarImageView->setClipsToBounds(true);
@@ -119,12 +125,17 @@ void _LXAccountProfileViewController_AvatarView::layoutSubviews() {
 }
 
 Ref<_LXAccountProfileViewController_NicknameView> _LXAccountProfileViewController_NicknameView::create() {
-  return std::make_shared<_LXAccountProfileViewController_NicknameView>();
+  auto row = std::make_shared<_LXAccountProfileViewController_NicknameView>();
+  row->setUp();
+  return row;
 }
 
 _LXAccountProfileViewController_NicknameView::_LXAccountProfileViewController_NicknameView()
     : _LXAccountProfileViewController_EditableView(
-          "account-profile-view-controller.nickname-view.title-label.text") {
+          "account-profile-view-controller.nickname-view.title-label.text") {}
+
+void _LXAccountProfileViewController_NicknameView::setUp() {
+  _LXAccountProfileViewController_EditableView::setUp();
   _nicknameLabel = std::make_shared<UILabel>(CGRectZero);
   _nicknameLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
   _nicknameLabel->setFont(zk_systemFontOfSize(LXAccountProfileMetrics::current().nicknameFontSize));
@@ -182,8 +193,14 @@ void _LXAccountProfileViewController_SignOutButton::zk_themeStyleDidChange() {
 
 // --- Statement
 
-_LXAccountProfileViewController_HalvikAccountStatementView::_LXAccountProfileViewController_HalvikAccountStatementView()
-    : UIView(CGRectZero) {
+Ref<_LXAccountProfileViewController_HalvikAccountStatementView>
+_LXAccountProfileViewController_HalvikAccountStatementView::create() {
+  auto statement = std::make_shared<_LXAccountProfileViewController_HalvikAccountStatementView>();
+  statement->build();
+  return statement;
+}
+
+void _LXAccountProfileViewController_HalvikAccountStatementView::build() {
   const auto& m = LXAccountProfileMetrics::current();
   Ref<UIImage> mark = UIImage::imageNamed("ic_halvik_broadcast");
   _halvikImageView = UIImageView::create(mark ? mark->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate) : nullptr);

@@ -36,10 +36,12 @@ class _LXAccountProfileViewController_EditableView : public UIView, public ZKThe
   void zk_themeStyleDidChange() override;
   std::string className() const override { return "_LXAccountProfileViewController_EditableView"; }
 
- protected:
-  explicit _LXAccountProfileViewController_EditableView(const std::string& titleKey);
+  // Builds the subviews once the row is shared (create does it).
+  virtual void setUp();
+  explicit _LXAccountProfileViewController_EditableView(std::string titleKey);
 
  private:
+  std::string titleKey_;
   Ref<UILabel> _titleLabel;
   Ref<UIButton> _editingButton;
 };
@@ -49,6 +51,7 @@ class _LXAccountProfileViewController_AvatarView : public _LXAccountProfileViewC
  public:
   static Ref<_LXAccountProfileViewController_AvatarView> create();
   _LXAccountProfileViewController_AvatarView();
+  void setUp() override;
 
   const Ref<UIImageView>& avatarImageView() const { return _avatarImageView; }
   std::string editingButtonImageName() const override { return "ic_camera"; }
@@ -65,6 +68,7 @@ class _LXAccountProfileViewController_NicknameView : public _LXAccountProfileVie
  public:
   static Ref<_LXAccountProfileViewController_NicknameView> create();
   _LXAccountProfileViewController_NicknameView();
+  void setUp() override;
 
   const Ref<UILabel>& nicknameLabel() const { return _nicknameLabel; }
   std::string editingButtonImageName() const override { return "ic_edit"; }
@@ -90,13 +94,16 @@ class _LXAccountProfileViewController_SignOutButton : public UIButton, public ZK
 // whose middle words are the link; the whole button is the tap target.
 class _LXAccountProfileViewController_HalvikAccountStatementView : public UIView, public ZKThemeStyleObserving {
  public:
-  _LXAccountProfileViewController_HalvikAccountStatementView();
+  static Ref<_LXAccountProfileViewController_HalvikAccountStatementView> create();
+  _LXAccountProfileViewController_HalvikAccountStatementView() : UIView(CGRectZero) {}
   const Ref<UIImageView>& halvikImageView() const { return _halvikImageView; }
   const Ref<UIButton>& halvikAccountButton() const { return _halvikAccountButton; }
   void zk_themeStyleDidChange() override;
   std::string className() const override { return "_LXAccountProfileViewController_HalvikAccountStatementView"; }
 
  private:
+  void build();
+
   Ref<UIImageView> _halvikImageView;
   Ref<UIButton> _halvikAccountButton;
 };

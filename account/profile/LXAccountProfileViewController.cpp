@@ -115,7 +115,7 @@ void LXAccountProfileViewController::viewDidLoad() {
       profileAction(weak, [](LXAccountProfileViewController& s) { s.didClickSignOutButton(); }));
   root.addSubview(_signOutButton);
 
-  _halvikAccountStatementView = std::make_shared<_LXAccountProfileViewController_HalvikAccountStatementView>();
+  _halvikAccountStatementView = _LXAccountProfileViewController_HalvikAccountStatementView::create();
   _halvikAccountStatementView->setTranslatesAutoresizingMaskIntoConstraints(false);
   _halvikAccountStatementView->halvikAccountButton()->addTarget(
       target, "_didClickHalvikAccountButton:withEvent:", UIControlEventTouchUpInside,

@@ -107,6 +107,14 @@ void LXEditNicknameViewController::viewWillAppear(bool animated) {
   _nicknameTextField->becomeFirstResponder();
 }
 
+void LXEditNicknameViewController::viewDidAppear(bool animated) {
+  LXAccountCommonViewController::viewDidAppear(animated);
+  // The field can take the keyboard only once it is in a window, which a
+  // presentation may give it after announcing the screen.
+  if (!_nicknameTextField->isFirstResponder() && UIResponder::currentFirstResponder() == nullptr)
+    _nicknameTextField->becomeFirstResponder();
+}
+
 void LXEditNicknameViewController::updateConfirmationButton() {
   const std::string text = _nicknameTextField->text();
   _confirmationButton->setEnabled(!text.empty() && (!_originalNickname || text != *_originalNickname));

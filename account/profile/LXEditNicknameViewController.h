@@ -32,6 +32,7 @@ class LXEditNicknameViewController : public LXAccountCommonViewController {
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  void viewDidAppear(bool animated) override;
   std::string className() const override { return "LXEditNicknameViewController"; }
 
  private:
