@@ -45,3 +45,9 @@ Ref<UIWindow> readerNavigationScreenDemo(const std::string& demo, bool dark, std
 // when asked. nullptr with the reason in `error`.
 Ref<UIWindow> accountScreenDemo(const std::string& demo, bool dark, std::shared_ptr<void>& keepAlive,
                                 std::string& error);
+// The account profile ("profile", a reader with a picture or, `anonymous`,
+// nobody), the nickname editor over it ("edit-nickname") or the avatar
+// prompt over it ("avatar-sheet", "avatar-popover": the device decides which
+// form it takes). nullptr with the reason in `error`.
+Ref<UIWindow> profileScreenDemo(const std::string& demo, bool dark, bool anonymous, std::shared_ptr<void>& keepAlive,
+                                std::string& error);
