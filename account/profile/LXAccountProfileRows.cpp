@@ -4,6 +4,7 @@
 
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/NSAttributedString.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/ZKActionsInhibitor.h"
@@ -99,6 +100,7 @@ _LXAccountProfileViewController_AvatarView::_LXAccountProfileViewController_Avat
 
 void _LXAccountProfileViewController_AvatarView::setUp() {
   _LXAccountProfileViewController_EditableView::setUp();
+  UIAccessibilitySetLabel(*editingButton(), lx_localizedString("Change avatar"));
   _avatarImageView = UIImageView::create();
   _avatarImageView->setTranslatesAutoresizingMaskIntoConstraints(false);
   _avatarImageView->setClipsToBounds(true);
@@ -136,6 +138,7 @@ _LXAccountProfileViewController_NicknameView::_LXAccountProfileViewController_Ni
 
 void _LXAccountProfileViewController_NicknameView::setUp() {
   _LXAccountProfileViewController_EditableView::setUp();
+  UIAccessibilitySetLabel(*editingButton(), lx_localizedString("Change nickname"));
   _nicknameLabel = std::make_shared<UILabel>(CGRectZero);
   _nicknameLabel->setTranslatesAutoresizingMaskIntoConstraints(false);
   _nicknameLabel->setFont(zk_systemFontOfSize(LXAccountProfileMetrics::current().nicknameFontSize));
