@@ -1,6 +1,7 @@
 #include "account/avatar/LXEditAvatarPromptView.h"
 
 #include "account/profile/LXAccountProfileRows.h"
+#include "account/LXAccountFormControls.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
@@ -25,10 +26,6 @@ struct LXEditAvatarPromptMetrics {
     return zk_isSmallPhoneDeviceClass() ? small : other;
   }
 };
-
-Ref<UIColor> promptButtonColor(uint32_t rgb) {
-  return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1);
-}
 
 template <class Button>
 Ref<Button> makePromptButton(UIView& parent, const char* titleKey) {
@@ -75,11 +72,11 @@ _LXEditAvatarPromptCancellationButton::_LXEditAvatarPromptCancellationButton() {
 void _LXEditAvatarPromptCancellationButton::zk_themeStyleDidChange() {
   _LXEditAvatarPromptButton::zk_themeStyleDidChange();
   const bool dark = zk_themeStyle(*this) == ZKThemeStyleDark;
-  const Ref<UIColor> background = dark ? promptButtonColor(0x343535) : zk_whiteColor();
+  const Ref<UIColor> background = dark ? LXAccountColorWithRGB(0x343535) : zk_whiteColor();
   setBackgroundImage(zk_solidColorImageWithColor(background), UIControlStateNormal);
   setBackgroundImage(zk_solidColorImageWithColor(zk_highlightedColor(background)), UIControlStateHighlighted);
   setTitleColor(zk_blueColor(), UIControlStateNormal);
-  const ::CGColor border = (dark ? promptButtonColor(0x222222) : zk_lightGrayColor())->CGColor();
+  const ::CGColor border = (dark ? LXAccountColorWithRGB(0x222222) : zk_lightGrayColor())->CGColor();
   zk_actionsInhibitor(*layer())->perform([border](CALayer& layer) { layer.setBorderColor(border); });
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/HVKLogger.h"
+#include "account/LXAccountFormControls.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIScreen.h"
@@ -18,10 +19,6 @@
 #include "platform/foundation/DeviceProfile.h"
 
 namespace {
-
-Ref<UIColor> profileRowColor(uint32_t rgb) {
-  return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1);
-}
 
 bool profileRowIsDark(UIView& view) { return zk_themeStyle(view) == ZKThemeStyleDark; }
 
@@ -81,7 +78,7 @@ std::string _LXAccountProfileViewController_EditableView::editingButtonImageName
 
 void _LXAccountProfileViewController_EditableView::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
-  _titleLabel->setTextColor(profileRowIsDark(*this) ? profileRowColor(0x666666) : zk_grayColor());
+  _titleLabel->setTextColor(profileRowIsDark(*this) ? LXAccountColorWithRGB(0x666666) : zk_grayColor());
   const std::string name = editingButtonImageName();
   const Ref<UIImage> image = name.empty() ? nullptr : UIImage::imageNamed(name);
   _editingButton->setImage(zk_tintedImageUsingColor(image, zk_lightBlueColor()), UIControlStateNormal);
@@ -159,7 +156,7 @@ CGSize _LXAccountProfileViewController_NicknameView::intrinsicContentSize() cons
 
 void _LXAccountProfileViewController_NicknameView::zk_themeStyleDidChange() {
   _LXAccountProfileViewController_EditableView::zk_themeStyleDidChange();
-  _nicknameLabel->setTextColor(profileRowIsDark(*this) ? profileRowColor(0x959595) : zk_blackColor());
+  _nicknameLabel->setTextColor(profileRowIsDark(*this) ? LXAccountColorWithRGB(0x959595) : zk_blackColor());
 }
 
 // --- Sign-out pill
@@ -186,11 +183,11 @@ void _LXAccountProfileViewController_SignOutButton::layoutSubviews() {
 void _LXAccountProfileViewController_SignOutButton::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
   const bool dark = profileRowIsDark(*this);
-  const Ref<UIColor> background = dark ? profileRowColor(0x343535) : zk_whiteColor();
+  const Ref<UIColor> background = dark ? LXAccountColorWithRGB(0x343535) : zk_whiteColor();
   setBackgroundImage(zk_solidColorImageWithColor(background), UIControlStateNormal);
   setBackgroundImage(zk_solidColorImageWithColor(zk_highlightedColor(background)), UIControlStateHighlighted);
   setTitleColor(zk_blueColor(), UIControlStateNormal);
-  const ::CGColor border = (dark ? profileRowColor(0x222222) : zk_lightGrayColor())->CGColor();
+  const ::CGColor border = (dark ? LXAccountColorWithRGB(0x222222) : zk_lightGrayColor())->CGColor();
   zk_actionsInhibitor(*layer())->perform([border](CALayer& layer) { layer.setBorderColor(border); });
 }
 
@@ -236,10 +233,10 @@ void _LXAccountProfileViewController_HalvikAccountStatementView::zk_themeStyleDi
   ZKThemeStyleObserving::zk_themeStyleDidChange();
   const auto& m = LXAccountProfileMetrics::current();
   _halvikImageView->setTintColor(zk_whiteColor());
-  _halvikImageView->setBackgroundColor(profileRowColor(kProfileStatementGreen));
+  _halvikImageView->setBackgroundColor(LXAccountColorWithRGB(kProfileStatementGreen));
 
-  const Ref<UIColor> plain = profileRowIsDark(*this) ? profileRowColor(0x666666) : zk_grayColor();
-  const Ref<UIColor> interactive = profileRowColor(kProfileStatementGreen);
+  const Ref<UIColor> plain = profileRowIsDark(*this) ? LXAccountColorWithRGB(0x666666) : zk_grayColor();
+  const Ref<UIColor> interactive = LXAccountColorWithRGB(kProfileStatementGreen);
   Ref<NSParagraphStyle> paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->alignment = NSTextAlignmentCenter;
   paragraph->lineBreakMode = NSLineBreakByTruncatingTail;

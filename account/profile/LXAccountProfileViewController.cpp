@@ -1,6 +1,7 @@
 #include "account/profile/LXAccountProfileViewController.h"
 
 #include "account/LXAccountCommonWebViewController.h"
+#include "account/LXAccountFormControls.h"
 #include "account/avatar/LXEditAvatarController.h"
 #include "account/profile/LXAccountProfileRows.h"
 #include "account/profile/LXEditNicknameViewController.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr double kProfileSignOutSyncPollInterval = 0.1;
 
 Ref<UIColor> profileSeparatorColor(bool dark) {
-  return dark ? UIColor::colorWithRed(0x17 / 255.0, 0x17 / 255.0, 0x17 / 255.0, 1) : zk_lightGrayColor();
+  return dark ? LXAccountColorWithRGB(0x171717) : zk_lightGrayColor();
 }
 
 Ref<ZKSeparatorView> makeProfileSeparator() {
