@@ -136,7 +136,8 @@ void LXEditNicknameViewController::didClickConfirmationButton() {
       LXAccountUpdateURLString("/account/update_profile"), Value::dictionary({{"name", text}}),
       [weak, manager](const Ref<NSURLSessionDataTask>&, const Value&) {
         auto self = weak.lock();
-        if (!self) return;
+        // A screen closed meanwhile leaves no overlay behind, and says nothing more.
+        if (!self) return LXSimpleProgressHUD::dismiss();
         const Ref<LXAppContext> context = LXAppContext::sharedContext();
         if (const Ref<LXUser>& user = context->user()) user->updateWithContext(context);
         LXSimpleProgressHUD::dismiss();
@@ -144,7 +145,7 @@ void LXEditNicknameViewController::didClickConfirmationButton() {
       },
       [weak, manager](const Ref<NSURLSessionDataTask>& task, const Ref<NSError>&, const Value& body) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self) return LXSimpleProgressHUD::dismiss();
         LXSimpleProgressHUD::dismiss();
         LXSimpleProgressHUD::showErrorWithStatus(
             lx_localizedString(failureMessageKeyForCode(LXAccountRefusalCode(task, body))), self->themeStyle());
