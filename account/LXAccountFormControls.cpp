@@ -33,9 +33,7 @@ struct LXAccountFormMetrics {
   }
 };
 
-Ref<UIColor> accountFormColor(uint32_t rgb) {
-  return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1);
-}
+Ref<UIColor> accountFormColor(uint32_t rgb) { return LXAccountColorWithRGB(rgb); }
 
 bool accountFormIsDark(UIView& view) { return zk_themeStyle(view) == ZKThemeStyleDark; }
 
@@ -369,6 +367,10 @@ void LXAccountTextButton::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
   setTitleColor(zk_greenColor(), UIControlStateNormal);
   setTitleColor(zk_highlightedColor(zk_greenColor()), UIControlStateHighlighted);
+}
+
+Ref<UIColor> LXAccountColorWithRGB(uint32_t rgb) {
+  return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, 1);
 }
 
 // --- The screens' members

@@ -143,6 +143,9 @@ class LXAccountTextButton : public UIButton, public ZKThemeStyleObserving {
 };
 
 // The sign-in screen's members and the nickname editor's.
+// An opaque colour of the account screens from its 0xRRGGBB value.
+Ref<UIColor> LXAccountColorWithRGB(uint32_t rgb);
+
 Ref<LXAccountEntryTextField> LXMakeSignInUserNameTextField();
 Ref<LXAccountPasswordTextField> LXMakeSignInPasswordTextField();
 Ref<LXAccountPrimaryButton> LXMakeSignInButton();

@@ -2,6 +2,7 @@
 
 #include "account/LXAccountCommonWebViewController.h"
 #include "account/LXSignInViewController.h"
+#include "account/profile/LXAccountProfileViewController.h"
 #include "app/LXNeighbours.h"
 
 void LXAccountRegisterNeighbours() {
@@ -9,4 +10,6 @@ void LXAccountRegisterNeighbours() {
   LXNeighbours::registerClass("LXSignUpViewController", [] { return std::make_shared<LXSignUpViewController>(); });
   LXNeighbours::registerClass("LXResetPasswordViewController",
                               [] { return std::make_shared<LXResetPasswordViewController>(); });
+  LXNeighbours::registerClass("LXAccountProfileViewController",
+                              [] { return std::make_shared<LXAccountProfileViewController>(); });
 }

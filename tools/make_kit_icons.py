@@ -84,6 +84,8 @@ tint it as a template.
   ic_feedback_new 22 x 22  a speech bubble with a plus, the new-feedback button
   ic_reply      20 x 20  a bent arrow pointing back, the reply button
   ic_anonymous  40 x 40  a masked face in a disc, the avatar of anonymous authors
+  ic_camera     22 x 22  a camera body with a round lens, the avatar's edit button
+  ic_edit       22 x 22  a pencil over a line, the nickname's edit button
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -904,6 +906,26 @@ ICONS = {
             ("add", box(11, 14, 29, 17.5)),
             ("cut", disc(16.5, 15.7, 1.3)),
             ("cut", disc(23.5, 15.7, 1.3)),
+        ],
+    },
+    "ic_camera": {
+        "size": (22, 22),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", polygon([(7, 4.5), (15, 4.5), (16.5, 7), (5.5, 7)])),
+            ("add", box(2, 7, 20, 18)),
+            ("cut", disc(11, 12.5, 4.2)),
+            ("add", disc(11, 12.5, 2.6)),
+            ("cut", disc(17.3, 9.3, 0.9)),
+        ],
+    },
+    "ic_edit": {
+        "size": (22, 22),
+        "color": (0, 0, 0),
+        "shapes": [
+            ("add", stroke([(5, 15), (15.5, 4.5)], 3)),
+            ("add", polygon([(3, 18), (3.6, 15), (6, 17.4)])),
+            ("add", box(3, 19.5, 19, 20.5)),
         ],
     },
 }

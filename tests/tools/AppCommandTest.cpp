@@ -366,6 +366,8 @@ TEST_F(AppCommandTest, RefusesBadScripts) {
       {"an expectation not met", "expect \"Nowhere\"\n", "line 1: nothing on screen reads \"Nowhere\""},
       {"a sign-out with nobody in", "sign-out\n", "line 1: nobody is signed in"},
       {"typing with no keyboard", "type \"abc\"\n", "line 1: no text input has the keyboard"},
+      {"a pick with no picker", "photos granted\ncamera ask\npick cancel\n", "line 3: no image picker on screen"},
+      {"a permission of another kind", "photos maybe\n", "line 1: photos granted|denied|ask"},
   };
   for (const Case& c : cases) {
     const AppRun run = script(c.script);

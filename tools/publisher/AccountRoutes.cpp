@@ -167,6 +167,7 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
     if (segments.size() == 1) {
       const User& user = *users_.at(userID);
       Value profile = Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}});
+      if (!user.avatarPath.empty()) profile.set("avatar", baseURL() + user.avatarPath);
       merge(profile, fieldsOf(accountState_->profileFields, userID, defaultProfileFields));
       if (profile["credit_left"].isNumber())
         profile.set("credit_left", Value(static_cast<unsigned long long>(catalogue_->credit(userID))));

@@ -421,6 +421,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   if (serveStatic(path, response)) return;
   if (servePublisherPage(request, response)) return;
   if (serveAccountPage(request, response)) return;
+  if (serveAccountUpdate(request, response)) return;
   DownloadRoutes* downloads = nullptr;
   TemplateRoutes* templates = nullptr;
   {

@@ -163,6 +163,7 @@ class PublisherServer {
     Value password;  // salted digest, or null
     Value openid;    // {"type", "id", "access_token": digest}, or null
     Value popupCoupon;  // the POST popup_coupon reply of the fixture, or null
+    std::string avatarPath;  // the served avatar's path, "" for none
   };
   struct Token {
     uint64_t userID = 0;
@@ -213,6 +214,11 @@ class PublisherServer {
   // password-reset part and the web login page, and the registration POST
   // that makes a new user; false when the path is none of them.
   bool serveAccountPage(const httplib::Request& request, httplib::Response& response);
+  // The account service's profile updates (ProfileRoutes.cpp): POST
+  // /account/update_profile (form "name") and /account/update_avatar (a JPEG
+  // part "avatar") with a bearer token, and GET of the avatars they stored;
+  // false when the path is none of them.
+  bool serveAccountUpdate(const httplib::Request& request, httplib::Response& response);
 
   PublisherServerOptions options_;
   mutable std::mutex mutex_;
@@ -225,6 +231,7 @@ class PublisherServer {
   std::map<std::string, RefreshGrant> refreshTokens_;
   std::map<uint64_t, int> revokedUsers_;
   std::map<std::string, uint64_t> webSessions_;  // cookie value -> user
+  std::map<std::string, std::string> avatarFiles_;  // served path -> JPEG bytes
   uint64_t nextTokenSerial_ = 1;
   uint64_t nextSession_ = 1;
   uint64_t nextAnonymousUserID_ = 900001;

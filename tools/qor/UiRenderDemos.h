@@ -49,3 +49,9 @@ Ref<UIWindow> accountScreenDemo(const std::string& demo, bool dark, std::shared_
 // History open, alone or in the category list screen; dark when asked.
 // nullptr with the reason in `error`.
 Ref<UIWindow> storeCategoriesDemo(bool dark, bool screen, std::shared_ptr<void>& keepAlive, std::string& error);
+// The account profile ("profile", a reader with a picture or, `anonymous`,
+// nobody), the nickname editor over it ("edit-nickname") or the avatar
+// prompt over it ("avatar-sheet", "avatar-popover": the device decides which
+// form it takes). nullptr with the reason in `error`.
+Ref<UIWindow> profileScreenDemo(const std::string& demo, bool dark, bool anonymous, std::shared_ptr<void>& keepAlive,
+                                std::string& error);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "account/LXAccountFormControls.h"
+#include "account/avatar/LXEditAvatarController.h"
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
@@ -37,10 +38,13 @@
 #include "platform/foundation/NSUserActivity.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/AVCaptureDevice.h"
+#include "platform/uikit/PHPhotoLibrary.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/StoreKit.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UICollectionView.h"
+#include "platform/uikit/UIImagePickerController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchDriver.h"
@@ -328,6 +332,24 @@ class AppSession {
         return failure = "store purchased|cancelled|failed|deferred|restored [CODE]", false;
       SKStoreControls::setNextOutcome(outcome, static_cast<int64_t>(*code));
       std::printf("store: the next payment is %s\n", words[0].c_str());
+    } else if (verb == "photos" || verb == "camera") {
+      // What the photo library's or the camera's permission answers: granted,
+      // denied, or not asked yet (the user then allows when asked).
+      const char* usage = verb == "photos" ? "photos granted|denied|ask" : "camera granted|denied|ask";
+      if (words.size() != 1 || (words[0] != "granted" && words[0] != "denied" && words[0] != "ask"))
+        return failure = usage, false;
+      if (verb == "photos") {
+        PHPhotoLibrary::setAuthorizationStatus(words[0] == "granted" ? PHAuthorizationStatusAuthorized
+                                               : words[0] == "denied" ? PHAuthorizationStatusDenied
+                                                                      : PHAuthorizationStatusNotDetermined);
+      } else {
+        AVCaptureDevice::setAuthorizationStatus(AVMediaTypeVideo, words[0] == "granted" ? AVAuthorizationStatusAuthorized
+                                                                  : words[0] == "denied" ? AVAuthorizationStatusDenied
+                                                                                         : AVAuthorizationStatusNotDetermined);
+      }
+      std::printf("%s: %s\n", verb.c_str(), words[0].c_str());
+    } else if (verb == "pick") {
+      return pick(words, failure);
     } else if (verb == "sign-out") {
       if (!words.empty()) return failure = "sign-out", false;
       const Ref<LXUser> user = context_->user();
@@ -430,6 +452,38 @@ class AppSession {
     else if (auto* table = dynamic_cast<UITableView*>(scrollView))
       std::printf(", cells: %zu on screen, %zu pooled", table->visibleCells().size(), table->pooledCellCount());
     std::printf("\n");
+    return true;
+  }
+
+  // `pick FILE` hands the image picker on screen a file the user chose;
+  // `pick cancel` closes it. A file the avatar editor refuses closes the
+  // picker with its message.
+  bool pick(const std::vector<std::string>& words, std::string& failure) {
+    if (words.size() != 1) return failure = "pick FILE | pick cancel", false;
+    Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
+    while (top && top->presentedViewController()) top = top->presentedViewController();
+    Ref<UIImagePickerController> picker = std::dynamic_pointer_cast<UIImagePickerController>(top);
+    if (!picker) return failure = "no image picker on screen", false;
+    if (words[0] == "cancel") {
+      picker->cancel();
+      settle(kEventSettleSeconds);
+      std::printf("pick: cancelled\n");
+      return true;
+    }
+    std::error_code error;
+    const uintmax_t size = fs::file_size(words[0], error);
+    if (error) return failure = "cannot read " + words[0], false;
+    // An oversized file is handed over empty, unread: the editor refuses it all the same.
+    const Data data = size <= LXEditAvatarController::kMaximumPickedFileSize ? Data::contentsOfFile(words[0]) : Data();
+    if (auto editor = std::dynamic_pointer_cast<LXEditAvatarController>(picker->delegate())) {
+      editor->didPickFileData(*picker, data);
+    } else if (Ref<UIImage> image = LXEditAvatarController::imageWithPickedFileData(data)) {
+      picker->pickImage(image);
+    } else {
+      return failure = words[0] + " is not a picture", false;
+    }
+    settle(kEventSettleSeconds);
+    std::printf("pick: %s\n", inQuotes(fs::path(words[0]).filename().string()).c_str());
     return true;
   }
 
@@ -600,7 +654,7 @@ const QorCommand kCommand{
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, sign-in, "
-    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
     "--seed fixes what the app draws by chance (the store's first tab); "

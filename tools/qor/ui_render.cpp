@@ -484,7 +484,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, purchased, notes, feedback-viewer, store-categories";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, purchased, notes, feedback-viewer, store-categories";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -600,6 +600,12 @@ int run(const QorArguments& args) {
     window = accountScreenDemo(args[0], args.hasFlag("--dark"), keepAlive, error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
+  else if (args[0] == "profile" || args[0] == "edit-nickname" || args[0] == "avatar-sheet" ||
+           args[0] == "avatar-popover") {
+    std::string error;
+    window = profileScreenDemo(args[0], args.hasFlag("--dark"), args.hasFlag("--anonymous"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
+  }
   else if (args[0] == "purchased") {
     std::string error;
     auto stateOption = args.options.find("--state");
@@ -639,12 +645,13 @@ const QorCommand& command() {
                                      ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
+                                     "--anonymous for profile; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
                                      "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--activities N] [--title T] [--description D] [--tab T] [--screen]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark --screen"};
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark --anonymous --screen"};
   return c;
 }
 

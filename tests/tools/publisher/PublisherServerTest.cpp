@@ -525,3 +525,39 @@ TEST_F(PublisherServerTest, IncompleteOrForeignPositionsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PublisherServerTest, ProfileUpdatesNeedABearerAndShowInPeople) {
+  const std::string access = signIn()["access_token"].string();
+  const httplib::Headers bearer{{"Authorization", "Bearer " + access}};
+  EXPECT_EQ(errorCode(client->Post("/account/update_profile", httplib::Params{{"name", "Ann"}})), 103);
+  EXPECT_EQ(errorCode(client->Post("/account/update_profile", httplib::Headers{{"Authorization", "Bearer nope"}},
+                                   httplib::Params{{"name", "Ann"}})),
+            103);
+  EXPECT_EQ(errorCode(client->Post("/account/update_profile", bearer, httplib::Params{{"name", ""}})), 125);
+  auto renamed = client->Post("/account/update_profile", bearer, httplib::Params{{"name", "Ann Lee"}});
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(renamed->status, 200);
+  EXPECT_EQ(json(get("/api/v2/people", access)->body)["name"], Value("Ann Lee"));
+
+  const std::string jpeg("\xFF\xD8\xFF\xE0 a picture", 14);
+  httplib::MultipartFormDataItems wrong{{"avatar", "not a picture", "avatar.jpeg", "image/jpeg"}};
+  EXPECT_EQ(errorCode(client->Post("/account/update_avatar", bearer, wrong)), 1008);
+  EXPECT_EQ(client->Post("/account/update_avatar", bearer, httplib::MultipartFormDataItems{})->status, 400);
+  EXPECT_EQ(errorCode(client->Post("/account/update_avatar", bearer,
+                                   httplib::MultipartFormDataItems{{"photo", "x", "x.jpeg", "image/jpeg"}})),
+            125);
+  httplib::MultipartFormDataItems picture{{"avatar", jpeg, "avatar.jpeg", "image/jpeg"}};
+  auto uploaded = client->Post("/account/update_avatar", bearer, picture);
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->status, 200);
+  const std::string avatar = json(get("/api/v2/people", access)->body)["avatar"].string();
+  ASSERT_EQ(avatar.rfind(server->baseURL(), 0), 0u) << avatar;
+  auto served = client->Get(avatar.substr(server->baseURL().size()));
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->body, jpeg);
+  EXPECT_EQ(served->get_header_value("Content-Type"), "image/jpeg");
+}
+
+}  // namespace
