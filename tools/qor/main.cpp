@@ -11,6 +11,7 @@
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
+#include "social/compose/LXSocialNeighbours.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   LXLocalUserRuntime::registerWithAppContext();
   LXNotesRegisterNeighbours();
   LXWebRegisterNeighbours();
+  LXSocialRegisterNeighbours();
   LXStoreRegisterNeighbours();
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();
