@@ -2,6 +2,7 @@
 
 #include "app/LXNeighbours.h"
 #include "social/compose/LXErratumViewController.h"
+#include "social/compose/LXShareLinkSheets.h"
 #include "social/compose/LXWorksShareViewController.h"
 #include "ui/share/LXShareComposeSheets.h"
 #include "ui/share/ZKActivity.h"
@@ -42,6 +43,34 @@ void LXSocialRegisterNeighbours() {
           Ref<ZKActivity> activity = lx_socialActivityOfType(arguments["activity"]);
           if (!activity || !arguments["worksID"].isNumber()) return nullptr;
           auto sheet = LXWorksShareViewController::initWithActivity(activity, arguments["worksID"].asUInt64());
+          if (arguments["themeStyle"].isNumber()) sheet->setThemeStyle(arguments["themeStyle"].asUInt64());
+          return sheet;
+        });
+  if (!lx_socialRouteScreenIsOwn(LXShareURLViewController::kClassName, LXShareURLViewController::kInitializer))
+    LXRouteScreens::registerInitializer(
+        LXShareURLViewController::kClassName, LXShareURLViewController::kInitializer,
+        [](const Value& arguments) -> Ref<UIViewController> {
+          Ref<ZKActivity> activity = lx_socialActivityOfType(arguments["activity"]);
+          if (!activity || !arguments["URL"].isString()) return nullptr;
+          const Value& title = arguments["URLTitle"];
+          auto sheet = LXShareURLViewController::initWithActivity(activity, arguments["URL"].string(),
+                                                                  title.isString() ? title.string() : "");
+          if (sheet && arguments["themeStyle"].isNumber()) sheet->setThemeStyle(arguments["themeStyle"].asUInt64());
+          return sheet;
+        });
+  if (!lx_socialRouteScreenIsOwn(LXShareCompositeChapterViewController::kClassName,
+                                 LXShareCompositeChapterViewController::kInitializer))
+    LXRouteScreens::registerInitializer(
+        LXShareCompositeChapterViewController::kClassName, LXShareCompositeChapterViewController::kInitializer,
+        [](const Value& arguments) -> Ref<UIViewController> {
+          Ref<ZKActivity> activity = lx_socialActivityOfType(arguments["activity"]);
+          if (!activity || !arguments["chapterID"].isNumber()) return nullptr;
+          auto text = [&arguments](const char* key) {
+            return arguments[key].isString() ? arguments[key].string() : std::string();
+          };
+          auto sheet = LXShareCompositeChapterViewController::initWithActivity(
+              activity, arguments["chapterID"].asUInt64(), text("chapterTitle"), text("chapterAuthor"),
+              text("chapterAbstract"));
           if (arguments["themeStyle"].isNumber()) sheet->setThemeStyle(arguments["themeStyle"].asUInt64());
           return sheet;
         });

@@ -6,6 +6,7 @@
 #include "data/LXWorks.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "social/compose/LXErratumViewController.h"
+#include "social/compose/LXShareLinkSheets.h"
 #include "social/compose/LXSocialNeighbours.h"
 #include "social/compose/LXWorksShareViewController.h"
 #include "tests/shell/ShellFixture.h"
@@ -21,7 +22,7 @@ namespace {
 class ComposeSheetsTest : public ShellTest {
  protected:
   void SetUp() override {
-    for (const char* path : {"/api/v2/works/9/share_piece", "/api/v2/works/9/rec", "/api/v2/works/9/erratum",
+    for (const char* path : {"/api/v2/url/rec", "/api/v2/works/2001/rec", "/api/v2/works/9/share_piece", "/api/v2/works/9/rec", "/api/v2/works/9/erratum",
                              "/api/v2/works/12/share_piece"})
       server.route(path, [this](const httplib::Request&, httplib::Response& response) { answer(response, "{}"); });
     server.route("/api/v2/works/9", [this](const httplib::Request&, httplib::Response& response) {
@@ -301,6 +302,103 @@ TEST_F(ComposeSheetsTest, TheWorksShareItemMakesTheRealSheet) {
   EXPECT_EQ(LXRouteScreens::make(LXWorksShareViewController::kClassName, LXWorksShareViewController::kInitializer,
                                  Value::dictionary({{"activity", "ZKActivityTypeOther"}, {"worksID", Value(uint64_t{9})}})),
             nullptr);
+}
+
+TEST_F(ComposeSheetsTest, TheLinkSheetPostsTheAddressAndAsksBeforeLosingText) {
+  EXPECT_EQ(LXShareURLViewController::initWithActivity(std::make_shared<ZKPostToHalvikActivity>(),
+                                                       "javascript:alert(1)", "x"),
+            nullptr);
+  EXPECT_EQ(LXShareURLViewController::initWithActivity(std::make_shared<ZKPostToHalvikActivity>(), "file:///etc/passwd",
+                                                       ""),
+            nullptr);
+  auto sheet = LXShareURLViewController::initWithActivity(std::make_shared<ZKPostToHalvikActivity>(),
+                                                          "https://example.org/topic/5", "");
+  ASSERT_TRUE(sheet);
+  present(sheet);
+  EXPECT_EQ(sheet->linkLabel()->text(), "https://example.org/topic/5");
+  EXPECT_TRUE(sheet->submitButton()->isEnabled());  // an empty comment may go
+  EXPECT_TRUE(sheet->messageLengthCounterLabel()->isHidden());
+  type(*sheet, "worth a look");
+  tap(sheet->cancelButton());
+  advance(0.5);
+  Ref<UIAlertController> alert = sheet->unsavedContentsAlert();
+  ASSERT_TRUE(alert);
+  ASSERT_EQ(alert->actions().size(), 2u);
+  // Keep writing: the caret comes back, the text stays.
+  Ref<UIAlertAction> keep = alert->actions()[1];
+  sheet->dismissViewControllerAnimated(false);
+  keep->handler()(*keep);
+  advance(0.5);
+  EXPECT_EQ(root->presentedViewController(), sheet);
+  EXPECT_EQ(sheet->message(), "worth a look");
+  EXPECT_TRUE(sheet->textView()->isFirstResponder());
+  tap(sheet->submitButton());
+  waitForRequests("url/rec", 1);
+  waitUntilClosed();
+  const Value body = requests("url/rec").at(0);
+  EXPECT_EQ(body["url"].string(), "https://example.org/topic/5");
+  EXPECT_EQ(body["text"].string(), "worth a look");
+}
+
+TEST_F(ComposeSheetsTest, AnEmptyCommentIsSentWithoutTextAndAnEmptySheetClosesAtOnce) {
+  auto sheet = LXShareURLViewController::initWithActivity(std::make_shared<ZKPostToHalvikActivity>(),
+                                                          "http://example.org/a", "A Page");
+  present(sheet);
+  EXPECT_EQ(sheet->linkLabel()->text(), "A Page");
+  tap(sheet->submitButton());
+  waitForRequests("url/rec", 1);
+  waitUntilClosed();
+  EXPECT_TRUE(requests("url/rec").at(0)["text"].isNull());
+  auto other = LXShareURLViewController::initWithActivity(std::make_shared<ZKPostToHalvikActivity>(),
+                                                          "http://example.org/a", "A Page");
+  present(other);
+  tap(other->cancelButton());
+  waitUntilClosed();
+  EXPECT_EQ(other->unsavedContentsAlert(), nullptr);
+}
+
+TEST_F(ComposeSheetsTest, WeiboWithoutATokenSendsNothingAndKeepsTheSheet) {
+  auto sheet = LXShareCompositeChapterViewController::initWithActivity(std::make_shared<ZKPostToSinaWeiboActivity>(),
+                                                                       2001, "Chapter Two", "", "abstract");
+  present(sheet);
+  type(*sheet, "so good");
+  tap(sheet->submitButton());
+  advance(1);
+  EXPECT_TRUE(requests("works/2001/rec").empty());
+  EXPECT_EQ(root->presentedViewController(), sheet);
+  EXPECT_EQ(sheet->message(), "so good");
+  // A missing author is an empty line under the title.
+  EXPECT_EQ(sheet->attributedAbstractText()->string(), "Chapter Two\n");
+}
+
+TEST_F(ComposeSheetsTest, TheChapterSheetPostsToTheChapterAndAFailureKeepsTheText) {
+  LXSocialRegisterNeighbours();
+  auto sheet = std::dynamic_pointer_cast<LXShareCompositeChapterViewController>(LXRouteScreens::make(
+      LXShareCompositeChapterViewController::kClassName, LXShareCompositeChapterViewController::kInitializer,
+      Value::dictionary({{"activity", ZKActivityTypePostToHalvik},
+                         {"chapterID", Value(uint64_t{2001})},
+                         {"chapterTitle", "Chapter Two"},
+                         {"chapterAuthor", "Ada Reed"},
+                         {"chapterAbstract", "What happened next"}})));
+  ASSERT_TRUE(sheet);
+  present(sheet);
+  EXPECT_EQ(sheet->abstractLabel()->attributedText()->string(), "Chapter Two\nAda Reed");
+  EXPECT_LE(sheet->abstractView()->frame().size.height, sheet->textView()->frame().size.height * 0.5 + 1e-9);
+  type(*sheet, "read this");
+  failWith(500);
+  tap(sheet->submitButton());
+  EXPECT_TRUE(pumpMainUntil([&] {
+    clock.advance(0.05);
+    return sheet->cancelButton()->isEnabled();
+  }));
+  EXPECT_EQ(root->presentedViewController(), sheet);
+  EXPECT_EQ(sheet->message(), "read this");
+  failWith(200);
+  tap(sheet->submitButton());
+  waitUntilClosed();
+  const auto bodies = requests("works/2001/rec");
+  ASSERT_EQ(bodies.size(), 2u);
+  EXPECT_EQ(bodies[1]["text"].string(), "read this");
 }
 
 }  // namespace
