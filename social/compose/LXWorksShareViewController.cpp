@@ -113,6 +113,10 @@ void LXWorksShareViewController::viewDidAppear(bool animated) {
 
 void LXWorksShareViewController::loadProfile() {
   if (task_ || preparedToSubmit_ || !isViewLoaded()) return;
+  if (!LXAppContext::sharedContext()->apiSession()) {
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), hudThemeStyle());
+    return;
+  }
   activityIndicatorView_->startAnimating();
   Weak<LXWorksShareViewController> weak = weakSelfAs<LXWorksShareViewController>();
   task_ = Teleport::getWorksProfileWithID(

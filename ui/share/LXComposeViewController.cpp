@@ -10,6 +10,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIImage.h"
+#include "app/LXAppContext.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/bars/ZKBlurredBackgroundView.h"
@@ -62,16 +63,7 @@ std::string lx_shortenedWorksTitle(const std::string& title) {
 // --- Text view
 
 Ref<_LXComposeViewController_TextView> _LXComposeViewController_TextView::create(CGRect frame) {
-  auto view = std::make_shared<_LXComposeViewController_TextView>(frame);
-  // Pinned to the content edges: the placeholder scrolls with the text.
-  const double inset = lx_composeConstants()->pageInset();
-  UILabel& label = *view->placeholderLabel_;
-  zk_activateConstraints({
-      zk_leadingAnchor(label)->constraintEqualToAnchor(zk_leadingAnchor(*view), inset),
-      zk_trailingAnchor(label)->constraintLessThanOrEqualToAnchor(zk_trailingAnchor(*view), -inset),
-      zk_topAnchor(label)->constraintEqualToAnchor(zk_topAnchor(*view), inset),
-  });
-  return view;
+  return std::make_shared<_LXComposeViewController_TextView>(frame);
 }
 
 _LXComposeViewController_TextView::_LXComposeViewController_TextView(CGRect frame) : UITextView(frame) {
@@ -80,12 +72,21 @@ _LXComposeViewController_TextView::_LXComposeViewController_TextView(CGRect fram
   setFont(zk_systemFontOfSize(constants->textSize()));
   setTextContainerInset({inset, inset, inset, inset});
   placeholderLabel_ = UILabel::create();
-  placeholderLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
   placeholderLabel_->setFont(font());
   placeholderLabel_->setTextAlignment(textAlignment());
   placeholderLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   placeholderLabel_->setNumberOfLines(0);
   addSubview(placeholderLabel_);
+}
+
+void _LXComposeViewController_TextView::layoutSubviews() {
+  UITextView::layoutSubviews();
+  // Placed in the content's own coordinates: the placeholder scrolls with the text.
+  const UIEdgeInsets inset = textContainerInset();
+  const double width = std::max(0.0, bounds().size.width - inset.left - inset.right);
+  const double height = std::max(0.0, bounds().size.height - inset.top - inset.bottom);
+  const CGSize fits = placeholderLabel_->sizeThatFits({width, height});
+  placeholderLabel_->setFrame({inset.left, inset.top, width, std::min(height, std::ceil(fits.height))});
 }
 
 std::string _LXComposeViewController_TextView::placeholderText() const { return placeholderLabel_->text(); }
@@ -361,7 +362,10 @@ void LXComposeViewController::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   if (!textView_) return;
   const double top = CGRectGetMaxY(titleBarSeparatorView_->frame()) - CGRectGetMinY(view()->bounds());
+  // Text resting at the top stays there: its first line starts under the bar.
+  const bool atTop = textView_->contentOffset().y <= -textView_->contentInset().top;
   textView_->setContentInset({top, 0, 0, 0});
+  if (atTop) textView_->setContentOffset({textView_->contentOffset().x, -top});
   textView_->setScrollIndicatorInsets({top, 0, 0, 0});
 }
 
@@ -540,7 +544,7 @@ void LXComposeViewController::lx_post(const std::function<void(PostReply reply)>
   cancelButton_->setEnabled(false);
   LXSimpleProgressHUD::showWithThemeStyle(hudThemeStyle());
   Weak<LXComposeViewController> weak = weakSelfAs<LXComposeViewController>();
-  send([weak, succeeded = std::move(succeeded)](bool ok) {
+  PostReply reply = [weak, succeeded = std::move(succeeded)](bool ok) {
     LXSimpleProgressHUD::dismiss();
     Ref<LXComposeViewController> self = weak.lock();
     if (!self) return;
@@ -552,5 +556,11 @@ void LXComposeViewController::lx_post(const std::function<void(PostReply reply)>
     } else {
       LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), self->hudThemeStyle());
     }
-  });
+  };
+  // Signed out there is no session to post through.
+  if (!LXAppContext::sharedContext()->apiSession()) {
+    reply(false);
+    return;
+  }
+  send(reply);
 }

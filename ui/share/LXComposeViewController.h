@@ -29,6 +29,7 @@ class _LXComposeViewController_TextView : public UITextView, public ZKThemeStyle
   void setText(const std::string& text) override;
   // Centred on the platform caret, 2 points wide and 20 or 22 tall by device.
   CGRect caretRectForPosition(uint64_t position) const override;
+  void layoutSubviews() override;
   // The kit's caret around the platform's.
   static CGRect caretRectAroundPlatformCaret(CGRect platformCaret);
   void zk_themeStyleDidChange() override;
