@@ -13,6 +13,7 @@
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
 #include "ui/look/LXLayoutConstants.h"
+#include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
 
@@ -24,6 +25,18 @@ Ref<LXLayoutConstants> lx_linkSheetConstants() {
 
 Ref<UIColor> lx_linkSheetTextColor(ZKThemeStyle style) {
   return style == ZKThemeStyleDark ? UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1) : zk_blackColor();
+}
+
+// "ic_link_s" when the bundle has it, else two linked rings drawn here.
+Ref<UIImage> lx_linkSheetIcon() {
+  if (Ref<UIImage> shipped = UIImage::imageNamed("ic_link_s")) return shipped;
+  static const Ref<UIImage> drawn = zk_imageWithSize({14, 14}, [](CGContext& context, CGRect) {
+    context.setStrokeColor(UIColor::blackColor()->CGColor());
+    context.setLineWidth(1.5);
+    context.strokeEllipseInRect({1, 4, 8, 6});
+    context.strokeEllipseInRect({5, 4, 8, 6});
+  });
+  return drawn;
 }
 
 Teleport::Completion lx_linkSheetSucceeded(const std::function<void(bool)>& reply) {
@@ -140,22 +153,25 @@ Ref<UIView> LXShareURLViewController::makeAbstractView() {
   const Ref<LXLayoutConstants> constants = lx_linkSheetConstants();
   const double inset = constants->pageInset();
   Ref<UIView> box = UIView::create(CGRectZero);
-  Ref<UIImageView> icon = UIImageView::create(UIImage::imageNamed("ic_link_s"));
+  Ref<UIImage> iconImage = lx_linkSheetIcon();
+  Ref<UIImageView> icon = UIImageView::create(zk_tintedImageUsingColor(iconImage, zk_blueColor()));
   icon->setTranslatesAutoresizingMaskIntoConstraints(false);
   icon->setContentHuggingPriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
   icon->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
-  icon->setTintColor(zk_blueColor());
   box->addSubview(icon);
   linkLabel_ = UILabel::create();
   linkLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
   linkLabel_->setFont(zk_systemFontOfSize(constants->infoTextSize()));
   linkLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   linkLabel_->setNumberOfLines(1);
+  linkLabel_->setTextAlignment(NSTextAlignmentLeft);
   linkLabel_->setText(urlTitle_.empty() ? url_ : urlTitle_);
   linkLabel_->setTextColor(lx_linkSheetTextColor(themeStyle()));
   box->addSubview(linkLabel_);
   zk_activateConstraints({
       zk_centerYAnchor(*icon)->constraintEqualToAnchor(zk_centerYAnchor(*box)),
+      zk_widthAnchor(*icon)->constraintEqualToConstant(iconImage->size().width),
+      zk_heightAnchor(*icon)->constraintEqualToConstant(iconImage->size().height),
       zk_leadingAnchor(*icon)->constraintEqualToAnchor(zk_leadingAnchor(*box), inset),
       zk_topAnchor(*linkLabel_)->constraintEqualToAnchor(zk_topAnchor(*box), inset),
       zk_bottomAnchor(*linkLabel_)->constraintEqualToAnchor(zk_bottomAnchor(*box), -inset),

@@ -244,6 +244,8 @@ void LXIllusPageShareViewController::viewDidLayoutSubviews() {
   illusView_->setFrame({0, 0, width, height});
   illusScrollView_->setContentInset({0, inset, 0, inset});
   illusScrollView_->setContentSize({width, height});
+  // Resting at its start, the picture stands a page inset in from the edge.
+  illusScrollView_->setContentOffset({-inset, 0});
 }
 
 void LXIllusPageShareViewController::lx_submit() {
