@@ -30,7 +30,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXPurchaseViewController", "Purchase"},
       {"LXAnnotationViewController", "Note"},
       {"LXWriteAnnotationViewController", "Write a Note"},
-      {"LXErratumViewController", "Report a Typo"},
       {"LXReviewListViewController", "Reviews"},
       {"LXReviewDetailViewController", "Review"},
       {"LXWriteReviewViewController", "Write a Review"},
@@ -45,9 +44,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXCouponListViewController", "Coupons"},
       {"LXCouponRedeemViewController", "Redeem a Coupon"},
       {"LXCouponFAQViewController", "Coupon Questions"},
-      {"LXWorksShareViewController", "Share"},
-      {"LXShareURLViewController", "Share"},
-      {"LXShareCompositeChapterViewController", "Share"},
       // Outside services whose clients this build does not hold.
       {"LXCrashReporter", "Crash Reports"},
       {"LXWeiboShareManager", "Weibo"},

@@ -638,3 +638,26 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
 }
 
 }  // namespace
+
+namespace {
+
+// The program entry registers the compose sheets that share items and the reader make by name.
+TEST(ComposeSheetsCommandTest, TheProgramAnswersEveryComposeSheetWithItsOwnClass) {
+  TempDir home;
+  std::string out;
+  const int status =
+      runCommand("APP_HOME='" + home.path() + "' " + qorExecutable() + " app --check-neighbours 2>&1", &out, true);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* row :
+       {"LXErratumViewController  ", "LXUnderlineShareViewController  ", "LXIllusPageShareViewController  ",
+        "LXWorksShareViewController initWithActivity:worksID:  ", "LXShareURLViewController initWithActivity:URL:URLTitle:  ",
+        "LXShareCompositeChapterViewController initWithActivity:chapterID:chapterTitle:chapterAuthor:chapterAbstract:  "}) {
+    const size_t at = out.find(row);
+    ASSERT_NE(at, std::string::npos) << row << "\n" << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    const std::string className = std::string(row).substr(0, std::string(row).find_first_of(" "));
+    EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), className) << line;
+  }
+}
+
+}  // namespace

@@ -18,3 +18,10 @@ Ref<UIWindow> shareSheetDemo(int activities, const std::optional<std::string>& t
 // (its bit kept, its check gone), one made private, and a dark one with the
 // publisher's network chosen ("social-bar").
 Ref<UIWindow> socialBarDemo(std::shared_ptr<void>& keepAlive);
+
+// A compose sheet presented over a plain screen, keyboard up, with `text`
+// typed: "underline", "illus", "works", "erratum", "url" or "chapter", light
+// or dark ("compose"). Without a session the works sheet shows its profile's
+// failure. nullptr with the reason in `error`.
+Ref<UIWindow> composeSheetDemo(const std::string& sheet, const std::string& text, bool dark,
+                               std::shared_ptr<void>& keepAlive, std::string& error);

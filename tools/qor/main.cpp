@@ -12,6 +12,7 @@
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
+#include "social/compose/LXSocialNeighbours.h"
 
 namespace {
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
   LXLocalUserRuntime::registerWithAppContext();
   LXNotesRegisterNeighbours();
   LXWebRegisterNeighbours();
+  LXSocialRegisterNeighbours();
   LXStoreRegisterNeighbours();
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();

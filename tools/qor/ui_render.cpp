@@ -484,7 +484,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, purchased, notes, feedback-viewer, store-categories";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, purchased, notes, feedback-viewer, store-categories, compose";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -595,6 +595,15 @@ int run(const QorArguments& args) {
     if (!window) return qorFailure("ui-render", "share-sheet: " + error);
   }
   else if (args[0] == "social-bar") window = socialBarDemo(keepAlive);
+  else if (args[0] == "compose") {
+    auto sheetOption = args.options.find("--sheet");
+    auto textOption = args.options.find("--text");
+    std::string error;
+    window = composeSheetDemo(sheetOption == args.options.end() ? "underline" : sheetOption->second,
+                              textOption == args.options.end() ? "" : textOption->second, args.hasFlag("--dark"),
+                              keepAlive, error);
+    if (!window) return qorFailure("ui-render", "compose: " + error);
+  }
   else if (args[0] == "sign-in" || args[0] == "sign-up" || args[0] == "reset-password") {
     std::string error;
     window = accountScreenDemo(args[0], args.hasFlag("--dark"), keepAlive, error);
@@ -649,9 +658,10 @@ const QorCommand& command() {
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
-                                     "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab", "--tree --pulled --dark --anonymous --screen"};
+                                     "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories; "
+                                     "--sheet underline|illus|works|erratum|url|chapter, --text T and --dark for compose";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text", "--tree --pulled --dark --anonymous --screen"};
   return c;
 }
 

@@ -6,10 +6,17 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "app/LXFileManager.h"
+#include "data/LXWorks.h"
 #include "social/ZKSocialSharingBar.h"
+#include "social/compose/LXErratumViewController.h"
+#include "social/compose/LXShareLinkSheets.h"
+#include "social/compose/LXWorksShareViewController.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/look/ZKUIInterface.h"
+#include "ui/look/ZKImageUtilities.h"
 #include "ui/share/LXActivityItemSource.h"
+#include "ui/share/LXShareComposeSheets.h"
 #include "ui/share/ZKActivityViewController.h"
 
 namespace {
@@ -108,6 +115,57 @@ Ref<UIWindow> socialBarDemo(std::shared_ptr<void>& keepAlive) {
   demo->bars[3]->setSelectedItems(1);
   window->makeKeyAndVisible();
   advanceShareDemo(*demo, 0.5);
+  keepAlive = demo;
+  return window;
+}
+
+Ref<UIWindow> composeSheetDemo(const std::string& sheetName, const std::string& text, bool dark,
+                               std::shared_ptr<void>& keepAlive, std::string& error) {
+  ZKKitInstall();
+  auto demo = std::make_shared<ShareDemo>();
+  const Ref<ZKActivity> halvik = std::make_shared<ZKPostToHalvikActivity>();
+  auto works = std::make_shared<LXWorks>(1, LXFileManager::init());
+  works->setManifest(Value::dictionary({{"title", "The Lighthouse Keeper's Ledger"}, {"author", "Ada Reed"}}));
+  const std::string passage =
+      "The harbour counted its boats at dusk, one lantern for each, and the tally never came out the same twice.";
+  Ref<LXComposeViewController> sheet;
+  if (sheetName == "underline") {
+    sheet = LXUnderlineShareViewController::create(halvik, works, passage, {1, 10, 0, 10, 40});
+  } else if (sheetName == "illus") {
+    Ref<UIImage> picture = zk_imageWithSize({600, 300}, 1, [](CGContext& context, CGRect rect) {
+      context.setFillColor(UIColor::colorWithRed(0.47, 0.64, 0.70, 1)->CGColor());
+      context.fillRect(rect);
+      context.setFillColor(UIColor::colorWithRed(0.98, 0.85, 0.40, 1)->CGColor());
+      context.fillEllipseInRect({420, 40, 90, 90});
+      context.setFillColor(UIColor::colorWithRed(0.20, 0.35, 0.40, 1)->CGColor());
+      context.fillRect({0, 220, rect.size.width, 80});
+    });
+    sheet = LXIllusPageShareViewController::create(halvik, 20, ~0ull, 1, "The Lighthouse Keeper's Ledger", picture);
+  } else if (sheetName == "works") {
+    sheet = LXWorksShareViewController::initWithActivity(halvik, 1);
+  } else if (sheetName == "erratum") {
+    sheet = LXErratumViewController::initWithWorks(works, passage, 10, 0, 10, 40);
+  } else if (sheetName == "url") {
+    sheet = LXShareURLViewController::initWithActivity(std::make_shared<ZKPostToSinaWeiboActivity>(),
+                                                       "https://example.org/topics/harbours", "Harbours at dusk");
+  } else if (sheetName == "chapter") {
+    sheet = LXShareCompositeChapterViewController::initWithActivity(halvik, 2001, "Chapter 2: The Tally", "Ada Reed",
+                                                                    "");
+  } else {
+    error = "--sheet takes underline, illus, works, erratum, url or chapter";
+    return nullptr;
+  }
+  demo->root = shareDemoScreen(dark);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(demo->root);
+  window->makeKeyAndVisible();
+  advanceShareDemo(*demo, 0.1);
+  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  demo->root->presentViewController(sheet, true);
+  advanceShareDemo(*demo, 1.0);
+  if (!text.empty()) sheet->textView()->insertText(text);
+  advanceShareDemo(*demo, 3.0);
+  demo->item = sheet;
   keepAlive = demo;
   return window;
 }
