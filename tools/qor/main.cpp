@@ -10,6 +10,7 @@
 #include "feedback/LXFeedbackNeighbours.h"
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
+#include "social/bridges/LXSocialNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();
   LXFeedbackRegisterNeighbours();
+  LXSocialRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);
