@@ -1,6 +1,10 @@
 #include "platform/uikit/SocialCallbackURL.h"
 
 #include <cctype>
+#include <cstdint>
+
+#include "platform/foundation/Data.h"
+#include "platform/foundation/SecureRandom.h"
 
 namespace {
 
@@ -42,8 +46,9 @@ std::optional<SocialCallbackURL> SocialCallbackURL::parse(std::string_view url) 
   SocialCallbackURL parsed;
   for (char c : url.substr(0, colon)) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return std::nullopt;
-    parsed.scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    parsed.scheme += c;
   }
+  parsed.scheme = lowercased(std::move(parsed.scheme));
   std::string_view rest = url.substr(colon + 3);
   size_t fragment = rest.find('#');
   if (fragment != std::string_view::npos) rest = rest.substr(0, fragment);
@@ -70,4 +75,15 @@ std::optional<SocialCallbackURL> SocialCallbackURL::parse(std::string_view url) 
 std::string SocialCallbackURL::value(std::string_view key) const {
   auto found = query.find(key);
   return found == query.end() ? std::string() : found->second;
+}
+
+std::string SocialCallbackURL::makeState() {
+  uint8_t bytes[16];
+  if (!secureRandomBytes(bytes, sizeof bytes)) return {};
+  return Data(bytes, sizeof bytes).hexString();
+}
+
+std::string SocialCallbackURL::lowercased(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }

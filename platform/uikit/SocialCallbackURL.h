@@ -17,4 +17,11 @@ struct SocialCallbackURL {
   static std::optional<SocialCallbackURL> parse(std::string_view url);
   // The value under `key`, "" when absent.
   std::string value(std::string_view key) const;
+
+  // A fresh state for a request whose answer comes back as such a link: 16
+  // random bytes in hex, so that no other app can forge the answer; "" when
+  // the system has no randomness to give.
+  static std::string makeState();
+  // ASCII letters lowercased, as schemes are compared.
+  static std::string lowercased(std::string text);
 };

@@ -1,6 +1,5 @@
 #include "platform/uikit/WeChatClient.h"
 
-#include <cctype>
 #include <charconv>
 
 #include "platform/foundation/PercentEncoding.h"
@@ -20,9 +19,7 @@ bool WeChatClient::registerApp(const std::string& appID) {
 bool WeChatClient::handleOpenURL(const std::string& url, WeChatClientDelegate& delegate) {
   std::optional<SocialCallbackURL> link = SocialCallbackURL::parse(url);
   if (!link || registered_.empty()) return false;
-  std::string appID = registered_.back();
-  for (char& c : appID) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (link->scheme != appID) return false;
+  if (link->scheme != SocialCallbackURL::lowercased(registered_.back())) return false;
   WeChatResponse response;
   if (link->host == "oauth") {
     response.kind = WeChatResponse::Kind::Authorization;

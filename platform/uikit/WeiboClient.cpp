@@ -1,7 +1,5 @@
 #include "platform/uikit/WeiboClient.h"
 
-#include <cctype>
-
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/PercentEncoding.h"
 #include "platform/uikit/SocialCallbackURL.h"
@@ -20,9 +18,8 @@ bool WeiboClient::registerApp(const std::string& appKey) {
 bool WeiboClient::handleOpenURL(const std::string& url, WeiboClientDelegate& delegate) {
   std::optional<SocialCallbackURL> link = SocialCallbackURL::parse(url);
   if (!link || registered_.empty()) return false;
-  std::string scheme = "wb" + registered_.back();
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (link->scheme != scheme || link->host != "response") return false;
+  if (link->scheme != SocialCallbackURL::lowercased("wb" + registered_.back()) || link->host != "response")
+    return false;
   delegate.onWeiboResponse({link->value("access_token"), link->value("uid"), link->value("state")});
   return true;
 }

@@ -2,21 +2,13 @@
 
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/Data.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
-#include "platform/foundation/SecureRandom.h"
+#include "platform/uikit/SocialCallbackURL.h"
 #include "shell/settings/LXSettingsViewController.h"
 
 namespace {
-
-// 16 random bytes in hex: the state an answer must carry to be taken.
-std::string weiboAuthorizationState() {
-  uint8_t bytes[16];
-  if (!secureRandomBytes(bytes, sizeof bytes)) return {};
-  return Data(bytes, sizeof bytes).hexString();
-}
 
 // The completion is posted, never called in place, so that a caller on any
 // thread (or one still inside its own request) sees it arrive on main later.
@@ -41,7 +33,7 @@ bool LXWeiboBridge::handleOpenURL(const std::string& url) { return client_.handl
 
 void LXWeiboBridge::requestForAccessTokenWithCompletion(std::function<void(bool)> completion) {
   if (pending_) finishPending(false);
-  std::string state = weiboAuthorizationState();
+  std::string state = SocialCallbackURL::makeState();
   if (state.empty()) {
     HVKLogger::sharedLogger()->logWithLevel(3, "Weibo authorisation not started: no randomness for its state");
     postWeiboCompletion(std::move(completion), false);

@@ -6,9 +6,7 @@
 #include "data/LXWorks.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringComponents.h"
-#include "platform/foundation/Data.h"
 #include "platform/foundation/NSNotificationCenter.h"
-#include "platform/foundation/SecureRandom.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/uikit/SocialCallbackURL.h"
 #include "ui/LXLocalizedString.h"
@@ -47,11 +45,6 @@ Ref<UIImage> weixinThumbnail(const Ref<UIImage>& image) {
       image, CGSizeMake(LXWeixinBridge::kThumbnailSide, LXWeixinBridge::kThumbnailSide));
 }
 
-std::string lowercasedASCII(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The publisher's web host, where the app's own pages live.
 std::string publisherWebHost() {
   std::optional<SocialCallbackURL> base = SocialCallbackURL::parse(LXWorks::storeWebURLWithPath("/"));
@@ -59,7 +52,7 @@ std::string publisherWebHost() {
   std::string host = base->host;
   // A port is not part of the host.
   if (size_t colon = host.rfind(':'); colon != std::string::npos) host.resize(colon);
-  return lowercasedASCII(host);
+  return SocialCallbackURL::lowercased(host);
 }
 
 const std::string* giftText(const Value& gift, const char* key) { return gift[key].stringIf(); }
@@ -71,12 +64,6 @@ bool isGiftKey(const std::string* text, bool uuid) {
   static const std::regex hashPattern("[A-Za-z0-9]{1,64}");
   static const std::regex uuidPattern("[0-9A-Fa-f-]{1,64}");
   return std::regex_match(*text, uuid ? uuidPattern : hashPattern);
-}
-
-std::string weixinAuthorizationState() {
-  uint8_t bytes[16];
-  if (!secureRandomBytes(bytes, sizeof bytes)) return {};
-  return Data(bytes, sizeof bytes).hexString();
 }
 
 }  // namespace
@@ -116,7 +103,7 @@ bool LXWeixinBridge::isWeixinInstalled() const { return client_.isWeChatInstalle
 bool LXWeixinBridge::handleOpenURL(const std::string& url) { return client_.handleOpenURL(url, *this); }
 
 void LXWeixinBridge::sendAuthenticationRequestFromViewController(UIViewController* from) {
-  authorizationState_ = weixinAuthorizationState();
+  authorizationState_ = SocialCallbackURL::makeState();
   if (authorizationState_.empty()) {
     HVKLogger::sharedLogger()->logWithLevel(3, "WeChat sign-in not started: no randomness for its state");
     return;
@@ -168,7 +155,7 @@ Ref<LXWeixinShareRequest> LXWeixinBridge::sharingRequestForURL(const std::string
   } else {
     std::string host = parsed->host;
     if (size_t colon = host.rfind(':'); colon != std::string::npos) host.resize(colon);
-    if (!host.empty() && lowercasedASCII(host) == publisherWebHost()) {
+    if (!host.empty() && SocialCallbackURL::lowercased(host) == publisherWebHost()) {
       request->thumbnail = UIImage::imageNamed("ic_logo_about");
     }
   }
