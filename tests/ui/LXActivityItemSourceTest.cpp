@@ -6,6 +6,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/uikit/ShownWindow.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
@@ -148,6 +149,31 @@ TEST_F(LXActivityItemSourceTest, AnItemGoneBeforeTheAuthorisationEndsHearsNothin
   weibo->pending(true);
   settleOnClock(clock.clock());
   EXPECT_TRUE(results.empty());
+}
+
+// Shares one web page with a picture.
+class ItemSourceTestPage : public LXActivityItemSource {
+ public:
+  void performActivity(ZKActivity& activity) override {
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(400, 300), true, 1);
+    Ref<UIImage> picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    if (!performWebpageActivity(activity, {"A page", "About it", "https://example.org/a", picture}))
+      LXActivityItemSource::performActivity(activity);
+  }
+};
+
+TEST_F(LXActivityItemSourceTest, AWebPagesPictureStaysItsCardsThumbnail) {
+  Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
+  weixin->setWeixinInstalled(true);
+  auto page = std::make_shared<ItemSourceTestPage>();
+  ItemSourceTestActivity moments(ZKActivityTypePostToWeChatMoments);
+  page->performActivity(moments);
+  auto sent = weixin->sentRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].destination, LXWeixinShareManager::kDestinationMoments);
+  EXPECT_EQ(sent[0].request.webpageURL, "https://example.org/a");
+  EXPECT_EQ(sent[0].request.image, nullptr);
 }
 
 TEST_F(LXActivityItemSourceTest, TheBaseAloneSharesNothing) {

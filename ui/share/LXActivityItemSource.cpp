@@ -8,6 +8,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
+#include "ui/look/ZKImageUtilities.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/ZKActivity.h"
 
@@ -19,6 +20,7 @@ constexpr const char* kWeiboUnauthorizedAlertSignIn =
     "LXActivityItemSource.sinaWeiboUnauthorizedAlert.signInButtonTitle";
 constexpr const char* kWeiboUnauthorizedAlertCancel =
     "LXActivityItemSource.sinaWeiboUnauthorizedAlert.cancelButtonTitle";
+constexpr CGSize kWeixinThumbnailSize = {200, 200};
 constexpr const char* kWeiboAuthenticationCompletedStatus =
     "LXActivityItemSource.sinaWeiboAuthenticationCompletedStatus.title";
 
@@ -109,7 +111,11 @@ bool LXActivityItemSource::performWebpageActivity(ZKActivity& activity, const LX
   }
   const uint64_t destination = weixinDestination(activity);
   if (!destination) return false;
-  LXWeixinShareManager::sharedManager()->tweetRequest(page, destination);
+  // The page's picture is its link card's thumbnail, never a picture message of its own.
+  auto request = std::make_shared<LXWeixinShareRequest>(
+      LXWeixinRequest{page.title, page.description, page.webpageURL, nullptr});
+  if (page.image) request->thumbnail = zk_aspectFitImageConstrainedToSize(page.image, kWeixinThumbnailSize);
+  LXWeixinShareManager::sharedManager()->tweetShareRequest(request, destination);
   activity.activityDidFinish(true);
   return true;
 }
