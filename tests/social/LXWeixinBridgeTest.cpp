@@ -162,11 +162,15 @@ TEST_F(LXWeixinBridgeTest, GiftMessagesFromTheServersDictionary) {
   // Without a quantity the pack holds "0"; without an alias the default one stands.
   EXPECT_NE(request->wxReq.title.find("0"), std::string::npos);
   EXPECT_EQ(request->wxReq.description, "For you");
+  ASSERT_TRUE(request->thumbnail);
+  // The gift pictures are used as drawn, not fitted.
+  EXPECT_EQ(request->thumbnail->size(), UIImage::imageNamed("share_wechat_gift_pack")->size());
 
   Value gift = Value::dictionary({{"uuid", Value("0f1e-2d3c")}, {"event", Value::dictionary({{"gift_alias", Value("")}})}});
   request = bridge->sharingRequestForGiftPack(false, gift);
   ASSERT_TRUE(request);
   EXPECT_NE(request->wxReq.webpageURL.find("/gift/0f1e-2d3c"), std::string::npos);
+  EXPECT_TRUE(request->thumbnail);
   EXPECT_EQ(request->wxReq.description, "");
 }
 
