@@ -38,7 +38,6 @@ class LXWeiboBridge : public LXWeiboShareManager, public WeiboClientDelegate {
   std::string token() const override;
   std::string userID() const override;
   std::string screenName() const override;
-  bool isWeiboAppInstalled() const override { return true; }
 
   void registerToken(const std::string& token, const std::string& userID);
   // Stores the account's screen name and posts
