@@ -305,6 +305,26 @@ LXWeixinRequest LXWeixinShareManager::sharingRequestForAnnotation(const std::str
   return {worksTitle, text, annotationURL, nullptr};
 }
 
+Ref<LXWeixinShareRequest> LXWeixinShareManager::sharingRequestForURL(const std::string& url,
+                                                                     const std::optional<std::string>& title,
+                                                                     const std::optional<std::string>& description,
+                                                                     const Ref<UIImage>& image) {
+  auto request = std::make_shared<LXWeixinShareRequest>(
+      LXWeixinRequest{title.value_or(""), description.value_or(""), url, nullptr});
+  request->thumbnail = image;
+  return request;
+}
+
+Ref<LXWeixinShareRequest> LXWeixinShareManager::sharingRequestForCompositeChapter(
+    uint64_t, const std::string& chapterTitle, const std::string&, const std::string& chapterAbstract, uint64_t,
+    const std::string&, const Ref<UIImage>& publicationCoverImage, bool) {
+  auto request = std::make_shared<LXWeixinShareRequest>(LXWeixinRequest{chapterTitle, chapterAbstract, "", nullptr});
+  request->thumbnail = publicationCoverImage;
+  return request;
+}
+
+Ref<LXWeixinShareRequest> LXWeixinShareManager::sharingRequestForGiftPack(bool, const Value&) { return nullptr; }
+
 void LXWeixinShareManager::tweetRequest(const LXWeixinRequest& request, uint64_t destination) {
   std::lock_guard lock(mutex_);
   sent_.push_back({request, destination});

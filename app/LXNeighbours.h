@@ -14,6 +14,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIImage.h"
 
+class UIViewController;
+
 class LXAppContext;
 
 // Services of the layers above app/ that the context and the user model call.
@@ -202,6 +204,21 @@ struct LXWeixinRequest {
   Ref<UIImage> image;
 };
 
+// The app's ids with the WeChat and Weibo clients; the links those clients open
+// in the app carry them as schemes ("wb" before the Weibo key).
+inline constexpr const char* kLXWeixinAppID = "wx4d1c7e2f9a0b6358";
+inline constexpr const char* kLXWeiboAppKey = "2381496057";
+
+// One prepared WeChat message with its thumbnail, built first and sent to a
+// destination later; a cover that arrives after building replaces the thumbnail.
+class LXWeixinShareRequest : public NSObject {
+ public:
+  LXWeixinShareRequest() = default;
+  explicit LXWeixinShareRequest(LXWeixinRequest message) : wxReq(std::move(message)) {}
+  LXWeixinRequest wxReq;
+  Ref<UIImage> thumbnail;
+};
+
 // The WeChat bridge. The default records what it is asked to send.
 class LXWeixinShareManager : public NSObject {
  public:
@@ -227,6 +244,28 @@ class LXWeixinShareManager : public NSObject {
                                                       const std::string& worksTitle);
   // Sends: kDestinationMoments to the moments, any other value to a chat.
   virtual void tweetRequest(const LXWeixinRequest& request, uint64_t destination);
+  // A link the WeChat client opened in the app; the default has no client and answers NO.
+  virtual bool handleOpenURL(const std::string&) { return false; }
+  // Asks WeChat to sign the user in; the code comes back as
+  // "LXWeChatManagerDidReceiveAuthenticationTokenNotification". The default has no client.
+  virtual void sendAuthenticationRequestFromViewController(UIViewController*) {}
+  // A link card for any web page; `image` becomes its thumbnail.
+  virtual Ref<LXWeixinShareRequest> sharingRequestForURL(const std::string& url,
+                                                         const std::optional<std::string>& title,
+                                                         const std::optional<std::string>& description,
+                                                         const Ref<UIImage>& image);
+  // A link card for a chapter of a column.
+  virtual Ref<LXWeixinShareRequest> sharingRequestForCompositeChapter(
+      uint64_t chapterID, const std::string& chapterTitle, const std::string& chapterAuthor,
+      const std::string& chapterAbstract, uint64_t columnID, const std::string& publicationTitle,
+      const Ref<UIImage>& publicationCoverImage, bool publicationIsSerial);
+  // A link card for a gift pack or a single gift, from the server's gift
+  // dictionary; nullptr when the dictionary names no valid gift.
+  virtual Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo);
+  // Sends a prepared message with its thumbnail.
+  virtual void tweetShareRequest(const Ref<LXWeixinShareRequest>& request, uint64_t destination) {
+    if (request) tweetRequest(request->wxReq, destination);
+  }
   struct Sent {
     LXWeixinRequest request;
     uint64_t destination;
@@ -263,6 +302,11 @@ class LXWeiboShareManager : public NSObject {
   // Registers the app with the Weibo client under its application key.
   virtual void registerApp() { ++registerCount_; }
   size_t registerCount() const { return registerCount_; }
+  // A link the Weibo client opened in the app; the default has no client and answers NO.
+  virtual bool handleOpenURL(const std::string&) { return false; }
+  // The bound account's Weibo user id, "" when none.
+  virtual std::string userID() const { return {}; }
+  bool isAuthenticated() const { return !token().empty(); }
 
  private:
   size_t logoutCount_ = 0;

@@ -48,6 +48,9 @@ tint it as a template.
   ic_chapter    20 x 20  a list of three lines with bullets, the contents
   ic_rating     20 x 20  a speech bubble, the comments
   ic_note       20 x 20  a sheet with a folded corner and two lines
+  share_wechat_gift, share_wechat_gift_pack  100 x 100  the WeChat cards'
+                thumbnails of a gift and a gift pack: a gift box cut out of a
+                red square, the pack's with a second box behind
   ic_setting    20 x 20  three sliders, the settings
   ic_slide      16 x 16  a finger's path pulling upwards, the drag hint
   ic_search     20 x 20  a magnifying glass, for title bars
@@ -926,6 +929,35 @@ ICONS = {
             ("add", stroke([(5, 15), (15.5, 4.5)], 3)),
             ("add", polygon([(3, 18), (3.6, 15), (6, 17.4)])),
             ("add", box(3, 19.5, 19, 20.5)),
+        ],
+    },
+    # The WeChat cards of a gift pack and of a single gift: a gift box with its
+    # ribbon cut out, the pack's with a second box behind it.
+    "share_wechat_gift": {
+        "size": (100, 100),
+        "color": (0xE8, 0x5D, 0x5D),
+        "samples": 3,
+        "shapes": [
+            ("add", box(0, 0, 100, 100)),
+            ("cut", box(22, 40, 78, 82)),
+            ("cut", box(18, 30, 82, 40)),
+            ("add", box(46, 30, 54, 82)),
+            ("cut", ring(40, 22, 7, 3)),
+            ("cut", ring(60, 22, 7, 3)),
+        ],
+    },
+    "share_wechat_gift_pack": {
+        "size": (100, 100),
+        "color": (0xE8, 0x5D, 0x5D),
+        "samples": 3,
+        "shapes": [
+            ("add", box(0, 0, 100, 100)),
+            ("cut", box(40, 16, 86, 54)),
+            ("add", box(59, 16, 65, 54)),
+            ("add", box(8, 36, 76, 92)),
+            ("cut", box(16, 52, 68, 86)),
+            ("cut", box(12, 42, 72, 52)),
+            ("add", box(38, 42, 46, 86)),
         ],
     },
 }

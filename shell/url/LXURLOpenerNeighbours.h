@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/LXNeighbours.h"
 #include "platform/dispatch/Ref.h"
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Value.h"
@@ -108,8 +109,8 @@ class LXSocialCallbackHandler : public NSObject {
   static constexpr const char* kClassName = "LXSocialCallbackHandler";
   static Ref<LXSocialCallbackHandler> shared();
 
-  virtual std::string weixinAppID() const { return "wx4d1c7e2f9a0b6358"; }
-  virtual std::string weiboAppKey() const { return "2381496057"; }
+  virtual std::string weixinAppID() const { return kLXWeixinAppID; }
+  virtual std::string weiboAppKey() const { return kLXWeiboAppKey; }
   virtual bool handleWeixinOpenURL(const std::string& url);
   virtual bool handleWeiboOpenURL(const std::string& url);
   const std::vector<std::string>& handledURLs() const { return handled_; }

@@ -269,8 +269,12 @@ TEST_F(URLOpenerTest, ClientCallbacksGoToTheirBridges) {
   LXNeighbours::registerClass(LXSocialCallbackHandler::kClassName, [callbacks] { return callbacks; });
   EXPECT_TRUE(open("wx4d1c7e2f9a0b6358://oauth?code=1"));
   EXPECT_FALSE(open("wb2381496057://response?id=2"));
+  // Schemes compare without regard to case.
+  EXPECT_TRUE(open("WX4D1C7E2F9A0B6358://x"));
+  EXPECT_FALSE(open("WB2381496057://x"));
   EXPECT_EQ(callbacks->handledURLs(),
-            (std::vector<std::string>{"wx4d1c7e2f9a0b6358://oauth?code=1", "wb2381496057://response?id=2"}));
+            (std::vector<std::string>{"wx4d1c7e2f9a0b6358://oauth?code=1", "wb2381496057://response?id=2",
+                                      "WX4D1C7E2F9A0B6358://x", "WB2381496057://x"}));
   EXPECT_TRUE(actions().empty());
 }
 

@@ -7,7 +7,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "social/compose/LXErratumViewController.h"
 #include "social/compose/LXShareLinkSheets.h"
-#include "social/compose/LXSocialNeighbours.h"
+#include "social/LXSocialNeighbours.h"
 #include "social/compose/LXWorksShareViewController.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/LoopbackServer.h"

@@ -637,6 +637,34 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
   EXPECT_EQ(answers["LXReviewListViewController"], "placeholder, still to be built");
 }
 
+// Sharing a passage to Weibo: an unsolicited token binds nothing, so the
+// binding question comes first; the compose sheet follows Weibo's answer.
+TEST_F(AppCommandTest, WeiboAsksToBindThenComposesOnceWeiboAnswers) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    TempDir pictures;
+    const AppRun run = playOnTheDownloadedBook(profile, "social-share.txt", pictures, "tests/fixtures/app/");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("tap \"Sign in\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("weibo-authorize: wb2381496057://response?access_token=tok-1&uid=42&state="),
+              std::string::npos)
+        << run.out;
+    expectPictureMatchesGolden(pictures.file("weibo-alert.png"), std::string("app/weibo-alert-") + profile + ".png");
+    // The compose sheet is still a stand-in: only looked for.
+    EXPECT_TRUE(fs::exists(pictures.file("weibo-compose.png")));
+  }
+}
+
+// Moments on a phone: the passage goes to WeChat, whose answer shows the status.
+TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
+  TempDir pictures;
+  const AppRun run = playOnTheDownloadedBook("iphone-4.7", "wechat-share.txt", pictures, "tests/fixtures/app/");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("wechat-reply: wx4d1c7e2f9a0b6358://sendmsg?errCode=0 handled"), std::string::npos)
+      << run.out;
+  expectPictureMatchesGolden(pictures.file("wechat-shared.png"), "app/wechat-shared-iphone-4.7.png");
+}
+
 }  // namespace
 
 namespace {

@@ -124,10 +124,17 @@ TEST_F(ZKActivityViewControllerTest, NothingThatAppliesGivesNoSheet) {
             3u);
 }
 
+// Takes every activity, those of the app's own kinds and untyped ones too.
+class AcceptingItem : public LXActivityItemSource {
+ public:
+  bool canPerformActivity(const ZKActivity&) const override { return true; }
+};
+
 TEST_F(ZKActivityViewControllerTest, AnEmptyVendorListLeavesTheApplicationActivitiesAndUntypedOnesStay) {
   auto shelf = std::make_shared<NamedActivity>("PostToShelf");
   auto untyped = std::make_shared<NamedActivity>("");
-  auto sheet = ZKActivityViewController::create({item}, "Title", "Description", std::vector<Ref<ZKActivity>>{},
+  auto accepting = std::make_shared<AcceptingItem>();
+  auto sheet = ZKActivityViewController::create({accepting}, "Title", "Description", std::vector<Ref<ZKActivity>>{},
                                                 {shelf, untyped}, {"PostToShelf", ""});
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->availableActivities(), std::vector<Ref<ZKActivity>>{untyped});

@@ -21,6 +21,7 @@
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/AppSocialLines.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKRandomElement.h"
 #include "foundation/ZKStringUtilities.h"
@@ -382,6 +383,12 @@ class AppSession {
     } else if (verb == "page") {
       if (words.size() != 1) return failure = "page \"JS\"", false;
       return evaluateInPage(words[0], failure);
+    } else if (qorAppSocialLine(
+                   verb, words,
+                   [&](const std::string& url) { return application_->deliverOpenURL(url, kOutsideApplication); },
+                   failure)) {
+      if (!failure.empty()) return false;
+      settle(kEventSettleSeconds);
     } else {
       return failure = "unknown verb '" + verb + "'", false;
     }

@@ -12,7 +12,7 @@
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
-#include "social/compose/LXSocialNeighbours.h"
+#include "social/LXSocialNeighbours.h"
 
 namespace {
 

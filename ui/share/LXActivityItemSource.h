@@ -16,8 +16,13 @@ class LXActivityItemSource : public ZKActivityItemSource {
   ZKThemeStyle themeStyle() const { return themeStyle_; }
   void setThemeStyle(ZKThemeStyle style) { themeStyle_ = style; }
 
-  // Every kit activity applies, the WeChat ones only while a WeChat client is there.
+  // The kit's activities apply (the WeChat ones only while WeChat is
+  // installed); an activity without a type or of another kind does not.
   bool canPerformActivity(const ZKActivity& activity) const override;
+  // Weibo without a binding first runs the Weibo authorisation behind an
+  // alert (Pending; the completion gets Ready or Impossible); the rest is Ready.
+  ZKActivityPreparationResult prepareForActivity(ZKActivity& activity,
+                                                 ZKActivityPreparationHandler completion) override;
   // A compose sheet that carries the activity out, or nullptr: performActivity runs instead.
   Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity) override;
   // Runs the activity and ends it; this base has nothing to send and ends it unsuccessfully.
@@ -36,5 +41,9 @@ class LXActivityItemSource : public ZKActivityItemSource {
   bool performWebpageActivity(ZKActivity& activity, const LXWeixinRequest& page) const;
 
  private:
+  // Asks to bind Weibo: cancelled gives Impossible; signing in authorises under
+  // the progress HUD. Nothing is called once the item is gone.
+  void runWeiboAuthorizationPrompt(ZKActivityPreparationHandler completion);
+
   ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
 };

@@ -88,7 +88,15 @@ TEST_F(SharingTest, WeChatGetsTheItemsMessageForAChatOrTheMoments) {
   }
 }
 
+// A Weibo account already bound, so that Weibo prepares at once.
+class SharingTestBoundWeibo : public LXWeiboShareManager {
+ public:
+  std::string token() const override { return "bound"; }
+};
+
 TEST_F(SharingTest, ThePublishersNetworkAndWeiboGetTheItemsComposeSheet) {
+  LXNeighbours::registerClass(LXWeiboShareManager::kClassName,
+                              [] { return std::make_shared<SharingTestBoundWeibo>(); });
   auto sheet = choose(std::make_shared<_LXExtendedReaderIllusActivityItemSource>(works, 1005, 88, nullptr),
                       ZKActivityTypePostToSinaWeibo);
   auto compose = std::dynamic_pointer_cast<LXIllusPageShareViewController>(root->presentedViewController());

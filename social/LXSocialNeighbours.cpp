@@ -1,6 +1,7 @@
-#include "social/compose/LXSocialNeighbours.h"
+#include "social/LXSocialNeighbours.h"
 
 #include "app/LXNeighbours.h"
+#include "social/bridges/LXSocialBridges.h"
 #include "social/compose/LXErratumViewController.h"
 #include "social/compose/LXShareLinkSheets.h"
 #include "social/compose/LXWorksShareViewController.h"
@@ -33,6 +34,7 @@ Ref<ZKActivity> lx_socialActivityOfType(const Value& type) {
 }
 
 void LXSocialRegisterNeighbours() {
+  LXSocialRegisterBridges();
   lx_socialRegisterClass<LXUnderlineShareViewController>(LXUnderlineShareViewController::kClassName);
   lx_socialRegisterClass<LXIllusPageShareViewController>(LXIllusPageShareViewController::kClassName);
   lx_socialRegisterClass<LXErratumViewController>(LXErratumViewController::kClassName);

@@ -1,0 +1,240 @@
+#include "social/bridges/LXWeixinBridge.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIViewController.h"
+#include "platform/uikit/UIWindow.h"
+#include "ui/ZKKitInstall.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+
+namespace {
+
+std::string repeated(const std::string& piece, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+Ref<UIImage> solidImage(double width, double height) {
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(width, height), true, 1);
+  Ref<UIImage> image = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  return image;
+}
+
+class LXWeixinBridgeTest : public ::testing::Test {
+ protected:
+  LXWeixinBridgeTest() {
+    ZKKitInstall();
+    bridge = std::make_shared<LXWeixinBridge>(client);
+    bridge->registerApp();
+    client.setWeChatInstalled(true);
+  }
+  ~LXWeixinBridgeTest() override {
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) bar->dismissAnimated(false, nullptr);
+    clock.advance(5);
+    pumpMainUntilIdle();
+  }
+
+  ScopedDeviceProfile profile{"iphone-4.7"};
+  ScopedManualClock clock;
+  WeChatClient client;
+  Ref<LXWeixinBridge> bridge;
+};
+
+TEST_F(LXWeixinBridgeTest, RegistersItsIdAndAsksTheClientWhetherWeChatIsThere) {
+  EXPECT_EQ(client.registeredAppIDs(), std::vector<std::string>{"wx4d1c7e2f9a0b6358"});
+  EXPECT_TRUE(bridge->isWeixinInstalled());
+  client.setWeChatInstalled(false);
+  EXPECT_FALSE(bridge->isWeixinInstalled());
+}
+
+TEST_F(LXWeixinBridgeTest, DestinationEightGoesToMomentsAnyOtherToAChat) {
+  const struct {
+    uint64_t destination;
+    int scene;
+  } cases[] = {{8, WeChatSceneTimeline}, {4, WeChatSceneSession}, {3, WeChatSceneSession}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    bridge->tweetRequest(LXWeixinRequest{"t", "d", "https://example.org/", nullptr}, c.destination);
+    ASSERT_FALSE(client.sentRequests().empty());
+    EXPECT_EQ(client.sentRequests().back().scene, c.scene);
+    EXPECT_EQ(client.sentRequests().back().message.webpageURL, "https://example.org/");
+  }
+}
+
+TEST_F(LXWeixinBridgeTest, ChapterAbstractsOfMoreThanTwoHundredCharactersAreCut) {
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one composed character, eight units
+  const struct {
+    const char* what;
+    std::string abstract;
+    std::string expected;
+  } cases[] = {
+      {"200 stay whole", repeated("a", 200), repeated("a", 200)},
+      {"201 become 199 and an ellipsis", repeated("a", 201), repeated("a", 199) + "\u2026"},
+      {"a joined emoji counts once", repeated("a", 199) + family, repeated("a", 199) + family},
+      {"a joined emoji is never split", family + repeated("a", 200), family + repeated("a", 198) + "\u2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<LXWeixinShareRequest> request =
+        bridge->sharingRequestForCompositeChapter(201, "Ch", "Au", c.abstract, 12, "Col", nullptr, true);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->wxReq.description, c.expected);
+    EXPECT_NE(request->wxReq.webpageURL.find("/reader/column/12/chapter/201/"), std::string::npos);
+  }
+}
+
+TEST_F(LXWeixinBridgeTest, AChapterCoverIsFittedIntoTwoHundredPoints) {
+  Ref<LXWeixinShareRequest> request =
+      bridge->sharingRequestForCompositeChapter(1, "Ch", "Au", "", 2, "Col", solidImage(400, 800), false);
+  ASSERT_TRUE(request->thumbnail);
+  EXPECT_LE(request->thumbnail->size().width, 200);
+  EXPECT_LE(request->thumbnail->size().height, 200);
+}
+
+TEST_F(LXWeixinBridgeTest, AnnotationTextsOfMoreThanAHundredCharactersAreCut) {
+  EXPECT_EQ(bridge->sharingRequestForAnnotation("https://x/annotation/1/", repeated("\u4e2d", 100), "W").description,
+            repeated("\u4e2d", 100));
+  EXPECT_EQ(bridge->sharingRequestForAnnotation("https://x/annotation/1/", repeated("\u4e2d", 101), "W").description,
+            repeated("\u4e2d", 99) + "\u2026");
+}
+
+TEST_F(LXWeixinBridgeTest, UnderlineDescriptionsKeepWholeCharactersWithinFiftyUnits) {
+  const std::string pair = "\U0001F600";  // two UTF-16 units
+  const struct {
+    const char* what;
+    std::string abstract;
+    std::string expected;
+  } cases[] = {
+      {"fifty units stay", repeated("a", 50), repeated("a", 50)},
+      {"more are cut at fifty", repeated("a", 60), repeated("a", 50)},
+      {"a pair across the fiftieth unit goes whole", repeated("a", 49) + pair, repeated("a", 49)},
+      {"a pair ending on the fiftieth unit stays", repeated("a", 48) + pair + "b", repeated("a", 48) + pair},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(bridge->underlineRequest("https://x/ebook/1/", "W", "text", c.abstract).description, c.expected);
+  }
+  EXPECT_EQ(bridge->underlineRequest("https://x/ebook/1/", "W", "text", std::nullopt).description, "");
+}
+
+TEST_F(LXWeixinBridgeTest, URLMessagesGetTheLogoOnlyOnThePublishersHost) {
+  const struct {
+    std::string url;
+    bool logo;
+    bool built;
+  } cases[] = {
+      {"https://www.halvik.com/topic/1/", true, true},
+      {"HTTPS://WWW.HALVIK.COM/topic/1/", true, true},
+      {"https://elsewhere.org/", false, true},
+      {"http://www.halvik.com.elsewhere.org/", false, true},
+      {"javascript:alert(1)", false, false},
+      {"file:///etc/passwd", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    Ref<LXWeixinShareRequest> request = bridge->sharingRequestForURL(c.url, std::nullopt, std::nullopt, nullptr);
+    ASSERT_EQ(request != nullptr, c.built);
+    if (!request) continue;
+    EXPECT_EQ(request->thumbnail != nullptr, c.logo);
+    EXPECT_EQ(request->wxReq.webpageURL, c.url);
+    EXPECT_FALSE(request->wxReq.title.empty());
+  }
+}
+
+TEST_F(LXWeixinBridgeTest, GiftMessagesFromTheServersDictionary) {
+  Value pack = Value::dictionary({{"hash_code", Value("Ab12")},
+                                  {"giver", Value::dictionary({{"name", Value("Lin")}})},
+                                  {"works", Value::dictionary({{"title", Value("Tale")}})},
+                                  {"message", Value("For you")}});
+  Ref<LXWeixinShareRequest> request = bridge->sharingRequestForGiftPack(true, pack);
+  ASSERT_TRUE(request);
+  EXPECT_NE(request->wxReq.webpageURL.find("/gift/pack/Ab12"), std::string::npos);
+  EXPECT_NE(request->wxReq.title.find("Lin"), std::string::npos);
+  EXPECT_NE(request->wxReq.title.find("Tale"), std::string::npos);
+  // Without a quantity the pack holds "0"; without an alias the default one stands.
+  EXPECT_NE(request->wxReq.title.find("0"), std::string::npos);
+  EXPECT_EQ(request->wxReq.description, "For you");
+  ASSERT_TRUE(request->thumbnail);
+  // The gift pictures are used as drawn, not fitted.
+  EXPECT_EQ(request->thumbnail->size(), UIImage::imageNamed("share_wechat_gift_pack")->size());
+
+  Value gift = Value::dictionary({{"uuid", Value("0f1e-2d3c")}, {"event", Value::dictionary({{"gift_alias", Value("")}})}});
+  request = bridge->sharingRequestForGiftPack(false, gift);
+  ASSERT_TRUE(request);
+  EXPECT_NE(request->wxReq.webpageURL.find("/gift/0f1e-2d3c"), std::string::npos);
+  EXPECT_TRUE(request->thumbnail);
+  EXPECT_EQ(request->wxReq.description, "");
+}
+
+TEST_F(LXWeixinBridgeTest, GiftKeysThatAreNotPlainTokensBuildNothing) {
+  const struct {
+    bool pack;
+    Value key;
+  } cases[] = {
+      {true, Value("../x")},      {true, Value("a/b")},          {true, Value("")},
+      {true, Value(int64_t{12})}, {true, Value(repeated("a", 65))}, {false, Value("0f1e?x=1")},
+      {false, Value("g%2F..")},   {false, Value()},
+  };
+  for (const auto& c : cases) {
+    Value gift = Value::dictionary({{c.pack ? "hash_code" : "uuid", c.key}});
+    EXPECT_FALSE(bridge->sharingRequestForGiftPack(c.pack, gift));
+  }
+}
+
+TEST_F(LXWeixinBridgeTest, AnIllustrationIsSentAsItsPicture) {
+  bridge->tweetRequest(bridge->illusRequest(solidImage(10, 10), "W"), 4);
+  ASSERT_EQ(client.sentRequests().size(), 1u);
+  EXPECT_FALSE(client.sentRequests()[0].message.imageData.empty());
+  EXPECT_EQ(client.sentRequests()[0].message.webpageURL, "");
+}
+
+TEST_F(LXWeixinBridgeTest, ASentMessageShowsSuccessAndACancelledOneNothing) {
+  auto window = UIWindow::create();
+  window->setRootViewController(std::make_shared<UIViewController>());
+  window->makeKeyAndVisible();
+  bridge->tweetRequest(LXWeixinRequest{"t", "d", "https://example.org/", nullptr}, 8);
+  ASSERT_TRUE(bridge->handleOpenURL(client.replyURLForPendingMessage(-2)));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(LXReaderOneShotAlertController::oneShotAlertControllers().empty());
+  bridge->tweetRequest(LXWeixinRequest{"t", "d", "https://example.org/", nullptr}, 8);
+  ASSERT_TRUE(bridge->handleOpenURL(client.replyURLForPendingMessage(0)));
+  pumpMainUntilIdle();
+  auto bars = LXReaderOneShotAlertController::oneShotAlertControllers();
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0]->title(), "Share succeeded");
+}
+
+TEST_F(LXWeixinBridgeTest, OnlyACodeForThePendingSignInIsPosted) {
+  std::vector<std::string> codes;
+  Ref<NSObject> observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+      LXWeChatManagerDidReceiveAuthenticationTokenNotification, nullptr, nullptr,
+      [&](const Ref<NSNotification>& note) {
+        const std::string* code = note->userInfo()[LXWeChatManagerAuthenticationTokenUserInfoKey].stringIf();
+        codes.push_back(code ? *code : "?");
+      });
+  EXPECT_FALSE(bridge->handleOpenURL("wx4d1c7e2f9a0b6358://elsewhere?code=x"));
+  bridge->handleOpenURL("wx4d1c7e2f9a0b6358://oauth?code=unsolicited&state=");
+  bridge->sendAuthenticationRequestFromViewController(nullptr);
+  ASSERT_EQ(client.authRequests().size(), 1u);
+  EXPECT_EQ(client.authRequests()[0].scope, "snsapi_userinfo");
+  EXPECT_EQ(client.authRequests()[0].state.size(), 32u);
+  bridge->handleOpenURL("wx4d1c7e2f9a0b6358://oauth?code=forged&state=00000000000000000000000000000000");
+  bridge->handleOpenURL("wx4d1c7e2f9a0b6358://oauth?code=&state=" + client.authRequests()[0].state);
+  EXPECT_TRUE(codes.empty());
+  ASSERT_TRUE(bridge->handleOpenURL(client.replyURLForPendingAuthorization("c0de")));
+  EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
+  // The state is used once.
+  bridge->handleOpenURL("WX4D1C7E2F9A0B6358://oauth?code=again&state=" + client.authRequests()[0].state);
+  EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
+  NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+}
+
+}  // namespace
