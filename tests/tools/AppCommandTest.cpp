@@ -632,7 +632,7 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
   EXPECT_EQ(answers["LXReaderControlCenter"], "LXReaderControlCenter");
   EXPECT_EQ(answers["LXReaderTableOfContentsViewController"], "LXReaderTableOfContentsViewController");
   EXPECT_EQ(answers["LXNotesViewController"], "LXNotesViewController");
-  EXPECT_EQ(answers["LXReviewListViewController"], "placeholder, still to be built");
+  EXPECT_EQ(answers["LXReviewListViewController"], "LXReviewListViewController");
 }
 
 }  // namespace

@@ -25,7 +25,6 @@ constexpr const char* kPlainScreens[] = {
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXStoreCategoryListViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXReviewListViewController",
     "LXReviewDetailViewController",     "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",
