@@ -32,7 +32,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXAnnotationViewController", "Note"},
       {"LXWriteAnnotationViewController", "Write a Note"},
       {"LXErratumViewController", "Report a Typo"},
-      {"LXReviewDetailViewController", "Review"},
       {"LXWriteReviewViewController", "Write a Review"},
       {"LXReviewWriteCommentViewController", "Write a Comment"},
       {"LXSubscriptionUpdateViewController", "Subscription"},

@@ -423,6 +423,7 @@ bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std:
   if (s.size() == 3 && s[2] == "comments" && method == "GET") {
     uint64_t start = unsignedParameter(parameters, "start");
     uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
+    response.set_header("X-Count", std::to_string(review.comments.size()));
     Value list = Value::Array();
     size_t index = 0;
     for (const auto& [id, comment] : review.comments)

@@ -25,7 +25,7 @@ constexpr const char* kPlainScreens[] = {
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXStoreCategoryListViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXReviewDetailViewController",     "LXWriteReviewViewController",
+    "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
