@@ -20,7 +20,6 @@
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXNumberValue.h"
-#include "web/router/LXRoutePlaceholderViewController.h"
 
 namespace {
 
@@ -338,7 +337,7 @@ void LXReviewDetailViewController::lx_vote(bool voted, bool isUseful) {
 
 void LXReviewDetailViewController::present(const Ref<UIViewController>& controller) {
   if (!controller) return;
-  openedScreens_.push_back(lx_routeScreenClassName(*controller));
+  presentedScreens_.push_back(controller);
   if (auto root = lx_rootViewController(*this)) return root->lx_presentViewController(controller, true);
   presentViewController(controller, true);
 }
@@ -348,7 +347,6 @@ void LXReviewDetailViewController::lx_openProfile() {
   uint64_t worksID = worksID_;
   Ref<LXRouter> router = this->router();
   Ref<LXRootViewController> root = lx_rootViewController(*this);
-  openedScreens_.push_back("/profile/");
   auto push = [router, root, worksID] {
     auto profile = router->match("/profile/", Value::dictionary({{"worksID", lx_numberValue(worksID)}}));
     if (profile && root) root->lx_pushViewController(profile, true);

@@ -73,8 +73,8 @@ class LXReviewDetailViewController : public LXWebViewController, public LXRouteP
   const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
   // The statuses shown, oldest first ("error: Network failure").
   const std::vector<std::string>& hudMessages() const { return hudMessages_; }
-  // The screens this one opened, by class name, oldest first.
-  const std::vector<std::string>& openedScreens() const { return openedScreens_; }
+  // The sheets this one presented, oldest first.
+  const std::vector<Ref<UIViewController>>& presentedScreens() const { return presentedScreens_; }
 
  private:
   void startObserving();
@@ -99,5 +99,5 @@ class LXReviewDetailViewController : public LXWebViewController, public LXRouteP
   uint64_t generation_ = 0;
   std::vector<std::string> evaluatedScripts_;
   std::vector<std::string> hudMessages_;
-  std::vector<std::string> openedScreens_;
+  std::vector<Ref<UIViewController>> presentedScreens_;
 };
