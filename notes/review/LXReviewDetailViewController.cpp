@@ -9,6 +9,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UIView.h"
@@ -101,6 +102,8 @@ void LXReviewDetailViewController::loadView() {
   replyButton_->setIconInsets({2, 0, 0, 0});
   replyButton_->setIconMode(LXIconButtonIconModeCentered);
   replyButton_->setIconColor(zk_whiteColor());
+  // An icon alone names nothing: scripts and assistive tools find it by this.
+  UIAccessibilitySetLabel(*replyButton_, lx_localizedString("Reply"));
   Weak<LXReviewDetailViewController> weak = selfAs<LXReviewDetailViewController>();
   replyButton_->addTarget(replyButton_, "lx_reply", UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
     if (auto self = weak.lock()) self->lx_reply();

@@ -10,7 +10,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "web/base/LXNumberValue.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
+#include "shell/url/LXOpenURL.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 
@@ -249,4 +251,9 @@ void LXReviewListViewController::lx_didRemoveReview(const Ref<NSNotification>& n
   std::optional<uint64_t> id = lx_notesRouteUnsigned(info.find("reviewID"));
   if (!id) return;
   evaluate("removeReview(" + std::to_string(*id) + "); renderMyReview('[]');");
+}
+
+bool LXReviewListViewController::promptAndOpenURL(const Ref<NSURL>& url) {
+  if (!url) return false;
+  return zk_promptAndOpenURL(*UIApplication::sharedApplication(), url->absoluteString(), selfAs<UIViewController>());
 }

@@ -50,6 +50,10 @@ class LXReviewListViewController : public LXWebViewController, public LXRoutePar
   bool myReviewLoaded() const { return flags_.myReviewLoaded; }
   bool firstReviewPageLoaded() const { return flags_.firstReviewPageLoaded; }
 
+ protected:
+  // The review and write-review links go to the app's URL opener.
+  bool promptAndOpenURL(const Ref<NSURL>& url) override;
+
  private:
   void startObserving();
   void evaluate(const std::string& script, std::function<void()> done = nullptr);
