@@ -71,22 +71,3 @@ class ReviewScreenTest : public ::testing::Test {
   Ref<LXAppRouter> router = std::make_shared<LXAppRouter>();
   Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
 };
-
-// The text between "name('" and the closing quote of a page call, unescaped.
-inline std::string reviewCallArgument(const std::string& script, const std::string& name) {
-  size_t at = script.find(name + "('");
-  if (at == std::string::npos) return "<no call>";
-  std::string out;
-  for (size_t i = at + name.size() + 2; i < script.size(); ++i) {
-    if (script[i] == '\'') return out;
-    if (script[i] == '\\' && i + 1 < script.size()) {
-      char next = script[++i];
-      if (next == 'u' && script.compare(i + 1, 4, "2028") == 0) out += "\u2028", i += 4;
-      else if (next == 'u' && script.compare(i + 1, 4, "2029") == 0) out += "\u2029", i += 4;
-      else out += next;
-      continue;
-    }
-    out += script[i];
-  }
-  return out;
-}
