@@ -43,7 +43,6 @@ tint it as a template.
   ic_mullo_scratch_wifi_day    72 x 60  the mascot scratching its head under
   ic_mullo_scratch_wifi_night  72 x 60  a signal it lost, light and dark page
   ic_sun_s      14 x 14  a small sun, the dim end of the brightness slider
-  ic_reply      22 x 22  a speech bubble with two lines, the review's reply button
   ic_sun_l      22 x 22  a large sun, its bright end
   ic_checkmark_s 14 x 11  the check mark inside the settings panel's badge
   ic_chapter    20 x 20  a list of three lines with bullets, the contents
@@ -474,15 +473,6 @@ ICONS = {
             ("add", stroke([(8, 9), (4.5, 9), (4.5, 19.5), (17.5, 19.5), (17.5, 9), (14, 9)], 1.5)),
             ("add", stroke([(11, 14), (11, 2.5)], 1.5)),
             ("add", stroke([(7.5, 6), (11, 2.5), (14.5, 6)], 1.5)),
-        ],
-    },
-    "ic_reply": {
-        "size": (22, 22),
-        "color": (0xFF, 0xFF, 0xFF),
-        "shapes": [
-            ("add", stroke([(7, 16), (3.5, 16), (3.5, 3.5), (18.5, 3.5), (18.5, 16), (11, 16), (7, 19.5), (7, 16)], 1.5)),
-            ("add", stroke([(7, 8), (15, 8)], 1.5)),
-            ("add", stroke([(7, 11.5), (12.5, 11.5)], 1.5)),
         ],
     },
     "ic_copy": {
