@@ -30,8 +30,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXPurchaseViewController", "Purchase"},
       {"LXAnnotationViewController", "Note"},
       {"LXWriteAnnotationViewController", "Write a Note"},
-      {"LXReviewListViewController", "Reviews"},
-      {"LXReviewDetailViewController", "Review"},
       {"LXWriteReviewViewController", "Write a Review"},
       {"LXReviewWriteCommentViewController", "Write a Comment"},
       {"LXSubscriptionUpdateViewController", "Subscription"},

@@ -23,7 +23,7 @@ TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"LXStoreCartViewController", "Cart"},  {"LXCouponListViewController", "Coupons"},
       {"LXStoreOrvaneHomeViewController", "Store Orvane Home"}, {"LXMineViewController", "Me"},
-      {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Reviews"},
+      {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},
       // Not listed: the class name's words.
       {"LXStoreThingViewController", "Store Thing"}, {"LXURLController", "URL"}, {"Plain", "Plain"}, {"", ""},

@@ -634,7 +634,7 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
   EXPECT_EQ(answers["LXReaderControlCenter"], "LXReaderControlCenter");
   EXPECT_EQ(answers["LXReaderTableOfContentsViewController"], "LXReaderTableOfContentsViewController");
   EXPECT_EQ(answers["LXNotesViewController"], "LXNotesViewController");
-  EXPECT_EQ(answers["LXReviewListViewController"], "placeholder, still to be built");
+  EXPECT_EQ(answers["LXReviewListViewController"], "LXReviewListViewController");
 }
 
 // Sharing a passage to Weibo: an unsolicited token binds nothing, so the
@@ -687,5 +687,34 @@ TEST(ComposeSheetsCommandTest, TheProgramAnswersEveryComposeSheetWithItsOwnClass
     EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), className) << line;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// The review screens on one device, in a home and a server of their own: the
+// list of works 1 paged to its end, review 7 with its first comments, and the
+// reply button reaching the comment sheet.
+class ReviewsOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/reviews.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  for (const char* answer : {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
+                             "tap \"Reply\": LXReviewReplyButton"})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ReviewsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
 
 }  // namespace

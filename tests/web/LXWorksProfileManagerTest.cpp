@@ -133,10 +133,10 @@ TEST_F(LXWorksProfileManagerTest, OnlyTheNewestOfOverlappingWorksLoadsAnswers) {
 TEST_F(LXWorksProfileManagerTest, ReviewsAreTheFirstThreeByScoreWithTheServersCount) {
   bool written = false;
   Teleport::writeReviewWithComment(
-      session, "Good", 1, 5, false, false, [&](auto&&...) { written = true; }, [&](auto&&...) { written = true; });
+      session, "Good", 4, 5, false, false, [&](auto&&...) { written = true; }, [&](auto&&...) { written = true; });
   ASSERT_TRUE(pumpMainUntil([&] { return written; }));
   server->clearRequests();
-  auto manager = LXWorksProfileManager::initWithWorksID(1);
+  auto manager = LXWorksProfileManager::initWithWorksID(4);
   auto answer = std::make_shared<Answer>();
   manager->loadReviewsWithCompletion(recordInto(answer));
   ASSERT_TRUE(pumpMainUntil([&] { return answer->calls > 0; }));

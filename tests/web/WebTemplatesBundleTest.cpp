@@ -28,7 +28,7 @@ TEST(WebTemplatesBundleTest, TheVersionIsTheDigestOfTheTemplates) {
 }
 
 TEST(WebTemplatesBundleTest, TheScreensTemplatesAreThere) {
-  for (const char* name : {"store-index.html", "acknowledgements.html", "profile.html", "chapter-list.html", "owned-list.html", "css/templates.css", "js/templates.js"}) {
+  for (const char* name : {"store-index.html", "acknowledgements.html", "profile.html", "chapter-list.html", "owned-list.html", "review-list.html", "review-view.html", "css/templates.css", "js/templates.js"}) {
     EXPECT_TRUE(fs::is_regular_file(templatesBundle() + "/" + name)) << name;
   }
 }

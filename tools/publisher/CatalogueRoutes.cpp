@@ -100,6 +100,7 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
         {"rating_count", number(n)},
     });
   }
+  seedReviews();
   for (const Value& thread : fixture["feedback"].arrayIf() ? fixture["feedback"].arrayItems() : Value::Array()) {
     Feedback feedback;
     feedback.userID = thread["user_id"].asUInt64();
@@ -109,6 +110,44 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
       if (auto found = items.find(key); found != items.end()) items.erase(found);
     if (const Value::Array* followups = thread["followups"].arrayIf()) feedback.followups = *followups;
     feedback_[thread["id"].asUInt64()] = feedback;
+  }
+}
+
+void CatalogueRoutes::seedReviews() {
+  // Works 1 has 45 reviews by readers of its own, three server pages at 20 a
+  // page; review 7 carries 45 comments, three comment pages.
+  constexpr uint64_t kSeededReviews = 45;
+  constexpr uint64_t kCommentedReview = 7;
+  const std::string kSeedTime = "2026-01-05T09:30:00+0000";
+  for (uint64_t n = 1; n <= kSeededReviews; ++n) {
+    uint64_t reader = 2000 + n;
+    Review review;
+    review.userID = reader;
+    review.json = Value::dictionary({{"id", number(n)},
+                                     {"content", "Review " + std::to_string(n) + " of the sample: the harbour chapters " +
+                                                     (n % 2 ? "carry the book." : "could be shorter.")},
+                                     {"useful_count", number(n % 4)},
+                                     {"rating", number(5 - n % 5)},
+                                     {"create_time", kSeedTime},
+                                     {"update_time", kSeedTime},
+                                     {"works_id", number(1)},
+                                     {"has_purchased", 1},
+                                     {"author", Value::dictionary({{"id", number(reader)},
+                                                                   {"name", "Reader " + std::to_string(n)},
+                                                                   {"avatar", ""}})}});
+    reviews_[n] = std::move(review);
+  }
+  Review& commented = reviews_[kCommentedReview];
+  for (uint64_t n = 1; n <= 45; ++n) {
+    uint64_t id = 100 + n;
+    uint64_t reader = 2000 + (n % 9) + 1;
+    commented.comments[id] = Value::dictionary(
+        {{"id", number(id)},
+         {"content", "Comment " + std::to_string(n) + " on the review."},
+         {"create_time", kSeedTime},
+         {"user", Value::dictionary({{"id", number(reader)},
+                                     {"name", "Reader " + std::to_string(reader - 2000)},
+                                     {"avatar", ""}})}});
   }
 }
 
@@ -396,6 +435,7 @@ bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std:
   if (s.size() == 3 && s[2] == "comments" && method == "GET") {
     uint64_t start = unsignedParameter(parameters, "start");
     uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), kPageSize);
+    response.set_header("X-Count", std::to_string(review.comments.size()));
     Value list = Value::Array();
     size_t index = 0;
     for (const auto& [id, comment] : review.comments)

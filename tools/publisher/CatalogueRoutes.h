@@ -63,6 +63,8 @@ class CatalogueRoutes {
     std::vector<Value> followups;
   };
 
+  // The fixture's reviews of works 1 and the comments of review 7.
+  void seedReviews();
   Value profile(uint64_t worksID, const Context& context) const;
   Value reviewJSON(const Review& review, uint64_t userID) const;
   Value worksList(const std::vector<uint64_t>& ids, const Value& parameters, const Context& context) const;
