@@ -30,13 +30,6 @@ Ref<UIViewController> editAvatarFrontViewController() {
   return front ? front : root;
 }
 
-// Fills the one "%@" of a table text; the text is never used as a format.
-std::string fillEditAvatarPlaceholder(std::string text, const std::string& value) {
-  const size_t at = text.find("%@");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
-
 void showEditAvatarUnavailableAlert(UIImagePickerControllerSourceType sourceType) {
   const std::string prefix = sourceType == UIImagePickerControllerSourceTypeCamera
                                  ? "edit-avatar-controller.camera-unavailable-alert."
@@ -45,8 +38,8 @@ void showEditAvatarUnavailableAlert(UIImagePickerControllerSourceType sourceType
   const std::string* displayName = name.stringIf();
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
       lx_localizedString(prefix + "title"),
-      fillEditAvatarPlaceholder(lx_localizedString(prefix + "message[CFBundleDisplayName=%@]"),
-                                displayName ? *displayName : std::string()),
+      lx_filledFormat(lx_localizedString(prefix + "message[CFBundleDisplayName=%@]"),
+                      {displayName ? *displayName : std::string()}),
       UIAlertControllerStyleAlert);
   alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString(prefix + "cancellation-button-title"),
                                                   UIAlertActionStyleCancel, nullptr));

@@ -13,17 +13,5 @@ std::string lx_reviewCutTitle(const std::string& title, uint64_t longest) {
 }
 
 std::string lx_reviewLocalizedFormat(const std::string& key, const std::vector<std::string>& values) {
-  std::string format = lx_localizedString(key);
-  std::string out;
-  size_t next = 0;
-  for (size_t at = 0; at < format.size(); ++at) {
-    // A value is never read as a format: a "%@" inside a title stays as it is.
-    if (format.compare(at, 2, "%@") == 0 && next < values.size()) {
-      out += values[next++];
-      ++at;
-      continue;
-    }
-    out += format[at];
-  }
-  return out;
+  return lx_filledFormat(lx_localizedString(key), values);
 }

@@ -18,16 +18,7 @@ namespace {
 // The localised format with its "%@"s filled in order; an argument never
 // becomes a format itself.
 std::string weixinFormatted(const std::string& key, const std::vector<std::string>& arguments) {
-  std::string text = lx_localizedString(key);
-  std::string filled;
-  size_t from = 0;
-  for (const std::string& argument : arguments) {
-    size_t at = text.find("%@", from);
-    if (at == std::string::npos) break;
-    filled.append(text, from, at - from).append(argument);
-    from = at + 2;
-  }
-  return filled.append(text, from, std::string::npos);
+  return lx_filledFormat(lx_localizedString(key), arguments);
 }
 
 std::string joinedWithBlanks(const std::vector<std::string>& parts) {

@@ -6,6 +6,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/WeChatClient.h"
 #include "app/LXFileManager.h"
 #include "data/LXWorks.h"
 #include "social/ZKSocialSharingBar.h"
@@ -63,7 +64,9 @@ Ref<UIWindow> shareSheetDemo(int activities, const std::optional<std::string>& t
   }
   ZKKitInstall();
   auto demo = std::make_shared<ShareDemo>();
-  // Every vendor activity applies, WeChat's included.
+  // Every vendor activity applies, WeChat's included: the WeChat app is installed
+  // whether the bridge or its stand-in answers.
+  WeChatClient::shared().setWeChatInstalled(true);
   LXWeixinShareManager::sharedManager()->setWeixinInstalled(true);
   demo->item = std::make_shared<LXActivityItemSource>();
   std::vector<Ref<ZKActivity>> vendor = ZKVendorActivities::instantiatedVendorActivities();

@@ -6,27 +6,13 @@
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKStringUtilities.h"
+#include "ui/LXLocalizedString.h"
 #include "web/base/LXWebViewController.h"
 
 namespace {
 
 constexpr unsigned kErrorLevel = 3;
 constexpr const char* kActionHost = "web_action";
-
-// Fills each "%@" of `format` with the next value.
-std::string fill(std::string_view format, const std::vector<std::string>& values) {
-  std::string out;
-  size_t next = 0;
-  for (size_t at = 0; at < format.size(); ++at) {
-    if (format.compare(at, 2, "%@") == 0 && next < values.size()) {
-      out += values[next++];
-      ++at;
-      continue;
-    }
-    out += format[at];
-  }
-  return out;
-}
 
 std::string argument(const std::vector<std::string>& arguments, size_t index) {
   return index < arguments.size() ? arguments[index] : std::string();
@@ -51,7 +37,7 @@ std::string LXWorksProfilePageScript(const LXRouter& router, uint64_t worksID, c
   Value id(static_cast<unsigned long long>(worksID));
   Value withTitle = Value::dictionary({{"worksID", id}, {"title", title}});
   auto action = [&](const char* path) { return router.uriWithRoute(path, Value(), "qor", kActionHost); };
-  return fill(kFormat, {
+  return lx_filledFormat(kFormat, {
                            stringAsJSONParameter(router.uriWithRoute("/review/", withTitle, "", 1)),
                            router.uriWithRoute("/review/add/", Value::dictionary({{"worksID", id}}), "", 1),
                            stringAsJSONParameter(router.uriWithRoute("/review_list/", withTitle, "", 1)),
