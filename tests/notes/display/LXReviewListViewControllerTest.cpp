@@ -103,7 +103,8 @@ TEST_F(LXReviewListViewControllerTest, TheFirstPageBeforeTheOwnReviewKeepsTheLoa
   late.path = "/api/v2/reviews/mine";
   late.status = 404;
   late.body = "{}";
-  late.delaySeconds = 2;
+  // Long enough for the first page to come first on a loaded machine too.
+  late.delaySeconds = 6;
   server->scriptReply(late);
   screen->reloadData();
   EXPECT_FALSE(screen->myReviewLoaded());
