@@ -49,6 +49,20 @@ CGRect categoryLabelRow(const UILabel& label, double x, double width, double y) 
 
 }  // namespace
 
+void _LXStoreCategoryListStyledCell::applyLayoutAttributes(const UICollectionViewLayoutAttributes& attributes) {
+  UICollectionViewCell::applyLayoutAttributes(attributes);
+  uint64_t style = categoryAttributesStyle(attributes, style_);
+  if (style == style_) return;
+  style_ = style;
+  setNeedsLayout();
+  zk_themeStyleDidChange();
+}
+
+void _LXStoreCategoryListStyledCell::setHighlighted(bool highlighted) {
+  UICollectionViewCell::setHighlighted(highlighted);
+  zk_themeStyleDidChange();
+}
+
 // --- Badge -----------------------------------------------------------------------------
 
 _LXStoreCategoryListView_CollectionViewCell_ExclusiveBadgeView::_LXStoreCategoryListView_CollectionViewCell_ExclusiveBadgeView()
@@ -99,22 +113,8 @@ void _LXStoreCategoryListView_CollectionViewCell::setShowsExclusiveBadge(bool sh
   setNeedsLayout();
 }
 
-void _LXStoreCategoryListView_CollectionViewCell::applyLayoutAttributes(const UICollectionViewLayoutAttributes& attributes) {
-  UICollectionViewCell::applyLayoutAttributes(attributes);
-  uint64_t style = categoryAttributesStyle(attributes, style_);
-  if (style == style_) return;
-  style_ = style;
-  setNeedsLayout();
-  zk_themeStyleDidChange();
-}
-
 void _LXStoreCategoryListView_CollectionViewCell::setSelected(bool selected) {
   UICollectionViewCell::setSelected(selected);
-  zk_themeStyleDidChange();
-}
-
-void _LXStoreCategoryListView_CollectionViewCell::setHighlighted(bool highlighted) {
-  UICollectionViewCell::setHighlighted(highlighted);
   zk_themeStyleDidChange();
 }
 
@@ -171,21 +171,6 @@ _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell::_LXStoreCategor
   if (auto arrow = UIImage::imageNamed("ic_next")) imageView_->setImage(arrow->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate));
 }
 
-void _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell::applyLayoutAttributes(
-    const UICollectionViewLayoutAttributes& attributes) {
-  UICollectionViewCell::applyLayoutAttributes(attributes);
-  uint64_t style = categoryAttributesStyle(attributes, style_);
-  if (style == style_) return;
-  style_ = style;
-  setNeedsLayout();
-  zk_themeStyleDidChange();
-}
-
-void _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell::setHighlighted(bool highlighted) {
-  UICollectionViewCell::setHighlighted(highlighted);
-  zk_themeStyleDidChange();
-}
-
 void _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell::layoutSubviews() {
   UICollectionViewCell::layoutSubviews();
   CGRect content = contentView()->bounds();
@@ -219,21 +204,6 @@ _LXStoreCategoryListView_SecondLevelCollectionViewCell::_LXStoreCategoryListView
     : titleLabel_(UILabel::create()), amountLabel_(UILabel::create()) {
   styleCategoryLabel(*titleLabel_, zk_systemFontOfSize(categoryCellTitleFontSize()));
   styleCategoryLabel(*amountLabel_, zk_systemFontOfSize(categoryAmountFontSize()));
-}
-
-void _LXStoreCategoryListView_SecondLevelCollectionViewCell::applyLayoutAttributes(
-    const UICollectionViewLayoutAttributes& attributes) {
-  UICollectionViewCell::applyLayoutAttributes(attributes);
-  uint64_t style = categoryAttributesStyle(attributes, style_);
-  if (style == style_) return;
-  style_ = style;
-  setNeedsLayout();
-  zk_themeStyleDidChange();
-}
-
-void _LXStoreCategoryListView_SecondLevelCollectionViewCell::setHighlighted(bool highlighted) {
-  UICollectionViewCell::setHighlighted(highlighted);
-  zk_themeStyleDidChange();
 }
 
 void _LXStoreCategoryListView_SecondLevelCollectionViewCell::layoutSubviews() {

@@ -26,16 +26,27 @@ class _LXStoreCategoryListView_CollectionViewCell_ExclusiveBadgeView : public UI
   Ref<UILabel> label_;
 };
 
+// What the three cells share: the picker's style, learnt from the layout
+// attributes (a change lays out and recolours), and a recolour on touch.
+class _LXStoreCategoryListStyledCell : public UICollectionViewCell, public ZKThemeStyleObserving {
+ public:
+  uint64_t style() const { return style_; }
+  void applyLayoutAttributes(const UICollectionViewLayoutAttributes& attributes) override;
+  void setHighlighted(bool highlighted) override;
+
+ protected:
+  uint64_t style_ = 0;
+};
+
 // A first-level row: the name, the badge after it for the exclusives; selected,
 // a blue fill (a pixel taller above and below in style 0, over the hairlines)
 // with white text, or in the compact style a white fill with green text.
-class _LXStoreCategoryListView_CollectionViewCell : public UICollectionViewCell, public ZKThemeStyleObserving {
+class _LXStoreCategoryListView_CollectionViewCell : public _LXStoreCategoryListStyledCell {
  public:
   static constexpr const char* kReuseIdentifier = "_LXStoreCategoryListView_CollectionViewCell";
   static Ref<_LXStoreCategoryListView_CollectionViewCell> create();
   _LXStoreCategoryListView_CollectionViewCell();
 
-  uint64_t style() const { return style_; }
   const Ref<UILabel>& titleLabel() const { return titleLabel_; }
   bool showsExclusiveBadge() const { return showsExclusiveBadge_; }
   void setShowsExclusiveBadge(bool shows);
@@ -45,9 +56,7 @@ class _LXStoreCategoryListView_CollectionViewCell : public UICollectionViewCell,
   const Ref<UIView>& backgroundView() const { return backgroundView_; }
   const Ref<UIView>& selectedBackgroundView() const { return selectedBackgroundView_; }
 
-  void applyLayoutAttributes(const UICollectionViewLayoutAttributes& attributes) override;
   void setSelected(bool selected) override;
-  void setHighlighted(bool highlighted) override;
   void layoutSubviews() override;
   void zk_themeStyleDidChange() override;
   std::string className() const override { return kReuseIdentifier; }
@@ -57,25 +66,20 @@ class _LXStoreCategoryListView_CollectionViewCell : public UICollectionViewCell,
   Ref<UIView> selectedBackgroundView_;
   Ref<UILabel> titleLabel_;
   Ref<_LXStoreCategoryListView_CollectionViewCell_ExclusiveBadgeView> exclusiveBadgeView_;
-  uint64_t style_ = 0;
   bool showsExclusiveBadge_ = false;
 };
 
 // The second level's first cell, standing for the whole open category: a bold
 // title and a forward arrow ("ic_next" as a template), blue, darker while touched.
-class _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell : public UICollectionViewCell,
-                                                                       public ZKThemeStyleObserving {
+class _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell : public _LXStoreCategoryListStyledCell {
  public:
   static constexpr const char* kReuseIdentifier = "_LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell";
   static Ref<_LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell> create();
   _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell();
 
-  uint64_t style() const { return style_; }
   const Ref<UILabel>& titleLabel() const { return titleLabel_; }
   const Ref<UIImageView>& imageView() const { return imageView_; }
 
-  void applyLayoutAttributes(const UICollectionViewLayoutAttributes& attributes) override;
-  void setHighlighted(bool highlighted) override;
   void layoutSubviews() override;
   void zk_themeStyleDidChange() override;
   std::string className() const override { return kReuseIdentifier; }
@@ -83,24 +87,19 @@ class _LXStoreCategoryListView_SecondLevelCollectionViewAggregateCell : public U
  private:
   Ref<UILabel> titleLabel_;
   Ref<UIImageView> imageView_;
-  uint64_t style_ = 0;
 };
 
 // A subcategory: its name and, in style 0, its works count 3 points under it,
 // the two centred as one block; the filler of an odd grid has neither.
-class _LXStoreCategoryListView_SecondLevelCollectionViewCell : public UICollectionViewCell,
-                                                              public ZKThemeStyleObserving {
+class _LXStoreCategoryListView_SecondLevelCollectionViewCell : public _LXStoreCategoryListStyledCell {
  public:
   static constexpr const char* kReuseIdentifier = "_LXStoreCategoryListView_SecondLevelCollectionViewCell";
   static Ref<_LXStoreCategoryListView_SecondLevelCollectionViewCell> create();
   _LXStoreCategoryListView_SecondLevelCollectionViewCell();
 
-  uint64_t style() const { return style_; }
   const Ref<UILabel>& titleLabel() const { return titleLabel_; }
   const Ref<UILabel>& amountLabel() const { return amountLabel_; }
 
-  void applyLayoutAttributes(const UICollectionViewLayoutAttributes& attributes) override;
-  void setHighlighted(bool highlighted) override;
   void layoutSubviews() override;
   void zk_themeStyleDidChange() override;
   std::string className() const override { return kReuseIdentifier; }
@@ -108,5 +107,4 @@ class _LXStoreCategoryListView_SecondLevelCollectionViewCell : public UICollecti
  private:
   Ref<UILabel> titleLabel_;
   Ref<UILabel> amountLabel_;
-  uint64_t style_ = 0;
 };
