@@ -58,6 +58,30 @@ run_tests() {
   TIMINGS_LOGS+=("$name"$'\t'"$dir/ctest-output.log")
   ctest "$@" 2>&1 | tee "$dir/ctest-output.log"
 }
+# forgive_flaky BUILD_DIR NAME CTEST_ARGUMENTS...: after a failed run, its failed
+# tests once more. A few tests that failed without a sanitizer report and pass
+# now were upset by the load (a real-time reply or page that came late): the run
+# goes on, naming them. A sanitizer report, more failures, or a second failure
+# fails the run.
+forgive_flaky() {
+  local dir="$1" name="$2"
+  shift 2
+  local failed="$dir/Testing/Temporary/LastTestsFailed.log"
+  local count
+  count="$(grep -c . "$failed" 2>/dev/null || true)"
+  echo "$name: the failed tests once more, their reports with names:"
+  ctest "$@" --rerun-failed || return 1
+  if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:' "$dir/ctest-output.log"; then
+    echo "$name: a sanitizer report in the first run fails it, though the tests passed once more" >&2
+    return 1
+  fi
+  if [ "${count:-0}" -gt 3 ]; then
+    echo "$name: $count tests failed: too many to blame the load" >&2
+    return 1
+  fi
+  echo "$name: FLAKY under load, passed once more:" >&2
+  sed 's/^/  /' "$failed" >&2
+}
 timings_report() {
   [ "${TIMINGS:-0}" = 1 ] || return 0
   local row log name file

@@ -2,7 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSOperationQueue.h"
@@ -16,6 +18,12 @@
 namespace {
 
 constexpr const char* kPageKey = "qor-web-page";
+
+// Every page alive, for the loading count (main thread).
+std::set<const WebPage*>& livePages() {
+  static std::set<const WebPage*> pages;
+  return pages;
+}
 
 // A script world of our own in the main frame only: page scripts neither see
 // nor change what it keeps. It notes the user's own taps and keys in the main
@@ -157,7 +165,13 @@ WebPage* WebPage::fromView(void* webView) {
   return static_cast<WebPage*>(g_object_get_data(G_OBJECT(webView), kPageKey));
 }
 
+size_t WebPage::loadingCount() {
+  const auto& pages = livePages();
+  return std::count_if(pages.begin(), pages.end(), [](const WebPage* page) { return page->isLoading(); });
+}
+
 WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), client_(client) {
+  livePages().insert(this);
   auto& engine = WebEngine::shared();
   engine.pageCreated();
   impl_->contentManager = webkit_user_content_manager_new();
@@ -322,6 +336,7 @@ void WebPage::setDeferringEvents(bool deferring) {
 }
 
 WebPage::~WebPage() {
+  livePages().erase(this);
   // Whatever waits for an answer gets one.
   auto calls = std::move(impl_->deferred);
   for (auto& call : calls) call(nullptr);

@@ -107,6 +107,9 @@ class WebPage {
   void loadHTML(const std::string& html, const std::string& baseURL);
   void stopLoading();
   bool isLoading() const;
+  // How many live pages are loading (main thread): work that no queue or
+  // transfer count sees, for whoever waits for the app to settle.
+  static size_t loadingCount();
   // The main frame's URL ("" before the first load).
   std::string url() const;
   std::string title() const;

@@ -8,6 +8,7 @@
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKKVOController.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -32,6 +33,8 @@ namespace {
 
 // The platform's cross-dissolve option; the child transition fades either way.
 constexpr uint64_t kTransitionCrossDissolve = uint64_t(5) << 20;
+// How soon a presentation held back by a screen on its way out looks again.
+constexpr double kPresentRetrySeconds = 0.1;
 
 const char* const kBadgeNotifications[] = {
     LXUserNumberOfUnreadNotificationsDidUpdateNotification, LXUserNumberOfUnreadSubscriptionsDidUpdateNotification,
@@ -414,6 +417,16 @@ void LXRootViewController::lx_openViewController(const Ref<UIViewController>& co
       auto presented = presenter->presentedViewController();
       if (!presented || isPopover(presented)) break;
       presenter = presented;
+    }
+    // A screen on its way out (an account sheet closing after a sign-in)
+    // would take what it presents along, leaving its view on screen with
+    // nobody to send it away: it comes once the screen has gone.
+    if (presenter && presenter->isBeingDismissed()) {
+      Weak<LXRootViewController> weak = selfAs<LXRootViewController>();
+      DispatchQueue::main()->after(kPresentRetrySeconds, [weak, controller, presentingType, animated, completion] {
+        if (auto self = weak.lock()) self->lx_openViewController(controller, presentingType, animated, completion);
+      });
+      return;
     }
     mergeReferrer(*controller, presenter);
     if (presenter)

@@ -221,9 +221,9 @@ TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
 // password manager's login, a sign-out and a registration on the account page.
 TEST_F(AppCommandTest, SignInScriptReachesTheRealAccountScreens) {
   // A device in a home of its own, whose registration makes the first new user.
-  for (const char* profile : {"iphone-4.7"}) {
+  for (const std::string profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
-    ServedHome home{{"--request-log", logDir.file(std::string("requests-") + profile + ".log")}};
+    ServedHome home{{"--request-log", logDir.file("requests-" + profile + ".log")}};
     ASSERT_TRUE(home.started());
     TempDir pictures;
     // The registration page is a real web page: under an X server of its own.
@@ -241,10 +241,11 @@ TEST_F(AppCommandTest, SignInScriptReachesTheRealAccountScreens) {
     // The registration made a new account and signed it in.
     EXPECT_NE(run.out.find("signed-up.png: tabs, user 800001"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("fixture-pass-1"), std::string::npos);
+    const std::string suffix = profile == "ipad" ? "-ipad" : "";
     for (const char* shot : {"sign-in", "sign-in-refused"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), std::string("app/") + shot + ".png");
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), std::string("app/") + shot + suffix + ".png");
     // Passwords never reach the server's request log.
-    std::ifstream log(logDir.file(std::string("requests-") + profile + ".log"));
+    std::ifstream log(logDir.file("requests-" + profile + ".log"));
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(logged.empty());
     EXPECT_EQ(logged.find("fixture-pass-1"), std::string::npos);

@@ -51,6 +51,7 @@
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIUserNotifications.h"
 #include "platform/web/UIWebView.h"
+#include "platform/web/WebPage.h"
 #include "platform/web/WKWebView.h"
 #include "reader/core/context/LXReaderContext.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
@@ -79,6 +80,8 @@ constexpr double kLaunchPushSeconds = 0.5;
 constexpr double kServerWallSeconds = 10.0;
 // No wait of a script takes longer than this of real time, whatever it asks.
 constexpr double kWaitWallCapSeconds = 60.0;
+// An awaited text shows within this much clock time (the clock keeps pace with real time meanwhile).
+constexpr double kAwaitClockSeconds = 30.0;
 // Clock time after a touch or a handed-over event: fades, pushes and page turns end within it.
 constexpr double kTouchSettleSeconds = 1.0;
 constexpr double kEventSettleSeconds = 0.5;
@@ -95,12 +98,14 @@ std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 struct Busy {
   size_t jobs = 0;
   size_t transfers = 0;
+  size_t pages = 0;
   int mainTurns = 0;
   bool rendering = false;
-  bool any() const { return jobs || transfers || mainTurns || rendering; }
+  bool any() const { return jobs || transfers || pages || mainTurns || rendering; }
   std::string text() const {
-    return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, main " +
-           (mainTurns ? "busy" : "idle") + (rendering ? ", the reader drawing" : "");
+    return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, " +
+           std::to_string(pages) + " web pages loading, main " + (mainTurns ? "busy" : "idle") +
+           (rendering ? ", the reader drawing" : "");
   }
 };
 
@@ -122,6 +127,7 @@ Busy lookBusy() {
   busy.mainTurns = pumpMainUntilIdle();
   busy.jobs = ThreadPool::shared().busyJobCount();
   busy.transfers = CurlEngine::shared().transfersInFlight();
+  busy.pages = WebPage::loadingCount();
   busy.rendering = readerIsDrawing();
   return busy;
 }
@@ -380,6 +386,12 @@ class AppSession {
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
+    } else if (verb == "await") {
+      if (words.size() != 1) return failure = "await \"TEXT\"", false;
+      const std::vector<Ref<UIView>> shown = awaitText(words[0]);
+      if (shown.empty()) return failure = "nothing on screen read " + inQuotes(words[0]) + " in time", false;
+      std::printf("await %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
+                  NSStringFromCGRect(inWindow(*shown.front())).c_str());
     } else if (verb == "page") {
       if (words.size() != 1) return failure = "page \"JS\"", false;
       return evaluateInPage(words[0], failure);
@@ -591,6 +603,32 @@ class AppSession {
     }
   }
 
+  // Waits until a view reads `text`, for work that no count sees (a web
+  // page's own requests): the clock keeps pace with real time meanwhile, for
+  // at most kAwaitClockSeconds, and the app is let settle once it shows.
+  std::vector<Ref<UIView>> awaitText(const std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    double advanced = 0;
+    std::vector<Ref<UIView>> shown;
+    pumpMainUntil(
+        [&] {
+          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          const double step = std::min(elapsed, kAwaitClockSeconds) - advanced;
+          if (step > 0) {
+            clock_.advance(step);
+            advanced += step;
+          }
+          shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), text);
+          return !shown.empty();
+        },
+        waitWallCap());
+    if (!shown.empty()) {
+      settle(kTouchSettleSeconds);
+      shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), text);
+    }
+    return shown;
+  }
+
   void settle(double seconds) {
     advance(seconds);
     quiesce(kWaitWallCapSeconds);
@@ -598,6 +636,10 @@ class AppSession {
 
   // Runs the clock for `seconds` in frames, then waits for the app to be
   // quiet; never longer than the wall cap, after which it says what was busy.
+  // The clock does not run ahead of the server and the web engine: while a
+  // reply or a page is on its way, it stands still (for a while of real time
+  // in all, so that a held reply leaves the rest of the wait to the clock), as
+  // it would on a device whose network is quick next to the script's pauses.
   void wait(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const double cap = waitWallCap();
@@ -608,6 +650,8 @@ class AppSession {
       clock_.advance(step);
       advanced += step;
       pumpMainUntilIdle();
+      const double catchUp = std::min(kServerWallSeconds, cap) - elapsed();
+      if (catchUp > 0 && (CurlEngine::shared().transfersInFlight() || WebPage::loadingCount())) quiesce(catchUp);
     }
     const Busy busy = quiesce(std::max(0.0, cap - elapsed()));
     if (advanced + 1e-9 < seconds || busy.any())
@@ -660,7 +704,7 @@ const QorCommand kCommand{
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
-    "activity, wait, sign-in, "
+    "activity, wait, await \"TEXT\" (until it shows, for a page's own requests), sign-in, "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
