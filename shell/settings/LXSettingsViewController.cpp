@@ -408,10 +408,12 @@ void LXSettingsViewController::lx_rateInAppStore() {
 }
 
 void LXSettingsViewController::openChangeLog() {
-  std::string host = LXEnvProduction::kDefaultMainHost;
-  if (auto env = std::dynamic_pointer_cast<LXEnvProduction>(LXAppContext::sharedContext()->env())) host = env->mainHost();
+  // The web base is https but for a local test server (QOR_SERVER), which speaks plain http.
+  std::string base = std::string("https://") + LXEnvProduction::kDefaultMainHost;
+  if (auto env = std::dynamic_pointer_cast<LXEnvProduction>(LXAppContext::sharedContext()->env()))
+    base = env->webBaseURL();
   LXURLOpener::sharedOpener()->zk_openURL(
-      "https://" + host + "/app/changelog",
+      base + "/app/changelog",
       Value::dictionary({{"LXOpenURLAlwaysBuiltinWebBrowserKey", true},
                          {"LXOpenURLSharableKey", false},
                          {"LXOpenURLFromViewControllerKey", std::string(className())}}));

@@ -234,6 +234,40 @@ TEST_F(LXDownloadOperationTest, AStaleVersionFileFetchesItsPackageAgain) {
   EXPECT_EQ(version(1002), "sample-1002-1");
 }
 
+// A transfer the server stalls part-way never hangs its run: once nothing has
+// come for the request time-out (a second here) the run fails, which the
+// manager shows on the shelf as a failed item, and it keeps what came, so the
+// next run asks only for the rest.
+TEST_F(LXDownloadOperationTest, AStalledTransferFailsAtTheTimeOutAndTheNextRunResumes) {
+  std::string bytes(400000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
+  offer(7, {{70, bytes}});
+  Ref<NSURLSessionConfiguration> configuration =
+      NSURLSessionConfiguration::ephemeralSessionConfiguration()->copy();
+  configuration->setTimeoutIntervalForRequest(1);
+  manager->downloads = HTTPSessionManager::managerWithBaseURL(nullptr, configuration);
+  manager->downloads->setResponseSerializer(HTTPResponseSerializer::serializer());
+  manager->downloads->setCompletionQueue(DispatchQueue::createSerial("download-completion"));
+  server->downloads().holdTransfers(100000);
+  auto stalled = run(7);
+  ASSERT_TRUE(stalled->isFinished());
+  EXPECT_TRUE(stalled->isFailed());
+  EXPECT_EQ(delegate->events.back(), "fail");
+  EXPECT_FALSE(exists(package(70, 7)));
+  EXPECT_TRUE(exists(downloading(70, 7) + ".dat"));
+  EXPECT_EQ(readTextFile(downloading(70, 7) + ".ver"), "e70-1");
+
+  server->downloads().releaseTransfers();
+  server->clearRequests();
+  run(7);
+  EXPECT_EQ(delegate->events.back(), "finish");
+  ASSERT_EQ(transfers().size(), 2u);
+  const std::string resumedFrom = transfers()[1];
+  ASSERT_EQ(resumedFrom.rfind("GET 70 bytes=", 0), 0u) << resumedFrom;
+  EXPECT_GE(std::stoll(resumedFrom.substr(13)), 100000);
+  EXPECT_TRUE(readTextFile(package(70, 7)) == bytes);
+}
+
 TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
   std::string bytes(3 << 20, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));

@@ -332,10 +332,14 @@ TEST_F(LXSettingsViewControllerTest, RatingAndChangeLogGoToTheURLOpener) {
   auto requests = LXURLOpener::sharedOpener()->requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].url, "qor://app_store");
-  // The store's web host is the environment's.
+  // The store's web host and scheme are the environment's: https, but plain
+  // http for a local test server, which speaks no TLS.
   auto env = std::dynamic_pointer_cast<LXEnvProduction>(context->env());
   ASSERT_TRUE(env);
-  EXPECT_EQ(requests[1].url, "https://" + env->mainHost() + "/app/changelog");
+  EXPECT_EQ(requests[1].url, env->webBaseURL() + "/app/changelog");
+  EXPECT_EQ(LXEnvProduction(Value::Dictionary{}, "").webBaseURL() + "/app/changelog",
+            std::string("https://") + LXEnvProduction::kDefaultMainHost + "/app/changelog");
+  EXPECT_EQ(LXEnvProduction(Value::Dictionary{}, "http://127.0.0.1:8080").webBaseURL(), "http://127.0.0.1:8080");
   EXPECT_TRUE(requests[1].options["LXOpenURLAlwaysBuiltinWebBrowserKey"].asBool());
   EXPECT_FALSE(requests[1].options["LXOpenURLSharableKey"].asBool());
 }

@@ -291,6 +291,55 @@ TEST_F(AppCommandTest, ASessionStoreHeldElsewhereIsReportedAndTheSessionKept) {
   EXPECT_NE(session.find("status: authorized"), std::string::npos) << session;
 }
 
+// A download the server holds at about a third: the shelf cell shows the
+// percentage on its track over the faded cover, and no unread dot.
+TEST_F(AppCommandTest, ADownloadHeldByTheServerShowsItsPercentageOnTheShelfCell) {
+  ServedHome home{{"--hold-package-after", "30000"}};
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0) << out;
+  out = runQor("shelf add 1", &status);
+  ASSERT_EQ(status, 0) << out;
+  // The held transfer keeps the app busy: each wait gives up after two seconds.
+  const AppRun run = script("tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\nexpect \"35%\"\nshot held\n",
+                            "QOR_APP_WAIT_CAP_SECONDS=2");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("expect \"35%\": _LXShelfItemPercentageLabel"), std::string::npos) << run.out;
+  home.serve().stop();
+  EXPECT_NE(home.serve().text().find("package: GET /cdn/packages/1/composite -> 200, held after 30000 bytes"),
+            std::string::npos)
+      << home.serve().text();
+  expectPictureMatchesGolden(shots.file("held.png"), "app/shelf-held-iphone-4.7.png");
+}
+
+// The settings screen's What's New opens its page in the in-app browser, and
+// the about screen shows the template package's version and the
+// acknowledgements, on a phone and a tablet.
+TEST(AppAboutCommandTest, WhatsNewShowsItsPageAndAboutTheTemplatesVersionAndAcknowledgements) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    ServedHome home;
+    ASSERT_TRUE(home.started()) << home.serve().text();
+    int status = -1;
+    std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+    ASSERT_EQ(status, 0) << out;
+    TempDir pictures;
+    AppRun run;
+    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " +
+                                sourceDir() + "/tests/fixtures/app/about.txt 2>&1",
+                            &run.out, true);
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const char* answer : {"page: \"What's New\"", "tap \"Back\": LXScreenImageButton", "expect \"Templates 1\"",
+                               "page: \"Acknowledgements\""})
+      EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+    for (const char* shot : {"whats-new", "about"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
+  }
+}
+
 // A shelf of ten thousand books opens, scrolls to its last row and back, and
 // only the cells in view (and a few waiting for reuse) exist.
 TEST_F(AppCommandTest, ATenThousandBookShelfKeepsOnlyTheVisibleCells) {

@@ -1,12 +1,15 @@
 // `qor read`: the sample book in the reader screen, page by page or by script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 
+#include "platform/foundation/Data.h"
+#include "platform/graphics/CGImage.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -207,6 +210,34 @@ TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeTh
           << run.out;
     else
       EXPECT_NE(run.out.find("large chapter 1 page "), std::string::npos) << run.out;
+  }
+}
+
+// The settings panel is white at alpha 0.95 from its top edge down: the page's
+// text under its first row, around the brightness track, shows as faintly as
+// anywhere under it (#2b text under it comes out at 245 of 255).
+TEST(ReadCommand, TheSettingsPanelVeilsThePageAlikeRightBelowItsTopEdge) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << "goto 1 1\nshot page\nsettings\nshot panel\n";
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  Ref<CGImage> page = CGImage::createWithData(Data::contentsOfFile(dir.file("shots/page.png")));
+  Ref<CGImage> panel = CGImage::createWithData(Data::contentsOfFile(dir.file("shots/panel.png")));
+  ASSERT_TRUE(page && panel);
+  ASSERT_EQ(panel->height(), 1334u);
+  // The darkest red in a band of pixels (y from, y to, x from, x to).
+  auto darkest = [](const CGImage& image, size_t y0, size_t y1, size_t x0, size_t x1) {
+    double least = 1;
+    for (size_t y = y0; y < y1; ++y)
+      for (size_t x = x0; x < x1; ++x) least = std::min(least, image.colorAt(x, y).red);
+    return least;
+  };
+  // The panel (303 pt) rests on the bottom of the 667-pt screen, at 728 px; the
+  // bands lie above and below the track, right of the knob, left of the big sun.
+  for (auto [y0, y1] : {std::pair<size_t, size_t>{731, 770}, {790, 834}}) {
+    SCOPED_TRACE(y0);
+    EXPECT_LT(darkest(*page, y0, y1, 420, 660), 0.4) << "the page has text there";
+    EXPECT_GE(darkest(*panel, y0, y1, 420, 660), 240 / 255.0);
   }
 }
 

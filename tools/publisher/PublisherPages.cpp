@@ -107,6 +107,13 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     parts.push_back(path.substr(at, end - at));
     at = end + 1;
   }
+  // What's New, opened from the settings screen.
+  if (path == "/app/changelog") {
+    return page(response, 200, "What's New", "",
+                "<h1>What's New</h1><h2>Version 5.2</h2><ul><li>Pages keep their place when the text size "
+                "changes.</li><li>Downloads that stall now say so on the shelf.</li></ul>"),
+           true;
+  }
   if (parts.size() == 6 && parts[0] == "reader" && parts[1] == "column" && digits(parts[2]) && parts[3] == "chapter" &&
       digits(parts[4]) && parts[5].empty()) {
     if (signedInUser() == 0) return page(response, 401, "Sign in", "", "<p>Sign in to read this chapter.</p>"), true;

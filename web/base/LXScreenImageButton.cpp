@@ -1,5 +1,6 @@
 #include "web/base/LXScreenImageButton.h"
 
+#include "platform/uikit/UIAccessibility.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "web/base/LXScreenButtonMetrics.h"
 
@@ -10,7 +11,10 @@ Ref<LXScreenImageButton> LXScreenImageButton::create(LXScreenButtonRole role, CG
   return button;
 }
 
-LXScreenImageButton::LXScreenImageButton(LXScreenButtonRole role, CGRect frame) : UIButton(frame), role_(role) {}
+LXScreenImageButton::LXScreenImageButton(LXScreenButtonRole role, CGRect frame) : UIButton(frame), role_(role) {
+  // The arrow says nothing to a listener; it reads as the kit's go-back button does.
+  if (role == LXScreenButtonRole::Pop) UIAccessibilitySetLabel(*this, "Back");
+}
 
 const char* LXScreenImageButton::imageNameForRole(LXScreenButtonRole role) {
   switch (role) {
