@@ -498,8 +498,8 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
                           &run.out, true);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
-            (std::set<std::string>{"store-home.png", "search-suggestions.png", "search-results.png", "store-index.png",
-                                   "column.png", "author.png"}));
+            (std::set<std::string>{"store-home.png", "strip-hidden.png", "search-suggestions.png", "search-results.png",
+                                   "store-index.png", "column.png", "author.png"}));
   // The first slice, the one works the hot word "serial" finds, the first page
   // of twenty tales, the Book page's twelve sections, the Column's three tags
   // and author 7's twenty works.
@@ -509,7 +509,7 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   // The pushed store page and Column page are left out of the comparison: now
   // and then their picture is taken before the page settles under the bar.
-  for (const char* shot : {"store-home", "search-suggestions", "search-results", "author"})
+  for (const char* shot : {"store-home", "strip-hidden", "search-suggestions", "search-results", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
