@@ -703,6 +703,42 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposeReaderOnDevice, ::testing::Value
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The works profile's compose sheet on one device, its page under an X server
+// of its own: posted once the works' profile came, kept through a failed post.
+class ComposePagesOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ComposePagesOnDevice, TheWorksSheetPostsAfterTheProfileAndKeepsItsTextThroughAFailure) {
+  const std::string profile = GetParam();
+  TempDir logs;
+  ServedHome home({"--request-log", logs.file("requests.log")});
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  const std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0) << out;
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/compose-pages.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<std::string> lines;
+  std::ifstream log(logs.file("requests.log"));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("GET /api/v2/works/1?", 0) == 0 || line.rfind("GET /api/v2/works/1 ", 0) == 0 ||
+        line.rfind("POST /api/v2/works/1/rec ", 0) == 0)
+      lines.push_back(line.substr(0, line.find(' ', line.find(' ') + 1) + 4));
+  ASSERT_GE(lines.size(), 3u);
+  // The sheet asks for the profile before anything can be posted; the failed post, then the one that went.
+  EXPECT_EQ(lines[lines.size() - 2], "POST /api/v2/works/1/rec 500");
+  EXPECT_EQ(lines.back(), "POST /api/v2/works/1/rec 200");
+  EXPECT_EQ(lines[lines.size() - 3].rfind("GET /api/v2/works/1", 0), 0u);
+  for (const char* state : {"empty", "typed", "failed"})
+    expectPictureMatchesGolden(pictures.file(std::string("works-") + state + ".png"),
+                               std::string("app/compose-works-") + state + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposePagesOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // Moments on a phone: the passage goes to WeChat, whose answer shows the status.
 TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
   TempDir pictures;
