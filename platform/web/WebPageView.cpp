@@ -372,7 +372,9 @@ void WebPageView::evaluateJavaScript(const std::string& script,
   std::weak_ptr<bool> alive = alive_;
   page_->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
     if (alive.expired()) return;
-    requestSnapshot();
+    // The app's scripts fill pages after they loaded: the scroll view learns the new height.
+    if (hasContent_) mirrorScrollPosition();
+    else requestSnapshot();
     if (completion) completion(result.value, result.error);
   });
 }

@@ -548,8 +548,8 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
                           &run.out, true);
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
-            (std::set<std::string>{"store-home.png", "search-suggestions.png", "search-results.png", "store-index.png",
-                                   "column.png", "author.png"}));
+            (std::set<std::string>{"store-home.png", "strip-hidden.png", "search-suggestions.png", "search-results.png",
+                                   "store-index.png", "column.png", "author.png"}));
   // The first slice, the one works the hot word "serial" finds, the first page
   // of twenty tales, the Book page's twelve sections, the Column's three tags
   // and author 7's twenty works.
@@ -559,7 +559,7 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   // The pushed store page and Column page are left out of the comparison: now
   // and then their picture is taken before the page settles under the bar.
-  for (const char* shot : {"store-home", "search-suggestions", "search-results", "author"})
+  for (const char* shot : {"store-home", "strip-hidden", "search-suggestions", "search-results", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
@@ -704,6 +704,90 @@ TEST_F(AppCommandTest, WeiboAsksToBindThenComposesOnceWeiboAnswers) {
     EXPECT_TRUE(fs::exists(pictures.file("weibo-compose.png")));
   }
 }
+
+// The reader's compose sheets on one device, against a server the script
+// fails once per sheet: each sheet empty, typed and after the failed post,
+// which keeps the text; the second try is what the server records.
+class ComposeReaderOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ComposeReaderOnDevice, ThePassageAndErratumSheetsKeepTheirTextThroughAFailedPost) {
+  const std::string profile = GetParam();
+  TempDir logs;
+  ServedHome home({"--request-log", logs.file("requests.log")});
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0) << out;
+  out = runQor("download 1", &status);
+  ASSERT_EQ(status, 0) << out;
+  TempDir pictures;
+  AppRun run;
+  run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
+                              " --script " + sourceDir() + "/tests/fixtures/app/compose-reader.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("server: {\"fault\":\"POST /api/v2/works/1/share_piece fails with 500, 1 times\"}"),
+            std::string::npos) << run.out;
+  std::vector<std::string> posts;
+  std::ifstream log(logs.file("requests.log"));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("POST /api/v2/works/1/share_piece", 0) == 0 || line.rfind("POST /api/v2/works/1/erratum", 0) == 0)
+      posts.push_back(line);
+  const std::string passage = R"( body {"end_offset":10,"end_paragraph_id":101,"start_offset":0,"start_paragraph_id":101,)"
+                              R"("text":"The harbour at dawn, exactly as I remember it.","tweet_to_broadcast":1,"tweet_to_weibo":0})";
+  const std::string erratum = R"( body {"end_offset":10,"end_paragraph_id":100,"note":"\"boats\" should read \"boat\".",)"
+                              R"("start_offset":0,"start_paragraph_id":100})";
+  // A plain book's passage names no chapter; each post failed once, then went through whole.
+  EXPECT_EQ(posts, (std::vector<std::string>{"POST /api/v2/works/1/share_piece 500" + passage,
+                                             "POST /api/v2/works/1/share_piece 200 user 1001 token #1" + passage,
+                                             "POST /api/v2/works/1/erratum 500" + erratum,
+                                             "POST /api/v2/works/1/erratum 200 user 1001 token #1" + erratum}));
+  for (const char* sheet : {"underline", "erratum"})
+    for (const char* state : {"-empty", "-typed", "-failed"})
+      expectPictureMatchesGolden(pictures.file(std::string(sheet) + state + ".png"),
+                                 std::string("app/compose-") + sheet + state + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposeReaderOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The works profile's compose sheet on one device, its page under an X server
+// of its own: posted once the works' profile came, kept through a failed post.
+class ComposePagesOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ComposePagesOnDevice, TheWorksSheetPostsAfterTheProfileAndKeepsItsTextThroughAFailure) {
+  const std::string profile = GetParam();
+  TempDir logs;
+  ServedHome home({"--request-log", logs.file("requests.log")});
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  const std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0) << out;
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/compose-pages.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<std::string> lines;
+  std::ifstream log(logs.file("requests.log"));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("GET /api/v2/works/1?", 0) == 0 || line.rfind("GET /api/v2/works/1 ", 0) == 0 ||
+        line.rfind("POST /api/v2/works/1/rec ", 0) == 0)
+      lines.push_back(line.substr(0, line.find(' ', line.find(' ') + 1) + 4));
+  ASSERT_GE(lines.size(), 3u);
+  // The sheet asks for the profile before anything can be posted; the failed post, then the one that went.
+  EXPECT_EQ(lines[lines.size() - 2], "POST /api/v2/works/1/rec 500");
+  EXPECT_EQ(lines.back(), "POST /api/v2/works/1/rec 200");
+  EXPECT_EQ(lines[lines.size() - 3].rfind("GET /api/v2/works/1", 0), 0u);
+  for (const char* state : {"empty", "typed", "failed"})
+    expectPictureMatchesGolden(pictures.file(std::string("works-") + state + ".png"),
+                               std::string("app/compose-works-") + state + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposePagesOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
 
 // Moments on a phone: the passage goes to WeChat, whose answer shows the status.
 TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {

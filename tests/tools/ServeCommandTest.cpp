@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "tools/publisher/ServerFaults.h"
 
 namespace {
 
@@ -76,11 +78,49 @@ TEST(ServeCommandTest, LoginAndRequestsFromOtherProcesses) {
   EXPECT_EQ(serve.stop(), 0);
   // A line per request: the bearer's request says whose token it carried, never the token.
   const std::string log = readTextFile(dir.file("requests.log"));
-  EXPECT_NE(log.find("POST /service/auth2/token 200\n"), std::string::npos) << log;
+  // Bodies as JSON, their secrets starred.
+  EXPECT_NE(log.find("POST /service/auth2/token 200 body {\"client_id\":\"7e2b9d41c08a5f36e1d4b7a29c5f0e83\","
+                     "\"client_secret\":\"***\",\"grant_type\":\"password\",\"password\":\"***\",\"username\":\"reader\"}\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("GET /api/v2/people 200 user 1001 token #1\n"), std::string::npos) << log;
   std::string everything = id + people + anonymous + serve.text() + log;
   for (const char* secret : {"fixture-pass-1", "c3e07d92ab41f6e8", "access_token\":\"", "Bearer "})
     EXPECT_EQ(everything.find(secret), std::string::npos) << secret;
+}
+
+TEST(ServeCommandTest, FailsAndHoldsWhatItIsToldAndTakesFaultsLiveWithItsKey) {
+  ScopedAppHome home;
+  ServeProcess serve({"--port", "0", "--fail", "GET people=503 {\"message\": \"down\"} x1", "--fail",
+                      "* /static/=404", "--hold", "GET works/1=0.1"});
+  const std::string url = startedServerURL(serve);
+  ASSERT_FALSE(url.empty()) << serve.text();
+  httplib::Client client("127.0.0.1", portOf(url));
+  client.set_read_timeout(10, 0);
+  auto down = client.Get("/api/v2/people");
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->status, 503);
+  EXPECT_EQ(down->body, "{\"message\": \"down\"}");
+  EXPECT_EQ(client.Get("/api/v2/people")->status, 400) << "once only: then the route's own refusal";
+  EXPECT_EQ(client.Get("/api/v2/works/1")->status, 400) << "held, then the route's own refusal";
+
+  // The live controls: only with the key the server left for this user.
+  std::string error;
+  const std::optional<std::string> key = readServerControlKey(portOf(url), &error);
+  ASSERT_TRUE(key) << error;
+  const std::string command = R"({"fail": {"method": "GET", "path": "/api/v2/works/1", "status": 500, "count": 1}})";
+  EXPECT_EQ(client.Post(kServerControlPath, httplib::Headers{{kServerControlKeyHeader, "guess"}}, command,
+                        "application/json")->status, 403);
+  EXPECT_EQ(client.Get("/api/v2/works/1")->status, 400);
+  EXPECT_EQ(client.Post(kServerControlPath, httplib::Headers{{kServerControlKeyHeader, *key}}, command,
+                        "application/json")->status, 200);
+  EXPECT_EQ(client.Get("/api/v2/works/1")->status, 500);
+  EXPECT_EQ(serve.stop(), 0);
+  EXPECT_NE(serve.text().find("Fault: GET /api/v2/people fails with 503 {\"message\": \"down\"}, 1 times\n"),
+            std::string::npos) << serve.text();
+  EXPECT_NE(serve.text().find("Fault: GET /api/v2/works/1 held for 0.1 s\n"), std::string::npos) << serve.text();
+  EXPECT_EQ(serve.text().find(*key), std::string::npos) << "the key is never printed";
+  EXPECT_FALSE(readServerControlKey(portOf(url), &error)) << "a stopped server leaves no key";
 }
 
 TEST(ServeCommandTest, RefusesWhatItCannotServe) {
@@ -98,6 +138,9 @@ TEST(ServeCommandTest, RefusesWhatItCannotServe) {
       {{"--hold-package-after", "10", "--hold-seconds", "nan"}, "--hold-seconds takes"},
       {{"--hold-package-after", "10", "--hold-seconds", "1e9"}, "--hold-seconds takes"},
       {{"--request-log", empty.file("no/such/dir/log")}, "cannot write"},
+      {{"--fail", "GET people"}, "--fail: a failure is \"METHOD PATH=STATUS[ JSON][ xN]\""},
+      {{"--fail", "GET people=500 {"}, "--fail: a failure is"},
+      {{"--hold", "GET people=-1"}, "--hold: a hold is \"METHOD PATH[=S]\""},
   };
   for (const Case& c : cases) {
     ServeProcess serve(c.arguments);

@@ -275,6 +275,18 @@ TEST_F(ZKActivityViewControllerPadTest, ThePopoverStaysTheSameUntilItIsDismissed
   EXPECT_NE(next, popover);
 }
 
+// Once shown, nothing but its popover holds the sheet: the follow-up still comes when the popover has gone.
+TEST_F(ZKActivityViewControllerPadTest, AChosenActivityOutlivesThePopoverThatHeldTheSheet) {
+  auto sheet = ZKActivityViewController::create({item});
+  sheet->popoverController()->presentPopoverFromRect(CGRectMake(100, 100, 40, 40), root->view(),
+                                                     UIPopoverArrowDirectionAny, true);
+  settle();
+  ASSERT_TRUE(sheet->performActivityOfType(ZKActivityTypePostToHalvik));
+  sheet.reset();
+  settle();
+  EXPECT_EQ(root->presentedViewController(), item->composeSheet);
+}
+
 // The compose sheet goes to the front-most controller of the front-most
 // visible normal window; a share sheet there gives way to what presented it.
 TEST_F(ZKActivityViewControllerPadTest, TheFollowUpFindsItsPresenterOnScreen) {

@@ -111,16 +111,20 @@ std::vector<std::string> encodedPathSegments(std::string_view target) {
 }
 
 
-void redactJSON(Value& value, size_t depth) {
+// `anyToken` also takes every field named "…_token" for a secret (the
+// request log file; the server's own log keeps what tests read, such as the
+// Weibo token a share carries).
+void redactJSON(Value& value, size_t depth, const char* marker = kRedacted, bool anyToken = false) {
   if (depth > 64) return;
   if (auto* items = value.isArray() ? &value.arrayItems() : nullptr) {
-    for (Value& item : *items) redactJSON(item, depth + 1);
+    for (Value& item : *items) redactJSON(item, depth + 1, marker, anyToken);
   } else if (value.isDictionary()) {
     for (auto& [key, item] : value.dictionaryItems()) {
-      if (secretFields().count(key)) {
-        item = kRedacted;
+      const bool token = anyToken && key.size() >= 6 && key.compare(key.size() - 6, 6, "_token") == 0;
+      if (token || secretFields().count(key)) {
+        item = marker;
       } else {
-        redactJSON(item, depth + 1);
+        redactJSON(item, depth + 1, marker, anyToken);
       }
     }
   }
@@ -172,6 +176,17 @@ std::string redactedBody(const std::string& body, const std::string& contentType
     }
   }
   return "<" + std::to_string(body.size()) + " bytes>";
+}
+
+std::string requestLogBody(const PublisherServer::LoggedRequest& request) {
+  const std::string type = request.header("Content-Type");
+  std::optional<Value> body;
+  if (type.rfind("application/json", 0) == 0) body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
+  else if (type.rfind("application/x-www-form-urlencoded", 0) == 0) body = formFields(request.body);
+  // The logged body is redacted already; the file's mark is its own.
+  if (body) redactJSON(*body, 0, "***", true);
+  else body = Value(request.body);
+  return NSJSONSerialization::dataWithJSONObject(*body).value_or("null");
 }
 
 std::string PublisherServer::LoggedRequest::header(const std::string& name) const {
@@ -356,14 +371,102 @@ std::set<uint64_t> PublisherServer::purchasedWorks(uint64_t userID) const {
   return ids;
 }
 
+void PublisherServer::addFault(ServerFault fault) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(std::move(fault));
+}
+
+void PublisherServer::clearFaults() {
+  {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+    ++faultGeneration_;
+  }
+  stopping_.notify_all();
+}
+
+void PublisherServer::setControlKey(std::string key) {
+  std::lock_guard lock(mutex_);
+  controlKey_ = std::move(key);
+}
+
+bool PublisherServer::serveControl(const httplib::Request& request, httplib::Response& response) {
+  if (request.path != kServerControlPath) return false;
+  std::string key;
+  {
+    std::lock_guard lock(mutex_);
+    key = controlKey_;
+  }
+  if (key.empty()) return false;
+  const std::string given = request.get_header_value(kServerControlKeyHeader);
+  if (request.method != "POST") {
+    reply(response, 405, Value::dictionary({{"message", "POST only"}}));
+    return true;
+  }
+  if (given.size() != key.size() || CRYPTO_memcmp(given.data(), key.data(), key.size()) != 0) {
+    reply(response, 403, Value::dictionary({{"message", "not this server's control key"}}));
+    return true;
+  }
+  const auto body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
+  const Value command = body ? *body : Value();
+  if (command["clear"].asBool()) {
+    clearFaults();
+    reply(response, 200, Value::dictionary({{"faults", "cleared"}}));
+    return true;
+  }
+  const bool hold = command["hold"].isDictionary();
+  std::optional<ServerFault> fault = ServerFault::fromJSON(hold ? command["hold"] : command["fail"]);
+  if (!fault || fault->hold != hold) {
+    reply(response, 400, Value::dictionary({{"message", "{\"fail\": FAULT}, {\"hold\": FAULT} or {\"clear\": true}"}}));
+    return true;
+  }
+  const std::string description = fault->description();
+  addFault(std::move(*fault));
+  reply(response, 200, Value::dictionary({{"fault", description}}));
+  return true;
+}
+
+bool PublisherServer::applyFaults(const httplib::Request& request, httplib::Response& response) {
+  std::unique_lock lock(mutex_);
+  auto hold = std::find_if(faults_.begin(), faults_.end(),
+                           [&](const ServerFault& fault) { return fault.hold && fault.matches(request.method, request.path); });
+  if (hold != faults_.end()) {
+    const double seconds = hold->seconds;
+    const uint64_t generation = faultGeneration_;
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    while (!stopped_ && faultGeneration_ == generation && !(seconds > 0 && elapsed() >= seconds)) {
+      // The server library tells a waiting handler nothing of its client: look now and then.
+      stopping_.wait_for(lock, std::chrono::milliseconds(50));
+      lock.unlock();
+      const bool gone = loopbackClientHasGone(request.local_port, request.remote_port);
+      lock.lock();
+      if (gone || stopped_) {
+        // Nobody is left to answer: the request does nothing.
+        reply(response, 503, Value::dictionary({{"message", "held until the client left"}}));
+        return true;
+      }
+    }
+  }
+  auto failure = std::find_if(faults_.begin(), faults_.end(), [&](const ServerFault& fault) {
+    return !fault.hold && fault.matches(request.method, request.path);
+  });
+  if (failure == faults_.end()) return false;
+  response.status = failure->status;
+  response.set_content(failure->body.empty() ? R"({"message":"failure"})" : failure->body, "application/json");
+  if (failure->count > 0 && --failure->count == 0) faults_.erase(failure);
+  return true;
+}
+
 void PublisherServer::handle(const httplib::Request& request, httplib::Response& response) {
+  if (serveControl(request, response)) return;
   LoggedRequest logged;
   logged.method = request.method;
   logged.path = request.path;
   logged.target = redactedQuery(request.target);
   for (const auto& [name, value] : request.headers) logged.headers.emplace(name, redactedHeaderValue(name, value));
   logged.body = redactedBody(request.body, request.get_header_value("Content-Type"));
-  if (!applyScript(request, response)) route(request, response, logged);
+  if (!applyFaults(request, response) && !applyScript(request, response)) route(request, response, logged);
   logged.status = response.status;
   std::lock_guard lock(mutex_);
   if (requestReport_) requestReport_(logged);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "tools/publisher/ServerFaults.h"
 
 namespace httplib {
 struct Request;
@@ -114,6 +115,14 @@ class PublisherServer {
   void scriptReply(ScriptedReply reply);
   // Forgets the scripted replies not yet used up.
   void clearScripts();
+  // Faults on every request whose method and path match (ServerFaults.h): the
+  // first hold that matches, then the first failure. Control requests (see
+  // setControlKey) never meet them and stay out of the log.
+  void addFault(ServerFault fault);
+  // Forgets every fault; held requests go on to their own replies.
+  void clearFaults();
+  // Takes faults live at kServerControlPath from a client sending `key`; "" (the default) serves no controls.
+  void setControlKey(std::string key);
   // The serial number the log shows for an access token, nullopt for one never issued.
   std::optional<uint64_t> serialOfAccessToken(const std::string& token) const;
   // The works bought by the user.
@@ -205,6 +214,10 @@ class PublisherServer {
   // 1970), for the change query. Called with the lock held.
   std::vector<uint64_t> worksWithProgressReceivedAfter(uint64_t userID, double time) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
+  // Holds and fails the request as the faults say; true when it was answered.
+  bool applyFaults(const httplib::Request& request, httplib::Response& response);
+  // Answers a control request; false when the request is none.
+  bool serveControl(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
   // The publisher's web pages (PublisherPages.cpp): the sign-in redirect that
   // turns a bearer into a web session cookie, chapter pages of columns and
@@ -237,6 +250,9 @@ class PublisherServer {
   uint64_t nextAnonymousUserID_ = 900001;
   uint64_t nextRegisteredUserID_ = 800001;
   std::deque<ScriptedReply> scripts_;
+  std::vector<ServerFault> faults_;
+  uint64_t faultGeneration_ = 0;  // counts clearFaults, which lets held requests go
+  std::string controlKey_;
   std::shared_ptr<AccountState> accountState_;
   std::string fixtureDirectory_;
   std::shared_ptr<ProgressState> progressState_;
@@ -259,5 +275,10 @@ class PublisherServer {
 std::string redactedHeaderValue(const std::string& name, const std::string& value);
 std::string redactedQuery(const std::string& target);
 std::string redactedBody(const std::string& body, const std::string& contentType);
+// A logged body as one line of JSON for the request log file: JSON bodies as
+// sent, form bodies as an object of their first values, secrets (and every
+// "…_token" field) "***"; any
+// other body a JSON string of its size.
+std::string requestLogBody(const PublisherServer::LoggedRequest& request);
 // 48 random hexadecimal digits, for tokens and cookies.
 std::string randomToken();

@@ -21,6 +21,7 @@
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
 #include "tools/qor/ApiSession.h"
+#include "tools/qor/AppServerLines.h"
 #include "tools/qor/AppSocialLines.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKRandomElement.h"
@@ -401,6 +402,8 @@ class AppSession {
                    failure)) {
       if (!failure.empty()) return false;
       settle(kEventSettleSeconds);
+    } else if (qorAppServerLine(verb, words, failure)) {
+      if (!failure.empty()) return false;
     } else {
       return failure = "unknown verb '" + verb + "'", false;
     }
@@ -704,7 +707,8 @@ const QorCommand kCommand{
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
-    "activity, wait, await \"TEXT\" (until it shows, for a page's own requests), sign-in, "
+    "activity, wait, await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
+    "the qor serve at QOR_SERVER), "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "foundation/ZKStringUtilities.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/publisher/ServerFaults.h"
 #include "tools/publisher/TemplateRoutes.h"
 #include "tools/qor/Command.h"
 
@@ -56,6 +58,19 @@ int serve(const QorArguments& args) {
   if (!byteCount("--hold-templates-after", holdTemplatesAfter))
     return qorFailure("serve", "--hold-templates-after takes a byte count");
 
+  std::vector<ServerFault> faults;
+  for (const char* option : {"--fail", "--hold"}) {
+    auto given = args.optionLists.find(option);
+    if (given == args.optionLists.end()) continue;
+    for (const std::string& text : given->second) {
+      std::string error;
+      auto fault = std::string(option) == "--fail" ? ServerFault::failureFromText(text, &error)
+                                                   : ServerFault::holdFromText(text, &error);
+      if (!fault) return qorFailure("serve", std::string(option) + ": " + error);
+      faults.push_back(std::move(*fault));
+    }
+  }
+
   std::unique_ptr<FILE, int (*)(FILE*)> requestLog(nullptr, std::fclose);
   if (auto path = args.options.find("--request-log"); path != args.options.end()) {
     requestLog.reset(std::fopen(path->second.c_str(), "a"));
@@ -74,6 +89,15 @@ int serve(const QorArguments& args) {
   if (!server) return qorFailure("serve", error);
   std::printf("Serving the publisher API at %s\n", server->baseURL().c_str());
   if (options.https) std::printf("Certificate authority: %s\n", server->certificateAuthorityPath().c_str());
+  // The live controls of `qor app`'s server lines: their key stays in a file only this user reads.
+  std::string controlError;
+  const std::string controlKey = randomToken();
+  if (writeServerControlKey(server->port(), controlKey, &controlError)) server->setControlKey(controlKey);
+  else std::printf("No live faults: %s\n", controlError.c_str());
+  for (ServerFault& fault : faults) {
+    std::printf("Fault: %s\n", fault.description().c_str());
+    server->addFault(std::move(fault));
+  }
   std::printf("Accounts:\n");
   for (const auto& account : server->accounts())
     std::printf("  %llu %s (type %d, %s)\n", static_cast<unsigned long long>(account.id), account.name.c_str(),
@@ -113,6 +137,7 @@ int serve(const QorArguments& args) {
       if (request.tokenSerial)
         std::fprintf(file, " user %llu token #%llu", static_cast<unsigned long long>(request.userID),
                      static_cast<unsigned long long>(request.tokenSerial));
+      if (!request.body.empty()) std::fprintf(file, " body %s", requestLogBody(request).c_str());
       std::fprintf(file, "\n");
       std::fflush(file);
     });
@@ -121,6 +146,7 @@ int serve(const QorArguments& args) {
 
   int received = 0;
   sigwait(&signals, &received);
+  removeServerControlKey(server->port());
   std::printf("Stopped.\n");
   return 0;
 }
@@ -129,12 +155,18 @@ const QorCommand& serveCommand() {
   static const QorCommand command{
       "serve",
       "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
-      "[--request-log FILE] [--library-size N]",
+      "[--request-log FILE] [--library-size N] [--fail \"METHOD PATH=STATUS[ JSON][ xN]\"]… "
+      "[--hold \"METHOD PATH[=S]\"]…",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
       "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
-      "added to FILE, secrets redacted; --library-size: the reader owns N works, made up beyond the fixture's)",
-      serve, "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size",
+      "added to FILE with its body as JSON, secrets redacted; --library-size: the reader owns N works, made up beyond "
+      "the fixture's; --fail: requests whose method (\"*\" any) and path prefix (under /api/v2/ unless it starts "
+      "with \"/\") match answer STATUS and the JSON, the first N of them or all; --hold: they wait S seconds, or "
+      "until their client leaves, then go on; `qor app`'s server lines change both live)",
+      serve,
+      "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
+      "--hold",
       "--https"};
   return command;
 }

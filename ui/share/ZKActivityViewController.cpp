@@ -301,7 +301,8 @@ void ZKActivityViewController::dismissActivityViewControllerAnimated(bool animat
   if (Ref<UIPopoverController> popover = std::move(popoverController_)) {
     popoverController_.reset();
     CATransaction::begin();
-    CATransaction::setCompletionBlock([handler] {
+    // The popover held the sheet: it stays until the handler ran, or the activity it launches goes with it.
+    CATransaction::setCompletionBlock([handler, sheet = selfAs<ZKActivityViewController>()] {
       if (handler) handler(activityPresenterOnScreen());
     });
     popover->dismissPopoverAnimated(animated);

@@ -7,11 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "tests/tools/publisher/PublisherClient.h"
 
 namespace {
@@ -300,6 +303,126 @@ TEST_F(PublisherServerTest, TheRequestLogHoldsNoSecret) {
   }
   server->clearRequests();
   EXPECT_TRUE(server->requests().empty());
+}
+
+TEST_F(PublisherServerTest, FailuresMatchByMethodAndPrefixAndRunOut) {
+  std::string reader = signIn()["access_token"].string();
+  server->addFault(*ServerFault::failureFromText("GET works/=503 {\"message\":\"down\"} x2", nullptr));
+  server->addFault(*ServerFault::failureFromText("* /api/v2/people=500", nullptr));
+  auto first = get("/api/v2/works/1", reader);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 503);
+  EXPECT_EQ(first->body, "{\"message\":\"down\"}");
+  EXPECT_EQ(get("/api/v2/works/2", reader)->status, 503);
+  EXPECT_EQ(get("/api/v2/works/1", reader)->status, 200) << "two matches only";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get("/api/v2/people", reader)->status, 500) << "every match, every method";
+  EXPECT_EQ(client->Post("/api/v2/people/unread", "{}", "application/json")->status, 500);
+  server->clearFaults();
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 200);
+  // A failed request is logged with the status it got, and never reached its route.
+  server->addFault(*ServerFault::failureFromText("POST works/1/rec=500", nullptr));
+  auto posted = client->Post("/api/v2/works/1/rec", {{"Authorization", "Bearer " + reader}}, "{\"text\":\"hi\"}",
+                             "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 500);
+  EXPECT_EQ(server->requests().back().status, 500);
+  EXPECT_TRUE(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.recorded().empty(); }));
+}
+
+TEST_F(PublisherServerTest, AHoldLetsTheRequestGoOnOrDropsItWhenItsClientLeaves) {
+  std::string reader = signIn()["access_token"].string();
+  server->addFault(*ServerFault::holdFromText("GET works/1=0.1", nullptr));
+  EXPECT_EQ(get("/api/v2/works/1", reader)->status, 200);
+  server->clearFaults();
+  // Until the client leaves: nothing is done for it.
+  server->addFault(*ServerFault::holdFromText("POST works/1/", nullptr));
+  client->set_read_timeout(0, 200'000);
+  EXPECT_FALSE(client->Post("/api/v2/works/1/rec", {{"Authorization", "Bearer " + reader}}, "{}", "application/json"));
+  client->set_read_timeout(10, 0);
+  // The log line comes once the server saw the client go.
+  for (int look = 0; look < 200 && server->requests().back().path != "/api/v2/works/1/rec"; ++look)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(server->requests().back().status, 503);
+  EXPECT_TRUE(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.recorded().empty(); }));
+  // Another path goes by.
+  EXPECT_EQ(get("/api/v2/works/1", reader)->status, 200);
+}
+
+TEST_F(PublisherServerTest, FaultsComeLiveOnlyWithTheControlKey) {
+  const std::string command = R"({"fail": {"method": "GET", "path": "/api/v2/people", "status": 502, "count": 1}})";
+  auto control = [&](const std::string& key, const std::string& body) {
+    return client->Post(kServerControlPath, httplib::Headers{{kServerControlKeyHeader, key}}, body, "application/json");
+  };
+  auto unserved = control("", command);
+  ASSERT_TRUE(unserved);
+  EXPECT_NE(unserved->status, 200) << "no key, no controls";
+  server->clearRequests();
+  server->setControlKey("k3y");
+  EXPECT_EQ(control("k3x", command)->status, 403);
+  EXPECT_EQ(control("k3y", R"({"fail": {"method": "GET", "path": "people", "status": 502}})")->status, 400);
+  EXPECT_EQ(control("k3y", R"({"fail": {"method": "GET", "path": "/p", "status": 99}})")->status, 400);
+  auto taken = control("k3y", command);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 200) << taken->body;
+  std::string reader = signIn()["access_token"].string();
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 502);
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 200);
+  EXPECT_EQ(control("k3y", R"({"hold": {"method": "*", "path": "/api/v2/", "seconds": 30}})")->status, 200);
+  EXPECT_EQ(control("k3y", R"({"clear": true})")->status, 200);
+  EXPECT_EQ(get("/api/v2/people", reader)->status, 200);
+  for (const auto& entry : server->requests()) EXPECT_NE(entry.path, kServerControlPath) << "controls stay out of the log";
+}
+
+TEST(ServerFaultTest, TextFormsAreReadOrRefused) {
+  struct Case {
+    const char* text;
+    bool hold;
+    bool valid;
+    std::string description;
+  } cases[] = {
+      {"POST works/1/rec=500", false, true, "POST /api/v2/works/1/rec fails with 500, every time"},
+      {"GET /static/=404 x3", false, true, "GET /static/ fails with 404, 3 times"},
+      {"* people=503 {\"message\": \"x y\"} x1", false, true,
+       "* /api/v2/people fails with 503 {\"message\": \"x y\"}, 1 times"},
+      {"POST works=500 {not json}", false, false, ""},
+      {"POST works=50", false, false, ""},
+      {"POST works=500 x0", false, false, ""},
+      {"works=500", false, false, ""},
+      {"POST =500", false, false, ""},
+      {"GET works/1", true, true, "GET /api/v2/works/1 held until its client leaves"},
+      {"GET works/1=2.5", true, true, "GET /api/v2/works/1 held for 2.5 s"},
+      {"GET works/1=0", true, false, ""},
+      {"GET works/1=nan", true, false, ""},
+      {"GET works/1=7200", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto fault = c.hold ? ServerFault::holdFromText(c.text, &error) : ServerFault::failureFromText(c.text, &error);
+    EXPECT_EQ(fault.has_value(), c.valid) << c.text;
+    if (!fault) {
+      EXPECT_NE(error.find(c.text), std::string::npos) << error;
+      continue;
+    }
+    EXPECT_EQ(fault->description(), c.description);
+    auto carried = ServerFault::fromJSON(fault->json());
+    ASSERT_TRUE(carried) << c.text;
+    EXPECT_EQ(carried->description(), c.description) << "the controls carry it whole";
+  }
+}
+
+TEST(PublisherRedactionTest, TheRequestLogFileShowsBodiesAsJSONWithSecretsStarred) {
+  auto logged = [](const std::string& body, const std::string& type) {
+    PublisherServer::LoggedRequest request;
+    request.headers.emplace("Content-Type", type);
+    request.body = redactedBody(body, type);
+    return requestLogBody(request);
+  };
+  EXPECT_EQ(logged("grant_type=password&username=reader&password=p%20w", "application/x-www-form-urlencoded"),
+            R"({"grant_type":"password","password":"***","username":"reader"})");
+  EXPECT_EQ(logged(R"({"chapter_id":503,"tweet_to_broadcast":true,"text":"a","weibo_access_token":"t","a":[{"token":"x"}]})",
+                   "application/json; charset=utf-8"),
+            R"({"a":[{"token":"***"}],"chapter_id":503,"text":"a","tweet_to_broadcast":true,"weibo_access_token":"***"})");
+  EXPECT_EQ(logged("\x01\x02", "application/octet-stream"), R"("<2 bytes>")");
 }
 
 TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {

@@ -1,0 +1,76 @@
+#include <httplib.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURL.h"
+#include "tools/publisher/ServerFaults.h"
+#include "tools/qor/AppServerLines.h"
+
+namespace {
+
+constexpr const char* kServerLineUsage =
+    "server fail \"METHOD PATH\" STATUS [JSON] [N] | server hold \"METHOD PATH\" [S] | server clear";
+
+// Sends one command to the serving process's controls; "" when it took it.
+std::string sendServerControl(const Value& command) {
+  const char* server = std::getenv("QOR_SERVER");
+  Ref<NSURL> url = server ? NSURL::URLWithString(server) : nullptr;
+  // The key goes only to a plain loopback server, which is where `qor serve` listens.
+  if (!url || url->scheme() != "http" || (url->host() != "127.0.0.1" && url->host() != "localhost") || !url->port())
+    return "server lines need QOR_SERVER to be a qor serve at http://127.0.0.1:PORT";
+  const int port = static_cast<int>(*url->port());
+  std::string error;
+  const std::optional<std::string> key = readServerControlKey(port, &error);
+  if (!key) return error;
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(5);
+  client.set_read_timeout(10);
+  auto answer = client.Post(kServerControlPath, httplib::Headers{{kServerControlKeyHeader, *key}},
+                            NSJSONSerialization::dataWithJSONObject(command).value_or("{}"), "application/json");
+  if (!answer) return "the server at port " + std::to_string(port) + " did not answer";
+  if (answer->status != 200) return "the server refused: " + std::to_string(answer->status) + " " + answer->body;
+  std::printf("server: %s\n", answer->body.c_str());
+  return "";
+}
+
+}  // namespace
+
+bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& words, std::string& failure) {
+  if (verb != "server") return false;
+  const std::string what = words.empty() ? "" : words[0];
+  if (what == "clear" && words.size() == 1) {
+    failure = sendServerControl(Value::dictionary({{"clear", true}}));
+    return true;
+  }
+  ServerFault fault;
+  if ((what != "fail" && what != "hold") || words.size() < 2) return failure = kServerLineUsage, true;
+  const size_t space = words[1].find(' ');
+  if (space == std::string::npos) return failure = kServerLineUsage, true;
+  fault.method = words[1].substr(0, space);
+  fault.path = ServerFault::requestPath(words[1].substr(space + 1));
+  if (what == "hold") {
+    fault.hold = true;
+    if (words.size() > 3 || (words.size() == 3 && (!zk_scanCGFloatValue(words[2], &fault.seconds) ||
+                                                   !(fault.seconds > 0))))
+      return failure = kServerLineUsage, true;
+    failure = sendServerControl(Value::dictionary({{"hold", fault.json()}}));
+    return true;
+  }
+  uint64_t status = 0, count = 0;
+  if (words.size() < 3 || words.size() > 5 || !zk_scanUnsignedIntegerValue(words[2], &status))
+    return failure = kServerLineUsage, true;
+  fault.status = static_cast<int>(std::min<uint64_t>(status, 1000));
+  size_t next = 3;
+  // A word that is no count is the reply's JSON.
+  if (next < words.size() && !(words.size() == next + 1 && zk_scanUnsignedIntegerValue(words[next], &count)))
+    fault.body = words[next++];
+  if (next < words.size() && (!zk_scanUnsignedIntegerValue(words[next], &count) || count == 0 || count > 1'000'000))
+    return failure = kServerLineUsage, true;
+  if (count) fault.count = static_cast<int>(count);
+  failure = sendServerControl(Value::dictionary({{"fail", fault.json()}}));
+  return true;
+}
