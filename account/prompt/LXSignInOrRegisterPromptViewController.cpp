@@ -169,24 +169,31 @@ class LXAccountPromptActions : public LXSignInOrRegisterPromptActions {
           if (!weak.lock()) return;
           if (!reply.isDictionary() || !reply["access_token"].isString() || !reply["openid"].isString())
             return failed();
-          LXUser::loginWithContext(
-              LXAppContext::sharedContext(), reply["openid"].string(), reply["access_token"].string(),
-              kLXWeixinAppID, "110", "qor", 1,
-              [weak] {
-                auto self = weak.lock();
-                if (!self) return;
-                LXSimpleProgressHUD::dismiss();
-                self->dismissAfterOwnSignIn();
-              },
-              [weak](const Ref<NSError>&) {
-                auto self = weak.lock();
-                if (!self) return;
-                LXSimpleProgressHUD::dismiss();
-                LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Failed to sign in via WeChat."),
-                                                         self->themeStyle());
-              });
+          signInWithOpenID(weak, reply["openid"].string(), reply["access_token"].string(), kLXWeixinAppID, "110", 1,
+                           "Failed to sign in via WeChat.");
         },
         [failed](const Ref<NSURLSessionDataTask>&, const Ref<NSError>&, const Value&) { failed(); });
+  }
+
+  // The server sign-in with an outside account, under the progress display;
+  // success closes the prompt, failure shows `failureKey`.
+  static void signInWithOpenID(const Weak<LXCommonSignInOrRegisterPromptViewController>& weak,
+                               const std::string& openID, const std::string& token, const char* applicationID,
+                               const char* type, int64_t method, const char* failureKey) {
+    LXUser::loginWithContext(
+        LXAppContext::sharedContext(), openID, token, applicationID, type, "qor", method,
+        [weak] {
+          auto self = weak.lock();
+          if (!self) return;
+          LXSimpleProgressHUD::dismiss();
+          self->dismissAfterOwnSignIn();
+        },
+        [weak, failureKey](const Ref<NSError>&) {
+          auto self = weak.lock();
+          if (!self) return;
+          LXSimpleProgressHUD::dismiss();
+          LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureKey), self->themeStyle());
+        });
   }
 
   static void signInWithWeibo(LXCommonSignInOrRegisterPromptViewController& prompt) {
@@ -204,21 +211,7 @@ class LXAccountPromptActions : public LXSignInOrRegisterPromptActions {
         return;
       }
       LXSimpleProgressHUD::showWithThemeStyle(self->themeStyle());
-      LXUser::loginWithContext(
-          LXAppContext::sharedContext(), userID, token, kLXWeiboAppKey, "104", "qor", 2,
-          [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            LXSimpleProgressHUD::dismiss();
-            self->dismissAfterOwnSignIn();
-          },
-          [weak](const Ref<NSError>&) {
-            auto self = weak.lock();
-            if (!self) return;
-            LXSimpleProgressHUD::dismiss();
-            LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Failed to sign in via Weibo."),
-                                                     self->themeStyle());
-          });
+      signInWithOpenID(weak, userID, token, kLXWeiboAppKey, "104", 2, "Failed to sign in via Weibo.");
     });
   }
 
