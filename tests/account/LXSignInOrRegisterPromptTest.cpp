@@ -389,6 +389,20 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatCodeBecomesASignInEvenFromAPlai
   EXPECT_EQ(posted.size(), 1u);
 }
 
+TEST_F(LXSignInOrRegisterPromptSocialTest, TheServersOpenPlatformSignsInItsWeChatAccount) {
+  auto prompt = showPrompt();
+  tapWeChat(prompt);
+  weChatAnswers("code-4");
+  waitForAnswer();
+  EXPECT_EQ(userID(), 1003u);
+  ASSERT_EQ(requestsTo(kTokenPath), 1u);
+  // The secret goes to the open platform only, and no log holds it.
+  for (const auto& request : server->requests()) {
+    EXPECT_EQ(request.target.find("0123456789abcdef0123456789abcdef"), std::string::npos) << request.target;
+    EXPECT_EQ(request.body.find("0123456789abcdef0123456789abcdef"), std::string::npos) << request.path;
+  }
+}
+
 TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatRepliesThatAreNotAnAccountShowTheFailure) {
   struct Case {
     const char* name;
