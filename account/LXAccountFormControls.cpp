@@ -338,7 +338,7 @@ LXAccountPrimaryButton::LXAccountPrimaryButton(std::string className, const std:
 }
 
 double LXAccountPrimaryButton::cornerRadiusForHeight(double height, double scale) {
-  return std::round(height * 0.5 * scale) / scale;
+  return zk_capsuleCornerRadius(height, scale);
 }
 
 void LXAccountPrimaryButton::layoutSubviews() {

@@ -3,6 +3,7 @@
 #include "account/LXAccountCommonWebViewController.h"
 #include "account/LXSignInViewController.h"
 #include "account/profile/LXAccountProfileViewController.h"
+#include "account/prompt/LXSignInOrRegisterPromptViewController.h"
 #include "app/LXNeighbours.h"
 
 void LXAccountRegisterNeighbours() {
@@ -12,4 +13,5 @@ void LXAccountRegisterNeighbours() {
                               [] { return std::make_shared<LXResetPasswordViewController>(); });
   LXNeighbours::registerClass("LXAccountProfileViewController",
                               [] { return std::make_shared<LXAccountProfileViewController>(); });
+  LXAccountPromptRegisterNeighbours();
 }

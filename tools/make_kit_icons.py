@@ -89,6 +89,9 @@ tint it as a template.
   ic_anonymous  40 x 40  a masked face in a disc, the avatar of anonymous authors
   ic_camera     22 x 22  a camera body with a round lens, the avatar's edit button
   ic_edit       22 x 22  a pencil over a line, the nickname's edit button
+  ic_halvik     36 x 36  the wagtail, a template, the sign-in prompt's logo
+  ic_book      320 x 96  a row of standing and leaning books on a shelf, the
+                sign-in prompt's illustration
 
 An icon is a size in points, a colour and a list of shapes in point
 coordinates (y down); a shape adds coverage, a shape marked "cut" removes it.
@@ -691,6 +694,60 @@ ICONS = {
         ],
     },
     # The shelf's placeholder cover, as tall as a cover is wide times 1.5.
+    # The sign-in prompt's logo: the wagtail of ic_wagtail at one and a half times.
+    "ic_halvik": {
+        "size": (36, 36),
+        "color": (0x33, 0x33, 0x33),
+        "samples": 3,
+        "shapes": [
+            ("add", ellipse(16.5, 19.5, 9, 5.4, math.radians(-12))),
+            ("add", disc(24.9, 14.1, 4.2)),
+            ("add", polygon([(28.2, 12.6), (33.9, 14.1), (28.2, 15.9)])),
+            ("add", stroke([(9, 21.75), (2.25, 26.25)], 3)),
+            ("add", stroke([(15, 24.6), (14.1, 30.75)], 1.2)),
+            ("add", stroke([(18.6, 24.3), (19.2, 30.75)], 1.2)),
+            ("cut", disc(25.95, 13.2, 1.05)),
+            ("cut", stroke([(12.75, 18), (19.5, 20.25)], 1.2)),
+        ],
+    },
+    "ic_book": {
+        "size": (320, 96),
+        "color": (0xBF, 0xD3, 0xDA),
+        "samples": 2,
+        "shapes": [
+            ("add", box(8, 32, 26, 84)),
+            ("cut", box(11, 40, 23, 42)),
+            ("add", box(28, 24, 42, 84)),
+            ("cut", box(31, 32, 39, 34)),
+            ("add", box(44, 38, 64, 84)),
+            ("cut", box(47, 46, 61, 48)),
+            ("add", box(66, 20, 82, 84)),
+            ("cut", box(69, 28, 79, 30)),
+            ("add", box(84, 44, 108, 84)),
+            ("cut", box(87, 52, 105, 54)),
+            ("add", box(110, 28, 124, 84)),
+            ("cut", box(113, 36, 121, 38)),
+            ("add", box(126, 14, 144, 84)),
+            ("cut", box(129, 22, 141, 24)),
+            ("add", box(146, 34, 166, 84)),
+            ("cut", box(149, 42, 163, 44)),
+            ("add", box(168, 22, 182, 84)),
+            ("cut", box(171, 30, 179, 32)),
+            ("add", box(184, 40, 210, 84)),
+            ("cut", box(187, 48, 207, 50)),
+            ("add", box(212, 26, 228, 84)),
+            ("cut", box(215, 34, 225, 36)),
+            ("add", box(230, 18, 248, 84)),
+            ("cut", box(233, 26, 245, 28)),
+            ("add", box(250, 36, 272, 84)),
+            ("cut", box(253, 44, 269, 46)),
+            ("add", box(274, 24, 288, 84)),
+            ("cut", box(277, 32, 285, 34)),
+            ("add", box(290, 32, 312, 84)),
+            ("cut", box(293, 40, 309, 42)),
+            ("add", box(0, 84, 320, 96)),
+        ],
+    },
     "cover_default_80": {
         "size": (80, 120),
         "color": (0xE4, 0xE6, 0xE6),

@@ -3,10 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/uikit/UIButton.h"
-#include "platform/uikit/UIImageView.h"
-#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
+#include "shell/root/LXSignInOrRegisterPromptView.h"
 
 class LXCommonSignInOrRegisterPromptViewController;
 
@@ -18,43 +16,16 @@ class LXSignInOrRegisterPromptActions : public NSObject {
   static constexpr const char* kClassName = "LXSignInOrRegisterPrompt";
   enum Action { SignIn, SignUp, WeChat, Weibo };
   virtual void perform(Action action, LXCommonSignInOrRegisterPromptViewController& prompt) = 0;
+  // A way in whose configuration is malformed shows its button disabled.
+  virtual bool isAvailable(Action) const { return true; }
 };
 
-// The prompt's view: a header (the logo and a line) above a content view
-// with five buttons: sign in, sign up, WeChat, Weibo and anonymous use.
-class LXSignInOrRegisterPromptView : public UIView {
- public:
-  static constexpr double kHeaderHeight = 150;
-
-  static Ref<LXSignInOrRegisterPromptView> create();
-  LXSignInOrRegisterPromptView();
-  void setUp();
-
-  const Ref<UIView>& headerView() const { return headerView_; }
-  const Ref<UIView>& contentView() const { return contentView_; }
-  bool signInAnonymouslyButtonHidden() const { return anonymousButton_->isHidden(); }
-  void setSignInAnonymouslyButtonHidden(bool hidden) { anonymousButton_->setHidden(hidden); }
-  const Ref<UIButton>& signInButton() const { return signInButton_; }
-  const Ref<UIButton>& signUpButton() const { return signUpButton_; }
-  const Ref<UIButton>& weChatButton() const { return weChatButton_; }
-  const Ref<UIButton>& weiboButton() const { return weiboButton_; }
-  const Ref<UIButton>& anonymousButton() const { return anonymousButton_; }
-
-  void layoutSubviews() override;
-
- private:
-  Ref<UIView> headerView_;
-  Ref<UIImageView> headerLogo_;
-  Ref<UILabel> headerLine_;
-  Ref<UIView> contentView_;
-  Ref<UIButton> signInButton_, signUpButton_, weChatButton_, weiboButton_, anonymousButton_;
-};
-
-// Stands in for the account layer's prompt base: it owns the prompt view and
-// performs its actions (anonymous use through the app context's anonymous
-// sign-in, which then leaves welcome mode; the others through the
-// "LXSignInOrRegisterPrompt" neighbour).
-class LXCommonSignInOrRegisterPromptViewController : public UIViewController {
+// The base of every sign-in or register prompt: it owns the prompt view, is
+// its delegate and performs its ways in (anonymous use through the app
+// context's anonymous sign-in, which then leaves welcome mode; the others
+// through the "LXSignInOrRegisterPrompt" neighbour). Subclasses place the view.
+class LXCommonSignInOrRegisterPromptViewController : public UIViewController,
+                                                      public LXSignInOrRegisterPromptViewDelegate {
  public:
 
   const Ref<LXSignInOrRegisterPromptView>& signInOrRegisterPromptView();
@@ -65,6 +36,9 @@ class LXCommonSignInOrRegisterPromptViewController : public UIViewController {
     UIViewController::dismissViewControllerAnimated(animated, std::move(completion));
   }
 
+  // Leaves after a sign-in made by one of the prompt's own ways in.
+  virtual void dismissAfterOwnSignIn() { dismissViewControllerAnimated(true); }
+
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
 
@@ -74,9 +48,32 @@ class LXCommonSignInOrRegisterPromptViewController : public UIViewController {
   void signInWithWeibo() { perform(LXSignInOrRegisterPromptActions::Weibo); }
   void signInAnonymously();
 
+  // 0 until set; 2 is dark, every other value light. Handed on to the screens it opens.
+  uint64_t themeStyle() const { return themeStyle_; }
+  void setThemeStyle(uint64_t style);
+
+  void signInOrRegisterPromptViewDidClickSignInButton(LXSignInOrRegisterPromptView&, UIButton&, UIEvent*) override {
+    signIn();
+  }
+  void signInOrRegisterPromptViewDidClickRegisterButton(LXSignInOrRegisterPromptView&, UIButton&, UIEvent*) override {
+    signUp();
+  }
+  void signInOrRegisterPromptViewDidClickSignInViaWeChatButton(LXSignInOrRegisterPromptView&, UIButton&,
+                                                               UIEvent*) override {
+    signInWithWeChat();
+  }
+  void signInOrRegisterPromptViewDidClickSignInViaSinaWeiboButton(LXSignInOrRegisterPromptView&, UIButton&,
+                                                                  UIEvent*) override {
+    signInWithWeibo();
+  }
+  void signInOrRegisterPromptViewDidClickSignInAnonymouslyButton(LXSignInOrRegisterPromptView&, UIButton&,
+                                                                 UIEvent*) override {
+    signInAnonymously();
+  }
+
  private:
   void perform(LXSignInOrRegisterPromptActions::Action action);
-  void connect(const Ref<UIButton>& button, void (LXCommonSignInOrRegisterPromptViewController::*action)());
 
   Ref<LXSignInOrRegisterPromptView> promptView_;
+  uint64_t themeStyle_ = 0;
 };

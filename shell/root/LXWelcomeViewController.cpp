@@ -87,10 +87,11 @@ void LXWelcomeViewController::viewDidLoad() {
       zk_bottomAnchor(container)->constraintEqualToAnchor(zk_bottomAnchor(logo)),
       zk_centerXAnchor(*versionLabel_)->constraintEqualToAnchor(zk_centerXAnchor(logo)),
       zk_topAnchor(*versionLabel_)->constraintEqualToAnchor(zk_bottomAnchor(logo), versionGap()),
-      zk_leadingAnchor(*prompt)->constraintEqualToAnchor(zk_leadingAnchor(bg)),
-      zk_trailingAnchor(*prompt)->constraintEqualToAnchor(zk_trailingAnchor(bg)),
-      zk_topAnchor(*prompt)->constraintEqualToAnchor(zk_topAnchor(bg)),
-      zk_bottomAnchor(*prompt)->constraintEqualToAnchor(zk_bottomAnchor(bg)),
+      // The prompt fills the screen: its buttons centre in it and its illustration stands on its bottom.
+      zk_leadingAnchor(*prompt)->constraintEqualToAnchor(zk_leadingAnchor(root)),
+      zk_trailingAnchor(*prompt)->constraintEqualToAnchor(zk_trailingAnchor(root)),
+      zk_topAnchor(*prompt)->constraintEqualToAnchor(zk_topAnchor(root)),
+      zk_bottomAnchor(*prompt)->constraintEqualToAnchor(zk_bottomAnchor(root)),
   };
   constraints.insert(constraints.end(), logoImageViewConstraints_.begin(), logoImageViewConstraints_.end());
   zk_activateConstraints(constraints);

@@ -4,6 +4,7 @@
 #include "reader/screen/LXExtendedReaderHost.h"
 #include "shell/root/LXAppStoreReviewAlertController.h"
 #include "shell/url/LXOpenURL.h"
+#include "shell/url/LXURLOpenerNeighbours.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ class LXShellReaderHost : public LXExtendedReaderHost {
   void presentAppStoreReviewAlert(UIViewController& from) override {
     record({"review-alert", "", Value(), nullptr});
     LXAppStoreReviewAlertController::presentInViewController(from.selfAs<UIViewController>());
+  }
+  void ensureLogin(UIViewController& from, std::function<void()> action) override {
+    record({"login", "", Value(), nullptr});
+    LXSignInGuard::shared()->ensureLoginWithAction(from, std::move(action));
   }
 };
 

@@ -95,6 +95,11 @@ class LXSignInGuard : public NSObject {
   size_t pendingCount() const { return pending_.size(); }
   // Runs and forgets the waiting actions (a sign-in succeeded).
   void runPendingActions();
+  // Forgets the waiting actions (their prompt was cancelled).
+  void dropPendingActions() { pending_.clear(); }
+
+ protected:
+  void keepPendingAction(std::function<void()> action) { pending_.push_back(std::move(action)); }
 
  private:
   std::vector<std::function<void()>> pending_;

@@ -61,14 +61,15 @@ TEST_F(LXWelcomeViewControllerTest, WithoutASessionTheLogoTurnsIntoThePrompt) {
   // The logo rose to the header's middle.
   CGPoint logo = screen->view()->convertPointFromView(screen->logoImageView()->center(),
                                                       screen->logoImageView()->superview().get());
-  CGPoint header = screen->view()->convertPointFromView(prompt->headerView()->center(), prompt.get());
+  CGPoint header = screen->view()->convertPointFromView(prompt->headerView()->center(),
+                                                        prompt->headerView()->superview().get());
   EXPECT_LT(logo.y, start.y);
   EXPECT_NEAR(logo.y, header.y, 0.5);
   advance(0.6);
   EXPECT_TRUE(screen->logoImageView()->layer()->facesAway());
   EXPECT_FALSE(prompt->headerView()->layer()->facesAway());
   EXPECT_EQ(prompt->contentView()->alpha(), 1);
-  EXPECT_FALSE(prompt->signInAnonymouslyButtonHidden());
+  EXPECT_FALSE(prompt->isSignInAnonymouslyButtonHidden());
   EXPECT_TRUE(root->selectedViewController() == root->welcomeNavController());
 
   double red = 0, green = 0, blue = 0, alpha = 0;

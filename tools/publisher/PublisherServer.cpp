@@ -36,6 +36,8 @@ constexpr const char* kRedacted = "<redacted>";
 constexpr const char* kAPIPrefix = "/api/v2/";
 constexpr const char* kTokenPath = "/service/auth2/token";
 constexpr const char* kRegisterPath = "/api/v2/account/register_device";
+// The WeChat open platform's token exchange, answered for the app's tests and tours.
+constexpr const char* kWeChatTokenPath = "/sns/oauth2/access_token";
 // Larger bodies are refused before they are read; no request of the app comes near.
 constexpr size_t kMaximumBodyLength = 8u << 20;
 constexpr size_t kMaximumLoggedRequests = 100'000;
@@ -520,6 +522,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
     if (request.method != "POST") return reply(response, 405, Value::dictionary({{"message", "POST only"}}));
     return registerDevice(request, response);
   }
+  if (path == kWeChatTokenPath) return grantWeChatToken(request, response);
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
   if (serveStatic(path, response)) return;
   if (servePublisherPage(request, response)) return;
@@ -535,6 +538,25 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   if (downloads && downloads->servePackage(request, response)) return;
   if (templates && templates->serve(request, response)) return;
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
+}
+
+// Any code of the app's id and a well-formed secret stands for the fixture's
+// WeChat account, whose outside token is "outside-token-" and its id.
+void PublisherServer::grantWeChatToken(const httplib::Request& request, httplib::Response& response) {
+  const std::string secret = request.get_param_value("secret");
+  if (request.get_param_value("grant_type") != "authorization_code" || request.get_param_value("code").empty() ||
+      request.get_param_value("appid").size() != 18 || secret.size() != 32)
+    return reply(response, 400, Value::dictionary({{"errcode", 40029}, {"errmsg", "invalid code"}}));
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, user] : users_) {
+    if (field(user->openid, "type") != "110") continue;
+    return reply(response, 200,
+                 Value::dictionary({{"access_token", "outside-token-" + std::to_string(id)},
+                                    {"openid", field(user->openid, "id")},
+                                    {"expires_in", 7200},
+                                    {"scope", "snsapi_userinfo"}}));
+  }
+  reply(response, 400, Value::dictionary({{"errcode", 40029}, {"errmsg", "no WeChat account"}}));
 }
 
 Value PublisherServer::issueTokens(uint64_t userID, uint64_t session) {

@@ -194,6 +194,7 @@ class PublisherServer {
   void handle(const httplib::Request& request, httplib::Response& response);
   void route(const httplib::Request& request, httplib::Response& response, LoggedRequest& logged);
   void grantToken(const httplib::Request& request, httplib::Response& response);
+  void grantWeChatToken(const httplib::Request& request, httplib::Response& response);
   void registerDevice(const httplib::Request& request, httplib::Response& response);
   void serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
                 LoggedRequest& logged);

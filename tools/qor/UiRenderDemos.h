@@ -45,6 +45,10 @@ Ref<UIWindow> readerNavigationScreenDemo(const std::string& demo, bool dark, std
 // when asked. nullptr with the reason in `error`.
 Ref<UIWindow> accountScreenDemo(const std::string& demo, bool dark, std::shared_ptr<void>& keepAlive,
                                 std::string& error);
+// The sign-in or register prompt: full with its anonymous bar, or `modal`
+// over a screen with its close cross; dark when asked; WeChat installed
+// unless told otherwise (a phone shows its icon either way).
+Ref<UIWindow> promptDemo(bool modal, bool dark, bool weChatInstalled, std::shared_ptr<void>& keepAlive);
 // The store's category picker on its screen look over the publisher's tree,
 // History open, alone or in the category list screen; dark when asked.
 // nullptr with the reason in `error`.

@@ -20,3 +20,5 @@ double zk_floorToPixel(double points) {
   const double scale = UIScreen::mainScreen()->scale();
   return std::floor(points * scale) / scale;
 }
+
+double zk_capsuleCornerRadius(double height, double scale) { return std::round(height * 0.5 * scale) / scale; }

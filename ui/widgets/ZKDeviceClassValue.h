@@ -14,3 +14,7 @@ inline double zk_deviceClassValue(double smallPhones, double otherDevices) {
 // A position floored to the main screen's device pixels (rounding to the
 // nearest is roundToScreenPixel of platform/uikit/CTFramesetter.h).
 double zk_floorToPixel(double points);
+
+// Half the height rounded to the nearest device pixel, halves away from zero:
+// the corner of a capsule at any height.
+double zk_capsuleCornerRadius(double height, double scale);
