@@ -4,6 +4,7 @@
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/share/LXShareSheet.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/router/LXAppRouter.h"
 
@@ -120,6 +121,17 @@ void LXStoreWorksListViewController::_reloadData() {
     }
     if (const auto& title = self->loader_->worksListTitle()) self->setBarTitle(*title);
     if (self->filterView_) self->filterView_->setHidden(!page->needsFilter);
+    const Value parameters = self->loader_->effectiveParameters();
+    const std::string* type = parameters["type"].stringIf();
+    if (type && *type == "topic" && !self->shareButton_) {
+      self->shareButton_ = LXScreenImageButton::create(LXScreenButtonRole::Share);
+      Weak<LXStoreWorksListViewController> weakShare = weakSelf;
+      self->shareButton_->addTarget(self->selfAs<UIResponder>(), "_didClickShareButton:withEvent:",
+                                    UIControlEventTouchUpInside, [weakShare](UIResponder&, NSObject*, UIEvent*) {
+                                      if (auto screen = weakShare.lock()) screen->_didClickShareButton();
+                                    });
+      self->setRightItemView(self->shareButton_);
+    }
     self->view()->setNeedsLayout();
     self->evaluate(self->globalsScript() + "renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
                    worksListJSONArgument(page->works) + ");");
@@ -144,4 +156,21 @@ void LXStoreWorksListViewController::_loadMoreData() {
     self->evaluate("renderList(" + worksListJSONArgument(*works) + ", 'append');");
     if (scrollView) setShowsInfiniteScrolling(*scrollView, hasMore);
   });
+}
+
+Ref<_LXStoreWorksListTopicActivityItemSource> LXStoreWorksListViewController::topicActivityItemSource() const {
+  Value parameters = loader_->effectiveParameters();
+  if (const auto& title = loader_->worksListTitle(); title && !title->empty()) parameters.set("title", Value(*title));
+  if (!loader_->worksListDescription().empty()) parameters.set("description", Value(loader_->worksListDescription()));
+  return _LXStoreWorksListTopicActivityItemSource::initWithParameters(parameters);
+}
+
+void LXStoreWorksListViewController::_didClickShareButton() {
+  auto item = topicActivityItemSource();
+  if (!item || !isViewLoaded() || !shareButton_) return;
+  Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
+  LXShowShareSheet(item, ZKThemeStyleLight, shareButton_->convertRectToView(shareButton_->bounds(), view().get()), view(),
+                   *this, [weak](const Ref<UIViewController>& sheet) {
+                     if (auto self = weak.lock()) self->presentViewController(sheet, true, nullptr);
+                   });
 }

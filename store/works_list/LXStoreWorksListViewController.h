@@ -6,6 +6,8 @@
 #include "platform/foundation/Value.h"
 #include "store/works_list/LXStoreWorksListFilterView.h"
 #include "store/works_list/LXStoreWorksListLoader.h"
+#include "store/works_list/LXStoreWorksListActivityItemSource.h"
+#include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebViewController.h"
 
@@ -49,6 +51,13 @@ class LXStoreWorksListViewController : public LXWebViewController,
 
   void storeWorksListFilterViewDidUpdateCriteria(LXStoreWorksListFilterView&) override { _reloadData(); }
 
+  // A topic's share button, in the bar once its list is known; nullptr otherwise.
+  const Ref<LXScreenImageButton>& shareButton() const { return shareButton_; }
+  // The topic's share item: the effective parameters with the list's own title
+  // and description; nullptr for other lists or an untitled topic.
+  Ref<_LXStoreWorksListTopicActivityItemSource> topicActivityItemSource() const;
+  void _didClickShareButton();
+
   // Every script handed to the page, oldest first.
   const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
   // The HUD errors shown, oldest first.
@@ -63,6 +72,7 @@ class LXStoreWorksListViewController : public LXWebViewController,
   Ref<LXStoreWorksListLoader> loader_;
   Ref<LXStoreCategoryListManager> categoryListManager_;
   Ref<LXStoreWorksListFilterView> filterView_;
+  Ref<LXScreenImageButton> shareButton_;
   std::vector<std::string> evaluatedScripts_;
   std::vector<std::string> hudMessages_;
 };

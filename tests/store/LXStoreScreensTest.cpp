@@ -283,3 +283,29 @@ TEST_F(LXStoreScreensTest, AWorksListWhoseHeaderFailsShowsTheErrorView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LXStoreScreensTest, ATopicListSharesItsPageWithItsOwnTitle) {
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=topic&id=42&title=Old%20%26%20%23name");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->shareButton());
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  ASSERT_TRUE(screen->shareButton());
+  EXPECT_EQ(screen->rightItemView(), screen->shareButton());
+  auto item = screen->topicActivityItemSource();
+  ASSERT_TRUE(item);
+  const std::string url = item->topicURL();
+  EXPECT_EQ(url.substr(url.size() - 10), "/topic/42/");
+  EXPECT_EQ(item->topicTitle(), "Topic: Long summer reads");
+  EXPECT_EQ(item->topicDescription(), std::optional<std::string>("Books for the long days"));
+
+  auto category = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21&title=X");
+  category->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !category->evaluatedScripts().empty(); }));
+  EXPECT_FALSE(category->shareButton());
+  EXPECT_FALSE(category->topicActivityItemSource());
+}
+
+}  // namespace
