@@ -4,7 +4,11 @@
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "shell/root/LXRootViewController.h"
+#include "store/categories/LXStoreCategoryListViewController.h"
+#include "store/search/LXStoreSearchViewController.h"
 #include "ui/share/LXShareSheet.h"
+#include "ui/widgets/ZKDeviceClassValue.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/router/LXAppRouter.h"
 
@@ -123,15 +127,7 @@ void LXStoreWorksListViewController::_reloadData() {
     if (self->filterView_) self->filterView_->setHidden(!page->needsFilter);
     const Value parameters = self->loader_->effectiveParameters();
     const std::string* type = parameters["type"].stringIf();
-    if (type && *type == "topic" && !self->shareButton_) {
-      self->shareButton_ = LXScreenImageButton::create(LXScreenButtonRole::Share);
-      Weak<LXStoreWorksListViewController> weakShare = weakSelf;
-      self->shareButton_->addTarget(self->selfAs<UIResponder>(), "_didClickShareButton:withEvent:",
-                                    UIControlEventTouchUpInside, [weakShare](UIResponder&, NSObject*, UIEvent*) {
-                                      if (auto screen = weakShare.lock()) screen->_didClickShareButton();
-                                    });
-      self->setRightItemView(self->shareButton_);
-    }
+    self->installBarButtons(type && *type == "topic");
     self->view()->setNeedsLayout();
     self->evaluate(self->globalsScript() + "renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
                    worksListJSONArgument(page->works) + ");");
@@ -173,4 +169,57 @@ void LXStoreWorksListViewController::_didClickShareButton() {
                    *this, [weak](const Ref<UIViewController>& sheet) {
                      if (auto self = weak.lock()) self->presentViewController(sheet, true, nullptr);
                    });
+}
+
+void LXStoreWorksListViewController::installBarButtons(bool topic) {
+  if (shareButton_ || searchButton_) return;
+  Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
+  auto button = [&](LXScreenButtonRole role, const char* action, void (LXStoreWorksListViewController::*method)()) {
+    auto made = LXScreenImageButton::create(role);
+    made->addTarget(selfAs<UIResponder>(), action, UIControlEventTouchUpInside, [weak, method](UIResponder&, NSObject*, UIEvent*) {
+      if (auto self = weak.lock()) ((*self).*method)();
+    });
+    made->sizeToFit();
+    return made;
+  };
+  if (topic) {
+    shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
+                          &LXStoreWorksListViewController::_didClickShareButton);
+    setRightItemView(shareButton_);
+    return;
+  }
+  searchButton_ = button(LXScreenButtonRole::Search, "_didClickSearchButton:withEvent:",
+                         &LXStoreWorksListViewController::_didClickSearchButton);
+  categoryButton_ = button(LXScreenButtonRole::Category, "_didClickCategoryButton:withEvent:",
+                           &LXStoreWorksListViewController::_didClickCategoryButton);
+  // Search, a gap of 24 points (26 beyond the small phones), then the category picker.
+  const double gap = zk_deviceClassValue(24, 26);
+  CGRect search = searchButton_->frame();
+  CGRect category = categoryButton_->frame();
+  const double height = std::max(search.size.height, category.size.height);
+  auto pair = UIView::create();
+  pair->setFrame(CGRectMake(0, 0, search.size.width + gap + category.size.width, height));
+  searchButton_->setFrame(CGRectMake(0, (height - search.size.height) / 2, search.size.width, search.size.height));
+  categoryButton_->setFrame(CGRectMake(search.size.width + gap, (height - category.size.height) / 2,
+                                       category.size.width, category.size.height));
+  pair->addSubview(searchButton_);
+  pair->addSubview(categoryButton_);
+  setRightItemView(pair);
+}
+
+void LXStoreWorksListViewController::presentModally(const Ref<UIViewController>& screen) {
+  if (auto root = lx_rootViewController(*this)) {
+    root->lx_presentViewController(screen, true);
+    return;
+  }
+  presentViewController(screen, true, nullptr);
+}
+
+void LXStoreWorksListViewController::_didClickSearchButton() { presentModally(LXStoreSearchViewController::create()); }
+
+void LXStoreWorksListViewController::_didClickCategoryButton() {
+  auto picker = LXStoreCategoryListViewController::create();
+  picker->setThemeStyle(ZKThemeStyleLight);
+  if (filterView_ && filterView_->category()) picker->setSelectedCategoryID(filterView_->category()->categoryID());
+  presentModally(picker);
 }

@@ -57,6 +57,11 @@ class LXStoreWorksListViewController : public LXWebViewController,
   // and description; nullptr for other lists or an untitled topic.
   Ref<_LXStoreWorksListTopicActivityItemSource> topicActivityItemSource() const;
   void _didClickShareButton();
+  // Other lists' search and category buttons, in the bar once the list is known.
+  const Ref<LXScreenImageButton>& searchButton() const { return searchButton_; }
+  const Ref<LXScreenImageButton>& categoryButton() const { return categoryButton_; }
+  void _didClickSearchButton();
+  void _didClickCategoryButton();
 
   // Every script handed to the page, oldest first.
   const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
@@ -72,7 +77,13 @@ class LXStoreWorksListViewController : public LXWebViewController,
   Ref<LXStoreWorksListLoader> loader_;
   Ref<LXStoreCategoryListManager> categoryListManager_;
   Ref<LXStoreWorksListFilterView> filterView_;
+  void installBarButtons(bool topic);
+  // The root container's presentation, or this screen's without one.
+  void presentModally(const Ref<UIViewController>& screen);
+
   Ref<LXScreenImageButton> shareButton_;
+  Ref<LXScreenImageButton> searchButton_;
+  Ref<LXScreenImageButton> categoryButton_;
   std::vector<std::string> evaluatedScripts_;
   std::vector<std::string> hudMessages_;
 };

@@ -306,6 +306,9 @@ TEST_F(LXStoreScreensTest, ATopicListSharesItsPageWithItsOwnTitle) {
   ASSERT_TRUE(pumpMainUntil([&] { return !category->evaluatedScripts().empty(); }));
   EXPECT_FALSE(category->shareButton());
   EXPECT_FALSE(category->topicActivityItemSource());
+  ASSERT_TRUE(category->searchButton() && category->categoryButton());
+  EXPECT_EQ(category->categoryButton()->frame().origin.x - CGRectGetMaxX(category->searchButton()->frame()), 26);
+  EXPECT_FALSE(screen->searchButton());
 }
 
 }  // namespace
