@@ -1,5 +1,7 @@
 #include "store/works_list/LXStoreWorksListViewController.h"
 
+#include <algorithm>
+
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "ui/LXLocalizedString.h"
