@@ -7,6 +7,8 @@
 #include "store/home/LXStoreIndexViewController.h"
 #include "store/home/LXStoreTagListViewController.h"
 #include "store/search/LXStoreSearchViewController.h"
+#include "store/works_list/LXStoreWorksListViewController.h"
+#include "web/router/LXRouteScreens.h"
 
 namespace {
 
@@ -26,4 +28,9 @@ void LXStoreRegisterNeighbours() {
   registerStoreScreen<LXStoreAgentViewController>();
   registerStoreScreen<LXStoreSearchViewController>();
   registerStoreScreen<LXStoreCategoryListViewController>();
+  LXRouteScreens::registerInitializer(
+      LXStoreWorksListViewController::kClassName, LXStoreWorksListViewController::kInitializer,
+      [](const Value& arguments) -> Ref<UIViewController> {
+        return LXStoreWorksListViewController::initWithParameters(arguments["parameters"]);
+      });
 }

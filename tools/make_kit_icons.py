@@ -7,6 +7,10 @@ tint it as a template.
   ic_unchecked  22 x 22  a grey ring
   ic_close      16 x 16  a cross of two round-capped strokes
   ic_back       12 x 20  a chevron pointing left
+  ic_next        8 x 14  a chevron pointing right, the category picker's
+                "whole category" row
+  ic_expand     10 x 6   a chevron pointing down, a works list's filter
+                buttons (turned half round while their panel is open)
   ic_nav        22 x 22  three bars, the tab bar's fold button
   ic_nav_close  22 x 22  a cross, the fold button while unfolded
   ic_checkmark_tiny 12 x 10  a small check mark
@@ -345,6 +349,16 @@ ICONS = {
         "size": (12, 20),
         "color": (0x33, 0x33, 0x33),
         "shapes": [("add", stroke([(10, 2), (2, 10), (10, 18)], 2.5))],
+    },
+    "ic_next": {
+        "size": (8, 14),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [("add", stroke([(1.75, 1.75), (6.5, 7), (1.75, 12.25)], 1.5))],
+    },
+    "ic_expand": {
+        "size": (10, 6),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [("add", stroke([(1.25, 1.25), (5, 4.75), (8.75, 1.25)], 1.25))],
     },
     "ic_nav": {
         "size": (22, 22),

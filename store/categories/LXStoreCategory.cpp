@@ -1,6 +1,9 @@
 #include "store/categories/LXStoreCategory.h"
 
+#include <cmath>
+
 #include "app/LXValueArchive.h"
+#include "foundation/ZKStringUtilities.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 
 namespace {
@@ -17,6 +20,25 @@ bool readArchivedUnsigned(const Value& archive, std::string_view key, uint64_t* 
 }
 
 }  // namespace
+
+uint64_t LXStoreCategoryIDValue(const Value& item) {
+  switch (item.type()) {
+    case Value::Type::UInt: return item.asUInt64();
+    case Value::Type::Int: return item.asInt64() >= 0 ? item.asUInt64() : kLXStoreCategoryUnreadableID;
+    case Value::Type::Double: {
+      double number = item.asDouble();
+      // 2^64 itself is the first double out of range.
+      if (!(number >= 0 && number < 18446744073709551616.0) || std::floor(number) != number)
+        return kLXStoreCategoryUnreadableID;
+      return static_cast<uint64_t>(number);
+    }
+    case Value::Type::String: {
+      uint64_t id;
+      return zk_scanUnsignedIntegerValue(item.string(), &id) ? id : kLXStoreCategoryUnreadableID;
+    }
+    default: return kLXStoreCategoryUnreadableID;
+  }
+}
 
 // --- Server nodes ----------------------------------------------------------------------
 

@@ -9,6 +9,12 @@
 #include "platform/foundation/NSObject.h"
 #include "platform/foundation/Value.h"
 
+// An id as the store reads it from outside data: a whole number in range, or a
+// string that is wholly an unsigned decimal. Anything else (fractions,
+// negatives, exponents, overflow) is all-ones, which never names a category.
+inline constexpr uint64_t kLXStoreCategoryUnreadableID = UINT64_MAX;
+uint64_t LXStoreCategoryIDValue(const Value& item);
+
 // A store category ("kind") of the two-level tree the store sorts its works
 // into. Values are fixed once built; `superior` is the first-level category a
 // subcategory belongs to, and a first-level category's own.

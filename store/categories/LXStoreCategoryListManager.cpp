@@ -1,6 +1,5 @@
 #include "store/categories/LXStoreCategoryListManager.h"
 
-#include <cmath>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -14,30 +13,6 @@
 
 namespace {
 
-constexpr uint64_t kStoreCategoryUnreadableID = std::numeric_limits<uint64_t>::max();
-
-// A node id as the tree reads it: a whole number in range, or a string that is
-// wholly an unsigned decimal. Anything else (fractions, negatives, exponents,
-// overflow) is all-ones, which never matches.
-uint64_t storeCategoryNodeID(const Value& item) {
-  switch (item.type()) {
-    case Value::Type::UInt: return item.asUInt64();
-    case Value::Type::Int: return item.asInt64() >= 0 ? item.asUInt64() : kStoreCategoryUnreadableID;
-    case Value::Type::Double: {
-      double number = item.asDouble();
-      // 2^64 itself is the first double out of range.
-      if (!(number >= 0 && number < 18446744073709551616.0) || std::floor(number) != number)
-        return kStoreCategoryUnreadableID;
-      return static_cast<uint64_t>(number);
-    }
-    case Value::Type::String: {
-      uint64_t id;
-      return zk_scanUnsignedIntegerValue(item.string(), &id) ? id : kStoreCategoryUnreadableID;
-    }
-    default: return kStoreCategoryUnreadableID;
-  }
-}
-
 // The nodes a node's "child_ids" names that the table knows, in order, each
 // once. Child ids must be numbers: a string there names nothing.
 std::vector<const Value*> storeCategoryChildNodes(const Value& node,
@@ -48,7 +23,7 @@ std::vector<const Value*> storeCategoryChildNodes(const Value& node,
   std::unordered_set<uint64_t> seen;
   for (const Value& item : *ids) {
     if (!item.isNumber() || item.isBool()) continue;
-    uint64_t id = storeCategoryNodeID(item);
+    uint64_t id = LXStoreCategoryIDValue(item);
     auto found = nodes.find(id);
     // A child named twice shows once.
     if (found == nodes.end() || !seen.insert(id).second) continue;
@@ -76,8 +51,8 @@ std::optional<LXStoreCategoryTree> LXStoreCategoryListManager::categoriesWithRep
       const Value& isRoot = item["is_root"];
       if (isRoot.isNumber() && isRoot.asBool()) top = &item;
     }
-    uint64_t id = storeCategoryNodeID(item["id"]);
-    if (id != kStoreCategoryUnreadableID) nodes.emplace(id, &item);  // the first with an id wins
+    uint64_t id = LXStoreCategoryIDValue(item["id"]);
+    if (id != kLXStoreCategoryUnreadableID) nodes.emplace(id, &item);  // the first with an id wins
   }
   if (!top) return std::nullopt;
 

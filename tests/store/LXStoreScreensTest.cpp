@@ -7,6 +7,7 @@
 #include "store/home/LXStoreAgentViewController.h"
 #include "store/home/LXStoreIndexViewController.h"
 #include "store/home/LXStoreTagListViewController.h"
+#include "store/works_list/LXStoreWorksListViewController.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
 #include "web/base/LXWebView.h"
@@ -209,6 +210,105 @@ TEST_F(LXStoreScreensTest, AuthorFailures) {
     EXPECT_EQ(screen->hudMessages(), std::vector<std::string>{"Network failure"});
     EXPECT_TRUE(screen->webView()->isShowingErrorView());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The value a script gives the page global: JSON.parse('[…]')[0].
+Value globalArgument(const std::string& script, const std::string& global) {
+  size_t at = script.find("window." + global + "=JSON.parse('");
+  if (at == std::string::npos) return Value("<no global>");
+  auto array = hvk_objectFromJSONString(argumentOf(script.substr(at), "JSON.parse"));
+  return array ? array->at(0) : Value("<not JSON>");
+}
+
+TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21&display=grid&sort=NEW");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->lx_screenName(), "WorksList:kind");
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  const std::string& script = screen->evaluatedScripts()[0];
+  EXPECT_EQ(globalArgument(script, "list_type"), Value("kind"));
+  EXPECT_EQ(globalArgument(script, "list_display"), Value("grid"));
+  auto info = hvk_objectFromJSONString(argumentOf(script, "renderListInfo"));
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["need_filter"], Value(1));
+  auto list = hvk_objectFromJSONString(argumentOf(script, "renderList"));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->count(), 20u);
+  EXPECT_EQ(screen->barTitle(), std::optional<std::string>("History"));
+  EXPECT_FALSE(screen->filterView()->isHidden());
+  EXPECT_EQ(screen->filterView()->sortCriteria(), LXStoreWorksListSortCriteriaNewest);
+  ASSERT_TRUE(screen->filterView()->category());
+  EXPECT_EQ(screen->filterView()->category()->categoryID(), 21u);
+
+  screen->_loadMoreData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->evaluatedScripts().size() == 2; }));
+  EXPECT_NE(screen->evaluatedScripts()[1].find("', 'append');"), std::string::npos);
+  auto rest = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[1], "renderList"));
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->count(), 5u);
+  auto works = storeRequests(*server, "works");
+  ASSERT_EQ(works.size(), 2u);
+  EXPECT_EQ(works[1].query.at("start"), "20");
+  EXPECT_EQ(works[1].query.at("sort"), "new");
+}
+
+TEST_F(LXStoreScreensTest, AWorksListShowsOutsideTextAsText) {
+  server->scriptReply(scriptedGET("works", 200, R"([{"id":1,"title":"'</script>\u2028x"}])", {{"X-Count", "1"}}));
+  auto screen = open<LXStoreWorksListViewController>(
+      "qor:///works_list/?type=x%27%3Balert(1)%3B%27&display=%3C%2Fscript%3E%E2%80%A8&id=18446744073709551616");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  const std::string& script = screen->evaluatedScripts()[0];
+  EXPECT_EQ(globalArgument(script, "list_type"), Value("x';alert(1);'"));
+  EXPECT_EQ(globalArgument(script, "list_display"), Value("</script>\u2028"));
+  auto list = hvk_objectFromJSONString(argumentOf(script, "renderList"));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->at(0)["title"].string(), "'</script>\u2028x");
+  EXPECT_TRUE(screen->filterView()->isHidden());
+}
+
+TEST_F(LXStoreScreensTest, AWorksListWhoseHeaderFailsShowsTheErrorView) {
+  server->scriptReply(scriptedGET("works/list_meta", 500, "{}"));
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=topic&id=42");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+  EXPECT_TRUE(screen->evaluatedScripts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LXStoreScreensTest, ATopicListSharesItsPageWithItsOwnTitle) {
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=topic&id=42&title=Old%20%26%20%23name");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_FALSE(screen->shareButton());
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  ASSERT_TRUE(screen->shareButton());
+  EXPECT_EQ(screen->rightItemView(), screen->shareButton());
+  auto item = screen->topicActivityItemSource();
+  ASSERT_TRUE(item);
+  const std::string url = item->topicURL();
+  EXPECT_EQ(url.substr(url.size() - 10), "/topic/42/");
+  EXPECT_EQ(item->topicTitle(), "Topic: Long summer reads");
+  EXPECT_EQ(item->topicDescription(), std::optional<std::string>("Books for the long days"));
+
+  auto category = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21&title=X");
+  category->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !category->evaluatedScripts().empty(); }));
+  EXPECT_FALSE(category->shareButton());
+  EXPECT_FALSE(category->topicActivityItemSource());
+  ASSERT_TRUE(category->searchButton() && category->categoryButton());
+  EXPECT_EQ(category->categoryButton()->frame().origin.x - CGRectGetMaxX(category->searchButton()->frame()), 26);
+  EXPECT_FALSE(screen->searchButton());
 }
 
 }  // namespace

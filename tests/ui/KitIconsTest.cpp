@@ -23,7 +23,8 @@ const Icon kIcons[] = {{"ic_checked", {22, 22}}, {"ic_unchecked", {22, 22}}, {"i
                        {"ic_halvik_broadcast", {30, 30}}, {"ic_sina_weibo", {30, 30}},
                        {"ic_wechat_moments", {30, 30}}, {"ic_wechat", {30, 30}}, {"ic_link", {30, 30}},
                        {"ic_halvik_broadcast_s", {20, 20}}, {"ic_sina_weibo_s", {20, 20}}, {"ic_wechat_s", {20, 20}},
-                       {"ic_public", {20, 20}}, {"ic_private", {20, 20}}};
+                       {"ic_public", {20, 20}}, {"ic_private", {20, 20}},
+                       {"ic_next", {8, 14}}, {"ic_expand", {10, 6}}};
 
 TEST(KitIconsTest, TheCommittedIconsAreWhatTheScriptDraws) {
   TempDir dir;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
@@ -35,6 +36,7 @@ bool refuse(httplib::Response& response, uint64_t code, const std::string& messa
 Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
 
 
+
 uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
   uint64_t value = fallback;
   const Value& item = parameters[key];
@@ -49,6 +51,18 @@ std::string textParameter(const Value& parameters, const char* key) {
 }
 
 std::string now() { return zk_ISO8601Representation(Date::now()); }
+
+// How many store works a category or topic list holds: categories 21 and 22
+// 25 and 30, topic 42 twelve, other categories ten; nothing for other lists.
+std::optional<size_t> storeListWorksCount(const Value& parameters) {
+  const std::string type = textParameter(parameters, "type");
+  const uint64_t id = unsignedParameter(parameters, "id");
+  if (type == "topic") return id == 42 ? 12 : 0;
+  if (type != "kind") return std::nullopt;
+  if (id == 21) return 25;
+  if (id == 22) return 30;
+  return 10;
+}
 
 // The listed fields of a works, in the order asked; none listed: all of them.
 Value project(const Value& works, const std::string& fields) {
@@ -484,11 +498,26 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
       response.set_header("X-Count", std::to_string(ids.size()));
       return ok(response, worksList(ids, parameters, context));
     }
+    if (auto listed = storeListWorksCount(parameters)) {
+      // Category and topic lists: the store's works; category 22 sends no count.
+      for (const auto& [id, works] : storeWorks_)
+        if (ids.size() < *listed) ids.push_back(id);
+      if (!(textParameter(parameters, "type") == "kind" && unsignedParameter(parameters, "id") == 22))
+        response.set_header("X-Count", std::to_string(ids.size()));
+      return ok(response, worksList(ids, parameters, context));
+    }
     for (const auto& [id, works] : context.works) ids.push_back(id);
     return ok(response, worksList(ids, parameters, context));
   }
-  if (s.size() == 2 && s[1] == "list_meta" && method == "GET")
+  if (s.size() == 2 && s[1] == "list_meta" && method == "GET") {
+    if (textParameter(parameters, "type") == "topic")
+      return ok(response, Value::dictionary({{"title", "Long summer reads"},
+                                             {"description", "Books for the long days"},
+                                             {"need_filter", 0}}));
+    if (textParameter(parameters, "type") == "kind")
+      return ok(response, Value::dictionary({{"title", "Category"}, {"description", ""}, {"need_filter", 1}}));
     return ok(response, Value::dictionary({{"title", "All works"}, {"count", number(context.works.size())}}));
+  }
   if (s.size() == 2 && s[1] == "library" && method == "GET") {
     std::set<uint64_t> excluded;
     std::string text = textParameter(parameters, "excluded_works_ids");

@@ -75,6 +75,19 @@
     return 1;
   };
 
+  // renderListInfo('<json>'): a works list's title and description over the
+  // list. window.list_type "topic" shows the description too.
+  window.renderListInfo = function (json) {
+    var info = parse(json) || {};
+    var root = document.getElementById('list-info');
+    if (!root) return 0;
+    var html = '<div class="list-title">' + escapeHTML(info.title) + '</div>';
+    if (window.list_type === 'topic' && info.description)
+      html += '<div class="list-description">' + escapeHTML(info.description) + '</div>';
+    root.innerHTML = html;
+    return 1;
+  };
+
   // renderList('<json>'[, 'append']): a works array; the list is replaced
   // unless appending. window.list_display "grid" draws covers in a grid.
   window.renderList = function (json, mode) {

@@ -1,0 +1,227 @@
+#include "store/works_list/LXStoreWorksListViewController.h"
+
+#include <algorithm>
+
+#include "net/shared/HVKJSONSerialization.h"
+#include "platform/uikit/UIInfiniteScrolling.h"
+#include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "shell/root/LXRootViewController.h"
+#include "store/categories/LXStoreCategoryListViewController.h"
+#include "store/search/LXStoreSearchViewController.h"
+#include "ui/share/LXShareSheet.h"
+#include "ui/widgets/ZKDeviceClassValue.h"
+#include "ui/tabbar/ZKTabBarPresentation.h"
+#include "web/router/LXAppRouter.h"
+
+namespace {
+
+constexpr const char* kWorksListNetworkFailure = "Network failure";
+
+// A value as a script string literal holding its JSON, for JSON.parse in the page.
+std::string worksListJSONArgument(const Value& value) {
+  return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
+}
+
+}  // namespace
+
+Ref<LXStoreWorksListViewController> LXStoreWorksListViewController::initWithParameters(
+    const Value& parameters, Ref<LXStoreCategoryListManager> manager) {
+  auto screen = std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
+  screen->setLeftItem(LXBarViewControllerLeftItemGoBack);
+  return screen;
+}
+
+LXStoreWorksListViewController::LXStoreWorksListViewController(const Value& parameters,
+                                                               Ref<LXStoreCategoryListManager> manager)
+    : loader_(LXStoreWorksListLoader::initWithParameters(parameters, manager)),
+      categoryListManager_(std::move(manager)) {}
+
+std::string LXStoreWorksListViewController::lx_screenName() const {
+  const Value parameters = loader_->effectiveParameters();
+  const std::string* type = parameters["type"].stringIf();
+  return type ? "WorksList:" + *type : "WorksList";
+}
+
+void LXStoreWorksListViewController::viewDidLoad() {
+  LXWebViewController::viewDidLoad();
+  zk_setHidesTabBarWhenPresented(*this, false);
+  webView()->defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXStoreWorksListViewController>()));
+  filterView_ = LXStoreWorksListFilterView::create(CGRectZero, categoryListManager_);
+  filterView_->setHidden(true);
+  filterView_->setDelegate(selfAs<LXStoreWorksListViewController>());
+  const LXStoreWorksListCriteriaState& criteria = loader_->criteria();
+  filterView_->setPromotionOnly(criteria.promotionOnly);
+  filterView_->setPriceFilterCriteria(criteria.priceFilterCriteria);
+  filterView_->setSortCriteria(criteria.sortCriteria);
+  view()->addSubview(filterView_);
+  Weak<LXStoreWorksListFilterView> filter = filterView_;
+  loader_->setCategoryHandler([filter](const Ref<LXStoreCategory>& category) {
+    if (auto view = filter.lock()) view->setCategory(category);
+  });
+}
+
+void LXStoreWorksListViewController::viewDidLayoutSubviews() {
+  LXWebViewController::viewDidLayoutSubviews();
+  if (!filterView_ || !webView()) return;
+  filterView_->setFrame(webView()->frame());
+  if (auto scrollView = webView()->scrollView()) {
+    UIEdgeInsets insets = scrollView->contentInset();
+    insets.top = filterView_->isHidden() ? 0 : CGRectGetMaxY(filterView_->contentLayoutRect());
+    scrollView->setContentInset(insets);
+  }
+}
+
+void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
+  LXWebViewController::lx_webViewDidReloadContentViews(webView);
+  webView.setDismissLoadingViewAutomatically(false);
+  auto scrollView = webView.scrollView();
+  if (!scrollView) return;
+  Weak<LXStoreWorksListViewController> weakSelf = selfAs<LXStoreWorksListViewController>();
+  addInfiniteScrollingWithActionHandler(*scrollView, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->_loadMoreData();
+  });
+  setShowsInfiniteScrolling(*scrollView, false);
+}
+
+void LXStoreWorksListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
+  if (auto scrollView = webView.scrollView()) setShowsInfiniteScrolling(*scrollView, false);
+}
+
+void LXStoreWorksListViewController::evaluate(const std::string& script) {
+  evaluatedScripts_.push_back(script);
+  if (webView()) webView()->eval(script);
+}
+
+std::string LXStoreWorksListViewController::globalsScript() const {
+  const Value parameters = loader_->effectiveParameters();
+  std::string script;
+  for (const auto& [global, key] : {std::pair<const char*, const char*>{"list_type", "type"}, {"list_display", "display"}})
+    if (parameters[key].isString())
+      script += std::string("window.") + global + "=JSON.parse(" +
+                worksListJSONArgument(Value::array({parameters[key]})) + ")[0];";
+  std::string worksURI =
+      router()->uriWithRoute("/profile/", Value::dictionary({{"worksID", "works_id"}, {"title", "works_title"}}));
+  script += "window.works_uri=JSON.parse(" + worksListJSONArgument(Value::array({Value(worksURI)})) + ")[0];";
+  return script;
+}
+
+void LXStoreWorksListViewController::_reloadData() {
+  auto webView = this->webView();
+  if (!webView) return;
+  if (auto scrollView = webView->scrollView()) setShowsInfiniteScrolling(*scrollView, false);
+  if (filterView_) {
+    LXStoreWorksListCriteriaState criteria = filterView_->criteria();
+    if (!criteria.category) criteria.category = loader_->criteria().category;
+    loader_->setCriteria(criteria);
+  }
+  webView->showLoadingView();
+  webView->loadTemplateWithResource("works-list");
+  Weak<LXStoreWorksListViewController> weakSelf = selfAs<LXStoreWorksListViewController>();
+  loader_->reloadData([weakSelf](const std::optional<LXStoreWorksListLoader::FirstPage>& page) {
+    auto self = weakSelf.lock();
+    if (!self || !self->webView()) return;
+    if (!page) {
+      self->webView()->showErrorView();
+      return;
+    }
+    if (const auto& title = self->loader_->worksListTitle()) self->setBarTitle(*title);
+    if (self->filterView_) self->filterView_->setHidden(!page->needsFilter);
+    const Value parameters = self->loader_->effectiveParameters();
+    const std::string* type = parameters["type"].stringIf();
+    self->installBarButtons(type && *type == "topic");
+    self->view()->setNeedsLayout();
+    self->evaluate(self->globalsScript() + "renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
+                   worksListJSONArgument(page->works) + ");");
+    if (auto scrollView = self->webView()->scrollView()) setShowsInfiniteScrolling(*scrollView, page->hasMore);
+    self->webView()->dismissLoadingView();
+  });
+}
+
+void LXStoreWorksListViewController::_loadMoreData() {
+  Weak<LXStoreWorksListViewController> weakSelf = selfAs<LXStoreWorksListViewController>();
+  loader_->loadMoreData([weakSelf](const std::optional<Value>& works, bool hasMore) {
+    auto self = weakSelf.lock();
+    if (!self || !self->webView()) return;
+    auto scrollView = self->webView()->scrollView();
+    if (scrollView)
+      if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
+    if (!works) {
+      self->hudMessages_.push_back(kWorksListNetworkFailure);
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), ZKThemeStyleLight);
+      return;
+    }
+    self->evaluate("renderList(" + worksListJSONArgument(*works) + ", 'append');");
+    if (scrollView) setShowsInfiniteScrolling(*scrollView, hasMore);
+  });
+}
+
+Ref<_LXStoreWorksListTopicActivityItemSource> LXStoreWorksListViewController::topicActivityItemSource() const {
+  Value parameters = loader_->effectiveParameters();
+  if (const auto& title = loader_->worksListTitle(); title && !title->empty()) parameters.set("title", Value(*title));
+  if (!loader_->worksListDescription().empty()) parameters.set("description", Value(loader_->worksListDescription()));
+  return _LXStoreWorksListTopicActivityItemSource::initWithParameters(parameters);
+}
+
+void LXStoreWorksListViewController::_didClickShareButton() {
+  auto item = topicActivityItemSource();
+  if (!item || !isViewLoaded() || !shareButton_) return;
+  Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
+  LXShowShareSheet(item, ZKThemeStyleLight, shareButton_->convertRectToView(shareButton_->bounds(), view().get()), view(),
+                   *this, [weak](const Ref<UIViewController>& sheet) {
+                     if (auto self = weak.lock()) self->presentViewController(sheet, true, nullptr);
+                   });
+}
+
+void LXStoreWorksListViewController::installBarButtons(bool topic) {
+  if (shareButton_ || searchButton_) return;
+  Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
+  auto button = [&](LXScreenButtonRole role, const char* action, void (LXStoreWorksListViewController::*method)()) {
+    auto made = LXScreenImageButton::create(role);
+    made->addTarget(selfAs<UIResponder>(), action, UIControlEventTouchUpInside, [weak, method](UIResponder&, NSObject*, UIEvent*) {
+      if (auto self = weak.lock()) ((*self).*method)();
+    });
+    made->sizeToFit();
+    return made;
+  };
+  if (topic) {
+    shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
+                          &LXStoreWorksListViewController::_didClickShareButton);
+    setRightItemView(shareButton_);
+    return;
+  }
+  searchButton_ = button(LXScreenButtonRole::Search, "_didClickSearchButton:withEvent:",
+                         &LXStoreWorksListViewController::_didClickSearchButton);
+  categoryButton_ = button(LXScreenButtonRole::Category, "_didClickCategoryButton:withEvent:",
+                           &LXStoreWorksListViewController::_didClickCategoryButton);
+  // Search, a gap of 24 points (26 beyond the small phones), then the category picker.
+  const double gap = zk_deviceClassValue(24, 26);
+  CGRect search = searchButton_->frame();
+  CGRect category = categoryButton_->frame();
+  const double height = std::max(search.size.height, category.size.height);
+  auto pair = UIView::create();
+  pair->setFrame(CGRectMake(0, 0, search.size.width + gap + category.size.width, height));
+  searchButton_->setFrame(CGRectMake(0, (height - search.size.height) / 2, search.size.width, search.size.height));
+  categoryButton_->setFrame(CGRectMake(search.size.width + gap, (height - category.size.height) / 2,
+                                       category.size.width, category.size.height));
+  pair->addSubview(searchButton_);
+  pair->addSubview(categoryButton_);
+  setRightItemView(pair);
+}
+
+void LXStoreWorksListViewController::presentModally(const Ref<UIViewController>& screen) {
+  if (auto root = lx_rootViewController(*this)) {
+    root->lx_presentViewController(screen, true);
+    return;
+  }
+  presentViewController(screen, true, nullptr);
+}
+
+void LXStoreWorksListViewController::_didClickSearchButton() { presentModally(LXStoreSearchViewController::create()); }
+
+void LXStoreWorksListViewController::_didClickCategoryButton() {
+  auto picker = LXStoreCategoryListViewController::create();
+  picker->setThemeStyle(ZKThemeStyleLight);
+  if (filterView_ && filterView_->category()) picker->setSelectedCategoryID(filterView_->category()->categoryID());
+  presentModally(picker);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/foundation/Value.h"
+#include "store/works_list/LXStoreWorksListFilterView.h"
+#include "store/works_list/LXStoreWorksListLoader.h"
+#include "store/works_list/LXStoreWorksListActivityItemSource.h"
+#include "web/base/LXScreenImageButton.h"
+#include "web/base/LXWebErrorView.h"
+#include "web/base/LXWebViewController.h"
+
+// One list of the store's works ("/works_list/" with its parameters) on the
+// "works-list" template: the list's header, then its works page after page as
+// the user scrolls, under the category, filter and sort strip when the server
+// asks for one. A change of criteria reloads the list.
+class LXStoreWorksListViewController : public LXWebViewController,
+                                       public LXWebErrorViewDelegate,
+                                       public LXStoreWorksListFilterViewDelegate {
+ public:
+  static constexpr const char* kClassName = "LXStoreWorksListViewController";
+  static constexpr const char* kInitializer = "initWithParameters:";
+  // `manager` is the shared category list unless a test hands its own.
+  static Ref<LXStoreWorksListViewController> initWithParameters(const Value& parameters,
+                                                                Ref<LXStoreCategoryListManager> manager = nullptr);
+  LXStoreWorksListViewController(const Value& parameters, Ref<LXStoreCategoryListManager> manager);
+
+  const Value& parameters() const { return loader_->parameters(); }
+  const Ref<LXStoreWorksListLoader>& loader() const { return loader_; }
+  // nullptr until the view loads.
+  const Ref<LXStoreWorksListFilterView>& filterView() const { return filterView_; }
+  // "WorksList:<type>", or "WorksList" without a textual type.
+  std::string lx_screenName() const;
+
+  bool implementsReloadData() const override { return true; }
+  void reloadData() override { _reloadData(); }
+  void _reloadData();
+  void _loadMoreData();
+
+  void viewDidLoad() override;
+  void viewDidLayoutSubviews() override;
+  std::string className() const override { return kClassName; }
+  void lx_webViewDidReloadContentViews(LXWebView& webView) override;
+  void lx_webViewWillReleaseResources(LXWebView& webView) override;
+
+  bool respondsToRefreshButton() const override { return true; }
+  bool respondsToShelfButton() const override { return false; }
+  void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override { _reloadData(); }
+  void webErrorViewDidSelectShelfButton(LXWebErrorView&) override {}
+
+  void storeWorksListFilterViewDidUpdateCriteria(LXStoreWorksListFilterView&) override { _reloadData(); }
+
+  // A topic's share button, in the bar once its list is known; nullptr otherwise.
+  const Ref<LXScreenImageButton>& shareButton() const { return shareButton_; }
+  // The topic's share item: the effective parameters with the list's own title
+  // and description; nullptr for other lists or an untitled topic.
+  Ref<_LXStoreWorksListTopicActivityItemSource> topicActivityItemSource() const;
+  void _didClickShareButton();
+  // Other lists' search and category buttons, in the bar once the list is known.
+  const Ref<LXScreenImageButton>& searchButton() const { return searchButton_; }
+  const Ref<LXScreenImageButton>& categoryButton() const { return categoryButton_; }
+  void _didClickSearchButton();
+  void _didClickCategoryButton();
+
+  // Every script handed to the page, oldest first.
+  const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
+  // The HUD errors shown, oldest first.
+  const std::vector<std::string>& hudMessages() const { return hudMessages_; }
+
+ private:
+  void evaluate(const std::string& script);
+  // The page's globals, each a JSON string literal parsed by the page: outside
+  // text never becomes script.
+  std::string globalsScript() const;
+
+  Ref<LXStoreWorksListLoader> loader_;
+  Ref<LXStoreCategoryListManager> categoryListManager_;
+  Ref<LXStoreWorksListFilterView> filterView_;
+  void installBarButtons(bool topic);
+  // The root container's presentation, or this screen's without one.
+  void presentModally(const Ref<UIViewController>& screen);
+
+  Ref<LXScreenImageButton> shareButton_;
+  Ref<LXScreenImageButton> searchButton_;
+  Ref<LXScreenImageButton> categoryButton_;
+  std::vector<std::string> evaluatedScripts_;
+  std::vector<std::string> hudMessages_;
+};
