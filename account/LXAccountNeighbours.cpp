@@ -2,6 +2,7 @@
 
 #include "account/LXAccountCommonWebViewController.h"
 #include "account/LXSignInViewController.h"
+#include "account/mine/LXMineViewController.h"
 #include "account/profile/LXAccountProfileViewController.h"
 #include "app/LXNeighbours.h"
 
@@ -12,4 +13,5 @@ void LXAccountRegisterNeighbours() {
                               [] { return std::make_shared<LXResetPasswordViewController>(); });
   LXNeighbours::registerClass("LXAccountProfileViewController",
                               [] { return std::make_shared<LXAccountProfileViewController>(); });
+  LXNeighbours::registerClass(LXMineViewController::kClassName, [] { return std::make_shared<LXMineViewController>(); });
 }
