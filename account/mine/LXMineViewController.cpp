@@ -442,6 +442,7 @@ void LXMineViewController::renderListSectionsWithReply(const Value& whole) {
         if (seen.insert(id.description()).second) ids.push_back(id);
       }
     }
+    driver_->bindShelfManager(LXAppContext::sharedContext()->shelfManager());
     if (!ids.empty()) driver_->sendStatusBatch(ids);
   }
   endRefreshing();
@@ -571,6 +572,8 @@ bool LXMineViewController::handleAppLink(const NSURL& url, UIWebViewNavigationTy
     // The driver toggles the list in order; the list is cut first.
     std::string list;
     for (uint64_t id : downloadIDs(url.absoluteString())) list += (list.empty() ? "" : ",") + std::to_string(id);
+    // The user's runtime may have come after the page's last load (a sign-in).
+    driver_->bindShelfManager(LXAppContext::sharedContext()->shelfManager());
     if (!list.empty()) driver_->performDownloadAction(std::string("qor://") + kLinkHost + "/download?worksID=" + list);
     return false;
   }

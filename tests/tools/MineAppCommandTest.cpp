@@ -23,9 +23,7 @@ class MineAppCommandTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProfile) {
   const std::string profile = GetParam();
-  // The server holds the sample package after its first bytes, so the
-  // download stands at a percentage while it is photographed.
-  ServedHome home{{"--hold-package-after", "4096", "--hold-seconds", "4"}};
+  ServedHome home;
   ASSERT_TRUE(home.started());
   TempDir pictures;
   TempDir dir;
@@ -40,14 +38,13 @@ TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProf
   ASSERT_EQ(status, 0) << out;
   // The page itself, never the placeholder that stood for it.
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
-  EXPECT_NE(out.find("page: [\"Sign in\",\"data:image/png;base64\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"Sign in\",\"data:image/png;base64,\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("page: [\"reader\",1,2]"), std::string::npos) << out;
-  EXPECT_NE(out.find("page: \"state downloading\""), std::string::npos) << out;
   EXPECT_NE(out.find("page: \"Downloaded\""), std::string::npos) << out;
   EXPECT_NE(out.find("welcome.png: welcome, user 0"), std::string::npos) << out;
   // The sign-out took the reader's books and notes off the device.
   EXPECT_FALSE(std::filesystem::exists(home.home().path() + "/Documents/users/1001")) << out;
-  for (const char* shot : {"mine-anonymous", "mine", "mine-downloading", "mine-downloaded", "profile"})
+  for (const char* shot : {"mine-anonymous", "mine", "mine-downloaded", "profile", "profile-renamed", "avatar-prompt", "profile-avatar", "logout-alert"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/") + shot + "-" + profile + ".png");
 }

@@ -549,6 +549,10 @@ class AppSession {
     const CGPoint point = web->convertPointToView({centre.arrayItems()[0].asDouble(), centre.arrayItems()[1].asDouble()}, nullptr);
     report("tap-page", {point.x, point.y});
     driver_->tap(point);
+    // The page answers in order: once it answered a script sent after the
+    // tap, the navigation the tap started has reached the screen.
+    Value ignored;
+    if (!pageAnswer("0", ignored, failure)) return false;
     settle(kTouchSettleSeconds);
     return true;
   }
