@@ -550,9 +550,11 @@ class AppSession {
     report("tap-page", {point.x, point.y});
     driver_->tap(point);
     // The page answers in order: once it answered a script sent after the
-    // tap, the navigation the tap started has reached the screen.
-    Value ignored;
-    if (!pageAnswer("0", ignored, failure)) return false;
+    // tap, the navigation the tap started has reached the screen (which may
+    // have left for another).
+    auto answered = std::make_shared<bool>(false);
+    web->evaluateJavaScript("0", [answered](const Value&, const Ref<NSError>&) { *answered = true; });
+    pumpMainUntil([&] { return *answered; }, waitWallCap());
     settle(kTouchSettleSeconds);
     return true;
   }
