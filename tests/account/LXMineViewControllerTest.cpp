@@ -170,11 +170,13 @@ TEST_F(LXMineViewControllerTest, FeedIDsAreNumbersOrTrimmedStrings) {
   const std::map<uint64_t, bool> expected = {{42, false}};
   EXPECT_EQ(*mine->feedUnreadStates(), expected);
   EXPECT_TRUE(log.contains("Unrecognized feed id value \"4x2\"."));
-  EXPECT_EQ(page("document.querySelectorAll('.feed').length"), "1");
+  // The page links only whole numbers: neither entry becomes a link there.
+  EXPECT_EQ(page("document.querySelectorAll('.feed[href]').length"), "0");
+  EXPECT_EQ(page("document.querySelectorAll('#library .works').length"), "0");
   // A reply that is no object forgets the marks and leaves the page as it was.
   mine->renderListSectionsWithReply(Value::array({Value(uint64_t(1))}));
   EXPECT_FALSE(mine->feedUnreadStates());
-  EXPECT_EQ(page("document.querySelectorAll('.feed').length"), "1");
+  EXPECT_EQ(page("document.querySelector('#library .empty').textContent"), "Nothing bought yet.");
 }
 
 TEST_F(LXMineViewControllerTest, ChapterLinksMarkTheFeedReadOnceAndOpenTheChapter) {
