@@ -2,6 +2,7 @@
 
 #include "account/LXAccountCommonWebViewController.h"
 #include "account/LXSignInViewController.h"
+#include "account/mine/LXMineViewController.h"
 #include "account/profile/LXAccountProfileViewController.h"
 #include "account/prompt/LXSignInOrRegisterPromptViewController.h"
 #include "app/LXNeighbours.h"
@@ -14,4 +15,5 @@ void LXAccountRegisterNeighbours() {
   LXNeighbours::registerClass("LXAccountProfileViewController",
                               [] { return std::make_shared<LXAccountProfileViewController>(); });
   LXAccountPromptRegisterNeighbours();
+  LXNeighbours::registerClass(LXMineViewController::kClassName, [] { return std::make_shared<LXMineViewController>(); });
 }

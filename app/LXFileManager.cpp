@@ -34,13 +34,27 @@ void LXFileManager::setupUserDirectories() const {
   turnOffBackupForPath(*home);
 }
 
+namespace {
+
+// A user's directory that stays behind keeps their books and notes on the
+// device after a sign-out: say so rather than pass over it.
+void removeUserDirectory(const NSFileManager& files, const std::string& path) {
+  if (!files.fileExistsAtPath(path)) return;
+  Ref<NSError> error;
+  if (files.removeItemAtPath(path, &error)) return;
+  HVKLogger::sharedLogger()->logWithLevel(3, "Failed to remove the user directory %s: %s", path.c_str(),
+                                          error ? error->localizedDescription().c_str() : "unknown error");
+}
+
+}  // namespace
+
 void LXFileManager::cleanUpUserCaches() const {
-  if (const auto& cache = router_->cachePath()) removeItemAtPath(*cache);
+  if (const auto& cache = router_->cachePath()) removeUserDirectory(*this, *cache);
 }
 
 void LXFileManager::cleanUpUserDirectories() const {
   cleanUpUserCaches();
-  if (const auto& home = router_->homePath()) removeItemAtPath(*home);
+  if (const auto& home = router_->homePath()) removeUserDirectory(*this, *home);
 }
 
 bool LXFileManager::moveUserHome(const std::string& source, const std::string& destination) const {

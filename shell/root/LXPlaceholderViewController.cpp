@@ -25,7 +25,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXStoreCartViewController", "Cart"},
       {"LXStoreCategoryIndexViewController", "Category"},
       {"LXStoreWorksListViewController", "Works"},
-      {"LXMineViewController", "Me"},
       {"LXAccountBalanceViewController", "Balance"},
       {"LXPurchaseViewController", "Purchase"},
       {"LXAnnotationViewController", "Note"},

@@ -22,7 +22,7 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
       {"LXStoreCartViewController", "Cart"},  {"LXCouponListViewController", "Coupons"},
-      {"LXStoreOrvaneHomeViewController", "Store Orvane Home"}, {"LXMineViewController", "Me"},
+      {"LXStoreOrvaneHomeViewController", "Store Orvane Home"}, {"LXCouponFAQViewController", "Coupon Questions"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},
       // Not listed: the class name's words.
@@ -60,11 +60,11 @@ TEST_F(LXPlaceholderViewControllerTest, PushedItGoesBackPresentedItCloses) {
   EXPECT_FALSE(home->presentedViewController());
 
   // A screen at the root of a tab has nowhere to go back to.
-  auto mine = std::make_shared<LXPlaceholderViewController>("LXMineViewController");
+  auto mine = std::make_shared<LXPlaceholderViewController>("LXGiftListViewController");
   screenWindow->setRootViewController(UINavigationController::createWithRootViewController(mine));
   settle();
   EXPECT_FALSE(mine->leaveButton());
-  EXPECT_EQ(mine->titleLabel()->text(), "Me");
+  EXPECT_EQ(mine->titleLabel()->text(), "Gifts");
   screenWindow->setRootViewController(nullptr);
   settle();
 }

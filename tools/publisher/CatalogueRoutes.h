@@ -85,6 +85,10 @@ class CatalogueRoutes {
   // user's histories (45 made-up records below the real ones) with "X-Count".
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
+  // MineRoutes.cpp: "mine" (the user's update feed, library and authors' works,
+  // each list cut to its "…_limit") and "feeds/ID/read".
+  bool serveMine(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                 httplib::Response& response, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
@@ -95,6 +99,7 @@ class CatalogueRoutes {
   // Chapters of columns: their profiles only, never listed.
   std::map<uint64_t, Value> chapters_;
   std::map<uint64_t, uint64_t> credits_;
+  std::map<uint64_t, std::set<uint64_t>> readFeeds_;  // user -> update-feed entries read
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;

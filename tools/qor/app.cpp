@@ -396,6 +396,9 @@ class AppSession {
     } else if (verb == "page") {
       if (words.size() != 1) return failure = "page \"JS\"", false;
       return evaluateInPage(words[0], failure);
+    } else if (verb == "tap-page") {
+      if (words.size() != 1) return failure = "tap-page \"SELECTOR\"", false;
+      return tapInPage(words[0], failure);
     } else if (qorAppSocialLine(
                    verb, words,
                    [&](const std::string& url) { return application_->deliverOpenURL(url, kOutsideApplication); },
@@ -541,6 +544,37 @@ class AppSession {
   // Runs a script in the page on screen once it has loaded, as a user would
   // look at it, and prints its answer as JSON.
   bool evaluateInPage(const std::string& script, std::string& failure) {
+    Value value;
+    if (!pageAnswer(script, value, failure)) return false;
+    std::printf("page: %s\n", NSJSONSerialization::dataWithJSONObject(value).value_or("null").c_str());
+    return true;
+  }
+
+  // A finger on the middle of the first element of the front page that the
+  // selector finds, as the user taps it.
+  bool tapInPage(const std::string& selector, std::string& failure) {
+    Value centre;
+    const std::string quoted = NSJSONSerialization::dataWithJSONObject(Value(selector)).value_or("\"\"");
+    if (!pageAnswer("(function(){var e=document.querySelector(" + quoted +
+                        ");if(!e)return null;var r=e.getBoundingClientRect();return [r.left+r.width/2,r.top+r.height/2];})()",
+                    centre, failure))
+      return false;
+    if (!centre.isArray() || centre.count() != 2) return failure = "nothing in the page matches " + inQuotes(selector), false;
+    Ref<WebPageView> web = frontWebPageView();
+    const CGPoint point = web->convertPointToView({centre.arrayItems()[0].asDouble(), centre.arrayItems()[1].asDouble()}, nullptr);
+    report("tap-page", {point.x, point.y});
+    driver_->tap(point);
+    // The page answers in order: once it answered a script sent after the
+    // tap, the navigation the tap started has reached the screen (which may
+    // have left for another).
+    auto answered = std::make_shared<bool>(false);
+    web->evaluateJavaScript("0", [answered](const Value&, const Ref<NSError>&) { *answered = true; });
+    pumpMainUntil([&] { return *answered; }, waitWallCap());
+    settle(kTouchSettleSeconds);
+    return true;
+  }
+
+  bool pageAnswer(const std::string& script, Value& out, std::string& failure) {
     quiesce(kWaitWallCapSeconds);
     // Screens and web views start their loads at their first layout, as the
     // screen is drawn; what that asked of the server comes in first.
@@ -565,7 +599,7 @@ class AppSession {
       return failure = "no answer from the page", false;
     const auto& [value, error] = **answer;
     if (error) return failure = "the page's script failed: " + error->localizedDescription(), false;
-    std::printf("page: %s\n", NSJSONSerialization::dataWithJSONObject(value).value_or("null").c_str());
+    out = value;
     return true;
   }
 

@@ -1,0 +1,62 @@
+// `qor app` on the Mine tab: the page for an anonymous user and for the
+// reader, a download started from it, and the profile with its editors and
+// the sign-out, against a `qor serve` of the test's own.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace {
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class MineAppCommandTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProfile) {
+  const std::string profile = GetParam();
+  const bool phone = profile != "ipad";
+  ServedHome home;
+  ASSERT_TRUE(home.started());
+  TempDir pictures;
+  TempDir dir;
+  // The profile's script starts where the Mine page's name link leaves it.
+  // On a tablet it stops at the profile: the avatar popover's choice does not
+  // bring up the picker there yet.
+  const std::string fixtures = sourceDir() + "/tests/fixtures/app/";
+  std::ofstream(dir.file("script")) << fileText(fixtures + "mine.txt")
+                                    << (phone ? fileText(fixtures + "profile.txt") : "shot profile\n");
+  std::string out;
+  const int status = runCommand("cd " + sourceDir() + " && " + sourceDir() + "/scripts/with-display " +
+                                    qorExecutable() + " app --seed 1 --device " + profile + " --shots " +
+                                    pictures.path() + " --script " + dir.file("script") + " 2>&1",
+                                &out, true);
+  ASSERT_EQ(status, 0) << out;
+  // The page itself, never the placeholder that stood for it.
+  EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"Sign in\",\"data:image/png;base64,\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"reader\",1,2]"), std::string::npos) << out;
+  std::vector<std::string> shots = {"mine-anonymous", "mine", "profile"};
+  if (phone) {
+    EXPECT_NE(out.find("welcome.png: welcome, user 0"), std::string::npos) << out;
+    // The sign-out took the reader's books and notes off the device.
+    EXPECT_FALSE(std::filesystem::exists(home.home().path() + "/Documents/users/1001")) << out;
+    shots.insert(shots.end(), {"profile-renamed", "avatar-prompt", "profile-avatar", "logout-alert"});
+  }
+  for (const auto& shot : shots)
+    expectPictureMatchesGolden(pictures.file(shot + ".png"), "app/" + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, MineAppCommandTest, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const auto& info) { return std::string(info.param) == "ipad" ? "ipad" : "iphone"; });
+
+}  // namespace
