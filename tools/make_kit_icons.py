@@ -7,6 +7,7 @@ tint it as a template.
   ic_unchecked  22 x 22  a grey ring
   ic_close      16 x 16  a cross of two round-capped strokes
   ic_back       12 x 20  a chevron pointing left
+  ic_previous, ic_next  10 x 16  chevrons left and right, the annotation card's paging
   ic_nav        22 x 22  three bars, the tab bar's fold button
   ic_nav_close  22 x 22  a cross, the fold button while unfolded
   ic_checkmark_tiny 12 x 10  a small check mark
@@ -337,6 +338,16 @@ ICONS = {
             ("add", stroke([(2, 2), (14, 14)], 2)),
             ("add", stroke([(14, 2), (2, 14)], 2)),
         ],
+    },
+    "ic_previous": {
+        "size": (10, 16),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [("add", stroke([(8, 2), (2, 8), (8, 14)], 2))],
+    },
+    "ic_next": {
+        "size": (10, 16),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [("add", stroke([(2, 2), (8, 8), (2, 14)], 2))],
     },
     "ic_back": {
         "size": (12, 20),

@@ -28,7 +28,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXMineViewController", "Me"},
       {"LXAccountBalanceViewController", "Balance"},
       {"LXPurchaseViewController", "Purchase"},
-      {"LXAnnotationViewController", "Note"},
       {"LXWriteAnnotationViewController", "Write a Note"},
       {"LXWriteReviewViewController", "Write a Review"},
       {"LXReviewWriteCommentViewController", "Write a Comment"},
