@@ -179,7 +179,8 @@ void LXAnnotationViewController::setThemeStyleType(uint64_t type) {
 }
 
 bool LXAnnotationViewController::isShowing(const Ref<LXAnnotation>& annotation) const {
-  return annotation_ && annotation && (annotation_ == annotation || annotation_->UUID() == annotation->UUID());
+  if (!annotation_ || !annotation) return false;
+  return annotation_ == annotation || (!annotation->UUID().empty() && annotation_->UUID() == annotation->UUID());
 }
 
 // --- Building
@@ -607,6 +608,12 @@ bool LXAnnotationViewController::shouldReceiveTouch(UIGestureRecognizer& recogni
   return true;
 }
 
+bool LXAnnotationViewController::shouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer& recognizer,
+                                                                                     UIGestureRecognizer&) {
+  // The page's own scrolling must not keep a drag from closing the card.
+  return &recognizer == panGestureRecognizer_.get();
+}
+
 Ref<UIViewControllerAnimatedTransitioning> LXAnnotationViewController::animationControllerForPresentedController(
     UIViewController&, UIViewController&, UIViewController&) {
   return ZKAnimatedTransitioning::forwardTransitioning<_LXAnnotationViewControllerAnimatedTransitioning>();
@@ -686,13 +693,26 @@ void _LXAnnotationViewControllerAnimatedTransitioning::animate() {
           if (auto card = std::dynamic_pointer_cast<LXAnnotationViewController>(self->fromViewController()))
             card->restorePresentedState();
         }
-        self->completeTransition();
+        self->completeOnce();
       });
+}
+
+void _LXAnnotationViewControllerAnimatedTransitioning::completeOnce() {
+  if (completed_) return;
+  completed_ = true;
+  completeTransition();
 }
 
 void _LXAnnotationViewControllerAnimatedTransitioning::interactiveAnimationDidStop(bool finished) {
   ZKAnimatedTransitioning::interactiveAnimationDidStop(finished);
-  if (finished) return;
+  if (finished) {
+    // The clock runs on from where the finger left the panel; the view goes now.
+    if (mode() == ZKAnimatedTransitioningModeInverse) {
+      if (Ref<UIView> from = fromView()) from->removeFromSuperview();
+      completeOnce();
+    }
+    return;
+  }
   if (mode() == ZKAnimatedTransitioningModeForward) {
     if (Ref<UIView> to = toView()) to->removeFromSuperview();
     return;

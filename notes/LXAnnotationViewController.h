@@ -118,6 +118,8 @@ class LXAnnotationViewController : public UIViewController,
 
   // UIGestureRecognizerDelegate
   bool shouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) override;
+  bool shouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer& recognizer,
+                                                          UIGestureRecognizer& other) override;
 
   // UIWebViewDelegate
   bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
@@ -174,6 +176,11 @@ class _LXAnnotationViewControllerAnimatedTransitioning : public ZKAnimatedTransi
   using ZKAnimatedTransitioning::ZKAnimatedTransitioning;
   void animate() override;
   void interactiveAnimationDidStop(bool finished) override;
+
+ private:
+  // The animation's end and an interactive finish may both come.
+  void completeOnce();
+  bool completed_ = false;
 };
 
 // The dismissal following a pan: the fraction is the horizontal travel over
