@@ -53,6 +53,7 @@
   function render() {
     var root = document.getElementById('annotation');
     if (!root) return;
+    document.documentElement.classList.toggle('dark', window.theme === 'dark');
     document.body.classList.toggle('dark', window.theme === 'dark');
     while (root.firstChild) root.removeChild(root.firstChild);
     if (!shown) return;
