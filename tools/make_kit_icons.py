@@ -11,6 +11,7 @@ tint it as a template.
                 "whole category" row
   ic_expand     10 x 6   a chevron pointing down, a works list's filter
                 buttons (turned half round while their panel is open)
+  ic_previous    8 x 14  a chevron pointing left, the annotation card's paging
   ic_nav        22 x 22  three bars, the tab bar's fold button
   ic_nav_close  22 x 22  a cross, the fold button while unfolded
   ic_checkmark_tiny 12 x 10  a small check mark
@@ -344,6 +345,11 @@ ICONS = {
             ("add", stroke([(2, 2), (14, 14)], 2)),
             ("add", stroke([(14, 2), (2, 14)], 2)),
         ],
+    },
+    "ic_previous": {
+        "size": (8, 14),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [("add", stroke([(6.25, 1.75), (1.5, 7), (6.25, 12.25)], 1.5))],
     },
     "ic_back": {
         "size": (12, 20),

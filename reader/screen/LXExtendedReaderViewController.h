@@ -16,6 +16,7 @@
 #include "platform/uikit/UIImage.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "reader/core/context/LXExtendedReaderContext.h"
+#include "reader/screen/LXAnnotationCard.h"
 #include "reader/screen/LXExtendedReaderIntroductionView.h"
 #include "reader/screen/LXReaderViewController.h"
 #include "ui/share/LXActivityItemSource.h"
@@ -38,7 +39,9 @@ class LXExtendedReaderViewController : public LXReaderViewController,
                                        public LXReaderViewControllerDataSource,
                                        public LXReaderViewControllerDelegate,
                                        public LXReaderProgressProvider,
-                                       public LXRouteParametersReceiver {
+                                       public LXRouteParametersReceiver,
+                                       public LXAnnotationViewControllerDataSource,
+                                       public LXAnnotationViewControllerDelegate {
  public:
   static constexpr const char* kClassName = "LXExtendedReaderViewController";
   // The one way to make it: observers registered, itself its data source and delegate.
@@ -94,11 +97,29 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   void annotationCardDidTransitionToAnnotation(const Ref<LXAnnotation>& annotation);
   // The card's delete: asks first ("Delete" / "Cancel"); the handler gets
   // whether the annotation went.
-  void annotationCardDidDeleteAnnotation(const Ref<LXAnnotation>& annotation, std::function<void(bool)> completion);
+  void annotationCardDidDeleteAnnotation(const Ref<LXAnnotation>& annotation, std::function<void(bool)> completion,
+                                         UIViewController* presenter = nullptr);
   void annotationCardDidTogglePrivacyOfAnnotation(const Ref<LXAnnotation>& annotation,
                                                   std::function<void(bool)> completion);
   // The card's share: the annotation's share sheet, on a tablet at `rect` of the card's view.
   void annotationCardDidShareAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation, CGRect rect);
+  // The card's data source and delegate: the browsing and actions above.
+  uint64_t numberOfAnnotationsInAnnotationViewController(UIViewController& card) override;
+  Ref<LXAnnotation> annotationBeforeAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation) override;
+  Ref<LXAnnotation> annotationAfterAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation) override;
+  void annotationViewControllerWillTransitionToAnnotation(UIViewController& card,
+                                                          const Ref<LXAnnotation>& annotation) override;
+  void annotationViewControllerDidTransitionToAnnotation(UIViewController& card,
+                                                         const Ref<LXAnnotation>& annotation) override;
+  void annotationViewControllerDidShareAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation,
+                                                  CGRect rect) override;
+  void annotationViewControllerDidDeleteAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation,
+                                                   LXAnnotationViewControllerDelegate::Completion done) override;
+  void annotationViewControllerDidTogglePrivacyOfAnnotation(UIViewController& card,
+                                                            const Ref<LXAnnotation>& annotation,
+                                                            LXAnnotationViewControllerDelegate::Completion done) override;
+  // The marked passage of a stored annotation, as the card quotes it.
+  void fillAnnotationExcerpt(const Ref<LXAnnotation>& annotation);
   // A written annotation confirmed on the sheet: stored (server form) with its
   // note, visibility and the sharing bar's items (dropped, with an error bar,
   // when the network is unreachable), highlighted, synchronised; the working

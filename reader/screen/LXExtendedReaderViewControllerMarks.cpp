@@ -260,15 +260,29 @@ void LXExtendedReaderViewController::presentAnnotationFromRoute(const Value& ann
 
 void LXExtendedReaderViewController::presentAnnotation(const Ref<LXAnnotation>& annotation, bool /*animated*/) {
   if (!annotation) return;
+  fillAnnotationExcerpt(annotation);
   setCurrentHighlightedAnnotation(annotation);
   reloadAnnotations();
   // The card lives in a later layer: it is reached through the notes route.
-  LXExtendedReaderHost::shared()->showRoute(
+  Ref<UIViewController> screen = LXExtendedReaderHost::shared()->showRoute(
       *this, "/annotation/",
       Value::dictionary({{"uuid", Value(annotation->UUID())},
                          {"worksID", Value(worksID())},
                          {"theme", Value(static_cast<uint64_t>(context() ? context()->themeStyleType() : 0))}}),
       LXExtendedReaderHost::Presentation::Present);
+  if (auto* card = dynamic_cast<LXAnnotationCardScreen*>(screen.get())) {
+    Ref<LXExtendedReaderViewController> self = selfAs<LXExtendedReaderViewController>();
+    card->setDataSource(self);
+    card->setDelegate(self);
+  }
+}
+
+void LXExtendedReaderViewController::fillAnnotationExcerpt(const Ref<LXAnnotation>& annotation) {
+  Ref<LXWorksContext> works = sharedWorksContext();
+  if (!annotation || !works) return;
+  if (std::optional<std::string> text =
+          works->displayStringWithExternalLocation(_externalLocationOfAnnotation(*annotation), true))
+    annotation->setContent(*text);
 }
 
 bool LXExtendedReaderViewController::readerViewControllerDidAnnotateAtExternalLocation(
@@ -370,7 +384,8 @@ void LXExtendedReaderViewController::annotationCardDidTransitionToAnnotation(con
 }
 
 void LXExtendedReaderViewController::annotationCardDidDeleteAnnotation(const Ref<LXAnnotation>& annotation,
-                                                                       std::function<void(bool)> completion) {
+                                                                       std::function<void(bool)> completion,
+                                                                       UIViewController* presenter) {
   if (!annotation) return;
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
       localizedCoreString(kDeleteAnnotationTitle), "", UIAlertControllerStyleAlert);
@@ -392,7 +407,7 @@ void LXExtendedReaderViewController::annotationCardDidDeleteAnnotation(const Ref
                                                   [completion](UIAlertAction&) {
                                                     if (completion) completion(false);
                                                   }));
-  presentViewController(alert, true);
+  (presenter ? *presenter : static_cast<UIViewController&>(*this)).presentViewController(alert, true);
 }
 
 void LXExtendedReaderViewController::annotationCardDidTogglePrivacyOfAnnotation(const Ref<LXAnnotation>& annotation,
@@ -405,4 +420,49 @@ void LXExtendedReaderViewController::annotationCardDidTogglePrivacyOfAnnotation(
       if (completion) completion(toggled);
     });
   });
+}
+
+// --- The card's data source and delegate
+
+uint64_t LXExtendedReaderViewController::numberOfAnnotationsInAnnotationViewController(UIViewController&) {
+  return numberOfAnnotations();
+}
+
+Ref<LXAnnotation> LXExtendedReaderViewController::annotationBeforeAnnotation(UIViewController&,
+                                                                             const Ref<LXAnnotation>& annotation) {
+  return annotation ? annotationBeforeAnnotation(*annotation) : nullptr;
+}
+
+Ref<LXAnnotation> LXExtendedReaderViewController::annotationAfterAnnotation(UIViewController&,
+                                                                            const Ref<LXAnnotation>& annotation) {
+  return annotation ? annotationAfterAnnotation(*annotation) : nullptr;
+}
+
+void LXExtendedReaderViewController::annotationViewControllerWillTransitionToAnnotation(
+    UIViewController&, const Ref<LXAnnotation>& annotation) {
+  fillAnnotationExcerpt(annotation);
+  annotationCardWillTransitionToAnnotation(annotation);
+}
+
+void LXExtendedReaderViewController::annotationViewControllerDidTransitionToAnnotation(
+    UIViewController&, const Ref<LXAnnotation>& annotation) {
+  annotationCardDidTransitionToAnnotation(annotation);
+}
+
+void LXExtendedReaderViewController::annotationViewControllerDidShareAnnotation(UIViewController& card,
+                                                                                const Ref<LXAnnotation>& annotation,
+                                                                                CGRect rect) {
+  annotationCardDidShareAnnotation(card, annotation, rect);
+}
+
+void LXExtendedReaderViewController::annotationViewControllerDidDeleteAnnotation(UIViewController& card,
+                                                                                 const Ref<LXAnnotation>& annotation,
+                                                                                 LXAnnotationViewControllerDelegate::Completion done) {
+  // The question shows over the card, which is on top.
+  annotationCardDidDeleteAnnotation(annotation, std::move(done), &card);
+}
+
+void LXExtendedReaderViewController::annotationViewControllerDidTogglePrivacyOfAnnotation(
+    UIViewController&, const Ref<LXAnnotation>& annotation, LXAnnotationViewControllerDelegate::Completion done) {
+  annotationCardDidTogglePrivacyOfAnnotation(annotation, std::move(done));
 }

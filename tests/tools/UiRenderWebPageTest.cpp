@@ -113,3 +113,16 @@ TEST(UiRenderWebPage, TheWorksProfileMatchesItsGoldens) {
 }
 
 }  // namespace
+
+namespace {
+
+// The annotation card on the middle of three annotations over a plain page:
+// signed in in the light theme, anonymous in the dark one.
+TEST(UiRenderWebPage, TheAnnotationCardMatchesItsGoldens) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    expectMatchesWebGolden("annotation-card", profile);
+    expectMatchesWebGolden("annotation-card", profile, "dark-anonymous", " --dark --anonymous");
+  }
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "tools/qor/KitControlsDemo.h"
 #include "tools/qor/KitDemos.h"
 #include "tools/qor/PurchasedDemos.h"
+#include "tools/qor/AnnotationDemo.h"
 #include "tools/qor/NotesDemo.h"
 #include "tools/qor/ReaderChromeDemo.h"
 #include "tools/qor/ReaderControlCenterDemo.h"
@@ -484,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, feedback-viewer, store-categories, compose";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, feedback-viewer, store-categories, compose";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -557,6 +558,11 @@ int run(const QorArguments& args) {
     std::string error;
     window = tab.size() == 1 ? notesScreenDemo(tab[0] - '0', args.hasFlag("--dark"), keepAlive, error) : nullptr;
     if (!window) return qorFailure("ui-render", "notes: " + (error.empty() ? "--tab takes 0, 1 or 2" : error));
+  }
+  else if (args[0] == "annotation-card") {
+    std::string error;
+    window = annotationCardDemo(args.hasFlag("--dark"), args.hasFlag("--anonymous"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", "annotation-card: " + error);
   }
   else if (args[0] == "shelf") {
     auto stateOption = args.options.find("--state");
@@ -656,7 +662,8 @@ const QorCommand& command() {
                                      ") to a PNG at the screen's scale; --theme dark for the reader's pages, chrome and introduction; "
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
-                                     "--anonymous for profile; --modal, --dark and --no-wechat for prompt; "
+                                     "--anonymous for profile; --modal, --dark and --no-wechat for prompt; --dark and --anonymous for "
+                                     "annotation-card; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "

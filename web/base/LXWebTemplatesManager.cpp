@@ -470,7 +470,10 @@ std::string LXWebTemplatesManager::pathForResource(const std::string& name, cons
 }
 
 Ref<NSURL> LXWebTemplatesManager::URLForResource(const std::string& name, const std::string& extension) const {
-  std::string path = pathForResource(name, extension);
+  return fileURLForPath(pathForResource(name, extension));
+}
+
+Ref<NSURL> LXWebTemplatesManager::fileURLForPath(const std::string& path) {
   std::string encoded;
   for (unsigned char c : path) {
     bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||

@@ -62,6 +62,8 @@ class LXWebTemplatesManager : public NSObject {
   // root/"default"/name[.type], unchecked.
   std::string pathForResource(const std::string& name, const std::string& type) const;
   Ref<NSURL> URLForResource(const std::string& name, const std::string& extension) const;
+  // A file URL of an absolute path, every byte but [A-Za-z0-9/._~-] escaped.
+  static Ref<NSURL> fileURLForPath(const std::string& path);
 
   // Confines a web view's file documents to the root and the built-in
   // bundle: a template reads no other file and asks no host. Main thread,

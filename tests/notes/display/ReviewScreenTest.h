@@ -16,6 +16,7 @@
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "web/base/LXWebView.h"
+#include "web/base/LXWebViewController.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRouteScreens.h"
 #include "web/router/LXWebNeighbours.h"
