@@ -7,6 +7,7 @@ tint it as a template.
   ic_unchecked  22 x 22  a grey ring
   ic_close      16 x 16  a cross of two round-capped strokes
   ic_back       12 x 20  a chevron pointing left
+  ic_next        8 x 14  a small chevron pointing right, after a button's title
   ic_nav        22 x 22  three bars, the tab bar's fold button
   ic_nav_close  22 x 22  a cross, the fold button while unfolded
   ic_checkmark_tiny 12 x 10  a small check mark
@@ -342,6 +343,11 @@ ICONS = {
         "size": (12, 20),
         "color": (0x33, 0x33, 0x33),
         "shapes": [("add", stroke([(10, 2), (2, 10), (10, 18)], 2.5))],
+    },
+    "ic_next": {
+        "size": (8, 14),
+        "color": (0xFF, 0xFF, 0xFF),
+        "shapes": [("add", stroke([(1.5, 1.5), (6.5, 7), (1.5, 12.5)], 1.8))],
     },
     "ic_nav": {
         "size": (22, 22),

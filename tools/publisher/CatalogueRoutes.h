@@ -85,6 +85,13 @@ class CatalogueRoutes {
   // user's histories (45 made-up records below the real ones) with "X-Count".
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
+  // CartRoutes.cpp: "wishlist" (a duplicate add is a "qor_biz_error"),
+  // "purchases/bill" (prices, promotions as discount, the balance) and
+  // "credit/batch_purchase" (one result a works id).
+  const Value* saleable(uint64_t id, const Context& context) const;
+  bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
+  bool serveBill(const Value& parameters, httplib::Response& response, Context& context);
+  bool serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
@@ -95,6 +102,7 @@ class CatalogueRoutes {
   // Chapters of columns: their profiles only, never listed.
   std::map<uint64_t, Value> chapters_;
   std::map<uint64_t, uint64_t> credits_;
+  std::map<uint64_t, std::vector<uint64_t>> carts_;  // user -> works, in the order added
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;
