@@ -29,13 +29,6 @@ std::vector<uint64_t> cartIDList(const Value& items) {
   return ids;
 }
 
-// The price a buyer pays: the promotion's when there is one.
-uint64_t cartPromotedPrice(const Value& works) {
-  const Value& promotion = works["promotion"];
-  if (promotion.isDictionary() && promotion["price"].isNumber()) return promotion["price"].asUInt64();
-  return works["price"].asUInt64();
-}
-
 }  // namespace
 
 const Value* CatalogueRoutes::saleable(uint64_t id, const Context& context) const {
@@ -89,19 +82,16 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
   if (ids.empty() || quantity == 0 || quantity > 1000) return notFound(response);
   Value list = Value::Array();
   uint64_t total = 0;
-  uint64_t discount = 0;
   for (uint64_t id : ids) {
     const Value* works = saleable(id, context);
     if (!works) return notFound(response);
+    // Charged at the list price, as "credit/purchase/N" charges.
     uint64_t price = (*works)["price"].asUInt64();
-    uint64_t paid = std::min(price, cartPromotedPrice(*works));
-    total += paid * quantity;
-    discount += (price - paid) * quantity;
+    total += price * quantity;
     list.append(Value::dictionary({{"id", cartNumber(id)},
                                    {"title", (*works)["title"]},
                                    {"author", (*works)["author"]},
-                                   {"price", cartNumber(price)},
-                                   {"price_to_pay", cartNumber(paid)}}));
+                                   {"price", cartNumber(price)}}));
   }
   uint64_t credit = this->credit(context.userID);
   uint64_t fromBalance = std::min(credit, total);
@@ -109,7 +99,7 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
   return ok(response, Value::dictionary({{"works_list", list},
                                          {"balance_to_use", cartNumber(fromBalance)},
                                          {"amount_to_pay", cartNumber(total - fromBalance)},
-                                         {"discount_to_use", cartNumber(discount)},
+                                         {"discount_to_use", cartNumber(0)},
                                          {"credit_left", cartNumber(credit)}}));
 }
 
@@ -119,7 +109,7 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
   for (uint64_t id : cartIDList(parameters["works_ids"])) {
     const Value* works = saleable(id, context);
     bool owned = context.purchases[user].count(id) > 0;
-    uint64_t cost = works ? cartPromotedPrice(*works) : 0;
+    uint64_t cost = works ? (*works)["price"].asUInt64() : 0;
     bool bought = works && !owned && credit(user) >= cost;
     if (bought) {
       credits_[user] = credit(user) - cost;

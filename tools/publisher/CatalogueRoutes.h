@@ -86,7 +86,7 @@ class CatalogueRoutes {
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);
   // CartRoutes.cpp: "wishlist" (a duplicate add is a "qor_biz_error"),
-  // "purchases/bill" (prices, promotions as discount, the balance) and
+  // "purchases/bill" (list prices times the quantity, the balance) and
   // "credit/batch_purchase" (one result a works id).
   const Value* saleable(uint64_t id, const Context& context) const;
   bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
