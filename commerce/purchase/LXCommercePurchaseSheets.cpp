@@ -4,6 +4,7 @@
 #include "commerce/purchase/LXPurchaseViewController.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
+#include "web/router/LXRouteScreens.h"
 
 namespace {
 
@@ -42,6 +43,19 @@ class CommercePurchaseScreenMaker : public LXPurchaseScreenMaker {
 }  // namespace
 
 void LXCommerceRegisterPurchaseSheets() {
+  // The reader's route: the works or one of its chapters, dimmed in a dark reader.
+  LXRouteScreens::registerInitializer("LXPurchaseViewController", "initWithPurchasable:", [](const Value& arguments) {
+    const uint64_t worksID = arguments["worksID"].asUInt64();
+    const uint64_t chapterID = arguments["chapterID"].asUInt64();
+    Ref<NSObject> purchasable;
+    if (chapterID != 0 && chapterID != ~uint64_t{0})
+      purchasable = std::make_shared<LXPurchasablePlaceholderChapter>(worksID, chapterID);
+    else
+      purchasable = std::make_shared<LXPurchasablePlaceholderPublication>(worksID);
+    auto sheet = LXPurchaseViewController::create(purchasable);
+    if (arguments["darkOverlay"].isBool() && arguments["darkOverlay"].asUInt64() != 0) sheet->setDarkOverlayViewHidden(false);
+    return std::static_pointer_cast<UIViewController>(sheet);
+  });
   LXNeighbours::registerClass(LXPurchaseSheetMaker::kClassName,
                               [] { return std::static_pointer_cast<NSObject>(std::make_shared<CommercePurchaseSheetMaker>()); });
   LXNeighbours::registerClass(LXPurchaseScreenMaker::kClassName,

@@ -27,7 +27,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXStoreWorksListViewController", "Works"},
       {"LXMineViewController", "Me"},
       {"LXAccountBalanceViewController", "Balance"},
-      {"LXPurchaseViewController", "Purchase"},
       {"LXAnnotationViewController", "Note"},
       {"LXWriteAnnotationViewController", "Write a Note"},
       {"LXWriteReviewViewController", "Write a Review"},
