@@ -13,6 +13,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLError.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/commerce/CommerceTestSession.h"
@@ -22,6 +23,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "web/router/LXRouteScreens.h"
 
 namespace {
 
@@ -277,6 +279,40 @@ TEST_F(LXPurchaseViewControllerTest, AGiftKeepsTheSheet) {
   ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_EQ(root->presentedViewController(), sheet);
+}
+
+TEST_F(LXPurchaseViewControllerTest, TheReadersRouteMakesAChapterSheetDimmedInTheDark) {
+  LXCommerceRegisterNeighbours();
+  struct Case {
+    uint64_t chapterID;
+    bool dark;
+    bool chapter;
+  };
+  for (const Case& c : {Case{201, true, true}, Case{0, false, false}}) {
+    auto screen = LXRouteScreens::make("LXPurchaseViewController", "initWithPurchasable:",
+                                       Value::dictionary({{"worksID", 2}, {"chapterID", c.chapterID}, {"darkOverlay", c.dark}}));
+    auto made = std::dynamic_pointer_cast<LXPurchaseViewController>(screen);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->isDarkOverlayViewHidden(), !c.dark);
+    EXPECT_EQ(made->purchasableIDs(), std::vector<uint64_t>{c.chapter ? 201u : 2u});
+    EXPECT_EQ(made->valueForKey("darkOverlayViewHidden").asUInt64() != 0, !c.dark);
+  }
+  // Not loaded, the overlay counts as hidden.
+  EXPECT_TRUE(LXPurchaseViewController::create(std::make_shared<LXPurchasablePlaceholderPublication>(4))->isDarkOverlayViewHidden());
+}
+
+TEST_F(LXPurchaseViewControllerTest, ACancelledPageLoadChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  sheet->didFailLoadWithError(*sheet->webView(), NSError::withDescription(NSURLErrorDomain, -999, "cancelled"));
+  pumpMainUntilIdle();
+  EXPECT_FALSE(sheet->showsErrorView());
+  sheet->didFailLoadWithError(*sheet->webView(), NSError::withDescription(NSURLErrorDomain, -1004, "refused"));
+  ASSERT_TRUE(pumpMainUntil([&] { return sheet->showsErrorView(); }, kCap));
+  // The refresh button loads the held bill again without asking the server.
+  shop.server->clearRequests();
+  sheet->webErrorViewDidSelectRefreshButton(*sheet->errorView());
+  ASSERT_TRUE(pumpMainUntil([&] { return settled() && !sheet->showsErrorView(); }, kCap));
+  EXPECT_TRUE(billRequest().isNull());
 }
 
 }  // namespace
