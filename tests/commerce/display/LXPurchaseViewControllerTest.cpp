@@ -9,6 +9,8 @@
 #include "app/LXCreditManager.h"
 #include "app/LXNeighbours.h"
 #include "commerce/LXCommerceNeighbours.h"
+#include "commerce/credits/LXCommerceCreditManager.h"
+#include "commerce/credits/LXCreditTopupViewController.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -313,6 +315,34 @@ TEST_F(LXPurchaseViewControllerTest, ACancelledPageLoadChangesNothing) {
   sheet->webErrorViewDidSelectRefreshButton(*sheet->errorView());
   ASSERT_TRUE(pumpMainUntil([&] { return settled() && !sheet->showsErrorView(); }, kCap));
   EXPECT_TRUE(billRequest().isNull());
+}
+
+TEST_F(LXPurchaseViewControllerTest, TheTopupScreenOpensOverTheSheetAndAPaidVoucherBringsAFreshBill) {
+  LXCommerceRegisterNeighbours();
+  auto manager = LXCommerceCreditManager::shared();
+  ASSERT_TRUE(manager);
+  Weak<LXAPISession> weak = shop.session;
+  manager->setSessionProvider([weak] { return weak.lock(); });
+  // 4.00 against 6.00; the 3.00 voucher makes it 7.00.
+  shop.setCredit(400);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  ASSERT_FALSE(sheet->toolbar()->topupButton()->isHidden());
+  sheet->didClickToolbarTopupButton();
+  pumpMainUntilIdle();
+  auto topup = std::dynamic_pointer_cast<LXCreditTopupViewController>(sheet->presentedViewController());
+  ASSERT_TRUE(topup) << "the top-up screen is presented over the sheet";
+  EXPECT_EQ(topup->themeStyle(), 0u);
+  ASSERT_TRUE(pumpMainUntil([&] { return topup->products().has_value() && !topup->products()->empty(); }, kCap));
+  shop.server->clearRequests();
+  manager->purchaseProduct(topup->products()->back());
+  ASSERT_TRUE(pumpMainUntil([&] { return !billRequest().isNull(); }, kCap)) << "a fresh bill is asked for";
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
+  // Back on the sheet, the fresh bill offers the green button.
+  sheet->dismissViewControllerAnimated(false);
+  ASSERT_TRUE(pumpMainUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap))
+      << "credit " << shop.credit() << ", bill " << (sheet->bill() ? sheet->bill()->description() : "none")
+      << ", loading " << sheet->showsActivityIndicatorView();
+  EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
 }
 
 }  // namespace
