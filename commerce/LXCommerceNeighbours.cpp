@@ -1,5 +1,11 @@
 #include "commerce/LXCommerceNeighbours.h"
 
+#include "commerce/cart/LXCommerceCartManager.h"
 #include "commerce/credits/LXCommerceCreditManager.h"
+#include "commerce/purchase/LXCommercePurchaseSheets.h"
 
-void LXCommerceRegisterNeighbours() { LXCommerceRegisterCreditManager(); }
+void LXCommerceRegisterNeighbours() {
+  LXCommerceRegisterCreditManager();
+  LXCommerceRegisterCartManager();
+  LXCommerceRegisterPurchaseSheets();
+}

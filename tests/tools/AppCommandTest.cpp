@@ -604,6 +604,40 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchasedOnDevice, ::testing::Values("i
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The purchase sheet tour on one device, in a home and a server of its own:
+// works 4 billed and paid (the success message said), a chapter billed under its own id, and the works
+// bought a moment ago refused with the failure message over the kept sheet.
+class PurchaseTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PurchaseTourOnDevice, BillsPaysAChapterAndAFailure) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/purchase-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"purchase-sheet", "purchase-chapter", "purchase-failed"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* answer : {"page: \"A Priced Novel\"", "page: \"Chapter\""})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // The tablet's store page around the form sheet settles in one of two ways
+  // from run to run, so only the phone's pictures have goldens.
+  if (profile != "iphone-4.7") return;
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
 TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {

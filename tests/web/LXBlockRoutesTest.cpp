@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "web/router/LXRouteScreens.h"
+
 namespace {
 
 TEST(LXBlockRoutes, IdentifiersAreWholeUnsignedIntegers) {
@@ -42,6 +44,37 @@ TEST(LXBlockRoutes, IdentifiersAreWholeUnsignedIntegers) {
     EXPECT_EQ(LXBlockRoutes::scanIdentifier(row.value, &identifier, row.lineBreaks), row.found);
     EXPECT_EQ(identifier, row.identifier);
   }
+}
+
+// The reader's purchase route: a works or one of its chapters, dimmed when asked.
+TEST(LXBlockRoutes, PurchaseNamesTheWorksItsChapterAndTheOverlay) {
+  Value made;
+  LXRouteScreens::registerInitializer("LXPurchaseViewController", "initWithPurchasable:", [&](const Value& arguments) {
+    made = arguments;
+    return std::make_shared<UIViewController>();
+  });
+  struct Case {
+    Value params;
+    bool screen;
+    Value arguments;
+  };
+  const Case cases[] = {
+      {Value::dictionary({{"worksID", 2}, {"chapterID", 201}, {"darkOverlay", true}}), true,
+       Value::dictionary({{"worksID", 2}, {"chapterID", 201}, {"darkOverlay", true}})},
+      {Value::dictionary({{"worksID", "4"}, {"darkOverlay", "1"}}), true,
+       Value::dictionary({{"worksID", 4}, {"chapterID", 0}, {"darkOverlay", true}})},
+      {Value::dictionary({{"worksID", "4"}, {"darkOverlay", "no"}}), true,
+       Value::dictionary({{"worksID", 4}, {"chapterID", 0}, {"darkOverlay", false}})},
+      {Value::dictionary({{"chapterID", 201}}), false, Value()},
+  };
+  for (const Case& c : cases) {
+    made = Value();
+    auto params = LXRouteQueryDictionary::create();
+    params->updateWithDictionary(c.params);
+    EXPECT_EQ(LXBlockRoutes::purchase(params) != nullptr, c.screen) << c.params.description();
+    EXPECT_EQ(made, c.arguments) << c.params.description();
+  }
+  LXRouteScreens::reset();
 }
 
 }  // namespace

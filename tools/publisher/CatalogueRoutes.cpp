@@ -332,6 +332,10 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     return notFound(response);
   }
   if (head == "mine" || head == "feeds") return serveMine(s, method, parameters, response, context);
+  if (head == "wishlist" && s.size() == 1) return serveCart(method, parameters, response, context);
+  if (head == "purchases" && s.size() == 2 && s[1] == "bill" && method == "POST") return serveBill(parameters, response, context);
+  if (head == "credit" && s.size() == 2 && s[1] == "batch_purchase" && method == "POST")
+    return serveBatchPurchase(parameters, response, context);
   if (head == "credit") return serveCredit(s, method, parameters, response, context);
   if (head == "purchases" && s.size() == 1 && method == "GET") return serveHistory(head, parameters, response, context);
   if ((head == "url" && s.size() == 2 && s[1] == "rec" && method == "POST") ||

@@ -89,6 +89,13 @@ class CatalogueRoutes {
   // each list cut to its "…_limit") and "feeds/ID/read".
   bool serveMine(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                  httplib::Response& response, Context& context);
+  // CartRoutes.cpp: "wishlist" (a duplicate add is a "qor_biz_error"),
+  // "purchases/bill" (list prices times the quantity, the balance) and
+  // "credit/batch_purchase" (one result a works id).
+  const Value* saleable(uint64_t id, const Context& context) const;
+  bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
+  bool serveBill(const Value& parameters, httplib::Response& response, Context& context);
+  bool serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
@@ -100,6 +107,7 @@ class CatalogueRoutes {
   std::map<uint64_t, Value> chapters_;
   std::map<uint64_t, uint64_t> credits_;
   std::map<uint64_t, std::set<uint64_t>> readFeeds_;  // user -> update-feed entries read
+  std::map<uint64_t, std::vector<uint64_t>> carts_;  // user -> works, in the order added
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;

@@ -32,6 +32,7 @@ void LXAppRouter::setupRoutes() {
   registerRoute("/gift-pack/", Handler(LXBlockRoutes::giftPack));
   registerRoute("/gift-note/", Handler(LXBlockRoutes::giftNote));
   registerRoute("/gift/", Handler(LXBlockRoutes::gift));
+  registerRoute("/purchase/", Handler(LXBlockRoutes::purchase));
   registerRoute("/coupon-list/", Handler(LXBlockRoutes::couponList));
   registerRoute("/coupon-redeem/", Handler(LXBlockRoutes::couponRedeem));
   registerRoute("/coupon-faq/", Handler(LXBlockRoutes::couponFAQ));

@@ -117,6 +117,20 @@ Ref<UIViewController> giftNote(const Ref<LXRouteQueryDictionary>& params) {
                               Value::dictionary({{"publicationID", publicationID}, {"eventID", eventID}}));
 }
 
+Ref<UIViewController> purchase(const Ref<LXRouteQueryDictionary>& params) {
+  uint64_t worksID = 0;
+  if (!scanIdentifier(params->objectForKey("worksID"), &worksID)) return nullptr;
+  uint64_t chapterID = 0;
+  scanIdentifier(params->objectForKey("chapterID"), &chapterID);
+  const Value dark = params->objectForKey("darkOverlay");
+  const std::string* darkText = dark.stringIf();
+  const bool darkOverlay = (dark.isNumber() && dark.asUInt64() != 0) || (darkText && (*darkText == "1" || *darkText == "true"));
+  return LXRouteScreens::make("LXPurchaseViewController", "initWithPurchasable:",
+                              Value::dictionary({{"worksID", worksID},
+                                                 {"chapterID", chapterID},
+                                                 {"darkOverlay", darkOverlay}}));
+}
+
 Ref<UIViewController> gift(const Ref<LXRouteQueryDictionary>& params) {
   const std::string* uuid = nonEmptyString(params->objectForKey("uuid"));
   if (!uuid) return nullptr;

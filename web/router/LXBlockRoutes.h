@@ -28,6 +28,8 @@ Ref<UIViewController> giftList(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> giftPack(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> giftNote(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> gift(const Ref<LXRouteQueryDictionary>& params);
+// "worksID", "chapterID" (0 or none: the works itself), "darkOverlay".
+Ref<UIViewController> purchase(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> couponList(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> couponRedeem(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> couponFAQ(const Ref<LXRouteQueryDictionary>& params);

@@ -44,6 +44,7 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
     {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
     {"LXGiftViewController", "initWithGiftUUID:"},
     {"LXCouponListViewController", "initWithCouponListKind:"},
+    {"LXPurchaseViewController", "initWithPurchasable:"},
 };
 
 // The share items of a column chapter and of a works, for the reader.

@@ -1,0 +1,348 @@
+#include "commerce/purchase/LXPurchaseViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/LXAPISessionTeleport.h"
+#include "app/LXAppContext.h"
+#include "app/LXCreditManager.h"
+#include "app/LXNeighbours.h"
+#include "commerce/LXCommerceNeighbours.h"
+#include "commerce/credits/LXCommerceCreditManager.h"
+#include "commerce/credits/LXCreditTopupViewController.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURLError.h"
+#include "platform/uikit/UIWindow.h"
+#include "platform/web/WebEngine.h"
+#include "tests/commerce/CommerceTestSession.h"
+#include "tests/support/TempDir.h"
+#include "tests/web/display/PageScript.h"
+#include "tests/web/display/ProcessAppHome.h"
+#include "ui/LXLocalizedString.h"
+#include "ui/ZKKitInstall.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace {
+
+constexpr double kCap = 30;
+
+Value json(const std::string& text) { return NSJSONSerialization::JSONObjectWithData(Data(text)).value_or(Value()); }
+
+class Recorder : public LXPurchaseViewControllerDelegate {
+ public:
+  void purchaseViewControllerDidFinish(LXPurchaseViewController&) override { events.push_back("finish"); }
+  void purchaseViewControllerDidFailWithError(LXPurchaseViewController&, const Ref<NSError>&) override {
+    events.push_back("fail");
+  }
+  std::vector<std::string> events;
+};
+
+// The sheet presented over a plain root on a 4.7-inch phone, billing against
+// the publisher server as "reader" with 5.00 credits.
+class LXPurchaseViewControllerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { useProcessAppHome(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(WebEngine::shared().hasDisplay()) << "run under xvfb-run -a";
+    setenv("HOME", home.path().c_str(), 1);
+    ZKKitInstall();
+    ASSERT_NO_FATAL_FAILURE(shop.start(500));
+    LXAppContext::sharedContext()->setApiSession(shop.session);
+    pumpMainUntilIdle();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    shop.server->clearRequests();
+  }
+
+  void TearDown() override {
+    LXSimpleProgressHUD::dismiss();
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+    if (sheet && root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    pumpMainUntilIdle();
+    sheet.reset();
+    window->setRootViewController(nullptr);
+    LXAppContext::sharedContext()->setApiSession(nullptr);
+    pumpMainUntilIdle();
+    LXNeighbours::reset();
+    shop.stop();
+  }
+
+  // Presents the sheet and waits until the bill is on the page, or the error view.
+  void present(Ref<NSObject> purchasable) {
+    sheet = LXPurchaseViewController::create(std::move(purchasable));
+    sheet->setDelegate(recorder);
+    root->presentViewController(sheet, false, nullptr);
+    ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+  }
+  bool settled() const {
+    return sheet->isViewLoaded() && (sheet->showsErrorView() || (sheet->bill() && !sheet->showsActivityIndicatorView() &&
+                                                                  page("document.querySelectorAll('.buyer').length") == "1"));
+  }
+  std::string page(const std::string& script) const { return evaluateInPage(*sheet->webView(), script); }
+
+  // The bill request's JSON body.
+  Value billRequest() const {
+    for (const auto& request : shop.server->requests())
+      if (request.path == "/api/v2/purchases/bill") return json(request.body);
+    return Value();
+  }
+  void scriptBill(const std::string& body, int status = 200) {
+    PublisherServer::ScriptedReply reply;
+    reply.method = "POST";
+    reply.path = "/api/v2/purchases/bill";
+    reply.status = status;
+    reply.body = body;
+    shop.server->scriptReply(reply);
+  }
+  std::string amountText() const {
+    auto text = sheet->toolbar()->amountDueLabel()->attributedText();
+    std::string s = text ? text->string() : "";
+    size_t blank = s.find(' ');
+    return blank == std::string::npos ? s : s.substr(blank + 1);
+  }
+
+  ScopedDeviceProfile device{"iphone-4.7"};
+  TempDir home;
+  CommerceTestSession shop;
+  Ref<UIWindow> window = UIWindow::create(CGRect{0, 0, 375, 667});
+  Ref<UIViewController> root = std::make_shared<UIViewController>();
+  Ref<LXPurchaseViewController> sheet;
+  Ref<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(LXPurchaseViewControllerTest, APublicationIsBilledAndShownWithItsKind) {
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
+  EXPECT_EQ(page("document.querySelector('.works .title').textContent"), "A Priced Novel");
+  EXPECT_EQ(page("document.querySelector('.works .kind').textContent"),
+            lx_localizedString("purchase-view-controller.purchasable-category-name[purchasableCategory=Publication]"));
+  // 6.00 against a balance of 5.00.
+  EXPECT_EQ(amountText(), "6.00");
+  EXPECT_FALSE(sheet->toolbar()->topupButton()->isHidden());
+  EXPECT_EQ(sheet->titleLabel()->text(), lx_localizedString("purchase-view-controller.title-label.text[freeOfCharge=NO]"));
+}
+
+TEST_F(LXPurchaseViewControllerTest, AGiftSendsItsQuantityAndAChapterItsChapterID) {
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublicationGift>(1, 3, "")));
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "1", "quantity": 3})"));
+  EXPECT_EQ(page("document.querySelector('.quantity').textContent"), "Copies: 3");
+  root->dismissViewControllerAnimated(false);
+  pumpMainUntilIdle();
+  shop.server->clearRequests();
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderChapter>(2, 201)));
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "201"})"));
+  EXPECT_EQ(page("document.querySelectorAll('.quantity').length"), "0");
+  EXPECT_EQ(page("document.querySelector('.works .kind').textContent"),
+            lx_localizedString("purchase-view-controller.purchasable-category-name[purchasableCategory=Chapter]"));
+}
+
+TEST_F(LXPurchaseViewControllerTest, TheBillsAmountsChooseTheButtonAndTheTitle) {
+  struct Case {
+    const char* bill;
+    const char* amount;
+    bool free;
+    bool topup;
+  };
+  const Case cases[] = {
+      {R"({"works_list": []})", "0.00", true, false},
+      {R"({"balance_to_use": 300, "amount_to_pay": 200, "credit_left": 499})", "5.00", false, true},
+      {R"({"balance_to_use": 300, "amount_to_pay": 200, "credit_left": 500})", "5.00", false, false},
+      {R"({"balance_to_use": 0, "amount_to_pay": 0, "discount_to_use": 100})", "0.00", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bill);
+    scriptBill(c.bill);
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+    EXPECT_EQ(amountText(), c.amount);
+    EXPECT_EQ(sheet->toolbar()->confirmationButton()->isFreeOfCharge(), c.free);
+    EXPECT_EQ(sheet->titleLabel()->text(),
+              lx_localizedString(c.free ? "purchase-view-controller.title-label.text[freeOfCharge=YES]"
+                                        : "purchase-view-controller.title-label.text[freeOfCharge=NO]"));
+    EXPECT_EQ(sheet->toolbar()->topupButton()->isHidden(), !c.topup);
+    root->dismissViewControllerAnimated(false);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(LXPurchaseViewControllerTest, TheWorksListKeepsItsObjectsAndAnEmptyOneGoes) {
+  scriptBill(R"({"works_list": [{"id": 4, "title": "One"}, 7], "balance_to_use": 1})");
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  EXPECT_EQ(page("document.querySelectorAll('.works').length"), "1");
+  EXPECT_EQ(page("document.querySelector('.works .title').textContent"), "One");
+}
+
+TEST_F(LXPurchaseViewControllerTest, MoneyThatIsNoAmountShowsTheErrorView) {
+  for (const char* bill : {R"({"amount_to_pay": -100})", R"({"amount_to_pay": 1.5})",
+                           R"({"balance_to_use": 9223372036854775807, "amount_to_pay": 1})"}) {
+    SCOPED_TRACE(bill);
+    scriptBill(bill);
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+    EXPECT_TRUE(sheet->showsErrorView());
+    EXPECT_FALSE(sheet->bill());
+    root->dismissViewControllerAnimated(false);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(LXPurchaseViewControllerTest, AHostileTitleIsTextAndBuysNothing) {
+  LXCommerceRegisterNeighbours();
+  scriptBill(R"({"works_list": [{"id": 9, "title": "<img src=x onerror=location='qor://purchase_works?worksID=9'>"}],
+                 "amount_to_pay": 100})");
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  pumpMainUntilIdle();
+  EXPECT_EQ(page("document.querySelectorAll('img').length"), "0");
+  EXPECT_EQ(page("document.querySelector('.works .title').textContent"),
+            "<img src=x onerror=location='qor://purchase_works?worksID=9'>");
+  EXPECT_EQ(root->presentedViewController(), sheet) << "nothing opened over the sheet";
+  for (const auto& request : shop.server->requests()) EXPECT_EQ(request.path.find("/credit/purchase"), std::string::npos);
+}
+
+TEST_F(LXPurchaseViewControllerTest, SecretlyFollowsThePageAndASecondTapSendsNothing) {
+  shop.setCredit(1000);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  page("document.getElementById('secretly').click()");
+  sheet->didClickToolbarConfirmationButton();
+  sheet->didClickToolbarConfirmationButton();
+  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  pumpMainUntilIdle();
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  size_t purchases = 0;
+  for (const auto& request : shop.server->requests())
+    if (request.path == "/api/v2/credit/purchase/4") {
+      ++purchases;
+      EXPECT_EQ(json(request.body)["secretly"].asUInt64(), 1u) << request.body;
+    }
+  EXPECT_EQ(purchases, 1u);
+  EXPECT_EQ(shop.credit(), 400u);
+}
+
+Ref<LXStoreCartItem> cartItem(uint64_t id) {
+  return LXStoreCartItem::initWithDictionaryRepresentation(
+      Value::dictionary({{"id", Value(static_cast<unsigned long long>(id))}, {"title", "t"}, {"author", "a"},
+                         {"price", 1}, {"cover_url", "https://img.example.invalid/c.jpg"}, {"is_salable", true}}));
+}
+
+TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesOnlyWhatWasBought) {
+  struct Case {
+    std::vector<uint64_t> ids;
+    std::vector<uint64_t> announced;
+    const char* outcome;
+  };
+  // Works 1 is the reader's already.
+  const Case cases[] = {{{4, 3001, 3002}, {4, 3001, 3002}, "finish"}, {{3003, 1, 3004}, {3003, 3004}, "fail"}};
+  for (const Case& c : cases) {
+    shop.setCredit(100000);
+    std::vector<std::string> notes;
+    NSNotificationCenter::defaultCenter()->addObserver(this, [&](const Ref<NSNotification>& note) {
+      const uint64_t id = note->userInfo()["worksID"].asUInt64();
+      if (note->name() == LXTeleportDidFlushWorksProfile) notes.push_back("flush " + std::to_string(id));
+      if (note->name() == LXTeleportDidPurchase) notes.push_back("bought " + std::to_string(id));
+    });
+    std::vector<Ref<LXStoreCartItem>> items;
+    for (uint64_t id : c.ids) items.push_back(cartItem(id));
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderCartItems>(items)));
+    recorder->events.clear();
+    sheet->didClickToolbarConfirmationButton();
+    ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+    NSNotificationCenter::defaultCenter()->removeObserver(this);
+    std::vector<std::string> expected;
+    for (uint64_t id : c.announced) expected.push_back("flush " + std::to_string(id));
+    for (uint64_t id : c.announced) expected.push_back("bought " + std::to_string(id));
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(recorder->events, std::vector<std::string>{c.outcome});
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(LXPurchaseViewControllerTest, ABalanceChangeBringsAFreshBill) {
+  shop.setCredit(100);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  EXPECT_FALSE(sheet->toolbar()->topupButton()->isHidden());
+  shop.setCredit(1000);
+  shop.server->clearRequests();
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXCreditManagerBalanceDidUpdateNotification);
+  ASSERT_TRUE(pumpMainUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap));
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
+  EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
+}
+
+TEST_F(LXPurchaseViewControllerTest, AGiftKeepsTheSheet) {
+  shop.setCredit(100000);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, "")));
+  sheet->didClickToolbarConfirmationButton();
+  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_EQ(root->presentedViewController(), sheet);
+}
+
+TEST_F(LXPurchaseViewControllerTest, TheReadersRouteMakesAChapterSheetDimmedInTheDark) {
+  LXCommerceRegisterNeighbours();
+  struct Case {
+    uint64_t chapterID;
+    bool dark;
+    bool chapter;
+  };
+  for (const Case& c : {Case{201, true, true}, Case{0, false, false}}) {
+    auto screen = LXRouteScreens::make("LXPurchaseViewController", "initWithPurchasable:",
+                                       Value::dictionary({{"worksID", 2}, {"chapterID", c.chapterID}, {"darkOverlay", c.dark}}));
+    auto made = std::dynamic_pointer_cast<LXPurchaseViewController>(screen);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->isDarkOverlayViewHidden(), !c.dark);
+    EXPECT_EQ(made->purchasableIDs(), std::vector<uint64_t>{c.chapter ? 201u : 2u});
+    EXPECT_EQ(made->valueForKey("darkOverlayViewHidden").asUInt64() != 0, !c.dark);
+  }
+  // Not loaded, the overlay counts as hidden.
+  EXPECT_TRUE(LXPurchaseViewController::create(std::make_shared<LXPurchasablePlaceholderPublication>(4))->isDarkOverlayViewHidden());
+}
+
+TEST_F(LXPurchaseViewControllerTest, ACancelledPageLoadChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  sheet->didFailLoadWithError(*sheet->webView(), NSError::withDescription(NSURLErrorDomain, -999, "cancelled"));
+  pumpMainUntilIdle();
+  EXPECT_FALSE(sheet->showsErrorView());
+  sheet->didFailLoadWithError(*sheet->webView(), NSError::withDescription(NSURLErrorDomain, -1004, "refused"));
+  ASSERT_TRUE(pumpMainUntil([&] { return sheet->showsErrorView(); }, kCap));
+  // The refresh button loads the held bill again without asking the server.
+  shop.server->clearRequests();
+  sheet->webErrorViewDidSelectRefreshButton(*sheet->errorView());
+  ASSERT_TRUE(pumpMainUntil([&] { return settled() && !sheet->showsErrorView(); }, kCap));
+  EXPECT_TRUE(billRequest().isNull());
+}
+
+TEST_F(LXPurchaseViewControllerTest, TheTopupScreenOpensOverTheSheetAndAPaidVoucherBringsAFreshBill) {
+  LXCommerceRegisterNeighbours();
+  auto manager = LXCommerceCreditManager::shared();
+  ASSERT_TRUE(manager);
+  Weak<LXAPISession> weak = shop.session;
+  manager->setSessionProvider([weak] { return weak.lock(); });
+  // 4.00 against 6.00; the 3.00 voucher makes it 7.00.
+  shop.setCredit(400);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  ASSERT_FALSE(sheet->toolbar()->topupButton()->isHidden());
+  sheet->didClickToolbarTopupButton();
+  pumpMainUntilIdle();
+  auto topup = std::dynamic_pointer_cast<LXCreditTopupViewController>(sheet->presentedViewController());
+  ASSERT_TRUE(topup) << "the top-up screen is presented over the sheet";
+  EXPECT_EQ(topup->themeStyle(), 0u);
+  ASSERT_TRUE(pumpMainUntil([&] { return topup->products().has_value() && !topup->products()->empty(); }, kCap));
+  shop.server->clearRequests();
+  manager->purchaseProduct(topup->products()->back());
+  ASSERT_TRUE(pumpMainUntil([&] { return !billRequest().isNull(); }, kCap)) << "a fresh bill is asked for";
+  EXPECT_EQ(billRequest(), json(R"({"works_id": "4"})"));
+  // Back on the sheet, the fresh bill offers the green button.
+  sheet->dismissViewControllerAnimated(false);
+  ASSERT_TRUE(pumpMainUntil([&] { return sheet->toolbar()->topupButton()->isHidden() && settled(); }, kCap))
+      << "credit " << shop.credit() << ", bill " << (sheet->bill() ? sheet->bill()->description() : "none")
+      << ", loading " << sheet->showsActivityIndicatorView();
+  EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isHidden());
+}
+
+}  // namespace
