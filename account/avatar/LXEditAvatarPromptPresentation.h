@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIButton.h"
 #include "platform/uikit/UIPopoverController.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"

@@ -7,6 +7,7 @@
 #include "platform/security/SecSharedWebCredential.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "tests/account/AccountFixture.h"
+#include "ui/controls/ZKSeparatorView.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
