@@ -372,7 +372,9 @@ Value LXMineViewController::mineRequestParameters() {
 
 void LXMineViewController::renderListSections() {
   Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
-  if (!session) {
+  // Before the page is made (a purchase while the tab was never shown) there
+  // is nothing to render into: its first load asks for the lists itself.
+  if (!session || !driver_) {
     endRefreshing();
     return;
   }
@@ -442,8 +444,12 @@ void LXMineViewController::renderListSectionsWithReply(const Value& whole) {
         if (seen.insert(id.description()).second) ids.push_back(id);
       }
     }
-    driver_->bindShelfManager(LXAppContext::sharedContext()->shelfManager());
-    if (!ids.empty()) driver_->sendStatusBatch(ids);
+    // A reply that comes before the page was made (a sign-in while the tab
+    // was never shown) has no page to tell the download states to.
+    if (driver_) {
+      driver_->bindShelfManager(LXAppContext::sharedContext()->shelfManager());
+      if (!ids.empty()) driver_->sendStatusBatch(ids);
+    }
   }
   endRefreshing();
 }

@@ -253,6 +253,20 @@ TEST_F(LXMineViewControllerTest, SignInReloadsOnlyWhenMigrationWasDeclined) {
                             kLoadCapSeconds));
 }
 
+// The tabs make the screen long before it is shown: what it hears meanwhile
+// (a purchase in the store, a sign-in) neither asks the server nor fails.
+TEST_F(LXMineViewControllerTest, NewsBeforeThePageExistsIsLeftForItsFirstLoad) {
+  mine = std::make_shared<LXMineViewController>();
+  auto* center = NSNotificationCenter::defaultCenter().get();
+  for (const char* name : {"LXTeleportDidPurchase", LXAppContextDidSignInNotification})
+    center->postNotificationName(name, nullptr,
+                                 Value::dictionary({{LXAppContextMigrationDidCancelUserInfoKey, false}}));
+  pumpMainUntil([] { return false; }, 0.5);
+  EXPECT_FALSE(mine->isViewLoaded());
+  show();
+  EXPECT_TRUE(mine->isWebViewLoaded());
+}
+
 TEST_F(LXMineViewControllerTest, PullingPastTheTopTurnsTheBackgroundWhiteOnlyOnCrossing) {
   show();
   clock.advance(0.1);

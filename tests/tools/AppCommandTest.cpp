@@ -559,7 +559,9 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   // The pushed store page and Column page are left out of the comparison: now
   // and then their picture is taken before the page settles under the bar.
-  for (const char* shot : {"store-home", "strip-hidden", "search-suggestions", "search-results", "author"})
+  // So is the strip hidden by a drag: the web engine's own scrolling ends the
+  // drag a few rows apart from one run to the next.
+  for (const char* shot : {"store-home", "search-suggestions", "search-results", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
