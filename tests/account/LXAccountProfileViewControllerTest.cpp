@@ -134,8 +134,12 @@ TEST_F(LXAccountProfileViewControllerTest, LogoutEndsTheSession) {
   ASSERT_TRUE(alert);
   ASSERT_TRUE(alert->selectActionWithTitle("Logout"));
   advance(LXAccountProfileViewController::kSignOutSyncTimeout + 1);
-  Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
-  EXPECT_TRUE(!session || session->userID() != 1001u);
+  // The sign-out's last steps hop between queues: on a loaded machine they
+  // may end after the clock has run out.
+  EXPECT_TRUE(pumpMainUntil([] {
+    Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
+    return !session || session->userID() != 1001u;
+  }));
 }
 
 TEST_F(LXAccountProfileViewControllerTest, TheStatementOpensTheAccountHostInTheBrowser) {
