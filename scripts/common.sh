@@ -66,9 +66,10 @@ run_tests() {
 forgive_flaky() {
   local dir="$1" name="$2"
   shift 2
-  local failed="$dir/Testing/Temporary/LastTestsFailed.log"
-  local count
-  count="$(grep -c . "$failed" 2>/dev/null || true)"
+  # The rerun rewrites ctest's list of failed tests: it is read first.
+  local failed count
+  failed="$(cat "$dir/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true)"
+  count="$(grep -c . <<<"$failed" || true)"
   echo "$name: the failed tests once more, their reports with names:"
   ctest "$@" --rerun-failed || return 1
   if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:' "$dir/ctest-output.log"; then
@@ -80,7 +81,8 @@ forgive_flaky() {
     return 1
   fi
   echo "$name: FLAKY under load, passed once more:" >&2
-  sed 's/^/  /' "$failed" >&2
+  sed 's/^/  /' <<<"$failed" >&2
+  return 0
 }
 timings_report() {
   [ "${TIMINGS:-0}" = 1 ] || return 0
