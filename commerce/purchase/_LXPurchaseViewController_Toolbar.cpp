@@ -71,22 +71,10 @@ Ref<_LXPurchaseViewController_Toolbar_TopupButton> _LXPurchaseViewController_Too
 }
 
 _LXPurchaseViewController_Toolbar_TopupButton::_LXPurchaseViewController_Toolbar_TopupButton(CGRect frame)
-    : UIButton(frame) {
+    : ZKTrailingImageButton(frame) {
   setImageEdgeInsets({0, 0, 0, topupImageRightInset()});
   setTitle(lx_localizedString("purchase-view-controller.toolbar.topup-button.title"), UIControlStateNormal);
   titleLabel()->setFont(zk_systemFontOfSize(textSize()));
-}
-
-CGRect _LXPurchaseViewController_Toolbar_TopupButton::titleRectForContentRect(CGRect contentRect) const {
-  CGRect title = UIButton::titleRectForContentRect(contentRect);
-  title.origin.x = CGRectGetMinX(UIButton::imageRectForContentRect(contentRect));
-  return title;
-}
-
-CGRect _LXPurchaseViewController_Toolbar_TopupButton::imageRectForContentRect(CGRect contentRect) const {
-  CGRect image = UIButton::imageRectForContentRect(contentRect);
-  image.origin.x = CGRectGetMaxX(UIButton::titleRectForContentRect(contentRect)) - image.size.width;
-  return image;
 }
 
 void _LXPurchaseViewController_Toolbar_TopupButton::zk_themeStyleDidChange() {

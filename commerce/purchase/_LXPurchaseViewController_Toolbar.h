@@ -8,6 +8,7 @@
 #include "platform/uikit/UIView.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "ui/controls/ZKTrailingImageButton.h"
 
 // Pays the bill; its title says whether the bill is free of charge.
 class _LXPurchaseViewController_Toolbar_ConfirmationButton : public UIButton, public ZKThemeStyleObserving {
@@ -28,13 +29,11 @@ class _LXPurchaseViewController_Toolbar_ConfirmationButton : public UIButton, pu
 };
 
 // Opens the top-up screen; its arrow follows the title.
-class _LXPurchaseViewController_Toolbar_TopupButton : public UIButton, public ZKThemeStyleObserving {
+class _LXPurchaseViewController_Toolbar_TopupButton : public ZKTrailingImageButton, public ZKThemeStyleObserving {
  public:
   static Ref<_LXPurchaseViewController_Toolbar_TopupButton> create();
   explicit _LXPurchaseViewController_Toolbar_TopupButton(CGRect frame);
 
-  CGRect titleRectForContentRect(CGRect contentRect) const override;
-  CGRect imageRectForContentRect(CGRect contentRect) const override;
   void zk_themeStyleDidChange() override;
   std::string className() const override { return "_LXPurchaseViewController_Toolbar_TopupButton"; }
 };

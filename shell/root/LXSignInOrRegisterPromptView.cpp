@@ -68,7 +68,7 @@ _LXSignInOrRegisterPromptView_RegisterButton::_LXSignInOrRegisterPromptView_Regi
                                                "sign-in-or-register-prompt-view.register-button.title", 0.7) {}
 
 _LXSignInOrRegisterPromptView_SignInAnonymouslyButton::_LXSignInOrRegisterPromptView_SignInAnonymouslyButton()
-    : UIButton(CGRectZero) {
+    : ZKTrailingImageButton(CGRectZero) {
   setImageEdgeInsets(UIEdgeInsets{0, 0, 0, LXPromptMetrics::current().anonymousImageInset});
   setTitle(lx_localizedString("sign-in-or-register-prompt-view.sign-in-anonymously-button.title"),
            UIControlStateNormal);
@@ -82,19 +82,6 @@ void _LXSignInOrRegisterPromptView_SignInAnonymouslyButton::zk_themeStyleDidChan
   setBackgroundImage(zk_solidColorImageWithColor(zk_highlightedColor(blue)), UIControlStateHighlighted);
   setTitleColor(zk_whiteColor(), UIControlStateNormal);
   setImage(zk_tintedImageUsingColor(UIImage::imageNamed("ic_next"), zk_whiteColor()), UIControlStateNormal);
-}
-
-// The title takes the image's place and the arrow follows the title.
-CGRect _LXSignInOrRegisterPromptView_SignInAnonymouslyButton::titleRectForContentRect(CGRect contentRect) const {
-  CGRect title = UIButton::titleRectForContentRect(contentRect);
-  title.origin.x = CGRectGetMinX(UIButton::imageRectForContentRect(contentRect));
-  return title;
-}
-
-CGRect _LXSignInOrRegisterPromptView_SignInAnonymouslyButton::imageRectForContentRect(CGRect contentRect) const {
-  CGRect image = UIButton::imageRectForContentRect(contentRect);
-  image.origin.x = CGRectGetMaxX(UIButton::titleRectForContentRect(contentRect)) - image.size.width;
-  return image;
 }
 
 _LXSignInOrRegisterPromptView_IconButton::_LXSignInOrRegisterPromptView_IconButton(std::string className,

@@ -4,6 +4,7 @@
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "ui/controls/ZKTrailingImageButton.h"
 
 class LXSignInOrRegisterPromptView;
 class ZKLayoutGuide;
@@ -34,12 +35,10 @@ class _LXSignInOrRegisterPromptView_RegisterButton : public _LXSignInOrRegisterP
 };
 
 // A translucent blue bar whose title reads first and a white arrow follows it.
-class _LXSignInOrRegisterPromptView_SignInAnonymouslyButton : public UIButton, public ZKThemeStyleObserving {
+class _LXSignInOrRegisterPromptView_SignInAnonymouslyButton : public ZKTrailingImageButton, public ZKThemeStyleObserving {
  public:
   _LXSignInOrRegisterPromptView_SignInAnonymouslyButton();
   void zk_themeStyleDidChange() override;
-  CGRect titleRectForContentRect(CGRect contentRect) const override;
-  CGRect imageRectForContentRect(CGRect contentRect) const override;
   std::string className() const override { return "_LXSignInOrRegisterPromptView_SignInAnonymouslyButton"; }
 };
 
