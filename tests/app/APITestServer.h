@@ -39,7 +39,7 @@ class APITestServer {
   // The server stops before the state its handlers use goes.
   ~APITestServer() {
     releaseRefresh();
-    server_.reset();
+    server_->stop();
   }
 
   LoopbackServer& loopback() { return *server_; }

@@ -38,6 +38,9 @@ class LoopbackServer {
   explicit LoopbackServer(const TestCertificateAuthority::Leaf& leaf);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
+  // Stops listening and waits for the requests under way; for an owner whose
+  // handlers use state it is about to release.
+  void stop() { server_->stop(); }
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const { return server_->port(); }

@@ -19,7 +19,9 @@ LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, const std::string& certi
   start(std::move(handler), port);
 }
 
-LoopbackHTTPServer::~LoopbackHTTPServer() {
+LoopbackHTTPServer::~LoopbackHTTPServer() { stop(); }
+
+void LoopbackHTTPServer::stop() {
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }

@@ -21,6 +21,9 @@ class LoopbackHTTPServer {
   LoopbackHTTPServer(Handler handler, const std::string& certificatePath, const std::string& keyPath, int port = 0);
   // Stops listening and waits for the requests under way.
   ~LoopbackHTTPServer();
+  // The same, ahead of destruction, for an owner whose handlers read the owner's
+  // own pointer to this server; later calls do nothing.
+  void stop();
   LoopbackHTTPServer(const LoopbackHTTPServer&) = delete;
   LoopbackHTTPServer& operator=(const LoopbackHTTPServer&) = delete;
 

@@ -209,6 +209,8 @@ PublisherServer::~PublisherServer() {
   // A held transfer would keep its worker, and so the stop below, waiting.
   if (downloads_) downloads_->stop();
   if (templates_) templates_->stop();
+  // Handlers read http_ (for the base URL): they end before the pointer changes.
+  if (http_) http_->stop();
   http_.reset();
   if (!temporaryCertificateDirectory_.empty())
     NSFileManager::defaultManager()->removeItemAtPath(temporaryCertificateDirectory_);
