@@ -336,7 +336,7 @@ void LXFeedbackFollowupViewController::didClickDeleteButton() {
 
 void LXFeedbackFollowupViewController::didClickReplyButton() {
   if (!feedback_) return;
-  lx_feedbackPresentComposeSheet(*this);
+  lx_feedbackPresentComposeSheet(*this, themeStyle_, feedback_);
 }
 
 void LXFeedbackFollowupViewController::themeStyleDidChange() {

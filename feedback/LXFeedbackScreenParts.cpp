@@ -1,7 +1,8 @@
 #include "feedback/LXFeedbackScreenParts.h"
 
+#include "feedback/LXFeedbackComposeViewController.h"
+
 #include "platform/foundation/NSDateFormatter.h"
-#include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -71,8 +72,9 @@ bool lx_feedbackApplyScreenTheme(UIViewController& screen, UITableView& table, L
   return dark;
 }
 
-void lx_feedbackPresentComposeSheet(UIViewController& from) {
-  // The sheet comes with a later library; until then its stand-in shows.
-  Ref<UIViewController> compose = lx_makeScreen("LXFeedbackComposeViewController");
+void lx_feedbackPresentComposeSheet(UIViewController& from, ZKThemeStyle style, const Ref<LXFeedback>& feedbackToReply) {
+  Ref<LXFeedbackComposeViewController> compose = LXFeedbackComposeViewController::create();
+  compose->setThemeStyle(style);
+  compose->setFeedbackToReply(feedbackToReply);
   if (Ref<LXRootViewController> root = lx_rootViewController(from)) root->lx_presentViewController(compose, true);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "feedback/LXFeedback.h"
 #include "platform/foundation/Date.h"
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UITableView.h"
@@ -29,5 +30,7 @@ void lx_feedbackLayOutRow(UITableViewCell& cell, const UITableView& table, doubl
 // returns whether it is dark.
 bool lx_feedbackApplyScreenTheme(UIViewController& screen, UITableView& table, LXScreenTitleBar& titleBar,
                                  ZKThemeStyle style);
-// Presents the compose sheet's screen from the root container.
-void lx_feedbackPresentComposeSheet(UIViewController& from);
+// Presents the compose sheet from the root container, in the caller's theme;
+// a reply to `feedbackToReply` when one is given.
+void lx_feedbackPresentComposeSheet(UIViewController& from, ZKThemeStyle style,
+                                    const Ref<LXFeedback>& feedbackToReply = nullptr);

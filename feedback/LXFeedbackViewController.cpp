@@ -211,7 +211,7 @@ void LXFeedbackViewController::didClickPopButton() {
 }
 
 void LXFeedbackViewController::didClickComposeButton() {
-  lx_feedbackPresentComposeSheet(*this);
+  lx_feedbackPresentComposeSheet(*this, themeStyle_);
 }
 
 void LXFeedbackViewController::themeStyleDidChange() {

@@ -37,6 +37,7 @@ enum UITextFieldViewMode : int64_t {
 enum UIKeyboardType : int64_t {
   UIKeyboardTypeDefault = 0,
   UIKeyboardTypeASCIICapable = 1,
+  UIKeyboardTypePhonePad = 5,
   UIKeyboardTypeEmailAddress = 7,
 };
 

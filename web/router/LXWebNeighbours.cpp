@@ -27,7 +27,7 @@ constexpr const char* kPlainScreens[] = {
     "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",
-    "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
+    "LXFeedbackFollowupViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
     "LXAnnotationViewController",       "LXWriteAnnotationViewController",
