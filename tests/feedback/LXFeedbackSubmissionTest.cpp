@@ -133,7 +133,11 @@ TEST(LXFeedbackSubmissionTest, NineImagesOnWiFiRunThreeAtATimeAndKeepStripOrderW
   EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   pumpMainUntilIdle();
   EXPECT_EQ(uploads.peak(), 3u);
-  EXPECT_EQ(uploads.started(), (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // The first three run side by side and may begin in any order; each later
+  // one waits for a free slot, so they begin in strip order.
+  std::vector<size_t> started = uploads.started();
+  std::sort(started.begin(), started.begin() + 3);
+  EXPECT_EQ(started, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(outcome.calls, 1);
   ASSERT_TRUE(outcome.attachments);
   Value expected = Value::array({});
@@ -170,7 +174,9 @@ TEST(LXFeedbackSubmissionTest, AFailureSkipsEveryUploadNotYetStartedAndPostsNoth
   uploads.answer(2, idReply(2));
   EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   pumpMainUntilIdle();
-  EXPECT_EQ(uploads.started(), (std::vector<size_t>{0, 1, 2}));
+  std::vector<size_t> started = uploads.started();
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<size_t>{0, 1, 2}));
   EXPECT_EQ(outcome.calls, 1);
   EXPECT_FALSE(outcome.attachments);
 }

@@ -10,3 +10,10 @@
 // its failure hint, full red bar and retry button ("failed")
 // ("feedback-viewer"). nullptr with the reason in `error`.
 Ref<UIWindow> feedbackViewerDemo(const std::string& state, std::shared_ptr<void>& keepAlive, std::string& error);
+
+// The help desk's compose sheet over a plain screen, keyboard up: a new
+// feedback with text and a phone number, or (`reply`) an empty reply; with
+// `images` pictures in its strip ("feedback-compose"). nullptr with the reason
+// in `error`.
+Ref<UIWindow> feedbackComposeDemo(bool reply, bool dark, int images, std::shared_ptr<void>& keepAlive,
+                                  std::string& error);

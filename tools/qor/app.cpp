@@ -17,6 +17,8 @@
 
 #include "account/LXAccountFormControls.h"
 #include "account/avatar/LXEditAvatarController.h"
+#include "feedback/LXFeedbackComposeViewController.h"
+#include "net/kit/ZKNetworkReachability.h"
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "net/stats/HVKMobileStatEventStorage.h"
@@ -358,6 +360,14 @@ class AppSession {
       std::printf("%s: %s\n", verb.c_str(), words[0].c_str());
     } else if (verb == "pick") {
       return pick(words, failure);
+    } else if (verb == "network") {
+      // The connection the reachability reports from now on.
+      if (words.size() != 1 || (words[0] != "wifi" && words[0] != "cellular"))
+        return failure = "network wifi|cellular", false;
+      ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(
+          kZKReachabilityFlagReachable | (words[0] == "cellular" ? kZKReachabilityFlagIsWWAN : 0));
+      settle(kEventSettleSeconds);
+      std::printf("network: %s\n", words[0].c_str());
     } else if (verb == "sign-out") {
       if (!words.empty()) return failure = "sign-out", false;
       const Ref<LXUser> user = context_->user();
@@ -502,6 +512,8 @@ class AppSession {
     const Data data = size <= LXEditAvatarController::kMaximumPickedFileSize ? Data::contentsOfFile(words[0]) : Data();
     if (auto editor = std::dynamic_pointer_cast<LXEditAvatarController>(picker->delegate())) {
       editor->didPickFileData(*picker, data);
+    } else if (auto sheet = std::dynamic_pointer_cast<LXFeedbackComposeViewController>(picker->delegate())) {
+      sheet->didPickFileData(*picker, data);
     } else if (Ref<UIImage> image = LXEditAvatarController::imageWithPickedFileData(data)) {
       picker->pickImage(image);
     } else {
@@ -743,7 +755,7 @@ const QorCommand kCommand{
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
     "the qor serve at QOR_SERVER), "
-    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
     "--seed fixes what the app draws by chance (the store's first tab); "

@@ -1,6 +1,7 @@
-// The help desk's demo of `qor ui-render`: the image viewer.
+// The help desk's demos of `qor ui-render`: the image viewer and the compose sheet.
 #include "tools/qor/FeedbackDemos.h"
 
+#include "feedback/LXFeedbackComposeViewController.h"
 #include "feedback/LXFeedbackImageViewController.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -14,6 +15,7 @@ struct FeedbackDemo {
   std::unique_ptr<ScopedManualClock> clock = std::make_unique<ScopedManualClock>();
   Ref<UIViewController> root;
   Ref<LXFeedbackImageViewController> viewer;
+  Ref<LXFeedbackComposeViewController> compose;
 };
 
 void advanceFeedbackDemo(FeedbackDemo& demo, double seconds) {
@@ -56,6 +58,48 @@ Ref<UIWindow> feedbackViewerDemo(const std::string& state, std::shared_ptr<void>
       {feedbackDemoPicture({640, 1136}, zk_blueColor()), second, feedbackDemoPicture({480, 480}, zk_redColor())}, 1);
   demo->root->presentViewController(demo->viewer, false);
   advanceFeedbackDemo(*demo, 1);
+  keepAlive = demo;
+  return window;
+}
+
+Ref<UIWindow> feedbackComposeDemo(bool reply, bool dark, int images, std::shared_ptr<void>& keepAlive,
+                                  std::string& error) {
+  if (images < 0 || images > static_cast<int>(LXFeedbackComposeViewController::kMaximumImageCount)) {
+    error = "--images takes 0 to 9";
+    return nullptr;
+  }
+  ZKKitInstall();
+  auto demo = std::make_shared<FeedbackDemo>();
+  demo->root = std::make_shared<UIViewController>();
+  demo->root->view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(demo->root);
+  window->makeKeyAndVisible();
+  advanceFeedbackDemo(*demo, 0.1);
+
+  demo->compose = LXFeedbackComposeViewController::create();
+  if (reply) {
+    demo->compose->setFeedbackToReply(LXFeedback::initWithDictionary(Value::dictionary(
+        {{"id", 5},
+         {"text", "The page turns twice"},
+         {"create_time", "2016-05-01T12:34:56+0800"},
+         {"has_unread_followup", false},
+         {"is_closed", false},
+         {"user", Value::dictionary({{"id", 1001}, {"name", "Reader"}, {"avatar", ""}})}})));
+  }
+  demo->compose->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  demo->root->presentViewController(demo->compose, true);
+  advanceFeedbackDemo(*demo, 1);
+  const Ref<UIColor> colours[] = {zk_blueColor(), zk_greenColor(), zk_redColor()};
+  for (int i = 0; i < images; ++i)
+    demo->compose->imageCollectionView()->addImage(
+        feedbackDemoPicture(i % 2 ? CGSize{1136, 640} : CGSize{640, 1136}, colours[i % 3]));
+  if (images > 0) demo->compose->imageCollectionViewDidDeleteImageAtIndex(*demo->compose->imageCollectionView(), 0);
+  if (!reply) {
+    demo->compose->textView()->insertText("After the last update the page turns twice when I tap the right edge.");
+    demo->compose->contactTextField()->setText("13800138000");
+  }
+  advanceFeedbackDemo(*demo, 2);
   keepAlive = demo;
   return window;
 }
