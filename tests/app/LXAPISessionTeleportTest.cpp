@@ -585,6 +585,34 @@ TEST_F(LXAPISessionTeleportTest, AnImageAttachmentIsOnePNGFilePart) {
   EXPECT_EQ(sent.at(0).header("Content-Type").rfind("multipart/form-data", 0), 0u);
 }
 
+TEST_F(LXAPISessionTeleportTest, TheServerTakesOnlyPNGAttachmentsItCanShow) {
+  const Data png = Data::contentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  ASSERT_GT(png.size(), 24u);
+  // A PNG header claiming 20000 x 20000 pixels, and the real file cut short.
+  const std::string whole(reinterpret_cast<const char*>(png.bytes()), png.size());
+  std::string huge = whole;
+  for (size_t at : {16, 20}) huge.replace(at, 4, std::string("\0\0\x4e\x20", 4));
+  const std::string truncated = whole.substr(0, whole.size() / 2);
+  struct Case {
+    std::string content, type;
+    bool taken;
+  };
+  for (const Case& c : {Case{whole, "image/png", true}, Case{whole, "image/jpeg", false},
+                        Case{huge, "image/png", false}, Case{truncated, "image/png", false},
+                        Case{"%n%s%@", "image/png", false}, Case{std::string((10 << 20) + 1, 'x'), "image/png", false}}) {
+    SCOPED_TRACE(c.type + " of " + std::to_string(c.content.size()) + " bytes");
+    Outcome outcome = run([&](Success ok, Failure no) {
+      return session->POST(
+          "attachments", Value(),
+          [&c](HTTPMultipartFormData& form) {
+            form.appendPartWithFileData(Data(std::string_view(c.content)), "file", "file.png", c.type);
+          },
+          ok, no);
+    });
+    EXPECT_EQ(outcome.succeeded, c.taken) << outcome.reply.description();
+  }
+}
+
 TEST_F(LXAPISessionTeleportTest, HostileSizesEndInAnAnswer) {
   // 100,000 excluded ids make a query longer than the server takes: a failure, not a crash.
   std::vector<uint64_t> many(100'000);

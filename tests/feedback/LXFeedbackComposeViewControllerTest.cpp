@@ -105,8 +105,6 @@ class LXFeedbackComposeTest : public ShellTest {
   std::atomic<int> postStatus{200};
 };
 
-}  // namespace
-
 TEST(LXFeedbackContactTest, OnlyAWholePhoneNumberOrNothingPasses) {
   struct Case {
     const char* contact;
@@ -239,7 +237,9 @@ TEST_F(LXFeedbackComposeTest, TheStripHoldsNineAndRefusesHugePicturesAndDeniedPh
   Ref<UIAlertController> alert = presentedAlert(*other);
   ASSERT_TRUE(alert);
   const Value name = NSBundle::mainBundle()->objectForInfoDictionaryKey("CFBundleDisplayName");
-  if (const std::string* display = name.stringIf()) EXPECT_NE(alert->message().find(*display), std::string::npos);
+  if (const std::string* display = name.stringIf()) {
+    EXPECT_NE(alert->message().find(*display), std::string::npos);
+  }
   EXPECT_EQ(alert->message().find("%@"), std::string::npos);
 }
 
@@ -280,3 +280,5 @@ TEST_F(LXFeedbackComposeTest, TheDarkThemeDarkensTheSheetAndTheKeyboardLiftsTheL
   sheet->view()->layoutIfNeeded();
   EXPECT_EQ(CGRectGetMaxY(sheet->accessoryView()->frame()), CGRectGetMaxY(sheet->view()->bounds()));
 }
+
+}  // namespace

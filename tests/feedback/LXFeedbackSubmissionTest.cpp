@@ -226,7 +226,9 @@ TEST(LXFeedbackSubmissionTest, ImagesAreScaledIntoTheUploadBoundButNeverEnlarged
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->size().width, c.expected.width);
     EXPECT_EQ(seen->size().height, c.expected.height);
-    if (c.width <= 1024) EXPECT_EQ(seen, image);
+    if (c.width <= 1024) {
+      EXPECT_EQ(seen, image);
+    }
   }
 }
 

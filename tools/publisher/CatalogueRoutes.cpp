@@ -10,6 +10,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/UIImage.h"
 #include "tools/publisher/PublisherReplies.h"
 #include "tools/publisher/StoreCategoryNodes.h"
 
@@ -27,6 +28,31 @@ constexpr size_t kPageSize = 20;
 // The store's own works are numbered from here, clear of the fixture's.
 constexpr uint64_t kFirstStoreWorksID = 3001;
 constexpr const char* LXStoreSectionFields = "id,title,author,abstract,cover_url,price";
+
+// Attachments are PNG pictures the help desk can show: the header is read
+// before anything is decoded, so a huge picture costs nothing.
+constexpr size_t kAttachmentMaximumBytes = size_t(10) << 20;
+constexpr uint32_t kAttachmentMaximumSide = 8192;
+constexpr uint64_t kAttachmentMaximumPixels = 40000000;
+
+const char* attachmentProblem(const std::string& contentType, const std::string& content) {
+  static const std::string_view signature("\x89PNG\r\n\x1a\n", 8);
+  if (contentType != "image/png") return "only image/png is taken";
+  if (content.size() > kAttachmentMaximumBytes) return "the file is larger than 10 MiB";
+  if (content.size() < 24 || content.compare(0, 8, signature) != 0 || content.compare(12, 4, "IHDR") != 0)
+    return "the file is not a PNG picture";
+  auto be32 = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(content[at + i]);
+    return value;
+  };
+  const uint32_t width = be32(16), height = be32(20);
+  if (width == 0 || height == 0 || width > kAttachmentMaximumSide || height > kAttachmentMaximumSide ||
+      uint64_t(width) * height > kAttachmentMaximumPixels)
+    return "the picture is too large";
+  if (!UIImage::imageWithData(Data(std::string_view(content)))) return "the picture cannot be decoded";
+  return nullptr;
+}
 
 bool refuse(httplib::Response& response, uint64_t code, const std::string& message) {
   reply(response, 400, Value::dictionary({{"code", Value(static_cast<unsigned long long>(code))}, {"message", message}}));
@@ -371,6 +397,8 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     if (!request.is_multipart_form_data() || !request.has_file("file"))
       return refuse(response, 125, "a file part is required");
     auto file = request.get_file_value("file");
+    if (const char* problem = attachmentProblem(file.content_type, file.content))
+      return refuse(response, 125, problem);
     uint64_t id = nextID_++;
     Value attachment = Value::dictionary({{"id", number(id)},
                                           {"filename", file.filename},
