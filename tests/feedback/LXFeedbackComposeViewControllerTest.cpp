@@ -208,6 +208,21 @@ TEST_F(LXFeedbackComposeTest, FailuresKeepTheSheetAndItsContents) {
   EXPECT_FALSE(posts("feedback_ng")[0].find("contact"));
 }
 
+TEST_F(LXFeedbackComposeTest, ASheetGoneBeforeItsUploadsEndPostsNothing) {
+  auto sheet = present();
+  sheet->textView()->insertText("Closed too soon");
+  pick(*sheet, pictureOfSize(30, 20));
+  Weak<LXFeedbackComposeViewController> weak = sheet;
+  tap(sheet->submitButton());
+  // The upload is under way; the sheet goes before it ends.
+  root->dismissViewControllerAnimated(false);
+  sheet.reset();
+  advance(1);
+  waitUntil([&] { return uploadRequests() == 1; });
+  EXPECT_TRUE(weak.expired());
+  EXPECT_TRUE(posts("feedback_ng").empty());
+}
+
 TEST_F(LXFeedbackComposeTest, TheStripHoldsNineAndRefusesHugePicturesAndDeniedPhotosRaiseTheAlert) {
   auto sheet = present();
   pick(*sheet, pictureOfSize(8193, 2));
