@@ -1,4 +1,4 @@
-// The help desk's demo of `qor ui-render` against its goldens.
+// The help desk's demos of `qor ui-render` against their goldens.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,6 +26,25 @@ TEST(FeedbackRenderCommand, TheImageViewerMatchesItsGoldens) {
   std::string output;
   EXPECT_NE(runCommand(qorExecutable() + " ui-render feedback-viewer x.png --state sideways", &output, true), 0);
   EXPECT_NE(output.find("--state takes loaded or failed"), std::string::npos) << output;
+}
+
+TEST(FeedbackRenderCommand, TheComposeSheetMatchesItsGoldens) {
+  const char* const renders[][2] = {
+      {"feedback-compose-iphone-4.7.png", "--device iphone-4.7 --images 3"},
+      {"feedback-compose-reply-dark-ipad.png", "--device ipad --reply --dark --images 1"},
+  };
+  for (const auto& [golden, arguments] : renders) {
+    TempDir dir;
+    std::string output;
+    const int status = runCommand("APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render feedback-compose " +
+                                      dir.file(golden) + " " + arguments,
+                                  &output, true);
+    ASSERT_EQ(status, 0) << golden << ": " << output;
+    expectPictureMatchesGolden(dir.file(golden), std::string("ui-render/") + golden);
+  }
+  std::string output;
+  EXPECT_NE(runCommand(qorExecutable() + " ui-render feedback-compose x.png --images 10", &output, true), 0);
+  EXPECT_NE(output.find("--images takes 0 to 9"), std::string::npos) << output;
 }
 
 }  // namespace
