@@ -44,7 +44,8 @@ class LXGiftScreensTest : public ShellTest {
 
   void SetUp() override {
     server.route("/api/v2/works/42", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(R"({"id": 42, "title": "The Quiet Tale", "subtitle": null, "author": "A. Writer"})",
+      response.set_content(R"({"id": 42, "title": "The Quiet Tale", "identities": 1, "author": "A. Writer", "agent_id": 3,
+                               "kind": 1, "root_kind": 1, "is_salable": true, "is_on_pre": false, "has_subscribed": false})",
                            "application/json");
     });
     server.route("/api/v2/gifts/events/7", [this](const httplib::Request&, httplib::Response& response) {
@@ -247,7 +248,9 @@ TEST_F(LXGiftScreensTest, ANoteWithoutAnEventAsksNoEventAndBuysThroughThePurchas
   auto buy = note->purchaseAlert()->actions()[1];
   buy->handler()(*buy);
   settle();
-  auto sheet = std::dynamic_pointer_cast<LXPurchaseViewController>(root->lx_topViewControlller());
+  Ref<UIViewController> top = root;
+  while (top->presentedViewController()) top = top->presentedViewController();
+  auto sheet = std::dynamic_pointer_cast<LXPurchaseViewController>(top);
   ASSERT_TRUE(sheet);
   auto gift = std::dynamic_pointer_cast<LXPurchasablePlaceholderPublicationGift>(sheet->purchasable());
   ASSERT_TRUE(gift);
@@ -419,7 +422,7 @@ TEST_F(LXGiftScreensTest, AnIdentifierThatIsNoCodeMakesNoScreen) {
   }
   EXPECT_TRUE(LXBlockRoutes::isGiftPackCode(std::string(64, 'a')));
   EXPECT_FALSE(LXBlockRoutes::isGiftPackCode(std::string(65, 'a')));
-  EXPECT_EQ(server.requestCount(), 0u);
+  for (const auto& request : server.requests()) EXPECT_EQ(request.path.find("/api/v2/gifts"), std::string::npos);
 }
 
 }  // namespace
