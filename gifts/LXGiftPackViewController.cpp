@@ -276,7 +276,8 @@ bool LXGiftPackViewController::sendGift(const std::string& url) {
     if (!self) return;
     if (auto root = lx_rootViewController(*self)) root->lx_presentViewController(sheet, true);
     else self->presentViewController(sheet, true);
-  });
+  }, lx_localizedString("gift-pack-view-controller.send-gift-activity-title"),
+     lx_localizedString("gift-pack-view-controller.send-gift-activity-description"));
   shareSheet_ = sheet;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "foundation/HVKLogger.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "ui/LXLocalizedString.h"
@@ -86,7 +87,12 @@ void LXTemplateScreen::viewDidLoad() {
                                          [weak](UIResponder&, NSObject*, UIEvent*) {
                                            if (auto self = weak.lock()) self->startLoading(true);
                                          });
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   root->addSubview(errorView_);
+  NSLayoutConstraint::activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(root->centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(root->centerYAnchor()),
+  });
   activityIndicatorView_ = LXReaderActivityIndicatorView::create();
   root->addSubview(activityIndicatorView_);
   states_ = std::make_unique<LXScreenLoadingStates>(selfAs<UIViewController>(), webView_, errorView_,
@@ -104,8 +110,6 @@ void LXTemplateScreen::viewDidLayoutSubviews() {
     scroll->setContentInset({top, 0, 0, 0});
     scroll->setScrollIndicatorInsets({top, 0, 0, 0});
   }
-  errorView_->sizeToFit();
-  errorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
   activityIndicatorView_->sizeToFit();
   activityIndicatorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
 }
