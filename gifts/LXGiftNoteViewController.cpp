@@ -176,8 +176,7 @@ void LXGiftNoteViewController::openComposer() {
   auto composer = LXGiftMessageComposeViewController::initWithEditableMessage(message_, defaultMessage_);
   composer->setDelegate(Weak<LXGiftMessageComposeViewControllerDelegate>(selfAs<LXGiftNoteViewController>()));
   composer->setThemeStyle(themeStyle());
-  if (auto root = lx_rootViewController(*this)) root->lx_presentViewController(composer, true);
-  else presentViewController(composer, true);
+  presentThroughRoot(composer);
 }
 
 void LXGiftNoteViewController::giftMessageComposeViewControllerDidFinishWithResult(
@@ -227,8 +226,7 @@ void LXGiftNoteViewController::buy(uint64_t quantity) {
   if (!hasEvent()) {
     auto sheet = LXPurchaseViewController::create(
         std::make_shared<LXPurchasablePlaceholderPublicationGift>(publicationID_, quantity, message));
-    if (auto root = lx_rootViewController(*this)) root->lx_presentViewController(sheet, true);
-    else presentViewController(sheet, true);
+    presentThroughRoot(sheet);
     return;
   }
   auto session = LXAppContext::sharedContext()->apiSession();

@@ -272,10 +272,7 @@ bool LXGiftPackViewController::sendGift(const std::string& url) {
   const CGRect from = webView()->scrollView()->convertRectToView(rect, view().get());
   Weak<LXGiftPackViewController> weak = weakSelfAs<LXGiftPackViewController>();
   auto sheet = LXShowShareSheet(item, themeStyle(), from, view(), *this, [weak](const Ref<UIViewController>& sheet) {
-    auto self = weak.lock();
-    if (!self) return;
-    if (auto root = lx_rootViewController(*self)) root->lx_presentViewController(sheet, true);
-    else self->presentViewController(sheet, true);
+    if (auto self = weak.lock()) self->presentThroughRoot(sheet);
   }, lx_localizedString("gift-pack-view-controller.send-gift-activity-title"),
      lx_localizedString("gift-pack-view-controller.send-gift-activity-description"));
   shareSheet_ = sheet;
@@ -288,8 +285,7 @@ void LXGiftPackViewController::openComposer() {
       message ? std::optional<std::string>(*message) : std::nullopt, std::nullopt);
   composer_->setDelegate(Weak<LXGiftMessageComposeViewControllerDelegate>(selfAs<LXGiftPackViewController>()));
   composer_->setThemeStyle(themeStyle());
-  if (auto root = lx_rootViewController(*this)) root->lx_presentViewController(composer_, true);
-  else presentViewController(composer_, true);
+  presentThroughRoot(composer_);
 }
 
 void LXGiftPackViewController::giftMessageComposeViewControllerDidFinishWithResult(

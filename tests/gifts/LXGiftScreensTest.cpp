@@ -22,6 +22,7 @@
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXBlockRoutes.h"
 #include "web/router/LXRouteScreens.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
@@ -423,6 +424,47 @@ TEST_F(LXGiftScreensTest, AnIdentifierThatIsNoCodeMakesNoScreen) {
   EXPECT_TRUE(LXBlockRoutes::isGiftPackCode(std::string(64, 'a')));
   EXPECT_FALSE(LXBlockRoutes::isGiftPackCode(std::string(65, 'a')));
   for (const auto& request : server.requests()) EXPECT_EQ(request.path.find("/api/v2/gifts"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LXGiftScreensTest, TheChromeFollowsThemeKeyboardAndSendsOtherActionsToTheOpener) {
+  auto pack = LXGiftPackViewController::initWithGiftPackIdentifier("901");
+  // A style set before the view loads shows once the screen is pushed.
+  pack->setThemeStyle(ZKThemeStyleDark);
+  root->lx_pushViewController(pack, false);
+  settle();
+  waitUntil([&] { return !pack->showsActivityIndicatorView() && requests("GET", "gifts") > 0; });
+  EXPECT_EQ(pack->view()->backgroundColor()->CGColor(), zk_darkBackgroundColor()->CGColor());
+  EXPECT_EQ(pack->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
+  // The same style again repaints nothing.
+  pack->view()->setBackgroundColor(UIColor::redColor());
+  pack->setThemeStyle(ZKThemeStyleDark);
+  EXPECT_EQ(pack->view()->backgroundColor()->CGColor(), UIColor::redColor()->CGColor());
+  pack->setThemeStyle(ZKThemeStyleLight);
+  EXPECT_EQ(pack->view()->backgroundColor()->CGColor(), zk_lightBackgroundColor()->CGColor());
+
+  const CGRect bounds = pack->view()->bounds();
+  pack->zk_keyboardWillChangeToFrame({0, CGRectGetMaxY(bounds) + 10, bounds.size.width, 216}, nullptr);
+  EXPECT_EQ(pack->webViewBottomConstant(), 0) << "a keyboard below the view";
+  pack->zk_keyboardWillChangeToFrame({0, CGRectGetMaxY(bounds) - 216, bounds.size.width, 216}, nullptr);
+  EXPECT_EQ(pack->webViewBottomConstant(), -216);
+
+  // A form's submission is no action of the screen.
+  NSURLRequest form(NSURL::URLWithString("qor://gift_pack_view_controller/update_message"));
+  EXPECT_FALSE(pack->shouldStartLoadWithRequest(*pack->webView(), form, UIWebViewNavigationType::FormSubmitted));
+  EXPECT_FALSE(pack->composer());
+  auto opener = LXURLOpener::sharedOpener();
+  ASSERT_FALSE(opener->requests().empty());
+  EXPECT_EQ(opener->requests().back().url, "qor://gift_pack_view_controller/update_message");
+  EXPECT_TRUE(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool());
+
+  auto button = pack->errorView()->refreshButton();
+  button->setFrame({0, 0, 260, 37});
+  button->layoutSubviews();
+  EXPECT_EQ(button->layer()->cornerRadius(), 19);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/app/LXShellNeighbours.h"
+#include "shell/root/LXRootViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
@@ -191,6 +192,11 @@ void LXTemplateScreen::evaluate(const std::string& script) {
   if (!webView_ || !isShowingTemplate()) return;
   webView_->stringByEvaluatingJavaScriptFromString(script);
   webView_->stringByEvaluatingJavaScriptFromString("document.documentElement.offsetHeight");
+}
+
+void LXTemplateScreen::presentThroughRoot(const Ref<UIViewController>& controller) {
+  if (auto root = lx_rootViewController(*this)) return root->lx_presentViewController(controller, true);
+  presentViewController(controller, true);
 }
 
 bool LXTemplateScreen::openWithOpener(const std::string& url, bool linkClicked) {

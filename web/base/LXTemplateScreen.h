@@ -92,6 +92,8 @@ class LXTemplateScreen : public UIViewController,
   static std::string pageCall(const std::string& function, const Value& data, const std::string& extra = "");
   // The style of the working overlay and the statuses: 2 dark, else 1 light.
   ZKThemeStyle hudThemeStyle() const;
+  // Presents modally through the app's root container, else from the screen itself.
+  void presentThroughRoot(const Ref<UIViewController>& controller);
   // Opens the URL through the app's opener as a navigation of this page would.
   bool openWithOpener(const std::string& url, bool linkClicked);
 
