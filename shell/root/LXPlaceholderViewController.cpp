@@ -33,8 +33,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXManageSubscriptionViewController", "Subscriptions"},
       {"LXFeedbackComposeViewController", "Feedback"},
       {"LXGiftListViewController", "Gifts"},
-      {"LXGiftPackViewController", "Gift Pack"},
-      {"LXGiftNoteViewController", "Gift"},
       {"LXGiftViewController", "Gift"},
       {"LXCouponListViewController", "Coupons"},
       {"LXCouponRedeemViewController", "Redeem a Coupon"},

@@ -30,7 +30,6 @@ TEST(RouteCommand, PrintsTheRouteScreenPresentingTypeValuesAndTracking) {
             "screen: LXGiftNoteViewController\n"
             "presenting: 1 (modal)\n"
             "parameters: {\"a\":[\"1\",\"2\"],\"publicationID\":[\"3\"]}\n"
-            "initializer: initWithPublicationID:eventID: {\"eventID\":18446744073709551615,\"publicationID\":3}\n"
             "tracking: none\n");
 }
 
@@ -40,6 +39,8 @@ TEST(RouteCommand, SaysWhenNoScreenOpens) {
             "web rule: qor://modal/composite_web_reader/\nroute: /composite_web_reader/\nno screen\n");
   EXPECT_EQ(status, 0);
   EXPECT_EQ(route("qor://p/Profile"), "route: /Profile/\nno screen\n");
+  // A pack identifier ends up in request paths: only letters and digits make a screen.
+  EXPECT_EQ(route("'qor://p/gift-pack?identifier=../../people'"), "route: /gift-pack/\nno screen\n");
   EXPECT_EQ(route("https://wwwxhalvik.com/ebook/1"), "no screen\n");
   EXPECT_EQ(route("'qor://p/profile?pad=" + std::string(9000, 'x') + "'"), "no screen\n");
 }

@@ -34,11 +34,15 @@ class LXAppRouterTest : public ::testing::Test {
         return std::make_shared<LXRoutePlaceholderViewController>(className);
       });
     }
-    LXRouteScreens::registerInitializer(
-        "LXCompositeWebReaderViewController", "initWithColumnID:chapterID:", [](const Value& arguments) {
-          return std::make_shared<LXRoutePlaceholderViewController>("LXCompositeWebReaderViewController",
-                                                                    "initWithColumnID:chapterID:", arguments);
-        });
+    // So do the gift screens, whose library comes later.
+    for (const auto& [className, initializer] :
+         {std::pair<std::string, std::string>{"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
+          {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
+          {"LXGiftPackViewController", "initWithGiftPackIdentifier:"}}) {
+      LXRouteScreens::registerInitializer(className, initializer, [className, initializer](const Value& arguments) {
+        return std::make_shared<LXRoutePlaceholderViewController>(className, initializer, arguments);
+      });
+    }
     LXWebRegisterNeighbours();
     router = std::make_shared<LXAppRouter>(std::vector<std::string>{"www.halvik.com", "staging.halvik.com"});
     router->setupRoutes();

@@ -393,6 +393,7 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     return agent == agents_.end() ? notFound(response) : ok(response, agent->second);
   }
   if (head == "feedback_ng") return serveFeedback(s, method, parameters, response, context);
+  if (head == "gifts") return serveGifts(s, method, parameters, response, context);
   if (head == "attachments" && s.size() == 1 && method == "POST") {
     if (!request.is_multipart_form_data() || !request.has_file("file"))
       return refuse(response, 125, "a file part is required");
@@ -633,7 +634,7 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     record(method, s, parameters);
-    return ok(response, Value::dictionary({{"id", number(nextID_++)}}));
+    return ok(response, makeGiftPack(worksID, quantity, parameters, context));
   }
   return notFound(response);
 }
@@ -710,4 +711,75 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
     return ok(response, Value::Dictionary());
   }
   return notFound(response);
+}
+
+// --- Gifts: events 1 to 99 offer ten copies each; a pack's recipients are
+// made up, 45 of them, whatever the quantity.
+
+namespace {
+
+constexpr uint64_t kGiftRecipients = 45;
+
+Value giftEvent(uint64_t id) {
+  return Value::dictionary({{"id", number(id)},
+                            {"available_amount", number(10)},
+                            {"default_message", "A spring gift from the reading club"},
+                            {"gift_alias", "a spring gift"}});
+}
+
+}  // namespace
+
+Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context) {
+  const uint64_t id = nextID_++;
+  const Value& works = context.works[worksID];
+  Value pack = Value::dictionary({{"id", number(id)},
+                                  {"hash_code", "gp" + std::to_string(id * 7919)},
+                                  {"quantity", number(quantity)},
+                                  {"taken_count", number(0)},
+                                  {"message", textParameter(parameters, "message")},
+                                  {"create_time", now()},
+                                  {"giver", context.userSummary ? context.userSummary(context.userID) : Value()},
+                                  {"works", project(works, "id,title,author,translator,cover_url")}});
+  if (uint64_t event = unsignedParameter(parameters, "event_id"); event >= 1 && event <= 99)
+    pack.set("event", giftEvent(event));
+  giftPacks_[id] = pack;
+  return pack;
+}
+
+bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                                 httplib::Response& response, Context& context) {
+  (void)context;
+  if (s.size() == 3 && s[1] == "events" && method == "GET") {
+    auto id = decimalID(s[2]);
+    return id && *id >= 1 && *id <= 99 ? ok(response, giftEvent(*id)) : notFound(response);
+  }
+  if (s.size() == 3 && s[1] == "packs" && (method == "GET" || method == "PUT")) {
+    auto found = giftPacks_.end();
+    if (auto id = decimalID(s[2])) found = giftPacks_.find(*id);
+    for (auto it = giftPacks_.begin(); found == giftPacks_.end() && it != giftPacks_.end(); ++it)
+      if (textParameter(it->second, "hash_code") == s[2]) found = it;
+    if (found == giftPacks_.end()) return notFound(response);
+    if (method == "PUT") {
+      const std::string* message = parameters["message"].stringIf();
+      if (!message) return refuse(response, 125, "a message is required");
+      found->second.set("message", *message);
+      record(method, s, parameters);
+    }
+    return ok(response, found->second);
+  }
+  if (s.size() == 1 && method == "GET") {
+    auto pack = giftPacks_.find(unsignedParameter(parameters, "pack_id"));
+    if (pack == giftPacks_.end()) return notFound(response);
+    const uint64_t start = std::min(unsignedParameter(parameters, "start"), kGiftRecipients);
+    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
+    Value list = Value::Array();
+    for (uint64_t i = start; i < std::min(start + limit, kGiftRecipients); ++i)
+      list.append(Value::dictionary({{"id", number(pack->first * 1000 + i + 1)},
+                                     {"receiver", Value::dictionary({{"id", number(2000 + i)},
+                                                                    {"name", "Reader " + std::to_string(i + 1)}})},
+                                     {"receive_time", "2016-05-01T12:34:56+0800"}}));
+    response.set_header("X-Count", std::to_string(kGiftRecipients));
+    return ok(response, list);
+  }
+  return false;
 }

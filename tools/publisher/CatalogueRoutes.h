@@ -96,6 +96,10 @@ class CatalogueRoutes {
   bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
   bool serveBill(const Value& parameters, httplib::Response& response, Context& context);
   bool serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context);
+  bool serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                  httplib::Response& response, Context& context);
+  // A new gift pack of the works bought by the user, for the event when one is named.
+  Value makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
@@ -116,6 +120,7 @@ class CatalogueRoutes {
   std::map<uint64_t, std::set<std::string>> pushDevices_;
   std::map<uint64_t, Feedback> feedback_;
   std::map<uint64_t, Value> attachments_;
+  std::map<uint64_t, Value> giftPacks_;  // by id
   std::vector<Recorded> recorded_;
   bool storeCategoriesSwapped_ = false;
   uint64_t nextID_ = 5001;

@@ -9,6 +9,7 @@
 #include "library/LXPurchasedViewController.h"
 #include "notes/LXNotesNeighbours.h"
 #include "feedback/LXFeedbackNeighbours.h"
+#include "gifts/LXGiftsNeighbours.h"
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();
   LXFeedbackRegisterNeighbours();
+  LXGiftsRegisterNeighbours();
   LXCommerceRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;

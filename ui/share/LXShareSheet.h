@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
@@ -14,7 +16,9 @@ using LXPresentShareSheet = std::function<void(const Ref<UIViewController>& shee
 // Shows the kit's share sheet for one item, both in the theme style: on a
 // tablet in its popover at `rect` of `view`, any arrow; elsewhere through
 // `present`, by default presented by `presenter`. Answers the sheet, nullptr
-// when no activity applies to the item.
+// when no activity applies to the item. A title and a description head the sheet.
 Ref<ZKActivityViewController> LXShowShareSheet(const Ref<LXActivityItemSource>& item, ZKThemeStyle style, CGRect rect,
                                                const Ref<UIView>& view, UIViewController& presenter,
-                                               const LXPresentShareSheet& present = nullptr);
+                                               const LXPresentShareSheet& present = nullptr,
+                                               std::optional<std::string> title = std::nullopt,
+                                               std::optional<std::string> description = std::nullopt);

@@ -41,6 +41,13 @@ Ref<UIViewController> plainScreen(const char* className) { return LXNeighbours::
 
 }  // namespace
 
+bool isGiftPackCode(std::string_view code) {
+  if (code.empty() || code.size() > 64) return false;
+  for (char c : code)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
 bool scanIdentifier(const Value& value, uint64_t* identifier, bool alsoLineBreaks) {
   switch (value.type()) {
     case Value::Type::Bool:
@@ -103,7 +110,8 @@ Ref<UIViewController> giftList(const Ref<LXRouteQueryDictionary>& params) {
 
 Ref<UIViewController> giftPack(const Ref<LXRouteQueryDictionary>& params) {
   const std::string* identifier = nonEmptyString(params->objectForKey("identifier"));
-  if (!identifier) return nullptr;
+  // It becomes part of request paths: a code of letters and digits only.
+  if (!identifier || !isGiftPackCode(*identifier)) return nullptr;
   return LXRouteScreens::make("LXGiftPackViewController", "initWithGiftPackIdentifier:",
                               Value::dictionary({{"giftPackIdentifier", *identifier}}));
 }

@@ -19,6 +19,9 @@ inline constexpr uint64_t kNoIdentifier = UINT64_MAX;
 // and tabs (and line breaks when `alsoLineBreaks`). Signs, exponents,
 // hexadecimal, trailing text and overflow all count as absent.
 bool scanIdentifier(const Value& value, uint64_t* identifier, bool alsoLineBreaks = false);
+// A gift pack's identifier or hash code as it may stand in a request path or
+// a link: 1 to 64 ASCII letters and digits.
+bool isGiftPackCode(std::string_view code);
 
 Ref<UIViewController> worksList(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> storeIndex(const Ref<LXRouteQueryDictionary>& params);

@@ -40,8 +40,6 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
     {"LXStoreCategoryIndexViewController", "initWithCategoryID:"},
     {"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
     {"LXGiftListViewController", "initWithIndexOfSelectedItem:"},
-    {"LXGiftPackViewController", "initWithGiftPackIdentifier:"},
-    {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
     {"LXGiftViewController", "initWithGiftUUID:"},
     {"LXCouponListViewController", "initWithCouponListKind:"},
     {"LXPurchaseViewController", "initWithPurchasable:"},

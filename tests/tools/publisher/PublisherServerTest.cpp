@@ -683,4 +683,35 @@ TEST_F(PublisherServerTest, ProfileUpdatesNeedABearerAndShowInPeople) {
   EXPECT_EQ(served->get_header_value("Content-Type"), "image/jpeg");
 }
 
+TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipientsPaged) {
+  const std::string access = signIn()["access_token"].string();
+  const httplib::Headers bearer = {{"Authorization", "Bearer " + access}};
+  auto event = get("/api/v2/gifts/events/7", access);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(json(event->body)["available_amount"], Value(10));
+  auto bought = client->Post("/api/v2/credit/purchase_gift", bearer,
+                             R"({"works_id": "1", "quantity": 2, "message": "Enjoy", "event_id": "7"})", "application/json");
+  ASSERT_TRUE(bought);
+  ASSERT_EQ(bought->status, 200) << bought->body;
+  const Value pack = json(bought->body);
+  const std::string id = std::to_string(pack["id"].asUInt64());
+  const std::string hash = pack["hash_code"].string();
+  EXPECT_FALSE(hash.empty());
+  EXPECT_EQ(pack["quantity"], Value(2));
+  EXPECT_EQ(pack["event"]["gift_alias"].string(), "a spring gift");
+  auto byHash = get("/api/v2/gifts/packs/" + hash, access);
+  ASSERT_TRUE(byHash);
+  EXPECT_EQ(json(byHash->body)["id"], pack["id"]);
+  auto renamed = client->Put(("/api/v2/gifts/packs/" + id).c_str(), bearer, R"({"message": "Read me"})", "application/json");
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(json(renamed->body)["message"].string(), "Read me");
+  auto last = get("/api/v2/gifts?pack_id=" + id + "&start=40&limit=20", access);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->get_header_value("X-Count"), "45");
+  EXPECT_EQ(json(last->body).count(), 5u);
+  auto missing = get("/api/v2/gifts/packs/nothing", access);
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+}
+
 }  // namespace

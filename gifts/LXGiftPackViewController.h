@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "gifts/LXGiftMessageComposeViewController.h"
+#include "platform/net/NSURLResponse.h"
+#include "ui/share/LXActivityItemSource.h"
+#include "web/base/LXTemplateScreen.h"
+
+// The paging record of a template list: items received, page size, the
+// server's total (all ones until a reply carries one) and a version bumped by
+// every request, so that only the newest reply counts.
+struct LXListPagination {
+  uint64_t start = 0;
+  uint64_t limit = 0;
+  uint64_t total = ~uint64_t{0};
+  uint64_t version = 0;
+};
+
+// The share item of a pack: posting goes to the post-to sheet, WeChat gets
+// the pack's link card, copying puts the pack's web address. Nothing is
+// offered for a pack whose hash code is no valid code.
+class _LXGiftPackActivityItemSource : public LXActivityItemSource {
+ public:
+  explicit _LXGiftPackActivityItemSource(Value giftPackInfo) : giftPackInfo_(std::move(giftPackInfo)) {}
+  const Value& giftPackInfo() const { return giftPackInfo_; }
+  // "https://<web host>/gift/pack/<hash_code>", nullopt for a hash code that is no code.
+  std::optional<std::string> webURL() const;
+
+  bool canPerformActivity(const ZKActivity& activity) const override;
+  Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity) override;
+  void performActivity(ZKActivity& activity) override;
+
+ private:
+  Value giftPackInfo_;
+};
+
+// The giver's page of one gift pack: the template "gift-pack" shows the pack
+// and its recipients, 20 at a time as the list scrolls; the giver edits the
+// message and sends the pack's link through the share sheet. Main thread only.
+class LXGiftPackViewController : public LXTemplateScreen, public LXGiftMessageComposeViewControllerDelegate {
+ public:
+  static constexpr const char* kClassName = "LXGiftPackViewController";
+  static constexpr const char* kInitializer = "initWithGiftPackIdentifier:";
+  static constexpr uint64_t kPageSize = 20;
+
+  // nullptr for an identifier that is no valid one.
+  static Ref<LXGiftPackViewController> initWithGiftPackIdentifier(const std::string& identifier);
+  static void registerScreen();
+  explicit LXGiftPackViewController(std::string identifier);
+
+  const std::string& giftPackIdentifier() const { return identifier_; }
+  const Value& giftPackInfo() const { return giftPackInfo_; }
+  const LXListPagination& recipientsPagination() const { return pagination_; }
+  bool showsInfiniteScrolling() const;
+  // The share sheet last opened, nullptr before.
+  const Ref<UIViewController>& shareSheet() const { return shareSheet_; }
+  const Ref<LXGiftMessageComposeViewController>& composer() const { return composer_; }
+
+  void viewDidLoad() override;
+  void giftMessageComposeViewControllerDidFinishWithResult(LXGiftMessageComposeViewController& composer,
+                                                           LXGiftMessageComposeResult result) override;
+  void loadMoreRecipients();
+
+ protected:
+  void loadFirstStep() override;
+  bool performAction(const std::string& path, const std::string& url) override;
+  std::map<std::string, JSContext::Function> bridgeMembers() override;
+  void templateDidLoad() override;
+
+ private:
+  void renderGiftPack();
+  void reloadRecipients();
+  // Applies a page of recipients; false when the reply is no list.
+  bool applyRecipients(const Ref<NSHTTPURLResponse>& response, const Value& reply, bool append);
+  void setShowsFooter(bool shows);
+  void stopFooter();
+  bool sendGift(const std::string& url);
+  void openComposer();
+  // The pack's "id" as the server gave it, when it is a number or digits.
+  std::optional<Value> packID() const;
+
+  std::string identifier_;
+  Value giftPackInfo_;
+  LXListPagination pagination_;
+  Ref<UIViewController> shareSheet_;
+  Ref<LXGiftMessageComposeViewController> composer_;
+};

@@ -1,0 +1,42 @@
+// `qor app` on the gift screens: the gift note of an event, its message
+// composer, the purchase's confirmation, the new pack's page and its share
+// sheet, and a note whose event fails, against a `qor serve` of the test's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace {
+
+class GiftAppCommandTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started());
+  TempDir pictures;
+  std::string out;
+  const int status = runCommand("cd " + sourceDir() + " && " + sourceDir() + "/scripts/with-display " +
+                                    qorExecutable() + " app --seed 1 --device " + profile + " --shots " +
+                                    pictures.path() + " --script " + sourceDir() + "/tests/fixtures/app/gift.txt 2>&1",
+                                &out, true);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"The Sample Book\",\"10 copies left to give\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: \"Happy birthday, and happy reading!\""), std::string::npos) << out;
+  // The pack's first page of recipients.
+  EXPECT_NE(out.find("page: [\"The Sample Book\",20]"), std::string::npos) << out;
+  for (const char* shot : {"gift-note", "gift-composer", "gift-note-message", "gift-buy-alert", "gift-pack",
+                           "gift-share-sheet", "gift-error"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               "app/" + std::string(shot) + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, GiftAppCommandTest, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const auto& info) { return std::string(info.param) == "ipad" ? "ipad" : "iphone"; });
+
+}  // namespace
