@@ -26,7 +26,7 @@ constexpr const char* kPlainScreens[] = {
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
     "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
-    "LXManageSubscriptionViewController", "LXFeedbackViewController",
+    "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
