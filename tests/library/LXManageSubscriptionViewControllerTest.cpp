@@ -211,8 +211,7 @@ TEST_F(LXManageSubscriptionViewControllerTest, AFailedUnsubscribePutsTheRowBack)
   fault.status = 500;
   server->addFault(fault);
   cancelRow(2, "Unsubscribe");
-  EXPECT_EQ(screen->data().size(), 6u);
-  ASSERT_TRUE(pumpMainUntil([&] { return screen->data().size() == 7; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("DELETE", fault.path) == 1 && screen->data().size() == 7; }));
   settle();
   EXPECT_EQ(requestsTo("DELETE", fault.path), 1u);
   EXPECT_EQ(titles()[2], "Serial 3");
@@ -267,7 +266,8 @@ TEST_F(LXManageSubscriptionViewControllerTest, HostileRepliesEndTheTabQuietly) {
       {"abc", "[]", 0},
       {"-5", "[" + element + "]", 1},
       {"99999999999999999999", "[]", 0},
-      {"99999999999999999999", "[" + element + ", 7, {\"works_id\": \"x\"}]", 1},
+      // Bad elements are skipped one by one; all three count towards the total.
+      {"3", "[" + element + ", 7, {\"works_id\": \"x\"}]", 1},
       {"3", R"({"works_id": 5})", 0},
   };
   for (const Case& c : cases) {

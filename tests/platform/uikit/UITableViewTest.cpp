@@ -183,7 +183,11 @@ TEST_F(UITableViewTest, SwipeLeftShowsRowActions) {
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), c.title);
     EXPECT_GE(button.size.width, 74);
-    EXPECT_GE(button.size.width, title->sizeThatFits({1e6, 1e6}).width);
+    auto fitted = UILabel::create();
+    fitted->setFont(title->font());
+    fitted->setText(title->text());
+    fitted->sizeToFit();
+    EXPECT_GE(button.size.width, fitted->bounds().size.width);
     EXPECT_EQ(button, CGRectMake(320 - button.size.width, 44, button.size.width, 44));
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->contentView()->frame().origin.x, -button.size.width);
     driver.tap({CGRectGetMidX(button), CGRectGetMidY(button)});
