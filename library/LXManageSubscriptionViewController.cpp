@@ -1,12 +1,12 @@
 #include "library/LXManageSubscriptionViewController.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXRouter.h"
+#include "foundation/ZKStringUtilities.h"
 #include "library/LXSubscriptionCell.h"
 #include "platform/net/NSURLResponse.h"
 #include "platform/uikit/UIAlertController.h"
@@ -24,12 +24,8 @@ Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession()
 
 // "X-Count" as a signed total: absent or unreadable 0, out of range saturated.
 int64_t totalOf(const Ref<NSHTTPURLResponse>& response) {
-  if (!response) return 0;
-  const std::string count = response->valueForHTTPHeaderField("X-Count");
   int64_t total = 0;
-  auto [end, error] = std::from_chars(count.data(), count.data() + count.size(), total);
-  if (error == std::errc::result_out_of_range) return count[0] == '-' ? INT64_MIN : INT64_MAX;
-  if (error != std::errc()) return 0;
+  if (response) zk_scanIntegerValue(response->valueForHTTPHeaderField("X-Count"), &total);
   return total;
 }
 

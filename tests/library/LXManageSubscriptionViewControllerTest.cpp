@@ -5,6 +5,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXUser.h"
 #include "library/LXSubscriptionCell.h"
+#include "library/LXUpdatedChapter.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UINavigationController.h"
@@ -297,6 +298,53 @@ TEST_F(LXManageSubscriptionViewControllerTest, HostileRepliesEndTheTabQuietly) {
     screen.reset();
     settle();
   }
+}
+
+// The server's update feed, as the feed screen will page it.
+TEST_F(LXManageSubscriptionViewControllerTest, TheFeedPagesFortyFiveItemsTheNewestTenUnread) {
+  Ref<LXAPISession> api = context->apiSession();
+  auto get = [&](uint64_t start, std::string* count) {
+    std::optional<std::vector<Ref<LXUpdatedChapter>>> items;
+    bool done = false;
+    api->GET(
+        "feeds", Value::dictionary({{"start", Value(static_cast<unsigned long long>(start))}}),
+        [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& json) {
+          items = LXUpdatedChapter::itemsFromReply(json);
+          if (response) *count = response->valueForHTTPHeaderField("X-Count");
+          done = true;
+        },
+        [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) { done = true; });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    return items.value_or(std::vector<Ref<LXUpdatedChapter>>{});
+  };
+  auto put = [&](const std::string& path) {
+    bool done = false;
+    api->PUT(path, Value(), [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) { done = true; },
+             [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+               ADD_FAILURE() << path;
+               done = true;
+             });
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+  };
+  std::string count;
+  std::vector<size_t> sizes;
+  size_t unread = 0;
+  for (uint64_t start : {0, 20, 40}) {
+    auto page = get(start, &count);
+    sizes.push_back(page.size());
+    for (const auto& item : page) unread += !item->hasRead;
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{20, 20, 5}));
+  EXPECT_EQ(count, "45");
+  EXPECT_EQ(unread, 10u);
+  auto first = get(0, &count);
+  ASSERT_FALSE(first.empty());
+  EXPECT_FALSE(first[0]->hasRead);
+  put("feeds/" + std::to_string(first[0]->id) + "/read");
+  EXPECT_TRUE(get(0, &count)[0]->hasRead);
+  EXPECT_FALSE(get(0, &count)[1]->hasRead);
+  put("feeds/read_all");
+  for (const auto& item : get(0, &count)) EXPECT_TRUE(item->hasRead);
 }
 
 }  // namespace

@@ -102,9 +102,15 @@ class CatalogueRoutes {
   // "X-Count": the user's subscriptions to fixture works, then made-up serials
   // 71-77 and an element with a null "works_id"; the history holds 81
   // (finished), 82 and 83 (cancelled) and what was cancelled since. Also
-  // DELETE "works/ID/subscription" of a made-up serial. False for other paths.
+  // DELETE "works/ID/subscription" of a made-up serial, and the update feed
+  // (serveFeed). False for other paths.
   bool serveSubscriptions(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                           httplib::Response& response, Context& context);
+  // The update feed: GET "feeds" pages 45 made-up chapters of serial 71 by 20
+  // with "X-Count", the newest 10 unread; PUT "feeds/ID/read" of one of them
+  // and "feeds/read_all" mark them read.
+  bool serveFeed(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                 httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
 
   std::map<uint64_t, Value> agents_;
