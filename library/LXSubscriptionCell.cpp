@@ -49,15 +49,20 @@ LXSubscriptionCell::LXSubscriptionCell() {
   content.addSubview(titleLabel_);
   content.addSubview(authorLabel_);
   content.addSubview(statusLabel_);
-  bottomSeparatorView_ = ZKSeparatorView::create();
-  bottomSeparatorView_->setSeparatorAxis(0);
-  bottomSeparatorView_->setSeparatorSizeClass(1);
-  bottomSeparatorView_->setSeparatorColors({zk_lightGrayColor(), zk_whiteColor()});
-  bottomSeparatorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  content.addSubview(bottomSeparatorView_);
-  zk_setActive(zk_leadingAnchor(*bottomSeparatorView_)->constraintEqualToAnchor(zk_leadingAnchor(content)), true);
-  zk_setActive(zk_trailingAnchor(*bottomSeparatorView_)->constraintEqualToAnchor(zk_trailingAnchor(content)), true);
-  zk_setActive(zk_bottomAnchor(*bottomSeparatorView_)->constraintEqualToAnchor(zk_bottomAnchor(content)), true);
+  bottomSeparatorView_ = lx_addBottomSeparator(content);
+}
+
+Ref<ZKSeparatorView> lx_addBottomSeparator(UIView& content) {
+  Ref<ZKSeparatorView> separator = ZKSeparatorView::create();
+  separator->setSeparatorAxis(0);
+  separator->setSeparatorSizeClass(1);
+  separator->setSeparatorColors({zk_lightGrayColor(), zk_whiteColor()});
+  separator->setTranslatesAutoresizingMaskIntoConstraints(false);
+  content.addSubview(separator);
+  zk_setActive(zk_leadingAnchor(*separator)->constraintEqualToAnchor(zk_leadingAnchor(content)), true);
+  zk_setActive(zk_trailingAnchor(*separator)->constraintEqualToAnchor(zk_trailingAnchor(content)), true);
+  zk_setActive(zk_bottomAnchor(*separator)->constraintEqualToAnchor(zk_bottomAnchor(content)), true);
+  return separator;
 }
 
 void LXSubscriptionCell::setupWithSubscription(const LXSubscription& subscription, bool isSubscribing) {

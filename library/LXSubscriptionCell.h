@@ -33,3 +33,6 @@ class LXSubscriptionCell : public UITableViewCell {
   Ref<UILabel> statusLabel_;
   Ref<ZKSeparatorView> bottomSeparatorView_;
 };
+
+// The double hairline along the bottom of a row's content view, held there by constraints.
+Ref<ZKSeparatorView> lx_addBottomSeparator(UIView& content);
