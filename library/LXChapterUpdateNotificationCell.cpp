@@ -7,10 +7,7 @@
 #include "library/LXSubscriptionCell.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/imageloading/UIImageViewImageLoading.h"
-#include "platform/net/NSURL.h"
-#include "platform/uikit/UIScreen.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
-#include "social/compose/LXWorksShareViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKUIInterface.h"
@@ -38,11 +35,7 @@ LXChapterUpdateNotificationCell::LXChapterUpdateNotificationCell() {
   abstractLabel_->setFont(zk_systemFontOfSize(constants.infoTextSize()));
   abstractLabel_->setNumberOfLines(2);
   coverImage_ = UIImageView::create();
-  CALayer& shadow = *coverImage_->layer();
-  shadow.setShadowColor(UIColor::colorWithRed(2 / 3.0, 2 / 3.0, 2 / 3.0, 1)->CGColor());
-  shadow.setShadowOffset({1, 1});
-  shadow.setShadowOpacity(1);
-  shadow.setShadowRadius(3 / UIScreen::mainScreen()->scale());
+  lx_setCoverShadow(*coverImage_);
   UIView& content = *contentView();
   content.addSubview(infoLabel_);
   content.addSubview(chapterTitleLabel_);
@@ -76,15 +69,7 @@ void LXChapterUpdateNotificationCell::setupWithChapter(const LXUpdatedChapter& c
                      {NSForegroundColorAttributeName, Ref<NSObject>(color)},
                      {NSParagraphStyleAttributeName, Ref<NSObject>(paragraph)}}));
   infoLabel_->setTextColor(color);
-  Ref<NSURL> cover = NSURL::URLWithString(chapter.cover);
-  const std::string scheme = cover ? cover->scheme() : "";
-  if (scheme == "http" || scheme == "https") {
-    setImageWithURL(*coverImage_, cover, lx_defaultSmallCoverImage(),
-                    ImageDownloadRetryFailed | ImageDownloadRefreshCached | ImageDownloadHandleCookies);
-  } else {
-    cancelImageLoad(*coverImage_);
-    coverImage_->setImage(lx_defaultSmallCoverImage());
-  }
+  lx_setCoverImage(*coverImage_, chapter.cover);
   const double size = lx_currentLayoutConstants().textSize();
   setBackgroundColor(chapter.hasRead ? UIColor::clearColor() : zk_whiteColor());
   chapterTitleLabel_->setFont(chapter.hasRead ? zk_systemFontOfSize(size) : zk_boldSystemFontOfSize(size));

@@ -29,11 +29,7 @@ LXSubscriptionCell::LXSubscriptionCell() {
   setBackgroundColor(zk_lightBackgroundColor());
   setSelectionStyle(UITableViewCellSelectionStyleNone);
   coverView_ = UIImageView::create();
-  CALayer& shadow = *coverView_->layer();
-  shadow.setShadowColor(UIColor::colorWithRed(2 / 3.0, 2 / 3.0, 2 / 3.0, 1)->CGColor());
-  shadow.setShadowOffset({1, 1});
-  shadow.setShadowOpacity(1);
-  shadow.setShadowRadius(3 / UIScreen::mainScreen()->scale());
+  lx_setCoverShadow(*coverView_);
   const LXLayoutConstants& constants = lx_currentLayoutConstants();
   titleLabel_ = UILabel::create();
   titleLabel_->setFont(zk_boldSystemFontOfSize(constants.textSize()));
@@ -52,6 +48,27 @@ LXSubscriptionCell::LXSubscriptionCell() {
   bottomSeparatorView_ = lx_addBottomSeparator(content);
 }
 
+void lx_setCoverShadow(UIImageView& cover) {
+  CALayer& shadow = *cover.layer();
+  shadow.setShadowColor(UIColor::colorWithRed(2 / 3.0, 2 / 3.0, 2 / 3.0, 1)->CGColor());
+  shadow.setShadowOffset({1, 1});
+  shadow.setShadowOpacity(1);
+  shadow.setShadowRadius(3 / UIScreen::mainScreen()->scale());
+}
+
+void lx_setCoverImage(UIImageView& cover, const std::string& address) {
+  // Covers come only over http(s): a server-given address never reads a local file.
+  Ref<NSURL> url = NSURL::URLWithString(address);
+  const std::string scheme = url ? url->scheme() : "";
+  if (scheme == "http" || scheme == "https") {
+    setImageWithURL(cover, url, lx_defaultSmallCoverImage(),
+                    ImageDownloadRetryFailed | ImageDownloadRefreshCached | ImageDownloadHandleCookies);
+  } else {
+    cancelImageLoad(cover);
+    cover.setImage(lx_defaultSmallCoverImage());
+  }
+}
+
 Ref<ZKSeparatorView> lx_addBottomSeparator(UIView& content) {
   Ref<ZKSeparatorView> separator = ZKSeparatorView::create();
   separator->setSeparatorAxis(0);
@@ -66,16 +83,7 @@ Ref<ZKSeparatorView> lx_addBottomSeparator(UIView& content) {
 }
 
 void LXSubscriptionCell::setupWithSubscription(const LXSubscription& subscription, bool isSubscribing) {
-  // Covers come only over http(s): a server-given address never reads a local file.
-  Ref<NSURL> cover = subscription.coverUrl ? NSURL::URLWithString(*subscription.coverUrl) : nullptr;
-  const std::string scheme = cover ? cover->scheme() : "";
-  if (scheme == "http" || scheme == "https") {
-    setImageWithURL(*coverView_, cover, lx_defaultSmallCoverImage(),
-                    ImageDownloadRetryFailed | ImageDownloadRefreshCached | ImageDownloadHandleCookies);
-  } else {
-    cancelImageLoad(*coverView_);
-    coverView_->setImage(lx_defaultSmallCoverImage());
-  }
+  lx_setCoverImage(*coverView_, subscription.coverUrl.value_or(""));
   titleLabel_->setText(subscription.title.value_or(""));
   authorLabel_->setText(subscription.author.value_or(""));
   statusLabel_->setHidden(isSubscribing);

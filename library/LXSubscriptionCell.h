@@ -34,5 +34,9 @@ class LXSubscriptionCell : public UITableViewCell {
   Ref<ZKSeparatorView> bottomSeparatorView_;
 };
 
+// The soft grey shadow of a cover in a row.
+void lx_setCoverShadow(UIImageView& cover);
+// Loads the cover at `address` when it is http(s), else shows the placeholder.
+void lx_setCoverImage(UIImageView& cover, const std::string& address);
 // The double hairline along the bottom of a row's content view, held there by constraints.
 Ref<ZKSeparatorView> lx_addBottomSeparator(UIView& content);
