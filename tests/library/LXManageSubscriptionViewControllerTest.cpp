@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/LXAPISessionTeleport.h"
+#include "app/LXRouter.h"
 #include "app/LXUser.h"
 #include "library/LXSubscriptionCell.h"
 #include "library/LXUpdatedChapter.h"
@@ -17,6 +18,17 @@ namespace {
 
 constexpr uint64_t kReader = 1001;
 const std::string kListPath = "/api/v2/subscriptions";
+
+// A router that answers "/profile/" with a plain screen and records what it was asked.
+class ProfileRecordingRouter : public LXRouter {
+ public:
+  Ref<UIViewController> matchURL(std::string_view url, const Value& params, uint64_t*) override {
+    const Value* works = params.isDictionary() ? params.find("worksID") : nullptr;
+    requests.push_back(std::string(url) + " " + (works ? std::to_string(works->asUInt64()) : "-"));
+    return url == "/profile/" ? std::make_shared<UIViewController>() : nullptr;
+  }
+  std::vector<std::string> requests;
+};
 
 class LXManageSubscriptionViewControllerTest : public ShellTest {
  protected:
@@ -345,6 +357,25 @@ TEST_F(LXManageSubscriptionViewControllerTest, TheFeedPagesFortyFiveItemsTheNewe
   EXPECT_FALSE(get(0, &count)[1]->hasRead);
   put("feeds/read_all");
   for (const auto& item : get(0, &count)) EXPECT_TRUE(item->hasRead);
+}
+
+TEST_F(LXManageSubscriptionViewControllerTest, ARowOfEitherTabOpensItsWorksProfile) {
+  auto router = std::make_shared<ProfileRecordingRouter>();
+  context->setRouter(router);
+  server->clearRequests();
+  screen = LXManageSubscriptionViewController::initWithNibName();
+  // On the root container's stack, where the profile is pushed too.
+  root->lx_pushViewController(screen, false);
+  settle();
+  waitForListRequests(1);
+  UITableView& table = *screen->tableView();
+  screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(6, 0));
+  selectTab(1);
+  waitForListRequests(2);
+  screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
+  settle();
+  EXPECT_EQ(router->requests, (std::vector<std::string>{"/profile/ 77", "/profile/ 81"}));
+  context->setRouter(nullptr);
 }
 
 }  // namespace
