@@ -361,6 +361,8 @@ TEST_F(LXManageSubscriptionViewControllerTest, TheFeedPagesFortyFiveItemsTheNewe
 
 TEST_F(LXManageSubscriptionViewControllerTest, ARowOfEitherTabOpensItsWorksProfile) {
   auto router = std::make_shared<ProfileRecordingRouter>();
+  // The shared context keeps its router for the suites after this one.
+  Ref<LXRouter> kept = context->router();
   context->setRouter(router);
   server->clearRequests();
   screen = LXManageSubscriptionViewController::initWithNibName();
@@ -375,7 +377,7 @@ TEST_F(LXManageSubscriptionViewControllerTest, ARowOfEitherTabOpensItsWorksProfi
   screen->didSelectRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0));
   settle();
   EXPECT_EQ(router->requests, (std::vector<std::string>{"/profile/ 77", "/profile/ 81"}));
-  context->setRouter(nullptr);
+  context->setRouter(kept);
 }
 
 }  // namespace
