@@ -4,6 +4,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
 #include "foundation/HVKLogger.h"
+#include "library/LXManageSubscriptionViewController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSObjectPerform.h"
 #include "platform/uikit/UIApplication.h"
@@ -148,4 +149,6 @@ void LXPurchasedViewController::purchasedViewShouldOpenURL(LXPurchasedView&, con
 void LXLibraryRegisterNeighbours() {
   LXNeighbours::registerClass(LXPurchasedViewController::kClassName,
                               [] { return LXPurchasedViewController::initWithNibName(); });
+  LXNeighbours::registerClass(LXManageSubscriptionViewController::kClassName,
+                              [] { return LXManageSubscriptionViewController::initWithNibName(); });
 }

@@ -25,6 +25,7 @@ constexpr double kFieldHeight = 26;
 constexpr double kFieldGap = 8;
 constexpr double kAlertRowHeight = 44;
 constexpr double kSheetRowHeight = 57;
+constexpr double kSideBySideTitleMargin = 4;
 constexpr double kSheetMargin = 8;
 constexpr double kSheetMaximumWidth = 480;
 constexpr double kPopoverWidth = 304;
@@ -427,10 +428,20 @@ void UIAlertController::build(double width) {
     else rows.push_back(a);
   }
   bool sideBySide = alert && textFields_.empty() && actions_.size() == 2;
+  const double half = std::floor(width / 2);
+  // Two titles share a row only when each fits its half whole; else they stack.
+  for (const Ref<UIAlertAction>& a : actions_) {
+    if (!sideBySide) break;
+    Ref<UILabel> measure = UILabel::create();
+    measure->setText(a->title());
+    bool bold = preferred_ ? a == preferred_ : a->style() == UIAlertActionStyleCancel;
+    measure->setFont(bold ? UIFont::boldSystemFontOfSize(17) : UIFont::systemFontOfSize(17));
+    measure->sizeToFit();
+    if (measure->bounds().size.width + 2 * kSideBySideTitleMargin > half) sideBySide = false;
+  }
   if (sideBySide) {
     std::vector<Ref<UIAlertAction>> pair = cancel ? std::vector<Ref<UIAlertAction>>{cancel, rows.front()} : rows;
     if (y > 0) card->addSubview(hairline(CGRectMake(0, y, width, kHairline)));
-    double half = std::floor(width / 2);
     for (size_t i = 0; i < 2; ++i) {
       Ref<UIButton> button = makeButton(pair[i]);
       button->setFrame(CGRectMake(i ? half : 0, y, i ? width - half : half, rowHeight));

@@ -7,6 +7,7 @@
 #include "platform/uikit/UIControl.h"
 #include "platform/uikit/UIControlDrawing.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UILabel.h"
 
 namespace {
 
@@ -999,11 +1000,28 @@ void UITableView::showActionsForRowAtIndexPath(NSIndexPath path) {
   }
   actionsRow_ = path;
   CGRect row = rectForRowAtIndexPath(path);
-  double x = CGRectGetMaxX(row) - kRowActionWidth * double(actions_.size());
-  cell->contentView()->setTransform(CGAffineTransformMakeTranslation(-kRowActionWidth * double(actions_.size()), 0));
+  // Each button is as wide as its title needs, and never narrower than the standard width.
+  std::vector<Ref<UILabel>> titles;
+  double total = 0;
   for (const auto& action : actions_) {
-    auto button = UIControl::create(CGRectMake(x, row.origin.y, kRowActionWidth, row.size.height));
+    auto title = UILabel::create();
+    title->setText(action->title());
+    title->setFont(UIFont::systemFontOfSize(kRowActionFontSize));
+    title->setTextColor(UIColor::whiteColor());
+    title->setTextAlignment(NSTextAlignmentCenter);
+    title->sizeToFit();
+    total += std::max(kRowActionWidth, std::ceil(title->bounds().size.width) + 2 * kRowActionTitleInset);
+    titles.push_back(title);
+  }
+  double x = CGRectGetMaxX(row) - total;
+  cell->contentView()->setTransform(CGAffineTransformMakeTranslation(-total, 0));
+  for (size_t i = 0; i < actions_.size(); ++i) {
+    const Ref<UITableViewRowAction>& action = actions_[i];
+    const double width = std::max(kRowActionWidth, std::ceil(titles[i]->bounds().size.width) + 2 * kRowActionTitleInset);
+    auto button = UIControl::create(CGRectMake(x, row.origin.y, width, row.size.height));
     button->setBackgroundColor(action->backgroundColor());
+    titles[i]->setFrame({{0, 0}, {width, row.size.height}});
+    button->addSubview(titles[i]);
     Weak<UITableView> weak = weakSelfAs<UITableView>();
     Weak<UITableViewRowAction> weakAction = action;
     button->addTarget(selfAs<UITableView>(), "rowAction", UIControlEventTouchUpInside,
@@ -1018,7 +1036,7 @@ void UITableView::showActionsForRowAtIndexPath(NSIndexPath path) {
                       });
     addSubview(button);
     actionButtons_.push_back(button);
-    x += kRowActionWidth;
+    x += width;
   }
 }
 

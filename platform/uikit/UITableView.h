@@ -136,6 +136,8 @@ class UITableViewDelegate : public UIScrollViewDelegate {
 class UITableView : public UIScrollView {
  public:
   static constexpr double kRowActionWidth = 74;
+  static constexpr double kRowActionFontSize = 15;
+  static constexpr double kRowActionTitleInset = 15;
   static constexpr double kRowAnimationDuration = 0.25;
   // The gap a grouped table leaves for a section without a header or footer.
   static constexpr double kGroupedSectionGap = 18;

@@ -606,6 +606,35 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchasedOnDevice, ::testing::Values("i
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// Subscription management on one device, in a home and a server of its own:
+// the current subscriptions, the history with its marks, a row swiped and the
+// question its cancellation asks.
+class SubscriptionsOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SubscriptionsOnDevice, ShowsBothTabsAndTheUnsubscribeQuestion) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/subscriptions.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"subscriptions", "subscriptions-history", "subscriptions-swipe", "subscriptions-unsubscribe"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The purchase sheet tour on one device, in a home and a server of its own:
 // works 4 billed and paid (the success message said), a chapter billed under its own id, and the works
 // bought a moment ago refused with the failure message over the kept sheet.

@@ -349,6 +349,7 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
   }
   if (head == "works" && s.size() == 2 && s[1] == "kinds" && method == "GET")
     return ok(response, storeCategoryNodes(storeCategoriesSwapped_));
+  if (serveSubscriptions(s, method, parameters, response, context)) return true;
   if (head == "works") return serveWorks(s, method, parameters, response, context);
   if (head == "column" && s.size() == 2 && s[1] == "mapping" && method == "GET") {
     std::string columnID = textParameter(parameters, "id");

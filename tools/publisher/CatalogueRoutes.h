@@ -102,6 +102,19 @@ class CatalogueRoutes {
   Value makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
+  // SubscriptionRoutes.cpp: "subscriptions" pages a tab ("is_in_history") with
+  // "X-Count": the user's subscriptions to fixture works, then made-up serials
+  // 71-77 and an element with a null "works_id"; the history holds 81
+  // (finished), 82 and 83 (cancelled) and what was cancelled since. Also
+  // DELETE "works/ID/subscription" of a made-up serial, and the update feed
+  // (serveFeed). False for other paths.
+  bool serveSubscriptions(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                          httplib::Response& response, Context& context);
+  // The update feed: GET "feeds" pages 45 made-up chapters of serial 71 by 20
+  // with "X-Count", the newest 10 unread; PUT "feeds/ID/read" of one of them
+  // and "feeds/read_all" mark them read.
+  bool serveFeed(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
+                 httplib::Response& response, Context& context);
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
 
   std::map<uint64_t, Value> agents_;
@@ -117,6 +130,7 @@ class CatalogueRoutes {
   std::map<uint64_t, Review> reviews_;
   std::map<uint64_t, std::set<uint64_t>> subscriptions_;  // user -> works
   std::map<uint64_t, std::set<uint64_t>> reminders_;      // user -> works
+  std::map<uint64_t, std::vector<Value>> madeUpSubscriptions_;  // user -> made-up records, once seeded
   std::map<uint64_t, std::set<std::string>> pushDevices_;
   std::map<uint64_t, Feedback> feedback_;
   std::map<uint64_t, Value> attachments_;

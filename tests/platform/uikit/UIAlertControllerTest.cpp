@@ -217,6 +217,39 @@ TEST_F(UIAlertControllerTest, AlertsCentreAndSheetsRiseOrPointAtTheirSource) {
   }
 }
 
+TEST_F(UIAlertControllerTest, TwoActionsShareARowOnlyWhenBothTitlesFit) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  auto root = std::make_shared<UIViewController>();
+  Ref<UIWindow> window = show(root);
+  struct Case {
+    const char* cancel;
+    const char* other;
+    bool sideBySide;
+  };
+  const Case cases[] = {
+      {"Cancel", "OK", true},
+      // A bold title wider than half the alert would be cut: the two stack.
+      {"Keep subscription", "Unsubscribe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cancel);
+    auto alert = UIAlertController::alertControllerWithTitle("Title", "Message", UIAlertControllerStyleAlert);
+    alert->addAction(UIAlertAction::actionWithTitle(c.cancel, UIAlertActionStyleCancel, nullptr));
+    alert->addAction(UIAlertAction::actionWithTitle(c.other, UIAlertActionStyleDefault, nullptr));
+    root->presentViewController(alert, false);
+    settle();
+    CGRect cancel = alert->buttonForAction(alert->actions()[0].get())->frame();
+    CGRect other = alert->buttonForAction(alert->actions()[1].get())->frame();
+    EXPECT_EQ(cancel.origin.y == other.origin.y, c.sideBySide);
+    if (!c.sideBySide) {
+      EXPECT_EQ(cancel.size.width, 270);
+      EXPECT_GT(cancel.origin.y, other.origin.y) << "the cancel button comes last";
+    }
+    alert->dismissViewControllerAnimated(false);
+    settle();
+  }
+}
+
 TEST_F(UIAlertControllerTest, AHugeMessageLeavesTheButtonsOnScreen) {
   ScopedDeviceProfile phone("iphone-4.7");
   auto root = std::make_shared<UIViewController>();

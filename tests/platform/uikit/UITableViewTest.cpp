@@ -8,6 +8,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIControl.h"
+#include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "platform/uikit/UITouchDriver.h"
 
@@ -165,7 +166,8 @@ TEST_F(UITableViewTest, SwipeLeftShowsRowActions) {
   struct Case {
     bool withActions;
     std::string expected;
-  } cases[] = {{true, "read 0.1"}, {false, "commit 0.1"}};
+    std::string title;
+  } cases[] = {{true, "read 0.1", "Mark as read"}, {false, "commit 0.1", "Delete"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
     source->withActions = c.withActions;
@@ -174,9 +176,20 @@ TEST_F(UITableViewTest, SwipeLeftShowsRowActions) {
     EXPECT_EQ(table->contentOffset().y, 0);  // a sideways drag does not scroll
     ASSERT_EQ(table->indexPathForRowShowingActions(), (NSIndexPath{0, 1}));
     ASSERT_EQ(table->rowActionButtons().size(), 1u);
-    CGRect button = table->rowActionButtons()[0]->frame();
-    EXPECT_EQ(button, CGRectMake(320 - 74, 44, 74, 44));
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->contentView()->frame().origin.x, -74);
+    const Ref<UIControl>& shown = table->rowActionButtons()[0];
+    CGRect button = shown->frame();
+    // At the row's right end, as wide as its title needs and at least the standard width.
+    auto* title = shown->subviews().empty() ? nullptr : dynamic_cast<UILabel*>(shown->subviews()[0].get());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), c.title);
+    EXPECT_GE(button.size.width, 74);
+    auto fitted = UILabel::create();
+    fitted->setFont(title->font());
+    fitted->setText(title->text());
+    fitted->sizeToFit();
+    EXPECT_GE(button.size.width, fitted->bounds().size.width);
+    EXPECT_EQ(button, CGRectMake(320 - button.size.width, 44, button.size.width, 44));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->contentView()->frame().origin.x, -button.size.width);
     driver.tap({CGRectGetMidX(button), CGRectGetMidY(button)});
     EXPECT_EQ(source->log, (std::vector<std::string>{c.expected}));
     EXPECT_FALSE(table->indexPathForRowShowingActions());

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/JSONModel.h"
+
+// One subscription to a serial works, current or past, as "subscriptions"
+// lists it.
+class LXSubscription : public JSONModel<LXSubscription> {
+ public:
+  int32_t id = 0;
+  uint64_t worksId = 0;
+  std::optional<std::string> title;
+  std::optional<std::string> coverUrl;
+  std::optional<std::string> author;
+  bool hasFinished = false;
+  bool isCanceled = false;
+
+  static const JSONModelSchema<LXSubscription>& schema();
+  // The usable elements of a reply, in order: elements whose "works_id" is
+  // null, and elements that do not map, are left out one by one, so that one
+  // bad element does not cost the page. A reply that is no array yields none.
+  static std::vector<Ref<LXSubscription>> arrayOfModelsFromDictionaries(const Value& reply);
+};
