@@ -9,6 +9,7 @@
 #include "library/LXPurchasedViewController.h"
 #include "notes/LXNotesNeighbours.h"
 #include "feedback/LXFeedbackNeighbours.h"
+#include "gifts/LXGiftsNeighbours.h"
 #include "tools/qor/Command.h"
 #include "store/LXStoreNeighbours.h"
 #include "web/router/LXWebNeighbours.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   LXAccountRegisterNeighbours();
   LXFeedbackRegisterNeighbours();
   LXCommerceRegisterNeighbours();
+  LXGiftsRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

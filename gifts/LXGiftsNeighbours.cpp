@@ -1,0 +1,9 @@
+#include "gifts/LXGiftsNeighbours.h"
+
+#include "app/LXNeighbours.h"
+#include "gifts/coupons/LXCouponRedeemViewController.h"
+
+void LXGiftsRegisterNeighbours() {
+  LXNeighbours::registerClass(LXCouponRedeemViewController::kClassName,
+                              [] { return LXCouponRedeemViewController::initWithNibName(); });
+}
