@@ -37,7 +37,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXGiftNoteViewController", "Gift"},
       {"LXGiftViewController", "Gift"},
       {"LXCouponListViewController", "Coupons"},
-      {"LXCouponFAQViewController", "Coupon Questions"},
       // Outside services whose clients this build does not hold.
       {"LXCrashReporter", "Crash Reports"},
       {"LXWeiboShareManager", "Weibo"},
