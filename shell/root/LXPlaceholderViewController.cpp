@@ -36,7 +36,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXGiftPackViewController", "Gift Pack"},
       {"LXGiftNoteViewController", "Gift"},
       {"LXGiftViewController", "Gift"},
-      {"LXCouponListViewController", "Coupons"},
       // Outside services whose clients this build does not hold.
       {"LXCrashReporter", "Crash Reports"},
       {"LXWeiboShareManager", "Weibo"},
