@@ -28,20 +28,10 @@ class LXCouponRedeemViewControllerTest : public ProfileFixture {
     ProfileFixture::TearDown();
   }
 
-  void signInAsSecond() {
-    bool done = false;
-    LXUser::loginWithContext(
-        LXAppContext::sharedContext(), "second", "fixture-pass-2", [&] { done = true; },
-        [&](const Ref<NSError>&) { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }, 20));
-    ASSERT_TRUE(LXAppContext::sharedContext()->user());
-    waitForQuiet();
-  }
-
   // Signs in, then pushes a fresh screen through a root container.
   void show() {
     if (!LXAppContext::sharedContext()->user()) {
-      ASSERT_NO_FATAL_FAILURE(signInAsSecond());
+      ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
     }
     if (!container) {
       container = LXRootViewController::create();

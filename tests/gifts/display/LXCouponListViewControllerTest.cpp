@@ -32,18 +32,10 @@ class LXCouponListViewControllerTest : public ProfileFixture {
     ProfileFixture::TearDown();
   }
 
-  void signInAsSecond() {
-    bool done = false;
-    LXUser::loginWithContext(
-        LXAppContext::sharedContext(), "second", "fixture-pass-2", [&] { done = true; },
-        [&](const Ref<NSError>&) { done = true; });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }, 20));
-    waitForQuiet();
-  }
   // Pushes a list of the kind and waits for its first page, or its error view.
   void show(LXCouponListKind kind) {
     if (!LXAppContext::sharedContext()->user()) {
-      ASSERT_NO_FATAL_FAILURE(signInAsSecond());
+      ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
     }
     container = LXRootViewController::create();
     window->setRootViewController(container);
@@ -136,7 +128,7 @@ TEST_F(LXCouponListViewControllerTest, AFurtherPageAskedBeforeAReloadIsDropped) 
 }
 
 TEST_F(LXCouponListViewControllerTest, CountsAreNullUntilLoadedAndWithoutAUser) {
-  ASSERT_NO_FATAL_FAILURE(signInAsSecond());
+  ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
   auto screen = LXCouponListViewController::initWithCouponListKind(0);
   Value counts = screen->sectionsObject()["coupon_count"];
   EXPECT_EQ(counts["available"].asUInt64(), 25u);
@@ -176,7 +168,7 @@ TEST_F(LXCouponListViewControllerTest, AProfileRefreshReloadsSilentlyAndAFailure
 }
 
 TEST_F(LXCouponListViewControllerTest, AFailedFirstLoadShowsTheErrorViewWhichANotificationLeavesInFront) {
-  ASSERT_NO_FATAL_FAILURE(signInAsSecond());
+  ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
   failListRequests(500);
   show(LXCouponListKindAvailable);
   EXPECT_TRUE(list->showsErrorView());
