@@ -4,6 +4,7 @@
 #include "gifts/coupons/LXCouponRedeemViewController.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/net/NSURLError.h"
+#include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/root/LXRootViewController.h"
@@ -208,6 +209,32 @@ TEST_F(LXCouponListViewControllerTest, TheRedeemLinkPushesTheRedeemScreenInTheLi
       std::dynamic_pointer_cast<LXCouponRedeemViewController>(container->selectedViewController()->topViewController());
   ASSERT_TRUE(redeem);
   EXPECT_EQ(redeem->themeStyle(), ZKThemeStyleDark);
+}
+
+TEST_F(LXCouponListViewControllerTest, AnAnonymousUserIsOfferedToSignInAndSkippingRedeems) {
+  show(LXCouponListKindAvailable);
+  LXAppContext::sharedContext()->user()->setType(LXUser::kTypeAnonymous);
+  ASSERT_TRUE(tapElement(*list->webView(), "#redeem"));
+  Ref<UIAlertController> offer;
+  // The tap reaches the screen once the page has seen it; the clock runs meanwhile.
+  auto findOffer = [&] {
+    Ref<UIViewController> top = container;
+    while (top->presentedViewController()) top = top->presentedViewController();
+    offer = std::dynamic_pointer_cast<UIAlertController>(top);
+    return offer != nullptr;
+  };
+  for (int turn = 0; turn < 100 && !pumpMainUntil(findOffer, 0.2); ++turn) advance(0.05);
+  ASSERT_TRUE(offer);
+  advance(0.6);
+  EXPECT_EQ(container->selectedViewController()->topViewController(), list) << "nothing pushed before an answer";
+  ASSERT_EQ(offer->actions().size(), 2u);
+  EXPECT_NE(offer->actions()[1]->title().find("Redeem"), std::string::npos) << offer->actions()[1]->title();
+  Ref<UIAlertAction> skip = offer->actions()[1];
+  offer->dismissViewControllerAnimated(false);
+  skip->handler()(*skip);
+  advance(0.8);
+  EXPECT_EQ(container->selectedViewController()->topViewController()->className(),
+            LXCouponRedeemViewController::kClassName);
 }
 
 }  // namespace
