@@ -1,6 +1,7 @@
 #pragma once
 
-// Registers the gift screens the router makes by class and initialiser:
-// the gift note ("/gift-note/") and the gift pack page ("/gift-pack/").
-// The program entry calls it after the web layer's registration.
+// Registers the gift and coupon screens the router makes by class and
+// initialiser: the gift note ("/gift-note/"), the gift pack page ("/gift-pack/"),
+// the coupon list, redeem screen and FAQ. The program entry calls it after the
+// web layer's registration, before the app launches.
 void LXGiftsRegisterNeighbours();

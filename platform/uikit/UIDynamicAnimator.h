@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "platform/foundation/NSObject.h"
@@ -9,9 +10,11 @@
 
 class UIDynamicAnimator;
 
-// A rule an animator applies to its items at each step. There is no physics
-// here: a step runs the behaviours' actions and moves nothing by itself, so
-// what moves an item is the code that sets its centre or transform.
+// A rule an animator applies to its items at each step. A step of 1/60 s
+// first lets every behaviour push its items (applyForces: velocities), then
+// moves the items pushed by their velocities, then lets every behaviour hold
+// its items in place (applyConstraints), last runs the actions. The base
+// behaviour moves nothing.
 class UIDynamicBehavior : public NSObject {
  public:
   using Action = std::function<void()>;
@@ -30,11 +33,17 @@ class UIDynamicBehavior : public NSObject {
   UIDynamicAnimator* dynamicAnimator() const { return animator_; }
   // Called when the behaviour joins an animator (or leaves it: nullptr).
   virtual void willMoveToAnimator(UIDynamicAnimator* animator);
+  // The step's two physical phases; `seconds` is the step's length.
+  virtual void applyForces(UIDynamicAnimator& /*animator*/, double /*seconds*/) {}
+  virtual void applyConstraints(UIDynamicAnimator& /*animator*/, double /*seconds*/) {}
 
  private:
   friend class UIDynamicAnimator;
   // This behaviour's action, then its children's, depth first.
   void runStep();
+  // Each phase for this behaviour, then its children, depth first.
+  void runForces(UIDynamicAnimator& animator, double seconds);
+  void runConstraints(UIDynamicAnimator& animator, double seconds);
   void moveToAnimator(UIDynamicAnimator* animator);
 
   Action action_;
@@ -48,7 +57,9 @@ enum UIAttachmentBehaviorType : int64_t {
 };
 
 // Ties an item (a point offset from its centre) to an anchor point or to a
-// second item. The tie is recorded for the code that moves the items.
+// second item. An anchored item is held at its length from the anchor as a
+// rod would hold it (moved along the line between them, never turned); its
+// velocity becomes what that move gave. Two tied items are recorded only.
 class UIAttachmentBehavior : public UIDynamicBehavior {
  public:
   UIAttachmentBehavior(const Ref<UIView>& item, UIOffset offset, CGPoint anchor);
@@ -65,6 +76,7 @@ class UIAttachmentBehavior : public UIDynamicBehavior {
   void setDamping(double damping) { damping_ = damping; }
   double frequency() const { return frequency_; }
   void setFrequency(double frequency) { frequency_ = frequency; }
+  void applyConstraints(UIDynamicAnimator& animator, double seconds) override;
 
  protected:
   std::vector<Weak<UIView>> items_;
@@ -76,6 +88,63 @@ class UIAttachmentBehavior : public UIDynamicBehavior {
   double length_ = 0;
   double damping_ = 0;
   double frequency_ = 0;
+};
+
+// Pulls an item's centre to a point on a damped spring and turns it back
+// upright. Damping runs from 0 (rings long) to 1 (no overshoot); 0.5 by default.
+class UISnapBehavior : public UIDynamicBehavior {
+ public:
+  UISnapBehavior(const Ref<UIView>& item, CGPoint snapToPoint);
+  CGPoint snapPoint() const { return snapPoint_; }
+  void setSnapPoint(CGPoint point) { snapPoint_ = point; }
+  double damping() const { return damping_; }
+  void setDamping(double damping) { damping_ = damping; }
+  void applyForces(UIDynamicAnimator& animator, double seconds) override;
+
+ private:
+  Weak<UIView> item_;
+  CGPoint snapPoint_;
+  double damping_ = 0.5;
+};
+
+// Accelerates its items downward (or along `gravityDirection`) by 1000
+// points/s² per unit of magnitude.
+class UIGravityBehavior : public UIDynamicBehavior {
+ public:
+  explicit UIGravityBehavior(const std::vector<Ref<UIView>>& items);
+  double magnitude() const { return magnitude_; }
+  void setMagnitude(double magnitude) { magnitude_ = magnitude; }
+  CGVector gravityDirection() const { return direction_; }
+  void setGravityDirection(CGVector direction) { direction_ = direction; }
+  void applyForces(UIDynamicAnimator& animator, double seconds) override;
+
+ private:
+  std::vector<Weak<UIView>> items_;
+  double magnitude_ = 1;
+  CGVector direction_{0, 1};
+};
+
+// Gives its items velocities at its first step (what addLinearVelocity and
+// addAngularVelocity asked) and slows their turning by its angular resistance
+// (per second) at every step.
+class UIDynamicItemBehavior : public UIDynamicBehavior {
+ public:
+  explicit UIDynamicItemBehavior(const std::vector<Ref<UIView>>& items);
+  void addLinearVelocity(CGPoint velocity, const Ref<UIView>& item);
+  void addAngularVelocity(double velocity, const Ref<UIView>& item);
+  double angularResistance() const { return angularResistance_; }
+  void setAngularResistance(double resistance) { angularResistance_ = resistance; }
+  void applyForces(UIDynamicAnimator& animator, double seconds) override;
+
+ private:
+  struct Push {
+    Weak<UIView> item;
+    CGPoint linear{};
+    double angular = 0;
+  };
+  std::vector<Weak<UIView>> items_;
+  std::vector<Push> pushes_;
+  double angularResistance_ = 0;
 };
 
 // Runs the steps of its behaviours, one a frame (60 a second on the clock)
@@ -96,14 +165,31 @@ class UIDynamicAnimator : public NSObject {
   bool isRunning() const { return link_ != nullptr; }
   // Seconds of steps since the animator last started running.
   double elapsedTime() const { return elapsed_; }
-  // One step now: every behaviour's action, in the order they were added.
+  // One step of a frame now: the physics, then every behaviour's action, in
+  // the order they were added.
   void step();
+
+  // An item's motion as the behaviours left it; an item joins the physics
+  // when a behaviour first pushes it and leaves it when every behaviour goes.
+  CGPoint linearVelocityForItem(const UIView& item) const;
+  double angularVelocityForItem(const UIView& item) const;
+  // For behaviours: the item's motion, made at rest on first use; a pushed
+  // item is moved by its velocities in this step.
+  struct Body {
+    Weak<UIView> item;
+    CGPoint velocity{};
+    double angularVelocity = 0;
+    bool pushed = false;  // by a force of this step: moved by its velocities
+  };
+  Body& bodyForItem(const Ref<UIView>& item);
 
  private:
   void updateLink();
 
   Weak<UIView> referenceView_;
   std::vector<Ref<UIDynamicBehavior>> behaviors_;
+  std::map<const UIView*, Body> bodies_;
+  bool applyingForces_ = false;
   Ref<CADisplayLink> link_;
   double elapsed_ = 0;
 };

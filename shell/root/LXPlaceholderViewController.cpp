@@ -34,9 +34,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXFeedbackComposeViewController", "Feedback"},
       {"LXGiftListViewController", "Gifts"},
       {"LXGiftViewController", "Gift"},
-      {"LXCouponListViewController", "Coupons"},
-      {"LXCouponRedeemViewController", "Redeem a Coupon"},
-      {"LXCouponFAQViewController", "Coupon Questions"},
       // Outside services whose clients this build does not hold.
       {"LXCrashReporter", "Crash Reports"},
       {"LXWeiboShareManager", "Weibo"},

@@ -22,10 +22,11 @@ class ProfileFixture : public AccountFixture {
     useServer(server->baseURL());
   }
 
-  void signIn() {
+  // The fixture's reader unless another account is named.
+  void signIn(const std::string& name = "reader", const std::string& password = "fixture-pass-1") {
     bool done = false;
     LXUser::loginWithContext(
-        LXAppContext::sharedContext(), "reader", "fixture-pass-1", [&] { done = true; },
+        LXAppContext::sharedContext(), name, password, [&] { done = true; },
         [&](const Ref<NSError>&) { done = true; });
     ASSERT_TRUE(pumpMainUntil([&] { return done; }, 20));
     ASSERT_TRUE(LXAppContext::sharedContext()->user());

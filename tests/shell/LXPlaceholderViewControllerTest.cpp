@@ -21,12 +21,13 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LXStoreCartViewController", "Cart"},  {"LXCouponListViewController", "Coupons"},
-      {"LXStoreOrvaneHomeViewController", "Store Orvane Home"}, {"LXCouponFAQViewController", "Coupon Questions"},
+      {"LXStoreCartViewController", "Cart"},  {"LXCrashReporter", "Crash Reports"},
+      {"LXStoreOrvaneHomeViewController", "Store Orvane Home"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},
       // Not listed: the class name's words.
       {"LXStoreThingViewController", "Store Thing"}, {"LXURLController", "URL"}, {"Plain", "Plain"}, {"", ""},
+      {"LXCouponFAQViewController", "Coupon FAQ"},
   };
   for (const auto& [className, title] : cases) {
     EXPECT_EQ(lx_placeholderTitle(className), title) << className;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "tools/publisher/CatalogueRoutes.h"
+#include "tools/publisher/CouponRoutes.h"
 #include "tools/publisher/PublisherReplies.h"
 
 #include "foundation/ZKISO8601DateFormatting.h"
@@ -20,6 +21,8 @@ struct PublisherServer::AccountState {
   std::map<uint64_t, Value> popupCoupons;   // user -> the POST popup_coupon reply set by a test
   std::map<uint64_t, std::vector<Value>> notifications;  // user -> list, newest first
   int64_t lastNotificationID = 0;
+  CouponRoutes coupons;
+  bool couponsSeeded = false;
 };
 
 namespace {
@@ -153,6 +156,11 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
   if (!accountState_) accountState_ = std::make_shared<AccountState>();
   const bool get = request.method == "GET" || request.method == "HEAD";
   if (segments.empty()) return false;
+  if (!accountState_->couponsSeeded) {
+    for (const auto& [id, user] : users_) accountState_->coupons.seed(id, user->coupons);
+    accountState_->couponsSeeded = true;
+  }
+  if (accountState_->coupons.serve(segments, request, response, userID, worksWithID(1))) return true;
 
   if (segments.size() == 1 && segments[0] == "popup_coupon" && request.method == "POST") {
     auto set = accountState_->popupCoupons.find(userID);
@@ -169,6 +177,7 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
       Value profile = Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}});
       if (!user.avatarPath.empty()) profile.set("avatar", baseURL() + user.avatarPath);
       merge(profile, fieldsOf(accountState_->profileFields, userID, defaultProfileFields));
+      if (Value counts = accountState_->coupons.counts(userID); !counts.isNull()) profile.set("coupon_count", counts);
       if (profile["credit_left"].isNumber())
         profile.set("credit_left", Value(static_cast<unsigned long long>(catalogue_->credit(userID))));
       reply(response, 200, profile);

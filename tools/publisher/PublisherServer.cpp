@@ -275,6 +275,7 @@ bool PublisherServer::loadFixture(const std::string& directory, std::string* err
     user->password = entry["password"];
     user->openid = entry["openid"];
     user->popupCoupon = entry["popup_coupon"];
+    user->coupons = entry["coupons"];
     if (user->id != 0) users_[user->id] = std::move(user);
   }
   for (const Value& entry : (*fixture)["works"].arrayIf() ? (*fixture)["works"].arrayItems() : Value::Array())

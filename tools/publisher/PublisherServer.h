@@ -172,6 +172,7 @@ class PublisherServer {
     Value password;  // salted digest, or null
     Value openid;    // {"type", "id", "access_token": digest}, or null
     Value popupCoupon;  // the POST popup_coupon reply of the fixture, or null
+    Value coupons;      // the fixture's {"available", "unavailable"} coupon counts, or null
     std::string avatarPath;  // the served avatar's path, "" for none
   };
   struct Token {

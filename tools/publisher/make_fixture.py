@@ -22,7 +22,8 @@ def secret(text, salt):
 USERS = [
     {"id": 1001, "name": "reader", "type": 1, "password": ("fixture-pass-1", "s1001"),
      "popup_coupon": {"image_url": "/static/popup_coupon.png"}},
-    {"id": 1002, "name": "second", "type": 1, "password": ("fixture-pass-2", "s1002")},
+    {"id": 1002, "name": "second", "type": 1, "password": ("fixture-pass-2", "s1002"),
+     "coupons": {"available": 25, "unavailable": 3}},
     {"id": 1003, "name": "outside-110", "type": 1,
      "openid": {"type": "110", "id": "openid-110-1003", "access_token": ("outside-token-1003", "o1003")}},
     {"id": 1004, "name": "outside-104", "type": 1,

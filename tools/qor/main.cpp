@@ -101,8 +101,8 @@ int main(int argc, char** argv) {
   LXLibraryRegisterNeighbours();
   LXAccountRegisterNeighbours();
   LXFeedbackRegisterNeighbours();
-  LXGiftsRegisterNeighbours();
   LXCommerceRegisterNeighbours();
+  LXGiftsRegisterNeighbours();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 
@@ -76,6 +78,79 @@ TEST(UIDynamicAnimatorTest, TwoItemAttachmentKeepsItsItemsWeakly) {
   b.reset();
   ASSERT_EQ(attachment->items().size(), 1u);
   EXPECT_EQ(attachment->items()[0], a);
+}
+
+}  // namespace
+
+namespace {
+
+// Steps the animator for `seconds` of frames on the clock.
+void runFor(ScopedManualClock& clock, double seconds) {
+  for (int frame = 0; frame < static_cast<int>(seconds * 60 + 0.5); ++frame) {
+    clock.advance(1.0 / 60);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST(UIDynamicAnimatorPhysicsTest, ASnapSettlesOnItsPointUpright) {
+  ScopedManualClock clock;
+  Ref<UIView> item = UIView::create(CGRectMake(0, 0, 270, 378));
+  item->setCenter({187, -189});
+  item->setTransform(CGAffineTransformMakeRotation(0.4));
+  Ref<UIDynamicAnimator> animator = UIDynamicAnimator::create(UIView::create(CGRectMake(0, 0, 375, 667)));
+  auto snap = std::make_shared<UISnapBehavior>(item, CGPoint{187.5, 333.5});
+  EXPECT_DOUBLE_EQ(snap->damping(), 0.5);
+  animator->addBehavior(snap);
+  runFor(clock, 0.1);
+  EXPECT_GT(item->center().y, -189) << "on its way";
+  runFor(clock, 3);
+  EXPECT_NEAR(item->center().x, 187.5, 0.5);
+  EXPECT_NEAR(item->center().y, 333.5, 0.5);
+  EXPECT_NEAR(std::atan2(item->transform().b, item->transform().a), 0, 1e-3);
+}
+
+TEST(UIDynamicAnimatorPhysicsTest, AThrownItemKeepsItsVelocityFallsAndSlowsItsTurn) {
+  ScopedManualClock clock;
+  Ref<UIView> item = UIView::create(CGRectMake(0, 0, 10, 10));
+  item->setCenter({0, 0});
+  Ref<UIDynamicAnimator> animator = UIDynamicAnimator::create(UIView::create());
+  auto throwing = std::make_shared<UIDynamicItemBehavior>(std::vector<Ref<UIView>>{item});
+  throwing->addLinearVelocity({600, 0}, item);
+  throwing->addAngularVelocity(2, item);
+  throwing->setAngularResistance(1.25);
+  auto gravity = std::make_shared<UIGravityBehavior>(std::vector<Ref<UIView>>{item});
+  gravity->setMagnitude(0.7);
+  animator->addBehavior(throwing);
+  animator->addBehavior(gravity);
+  runFor(clock, 1);
+  EXPECT_NEAR(item->center().x, 600, 1);
+  // 700 points/s² for a second, stepped: between 350 and 700·61/120.
+  EXPECT_GT(item->center().y, 340);
+  EXPECT_LT(item->center().y, 365);
+  EXPECT_NEAR(animator->linearVelocityForItem(*item).y, 700, 1);
+  EXPECT_LT(animator->angularVelocityForItem(*item), 2 * 0.35);
+  EXPECT_GT(animator->angularVelocityForItem(*item), 0);
+  animator->removeAllBehaviors();
+  EXPECT_EQ(animator->linearVelocityForItem(*item), (CGPoint{0, 0}));
+}
+
+TEST(UIDynamicAnimatorPhysicsTest, AnAnchoredItemFollowsItsAnchorAndMeasuresItsSpeed) {
+  ScopedManualClock clock;
+  Ref<UIView> item = UIView::create(CGRectMake(0, 0, 100, 100));
+  item->setCenter({100, 100});
+  Ref<UIDynamicAnimator> animator = UIDynamicAnimator::create(UIView::create());
+  // Held 20 points right of its centre, where the finger is.
+  auto attachment = std::make_shared<UIAttachmentBehavior>(item, UIOffset{20, 0}, CGPoint{120, 100});
+  EXPECT_DOUBLE_EQ(attachment->length(), 0);
+  animator->addBehavior(attachment);
+  runFor(clock, 0.1);
+  EXPECT_EQ(item->center(), (CGPoint{100, 100}));
+  attachment->setAnchorPoint({130, 110});
+  runFor(clock, 1.0 / 60);
+  EXPECT_EQ(item->center(), (CGPoint{110, 110}));
+  EXPECT_NEAR(animator->linearVelocityForItem(*item).x, 600, 1e-6);
+  runFor(clock, 0.1);
+  EXPECT_EQ(item->center(), (CGPoint{110, 110})) << "a held item does not drift";
 }
 
 }  // namespace

@@ -529,6 +529,45 @@ TEST(PublisherServerHTTPSTest, ServesTLSWithItsAuthorityOnly) {
   EXPECT_FALSE(untrusted.Get("/api/v2/people"));
 }
 
+TEST_F(PublisherServerTest, CouponsComePagedAndARedemptionUsesOneUp) {
+  std::string access = signIn("second", "fixture-pass-2")["access_token"].string();
+  struct Page {
+    const char* query;
+    size_t count;
+    const char* total;
+  } pages[] = {
+      {"start=0&limit=10&filter=available", 10, "25"},
+      {"start=20&limit=10&filter=available", 5, "25"},
+      {"start=0&limit=10&filter=unavailable", 3, "3"},
+      {"start=40&limit=10&filter=available", 0, "25"},
+  };
+  for (const Page& page : pages) {
+    auto result = get(std::string("/api/v2/purchases/coupon?") + page.query, access);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(json(result->body).count(), page.count) << page.query;
+    EXPECT_EQ(result->get_header_value("X-Count"), page.total) << page.query;
+  }
+  auto redeem = [&](const std::string& code) {
+    return client->Post("/api/v2/redeem", {{"Authorization", "Bearer " + access}},
+                        NSJSONSerialization::dataWithJSONObject(Value::dictionary({{"code", code}})).value_or(""),
+                        "application/json");
+  };
+  auto granted = redeem("BOOK1");
+  ASSERT_TRUE(granted);
+  EXPECT_EQ(granted->status, 200);
+  EXPECT_EQ(json(granted->body)["works"]["title"], Value("The Sample Book"));
+  EXPECT_EQ(json(get("/api/v2/people", access)->body)["coupon_count"],
+            Value::dictionary({{"available", 24}, {"unavailable", 4}}));
+  auto again = redeem("BOOK1");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 400);
+  EXPECT_EQ(json(again->body)["type"], Value("qor_biz_error"));
+  auto unknown = redeem(" ab-1 ");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(json(unknown->body)["message"], Value("No coupon has the code  ab-1 "));
+  EXPECT_EQ(json(redeem("CREDIT5")->body)["type"], Value(2));
+}
+
 TEST_F(PublisherServerTest, AccountRoutesServeCountersTheControlsSet) {
   std::string access = signIn()["access_token"].string();
   Value profile = json(get("/api/v2/people", access)->body);
