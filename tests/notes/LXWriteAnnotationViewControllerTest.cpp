@@ -3,6 +3,8 @@
 // confirm and cancel rules, the keyboard, the excerpt label, the route.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/LXNeighbours.h"
 #include "notes/LXNotesNeighbours.h"
 #include "notes/LXWriteAnnotationViewController.h"
@@ -47,6 +49,14 @@ class LXWriteAnnotationViewControllerTest : public NotesBookTest {
     if (HasFatalFailure()) return;
     LXNotesRegisterNeighbours();
     LXNeighbours::registerClass(LXWeiboShareManager::kClassName, [this] { return weibo; });
+    // The reader has its chapters laid out when it asks for a sheet.
+    Ref<LXExtendedReaderContext> reader = worksContext->readerContext();
+    ASSERT_TRUE(reader);
+    auto built = std::make_shared<std::atomic<bool>>(false);
+    reader->buildChapterNumberOfPagesCacheWithCompletion([built] { built->store(true); });
+    ASSERT_TRUE(pumpMainUntil([&] { return built->load(); }, 60));
+    const auto chapter = static_cast<uint64_t>(worksContext->indexWithPackageID(kChapterOne));
+    passage = worksContext->readerCompatibleLocationWithExternalLocation({chapter, 111, 0, 111, 12});
   }
   void TearDown() override {
     for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) bar->dismissAnimated(false, nullptr);
@@ -83,7 +93,7 @@ class LXWriteAnnotationViewControllerTest : public NotesBookTest {
   Ref<UIViewController> root = std::make_shared<UIViewController>();
   Ref<UIWindow> window = showInWindow(root);
   Ref<SheetTestWeibo> weibo = std::make_shared<SheetTestWeibo>();
-  LXReaderExternalLocation passage{0, 111, 0, 111, 12};
+  LXReaderExternalLocation passage;
 };
 
 TEST_F(LXWriteAnnotationViewControllerTest, SharingChoicesFollowTheAccountTheBindingAndWhatWasStored) {
@@ -222,6 +232,7 @@ TEST_F(LXWriteAnnotationViewControllerTest, TheReadersShareSheetSendsAnEmptyComm
   window->layoutIfNeeded();
   EXPECT_EQ(sheet->titleLabel()->text(), "Share to Network");
   EXPECT_TRUE(sheet->submitButton()->isEnabled());
+  EXPECT_NE(ours->abstractLabel()->text(), "");
   EXPECT_EQ(ours->abstractLabel()->text(), worksContext->displayStringWithExternalLocation(passage, true).value_or(""));
   ours->lx_submit();
   EXPECT_EQ(sent, 1);
