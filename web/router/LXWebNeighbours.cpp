@@ -30,7 +30,7 @@ constexpr const char* kPlainScreens[] = {
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
-    "LXAnnotationViewController",
+    "LXAnnotationViewController",       "LXWriteAnnotationViewController",
     "LXErratumViewController",
 };
 
