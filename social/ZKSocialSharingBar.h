@@ -153,8 +153,11 @@ class ZKSocialSharingBar : public UIView, public UIGestureRecognizerDelegate {
   bool shouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) override;
   std::string className() const override { return "ZKSocialSharingBar"; }
 
- private:
+ protected:
+  // Makes the bar's views; create() calls it, and so must a subclass's maker.
   void build();
+
+ private:
   void recolor();
   void updateItemButtons();
   void applyEnabledItems();

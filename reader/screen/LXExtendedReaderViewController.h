@@ -113,6 +113,10 @@ class LXExtendedReaderViewController : public LXReaderViewController,
                                                          const Ref<LXAnnotation>& annotation) override;
   void annotationViewControllerDidShareAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation,
                                                   CGRect rect) override;
+  void annotationViewControllerDidEditAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation,
+                                                 LXAnnotationViewControllerDelegate::Completion done) override;
+  // The route parameters of the annotation sheet for a passage, with the edited note's "uuid".
+  Value annotationSheetParams(const LXReaderExternalLocation& passage, const LXAnnotation* edited);
   void annotationViewControllerDidDeleteAnnotation(UIViewController& card, const Ref<LXAnnotation>& annotation,
                                                    LXAnnotationViewControllerDelegate::Completion done) override;
   void annotationViewControllerDidTogglePrivacyOfAnnotation(UIViewController& card,

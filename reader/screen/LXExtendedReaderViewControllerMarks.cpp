@@ -14,6 +14,7 @@
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/screen/LXExtendedReaderHost.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
+#include "reader/screen/LXAnnotationSheetScreen.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 
 namespace {
@@ -287,15 +288,61 @@ void LXExtendedReaderViewController::fillAnnotationExcerpt(const Ref<LXAnnotatio
 
 bool LXExtendedReaderViewController::readerViewControllerDidAnnotateAtExternalLocation(
     LXReaderViewController&, const LXReaderExternalLocation& passage, CGRect) {
-  LXExtendedReaderHost::shared()->showRoute(
-      *this, "/annotation/add/",
-      Value::dictionary({{"worksID", Value(worksID())},
-                         {"location", Value::array({Value(passage.chapterIndex), Value(passage.blockID),
-                                                    Value(passage.relativeCharacterIndex), Value(passage.blockID2),
-                                                    Value(passage.relativeCharacterIndex2)})},
-                         {"theme", Value(static_cast<uint64_t>(context() ? context()->themeStyleType() : 0))}}),
-      LXExtendedReaderHost::Presentation::Present);
+  Ref<UIViewController> screen = LXExtendedReaderHost::shared()->showRoute(
+      *this, "/annotation/add/", annotationSheetParams(passage, nullptr), LXExtendedReaderHost::Presentation::Present);
+  auto* sheet = dynamic_cast<LXAnnotationSheetScreen*>(screen.get());
+  if (!sheet) return true;
+  sheet->setWorksContext(sharedWorksContext());
+  Weak<LXExtendedReaderViewController> weak = selfAs<LXExtendedReaderViewController>();
+  Weak<UIViewController> weakSheet = screen;
+  sheet->setDidFinishComposingAnnotationHandler([weak, weakSheet] {
+    Ref<LXExtendedReaderViewController> self = weak.lock();
+    Ref<UIViewController> shown = weakSheet.lock();
+    auto* composed = dynamic_cast<LXAnnotationSheetScreen*>(shown.get());
+    if (!self || !composed || !composed->isComposing()) return;
+    const bool isPublic = composed->contentsVisibility() == 1;
+    self->didFinishComposingAnnotation(composed->externalLocation(), composed->content(), isPublic,
+                                       composed->selectedSocialSharingBarItems(), [weakSheet] {
+                                         if (Ref<UIViewController> done = weakSheet.lock())
+                                           done->dismissViewControllerAnimated(true, nullptr);
+                                       });
+  });
   return true;
+}
+
+Value LXExtendedReaderViewController::annotationSheetParams(const LXReaderExternalLocation& passage,
+                                                            const LXAnnotation* edited) {
+  Value params = Value::dictionary(
+      {{"worksID", Value(worksID())},
+       {"location", Value::array({Value(passage.chapterIndex), Value(passage.blockID),
+                                  Value(passage.relativeCharacterIndex), Value(passage.blockID2),
+                                  Value(passage.relativeCharacterIndex2)})},
+       {"theme", Value(static_cast<uint64_t>(context() ? context()->themeStyleType() : 0))}});
+  if (edited) params.set("uuid", Value(edited->UUID()));
+  return params;
+}
+
+void LXExtendedReaderViewController::annotationViewControllerDidEditAnnotation(
+    UIViewController& card, const Ref<LXAnnotation>& annotation, LXAnnotationViewControllerDelegate::Completion done) {
+  if (!annotation) return;
+  // The card is on top: the sheet comes over it.
+  Ref<UIViewController> screen = LXExtendedReaderHost::shared()->showRoute(
+      card, "/annotation/add/", annotationSheetParams(_externalLocationOfAnnotation(*annotation), annotation.get()),
+      LXExtendedReaderHost::Presentation::Present);
+  auto* sheet = dynamic_cast<LXAnnotationSheetScreen*>(screen.get());
+  if (!sheet) return;
+  sheet->setWorksContext(sharedWorksContext());
+  Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
+  Weak<UIViewController> weakSheet = screen;
+  sheet->setDidFinishComposingAnnotationHandler([store, annotation, weakSheet, done] {
+    Ref<UIViewController> shown = weakSheet.lock();
+    auto* edited = dynamic_cast<LXAnnotationSheetScreen*>(shown.get());
+    if (!edited) return;
+    const bool saved = store && store->updateNote(edited->content(), annotation);
+    if (saved) synchronizeUserData();
+    shown->dismissViewControllerAnimated(true, nullptr);
+    if (done) done(saved);
+  });
 }
 
 void LXExtendedReaderViewController::didFinishComposingAnnotation(const LXReaderExternalLocation& passage,

@@ -26,7 +26,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXStoreCategoryIndexViewController", "Category"},
       {"LXStoreWorksListViewController", "Works"},
       {"LXAccountBalanceViewController", "Balance"},
-      {"LXWriteAnnotationViewController", "Write a Note"},
       {"LXWriteReviewViewController", "Write a Review"},
       {"LXReviewWriteCommentViewController", "Write a Comment"},
       {"LXSubscriptionUpdateViewController", "Subscription"},

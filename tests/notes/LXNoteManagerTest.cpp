@@ -251,3 +251,56 @@ TEST_F(NoteManagerTest, APageContinuingTheLastChapterGrowsACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ten thousand bookmarks: each page reads one page more than it shows from the
+// store, never the whole list, and the pages add up in order.
+TEST_F(NoteManagerTest, TenThousandNotesArePagedTwentyAtATime) {
+  // Written straight to the store, where they stand once the book placed one:
+  // the manager's own path looks each one up first.
+  std::vector<std::string> first = addBookmarks(1);
+  ASSERT_EQ(first.size(), 1u);
+  {
+    // A first list lays the chapters out, which places the bookmark in the book.
+    auto warm = watched(std::make_shared<RecordingBookmarks>(kWorks));
+    warm->reload();
+    ASSERT_TRUE(published(1));
+    ASSERT_EQ(itemCount(*warm), 1u);
+  }
+  Ref<LXBookmark> placed = DBDatabase::shared().find<LXBookmark>(Value(first[0]));
+  ASSERT_TRUE(placed && placed->packageIndex() >= 0 && placed->paragraphIndex() >= 0);
+  ASSERT_TRUE(DBDatabase::shared().inTransaction([&] {
+    for (int i = 0; i < 10000; ++i) {
+      Ref<LXBookmark> row = DBDatabase::shared().findOrCreate<LXBookmark>(Value("HOSTILE-" + std::to_string(i)));
+      row->setWorksID(kWorks);
+      row->setPackageID(kChapterOne);
+      row->setParagraphID(111);
+      row->setParagraphOffset(i + 1);
+      row->setPackageIndex(placed->packageIndex());
+      row->setParagraphIndex(placed->paragraphIndex());
+      row->setEtag(placed->etag());
+      row->setDeleted(false);
+      row->setUpdateTime(Date(1451476800 + i));
+      if (DBDatabase::shared().save(row) != DBResultSucceeded) return false;
+    }
+    return true;
+  }));
+  counter->updates = 0;
+  auto manager = watched(std::make_shared<RecordingBookmarks>(kWorks));
+  manager->reload();
+  ASSERT_TRUE(published(1));
+  EXPECT_EQ(manager->takeReads(), (Reads{{0, 21}}));
+  EXPECT_EQ(itemCount(*manager), 20u);
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(manager->hasMore());
+    manager->loadMore();
+    ASSERT_TRUE(published(1 + page));
+    EXPECT_EQ(manager->takeReads(), (Reads{{uint64_t(20 * page), 21}}));
+    EXPECT_EQ(itemCount(*manager), uint64_t(20 * (page + 1)));
+  }
+  EXPECT_TRUE(manager->hasMore());
+}
+
+}  // namespace

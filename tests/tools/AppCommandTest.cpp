@@ -80,7 +80,7 @@ class AppCommandTest : public ::testing::Test {
   // downloaded in a home of its own so that it comes anew and unread; its shots
   // go to `pictures`. A failed sign-in or download is the run's failure.
   static AppRun playOnTheDownloadedBook(const char* profile, const char* script, const TempDir& pictures,
-                                        const char* folder = "resources/sample/") {
+                                        const char* folder = "resources/sample/", bool display = false) {
     AppRun run;
     ServedHome home;
     if (!home.started()) return run;
@@ -88,7 +88,9 @@ class AppCommandTest : public ::testing::Test {
     if (run.status != 0) return run;
     run.out = runQor("download 1", &run.status);
     if (run.status != 0) return run;
-    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
+    // Web pages need an X server of their own.
+    const std::string prefix = display ? sourceDir() + "/scripts/with-display " : std::string();
+    run.status = runCommand(prefix + qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
                                 " --script " + sourceDir() + "/" + folder + script + " 2>&1",
                             &run.out, true);
     return run;
@@ -201,6 +203,21 @@ TEST_F(AppCommandTest, TheReadersNotesListWhatWasMarkedAndTakeTheReaderBack) {
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                  std::string("app/") + shot + "-" + profile + ".png");
   }
+}
+
+// A note written on a passage, read on its card, made private, edited through
+// the sheet and deleted, all from the card's own page.
+TEST_F(AppCommandTest, AnAnnotationIsWrittenReadEditedAndDeletedFromItsCard) {
+  TempDir pictures;
+  const AppRun run = playOnTheDownloadedBook("iphone-4.7", "annotation.txt", pictures, "tests/fixtures/app/", true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tap \"Note\": _LXReaderSelectionMenuItemAnnotateButton"), std::string::npos) << run.out;
+  // The card shows when the note was made, today: those shots are only looked for.
+  for (const char* shot : {"card", "card-edited"})
+    EXPECT_TRUE(fs::exists(pictures.file(std::string(shot) + ".png"))) << shot;
+  for (const char* shot : {"annotation-sheet", "annotation-marked", "annotation-edit", "annotation-deleted"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-iphone-4.7.png");
 }
 
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and

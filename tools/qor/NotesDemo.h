@@ -9,3 +9,9 @@
 // on its picture, one in the second chapter, an underline and a public and a
 // private annotation, on tab 0, 1 or 2, light or dark. nullptr with `error`.
 Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAlive, std::string& error);
+
+// `qor ui-render annotation-sheet`: the annotation sheet over the sample book's
+// harbour passage, composing, editing the public note or sharing it to the
+// publisher's network, with or without the keyboard, light or dark.
+Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool dark, std::shared_ptr<void>& keepAlive,
+                                  std::string& error);

@@ -1,16 +1,23 @@
-// The notes screen's demo of `qor ui-render`.
+// The notes screen's and the annotation sheet's demos of `qor ui-render`.
 #include "tools/qor/NotesDemo.h"
+
+#include <atomic>
 
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
+#include "app/LXUser.h"
 #include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXLocalShelfManager.h"
 #include "data/LXLocalUserRuntime.h"
 #include "net/kit/ZKNetworkReachability.h"
 #include "notes/LXNotesViewController.h"
+#include "notes/LXWriteAnnotationViewController.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "ui/look/ZKColorUtilities.h"
+#include "ui/share/ZKActivity.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/sqlite/DBDatabase.h"
@@ -28,6 +35,7 @@ constexpr int64_t kHarbourPicture = 113, kHarbourText = 111, kLedgerText = 112, 
 struct NotesDemoState {
   std::unique_ptr<ScopedManualClock> clock = std::make_unique<ScopedManualClock>(1'450'000'000.0);
   Ref<LXNotesViewController> screen;
+  Ref<UIViewController> sheet;
   Ref<LXLocalWorksContext> worksContext;
 };
 
@@ -69,13 +77,9 @@ void writeDemoNotes(LXLocalWorksContext& works) {
   }
 }
 
-}  // namespace
-
-Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAlive, std::string& error) {
-  if (tab < 0 || tab > 2) {
-    error = "--tab takes 0, 1 or 2";
-    return nullptr;
-  }
+// Signs the demo's reader in offline and puts the sample book with the demo's
+// notes on the shelf; false with `error`.
+bool setUpNotesDemoBook(NotesDemoState& demo, std::string& error) {
   ZKKitInstall();
   LXLocalUserRuntime::registerWithAppContext();
   LXWorksContext::registerWithShelf();
@@ -83,32 +87,43 @@ Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAli
   ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(0x4);
   Ref<LXAppContext> context = LXAppContext::sharedContext();
   context->setEnv(std::make_shared<LXEnvProduction>(Value::Dictionary{}, "http://127.0.0.1:1"));
-  auto demo = std::make_shared<NotesDemoState>();
   auto session = context->apiSessionWithIdentifier(std::nullopt);
   session->grantAuthorizationWithHVKRegisterResponse(
       Value::dictionary({{"halvik_user_id", uint64_t(1)}, {"access_token", "demo"}, {"refresh_token", "demo"}}));
   context->setApiSession(session);
-  settleNotesDemo(*demo, 0.5);
+  settleNotesDemo(demo, 0.5);
   Ref<LXLocalShelfManager> shelf = context->shelfManager();
   std::optional<std::string> directory = context->fileManager()->router()->pathForWorksID(kNotesDemoWorks);
   if (!shelf || !directory) {
     error = "no signed-in user's shelf";
-    return nullptr;
+    return false;
   }
-  if (error = installBook(sampleBookPath(), *directory); !error.empty()) return nullptr;
+  if (error = installBook(sampleBookPath(), *directory); !error.empty()) return false;
   Ref<LXLocalShelfItem> item = shelf->addItemWithPublicationID(kNotesDemoWorks);
   if (!item) {
     error = "the book is not on the shelf";
-    return nullptr;
+    return false;
   }
   item->setState(LXLocalShelfItemStateDownloaded);
   shelf->updateItem(item);
-  demo->worksContext = shelf->worksContextWithWorksID(kNotesDemoWorks);
-  if (!demo->worksContext) {
+  demo.worksContext = shelf->worksContextWithWorksID(kNotesDemoWorks);
+  if (!demo.worksContext) {
     error = "the book has no works context";
+    return false;
+  }
+  writeDemoNotes(*demo.worksContext);
+  return true;
+}
+
+}  // namespace
+
+Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAlive, std::string& error) {
+  if (tab < 0 || tab > 2) {
+    error = "--tab takes 0, 1 or 2";
     return nullptr;
   }
-  writeDemoNotes(*demo->worksContext);
+  auto demo = std::make_shared<NotesDemoState>();
+  if (!setUpNotesDemoBook(*demo, error)) return nullptr;
 
   demo->screen = LXNotesViewController::initWithNibName();
   demo->screen->setParams(Value::dictionary(
@@ -132,5 +147,69 @@ Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAli
   settleNotesDemo(*demo, 0.5);
   window->layoutIfNeeded();
   keepAlive = demo;
+  return window;
+}
+
+Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool dark, std::shared_ptr<void>& keepAlive,
+                                  std::string& error) {
+  if (mode != "compose" && mode != "edit" && mode != "share") {
+    error = "--mode takes compose, edit or share";
+    return nullptr;
+  }
+  auto demo = std::make_shared<NotesDemoState>();
+  if (!setUpNotesDemoBook(*demo, error)) return nullptr;
+  // The annotated passage: the start of the first chapter's harbour paragraph.
+  Ref<LXWorksContext> works = std::dynamic_pointer_cast<LXWorksContext>(demo->worksContext);
+  // The reader has its chapters laid out when it asks for a sheet.
+  if (Ref<LXExtendedReaderContext> reader = works->readerContext()) {
+    auto built = std::make_shared<std::atomic<bool>>(false);
+    reader->buildChapterNumberOfPagesCacheWithCompletion([built] { built->store(true); });
+    pumpMainUntil([&] { return built->load(); }, 60);
+  }
+  const auto chapter = static_cast<uint64_t>(std::max<int64_t>(0, works->indexWithPackageID(1001)));
+  const LXReaderExternalLocation passage =
+      works->readerCompatibleLocationWithExternalLocation({chapter, kHarbourText, 0, kHarbourText, 120});
+  // Offline the reader's account never loads: the demo shows it as signed in.
+  if (Ref<LXUser> user = LXAppContext::sharedContext()->user()) user->setType(LXUser::kTypeAccount);
+  Ref<UIViewController> sheet;
+  Ref<UITextView> text;
+  if (mode == "share") {
+    auto share = std::make_shared<_LXNotesShareAnnotationViewController>();
+    share->initWithActivity(std::make_shared<ZKPostToHalvikActivity>(), works, passage);
+    share->setThemeStyleType(dark ? 1 : 0);
+    share->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+    sheet = share;
+  } else {
+    Ref<LXWriteAnnotationViewController> write =
+        mode == "compose" ? LXWriteAnnotationViewController::composingAnnotationViewController(works, passage)
+                          : LXWriteAnnotationViewController::editingAnnotationViewController(
+                                works, passage, "The day starts before the town does.");
+    write->setThemeStyleType(dark ? 1 : 0);
+    sheet = write;
+  }
+  auto root = std::make_shared<UIViewController>();
+  root->view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  settleNotesDemo(*demo, 0.1);
+  root->presentViewController(sheet, true);
+  settleNotesDemo(*demo, 1.0);
+  auto* write = dynamic_cast<LXWriteAnnotationViewController*>(sheet.get());
+  if (auto* share = dynamic_cast<LXShareComposeSheet*>(sheet.get())) text = share->textView();
+  if (write) text = write->textView();
+  if (!keyboard && text) text->resignFirstResponder();
+  if (keyboard && text) text->becomeFirstResponder();
+  settleNotesDemo(*demo, 1.0);
+  if (keyboard) {
+    // Where the keyboard would be.
+    Ref<UIView> keys = UIView::create(UIKeyboard::frame());
+    keys->setBackgroundColor(dark ? UIColor::colorWithRed(0.4, 0.4, 0.4, 1)
+                                  : UIColor::colorWithRed(208 / 255.0, 211 / 255.0, 218 / 255.0, 1));
+    window->addSubview(keys);
+  }
+  window->layoutIfNeeded();
+  keepAlive = demo;
+  demo->sheet = sheet;
   return window;
 }
