@@ -209,6 +209,37 @@ struct LXWeixinRequest {
 inline constexpr const char* kLXWeixinAppID = "wx4d1c7e2f9a0b6358";
 inline constexpr const char* kLXWeiboAppKey = "2381496057";
 
+// What a WeChat message shows of a works, from an installed works or the
+// server's works model alike.
+struct LXWeixinWorks {
+  std::string title;
+  std::string subtitle;
+  std::string author;
+  std::string translator;
+  // Named only for books and magazines, "" for original works.
+  std::string publisher;
+  // The works' page on the publisher's web host.
+  std::string webpageURL;
+  // The cover, loaded after the message is built; "" for none.
+  std::string coverURL;
+};
+
+// What a WeChat message shows of an annotation.
+struct LXWeixinAnnotation {
+  // 0 until the server knows the annotation: it is linked by its UUID then.
+  uint64_t annotationID = 0;
+  std::string UUID;
+  std::optional<std::string> note;
+  std::string content;
+};
+
+// What a WeChat message shows of a review.
+struct LXWeixinReview {
+  uint64_t reviewID = 0;
+  std::string authorName;
+  std::string content;
+};
+
 // One prepared WeChat message with its thumbnail, built first and sent to a
 // destination later; a cover that arrives after building replaces the thumbnail.
 class LXWeixinShareRequest : public NSObject {
@@ -262,6 +293,16 @@ class LXWeixinShareManager : public NSObject {
   // A link card for a gift pack or a single gift, from the server's gift
   // dictionary; nullptr when the dictionary names no valid gift.
   virtual Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo);
+  // Link cards for a works (the abstract, when given, describes it), a review
+  // of it and an annotation in it; the default has no client to build for and
+  // gives nullptr.
+  virtual Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks&, const std::optional<std::string>&) {
+    return nullptr;
+  }
+  virtual Ref<LXWeixinShareRequest> reviewRequest(const LXWeixinWorks&, const LXWeixinReview&) { return nullptr; }
+  virtual Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation&, const LXWeixinWorks&) {
+    return nullptr;
+  }
   // Sends a prepared message with its thumbnail.
   virtual void tweetShareRequest(const Ref<LXWeixinShareRequest>& request, uint64_t destination) {
     if (request) tweetRequest(request->wxReq, destination);

@@ -6,6 +6,9 @@
 #include "app/LXNeighbours.h"
 #include "platform/uikit/WeChatClient.h"
 
+class LXWorks;
+struct LXJSONWorks;
+
 inline constexpr const char* LXWeChatManagerDidReceiveAuthenticationTokenNotification =
     "LXWeChatManagerDidReceiveAuthenticationTokenNotification";
 inline constexpr const char* LXWeChatManagerAuthenticationTokenUserInfoKey =
@@ -50,6 +53,14 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
                                                               const Ref<UIImage>& publicationCoverImage,
                                                               bool publicationIsSerial) override;
   Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo) override;
+  // The logo is the thumbnail until the works' cover arrives; the request
+  // waits for it, except an annotation's, which takes it only while its
+  // caller still holds it.
+  Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks& works, const std::optional<std::string>& abstract) override;
+  Ref<LXWeixinShareRequest> reviewRequest(const LXWeixinWorks& works, const LXWeixinReview& review) override;
+  // nullptr for an annotation without a server id whose UUID is no plain UUID.
+  Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation& annotation,
+                                              const LXWeixinWorks& works) override;
 
   // Scene 1 (moments) for kDestinationMoments, else 0 (a chat).
   void tweetRequest(const LXWeixinRequest& request, uint64_t destination) override;
@@ -61,6 +72,12 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
   WeChatClient& client_;
   std::string authorizationState_;
 };
+
+// What a message shows of an installed works (its manifest read as the
+// server's model) or of the server's model; none for a works without a
+// readable manifest.
+std::optional<LXWeixinWorks> lx_weixinWorks(const Ref<LXWorks>& works);
+LXWeixinWorks lx_weixinWorks(const LXJSONWorks& works);
 
 // The first `limit` composed characters, or, when there are more, the first
 // limit - 1 and "…".
