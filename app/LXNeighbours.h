@@ -271,8 +271,6 @@ class LXWeixinShareManager : public NSObject {
   virtual LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle, const std::string& content,
                                            const std::optional<std::string>& abstract);
   virtual LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle);
-  virtual LXWeixinRequest sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
-                                                      const std::string& worksTitle);
   // Sends: kDestinationMoments to the moments, any other value to a chat.
   virtual void tweetRequest(const LXWeixinRequest& request, uint64_t destination);
   // A link the WeChat client opened in the app; the default has no client and answers NO.
@@ -295,13 +293,15 @@ class LXWeixinShareManager : public NSObject {
   virtual Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo);
   // Link cards for a works (the abstract, when given, describes it), a review
   // of it and an annotation in it; the default has no client to build for and
-  // gives nullptr.
+  // gives nullptr, except for the annotation: a card of the works' title and
+  // the annotation's text.
   virtual Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks&, const std::optional<std::string>&) {
     return nullptr;
   }
   virtual Ref<LXWeixinShareRequest> reviewRequest(const LXWeixinWorks&, const LXWeixinReview&) { return nullptr; }
-  virtual Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation&, const LXWeixinWorks&) {
-    return nullptr;
+  virtual Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation& annotation,
+                                                      const LXWeixinWorks& works) {
+    return std::make_shared<LXWeixinShareRequest>(LXWeixinRequest{works.title, annotation.content, "", nullptr});
   }
   // Sends a prepared message with its thumbnail.
   virtual void tweetShareRequest(const Ref<LXWeixinShareRequest>& request, uint64_t destination) {

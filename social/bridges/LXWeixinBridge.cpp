@@ -5,7 +5,6 @@
 
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
-#include "data/LXJSONWorks.h"
 #include "data/LXWorks.h"
 #include "data/LXWorksCover.h"
 #include "foundation/HVKLogger.h"
@@ -83,28 +82,6 @@ Ref<LXWeixinShareRequest> withLogoThenCover(const std::string& coverURL, bool we
 
 }  // namespace
 
-std::optional<LXWeixinWorks> lx_weixinWorks(const Ref<LXWorks>& works) {
-  Ref<LXJSONWorks> model = works ? LXJSONWorks::instanceFromLXWorks(works) : nullptr;
-  if (!model) return std::nullopt;
-  LXWeixinWorks fields = lx_weixinWorks(*model);
-  // An installed works lives at its own address; its manifest names its cover.
-  fields.webpageURL = works->url();
-  fields.coverURL = works->coverURL().value_or("");
-  return fields;
-}
-
-LXWeixinWorks lx_weixinWorks(const LXJSONWorks& works) {
-  LXWeixinWorks fields;
-  fields.title = works.title;
-  fields.subtitle = works.subtitle.value_or("");
-  fields.author = works.author.value_or("");
-  fields.translator = works.translator.value_or("");
-  if (works.rootKind != 0) fields.publisher = works.publisher.value_or("");
-  fields.webpageURL = works.worksURL();
-  fields.coverURL = works.coverURL.value_or("");
-  return fields;
-}
-
 std::string lx_weixinCutComposed(const std::string& text, uint64_t limit) {
   if (limit == 0 || !zk_isNumberOfComposedCharacterSequencesAtLeast(text, limit)) return text;
   std::string cut;
@@ -162,15 +139,6 @@ LXWeixinRequest LXWeixinBridge::illusRequest(const Ref<UIImage>& illus, const st
   LXWeixinRequest request;
   request.title = weixinFormatted("I shared illus from <%@>", {worksTitle});
   request.image = illus;
-  return request;
-}
-
-LXWeixinRequest LXWeixinBridge::sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
-                                                            const std::string& worksTitle) {
-  LXWeixinRequest request;
-  request.title = worksTitle;
-  request.description = lx_weixinCutComposed(text, kAnnotationTextLimit);
-  request.webpageURL = annotationURL;
   return request;
 }
 

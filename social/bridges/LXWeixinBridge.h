@@ -6,9 +6,6 @@
 #include "app/LXNeighbours.h"
 #include "platform/uikit/WeChatClient.h"
 
-class LXWorks;
-struct LXJSONWorks;
-
 inline constexpr const char* LXWeChatManagerDidReceiveAuthenticationTokenNotification =
     "LXWeChatManagerDidReceiveAuthenticationTokenNotification";
 inline constexpr const char* LXWeChatManagerAuthenticationTokenUserInfoKey =
@@ -40,8 +37,6 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
   LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle,
                                    const std::string& content, const std::optional<std::string>& abstract) override;
   LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle) override;
-  LXWeixinRequest sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
-                                              const std::string& worksTitle) override;
   // URL messages are built for http(s) addresses only.
   Ref<LXWeixinShareRequest> sharingRequestForURL(const std::string& url, const std::optional<std::string>& title,
                                                  const std::optional<std::string>& description,
@@ -72,12 +67,6 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
   WeChatClient& client_;
   std::string authorizationState_;
 };
-
-// What a message shows of an installed works (its manifest read as the
-// server's model) or of the server's model; none for a works without a
-// readable manifest.
-std::optional<LXWeixinWorks> lx_weixinWorks(const Ref<LXWorks>& works);
-LXWeixinWorks lx_weixinWorks(const LXJSONWorks& works);
 
 // The first `limit` composed characters, or, when there are more, the first
 // limit - 1 and "…".

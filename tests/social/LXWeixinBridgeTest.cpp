@@ -4,7 +4,7 @@
 
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
-#include "data/LXJSONWorks.h"
+#include "data/LXWeixinWorks.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -103,10 +103,11 @@ TEST_F(LXWeixinBridgeTest, AChapterCoverIsFittedIntoTwoHundredPoints) {
 }
 
 TEST_F(LXWeixinBridgeTest, AnnotationTextsOfMoreThanAHundredCharactersAreCut) {
-  EXPECT_EQ(bridge->sharingRequestForAnnotation("https://x/annotation/1/", repeated("\u4e2d", 100), "W").description,
-            repeated("\u4e2d", 100));
-  EXPECT_EQ(bridge->sharingRequestForAnnotation("https://x/annotation/1/", repeated("\u4e2d", 101), "W").description,
-            repeated("\u4e2d", 99) + "\u2026");
+  LXWeixinAnnotation annotation{1, "", std::nullopt, repeated("\u4e2d", 100)};
+  EXPECT_EQ(bridge->annotationRequest(annotation, {})->wxReq.description, " “" + repeated("\u4e2d", 100) + "”");
+  annotation.content += "\u4e2d";
+  EXPECT_EQ(bridge->annotationRequest(annotation, {})->wxReq.description,
+            " “" + repeated("\u4e2d", 99) + "\u2026”");
 }
 
 TEST_F(LXWeixinBridgeTest, UnderlineDescriptionsKeepWholeCharactersWithinFiftyUnits) {
