@@ -299,12 +299,6 @@ LXWeixinRequest LXWeixinShareManager::illusRequest(const Ref<UIImage>& illus, co
   return {worksTitle, "", "", illus};
 }
 
-LXWeixinRequest LXWeixinShareManager::sharingRequestForAnnotation(const std::string& annotationURL,
-                                                                  const std::string& text,
-                                                                  const std::string& worksTitle) {
-  return {worksTitle, text, annotationURL, nullptr};
-}
-
 Ref<LXWeixinShareRequest> LXWeixinShareManager::sharingRequestForURL(const std::string& url,
                                                                      const std::optional<std::string>& title,
                                                                      const std::optional<std::string>& description,

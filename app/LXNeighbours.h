@@ -209,6 +209,37 @@ struct LXWeixinRequest {
 inline constexpr const char* kLXWeixinAppID = "wx4d1c7e2f9a0b6358";
 inline constexpr const char* kLXWeiboAppKey = "2381496057";
 
+// What a WeChat message shows of a works, from an installed works or the
+// server's works model alike.
+struct LXWeixinWorks {
+  std::string title;
+  std::string subtitle;
+  std::string author;
+  std::string translator;
+  // Named only for books and magazines, "" for original works.
+  std::string publisher;
+  // The works' page on the publisher's web host.
+  std::string webpageURL;
+  // The cover, loaded after the message is built; "" for none.
+  std::string coverURL;
+};
+
+// What a WeChat message shows of an annotation.
+struct LXWeixinAnnotation {
+  // 0 until the server knows the annotation: it is linked by its UUID then.
+  uint64_t annotationID = 0;
+  std::string UUID;
+  std::optional<std::string> note;
+  std::string content;
+};
+
+// What a WeChat message shows of a review.
+struct LXWeixinReview {
+  uint64_t reviewID = 0;
+  std::string authorName;
+  std::string content;
+};
+
 // One prepared WeChat message with its thumbnail, built first and sent to a
 // destination later; a cover that arrives after building replaces the thumbnail.
 class LXWeixinShareRequest : public NSObject {
@@ -240,8 +271,6 @@ class LXWeixinShareManager : public NSObject {
   virtual LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle, const std::string& content,
                                            const std::optional<std::string>& abstract);
   virtual LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle);
-  virtual LXWeixinRequest sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
-                                                      const std::string& worksTitle);
   // Sends: kDestinationMoments to the moments, any other value to a chat.
   virtual void tweetRequest(const LXWeixinRequest& request, uint64_t destination);
   // A link the WeChat client opened in the app; the default has no client and answers NO.
@@ -262,6 +291,18 @@ class LXWeixinShareManager : public NSObject {
   // A link card for a gift pack or a single gift, from the server's gift
   // dictionary; nullptr when the dictionary names no valid gift.
   virtual Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo);
+  // Link cards for a works (the abstract, when given, describes it), a review
+  // of it and an annotation in it; the default has no client to build for and
+  // gives nullptr, except for the annotation: a card of the works' title and
+  // the annotation's text.
+  virtual Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks&, const std::optional<std::string>&) {
+    return nullptr;
+  }
+  virtual Ref<LXWeixinShareRequest> reviewRequest(const LXWeixinWorks&, const LXWeixinReview&) { return nullptr; }
+  virtual Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation& annotation,
+                                                      const LXWeixinWorks& works) {
+    return std::make_shared<LXWeixinShareRequest>(LXWeixinRequest{works.title, annotation.content, "", nullptr});
+  }
   // Sends a prepared message with its thumbnail.
   virtual void tweetShareRequest(const Ref<LXWeixinShareRequest>& request, uint64_t destination) {
     if (request) tweetRequest(request->wxReq, destination);

@@ -26,7 +26,12 @@
 #include "ui/layout/ZKLayoutGuide.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
 #include "ui/look/LXLayoutConstants.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIWindow.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
+#include "ui/share/LXActivityItemSource.h"
 #include "ui/share/LXComposeViewController.h"
+#include "ui/share/ZKActivityViewController.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 
 namespace {
@@ -82,6 +87,31 @@ class LXAccountSignInGuard : public LXSignInGuard {
     if (currentUserType() != 0) return action();
     presentPrompt(from, lx_rootViewController(from));
     keepPendingAction(std::move(action));
+  }
+};
+
+// The prompt before an anonymous user's post to the publisher's network,
+// over whatever is on top of the app's root container.
+class LXAccountShareSignInPrompter : public LXShareSignInPrompter {
+ public:
+  Ref<UIViewController> topScreen() override {
+    Ref<LXRootViewController> root = appRoot();
+    if (!root) return nullptr;
+    Ref<UIViewController> top = zk_farthestDescendantViewController(*root);
+    return top ? top : root;
+  }
+  void presentPromptOver(UIViewController& top) override {
+    Ref<LXRootViewController> root = appRoot();
+    if (!root) return;
+    auto prompt = LXSignInOrRegisterPromptViewController::create();
+    prompt->setThemeStyle(lx_signInPromptThemeStyle(top));
+    root->lx_presentViewController(prompt, true);
+  }
+
+ private:
+  static Ref<LXRootViewController> appRoot() {
+    Ref<UIWindow> window = UIApplication::sharedApplication()->keyWindow();
+    return window ? std::dynamic_pointer_cast<LXRootViewController>(window->rootViewController()) : nullptr;
   }
 };
 
@@ -297,6 +327,8 @@ std::string LXWeChatAccessTokenURLString() {
 }
 
 uint64_t lx_signInPromptThemeStyle(UIViewController& screen) {
+  if (auto* sheet = dynamic_cast<ZKActivityViewController*>(&screen))
+    return sheet->themeStyle() == ZKThemeStyleDark ? ZKThemeStyleDark : ZKThemeStyleLight;
   if (auto* compose = dynamic_cast<LXComposeViewController*>(&screen)) return compose->themeStyle();
   if (auto* reader = dynamic_cast<LXExtendedReaderViewController*>(&screen)) {
     Ref<LXReaderContext> context = reader->context();
@@ -334,6 +366,8 @@ void lx_detectUserTypeWithSkipAction(UIViewController& screen, std::function<voi
 void LXAccountPromptRegisterNeighbours() {
   LXNeighbours::registerClass(LXSignInGuard::kClassName, [] { return std::make_shared<LXAccountSignInGuard>(); });
   LXNeighbours::registerClass(LXSignInOffer::kClassName, [] { return std::make_shared<LXAccountSignInOffer>(); });
+  LXNeighbours::registerClass(LXShareSignInPrompter::kClassName,
+                              [] { return std::make_shared<LXAccountShareSignInPrompter>(); });
   LXNeighbours::registerClass(LXSignInOrRegisterPromptActions::kClassName,
                               [] { return std::make_shared<LXAccountPromptActions>(); });
 }

@@ -40,7 +40,7 @@ class LXSignInOrRegisterPromptViewController : public LXCommonSignInOrRegisterPr
   bool closing_ = false;
 };
 
-// The style of a prompt opened for `screen`: a compose sheet's own, a reader's
+// The style of a prompt opened for `screen`: a share or compose sheet's own, a reader's
 // by its page theme, else dark for a dark screen and light for any other.
 uint64_t lx_signInPromptThemeStyle(UIViewController& screen);
 

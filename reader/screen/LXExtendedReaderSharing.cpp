@@ -7,6 +7,7 @@
 #include "app/LXNeighbours.h"
 #include "data/LXLocalAnnotationManager.h"
 #include "data/LXNoteUploadOperation.h"
+#include "data/LXWeixinWorks.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/UIDevice.h"
 #include "ui/LXLocalizedString.h"
@@ -126,9 +127,12 @@ void _LXExtendedReaderAnnotationActivityItemSource::performActivity(ZKActivity& 
   if (!destination) return LXActivityItemSource::performActivity(activity);
   Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
   Ref<LXWorks> works = worksContext_ ? worksContext_->works() : nullptr;
-  weixin->tweetRequest(weixin->sharingRequestForAnnotation(LXExtendedReaderAnnotationURL(*annotation_),
-                                                           annotation_->note().value_or(""), titleOf(works)),
-                       destination);
+  // A works without a readable manifest still gives its title.
+  LXWeixinWorks shown = lx_weixinWorks(works).value_or(LXWeixinWorks{titleOf(works), "", "", "", "", "", ""});
+  Ref<LXWeixinShareRequest> request = weixin->annotationRequest(
+      {annotation_->annotationID(), annotation_->UUID(), annotation_->note(), annotation_->content()}, shown);
+  if (!request) return activity.activityDidFinish(false);
+  weixin->tweetShareRequest(request, destination);
   activity.activityDidFinish(true);
 }
 

@@ -3,7 +3,10 @@
 #include <regex>
 #include <vector>
 
+#include "app/LXAppContext.h"
+#include "app/LXUser.h"
 #include "data/LXWorks.h"
+#include "data/LXWorksCover.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringComponents.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -48,13 +51,33 @@ std::string publisherWebHost() {
 
 const std::string* giftText(const Value& gift, const char* key) { return gift[key].stringIf(); }
 
-// Gift keys come from the server as they stand and become link paths: only
-// plain tokens may, so that no key can climb out of the gift pages.
-bool isGiftKey(const std::string* text, bool uuid) {
+// Gift keys and annotation UUIDs become link paths as they stand: only
+// plain tokens may, so that no key can climb out of its pages.
+bool isPlainLinkKey(const std::string* text, bool uuid) {
   if (!text) return false;
   static const std::regex hashPattern("[A-Za-z0-9]{1,64}");
   static const std::regex uuidPattern("[0-9A-Fa-f-]{1,64}");
   return std::regex_match(*text, uuid ? uuidPattern : hashPattern);
+}
+
+// The logo stands in for the cover until it comes; `weakly`, the cover is
+// for a request its caller still holds, else the load keeps the request.
+Ref<LXWeixinShareRequest> withLogoThenCover(const std::string& coverURL, bool weakly) {
+  auto request = std::make_shared<LXWeixinShareRequest>();
+  request->thumbnail = UIImage::imageNamed("ic_logo_about");
+  if (coverURL.empty()) return request;
+  Ref<NSURL> url = NSURL::URLWithString(coverURL);
+  if (weakly) {
+    Weak<LXWeixinShareRequest> weak = request;
+    lx_loadCoverImageWithURL(url, [weak](Ref<UIImage> cover) {
+      if (Ref<LXWeixinShareRequest> kept = weak.lock(); kept && cover) kept->thumbnail = weixinThumbnail(cover);
+    });
+  } else {
+    lx_loadCoverImageWithURL(url, [request](Ref<UIImage> cover) {
+      if (cover) request->thumbnail = weixinThumbnail(cover);
+    });
+  }
+  return request;
 }
 
 }  // namespace
@@ -119,15 +142,6 @@ LXWeixinRequest LXWeixinBridge::illusRequest(const Ref<UIImage>& illus, const st
   return request;
 }
 
-LXWeixinRequest LXWeixinBridge::sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
-                                                            const std::string& worksTitle) {
-  LXWeixinRequest request;
-  request.title = worksTitle;
-  request.description = lx_weixinCutComposed(text, kAnnotationTextLimit);
-  request.webpageURL = annotationURL;
-  return request;
-}
-
 Ref<LXWeixinShareRequest> LXWeixinBridge::sharingRequestForURL(const std::string& url,
                                                                const std::optional<std::string>& title,
                                                                const std::optional<std::string>& description,
@@ -173,7 +187,7 @@ Ref<LXWeixinShareRequest> LXWeixinBridge::sharingRequestForCompositeChapter(
 
 Ref<LXWeixinShareRequest> LXWeixinBridge::sharingRequestForGiftPack(bool giftPack, const Value& giftInfo) {
   const std::string* key = giftText(giftInfo, giftPack ? "hash_code" : "uuid");
-  if (!isGiftKey(key, !giftPack)) {
+  if (!isPlainLinkKey(key, !giftPack)) {
     HVKLogger::sharedLogger()->logWithLevel(4, "WeChat gift message not built: the gift has no valid %s",
                                             giftPack ? "hash_code" : "uuid");
     return nullptr;
@@ -219,6 +233,62 @@ Ref<LXWeixinShareRequest> LXWeixinBridge::sharingRequestForGiftPack(bool giftPac
   }
   const std::string* message = giftInfo["message"].stringIf();
   request->wxReq.description = message ? *message : "";
+  return request;
+}
+
+Ref<LXWeixinShareRequest> LXWeixinBridge::worksRequest(const LXWeixinWorks& works,
+                                                       const std::optional<std::string>& abstract) {
+  Ref<LXWeixinShareRequest> request = withLogoThenCover(works.coverURL, false);
+  if (abstract) request->wxReq.description = lx_weixinPrefixWithinUTF16Units(*abstract, kDescriptionUnits);
+  std::vector<std::string> parts;
+  if (!works.title.empty()) {
+    parts.push_back(works.subtitle.empty()
+                        ? weixinFormatted(
+                              "wechat-sharing-manager.publication-template[publicationTitle=%@, publicationSubtitle=nil]",
+                              {works.title})
+                        : weixinFormatted(
+                              "wechat-sharing-manager.publication-template[publicationTitle=%@, publicationSubtitle=%@]",
+                              {works.title, works.subtitle}));
+  }
+  if (!works.author.empty())
+    parts.push_back(weixinFormatted("wechat-sharing-manager.publication-template[publicationAuthor=%@]", {works.author}));
+  if (!works.translator.empty()) {
+    parts.push_back(
+        weixinFormatted("wechat-sharing-manager.publication-template[publicationTranslator=%@]", {works.translator}));
+  }
+  if (!works.publisher.empty()) {
+    parts.push_back(
+        weixinFormatted("wechat-sharing-manager.publication-template[publicationPublisher=%@]", {works.publisher}));
+  }
+  parts.push_back(lx_localizedString("wechat-sharing-manager.publication-template$suffix"));
+  request->wxReq.title = joinedWithBlanks(parts);
+  request->wxReq.webpageURL = works.webpageURL;
+  return request;
+}
+
+Ref<LXWeixinShareRequest> LXWeixinBridge::reviewRequest(const LXWeixinWorks& works, const LXWeixinReview& review) {
+  Ref<LXWeixinShareRequest> request = withLogoThenCover(works.coverURL, false);
+  request->wxReq.title = weixinFormatted("%@'s review of <%@>", {review.authorName, works.title});
+  request->wxReq.description = lx_weixinPrefixWithinUTF16Units(review.content, kDescriptionUnits);
+  request->wxReq.webpageURL = LXWorks::storeWebURLWithPath("/rating/" + std::to_string(review.reviewID) + "/");
+  return request;
+}
+
+Ref<LXWeixinShareRequest> LXWeixinBridge::annotationRequest(const LXWeixinAnnotation& annotation,
+                                                            const LXWeixinWorks& works) {
+  // A UUID becomes a link path: only a plain one may.
+  if (!annotation.annotationID && !isPlainLinkKey(&annotation.UUID, true)) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "WeChat annotation message not built: the annotation has no valid UUID");
+    return nullptr;
+  }
+  Ref<LXWeixinShareRequest> request = withLogoThenCover(works.coverURL, true);
+  const Ref<LXUser>& user = LXAppContext::sharedContext()->user();
+  request->wxReq.title = weixinFormatted("%@'s annotation for “%@”", {user ? user->name() : "", works.title});
+  request->wxReq.description =
+      weixinFormatted("%@ “%@”", {lx_weixinCutComposed(annotation.note.value_or(""), kAnnotationTextLimit),
+                                 lx_weixinCutComposed(annotation.content, kAnnotationTextLimit)});
+  const std::string key = annotation.annotationID ? std::to_string(annotation.annotationID) : annotation.UUID;
+  request->wxReq.webpageURL = LXWorks::storeWebURLWithPath("/annotation/" + key + "/");
   return request;
 }
 

@@ -37,8 +37,6 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
   LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle,
                                    const std::string& content, const std::optional<std::string>& abstract) override;
   LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle) override;
-  LXWeixinRequest sharingRequestForAnnotation(const std::string& annotationURL, const std::string& text,
-                                              const std::string& worksTitle) override;
   // URL messages are built for http(s) addresses only.
   Ref<LXWeixinShareRequest> sharingRequestForURL(const std::string& url, const std::optional<std::string>& title,
                                                  const std::optional<std::string>& description,
@@ -50,6 +48,14 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
                                                               const Ref<UIImage>& publicationCoverImage,
                                                               bool publicationIsSerial) override;
   Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo) override;
+  // The logo is the thumbnail until the works' cover arrives; the request
+  // waits for it, except an annotation's, which takes it only while its
+  // caller still holds it.
+  Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks& works, const std::optional<std::string>& abstract) override;
+  Ref<LXWeixinShareRequest> reviewRequest(const LXWeixinWorks& works, const LXWeixinReview& review) override;
+  // nullptr for an annotation without a server id whose UUID is no plain UUID.
+  Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation& annotation,
+                                              const LXWeixinWorks& works) override;
 
   // Scene 1 (moments) for kDestinationMoments, else 0 (a chat).
   void tweetRequest(const LXWeixinRequest& request, uint64_t destination) override;

@@ -15,6 +15,8 @@
 #include "tests/account/AccountFixture.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "ui/share/LXActivityItemSource.h"
+#include "ui/share/ZKActivityViewController.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "app/LXAPISession.h"
@@ -299,6 +301,30 @@ TEST_F(LXSignInOrRegisterPromptTest, PromptStyleFollowsTheScreen) {
   EXPECT_EQ(lx_signInPromptThemeStyle(*screen), ZKThemeStyleLight);
   set_lx_style(*screen, 1);
   EXPECT_EQ(lx_signInPromptThemeStyle(*screen), ZKThemeStyleDark);
+  // A share sheet on top speaks for itself, whatever its default.
+  Ref<ZKActivityViewController> sheet = ZKActivityViewController::create({std::make_shared<LXActivityItemSource>()});
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(lx_signInPromptThemeStyle(*sheet), ZKThemeStyleLight);
+  sheet->setThemeStyle(ZKThemeStyleDark);
+  EXPECT_EQ(lx_signInPromptThemeStyle(*sheet), ZKThemeStyleDark);
+}
+
+TEST_F(LXSignInOrRegisterPromptTest, ASharedPostWithoutTheAppsRootContainerIsNotPossible) {
+  // The window's root here is a plain screen, not the app's container.
+  setUserType(LXUser::kTypeAnonymous);
+  auto item = std::make_shared<LXActivityItemSource>();
+  struct Post : ZKActivity {
+    std::string activityType() const override { return ZKActivityTypePostToHalvik; }
+    std::string activityTitle() const override { return "post"; }
+    Ref<UIImage> activityImage() const override { return nullptr; }
+  };
+  auto post = std::make_shared<Post>();
+  int calls = 0;
+  EXPECT_EQ(item->prepareForActivity(*post, [&](ZKActivityPreparationResult) { ++calls; }),
+            ZKActivityPreparationResultImpossible);
+  advance(0.6);
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(calls, 0);
 }
 
 // The WeChat and Weibo ways in against a publisher server that also answers

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/LXAppContext.h"
+#include "app/LXUser.h"
+#include "data/LXWeixinWorks.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -100,10 +103,11 @@ TEST_F(LXWeixinBridgeTest, AChapterCoverIsFittedIntoTwoHundredPoints) {
 }
 
 TEST_F(LXWeixinBridgeTest, AnnotationTextsOfMoreThanAHundredCharactersAreCut) {
-  EXPECT_EQ(bridge->sharingRequestForAnnotation("https://x/annotation/1/", repeated("\u4e2d", 100), "W").description,
-            repeated("\u4e2d", 100));
-  EXPECT_EQ(bridge->sharingRequestForAnnotation("https://x/annotation/1/", repeated("\u4e2d", 101), "W").description,
-            repeated("\u4e2d", 99) + "\u2026");
+  LXWeixinAnnotation annotation{1, "", std::nullopt, repeated("\u4e2d", 100)};
+  EXPECT_EQ(bridge->annotationRequest(annotation, {})->wxReq.description, " “" + repeated("\u4e2d", 100) + "”");
+  annotation.content += "\u4e2d";
+  EXPECT_EQ(bridge->annotationRequest(annotation, {})->wxReq.description,
+            " “" + repeated("\u4e2d", 99) + "\u2026”");
 }
 
 TEST_F(LXWeixinBridgeTest, UnderlineDescriptionsKeepWholeCharactersWithinFiftyUnits) {
@@ -235,6 +239,104 @@ TEST_F(LXWeixinBridgeTest, OnlyACodeForThePendingSignInIsPosted) {
   bridge->handleOpenURL("WX4D1C7E2F9A0B6358://oauth?code=again&state=" + client.authRequests()[0].state);
   EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
   NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
+}
+
+}  // namespace
+
+namespace {
+
+LXWeixinWorks fullWorks() {
+  LXWeixinWorks works;
+  works.title = "Tale";
+  works.subtitle = "Part One";
+  works.author = "Lin";
+  works.translator = "Ma";
+  works.publisher = "House";
+  works.webpageURL = "https://www.halvik.com/ebook/3/";
+  return works;
+}
+
+TEST_F(LXWeixinBridgeTest, WorksTitlesJoinTheirPartsAndEndWithTheSuffix) {
+  const struct {
+    const char* what;
+    void (*change)(LXWeixinWorks&);
+    std::string title;
+  } cases[] = {
+      {"every part", [](LXWeixinWorks&) {}, "<Tale: Part One> by Lin translated by Ma published by House on Halvik"},
+      {"no subtitle", [](LXWeixinWorks& w) { w.subtitle.clear(); },
+       "<Tale> by Lin translated by Ma published by House on Halvik"},
+      {"original works name no publisher", [](LXWeixinWorks& w) { w.publisher.clear(); },
+       "<Tale: Part One> by Lin translated by Ma on Halvik"},
+      {"nothing but the suffix",
+       [](LXWeixinWorks& w) { w = LXWeixinWorks{}; }, "on Halvik"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LXWeixinWorks works = fullWorks();
+    c.change(works);
+    Ref<LXWeixinShareRequest> request = bridge->worksRequest(works, std::nullopt);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->wxReq.title, c.title);
+    EXPECT_EQ(request->wxReq.webpageURL, works.webpageURL);
+    EXPECT_EQ(request->wxReq.description, "");
+    // The logo until a cover comes.
+    ASSERT_TRUE(request->thumbnail);
+    EXPECT_EQ(request->thumbnail->size(), UIImage::imageNamed("ic_logo_about")->size());
+  }
+  EXPECT_EQ(bridge->worksRequest(fullWorks(), repeated("a", 60))->wxReq.description, repeated("a", 50));
+}
+
+TEST_F(LXWeixinBridgeTest, TheServersWorksNamesItsPublisherOnlyForBooksAndMagazines) {
+  LXJSONWorks works;
+  works.ID = 3;
+  works.title = "Tale";
+  works.publisher = "House";
+  for (uint64_t rootKind : {0, 1, 2}) {
+    works.rootKind = rootKind;
+    EXPECT_EQ(lx_weixinWorks(works).publisher, rootKind ? "House" : "") << rootKind;
+  }
+  EXPECT_NE(lx_weixinWorks(works).webpageURL.find("/ebook/3/"), std::string::npos);
+}
+
+TEST_F(LXWeixinBridgeTest, AReviewLinksToItsRatingPage) {
+  Ref<LXWeixinShareRequest> request = bridge->reviewRequest(fullWorks(), {7, "Ann", repeated("\U0001F600", 30)});
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->wxReq.title, "Ann's review of <Tale>");
+  EXPECT_NE(request->wxReq.webpageURL.find("/rating/7/"), std::string::npos);
+  // Fifty units hold 25 whole pairs.
+  EXPECT_EQ(request->wxReq.description, repeated("\U0001F600", 25));
+  EXPECT_TRUE(request->thumbnail);
+}
+
+TEST_F(LXWeixinBridgeTest, AnAnnotationLinksByItsIdElseByItsUUID) {
+  Ref<LXUser> user = LXUser::init();
+  user->setName("Ann");
+  LXAppContext::sharedContext()->setUser(user);
+  const struct {
+    const char* what;
+    LXWeixinAnnotation annotation;
+    const char* link;  // nullptr: nothing built
+    std::string description;
+  } cases[] = {
+      {"server id", {12, "9F3A-77", std::string("kind"), "The harbour"}, "/annotation/12/", "kind “The harbour”"},
+      {"no id yet", {0, "9F3A-77", std::nullopt, "x"}, "/annotation/9F3A-77/", " “x”"},
+      {"100 characters stay", {1, "", repeated("\u4e2d", 100), "x"}, "/annotation/1/",
+       repeated("\u4e2d", 100) + " “x”"},
+      {"101 are cut", {1, "", std::string("n"), repeated("\u4e2d", 101)}, "/annotation/1/",
+       "n “" + repeated("\u4e2d", 99) + "\u2026”"},
+      {"no id and a path for a UUID", {0, "../x", std::nullopt, "x"}, nullptr, ""},
+      {"no id and no UUID", {0, "", std::nullopt, "x"}, nullptr, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Ref<LXWeixinShareRequest> request = bridge->annotationRequest(c.annotation, fullWorks());
+    ASSERT_EQ(request != nullptr, c.link != nullptr);
+    if (!request) continue;
+    EXPECT_EQ(request->wxReq.title, "Ann's annotation for “Tale”");
+    EXPECT_EQ(request->wxReq.description, c.description);
+    EXPECT_NE(request->wxReq.webpageURL.find(c.link), std::string::npos) << request->wxReq.webpageURL;
+  }
+  LXAppContext::sharedContext()->setUser(nullptr);
 }
 
 }  // namespace

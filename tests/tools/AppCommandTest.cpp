@@ -871,6 +871,32 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposePagesOnDevice, ::testing::Values
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// An anonymous reader's share of a works profile on one device, its page under
+// an X server of its own: copying the link needs no account; Halvik asks to
+// sign in first, and the compose sheet follows the sign-in.
+class ShareSignInOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShareSignInOnDevice, CopyingNeedsNoAccountAndHalvikComposesAfterTheSignIn) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/share-sign-in.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("pasteboard: http://127.0.0.1:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("/ebook/1/\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("share-sign-in.png: tabs, user 9"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("share-compose.png: tabs, user 1001"), std::string::npos) << run.out;
+  for (const char* shot : {"share-copied", "share-sign-in", "share-compose"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSignInOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // Moments on a phone: the passage goes to WeChat, whose answer shows the status.
 TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
   TempDir pictures;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
+#include "app/LXUser.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIAlertController.h"
@@ -11,6 +14,7 @@
 #include "tests/platform/uikit/ShownWindow.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/share/ZKActivityViewController.h"
 
 namespace {
 
@@ -174,6 +178,141 @@ TEST_F(LXActivityItemSourceTest, AWebPagesPictureStaysItsCardsThumbnail) {
   EXPECT_EQ(sent[0].destination, LXWeixinShareManager::kDestinationMoments);
   EXPECT_EQ(sent[0].request.webpageURL, "https://example.org/a");
   EXPECT_EQ(sent[0].request.image, nullptr);
+}
+
+// The app's root container as the item sees it: the screen on top, and the
+// prompts it was asked to present over it.
+class ItemSourceTestPrompter : public LXShareSignInPrompter {
+ public:
+  Ref<UIViewController> topScreen() override { return top; }
+  void presentPromptOver(UIViewController& screen) override { shownOver.push_back(&screen); }
+  Ref<UIViewController> top;
+  std::vector<UIViewController*> shownOver;
+};
+
+class LXActivityItemSourceSignInTest : public LXActivityItemSourceTest {
+ protected:
+  LXActivityItemSourceSignInTest() {
+    LXNeighbours::registerClass(LXShareSignInPrompter::kClassName, [this] { return prompter; });
+    root->presentViewController(sheet, false);
+    settleOnClock(clock.clock());
+    prompter->top = sheet;
+  }
+  ~LXActivityItemSourceSignInTest() override {
+    LXAppContext::sharedContext()->setUser(nullptr);
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+  }
+  static void setUserType(std::optional<uint8_t> type) {
+    Ref<LXUser> user;
+    if (type) {
+      user = LXUser::init();
+      user->setType(*type);
+    }
+    LXAppContext::sharedContext()->setUser(user);
+  }
+  void post(const char* name) {
+    NSNotificationCenter::defaultCenter()->postNotificationName(name);
+    settleOnClock(clock.clock());
+  }
+  static constexpr const char* kDismissed =
+      "LXSignInOrRegisterPromptViewControllerDidDismissAutomaticallyDueToSignedInNotification";
+  static constexpr const char* kCancelled = "LXSignInOrRegisterPromptViewControllerDidCancelNotification";
+
+  Ref<UIViewController> sheet = std::make_shared<UIViewController>();
+  Ref<ItemSourceTestPrompter> prompter = std::make_shared<ItemSourceTestPrompter>();
+};
+
+TEST_F(LXActivityItemSourceSignInTest, AccountsAndUsersNotKnownYetPostAtOnce) {
+  for (uint8_t type : {LXUser::kTypeAccount, LXUser::kTypeNotLoaded}) {
+    setUserType(type);
+    EXPECT_EQ(prepare(ZKActivityTypePostToHalvik), ZKActivityPreparationResultReady) << int(type);
+  }
+  EXPECT_TRUE(prompter->shownOver.empty());
+}
+
+TEST_F(LXActivityItemSourceSignInTest, AnonymousUsersAreAskedToSignInOverTheScreenOnTop) {
+  const struct {
+    std::optional<uint8_t> type;
+    const char* notice;
+    bool sheetStillPresented;
+    ZKActivityPreparationResult result;
+  } cases[] = {
+      {LXUser::kTypeAnonymous, kCancelled, true, ZKActivityPreparationResultImpossible},
+      {std::nullopt, kCancelled, true, ZKActivityPreparationResultImpossible},
+      {LXUser::kTypeAnonymous, kDismissed, true, ZKActivityPreparationResultReady},
+      {LXUser::kTypeAnonymous, kDismissed, false, ZKActivityPreparationResultImpossible},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.notice) + (c.type ? " anonymous" : " no user") +
+                 (c.sheetStillPresented ? "" : ", sheet gone"));
+    if (!root->presentedViewController()) {
+      root->presentViewController(sheet, false);
+      settleOnClock(clock.clock());
+    }
+    setUserType(c.type);
+    results.clear();
+    prompter->shownOver.clear();
+    EXPECT_EQ(prepare(ZKActivityTypePostToHalvik), ZKActivityPreparationResultPending);
+    ASSERT_EQ(prompter->shownOver, std::vector<UIViewController*>{sheet.get()});
+    EXPECT_TRUE(results.empty());
+    if (!c.sheetStillPresented) {
+      root->dismissViewControllerAnimated(false);
+      settleOnClock(clock.clock());
+    }
+    post(c.notice);
+    EXPECT_EQ(results, std::vector<ZKActivityPreparationResult>{c.result});
+    // The other notice, from a later prompt, no longer reaches this share.
+    post(c.notice == kCancelled ? kDismissed : kCancelled);
+    post(c.notice);
+    EXPECT_EQ(results.size(), 1u);
+  }
+}
+
+TEST_F(LXActivityItemSourceSignInTest, TheAskingShareSheetIsTheScreenOnTop) {
+  // A tablet's sheet shows in a popover over the screen the root knows of.
+  setUserType(LXUser::kTypeAnonymous);
+  Ref<UIViewController> shown = ZKActivityViewController::create({item});
+  activity = std::make_shared<ItemSourceTestActivity>(ZKActivityTypePostToHalvik);
+  activity->setSheet(shown);
+  EXPECT_EQ(item->prepareForActivity(*activity, [this](ZKActivityPreparationResult r) { results.push_back(r); }),
+            ZKActivityPreparationResultPending);
+  EXPECT_EQ(prompter->shownOver, std::vector<UIViewController*>{shown.get()});
+  // Neither presented nor in a popover: gone by the time the sign-in ends.
+  post(kDismissed);
+  EXPECT_EQ(results, std::vector<ZKActivityPreparationResult>{ZKActivityPreparationResultImpossible});
+}
+
+TEST_F(LXActivityItemSourceSignInTest, EachOfTwoCyclesEndsOnce) {
+  setUserType(LXUser::kTypeAnonymous);
+  std::vector<ZKActivityPreparationResult> first, second;
+  auto sharing = std::make_shared<ItemSourceTestActivity>(ZKActivityTypePostToHalvik);
+  item->prepareForActivity(*sharing, [&](ZKActivityPreparationResult r) { first.push_back(r); });
+  post(kCancelled);
+  item->prepareForActivity(*sharing, [&](ZKActivityPreparationResult r) { second.push_back(r); });
+  post(kDismissed);
+  EXPECT_EQ(first, std::vector<ZKActivityPreparationResult>{ZKActivityPreparationResultImpossible});
+  EXPECT_EQ(second, std::vector<ZKActivityPreparationResult>{ZKActivityPreparationResultReady});
+  EXPECT_EQ(prompter->shownOver.size(), 2u);
+}
+
+TEST_F(LXActivityItemSourceSignInTest, WithoutARootContainerThereIsNoPrompt) {
+  setUserType(LXUser::kTypeAnonymous);
+  prompter->top = nullptr;
+  EXPECT_EQ(prepare(ZKActivityTypePostToHalvik), ZKActivityPreparationResultImpossible);
+  EXPECT_TRUE(prompter->shownOver.empty());
+  // Nor does the default, which knows no app.
+  LXNeighbours::reset();
+  EXPECT_EQ(prepare(ZKActivityTypePostToHalvik), ZKActivityPreparationResultImpossible);
+  post(kDismissed);
+  EXPECT_TRUE(results.empty());
+}
+
+TEST_F(LXActivityItemSourceSignInTest, AnItemGoneBeforeTheSignInHearsNothing) {
+  setUserType(LXUser::kTypeAnonymous);
+  EXPECT_EQ(prepare(ZKActivityTypePostToHalvik), ZKActivityPreparationResultPending);
+  item.reset();
+  post(kDismissed);
+  EXPECT_TRUE(results.empty());
 }
 
 TEST_F(LXActivityItemSourceTest, TheBaseAloneSharesNothing) {

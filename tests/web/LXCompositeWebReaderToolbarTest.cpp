@@ -4,6 +4,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/look/ZKUIInterface.h"
@@ -130,6 +131,13 @@ TEST(LXCompositeWebReaderToolbar, DarkHairlinesAreDarkGreyAndButtonsKeepTheKitBl
 TEST(LXCompositeWebReaderToolbar, TheOpenInButtonReadsItsLocalisedTitle) {
   ZKKitInstall();
   EXPECT_EQ(Toolbar::create()->openInButton()->currentTitle(), "Open in Reader");
+}
+
+TEST(LXCompositeWebReaderToolbar, TheShareButtonIsNamedForWhoCannotSeeIt) {
+  ZKKitInstall();
+  auto bar = Toolbar::create();
+  EXPECT_EQ(UIAccessibilityLabelOfView(*bar->shareButton()), "Share");
+  EXPECT_EQ(UIAccessibilityFindViewWithLabel(*bar, "Share"), bar->shareButton().get());
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 // The `qor app` script lines that play the WeChat and Weibo apps:
 // `wechat installed|missing`, `wechat-reply CODE`, `wechat-auth CODE`,
-// `weibo-authorize TOKEN UID` and `weibo-cancel`. A reply is the link the
+// `weibo-authorize TOKEN UID` and `weibo-cancel`, and `pasteboard`, which
+// prints what a copy left there. A reply is the link the
 // other app would open in ours, handed over through `open`. False when `verb`
 // is none of them; otherwise `failure` says what was wrong, or stays empty.
 bool qorAppSocialLine(const std::string& verb, const std::vector<std::string>& words,

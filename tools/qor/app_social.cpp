@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/WeChatClient.h"
 #include "platform/uikit/WeiboClient.h"
 #include "tools/qor/AppSocialLines.h"
@@ -73,6 +74,15 @@ bool qorAppSocialLine(const std::string& verb, const std::vector<std::string>& w
       return true;
     }
     openSocialReply("weibo-cancel", url, open);
+  } else if (verb == "pasteboard") {
+    if (!words.empty()) {
+      failure = "pasteboard";
+      return true;
+    }
+    // What a copy left for other apps: the address, else the text.
+    Ref<UIPasteboard> pasteboard = UIPasteboard::generalPasteboard();
+    const std::string url = pasteboard->URL();
+    std::printf("pasteboard: %s\n", url.empty() ? pasteboard->string().c_str() : url.c_str());
   } else {
     return false;
   }

@@ -1,6 +1,10 @@
 #include "ui/share/LXActivityItemSource.h"
 
+#include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
+#include "app/LXUser.h"
+#include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/NSOperationQueue.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
@@ -11,6 +15,7 @@
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/ZKActivity.h"
+#include "ui/share/ZKActivityViewController.h"
 
 namespace {
 
@@ -24,7 +29,38 @@ constexpr CGSize kWeixinThumbnailSize = {200, 200};
 constexpr const char* kWeiboAuthenticationCompletedStatus =
     "LXActivityItemSource.sinaWeiboAuthenticationCompletedStatus.title";
 
+// The prompt's two closing notices.
+constexpr const char* kPromptDismissedAfterSignIn =
+    "LXSignInOrRegisterPromptViewControllerDidDismissAutomaticallyDueToSignedInNotification";
+constexpr const char* kPromptCancelled = "LXSignInOrRegisterPromptViewControllerDidCancelNotification";
+
+// Both observers of one prompt: the first notice ends the wait and removes
+// both, so that a later prompt's notice never reaches this one.
+struct SignInPromptWait {
+  Ref<NSObject> dismissed;
+  Ref<NSObject> cancelled;
+  void stop() {
+    Ref<NSNotificationCenter> center = NSNotificationCenter::defaultCenter();
+    if (dismissed) center->removeObserver(dismissed.get());
+    if (cancelled) center->removeObserver(cancelled.get());
+    dismissed = cancelled = nullptr;
+  }
+};
+
+bool isStillShown(UIViewController& screen) {
+  if (auto* sheet = dynamic_cast<ZKActivityViewController*>(&screen)) return sheet->isShown();
+  return screen.presentingViewController() != nullptr;
+}
+
 }  // namespace
+
+Ref<LXShareSignInPrompter> LXShareSignInPrompter::shared() {
+  if (LXNeighbours::isRegistered(kClassName))
+    if (auto prompter = LXNeighbours::shared<LXShareSignInPrompter>(kClassName)) return prompter;
+  LXNeighbours::noteStandInAnswered(kClassName);
+  static const Ref<LXShareSignInPrompter> fallback = std::make_shared<LXShareSignInPrompter>();
+  return fallback;
+}
 
 bool LXActivityItemSource::canPerformActivity(const ZKActivity& activity) const {
   const std::string type = activity.activityType();
@@ -38,6 +74,12 @@ bool LXActivityItemSource::canPerformActivity(const ZKActivity& activity) const 
 
 ZKActivityPreparationResult LXActivityItemSource::prepareForActivity(ZKActivity& activity,
                                                                      ZKActivityPreparationHandler completion) {
+  if (activity.activityType() == ZKActivityTypePostToHalvik) {
+    // No user at all is as anonymous as an anonymous one; 255 (not loaded yet) goes ahead.
+    const Ref<LXUser>& user = LXAppContext::sharedContext()->user();
+    if (user && user->type() != LXUser::kTypeAnonymous) return ZKActivityPreparationResultReady;
+    return runSignInPrompt(activity.sheet(), std::move(completion));
+  }
   if (activity.activityType() != ZKActivityTypePostToSinaWeibo) return ZKActivityPreparationResultReady;
   Ref<LXWeiboShareManager> weibo = LXWeiboShareManager::sharedManager();
   if (!weibo || weibo->isAuthenticated()) return ZKActivityPreparationResultReady;
@@ -79,6 +121,39 @@ void LXActivityItemSource::runWeiboAuthorizationPrompt(ZKActivityPreparationHand
     return;
   }
   top->presentViewController(alert, true, nullptr);
+}
+
+ZKActivityPreparationResult LXActivityItemSource::runSignInPrompt(const Ref<UIViewController>& sheet,
+                                                                  ZKActivityPreparationHandler completion) {
+  Ref<LXShareSignInPrompter> prompter = LXShareSignInPrompter::shared();
+  Ref<UIViewController> top = prompter->topScreen();
+  if (!top) return ZKActivityPreparationResultImpossible;
+  // A tablet's share sheet shows in a popover, which no screen presents: the
+  // sheet that asks is the screen on top all the same.
+  if (sheet) top = sheet;
+  prompter->presentPromptOver(*top);
+
+  Weak<LXActivityItemSource> weakSelf = selfAs<LXActivityItemSource>();
+  Weak<UIViewController> weakTop = top;
+  auto wait = std::make_shared<SignInPromptWait>();
+  Ref<NSNotificationCenter> center = NSNotificationCenter::defaultCenter();
+  Ref<NSOperationQueue> main = NSOperationQueue::mainQueue();
+  wait->dismissed = center->addObserverForName(
+      kPromptDismissedAfterSignIn, nullptr, main, [wait, weakSelf, weakTop, completion](const Ref<NSNotification>&) {
+        if (!wait->dismissed) return;
+        wait->stop();
+        if (!weakSelf.lock() || !completion) return;
+        Ref<UIViewController> screen = weakTop.lock();
+        completion(screen && isStillShown(*screen) ? ZKActivityPreparationResultReady
+                                                   : ZKActivityPreparationResultImpossible);
+      });
+  wait->cancelled = center->addObserverForName(
+      kPromptCancelled, nullptr, main, [wait, weakSelf, completion](const Ref<NSNotification>&) {
+        if (!wait->cancelled) return;
+        wait->stop();
+        if (weakSelf.lock() && completion) completion(ZKActivityPreparationResultImpossible);
+      });
+  return ZKActivityPreparationResultPending;
 }
 
 Ref<UIViewController> LXActivityItemSource::activityViewControllerForActivity(ZKActivity&) { return nullptr; }

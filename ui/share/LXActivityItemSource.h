@@ -9,6 +9,22 @@
 
 struct LXWeixinRequest;
 
+// Where the sign-in prompt before a post to the publisher's network comes
+// from: the accounts layer, built after this one, registers the real one under
+// kClassName. The default knows no app to show a prompt in.
+class LXShareSignInPrompter : public NSObject {
+ public:
+  static constexpr const char* kClassName = "LXShareSignInPrompter";
+  // The registered prompter, else the default.
+  static Ref<LXShareSignInPrompter> shared();
+
+  // The front-most screen of the app's root container; nullptr when the app
+  // window's root is no such container.
+  virtual Ref<UIViewController> topScreen() { return nullptr; }
+  // Presents the prompt through the root container in the style `top` asks for.
+  virtual void presentPromptOver(UIViewController& top) { (void)top; }
+};
+
 // The base of the app's share items. A subclass answers the activities it
 // handles and leaves the others to this base.
 class LXActivityItemSource : public ZKActivityItemSource {
@@ -20,7 +36,9 @@ class LXActivityItemSource : public ZKActivityItemSource {
   // installed); an activity without a type or of another kind does not.
   bool canPerformActivity(const ZKActivity& activity) const override;
   // Weibo without a binding first runs the Weibo authorisation behind an
-  // alert (Pending; the completion gets Ready or Impossible); the rest is Ready.
+  // alert; an anonymous user's post to the publisher's network first runs the
+  // sign-in prompt (both Pending; the completion gets Ready or Impossible, and
+  // Impossible at once when there is no app to ask in); the rest is Ready.
   ZKActivityPreparationResult prepareForActivity(ZKActivity& activity,
                                                  ZKActivityPreparationHandler completion) override;
   // A compose sheet that carries the activity out, or nullptr: performActivity runs instead.
@@ -44,6 +62,11 @@ class LXActivityItemSource : public ZKActivityItemSource {
   // Asks to bind Weibo: cancelled gives Impossible; signing in authorises under
   // the progress HUD. Nothing is called once the item is gone.
   void runWeiboAuthorizationPrompt(ZKActivityPreparationHandler completion);
+  // Ready once a sign-in closed the prompt while the screen under it is still
+  // presented; Impossible for a prompt closed by hand or a screen gone.
+  // The screen on top is the asking share sheet when there is one.
+  ZKActivityPreparationResult runSignInPrompt(const Ref<UIViewController>& sheet,
+                                              ZKActivityPreparationHandler completion);
 
   ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
 };

@@ -84,6 +84,10 @@ class ZKActivity : public NSObject {
   // the observers, in the order they were added.
   void activityDidFinish(bool completed);
 
+  // The share sheet that last prepared this activity, while it lives.
+  Ref<UIViewController> sheet() const { return sheet_.lock(); }
+  void setSheet(Weak<UIViewController> sheet) { sheet_ = std::move(sheet); }
+
   // The item that prepared successfully and has not finished yet.
   const Ref<ZKActivityItemSource>& preparedActivityItemSource() const { return prepared_; }
 
@@ -100,6 +104,7 @@ class ZKActivity : public NSObject {
  private:
   Ref<ZKActivityItemSource> prepared_;
   std::vector<Weak<NSObject>> observers_;
+  Weak<UIViewController> sheet_;
 };
 
 // The five vendor activities, in the order the sheet offers them.

@@ -188,6 +188,10 @@ void ZKActivityViewController::themeStyleDidChange() {
     popoverController_->setBackgroundColor(activityView_->backgroundColor()->colorWithAlphaComponent(1));
 }
 
+bool ZKActivityViewController::isShown() const {
+  return presentingViewController() || (popoverController_ && popoverController_->isPopoverVisible());
+}
+
 Ref<UIPopoverController> ZKActivityViewController::popoverController() {
   if (!zk_activitySheetOnPad()) return nullptr;
   zk_loadViewIfNeeded(*this);
@@ -240,6 +244,7 @@ void ZKActivityViewController::activityListViewDidSelectActivity(_ZKActivityList
 
 void ZKActivityViewController::prepareActivity(ZKActivity& activity, ZKActivityPreparationHandler handler) {
   Weak<ZKActivityViewController> weakSheet = weakSelfAs<ZKActivityViewController>();
+  activity.setSheet(weakSelfAs<UIViewController>());
   const ZKActivityPreparationResult result =
       activity.prepareWithActivityItems(items_, [weakSheet, handler](ZKActivityPreparationResult value) {
         Ref<ZKActivityViewController> sheet = weakSheet.lock();

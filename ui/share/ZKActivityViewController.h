@@ -59,6 +59,8 @@ class ZKActivityViewController : public UIViewController,
   // Tablet: the popover holding the sheet, made on first use and the same
   // until it is dismissed. Phone: nullptr.
   Ref<UIPopoverController> popoverController();
+  // Presented, or showing in its popover.
+  bool isShown() const;
 
   // Chooses an offered activity as a tap on its tile does; false when none of
   // that type is offered or the sheet takes no taps now.

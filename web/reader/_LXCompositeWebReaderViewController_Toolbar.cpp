@@ -6,6 +6,7 @@
 
 #include "foundation/ZKDeviceSpecificAsset.h"
 #include "platform/foundation/NSBundle.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -185,6 +186,8 @@ void _LXCompositeWebReaderViewController_Toolbar::setUp() {
   openInButton_->titleLabel()->setFont(UIFont::systemFontOfSize(metrics_.openInFontSize));
   addSubview(openInButton_);
   shareButton_ = UIButton::create();
+  // Its picture alone says nothing to a screen reader, nor to a script's tap.
+  UIAccessibilitySetLabel(*shareButton_, "Share");
   addSubview(shareButton_);
   verticalSeparatorView1_ = hairline(1);
   verticalSeparatorView2_ = hairline(1);

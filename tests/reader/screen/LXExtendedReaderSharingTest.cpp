@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/LXAppContext.h"
+#include "app/LXUser.h"
 #include "data/LXLocalAnnotationManager.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -111,8 +113,13 @@ TEST_F(SharingTest, ThePublishersNetworkAndWeiboGetTheItemsComposeSheet) {
   root->dismissViewControllerAnimated(false, nullptr);
   settle();
 
+  // Halvik asks an anonymous user to sign in first: this one has an account.
+  Ref<LXUser> account = LXUser::init();
+  account->setType(LXUser::kTypeAccount);
+  LXAppContext::sharedContext()->setUser(account);
   auto annotationItem = std::make_shared<_LXExtendedReaderAnnotationActivityItemSource>(nullptr, location, annotation);
   choose(annotationItem, ZKActivityTypePostToHalvik);
+  LXAppContext::sharedContext()->setUser(nullptr);
   auto composeAnnotation = std::dynamic_pointer_cast<LXShareAnnotationViewController>(root->presentedViewController());
   ASSERT_NE(composeAnnotation, nullptr);
   EXPECT_EQ(composeAnnotation->themeStyleType(), 1u);
@@ -128,6 +135,18 @@ TEST_F(SharingTest, AnAnnotationsLinkIsItsPageByServerIDElseByUUID) {
   choose(std::make_shared<_LXExtendedReaderAnnotationActivityItemSource>(nullptr, location, annotation),
          ZKActivityTypeCopyToPasteboard);
   EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), "https://www.halvik.com/annotation/42/");
+}
+
+TEST_F(SharingTest, AnAnnotationGoesToWeChatAsTheBridgesAnnotationMessage) {
+  Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
+  weixin->setWeixinInstalled(true);
+  choose(std::make_shared<_LXExtendedReaderAnnotationActivityItemSource>(nullptr, location, annotation),
+         ZKActivityTypePostToWeChatMoments);
+  std::vector<LXWeixinShareManager::Sent> sent = weixin->sentRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].destination, LXWeixinShareManager::kDestinationMoments);
+  // The default bridge's card: the annotated text.
+  EXPECT_EQ(sent[0].request.description, annotation->content());
 }
 
 // Posting against the test publisher, signed in.
