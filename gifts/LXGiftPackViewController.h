@@ -5,19 +5,10 @@
 #include <string>
 
 #include "gifts/LXGiftMessageComposeViewController.h"
+#include "gifts/LXListPagination.h"
 #include "platform/net/NSURLResponse.h"
 #include "ui/share/LXActivityItemSource.h"
 #include "web/base/LXTemplateScreen.h"
-
-// The paging record of a template list: items received, page size, the
-// server's total (all ones until a reply carries one) and a version bumped by
-// every request, so that only the newest reply counts.
-struct LXListPagination {
-  uint64_t start = 0;
-  uint64_t limit = 0;
-  uint64_t total = ~uint64_t{0};
-  uint64_t version = 0;
-};
 
 // The share item of a pack: posting goes to the post-to sheet, WeChat gets
 // the pack's link card, copying puts the pack's web address. Nothing is

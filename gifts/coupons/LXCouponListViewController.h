@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "gifts/LXListPagination.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/NSURLResponse.h"
@@ -20,14 +21,6 @@
 using LXCouponListKind = uint64_t;
 inline constexpr LXCouponListKind LXCouponListKindAvailable = 0;
 inline constexpr LXCouponListKind LXCouponListKindInvalid = 1;
-
-// The paging record of a template list screen.
-struct LXListPagination {
-  uint64_t start = 0;               // items received since the last reload
-  uint64_t limit = 0;               // page size
-  uint64_t total = UINT64_MAX;      // the server's "X-Count"; all ones until a reply carries one
-  uint64_t version = 0;             // raised by every reload and further page; older replies are dropped
-};
 
 // The signed-in user's coupons of one kind on the template "coupon-list",
 // page by page from "purchases/coupon", under a title bar with a back button.
