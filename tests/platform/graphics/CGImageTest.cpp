@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include "platform/graphics/CGContext.h"
+#include "tests/support/TestGIF.h"
 
 namespace {
 
@@ -78,47 +78,9 @@ TEST(CGImageTest, RejectsDamagedAndOversizedData) {
   EXPECT_FALSE(CGImageSizeIsAllowed(kCGImageMaxSide, kCGImageMaxSide));
 }
 
-// A GIF of `width` x `height` on its logical screen, each frame's rows of
-// colour indices at `frames[i].first` (left, top); index 3 of the red, green,
-// blue, black palette is transparent.
-struct GIFFrame {
-  int left = 0, top = 0, width = 0, height = 0;
-  std::vector<GifPixelType> indices;
-};
-
-Data encodeGIF(int width, int height, const std::vector<GIFFrame>& frames) {
-  std::vector<uint8_t> out;
-  int status = 0;
-  GifFileType* file = EGifOpen(&out, [](GifFileType* f, const GifByteType* bytes, int count) {
-    auto* into = static_cast<std::vector<uint8_t>*>(f->UserData);
-    into->insert(into->end(), bytes, bytes + count);
-    return count;
-  }, &status);
-  EXPECT_TRUE(file);
-  EGifSetGifVersion(file, true);
-  const GifColorType colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
-  ColorMapObject* map = GifMakeMapObject(4, colours);
-  EGifPutScreenDesc(file, width, height, 8, 0, map);
-  for (const GIFFrame& frame : frames) {
-    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 10, 3};
-    GifByteType block[4];
-    EGifGCBToExtension(&control, block);
-    EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, block);
-    EGifPutImageDesc(file, frame.left, frame.top, frame.width, frame.height, false, nullptr);
-    std::vector<GifPixelType> row;
-    for (int y = 0; y < frame.height; ++y) {
-      row.assign(frame.indices.begin() + y * frame.width, frame.indices.begin() + (y + 1) * frame.width);
-      EGifPutLine(file, row.data(), frame.width);
-    }
-  }
-  EGifCloseFile(file, &status);
-  GifFreeMapObject(map);
-  return Data(out);
-}
-
 TEST(CGImageTest, GIFShowsItsFirstFrameWithTransparency) {
   // Red, green / blue, transparent; a second, all-green frame after it.
-  const Data gif = encodeGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}, {0, 0, 2, 2, {1, 1, 1, 1}}});
+  const Data gif(encodeTestGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}, {0, 0, 2, 2, {1, 1, 1, 1}}}));
   Ref<CGImage> image = CGImage::createWithData(gif);
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width(), 2u);
@@ -130,18 +92,18 @@ TEST(CGImageTest, GIFShowsItsFirstFrameWithTransparency) {
   EXPECT_EQ(image->colorAt(1, 1).alpha, 0);
 
   // A frame smaller than the screen leaves the rest clear.
-  image = CGImage::createWithData(encodeGIF(3, 1, {{1, 0, 1, 1, {2}}}));
+  image = CGImage::createWithData(Data(encodeTestGIF(3, 1, {{1, 0, 1, 1, {2}}})));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->colorAt(0, 0).alpha, 0);
   EXPECT_EQ(image->colorAt(1, 0).blue, 1);
 }
 
 TEST(CGImageTest, GIFRefusesDamagedAndOversizedFiles) {
-  const Data gif = encodeGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}});
+  const Data gif(encodeTestGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}}));
   for (size_t cut : {size_t(6), size_t(13), gif.size() / 2})
     EXPECT_FALSE(CGImage::createWithData(gif.subdata(0, cut))) << cut;
   // A frame reaching past the logical screen.
-  EXPECT_FALSE(CGImage::createWithData(encodeGIF(2, 2, {{1, 1, 2, 2, {0, 0, 0, 0}}})));
+  EXPECT_FALSE(CGImage::createWithData(Data(encodeTestGIF(2, 2, {{1, 1, 2, 2, {0, 0, 0, 0}}}))));
   // A screen of 65535 x 65535 is refused from its header, before any frame
   // is read.
   std::vector<uint8_t> bytes(gif.begin(), gif.end());
