@@ -24,6 +24,9 @@ TEST(FeedbackRenderCommand, TheThreadListAndThreadsMatchTheirGoldens) {
     ASSERT_EQ(status, 0) << golden << ": " << output;
     expectPictureMatchesGolden(dir.file(golden), std::string("ui-render/") + golden);
   }
+  std::string output;
+  EXPECT_NE(runCommand(qorExecutable() + " ui-render feedback-thread x.png --id 9x", &output, true), 0);
+  EXPECT_NE(output.find("--id takes a thread number"), std::string::npos) << output;
 }
 
 TEST(FeedbackRenderCommand, TheImageViewerMatchesItsGoldens) {

@@ -640,7 +640,10 @@ int run(const QorArguments& args) {
   else if (args[0] == "feedback-list" || args[0] == "feedback-thread") {
     std::string error;
     auto idOption = args.options.find("--id");
-    const uint64_t id = idOption == args.options.end() ? 93 : std::strtoull(idOption->second.c_str(), nullptr, 10);
+    const std::string idText = idOption == args.options.end() ? "93" : idOption->second;
+    if (idText.empty() || idText.size() > 18 || idText.find_first_not_of("0123456789") != std::string::npos)
+      return qorFailure("ui-render", args[0] + ": --id takes a thread number");
+    const uint64_t id = std::stoull(idText);
     window = args[0] == "feedback-list" ? feedbackListDemo(args.hasFlag("--dark"), keepAlive, error)
                                         : feedbackThreadDemo(id, args.hasFlag("--dark"), keepAlive, error);
     if (!window) return qorFailure("ui-render", args[0] + ": " + error);
