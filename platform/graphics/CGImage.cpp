@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -19,6 +20,10 @@ bool isPNG(const Data& data) {
 }
 
 bool isJPEG(const Data& data) { return data.size() >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff; }
+
+bool isGIF(const Data& data) {
+  return data.size() >= 6 && (std::memcmp(data.bytes(), "GIF87a", 6) == 0 || std::memcmp(data.bytes(), "GIF89a", 6) == 0);
+}
 
 uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
   auto mul = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 127) / 255); };
@@ -37,6 +42,83 @@ void unpremultiply(uint32_t pixel, uint8_t out[4]) {
   out[1] = static_cast<uint8_t>(std::min<uint32_t>(255, (g * 255 + a / 2) / a));
   out[2] = static_cast<uint8_t>(std::min<uint32_t>(255, (b * 255 + a / 2) / a));
   out[3] = static_cast<uint8_t>(a);
+}
+
+struct GIFReader {
+  const Data* data;
+  size_t offset = 0;
+};
+
+int readGIFBytes(GifFileType* file, GifByteType* into, int wanted) {
+  auto* reader = static_cast<GIFReader*>(file->UserData);
+  const size_t count = std::min(static_cast<size_t>(std::max(wanted, 0)), reader->data->size() - reader->offset);
+  std::memcpy(into, reader->data->bytes() + reader->offset, count);
+  reader->offset += count;
+  return static_cast<int>(count);
+}
+
+// The first frame only, on the logical screen the file declares; its size is
+// checked before any pixel is allocated.
+Ref<CGImage> decodeGIF(const Data& data) {
+  GIFReader reader{&data};
+  int status = 0;
+  GifFileType* file = DGifOpen(&reader, readGIFBytes, &status);
+  if (!file) return nullptr;
+  struct Closer {
+    GifFileType* file;
+    ~Closer() { DGifCloseFile(file, nullptr); }
+  } closer{file};
+  const size_t width = static_cast<size_t>(std::max(file->SWidth, 0));
+  const size_t height = static_cast<size_t>(std::max(file->SHeight, 0));
+  if (width == 0 || height == 0 || !CGImageSizeIsAllowed(width, height)) return nullptr;
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
+    if (DGifGetRecordType(file, &type) == GIF_ERROR) return nullptr;
+    if (type == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(file, &code, &block) == GIF_ERROR) return nullptr;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block) {
+        GraphicsControlBlock control;
+        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+      }
+      while (block)
+        if (DGifGetExtensionNext(file, &block) == GIF_ERROR) return nullptr;
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(file) == GIF_ERROR) return nullptr;
+    const GifImageDesc& frame = file->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : file->SColorMap;
+    if (!colours || frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0 ||
+        static_cast<size_t>(frame.Left) + frame.Width > width || static_cast<size_t>(frame.Top) + frame.Height > height)
+      return nullptr;
+    std::vector<GifPixelType> indices(size_t(frame.Width) * frame.Height);
+    if (frame.Interlace) {
+      static const int starts[] = {0, 4, 2, 1}, steps[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int y = starts[pass]; y < frame.Height; y += steps[pass])
+          if (DGifGetLine(file, &indices[size_t(y) * frame.Width], frame.Width) == GIF_ERROR) return nullptr;
+    } else {
+      for (int y = 0; y < frame.Height; ++y)
+        if (DGifGetLine(file, &indices[size_t(y) * frame.Width], frame.Width) == GIF_ERROR) return nullptr;
+    }
+    std::vector<uint32_t> pixels(width * height, 0);
+    bool opaque = frame.Width == file->SWidth && frame.Height == file->SHeight;
+    for (int y = 0; y < frame.Height; ++y) {
+      for (int x = 0; x < frame.Width; ++x) {
+        const int index = indices[size_t(y) * frame.Width + x];
+        if (index == transparent || index >= colours->ColorCount) {
+          opaque = false;
+          continue;
+        }
+        const GifColorType& c = colours->Colors[index];
+        pixels[size_t(frame.Top + y) * width + frame.Left + x] = premultiply(c.Red, c.Green, c.Blue, 255);
+      }
+    }
+    return CGImage::create(width, height, std::move(pixels), opaque);
+  }
+  return nullptr;
 }
 
 Ref<CGImage> decodePNG(const Data& data) {
@@ -157,6 +239,7 @@ Ref<CGImage> CGImage::create(size_t width, size_t height, std::vector<uint32_t> 
 Ref<CGImage> CGImage::createWithData(const Data& data) {
   if (isPNG(data)) return decodePNG(data);
   if (isJPEG(data)) return decodeJPEG(data);
+  if (isGIF(data)) return decodeGIF(data);
   return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestGIF.h"
 #include "ui/ZKKitInstall.h"
 
 namespace {
@@ -198,6 +199,35 @@ TEST_F(LXFeedbackImageViewControllerTest, ADownloadedImageIsOnePointAPixelAndAFa
   EXPECT_EQ(flaky.imageView()->frame().size, (CGSize{40, 30}));
   EXPECT_EQ(overlay.refreshButton()->alpha(), 0);
   EXPECT_EQ(server.requestCount(), 3u);
+}
+
+// A GIF attachment shows its first frame; a GIF whose screen claims more
+// than the limits is refused as a failed download.
+TEST_F(LXFeedbackImageViewControllerTest, ADownloadedGIFShowsItsFirstFrame) {
+  LoopbackServer server;
+  const int width = 300, height = 200;
+  server.respond("/moving.gif", 200,
+                 encodeTestGIF(width, height,
+                               {{0, 0, width, height, std::vector<uint8_t>(size_t(width) * height, 2)},
+                                {0, 0, width, height, std::vector<uint8_t>(size_t(width) * height, 0)}}),
+                 "image/gif");
+  std::string huge = plainTestGIF(2, 2, 1);
+  huge[6] = huge[7] = huge[8] = huge[9] = '\xff';
+  server.respond("/huge.gif", 200, huge, "image/gif");
+  Ref<LXFeedbackImageViewController> viewer = open(
+      {NSURL::URLWithString(server.baseURL() + "/moving.gif"), NSURL::URLWithString(server.baseURL() + "/huge.gif")}, 0);
+  LXFeedbackZoomableImageView& moving = *viewer->zoomableImageViews()[0];
+  ASSERT_TRUE(pumpMainUntil([&] { return moving.imageView()->image() != nullptr; }));
+  settle();
+  EXPECT_EQ(moving.imageView()->image()->size(), (CGSize{300, 200}));
+  const Ref<::CGImage>& bitmap = moving.imageView()->image()->CGImage();
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->colorAt(150, 100).blue, 1);
+  EXPECT_EQ(bitmap->colorAt(150, 100).red, 0);
+
+  _LXFeedbackZoomableImageView_ProgressView& overlay = *viewer->zoomableImageViews()[1]->downloadProgressView();
+  ASSERT_TRUE(pumpMainUntil([&] { return overlay.failure(); }));
+  EXPECT_FALSE(viewer->zoomableImageViews()[1]->imageView()->image());
 }
 
 TEST_F(LXFeedbackImageViewControllerTest, HostileAddressesAndBodiesFailWithoutReadingOrHugeAllocations) {

@@ -8,6 +8,27 @@
 
 namespace {
 
+// The fixture's dates are at +0800; shown in that zone they read as written.
+TEST(FeedbackRenderCommand, TheThreadListAndThreadsMatchTheirGoldens) {
+  const char* const renders[][3] = {
+      {"feedback-list", "feedback-list-iphone-4.7.png", "--device iphone-4.7"},
+      {"feedback-thread", "feedback-thread-iphone-4.7.png", "--device iphone-4.7"},
+      {"feedback-thread", "feedback-thread-closed-dark-ipad.png", "--device ipad --dark --id 92"},
+  };
+  for (const auto& [demo, golden, arguments] : renders) {
+    TempDir dir;
+    std::string output;
+    const int status = runCommand("TZ=Asia/Shanghai APP_HOME='" + dir.path() + "' " + qorExecutable() + " ui-render " +
+                                      demo + " " + dir.file(golden) + " " + arguments,
+                                  &output, true);
+    ASSERT_EQ(status, 0) << golden << ": " << output;
+    expectPictureMatchesGolden(dir.file(golden), std::string("ui-render/") + golden);
+  }
+  std::string output;
+  EXPECT_NE(runCommand(qorExecutable() + " ui-render feedback-thread x.png --id 9x", &output, true), 0);
+  EXPECT_NE(output.find("--id takes a thread number"), std::string::npos) << output;
+}
+
 TEST(FeedbackRenderCommand, TheImageViewerMatchesItsGoldens) {
   const char* const renders[][2] = {
       {"feedback-viewer-iphone-4.7.png", "--device iphone-4.7"},

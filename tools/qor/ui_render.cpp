@@ -485,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -644,6 +644,17 @@ int run(const QorArguments& args) {
     window = feedbackComposeDemo(args.hasFlag("--reply"), args.hasFlag("--dark"), images, keepAlive, error);
     if (!window) return qorFailure("ui-render", "feedback-compose: " + error);
   }
+  else if (args[0] == "feedback-list" || args[0] == "feedback-thread") {
+    std::string error;
+    auto idOption = args.options.find("--id");
+    const std::string idText = idOption == args.options.end() ? "93" : idOption->second;
+    if (idText.empty() || idText.size() > 18 || idText.find_first_not_of("0123456789") != std::string::npos)
+      return qorFailure("ui-render", args[0] + ": --id takes a thread number");
+    const uint64_t id = std::stoull(idText);
+    window = args[0] == "feedback-list" ? feedbackListDemo(args.hasFlag("--dark"), keepAlive, error)
+                                        : feedbackThreadDemo(id, args.hasFlag("--dark"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
+  }
   else if (args[0] == "feedback-viewer") {
     std::string error;
     auto stateOption = args.options.find("--state");
@@ -679,13 +690,13 @@ const QorCommand& command() {
                                      "--anonymous for profile; --modal, --dark and --no-wechat for prompt; --dark and --anonymous for "
                                      "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
-                                     "--state loaded|failed for feedback-viewer; "
+                                     "--state loaded|failed for feedback-viewer; --dark for feedback-list; --id N and --dark for feedback-thread; "
                                      "--reply, --dark and --images N for feedback-compose; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
                                      "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories; "
                                      "--sheet underline|illus|works|erratum|url|chapter, --text T and --dark for compose";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard"};
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard"};
   return c;
 }
 

@@ -1,8 +1,18 @@
-// The help desk's demos of `qor ui-render`: the image viewer and the compose sheet.
+// The help desk's demos of `qor ui-render`: the thread list and one thread
+// over an in-process publisher, the image viewer and the compose sheet.
 #include "tools/qor/FeedbackDemos.h"
 
+#include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
+#include "app/LXEnvProduction.h"
+#include "app/LXMemoryAPISessionStorage.h"
+#include "app/LXRouter.h"
 #include "feedback/LXFeedbackComposeViewController.h"
+#include "feedback/LXFeedbackFollowupViewController.h"
 #include "feedback/LXFeedbackImageViewController.h"
+#include "feedback/LXFeedbackViewController.h"
+#include "platform/uikit/UINavigationController.h"
+#include "tools/publisher/PublisherServer.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "ui/ZKKitInstall.h"
@@ -16,7 +26,15 @@ struct FeedbackDemo {
   Ref<UIViewController> root;
   Ref<LXFeedbackImageViewController> viewer;
   Ref<LXFeedbackComposeViewController> compose;
+  std::unique_ptr<PublisherServer> server;
+  ~FeedbackDemo() {
+    if (!server) return;
+    LXAppContext::sharedContext()->setApiSession(nullptr);
+    pumpMainUntilIdle();
+  }
 };
+
+constexpr double kFeedbackDemoCapSeconds = 15;
 
 void advanceFeedbackDemo(FeedbackDemo& demo, double seconds) {
   for (double left = seconds; left > 1e-9; left -= 0.05) {
@@ -35,7 +53,90 @@ Ref<UIImage> feedbackDemoPicture(CGSize size, const Ref<UIColor>& colour) {
   });
 }
 
+// Signs the fixture's reader (1001) in to a publisher of its own.
+bool signInToPublisher(FeedbackDemo& demo, std::string& error) {
+  demo.server = PublisherServer::start(PublisherServerOptions{}, &error);
+  if (!demo.server) return false;
+  auto session = LXAPISession::initWithUDID(
+      "ui-render", std::make_shared<LXEnvProduction>(Value::Dictionary{}, demo.server->baseURL()),
+      LXMemoryAPISessionStorage::init());
+  bool signedIn = false;
+  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
+  if (!pumpMainUntil([&] { return signedIn; }, kFeedbackDemoCapSeconds)) {
+    error = "the sign-in did not answer";
+    return false;
+  }
+  LXAppContext::sharedContext()->setApiSession(session);
+  return true;
+}
+
+// Pushed onto a stack as settings pushes it, the clock moving until `loaded`
+// holds and then past the fades.
+Ref<UIWindow> showFeedbackScreen(FeedbackDemo& demo, const Ref<UIViewController>& screen,
+                                 const std::function<bool()>& loaded, std::string& error) {
+  auto navigation = UINavigationController::createWithRootViewController(std::make_shared<UIViewController>());
+  // The root screen's stack shows no bar of its own: the screens draw theirs.
+  navigation->setNavigationBarHidden(true);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  advanceFeedbackDemo(demo, 0.1);
+  navigation->pushViewController(screen, false);
+  if (!pumpMainUntil([&] {
+        demo.clock->advance(0.05);
+        return loaded();
+      }, kFeedbackDemoCapSeconds)) {
+    error = "the help desk's reply did not arrive";
+    return nullptr;
+  }
+  advanceFeedbackDemo(demo, 1);
+  window->layoutIfNeeded();
+  return window;
+}
+
 }  // namespace
+
+Ref<UIWindow> feedbackListDemo(bool dark, std::shared_ptr<void>& keepAlive, std::string& error) {
+  ZKKitInstall();
+  auto demo = std::make_shared<FeedbackDemo>();
+  keepAlive = demo;
+  if (!signInToPublisher(*demo, error)) return nullptr;
+  auto list = LXFeedbackViewController::create();
+  list->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  demo->root = list;
+  return showFeedbackScreen(*demo, list, [&] {
+    return !list->feedbacks().empty() && !list->activityIndicatorView()->isAnimating();
+  }, error);
+}
+
+Ref<UIWindow> feedbackThreadDemo(uint64_t threadID, bool dark, std::shared_ptr<void>& keepAlive, std::string& error) {
+  ZKKitInstall();
+  auto demo = std::make_shared<FeedbackDemo>();
+  keepAlive = demo;
+  if (!signInToPublisher(*demo, error)) return nullptr;
+  auto thread = LXFeedbackFollowupViewController::create();
+  auto params = LXRouteQueryDictionary::create();
+  params->updateWithDictionary(Value::dictionary({{"id", std::to_string(threadID)}}));
+  thread->setParams(params);
+  thread->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  demo->root = thread;
+  // Loaded once every thumbnail on screen has arrived.
+  auto thumbnailsArrived = [&] {
+    for (const auto& cell : thread->tableView()->visibleCells()) {
+      auto row = std::dynamic_pointer_cast<LXFeedbackFollowupCell>(cell);
+      if (!row) continue;
+      for (const auto& imageView : row->attachmentContainerView()->imageViews())
+        if (!imageView->isHidden() &&
+            imageView->image() == row->attachmentContainerView()->placeholderImage())
+          return false;
+    }
+    return true;
+  };
+  return showFeedbackScreen(*demo, thread, [&] {
+    return !thread->feedbackFollowups().empty() && !thread->activityIndicatorView()->isAnimating() &&
+           thumbnailsArrived();
+  }, error);
+}
 
 Ref<UIWindow> feedbackViewerDemo(const std::string& state, std::shared_ptr<void>& keepAlive, std::string& error) {
   if (state != "loaded" && state != "failed") {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/graphics/CGContext.h"
+#include "tests/support/TestGIF.h"
 
 namespace {
 
@@ -75,6 +76,39 @@ TEST(CGImageTest, RejectsDamagedAndOversizedData) {
   EXPECT_FALSE(CGImage::create(0, 5, {}));
   EXPECT_FALSE(CGImage::create(2, 2, std::vector<uint32_t>(3)));
   EXPECT_FALSE(CGImageSizeIsAllowed(kCGImageMaxSide, kCGImageMaxSide));
+}
+
+TEST(CGImageTest, GIFShowsItsFirstFrameWithTransparency) {
+  // Red, green / blue, transparent; a second, all-green frame after it.
+  const Data gif(encodeTestGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}, {0, 0, 2, 2, {1, 1, 1, 1}}}));
+  Ref<CGImage> image = CGImage::createWithData(gif);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width(), 2u);
+  EXPECT_EQ(image->height(), 2u);
+  EXPECT_FALSE(image->isOpaque());
+  EXPECT_EQ(image->colorAt(0, 0).red, 1);
+  EXPECT_EQ(image->colorAt(1, 0).green, 1);
+  EXPECT_EQ(image->colorAt(0, 1).blue, 1);
+  EXPECT_EQ(image->colorAt(1, 1).alpha, 0);
+
+  // A frame smaller than the screen leaves the rest clear.
+  image = CGImage::createWithData(Data(encodeTestGIF(3, 1, {{1, 0, 1, 1, {2}}})));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->colorAt(0, 0).alpha, 0);
+  EXPECT_EQ(image->colorAt(1, 0).blue, 1);
+}
+
+TEST(CGImageTest, GIFRefusesDamagedAndOversizedFiles) {
+  const Data gif(encodeTestGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}}));
+  for (size_t cut : {size_t(6), size_t(13), gif.size() / 2})
+    EXPECT_FALSE(CGImage::createWithData(gif.subdata(0, cut))) << cut;
+  // A frame reaching past the logical screen.
+  EXPECT_FALSE(CGImage::createWithData(Data(encodeTestGIF(2, 2, {{1, 1, 2, 2, {0, 0, 0, 0}}}))));
+  // A screen of 65535 x 65535 is refused from its header, before any frame
+  // is read.
+  std::vector<uint8_t> bytes(gif.begin(), gif.end());
+  bytes[6] = bytes[7] = bytes[8] = bytes[9] = 0xff;
+  EXPECT_FALSE(CGImage::createWithData(Data(bytes)));
 }
 
 }  // namespace

@@ -754,3 +754,58 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
 }
 
 }  // namespace
+
+// The reader's help desk: three threads newest first, attachment addresses on
+// this server whose files it serves, a read mark that clears the unread
+// reply, and threads no other user can read or delete.
+TEST_F(PublisherServerTest, TheHelpDeskServesTheReadersThreadsAndTheirFiles) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  auto list = get("/api/v2/feedback_ng", reader);
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->status, 200) << list->body;
+  const Value threads = json(list->body);
+  ASSERT_EQ(threads.arrayItems().size(), 3u);
+  EXPECT_EQ(threads.arrayItems()[0]["id"], Value(93));
+  EXPECT_TRUE(threads.arrayItems()[0]["has_unread_followup"].asBool());
+  EXPECT_TRUE(threads.arrayItems()[1]["is_closed"].asBool());
+  EXPECT_EQ(threads.arrayItems()[2]["text"], Value("First line\n\n\nSecond line\r\n\r\nThird line"));
+  EXPECT_FALSE(threads.arrayItems()[0].find("followups")) << "the list carries no replies";
+
+  auto followups = get("/api/v2/feedback_ng/93/followups", reader);
+  ASSERT_TRUE(followups);
+  const Value replies = json(followups->body);
+  ASSERT_EQ(replies.arrayItems().size(), 2u);
+  const Value& attachments = replies.arrayItems()[0]["attachments"];
+  ASSERT_EQ(attachments.arrayItems().size(), 4u);
+  const std::string base = "http://127.0.0.1:" + std::to_string(server->port());
+  EXPECT_EQ(attachments.arrayItems()[2]["url"], Value(base + "/static/feedback-3.png"));
+  EXPECT_EQ(attachments.arrayItems()[3]["mime_type"], Value("application/pdf"));
+  EXPECT_FALSE(attachments.arrayItems()[3].find("thumbnail_url"));
+  for (const char* file : {"/static/feedback-3.png", "/static/thumb-feedback-3.png", "/static/feedback-log.pdf"}) {
+    auto served = client->Get(file);
+    ASSERT_TRUE(served) << file;
+    EXPECT_EQ(served->status, 200) << file;
+    EXPECT_FALSE(served->body.empty()) << file;
+  }
+
+  // Another user's list is empty, and the reader's threads are not there for them.
+  EXPECT_EQ(json(get("/api/v2/feedback_ng", second)->body).arrayItems().size(), 0u);
+  EXPECT_EQ(get("/api/v2/feedback_ng/93", second)->status, 404);
+  auto foreignDelete = client->Delete("/api/v2/feedback_ng/93", {{"Authorization", "Bearer " + second}});
+  ASSERT_TRUE(foreignDelete);
+  EXPECT_EQ(foreignDelete->status, 404);
+
+  auto read = client->Put("/api/v2/feedback_ng/93/read", {{"Authorization", "Bearer " + reader}}, "",
+                          "application/json");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 200);
+  EXPECT_FALSE(json(get("/api/v2/feedback_ng/93", reader)->body)["has_unread_followup"].asBool());
+
+  auto removed = client->Delete("/api/v2/feedback_ng/92", {{"Authorization", "Bearer " + reader}});
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->status, 200);
+  EXPECT_EQ(get("/api/v2/feedback_ng/92", reader)->status, 404);
+  EXPECT_EQ(json(get("/api/v2/feedback_ng", reader)->body).arrayItems().size(), 2u);
+  EXPECT_EQ(get("/api/v2/feedback_ng/abc", reader)->status, 404);
+}
