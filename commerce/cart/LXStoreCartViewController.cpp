@@ -452,6 +452,10 @@ _LXStoreCartViewController_CollectionViewCell* LXStoreCartViewController::cellAt
 bool LXStoreCartViewController::tapOpensWorksAtPoint(CGPoint point) const {
   _LXStoreCartViewController_CollectionViewCell* cell = cellAtPoint(point);
   if (!cell || !cell->cartItem() || !cell->cartItem()->isPublicationSalable()) return false;
+  // An uncovered delete button takes its own taps, as controls do.
+  const UIButton& deletion = *cell->deletionButton();
+  if (!deletion.isHidden() && CGRectContainsPoint(deletion.bounds(), collectionView_->convertPointToView(point, &deletion)))
+    return false;
   const UIView& cover = *cell->publicationCoverImageView();
   const CGRect coverInCell = cover.superview()->convertRectToView(cover.frame(), cell);
   return collectionView_->convertPointToView(point, cell).x > CGRectGetMinX(coverInCell);

@@ -340,10 +340,14 @@ void _LXStoreCartViewController_CollectionViewCell::zk_themeStyleDidChange() {
 // --- Empty view
 
 Ref<_LXStoreCartViewController_EmptyView> _LXStoreCartViewController_EmptyView::create() {
-  return std::make_shared<_LXStoreCartViewController_EmptyView>(CGRectZero);
+  auto view = std::make_shared<_LXStoreCartViewController_EmptyView>(CGRectZero);
+  view->setUp();
+  return view;
 }
 
-_LXStoreCartViewController_EmptyView::_LXStoreCartViewController_EmptyView(CGRect frame) : UIView(frame) {
+_LXStoreCartViewController_EmptyView::_LXStoreCartViewController_EmptyView(CGRect frame) : UIView(frame) {}
+
+void _LXStoreCartViewController_EmptyView::setUp() {
   titleLabel_ = UILabel::create();
   titleLabel_->setText(lx_localizedString("LXStoreCartViewController.emptyView.titleLabel.text"));
   titleLabel_->setFont(zk_systemFontOfSize(zk_deviceClassValue(13, 14)));

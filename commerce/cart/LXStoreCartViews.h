@@ -146,6 +146,7 @@ class _LXStoreCartViewController_EmptyView : public UIView, public ZKThemeStyleO
   std::string className() const override { return "_LXStoreCartViewController_EmptyView"; }
 
  private:
+  void setUp();
   Ref<UILabel> titleLabel_;
   Ref<LXScreenRefreshButton> storeButton_;
 };

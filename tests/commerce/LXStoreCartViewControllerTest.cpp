@@ -352,6 +352,7 @@ TEST_F(LXStoreCartViewControllerTest, DeletingARow) {
   screen->panDidChange(-100);
   screen->panDidEnd();
   settle();
+  EXPECT_FALSE(screen->tapOpensWorksAtPoint(pointInRow(0, 340))) << "the uncovered button takes the tap";
   const size_t deletes = requests("DELETE");
   cell(0).deletionButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
   // A second tap while the removal is in flight sends nothing more.
