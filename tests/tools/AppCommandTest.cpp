@@ -660,8 +660,9 @@ TEST_P(CartTourOnDevice, SelectsDeletesChecksOutFailsAndEmpties) {
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
-  // The cart, not a stand-in for it.
-  EXPECT_EQ(run.out.find("LXStoreCartViewController"), std::string::npos) << run.out;
+  // The cart, not a stand-in for it: its toolbar counted the selection.
+  EXPECT_EQ(run.out.find("registered the class \"LXStoreCartViewController\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("expect \"2 selected\": UILabel"), std::string::npos) << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/") + shot + "-" + profile + ".png");
