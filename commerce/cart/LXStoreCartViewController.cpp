@@ -40,8 +40,6 @@ void removeFromCart(uint64_t publicationID, std::function<void(const std::option
   LXCommerceCartManager().removeCartItemWithPublicationID(publicationID, std::move(completion));
 }
 
-bool cartIsShown(const Ref<UIView>& view) { return view && !view->isHidden() && view->alpha() >= DBL_EPSILON; }
-
 }  // namespace
 
 void LXStoreCartViewController::setCartServiceForTesting(std::optional<CartService> service) {
@@ -149,6 +147,8 @@ void LXStoreCartViewController::viewDidLoad() {
   });
   root.addSubview(toolbar_);
 
+  loadingStates_ = std::make_unique<LXScreenLoadingStates>(
+      weak, std::vector<Weak<UIView>>{collectionView_, emptyView_, toolbar_}, errorView_, activityIndicatorView_);
   lx_addPullToRefreshWithActionHandler(*collectionView_, [weak] {
     if (auto self = weak.lock()) self->reloadDataShouldPreserveSelectedItems(true);
   });
@@ -207,51 +207,17 @@ void LXStoreCartViewController::themeStyleDidChange() {
 // --- Display states
 
 bool LXStoreCartViewController::showsActivityIndicatorView() const {
-  return isViewLoaded() && cartIsShown(activityIndicatorView_);
+  return loadingStates_ && loadingStates_->_showsActivityIndicatorView();
 }
 
-bool LXStoreCartViewController::showsErrorView() const { return isViewLoaded() && cartIsShown(errorView_); }
+bool LXStoreCartViewController::showsErrorView() const { return loadingStates_ && loadingStates_->_showsErrorView(); }
 
 void LXStoreCartViewController::setShowsActivityIndicatorView(bool shows, bool animated) {
-  if (!isViewLoaded() || shows == showsActivityIndicatorView()) return;
-  if (shows) activityIndicatorView_->startAnimating();
-  Weak<LXStoreCartViewController> weak = weakSelfAs<LXStoreCartViewController>();
-  UIView::animateWithDuration(
-      animated ? kFadeDuration : 0,
-      [weak, shows] {
-        auto self = weak.lock();
-        if (!self) return;
-        const double content = shows ? 0 : 1;
-        self->activityIndicatorView_->setAlpha(shows ? 1 : 0);
-        self->collectionView_->setAlpha(content);
-        self->emptyView_->setAlpha(content);
-        self->toolbar_->setAlpha(content);
-        if (shows) self->errorView_->setAlpha(0);
-      },
-      [weak, shows](bool) {
-        auto self = weak.lock();
-        if (self && !shows) self->activityIndicatorView_->stopAnimating();
-      });
+  if (loadingStates_) loadingStates_->_setShowsActivityIndicatorView(shows, animated);
 }
 
 void LXStoreCartViewController::setShowsErrorView(bool shows, bool animated) {
-  if (!isViewLoaded() || shows == showsErrorView()) return;
-  Weak<LXStoreCartViewController> weak = weakSelfAs<LXStoreCartViewController>();
-  UIView::animateWithDuration(
-      animated ? kFadeDuration : 0,
-      [weak, shows] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->errorView_->setAlpha(shows ? 1 : 0);
-        if (!shows) return;
-        for (const Ref<UIView>& view : {Ref<UIView>(self->collectionView_), Ref<UIView>(self->emptyView_),
-                                        Ref<UIView>(self->activityIndicatorView_), Ref<UIView>(self->toolbar_)})
-          view->setAlpha(0);
-      },
-      [weak, shows](bool) {
-        auto self = weak.lock();
-        if (self && shows) self->activityIndicatorView_->stopAnimating();
-      });
+  if (loadingStates_) loadingStates_->_setShowsErrorView(shows, animated);
 }
 
 void LXStoreCartViewController::startLoadingAnimated(bool animated) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenImageButton.h"
+#include "web/base/LXScreenLoadingStates.h"
 #include "web/base/LXScreenTitleBar.h"
 
 // The cart: a row per line of the server cart, salable rows selectable (all
@@ -146,6 +148,8 @@ class LXStoreCartViewController : public UIViewController,
   Ref<LXScreenErrorView> errorView_;
   Ref<LXReaderActivityIndicatorView> activityIndicatorView_;
   Ref<_LXStoreCartViewController_Toolbar> toolbar_;
+  // The list, the empty view and the toolbar take turns with the error view and the indicator.
+  std::unique_ptr<LXScreenLoadingStates> loadingStates_;
 };
 
 // Registers the screen under its class name; LXCommerceRegisterNeighbours calls it.
