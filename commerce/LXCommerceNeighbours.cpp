@@ -1,6 +1,7 @@
 #include "commerce/LXCommerceNeighbours.h"
 
 #include "commerce/cart/LXCommerceCartManager.h"
+#include "commerce/cart/LXStoreCartViewController.h"
 #include "commerce/credits/LXCommerceCreditManager.h"
 #include "commerce/purchase/LXCommercePurchaseSheets.h"
 
@@ -8,4 +9,5 @@ void LXCommerceRegisterNeighbours() {
   LXCommerceRegisterCreditManager();
   LXCommerceRegisterCartManager();
   LXCommerceRegisterPurchaseSheets();
+  LXCommerceRegisterCartScreen();
 }

@@ -62,6 +62,7 @@ tint it as a template.
   ic_category   20 x 20  four rounded squares, a grid of categories
   cover_default_80  80 x 120  the shelf's placeholder cover: a pale sheet with
                 an open book cut out
+  cover_default_50  50 x 75  the same sheet for the cart's small covers
   ic_sample     22 x 22  the sample edition's corner: a red triangle with a
                 white bar cut across it
   ic_shelf_bubble 120 x 90  the empty shelf's speech bubble with three dots
@@ -775,6 +776,15 @@ ICONS = {
             ("add", box(0, 0, 80, 120)),
             ("cut", polygon([(20, 48), (38, 52), (38, 76), (20, 72)])),
             ("cut", polygon([(42, 52), (60, 48), (60, 72), (42, 76)])),
+        ],
+    },
+    "cover_default_50": {
+        "size": (50, 75),
+        "color": (0xE4, 0xE6, 0xE6),
+        "shapes": [
+            ("add", box(0, 0, 50, 75)),
+            ("cut", polygon([(12.5, 30), (23.75, 32.5), (23.75, 47.5), (12.5, 45)])),
+            ("cut", polygon([(26.25, 32.5), (37.5, 30), (37.5, 45), (26.25, 47.5)])),
         ],
     },
     "ic_sample": {

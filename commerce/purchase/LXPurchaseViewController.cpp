@@ -17,6 +17,7 @@
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSURLError.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
@@ -188,6 +189,8 @@ void LXPurchaseViewController::viewDidLoad() {
   titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   bar.addSubview(titleLabel_);
   cancellationButton_ = UIButton::create();
+  // The cross says nothing to a listener.
+  UIAccessibilitySetLabel(*cancellationButton_, "Close");
   cancellationButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   auto action = [weak](void (LXPurchaseViewController::*method)()) {

@@ -1,5 +1,7 @@
 #include "platform/foundation/NSDecimalNumber.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -147,4 +149,16 @@ int NSDecimalNumber::compare(const NSDecimalNumber& other) const {
   // 18 digits × 10^18 stays inside __int128.
   __int128 a = static_cast<__int128>(mantissa_) * *scaleA, b = static_cast<__int128>(other.mantissa_) * *scaleB;
   return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+std::optional<NSDecimalNumber> NSDecimalNumber::decimalNumberByAdding(const NSDecimalNumber& other) const {
+  if (mantissa_ == 0) return other;
+  if (other.mantissa_ == 0) return *this;
+  const int low = std::min(exponent_, other.exponent_);
+  auto scaleA = decimalPower(exponent_ - low), scaleB = decimalPower(other.exponent_ - low);
+  if (!scaleA || !scaleB) return std::nullopt;
+  const __int128 a = static_cast<__int128>(mantissa_) * *scaleA, b = static_cast<__int128>(other.mantissa_) * *scaleB;
+  const __int128 sum = a + b;
+  if (sum > INT64_MAX || sum < INT64_MIN) return std::nullopt;
+  return NSDecimalNumber(static_cast<int64_t>(sum), low);
 }

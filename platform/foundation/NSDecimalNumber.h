@@ -28,6 +28,10 @@ class NSDecimalNumber {
   // The value in cents when it is a whole number of them and fits; else nullopt.
   std::optional<int64_t> centsValue() const;
 
+  // The exact sum at the finer of the two exponents; nullopt when it does not
+  // fit a 64-bit mantissa.
+  std::optional<NSDecimalNumber> decimalNumberByAdding(const NSDecimalNumber& other) const;
+
   // Compares values, not spellings: 6 == 6.00.
   int compare(const NSDecimalNumber& other) const;
   bool operator==(const NSDecimalNumber& other) const { return compare(other) == 0; }

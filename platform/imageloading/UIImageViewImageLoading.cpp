@@ -26,7 +26,7 @@ void cancelImageLoad(UIImageView& view) {
 }
 
 void setImageWithURL(UIImageView& view, const Ref<NSURL>& url, const Ref<UIImage>& placeholder, uint32_t options,
-                     ImageLoadCompletion completion) {
+                     ImageLoadCompletion completion, uint64_t maximumBytes) {
   requireMainThread("setImageWithURL");
   auto& loads = runningLoads();
   const UIImageView* key = &view;
@@ -59,7 +59,8 @@ void setImageWithURL(UIImageView& view, const Ref<NSURL>& url, const Ref<UIImage
           if (found != runningLoads().end() && found->second.get() == *holder) found->second = nullptr;
         }
         if (completion) completion(image, error, type, finished, loaded);
-      });
+      },
+      maximumBytes);
   *holder = load.get();
   loads[key] = load;
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/CATransaction.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
@@ -27,6 +28,7 @@
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
 #include "ui/look/ZKImageUtilities.h"
+#include "ui/tabbar/ZKTabBarItemViews.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
 
 namespace {
@@ -114,6 +116,8 @@ void LXRootViewController::buildTabBar() {
   tabBarItemMine_ = makeItem("ic_mine", "Mine", &LXRootViewController::openUserCenter);
   tabBarItemShelf_ = makeItem("ic_reading", "Local", &LXRootViewController::openShelf);
   tabBarItemCart_ = ZKTabBarAuxiliaryItem::create();
+  // The cart shows no title; a listener hears its name.
+  if (tabBarItemCart_->_button()) UIAccessibilitySetLabel(*tabBarItemCart_->_button(), "Cart");
   if (auto cart = UIImage::imageNamed("ic_cart")) {
     // The cart sits 2 points off the bar's end.
     CGSize size = cart->size();

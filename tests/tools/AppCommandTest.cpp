@@ -686,6 +686,39 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The cart tour on one device, in a home and a server of its own: the sample
+// cart with its selection and total, a row swiped open and deleted, the
+// selection cleared, checkout in the purchase sheet, a failed load and the
+// empty cart after the last row goes.
+class CartTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CartTourOnDevice, SelectsDeletesChecksOutFailsAndEmpties) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/cart-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"cart", "cart-swipe", "cart-deleted", "cart-none-selected", "cart-checkout", "cart-error", "cart-empty"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // The cart, not a stand-in for it: its toolbar counted the selection.
+  EXPECT_EQ(run.out.find("registered the class \"LXStoreCartViewController\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("expect \"2 selected\": UILabel"), std::string::npos) << run.out;
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CartTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
 TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {

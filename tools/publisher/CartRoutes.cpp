@@ -1,6 +1,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
@@ -31,7 +32,42 @@ std::vector<uint64_t> cartIDList(const Value& items) {
 
 }  // namespace
 
+void CatalogueRoutes::fillSampleCart(uint64_t userID) {
+  struct Sample {
+    uint64_t id;
+    const char* title;
+    const char* author;
+    uint64_t price;
+    std::optional<uint64_t> promotion;
+    std::optional<bool> salable;
+  };
+  const Sample samples[] = {
+      {9701, "The Lighthouse Keeper's Almanac", "Ada Brook", 1990, 990, true},
+      {9702, "Tide Tables & Other Stories", "Lin Wei", 500, std::nullopt, true},
+      {9703, "A Withdrawn Edition", "Ada Brook", 1200, std::nullopt, false},
+      {9704, "A Line Without Its Sale Flag", "Lin Wei", 800, std::nullopt, std::nullopt},
+  };
+  std::vector<uint64_t> cart;
+  for (const Sample& sample : samples) {
+    Value works = Value::dictionary({{"id", cartNumber(sample.id)},
+                                     {"title", sample.title},
+                                     {"author", sample.author},
+                                     {"price", cartNumber(sample.price)}});
+    if (sample.promotion) works.set("promotion", Value::dictionary({{"price", cartNumber(*sample.promotion)}}));
+    if (sample.salable) works.set("is_salable", *sample.salable);
+    cartSamples_[sample.id] = std::move(works);
+    cart.push_back(sample.id);
+  }
+  carts_[userID] = std::move(cart);
+}
+
+std::vector<uint64_t> CatalogueRoutes::cart(uint64_t userID) const {
+  auto found = carts_.find(userID);
+  return found == carts_.end() ? std::vector<uint64_t>{} : found->second;
+}
+
 const Value* CatalogueRoutes::saleable(uint64_t id, const Context& context) const {
+  if (auto found = cartSamples_.find(id); found != cartSamples_.end()) return &found->second;
   if (auto found = context.works.find(id); found != context.works.end()) return &found->second;
   if (auto found = chapters_.find(id); found != chapters_.end()) return &found->second;
   if (auto found = storeWorks_.find(id); found != storeWorks_.end()) return &found->second;
@@ -53,6 +89,10 @@ bool CatalogueRoutes::serveCart(const std::string& method, const Value& paramete
                                       {"cover_url", (*works)["cover_url"].isString() ? (*works)["cover_url"]
                                                                                       : Value(context.baseURL + "/cover/" + std::to_string(id) + ".jpg")},
                                       {"is_salable", true}});
+      if (cartSamples_.count(id)) {
+        line.dictionaryItems().erase("is_salable");
+        if ((*works)["is_salable"].isBool()) line.set("is_salable", (*works)["is_salable"]);
+      }
       if ((*works)["promotion"].isDictionary()) line.set("promotion", (*works)["promotion"]);
       list.append(line);
     }

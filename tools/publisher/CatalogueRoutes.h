@@ -49,6 +49,12 @@ class CatalogueRoutes {
   std::set<std::string> pushDevices(uint64_t userID) const;
   // "works/kinds" answers the second category tree from now on (or the first again).
   void setStoreCategoriesSwapped(bool swapped) { storeCategoriesSwapped_ = swapped; }
+  // The user's cart becomes the sample lines (CartRoutes.cpp): 19.90 on
+  // promotion at 9.90, 5.00, one not salable and one without "is_salable".
+  void fillSampleCart(uint64_t userID);
+  // Sets the user's cart to these works, in order.
+  void setCart(uint64_t userID, std::vector<uint64_t> works) { carts_[userID] = std::move(works); }
+  std::vector<uint64_t> cart(uint64_t userID) const;
 
  private:
   struct Review {
@@ -125,6 +131,8 @@ class CatalogueRoutes {
   std::map<uint64_t, uint64_t> credits_;
   std::map<uint64_t, std::set<uint64_t>> readFeeds_;  // user -> update-feed entries read
   std::map<uint64_t, std::vector<uint64_t>> carts_;  // user -> works, in the order added
+  // The sample cart's works, their "is_salable" given (or left out) as is.
+  std::map<uint64_t, Value> cartSamples_;
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/ZKStringUtilities.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/ServerFaults.h"
@@ -89,6 +90,11 @@ int serve(const QorArguments& args) {
   if (!server) return qorFailure("serve", error);
   std::printf("Serving the publisher API at %s\n", server->baseURL().c_str());
   if (options.https) std::printf("Certificate authority: %s\n", server->certificateAuthorityPath().c_str());
+  // The sample reader's cart, so that the cart screen has lines to show.
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.fillSampleCart(1001);
+    return 0;
+  });
   // The live controls of `qor app`'s server lines: their key stays in a file only this user reads.
   std::string controlError;
   const std::string controlKey = randomToken();

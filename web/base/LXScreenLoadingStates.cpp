@@ -14,13 +14,23 @@ void setAlpha(const Ref<UIView>& view, double alpha) {
   if (view) view->setAlpha(alpha);
 }
 
+void setAlpha(const std::vector<Weak<UIView>>& views, double alpha) {
+  for (const Weak<UIView>& view : views) setAlpha(view.lock(), alpha);
+}
+
 }  // namespace
 
 LXScreenLoadingStates::LXScreenLoadingStates(Weak<UIViewController> screen, Weak<UIView> contentView,
                                              Weak<UIView> errorView,
                                              Weak<LXReaderActivityIndicatorView> activityIndicatorView)
+    : LXScreenLoadingStates(std::move(screen), std::vector<Weak<UIView>>{std::move(contentView)}, std::move(errorView),
+                            std::move(activityIndicatorView)) {}
+
+LXScreenLoadingStates::LXScreenLoadingStates(Weak<UIViewController> screen, std::vector<Weak<UIView>> contentViews,
+                                             Weak<UIView> errorView,
+                                             Weak<LXReaderActivityIndicatorView> activityIndicatorView)
     : screen_(std::move(screen)),
-      contentView_(std::move(contentView)),
+      contentViews_(std::move(contentViews)),
       errorView_(std::move(errorView)),
       activityIndicatorView_(std::move(activityIndicatorView)) {}
 
@@ -38,7 +48,7 @@ bool LXScreenLoadingStates::_showsActivityIndicatorView() const {
 void LXScreenLoadingStates::_setShowsErrorView(bool shows, bool animated) {
   if (!isViewLoaded() || shows == _showsErrorView()) return;
   Weak<UIViewController> screen = screen_;
-  Weak<UIView> contentView = contentView_;
+  std::vector<Weak<UIView>> contentViews = contentViews_;
   Weak<UIView> errorView = errorView_;
   Weak<LXReaderActivityIndicatorView> indicator = activityIndicatorView_;
   UIView::animateWithDuration(
@@ -47,7 +57,7 @@ void LXScreenLoadingStates::_setShowsErrorView(bool shows, bool animated) {
         if (!screen.lock()) return;
         setAlpha(errorView.lock(), shows ? 1 : 0);
         if (!shows) return;
-        setAlpha(contentView.lock(), 0);
+        setAlpha(contentViews, 0);
         setAlpha(indicator.lock(), 0);
       },
       [=](bool finished) {
@@ -59,7 +69,7 @@ void LXScreenLoadingStates::_setShowsErrorView(bool shows, bool animated) {
 void LXScreenLoadingStates::_setShowsActivityIndicatorView(bool shows, bool animated) {
   if (!isViewLoaded() || shows == _showsActivityIndicatorView()) return;
   Weak<UIViewController> screen = screen_;
-  Weak<UIView> contentView = contentView_;
+  std::vector<Weak<UIView>> contentViews = contentViews_;
   Weak<UIView> errorView = errorView_;
   Weak<LXReaderActivityIndicatorView> indicator = activityIndicatorView_;
   if (shows) {
@@ -70,7 +80,7 @@ void LXScreenLoadingStates::_setShowsActivityIndicatorView(bool shows, bool anim
       [=] {
         if (!screen.lock()) return;
         setAlpha(indicator.lock(), shows ? 1 : 0);
-        setAlpha(contentView.lock(), shows ? 0 : 1);
+        setAlpha(contentViews, shows ? 0 : 1);
         if (shows) setAlpha(errorView.lock(), 0);
       },
       [=](bool finished) {

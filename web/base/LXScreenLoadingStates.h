@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 
@@ -15,6 +17,9 @@ class LXScreenLoadingStates {
   static constexpr double kAnimationDuration = 0.3;
 
   LXScreenLoadingStates(Weak<UIViewController> screen, Weak<UIView> contentView, Weak<UIView> errorView,
+                        Weak<LXReaderActivityIndicatorView> activityIndicatorView);
+  // Content of several views (a list with its bars) that fade together.
+  LXScreenLoadingStates(Weak<UIViewController> screen, std::vector<Weak<UIView>> contentViews, Weak<UIView> errorView,
                         Weak<LXReaderActivityIndicatorView> activityIndicatorView);
   LXScreenLoadingStates(const LXScreenLoadingStates&) = delete;
   LXScreenLoadingStates& operator=(const LXScreenLoadingStates&) = delete;
@@ -33,7 +38,7 @@ class LXScreenLoadingStates {
   bool isViewLoaded() const;
 
   Weak<UIViewController> screen_;
-  Weak<UIView> contentView_;
+  std::vector<Weak<UIView>> contentViews_;
   Weak<UIView> errorView_;
   Weak<LXReaderActivityIndicatorView> activityIndicatorView_;
 };

@@ -9,12 +9,13 @@
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXScreenButtonMetrics.h"
 
-Ref<LXScreenRefreshButton> LXScreenRefreshButton::create(const std::string& titleKey, CGRect frame) {
-  return std::make_shared<LXScreenRefreshButton>(titleKey, frame);
+Ref<LXScreenRefreshButton> LXScreenRefreshButton::create(const std::string& titleKey, CGRect frame,
+                                                         std::string imageName) {
+  return std::make_shared<LXScreenRefreshButton>(titleKey, frame, std::move(imageName));
 }
 
-LXScreenRefreshButton::LXScreenRefreshButton(const std::string& titleKey, CGRect frame)
-    : UIButton(frame), titleKey_(titleKey) {
+LXScreenRefreshButton::LXScreenRefreshButton(const std::string& titleKey, CGRect frame, std::string imageName)
+    : UIButton(frame), titleKey_(titleKey), imageName_(std::move(imageName)) {
   const LXScreenButtonMetrics& metrics = LXScreenButtonMetrics::current();
   setClipsToBounds(true);
   layer()->setBorderWidth(1.0 / UIScreen::mainScreen()->scale());
@@ -47,7 +48,7 @@ void LXScreenRefreshButton::zk_themeStyleDidChange() {
   const ::CGColor border = LXScreenButtonColors::refreshBorder(style)->CGColor();
   zk_actionsInhibitor(*layer())->perform([&](CALayer& layer) { layer.setBorderColor(border); });
 
-  Ref<UIImage> image = UIImage::imageNamed("ic_refresh");
+  Ref<UIImage> image = UIImage::imageNamed(imageName_);
   const std::pair<uint64_t, Ref<UIColor>> tints[] = {
       {UIControlStateNormal, LXScreenButtonColors::normalTint()},
       {UIControlStateHighlighted, LXScreenButtonColors::highlightedTint()},

@@ -6,13 +6,15 @@
 #include "ui/look/ZKThemeStyle.h"
 
 // The capsule "reload" button of screens that can fail to load: "ic_refresh"
+// (or another icon of the same design, such as the empty cart's "ic_store")
 // beside the localised title of `titleKey` (the key itself when untranslated),
 // blue on white, or on near-black in dark, with a one-pixel border. Its
 // intrinsic size is the device's, whatever the title.
 class LXScreenRefreshButton : public UIButton, public ZKThemeStyleObserving {
  public:
-  static Ref<LXScreenRefreshButton> create(const std::string& titleKey, CGRect frame = CGRectZero);
-  LXScreenRefreshButton(const std::string& titleKey, CGRect frame);
+  static Ref<LXScreenRefreshButton> create(const std::string& titleKey, CGRect frame = CGRectZero,
+                                           std::string imageName = "ic_refresh");
+  LXScreenRefreshButton(const std::string& titleKey, CGRect frame, std::string imageName = "ic_refresh");
 
   const std::string& titleKey() const { return titleKey_; }
 
@@ -24,4 +26,5 @@ class LXScreenRefreshButton : public UIButton, public ZKThemeStyleObserving {
 
  private:
   std::string titleKey_;
+  std::string imageName_;
 };

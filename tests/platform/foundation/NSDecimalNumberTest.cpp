@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "platform/foundation/Base64.h"
 
 namespace {
@@ -64,3 +68,27 @@ TEST(NSDecimalNumberTest, Base64RoundTripsAndRefusesOtherCharacters) {
 }
 
 }  // namespace
+
+TEST(NSDecimalNumberTest, AddsExactlyOrNotAtAll) {
+  struct Case {
+    NSDecimalNumber a, b;
+    std::optional<std::string> sum;  // two fraction digits
+  };
+  const Case cases[] = {
+      {NSDecimalNumber::cents(990), NSDecimalNumber::cents(500), "14.90"},
+      {NSDecimalNumber::zero(), NSDecimalNumber::cents(1), "0.01"},
+      {NSDecimalNumber(125, -1), NSDecimalNumber::cents(5), "12.55"},
+      {NSDecimalNumber(3, 2), NSDecimalNumber::cents(1), "300.01"},
+      {NSDecimalNumber(INT64_MAX, -2), NSDecimalNumber::cents(1), std::nullopt},
+      {NSDecimalNumber(1, 40), NSDecimalNumber::cents(1), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto sum = c.a.decimalNumberByAdding(c.b);
+    EXPECT_EQ(sum ? std::optional(sum->stringWithFractionDigits(2)) : std::nullopt, c.sum)
+        << c.a.stringValue() << " + " << c.b.stringValue();
+  }
+  // A hundred lines of 19.90 never drift.
+  std::optional<NSDecimalNumber> total = NSDecimalNumber::zero();
+  for (int i = 0; i < 100; ++i) total = total->decimalNumberByAdding(NSDecimalNumber::cents(1990));
+  EXPECT_EQ(total->stringWithFractionDigits(2), "1990.00");
+}
