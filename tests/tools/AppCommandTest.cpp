@@ -557,11 +557,9 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
   for (const std::string& answer : {firstSlice, std::string("page: 1\n"), std::string("page: 12\n"),
                                     std::string("page: 3\n"), std::string("page: 20\n")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  // The pushed store page and Column page are left out of the comparison: now
-  // and then their picture is taken before the page settles under the bar.
-  // So is the strip hidden by a drag: the web engine's own scrolling ends the
-  // drag a few rows apart from one run to the next.
-  for (const char* shot : {"store-home", "search-suggestions", "search-results", "author"})
+  // The strip hidden by a drag is left out of the comparison: the web
+  // engine's own scrolling ends the drag a few rows apart from one run to the next.
+  for (const char* shot : {"store-home", "search-suggestions", "search-results", "store-index", "column", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
