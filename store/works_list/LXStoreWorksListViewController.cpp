@@ -7,10 +7,10 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "shell/root/LXRootViewController.h"
+#include "store/categories/LXStoreBarButtons.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
 #include "store/search/LXStoreSearchViewController.h"
 #include "ui/share/LXShareSheet.h"
-#include "ui/widgets/ZKDeviceClassValue.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/router/LXAppRouter.h"
 
@@ -177,12 +177,9 @@ void LXStoreWorksListViewController::installBarButtons(bool topic) {
   if (shareButton_ || searchButton_) return;
   Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
   auto button = [&](LXScreenButtonRole role, const char* action, void (LXStoreWorksListViewController::*method)()) {
-    auto made = LXScreenImageButton::create(role);
-    made->addTarget(selfAs<UIResponder>(), action, UIControlEventTouchUpInside, [weak, method](UIResponder&, NSObject*, UIEvent*) {
+    return lx_storeBarButton(role, selfAs<UIResponder>(), action, [weak, method] {
       if (auto self = weak.lock()) ((*self).*method)();
     });
-    made->sizeToFit();
-    return made;
   };
   if (topic) {
     shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
@@ -194,34 +191,14 @@ void LXStoreWorksListViewController::installBarButtons(bool topic) {
                          &LXStoreWorksListViewController::_didClickSearchButton);
   categoryButton_ = button(LXScreenButtonRole::Category, "_didClickCategoryButton:withEvent:",
                            &LXStoreWorksListViewController::_didClickCategoryButton);
-  // Search, a gap of 24 points (26 beyond the small phones), then the category picker.
-  const double gap = zk_deviceClassValue(24, 26);
-  CGRect search = searchButton_->frame();
-  CGRect category = categoryButton_->frame();
-  const double height = std::max(search.size.height, category.size.height);
-  auto pair = UIView::create();
-  pair->setFrame(CGRectMake(0, 0, search.size.width + gap + category.size.width, height));
-  searchButton_->setFrame(CGRectMake(0, (height - search.size.height) / 2, search.size.width, search.size.height));
-  categoryButton_->setFrame(CGRectMake(search.size.width + gap, (height - category.size.height) / 2,
-                                       category.size.width, category.size.height));
-  pair->addSubview(searchButton_);
-  pair->addSubview(categoryButton_);
-  setRightItemView(pair);
+  setRightItemView(lx_storeSearchAndCategoryItem(searchButton_, categoryButton_));
 }
 
-void LXStoreWorksListViewController::presentModally(const Ref<UIViewController>& screen) {
-  if (auto root = lx_rootViewController(*this)) {
-    root->lx_presentViewController(screen, true);
-    return;
-  }
-  presentViewController(screen, true, nullptr);
-}
-
-void LXStoreWorksListViewController::_didClickSearchButton() { presentModally(LXStoreSearchViewController::create()); }
+void LXStoreWorksListViewController::_didClickSearchButton() { lx_storePresentModally(*this, LXStoreSearchViewController::create()); }
 
 void LXStoreWorksListViewController::_didClickCategoryButton() {
   auto picker = LXStoreCategoryListViewController::create();
   picker->setThemeStyle(ZKThemeStyleLight);
   if (filterView_ && filterView_->category()) picker->setSelectedCategoryID(filterView_->category()->categoryID());
-  presentModally(picker);
+  lx_storePresentModally(*this, picker);
 }

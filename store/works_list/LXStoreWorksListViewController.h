@@ -78,8 +78,6 @@ class LXStoreWorksListViewController : public LXWebViewController,
   Ref<LXStoreCategoryListManager> categoryListManager_;
   Ref<LXStoreWorksListFilterView> filterView_;
   void installBarButtons(bool topic);
-  // The root container's presentation, or this screen's without one.
-  void presentModally(const Ref<UIViewController>& screen);
 
   Ref<LXScreenImageButton> shareButton_;
   Ref<LXScreenImageButton> searchButton_;
