@@ -569,6 +569,42 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("i
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The category tour on one device, in a home and a server of its own: the
+// picker from the store's toolbar, another category opened, and the landing
+// page of a category that has one.
+class CategoryTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
+                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/resources/sample/category-tour.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"categories", "category-open", "landing"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // The landing page's first slice: five sections, ten on a tablet.
+  const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
+  EXPECT_NE(run.out.rfind(firstSlice), std::string::npos) << run.out;
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CategoryTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The purchased library on one device, in a home and a server of its own: the
 // reader's 45 works in covers and in rows, the sample book's download paused.
 class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
