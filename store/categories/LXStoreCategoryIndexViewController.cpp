@@ -88,10 +88,7 @@ void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebVi
   });
   setShowsInfiniteScrolling(*scrollView, false);
   lx_addPullToRefreshWithActionHandler(*scrollView, [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    self->refreshing_ = true;
-    self->_reloadData();
+    if (auto self = weak.lock()) self->lx_pullToRefresh();
   });
 }
 
@@ -161,6 +158,11 @@ void LXStoreCategoryIndexViewController::_reloadData() {
         if (!self || self->pagination_.version != version) return;
         self->didFailSlice(!refreshing);
       });
+}
+
+void LXStoreCategoryIndexViewController::lx_pullToRefresh() {
+  refreshing_ = true;
+  _reloadData();
 }
 
 void LXStoreCategoryIndexViewController::_loadMoreData() {

@@ -41,6 +41,9 @@ class LXStoreCategoryIndexViewController : public LXWebViewController, public LX
   // Loads the template again and asks for the first slice.
   void _reloadData();
   void _loadMoreData();
+  // The pull-to-refresh action: the first page again under the spinning
+  // control; a failure says so in the HUD in place of the error view.
+  void lx_pullToRefresh();
 
   void viewDidLoad() override;
   void updateAppearance() override;

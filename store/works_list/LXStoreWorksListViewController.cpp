@@ -6,7 +6,9 @@
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
-#include "shell/root/LXRootViewController.h"
+#include "ui/controllers/LXViewControllerStyle.h"
+#include "ui/look/ZKUIInterface.h"
+#include "shell/root/LXRefreshControl.h"
 #include "store/categories/LXStoreBarButtons.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
 #include "store/search/LXStoreSearchViewController.h"
@@ -82,6 +84,29 @@ void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& 
     if (auto self = weakSelf.lock()) self->_loadMoreData();
   });
   setShowsInfiniteScrolling(*scrollView, false);
+  lx_addPullToRefreshWithActionHandler(*scrollView, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->lx_pullToRefresh();
+  });
+}
+
+void LXStoreWorksListViewController::setThemeStyle(ZKThemeStyle style) {
+  if (style == themeStyle_) return;
+  themeStyle_ = style;
+  set_lx_style(*this, dark() ? 1 : 0);
+  if (!isViewLoaded()) return;
+  updateAppearance();
+  setNeedsStatusBarAppearanceUpdate();
+  evaluate(std::string("document.documentElement.classList.toggle('dark', ") + (dark() ? "true" : "false") + ");");
+}
+
+UIStatusBarStyle LXStoreWorksListViewController::preferredStatusBarStyle() const {
+  return dark() ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
+}
+
+void LXStoreWorksListViewController::updateAppearance() {
+  LXWebViewController::updateAppearance();
+  if (zk_ownThemeStyle(*view()) != themeStyle_) zk_setThemeStyle(*view(), dark() ? ZKThemeStyleDark : ZKThemeStyleLight);
+  if (webView()) webView()->setBackgroundColor(dark() ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
 }
 
 void LXStoreWorksListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
@@ -115,14 +140,25 @@ void LXStoreWorksListViewController::_reloadData() {
     if (!criteria.category) criteria.category = loader_->criteria().category;
     loader_->setCriteria(criteria);
   }
-  webView->showLoadingView();
+  // A pull keeps the page under its spinning control; a failed pull says so and keeps the error view away.
+  const bool refreshing = refreshing_;
+  refreshing_ = false;
+  if (!refreshing) webView->showLoadingView();
   webView->loadTemplateWithResource("works-list");
   Weak<LXStoreWorksListViewController> weakSelf = selfAs<LXStoreWorksListViewController>();
-  loader_->reloadData([weakSelf](const std::optional<LXStoreWorksListLoader::FirstPage>& page) {
+  loader_->reloadData([weakSelf, refreshing](const std::optional<LXStoreWorksListLoader::FirstPage>& page) {
     auto self = weakSelf.lock();
     if (!self || !self->webView()) return;
+    auto scrollView = self->webView()->scrollView();
+    if (refreshing && scrollView)
+      if (auto control = lx_refreshControl(*scrollView)) control->endRefreshing();
     if (!page) {
-      self->webView()->showErrorView();
+      if (!refreshing) {
+        self->webView()->showErrorView();
+        return;
+      }
+      self->hudMessages_.push_back(kWorksListNetworkFailure);
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
       return;
     }
     if (const auto& title = self->loader_->worksListTitle()) self->setBarTitle(*title);
@@ -131,11 +167,17 @@ void LXStoreWorksListViewController::_reloadData() {
     const std::string* type = parameters["type"].stringIf();
     self->installBarButtons(type && *type == "topic");
     self->view()->setNeedsLayout();
-    self->evaluate(self->globalsScript() + "renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
+    self->evaluate(self->globalsScript() + "document.documentElement.classList.toggle('dark', " +
+                   (self->dark() ? "true" : "false") + ");renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
                    worksListJSONArgument(page->works) + ");");
     if (auto scrollView = self->webView()->scrollView()) setShowsInfiniteScrolling(*scrollView, page->hasMore);
     self->webView()->dismissLoadingView();
   });
+}
+
+void LXStoreWorksListViewController::lx_pullToRefresh() {
+  refreshing_ = true;
+  _reloadData();
 }
 
 void LXStoreWorksListViewController::_loadMoreData() {
@@ -148,7 +190,7 @@ void LXStoreWorksListViewController::_loadMoreData() {
       if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
     if (!works) {
       self->hudMessages_.push_back(kWorksListNetworkFailure);
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), ZKThemeStyleLight);
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
       return;
     }
     self->evaluate("renderList(" + worksListJSONArgument(*works) + ", 'append');");
@@ -167,7 +209,7 @@ void LXStoreWorksListViewController::_didClickShareButton() {
   auto item = topicActivityItemSource();
   if (!item || !isViewLoaded() || !shareButton_) return;
   Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
-  LXShowShareSheet(item, ZKThemeStyleLight, shareButton_->convertRectToView(shareButton_->bounds(), view().get()), view(),
+  LXShowShareSheet(item, themeStyle_, shareButton_->convertRectToView(shareButton_->bounds(), view().get()), view(),
                    *this, [weak](const Ref<UIViewController>& sheet) {
                      if (auto self = weak.lock()) self->presentViewController(sheet, true, nullptr);
                    });
@@ -198,7 +240,7 @@ void LXStoreWorksListViewController::_didClickSearchButton() { lx_storePresentMo
 
 void LXStoreWorksListViewController::_didClickCategoryButton() {
   auto picker = LXStoreCategoryListViewController::create();
-  picker->setThemeStyle(ZKThemeStyleLight);
+  picker->setThemeStyle(themeStyle_);
   if (filterView_ && filterView_->category()) picker->setSelectedCategoryID(filterView_->category()->categoryID());
   lx_storePresentModally(*this, picker);
 }

@@ -173,6 +173,25 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, OnlyTheLatestRequestCounts) {
   EXPECT_FALSE(screen->webView()->isShowingErrorView());
 }
 
+// A failed pull says so in the HUD; the error view is for a first load.
+TEST_F(LXStoreCategoryIndexViewControllerTest, AFailedPullShowsTheHUDNotTheErrorView) {
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  server->scriptReply(scriptedGET("store/index", 200, R"({"widget_list": []})"));
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }));
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+  // A pull that succeeds renders the first slice again.
+  const size_t before = screen->evaluatedScripts().size();
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(scriptsReach(screen, before + 1));
+  EXPECT_EQ(renderedSections(screen->evaluatedScripts()[before]).count(), 5u);
+  EXPECT_EQ(screen->pagination().start, 5u);
+  EXPECT_EQ(screen->hudMessages().size(), 1u);
+}
+
 TEST_F(LXStoreCategoryIndexViewControllerTest, TheDarkThemeColoursTheBarAndThePage) {
   auto screen = open("qor:///store_index/?id=10");
   ASSERT_NE(screen, nullptr);
