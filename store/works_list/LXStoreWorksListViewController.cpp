@@ -66,10 +66,15 @@ void LXStoreWorksListViewController::viewDidLoad() {
 void LXStoreWorksListViewController::viewDidLayoutSubviews() {
   LXWebViewController::viewDidLayoutSubviews();
   if (!filterView_ || !webView()) return;
-  filterView_->setFrame(webView()->frame());
+  // The strip and its panels hang from the bar; the list scrolls under both.
+  const double barBottom = CGRectGetMaxY(bar()->frame());
+  CGRect below = webView()->frame();
+  below.size.height = std::max(0.0, CGRectGetMaxY(below) - barBottom);
+  below.origin.y = barBottom;
+  filterView_->setFrame(below);
   if (auto scrollView = webView()->scrollView()) {
     UIEdgeInsets insets = scrollView->contentInset();
-    insets.top = filterView_->isHidden() ? 0 : CGRectGetMaxY(filterView_->contentLayoutRect());
+    insets.top = barContentInsetTop() + (filterView_->isHidden() ? 0 : CGRectGetMaxY(filterView_->contentLayoutRect()));
     scrollView->setContentInset(insets);
   }
 }

@@ -605,6 +605,35 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CategoryTourOnDevice, ::testing::Values
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The works-list tour on one device, in a home and a server of its own: a
+// subcategory's list with its strip, the sort and filter panels, the filtered
+// list and the category panel.
+class WorksListTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/works-list-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"works-list", "sort-panel", "filter-panel", "filtered", "category-panel"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The purchased library on one device, in a home and a server of its own: the
 // reader's 45 works in covers and in rows, the sample book's download paused.
 class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
