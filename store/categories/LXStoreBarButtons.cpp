@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "shell/root/LXRootViewController.h"
+#include "ui/look/ZKThemeStyle.h"
+#include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
+#include "web/base/LXWebView.h"
 
 Ref<LXScreenImageButton> lx_storeBarButton(LXScreenButtonRole role, const Ref<UIResponder>& target, const char* action,
                                            std::function<void()> handler) {
@@ -36,4 +39,14 @@ void lx_storePresentModally(UIViewController& from, const Ref<UIViewController>&
     return;
   }
   from.presentViewController(screen, true, nullptr);
+}
+
+std::string lx_storePageThemeScript(bool dark) {
+  return std::string("document.documentElement.classList.toggle('dark', ") + (dark ? "true" : "false") + ");";
+}
+
+void lx_storeApplyScreenTheme(LXWebViewController& screen, bool dark) {
+  const ZKThemeStyle style = dark ? ZKThemeStyleDark : ZKThemeStyleLight;
+  if (zk_ownThemeStyle(*screen.view()) != style) zk_setThemeStyle(*screen.view(), style);
+  if (screen.webView()) screen.webView()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
 }

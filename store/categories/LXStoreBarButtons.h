@@ -1,11 +1,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/uikit/UIViewController.h"
 #include "web/base/LXScreenImageButton.h"
+#include "web/base/LXWebViewController.h"
 
-// The search and category buttons that the store's list screens put in their bar.
+// What the store's list screens share: the search and category buttons of
+// their bar, their modal presentations and their light or dark look.
 
 // A bar button sized to its picture; `handler` runs on a tap.
 Ref<LXScreenImageButton> lx_storeBarButton(LXScreenButtonRole role, const Ref<UIResponder>& target, const char* action,
@@ -17,3 +20,8 @@ Ref<UIView> lx_storeSearchAndCategoryItem(const Ref<LXScreenImageButton>& search
 // Through the root container, which first dismisses what it shows; `from`'s
 // own presentation without one.
 void lx_storePresentModally(UIViewController& from, const Ref<UIViewController>& screen);
+
+// The script that turns a store page dark or back to light.
+std::string lx_storePageThemeScript(bool dark);
+// Recolours the screen's view tree and page background; after the base's updateAppearance.
+void lx_storeApplyScreenTheme(LXWebViewController& screen, bool dark);

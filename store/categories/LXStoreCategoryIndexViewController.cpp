@@ -45,7 +45,7 @@ void LXStoreCategoryIndexViewController::setThemeStyle(ZKThemeStyle style) {
   if (!isViewLoaded()) return;
   updateAppearance();
   setNeedsStatusBarAppearanceUpdate();
-  evaluate(std::string("document.documentElement.classList.toggle('dark', ") + (dark() ? "true" : "false") + ");");
+  evaluate(lx_storePageThemeScript(dark()));
 }
 
 UIStatusBarStyle LXStoreCategoryIndexViewController::preferredStatusBarStyle() const {
@@ -73,8 +73,7 @@ void LXStoreCategoryIndexViewController::viewDidLoad() {
 
 void LXStoreCategoryIndexViewController::updateAppearance() {
   LXWebViewController::updateAppearance();
-  if (zk_ownThemeStyle(*view()) != themeStyle_) zk_setThemeStyle(*view(), dark() ? ZKThemeStyleDark : ZKThemeStyleLight);
-  if (webView()) webView()->setBackgroundColor(dark() ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  lx_storeApplyScreenTheme(*this, dark());
 }
 
 void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
@@ -142,8 +141,8 @@ void LXStoreCategoryIndexViewController::_reloadData() {
         std::string worksURI = self->router()->uriWithRoute(
             "/profile/", Value::dictionary({{"worksID", "works_id"}, {"title", "works_title"}}));
         self->evaluate("window.works_uri=JSON.parse(" + categoryIndexJSONArgument(Value::array({Value(worksURI)})) +
-                       ")[0];document.documentElement.classList.toggle('dark', " + (self->dark() ? "true" : "false") +
-                       ");renderSections(" + categoryIndexJSONArgument(*sections) + ");");
+                       ")[0];" + lx_storePageThemeScript(self->dark()) + "renderSections(" +
+                       categoryIndexJSONArgument(*sections) + ");");
         self->evaluate("document.documentElement.offsetHeight");
         auto scrollView = self->webView()->scrollView();
         if (refreshing) {

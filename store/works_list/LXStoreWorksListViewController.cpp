@@ -101,7 +101,7 @@ void LXStoreWorksListViewController::setThemeStyle(ZKThemeStyle style) {
   if (!isViewLoaded()) return;
   updateAppearance();
   setNeedsStatusBarAppearanceUpdate();
-  evaluate(std::string("document.documentElement.classList.toggle('dark', ") + (dark() ? "true" : "false") + ");");
+  evaluate(lx_storePageThemeScript(dark()));
 }
 
 UIStatusBarStyle LXStoreWorksListViewController::preferredStatusBarStyle() const {
@@ -110,8 +110,7 @@ UIStatusBarStyle LXStoreWorksListViewController::preferredStatusBarStyle() const
 
 void LXStoreWorksListViewController::updateAppearance() {
   LXWebViewController::updateAppearance();
-  if (zk_ownThemeStyle(*view()) != themeStyle_) zk_setThemeStyle(*view(), dark() ? ZKThemeStyleDark : ZKThemeStyleLight);
-  if (webView()) webView()->setBackgroundColor(dark() ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  lx_storeApplyScreenTheme(*this, dark());
 }
 
 void LXStoreWorksListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
@@ -172,8 +171,8 @@ void LXStoreWorksListViewController::_reloadData() {
     const std::string* type = parameters["type"].stringIf();
     self->installBarButtons(type && *type == "topic");
     self->view()->setNeedsLayout();
-    self->evaluate(self->globalsScript() + "document.documentElement.classList.toggle('dark', " +
-                   (self->dark() ? "true" : "false") + ");renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
+    self->evaluate(self->globalsScript() + lx_storePageThemeScript(self->dark()) + "renderListInfo(" +
+                   worksListJSONArgument(page->info) + ");renderList(" +
                    worksListJSONArgument(page->works) + ");");
     if (auto scrollView = self->webView()->scrollView()) setShowsInfiniteScrolling(*scrollView, page->hasMore);
     self->webView()->dismissLoadingView();

@@ -487,11 +487,13 @@ TEST_F(AppCommandTest, APushOpenedDuringTheIntroOpensItsRouteAfterTheWelcomeScre
 
 
 // A script of the checkout (`script`, from its root) played on the profile under
-// an X server of its own, signed in as the current home is; its shots go to `pictures`.
-AppRun playWithDisplay(const std::string& profile, const std::string& script, const TempDir& pictures) {
+// an X server of its own, signed in as the current home is; its shots go to
+// `pictures`; `options` go to `qor app` too.
+AppRun playWithDisplay(const std::string& profile, const std::string& script, const TempDir& pictures,
+                       const std::string& options = "") {
   AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                              " --shots " + pictures.path() + " --script " + sourceDir() + script + " 2>&1",
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app " + options + " --device " +
+                              profile + " --shots " + pictures.path() + " --script " + sourceDir() + script + " 2>&1",
                           &run.out, true);
   return run;
 }
@@ -541,11 +543,7 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
   runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0);
   TempDir pictures;
-  AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
-                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/resources/sample/store-tour.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/resources/sample/store-tour.txt", pictures, "--seed 1");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
             (std::set<std::string>{"store-home.png", "strip-hidden.png", "search-suggestions.png", "search-results.png",
@@ -582,11 +580,7 @@ TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
   runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0);
   TempDir pictures;
-  AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
-                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/resources/sample/category-tour.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/resources/sample/category-tour.txt", pictures, "--seed 1");
   ASSERT_EQ(run.status, 0) << run.out;
   const char* shots[] = {"categories", "category-open", "landing"};
   std::set<std::string> expected;
