@@ -534,6 +534,12 @@ Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, 
   return s->GET("store/index", parameters, std::move(success), std::move(failure));
 }
 
+Ref<LXAPITask> loadStoreCategoryIndexWithID(const Session& s, uint64_t categoryID, uint64_t start, uint64_t limit,
+                                            Success success, Failure failure) {
+  return s->GET("store/index", Value::dictionary({{"id", number(categoryID)}, {"start", number(start)}, {"limit", number(limit)}}),
+                std::move(success), std::move(failure));
+}
+
 Ref<LXAPITask> worksListWithParams(const Session& s, const Value& params, uint64_t start, uint64_t limit,
                                    Success success, Failure failure) {
   Value parameters = params.isDictionary() ? params : Value(Value::Dictionary());

@@ -165,6 +165,9 @@ Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, 
 // `start` all ones sends neither start nor limit; `limit` 0 or all ones is left out.
 Ref<LXAPITask> loadStoreHomeWithName(const Session& s, const std::string& name, uint64_t start, uint64_t limit,
                                      Success success, Failure failure);
+// One slice of a category's landing page, never cached.
+Ref<LXAPITask> loadStoreCategoryIndexWithID(const Session& s, uint64_t categoryID, uint64_t start, uint64_t limit,
+                                            Success success, Failure failure);
 Ref<LXAPITask> worksListWithParams(const Session& s, const Value& params, uint64_t start, uint64_t limit,
                                    Success success, Failure failure);
 Ref<LXAPITask> worksListInfoWithParams(const Session& s, const Value& params, Success success, Failure failure);

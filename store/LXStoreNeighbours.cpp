@@ -1,6 +1,7 @@
 #include "store/LXStoreNeighbours.h"
 
 #include "app/LXNeighbours.h"
+#include "store/categories/LXStoreCategoryIndexViewController.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
 #include "store/home/LXStoreAgentViewController.h"
 #include "store/home/LXStoreHomeViewController.h"
@@ -28,6 +29,13 @@ void LXStoreRegisterNeighbours() {
   registerStoreScreen<LXStoreAgentViewController>();
   registerStoreScreen<LXStoreSearchViewController>();
   registerStoreScreen<LXStoreCategoryListViewController>();
+  LXRouteScreens::registerInitializer(
+      LXStoreCategoryIndexViewController::kClassName, LXStoreCategoryIndexViewController::kInitializer,
+      [](const Value& arguments) -> Ref<UIViewController> {
+        const Value& categoryID = arguments["categoryID"];
+        if (!categoryID.isNumber()) return nullptr;
+        return LXStoreCategoryIndexViewController::initWithCategoryID(categoryID.asUInt64());
+      });
   LXRouteScreens::registerInitializer(
       LXStoreWorksListViewController::kClassName, LXStoreWorksListViewController::kInitializer,
       [](const Value& arguments) -> Ref<UIViewController> {

@@ -2,6 +2,8 @@
 
 #include "platform/uikit/UIDevice.h"
 #include "shell/root/LXRootViewController.h"
+#include "store/categories/LXStoreCategoryIndexViewController.h"
+#include "store/works_list/LXStoreWorksListViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/ZKUIInterface.h"
@@ -100,6 +102,10 @@ void LXStoreCategoryListViewController::storeCategoryListView_didSelectCategory(
                                                                         {"id", Value(static_cast<unsigned long long>(
                                                                                    category->categoryID()))}})}}));
   if (!screen) return;
+  if (auto landing = std::dynamic_pointer_cast<LXStoreCategoryIndexViewController>(screen))
+    landing->setThemeStyle(themeStyle_);
+  else if (auto list = std::dynamic_pointer_cast<LXStoreWorksListViewController>(screen))
+    list->setThemeStyle(themeStyle_);
   // The root container dismisses this screen first and pushes on the tab below.
   if (auto root = lx_rootViewController(*this)) root->lx_pushViewController(screen, true);
 }

@@ -6,11 +6,13 @@
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
-#include "shell/root/LXRootViewController.h"
+#include "ui/controllers/LXViewControllerStyle.h"
+#include "ui/look/ZKUIInterface.h"
+#include "shell/root/LXRefreshControl.h"
+#include "store/categories/LXStoreBarButtons.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
 #include "store/search/LXStoreSearchViewController.h"
 #include "ui/share/LXShareSheet.h"
-#include "ui/widgets/ZKDeviceClassValue.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/router/LXAppRouter.h"
 
@@ -64,10 +66,15 @@ void LXStoreWorksListViewController::viewDidLoad() {
 void LXStoreWorksListViewController::viewDidLayoutSubviews() {
   LXWebViewController::viewDidLayoutSubviews();
   if (!filterView_ || !webView()) return;
-  filterView_->setFrame(webView()->frame());
+  // The strip and its panels hang from the bar; the list scrolls under both.
+  const double barBottom = CGRectGetMaxY(bar()->frame());
+  CGRect below = webView()->frame();
+  below.size.height = std::max(0.0, CGRectGetMaxY(below) - barBottom);
+  below.origin.y = barBottom;
+  filterView_->setFrame(below);
   if (auto scrollView = webView()->scrollView()) {
     UIEdgeInsets insets = scrollView->contentInset();
-    insets.top = filterView_->isHidden() ? 0 : CGRectGetMaxY(filterView_->contentLayoutRect());
+    insets.top = barContentInsetTop() + (filterView_->isHidden() ? 0 : CGRectGetMaxY(filterView_->contentLayoutRect()));
     scrollView->setContentInset(insets);
   }
 }
@@ -82,6 +89,28 @@ void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& 
     if (auto self = weakSelf.lock()) self->_loadMoreData();
   });
   setShowsInfiniteScrolling(*scrollView, false);
+  lx_addPullToRefreshWithActionHandler(*scrollView, [weakSelf] {
+    if (auto self = weakSelf.lock()) self->lx_pullToRefresh();
+  });
+}
+
+void LXStoreWorksListViewController::setThemeStyle(ZKThemeStyle style) {
+  if (style == themeStyle_) return;
+  themeStyle_ = style;
+  set_lx_style(*this, dark() ? 1 : 0);
+  if (!isViewLoaded()) return;
+  updateAppearance();
+  setNeedsStatusBarAppearanceUpdate();
+  evaluate(lx_storePageThemeScript(dark()));
+}
+
+UIStatusBarStyle LXStoreWorksListViewController::preferredStatusBarStyle() const {
+  return dark() ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
+}
+
+void LXStoreWorksListViewController::updateAppearance() {
+  LXWebViewController::updateAppearance();
+  lx_storeApplyScreenTheme(*this, dark());
 }
 
 void LXStoreWorksListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
@@ -115,14 +144,25 @@ void LXStoreWorksListViewController::_reloadData() {
     if (!criteria.category) criteria.category = loader_->criteria().category;
     loader_->setCriteria(criteria);
   }
-  webView->showLoadingView();
+  // A pull keeps the page under its spinning control; a failed pull says so and keeps the error view away.
+  const bool refreshing = refreshing_;
+  refreshing_ = false;
+  if (!refreshing) webView->showLoadingView();
   webView->loadTemplateWithResource("works-list");
   Weak<LXStoreWorksListViewController> weakSelf = selfAs<LXStoreWorksListViewController>();
-  loader_->reloadData([weakSelf](const std::optional<LXStoreWorksListLoader::FirstPage>& page) {
+  loader_->reloadData([weakSelf, refreshing](const std::optional<LXStoreWorksListLoader::FirstPage>& page) {
     auto self = weakSelf.lock();
     if (!self || !self->webView()) return;
+    auto scrollView = self->webView()->scrollView();
+    if (refreshing && scrollView)
+      if (auto control = lx_refreshControl(*scrollView)) control->endRefreshing();
     if (!page) {
-      self->webView()->showErrorView();
+      if (!refreshing) {
+        self->webView()->showErrorView();
+        return;
+      }
+      self->hudMessages_.push_back(kWorksListNetworkFailure);
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
       return;
     }
     if (const auto& title = self->loader_->worksListTitle()) self->setBarTitle(*title);
@@ -131,11 +171,17 @@ void LXStoreWorksListViewController::_reloadData() {
     const std::string* type = parameters["type"].stringIf();
     self->installBarButtons(type && *type == "topic");
     self->view()->setNeedsLayout();
-    self->evaluate(self->globalsScript() + "renderListInfo(" + worksListJSONArgument(page->info) + ");renderList(" +
+    self->evaluate(self->globalsScript() + lx_storePageThemeScript(self->dark()) + "renderListInfo(" +
+                   worksListJSONArgument(page->info) + ");renderList(" +
                    worksListJSONArgument(page->works) + ");");
     if (auto scrollView = self->webView()->scrollView()) setShowsInfiniteScrolling(*scrollView, page->hasMore);
     self->webView()->dismissLoadingView();
   });
+}
+
+void LXStoreWorksListViewController::lx_pullToRefresh() {
+  refreshing_ = true;
+  _reloadData();
 }
 
 void LXStoreWorksListViewController::_loadMoreData() {
@@ -148,7 +194,7 @@ void LXStoreWorksListViewController::_loadMoreData() {
       if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
     if (!works) {
       self->hudMessages_.push_back(kWorksListNetworkFailure);
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), ZKThemeStyleLight);
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
       return;
     }
     self->evaluate("renderList(" + worksListJSONArgument(*works) + ", 'append');");
@@ -167,7 +213,7 @@ void LXStoreWorksListViewController::_didClickShareButton() {
   auto item = topicActivityItemSource();
   if (!item || !isViewLoaded() || !shareButton_) return;
   Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
-  LXShowShareSheet(item, ZKThemeStyleLight, shareButton_->convertRectToView(shareButton_->bounds(), view().get()), view(),
+  LXShowShareSheet(item, themeStyle_, shareButton_->convertRectToView(shareButton_->bounds(), view().get()), view(),
                    *this, [weak](const Ref<UIViewController>& sheet) {
                      if (auto self = weak.lock()) self->presentViewController(sheet, true, nullptr);
                    });
@@ -177,12 +223,9 @@ void LXStoreWorksListViewController::installBarButtons(bool topic) {
   if (shareButton_ || searchButton_) return;
   Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
   auto button = [&](LXScreenButtonRole role, const char* action, void (LXStoreWorksListViewController::*method)()) {
-    auto made = LXScreenImageButton::create(role);
-    made->addTarget(selfAs<UIResponder>(), action, UIControlEventTouchUpInside, [weak, method](UIResponder&, NSObject*, UIEvent*) {
+    return lx_storeBarButton(role, selfAs<UIResponder>(), action, [weak, method] {
       if (auto self = weak.lock()) ((*self).*method)();
     });
-    made->sizeToFit();
-    return made;
   };
   if (topic) {
     shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
@@ -194,34 +237,14 @@ void LXStoreWorksListViewController::installBarButtons(bool topic) {
                          &LXStoreWorksListViewController::_didClickSearchButton);
   categoryButton_ = button(LXScreenButtonRole::Category, "_didClickCategoryButton:withEvent:",
                            &LXStoreWorksListViewController::_didClickCategoryButton);
-  // Search, a gap of 24 points (26 beyond the small phones), then the category picker.
-  const double gap = zk_deviceClassValue(24, 26);
-  CGRect search = searchButton_->frame();
-  CGRect category = categoryButton_->frame();
-  const double height = std::max(search.size.height, category.size.height);
-  auto pair = UIView::create();
-  pair->setFrame(CGRectMake(0, 0, search.size.width + gap + category.size.width, height));
-  searchButton_->setFrame(CGRectMake(0, (height - search.size.height) / 2, search.size.width, search.size.height));
-  categoryButton_->setFrame(CGRectMake(search.size.width + gap, (height - category.size.height) / 2,
-                                       category.size.width, category.size.height));
-  pair->addSubview(searchButton_);
-  pair->addSubview(categoryButton_);
-  setRightItemView(pair);
+  setRightItemView(lx_storeSearchAndCategoryItem(searchButton_, categoryButton_));
 }
 
-void LXStoreWorksListViewController::presentModally(const Ref<UIViewController>& screen) {
-  if (auto root = lx_rootViewController(*this)) {
-    root->lx_presentViewController(screen, true);
-    return;
-  }
-  presentViewController(screen, true, nullptr);
-}
-
-void LXStoreWorksListViewController::_didClickSearchButton() { presentModally(LXStoreSearchViewController::create()); }
+void LXStoreWorksListViewController::_didClickSearchButton() { lx_storePresentModally(*this, LXStoreSearchViewController::create()); }
 
 void LXStoreWorksListViewController::_didClickCategoryButton() {
   auto picker = LXStoreCategoryListViewController::create();
-  picker->setThemeStyle(ZKThemeStyleLight);
+  picker->setThemeStyle(themeStyle_);
   if (filterView_ && filterView_->category()) picker->setSelectedCategoryID(filterView_->category()->categoryID());
-  presentModally(picker);
+  lx_storePresentModally(*this, picker);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "ui/look/ZKThemeStyle.h"
 #include "store/works_list/LXStoreWorksListFilterView.h"
 #include "store/works_list/LXStoreWorksListLoader.h"
 #include "store/works_list/LXStoreWorksListActivityItemSource.h"
@@ -37,9 +38,19 @@ class LXStoreWorksListViewController : public LXWebViewController,
   void reloadData() override { _reloadData(); }
   void _reloadData();
   void _loadMoreData();
+  // The pull-to-refresh action: the first page again under the spinning
+  // control; a failure says so in the HUD in place of the error view.
+  void lx_pullToRefresh();
+
+  // Dark (2) or, for any other value, light: the bar, the page, the HUD and
+  // the screens this one opens.
+  ZKThemeStyle themeStyle() const { return themeStyle_; }
+  void setThemeStyle(ZKThemeStyle style);
 
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
+  void updateAppearance() override;
+  UIStatusBarStyle preferredStatusBarStyle() const override;
   std::string className() const override { return kClassName; }
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
@@ -70,6 +81,7 @@ class LXStoreWorksListViewController : public LXWebViewController,
 
  private:
   void evaluate(const std::string& script);
+  bool dark() const { return themeStyle_ == ZKThemeStyleDark; }
   // The page's globals, each a JSON string literal parsed by the page: outside
   // text never becomes script.
   std::string globalsScript() const;
@@ -78,9 +90,10 @@ class LXStoreWorksListViewController : public LXWebViewController,
   Ref<LXStoreCategoryListManager> categoryListManager_;
   Ref<LXStoreWorksListFilterView> filterView_;
   void installBarButtons(bool topic);
-  // The root container's presentation, or this screen's without one.
-  void presentModally(const Ref<UIViewController>& screen);
 
+  ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
+  // The next reload is a pull's: the control spins in place of the loading view.
+  bool refreshing_ = false;
   Ref<LXScreenImageButton> shareButton_;
   Ref<LXScreenImageButton> searchButton_;
   Ref<LXScreenImageButton> categoryButton_;

@@ -10,6 +10,7 @@
 #include "store/works_list/LXStoreWorksListViewController.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
+#include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXWebView.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRouteScreens.h"
@@ -255,6 +256,46 @@ TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
   ASSERT_EQ(works.size(), 2u);
   EXPECT_EQ(works[1].query.at("start"), "20");
   EXPECT_EQ(works[1].query.at("sort"), "new");
+}
+
+// A pull while a further page is on its way drops that page; a failed pull
+// says so in the HUD and keeps the error view away.
+TEST_F(LXStoreScreensTest, AWorksListPulledToRefresh) {
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->evaluatedScripts().size() == 1; }));
+  screen->_loadMoreData();
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->evaluatedScripts().size() == 2; }));
+  pumpMainUntilIdle();
+  ASSERT_EQ(screen->evaluatedScripts().size(), 2u);
+  EXPECT_EQ(screen->evaluatedScripts()[1].find("'append'"), std::string::npos);
+  EXPECT_NE(screen->evaluatedScripts()[1].find("renderListInfo("), std::string::npos);
+
+  server->scriptReply(scriptedGET("works/list_meta", 500, "{}"));
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }));
+  EXPECT_EQ(screen->hudMessages(), std::vector<std::string>{"Network failure"});
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+}
+
+TEST_F(LXStoreScreensTest, AWorksListInTheDarkTheme) {
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21");
+  ASSERT_NE(screen, nullptr);
+  screen->setThemeStyle(ZKThemeStyleDark);
+  EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  EXPECT_NE(screen->evaluatedScripts()[0].find("classList.toggle('dark', true)"), std::string::npos);
+  // The title (the category's parent, once the tree is in) in the bar's dark grey.
+  screen->setBarTitle("History");
+  screen->view()->setNeedsLayout();
+  screen->view()->layoutIfNeeded();
+  auto* title = dynamic_cast<UILabel*>(screen->barTitleView().get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_EQ(zk_themeStyle(*screen->view()), ZKThemeStyleDark);
 }
 
 TEST_F(LXStoreScreensTest, AWorksListShowsOutsideTextAsText) {

@@ -504,11 +504,13 @@ TEST_F(AppCommandTest, APushOpenedDuringTheIntroOpensItsRouteAfterTheWelcomeScre
 
 
 // A script of the checkout (`script`, from its root) played on the profile under
-// an X server of its own, signed in as the current home is; its shots go to `pictures`.
-AppRun playWithDisplay(const std::string& profile, const std::string& script, const TempDir& pictures) {
+// an X server of its own, signed in as the current home is; its shots go to
+// `pictures`; `options` go to `qor app` too.
+AppRun playWithDisplay(const std::string& profile, const std::string& script, const TempDir& pictures,
+                       const std::string& options = "") {
   AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                              " --shots " + pictures.path() + " --script " + sourceDir() + script + " 2>&1",
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app " + options + " --device " +
+                              profile + " --shots " + pictures.path() + " --script " + sourceDir() + script + " 2>&1",
                           &run.out, true);
   return run;
 }
@@ -558,11 +560,7 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
   runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0);
   TempDir pictures;
-  AppRun run;
-  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " +
-                              profile + " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/resources/sample/store-tour.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/resources/sample/store-tour.txt", pictures, "--seed 1");
   ASSERT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
             (std::set<std::string>{"store-home.png", "strip-hidden.png", "search-suggestions.png", "search-results.png",
@@ -574,16 +572,75 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
   for (const std::string& answer : {firstSlice, std::string("page: 1\n"), std::string("page: 12\n"),
                                     std::string("page: 3\n"), std::string("page: 20\n")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  // The pushed store page and Column page are left out of the comparison: now
-  // and then their picture is taken before the page settles under the bar.
-  // So is the strip hidden by a drag: the web engine's own scrolling ends the
-  // drag a few rows apart from one run to the next.
-  for (const char* shot : {"store-home", "search-suggestions", "search-results", "author"})
+  // The strip hidden by a drag is left out of the comparison: the web
+  // engine's own scrolling ends the drag a few rows apart from one run to the next.
+  for (const char* shot : {"store-home", "search-suggestions", "search-results", "store-index", "column", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The category tour on one device, in a home and a server of its own: the
+// picker from the store's toolbar, another category opened, and the landing
+// page of a category that has one.
+class CategoryTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/category-tour.txt", pictures, "--seed 1");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"categories", "category-open", "landing"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // The landing page's first slice: five sections, ten on a tablet.
+  const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
+  EXPECT_NE(run.out.rfind(firstSlice), std::string::npos) << run.out;
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CategoryTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The works-list tour on one device, in a home and a server of its own: a
+// subcategory's list with its strip, the sort and filter panels, the filtered
+// list and the category panel.
+class WorksListTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/works-list-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"works-list", "sort-panel", "filter-panel", "filtered", "category-panel"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/store-") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });

@@ -33,6 +33,20 @@ TEST(RouteCommand, PrintsTheRouteScreenPresentingTypeValuesAndTracking) {
             "tracking: none\n");
 }
 
+// The store's category landing page and works list are real screens, made
+// without a stand-in's initializer line.
+TEST(RouteCommand, TheStoreListsOpenTheirOwnScreens) {
+  EXPECT_EQ(route("'qor://p/store_index?id=10'"),
+            "route: /store_index/\n"
+            "screen: LXStoreCategoryIndexViewController\n"
+            "presenting: 0 (push)\n"
+            "parameters: {\"id\":[\"10\"]}\n"
+            "tracking: {\"id\":10}\n");
+  const std::string list = route("'qor://p/works_list?type=kind&id=21'");
+  EXPECT_NE(list.find("screen: LXStoreWorksListViewController\n"), std::string::npos) << list;
+  EXPECT_EQ(list.find("initializer:"), std::string::npos) << list;
+}
+
 TEST(RouteCommand, SaysWhenNoScreenOpens) {
   int status = -1;
   EXPECT_EQ(route("https://www.halvik.com/reader/column/7", &status),

@@ -117,12 +117,16 @@ void LXWebViewController::didReceiveMemoryWarning() {
   if (webView_) webView_->releaseResources();
 }
 
-void LXWebViewController::applyInsets() {
+double LXWebViewController::barContentInsetTop() const {
   double top = bar()->frame().size.height;
   if (bar()->showsBottomLine()) top -= 1.0 / UIScreen::mainScreen()->scale();
+  return top;
+}
+
+void LXWebViewController::applyInsets() {
   auto scrollView = webView_ ? webView_->scrollView() : nullptr;
   if (!scrollView) return;
-  UIEdgeInsets insets{top, 0, 0, 0};
+  UIEdgeInsets insets{barContentInsetTop(), 0, 0, 0};
   // The platform's scroll view draws no indicators, so the content inset is all there is to set.
   scrollView->setContentInset(insets);
 }

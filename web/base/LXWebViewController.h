@@ -57,6 +57,8 @@ class LXWebViewController : public LXBarViewController, public LXWebViewDelegate
   int64_t lx_webViewActionPolicy(LXWebView& webView, const NSURLRequest& request, int64_t navigationType) override;
 
  protected:
+  // The page's top inset: the bar's height, less its bottom line when shown.
+  double barContentInsetTop() const;
   // Hands a link to the app's opener; overridable by screens and tests.
   virtual bool promptAndOpenURL(const Ref<NSURL>& url);
 

@@ -1,0 +1,225 @@
+#include "store/categories/LXStoreCategoryIndexViewController.h"
+
+#include "app/LXAPISessionTeleport.h"
+#include "app/LXAppContext.h"
+#include "app/LXScreenTracking.h"
+#include "foundation/ZKTypedDictionaryReads.h"
+#include "net/shared/HVKJSONSerialization.h"
+#include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIInfiniteScrolling.h"
+#include "shell/root/LXRefreshControl.h"
+#include "store/categories/LXStoreBarButtons.h"
+#include "store/categories/LXStoreCategoryListViewController.h"
+#include "store/search/LXStoreSearchViewController.h"
+#include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/controllers/LXViewControllerStyle.h"
+#include "ui/look/ZKUIInterface.h"
+#include "ui/tabbar/ZKTabBarPresentation.h"
+
+namespace {
+
+constexpr const char* kCategoryIndexNetworkFailure = "Network failure";
+
+std::string categoryIndexJSONArgument(const Value& value) {
+  return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
+}
+
+}  // namespace
+
+Ref<LXStoreCategoryIndexViewController> LXStoreCategoryIndexViewController::initWithCategoryID(uint64_t categoryID) {
+  auto screen = std::make_shared<LXStoreCategoryIndexViewController>(categoryID);
+  screen->setLeftItem(LXBarViewControllerLeftItemGoBack);
+  lx_updateTrackingInfo(*screen, Value::dictionary({{"id", Value(static_cast<unsigned long long>(categoryID))}}));
+  return screen;
+}
+
+LXStoreCategoryIndexViewController::LXStoreCategoryIndexViewController(uint64_t categoryID) : categoryID_(categoryID) {
+  pagination_.limit = UI_USER_INTERFACE_IDIOM() == UIUserInterfaceIdiomPad ? 10 : 5;
+}
+
+void LXStoreCategoryIndexViewController::setThemeStyle(ZKThemeStyle style) {
+  if (style == themeStyle_) return;
+  themeStyle_ = style;
+  set_lx_style(*this, dark() ? 1 : 0);
+  if (!isViewLoaded()) return;
+  updateAppearance();
+  setNeedsStatusBarAppearanceUpdate();
+  evaluate(lx_storePageThemeScript(dark()));
+}
+
+UIStatusBarStyle LXStoreCategoryIndexViewController::preferredStatusBarStyle() const {
+  return dark() ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
+}
+
+void LXStoreCategoryIndexViewController::viewDidLoad() {
+  LXWebViewController::viewDidLoad();
+  zk_setHidesTabBarWhenPresented(*this, false);
+  webView()->defaultErrorView()->setDelegate(
+      Weak<LXWebErrorViewDelegate>(selfAs<LXStoreCategoryIndexViewController>()));
+  Weak<LXStoreCategoryIndexViewController> weak = selfAs<LXStoreCategoryIndexViewController>();
+  searchButton_ = lx_storeBarButton(LXScreenButtonRole::Search, selfAs<UIResponder>(), "_didClickSearchButton:withEvent:",
+                                    [weak] {
+                                      if (auto self = weak.lock()) self->_didClickSearchButton();
+                                    });
+  categoryButton_ = lx_storeBarButton(LXScreenButtonRole::Category, selfAs<UIResponder>(),
+                                      "_didClickCategoryButton:withEvent:", [weak] {
+                                        if (auto self = weak.lock()) self->_didClickCategoryButton();
+                                      });
+  setRightItemView(lx_storeSearchAndCategoryItem(searchButton_, categoryButton_));
+  // The title comes with the first slice; until then the bar shows none.
+  setBarTitle("");
+}
+
+void LXStoreCategoryIndexViewController::updateAppearance() {
+  LXWebViewController::updateAppearance();
+  lx_storeApplyScreenTheme(*this, dark());
+}
+
+void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
+  LXWebViewController::lx_webViewDidReloadContentViews(webView);
+  webView.setDismissLoadingViewAutomatically(false);
+  auto scrollView = webView.scrollView();
+  if (!scrollView) return;
+  Weak<LXStoreCategoryIndexViewController> weak = selfAs<LXStoreCategoryIndexViewController>();
+  addInfiniteScrollingWithActionHandler(*scrollView, [weak] {
+    if (auto self = weak.lock()) self->_loadMoreData();
+  });
+  setShowsInfiniteScrolling(*scrollView, false);
+  lx_addPullToRefreshWithActionHandler(*scrollView, [weak] {
+    if (auto self = weak.lock()) self->lx_pullToRefresh();
+  });
+}
+
+void LXStoreCategoryIndexViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
+  if (auto scrollView = webView.scrollView()) setShowsInfiniteScrolling(*scrollView, false);
+}
+
+void LXStoreCategoryIndexViewController::evaluate(const std::string& script) {
+  evaluatedScripts_.push_back(script);
+  if (webView()) webView()->eval(script);
+}
+
+bool LXStoreCategoryIndexViewController::readSlice(const Value& reply, uint64_t* total, const Value** sections) {
+  if (!reply.isDictionary()) return false;
+  const Value* list = reply.find("widget_list");
+  if (!list || !list->isArray() || !zk_scanUnsignedIntegerValue(reply, total, "total")) return false;
+  *sections = list;
+  return true;
+}
+
+void LXStoreCategoryIndexViewController::_reloadData() {
+  auto webView = this->webView();
+  if (!webView) return;
+  auto scrollView = webView->scrollView();
+  if (scrollView) {
+    if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
+    setShowsInfiniteScrolling(*scrollView, false);
+  }
+  const bool refreshing = refreshing_;
+  refreshing_ = false;
+  if (!refreshing) webView->showLoadingView();
+  webView->loadTemplateWithResource("category-index");
+  pagination_.start = 0;
+  pagination_.total = ~uint64_t{0};
+  const uint64_t version = ++pagination_.version;
+  auto session = LXAppContext::sharedContext()->apiSession();
+  if (!session) return didFailSlice(true);
+  Weak<LXStoreCategoryIndexViewController> weak = selfAs<LXStoreCategoryIndexViewController>();
+  Teleport::loadStoreCategoryIndexWithID(
+      session, categoryID_, 0, pagination_.limit,
+      [weak, version, refreshing](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weak.lock();
+        if (!self || self->pagination_.version != version || !self->webView()) return;
+        uint64_t total = 0;
+        const Value* sections = nullptr;
+        if (!readSlice(reply, &total, &sections)) return self->didFailSlice(!refreshing);
+        self->pagination_.total = total;
+        self->pagination_.start += sections->count();
+        const Value* title = reply.find("title");
+        self->setBarTitle(title && title->isString() ? title->string() : "");
+        std::string worksURI = self->router()->uriWithRoute(
+            "/profile/", Value::dictionary({{"worksID", "works_id"}, {"title", "works_title"}}));
+        self->evaluate("window.works_uri=JSON.parse(" + categoryIndexJSONArgument(Value::array({Value(worksURI)})) +
+                       ")[0];" + lx_storePageThemeScript(self->dark()) + "renderSections(" +
+                       categoryIndexJSONArgument(*sections) + ");");
+        self->evaluate("document.documentElement.offsetHeight");
+        auto scrollView = self->webView()->scrollView();
+        if (refreshing) {
+          if (auto control = scrollView ? lx_refreshControl(*scrollView) : nullptr) control->endRefreshing();
+        }
+        self->webView()->dismissLoadingView();
+        if (scrollView) setShowsInfiniteScrolling(*scrollView, self->pagination_.start < self->pagination_.total);
+      },
+      [weak, version, refreshing](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&,
+                                  const Value&) {
+        auto self = weak.lock();
+        if (!self || self->pagination_.version != version) return;
+        self->didFailSlice(!refreshing);
+      });
+}
+
+void LXStoreCategoryIndexViewController::lx_pullToRefresh() {
+  refreshing_ = true;
+  _reloadData();
+}
+
+void LXStoreCategoryIndexViewController::_loadMoreData() {
+  auto session = LXAppContext::sharedContext()->apiSession();
+  if (!session || !webView()) return;
+  const uint64_t version = ++pagination_.version;
+  Weak<LXStoreCategoryIndexViewController> weak = selfAs<LXStoreCategoryIndexViewController>();
+  auto stopMore = [](LXStoreCategoryIndexViewController& self) {
+    if (auto scrollView = self.webView() ? self.webView()->scrollView() : nullptr)
+      if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
+  };
+  Teleport::loadStoreCategoryIndexWithID(
+      session, categoryID_, pagination_.start, pagination_.limit,
+      [weak, version, stopMore](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weak.lock();
+        if (!self || self->pagination_.version != version || !self->webView()) return;
+        uint64_t total = 0;
+        const Value* sections = nullptr;
+        if (!readSlice(reply, &total, &sections)) return self->didFailSlice(false);
+        self->pagination_.total = total;
+        self->pagination_.start += sections->count();
+        self->evaluate("renderSections(" + categoryIndexJSONArgument(*sections) + ");");
+        self->evaluate("document.documentElement.offsetHeight");
+        stopMore(*self);
+        if (auto scrollView = self->webView()->scrollView())
+          setShowsInfiniteScrolling(*scrollView, self->pagination_.start < self->pagination_.total);
+      },
+      [weak, version](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        auto self = weak.lock();
+        if (!self || self->pagination_.version != version) return;
+        self->didFailSlice(false);
+      });
+}
+
+void LXStoreCategoryIndexViewController::didFailSlice(bool first) {
+  auto webView = this->webView();
+  if (!webView) return;
+  if (first) {
+    webView->showErrorView();
+    return;
+  }
+  if (auto scrollView = webView->scrollView()) {
+    if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
+    if (lx_isRefreshing(*scrollView))
+      if (auto control = lx_refreshControl(*scrollView)) control->endRefreshing();
+  }
+  hudMessages_.push_back(kCategoryIndexNetworkFailure);
+  LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kCategoryIndexNetworkFailure),
+                                           dark() ? ZKThemeStyleDark : ZKThemeStyleLight);
+}
+
+void LXStoreCategoryIndexViewController::_didClickSearchButton() {
+  lx_storePresentModally(*this, LXStoreSearchViewController::create());
+}
+
+void LXStoreCategoryIndexViewController::_didClickCategoryButton() {
+  auto picker = LXStoreCategoryListViewController::create();
+  picker->setThemeStyle(themeStyle_);
+  picker->setSelectedCategoryID(categoryID_);
+  lx_storePresentModally(*this, picker);
+}

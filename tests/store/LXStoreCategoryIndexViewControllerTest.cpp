@@ -1,0 +1,238 @@
+#include "store/categories/LXStoreCategoryIndexViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "app/LXNeighbours.h"
+#include "app/LXScreenTracking.h"
+#include "net/shared/HVKJSONSerialization.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "store/LXStoreNeighbours.h"
+#include "store/categories/LXStoreCategoryListViewController.h"
+#include "tests/store/StorePublisher.h"
+#include "tests/support/TempDir.h"
+#include "ui/bars/LXBarView.h"
+#include "ui/look/ZKUIInterface.h"
+#include "web/base/LXWebView.h"
+#include "web/router/LXAppRouter.h"
+#include "web/router/LXRouteScreens.h"
+#include "web/router/LXWebNeighbours.h"
+
+namespace {
+
+// A category's landing page as the router makes it, against the publisher,
+// whose category 10 has a landing page of 12 sections. Pages are not drawn
+// here (nor is the page's scroll view made): the tests read the scripts
+// handed to the page, the paging record and the requests sent.
+class LXStoreCategoryIndexViewControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LXNeighbours::reset();
+    LXRouteScreens::reset();
+    LXWebRegisterNeighbours();
+    LXStoreRegisterNeighbours();
+    router->setupRoutes();
+    ASSERT_EQ(publisher.start(), "");
+    server = publisher.server.get();
+  }
+  void TearDown() override {
+    pumpMainUntilIdle();
+    LXNeighbours::reset();
+    LXRouteScreens::reset();
+  }
+
+  Ref<LXStoreCategoryIndexViewController> open(const std::string& uri) {
+    auto screen = std::dynamic_pointer_cast<LXStoreCategoryIndexViewController>(router->matchURL(uri, Value(), nullptr));
+    EXPECT_NE(screen, nullptr) << uri;
+    if (screen) screen->loadViewIfNeeded();
+    return screen;
+  }
+
+  // Runs until the screen has handed its page `count` scripts.
+  bool scriptsReach(const Ref<LXStoreCategoryIndexViewController>& screen, size_t count) {
+    return pumpMainUntil([&] { return screen->evaluatedScripts().size() >= count; });
+  }
+
+  ScopedAppHome home;
+  ScopedDeviceProfile phone{"iphone-4.7"};
+  SignedInPublisher publisher;
+  PublisherServer* server = nullptr;
+  Ref<LXAppRouter> router = std::make_shared<LXAppRouter>();
+};
+
+// The sections a renderSections script hands the page.
+Value renderedSections(const std::string& script) {
+  const std::string call = "renderSections('";
+  size_t at = script.find(call);
+  if (at == std::string::npos) return Value();
+  std::string literal;
+  for (size_t i = at + call.size(); i < script.size() && script[i] != '\''; ++i) {
+    if (script[i] == '\\' && i + 1 < script.size()) ++i;
+    literal += script[i];
+  }
+  auto parsed = hvk_objectFromJSONString(literal);
+  return parsed ? *parsed : Value();
+}
+
+TEST_F(LXStoreCategoryIndexViewControllerTest, SlicesOfFiveUntilTheTotal) {
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->categoryID(), 10u);
+  EXPECT_EQ(lx_trackingInfo(*screen), Value::dictionary({{"id", Value(10ull)}}));
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  EXPECT_EQ(renderedSections(screen->evaluatedScripts()[0]).count(), 5u);
+  EXPECT_EQ(screen->evaluatedScripts()[0].rfind("window.works_uri=JSON.parse('", 0), 0u);
+  EXPECT_EQ(screen->pagination().start, 5u);
+  EXPECT_EQ(screen->pagination().total, 12u);
+  EXPECT_FALSE(screen->barTitle().value_or("").empty());
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+
+  for (uint64_t expected : {10u, 12u}) {
+    const size_t before = screen->evaluatedScripts().size();
+    screen->_loadMoreData();
+    ASSERT_TRUE(scriptsReach(screen, before + 1));
+    EXPECT_EQ(screen->pagination().start, expected);
+  }
+  const std::vector<StoreRequest> asked = storeRequests(*server, "store/index");
+  ASSERT_EQ(asked.size(), 3u);
+  for (size_t i = 0; i < asked.size(); ++i)
+    EXPECT_EQ(asked[i].query, (std::map<std::string, std::string>{
+                                  {"id", "10"}, {"start", std::to_string(i * 5)}, {"limit", "5"}}));
+}
+
+TEST_F(LXStoreCategoryIndexViewControllerTest, ATabletAsksTenAtATime) {
+  ScopedDeviceProfile pad("ipad");
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  EXPECT_EQ(storeRequests(*server, "store/index").at(0).query.at("limit"), "10");
+  EXPECT_EQ(screen->pagination().start, 10u);
+}
+
+// What a first slice's reply may look like: "total" a number or numeric
+// string, "widget_list" an array; anything else is a failure.
+TEST_F(LXStoreCategoryIndexViewControllerTest, RepliesTheFirstSliceAccepts) {
+  struct Case {
+    const char* what;
+    const char* body;
+    bool accepted;
+    uint64_t start;
+  } cases[] = {
+      {"total as text", R"({"total": "12", "widget_list": [{"title": "A"}], "title": "T"})", true, 1},
+      {"no title", R"({"total": 1, "widget_list": [{"title": "A"}]})", true, 1},
+      {"empty", R"({"total": 0, "widget_list": []})", true, 0},
+      {"no total", R"({"widget_list": [{"title": "A"}]})", false, 0},
+      {"total not a number", R"({"total": "1e3", "widget_list": []})", false, 0},
+      {"negative total", R"({"total": "-1", "widget_list": []})", false, 0},
+      {"no sections", R"({"total": 3})", false, 0},
+      {"not an object", R"([1, 2])", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->scriptReply(scriptedGET("store/index", 200, c.body));
+    auto screen = open("qor:///store_index/?id=10");
+    ASSERT_NE(screen, nullptr);
+    screen->reloadData();
+    if (c.accepted) {
+      ASSERT_TRUE(scriptsReach(screen, 1));
+      EXPECT_EQ(screen->pagination().start, c.start);
+      EXPECT_FALSE(screen->webView()->isShowingErrorView());
+      EXPECT_EQ(screen->barTitle(), std::string(c.body).find("\"title\": \"T\"") != std::string::npos ? "T" : "");
+    } else {
+      ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+      EXPECT_TRUE(screen->evaluatedScripts().empty());
+    }
+    EXPECT_TRUE(screen->hudMessages().empty());
+  }
+}
+
+// A first slice asked while a further slice is on its way silences it; a
+// failed further slice says so once and keeps its place.
+TEST_F(LXStoreCategoryIndexViewControllerTest, OnlyTheLatestRequestCounts) {
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  screen->_loadMoreData();
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return storeRequests(*server, "store/index").size() == 3; }));
+  ASSERT_TRUE(scriptsReach(screen, 3));
+  pumpMainUntilIdle();
+  // The first slice again, and nothing appended after it.
+  EXPECT_EQ(screen->pagination().start, 5u);
+  for (const std::string& script : screen->evaluatedScripts())
+    EXPECT_EQ(renderedSections(script).count(), script.find("renderSections") == std::string::npos ? 0u : 5u);
+
+  server->scriptReply(scriptedGET("store/index", 500, "{}"));
+  screen->_loadMoreData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }));
+  EXPECT_EQ(screen->hudMessages(), std::vector<std::string>{"Network failure"});
+  EXPECT_EQ(screen->pagination().start, 5u);
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+}
+
+// A failed pull says so in the HUD; the error view is for a first load.
+TEST_F(LXStoreCategoryIndexViewControllerTest, AFailedPullShowsTheHUDNotTheErrorView) {
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  server->scriptReply(scriptedGET("store/index", 200, R"({"widget_list": []})"));
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }));
+  EXPECT_FALSE(screen->webView()->isShowingErrorView());
+  // A pull that succeeds renders the first slice again.
+  const size_t before = screen->evaluatedScripts().size();
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(scriptsReach(screen, before + 1));
+  EXPECT_EQ(renderedSections(screen->evaluatedScripts()[before]).count(), 5u);
+  EXPECT_EQ(screen->pagination().start, 5u);
+  EXPECT_EQ(screen->hudMessages().size(), 1u);
+}
+
+TEST_F(LXStoreCategoryIndexViewControllerTest, TheDarkThemeColoursTheBarAndThePage) {
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->setThemeStyle(ZKThemeStyleDark);
+  screen->view()->layoutIfNeeded();
+  EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  screen->view()->setNeedsLayout();
+  screen->view()->layoutIfNeeded();
+  auto* title = dynamic_cast<UILabel*>(screen->barTitleView().get());
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_TRUE(screen->contentView()->backgroundColor()->isEqual(*zk_darkBackgroundColor()));
+  EXPECT_NE(screen->evaluatedScripts()[0].find("classList.toggle('dark', true)"), std::string::npos);
+
+  screen->setThemeStyle(ZKThemeStyleLight);
+  EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleDefault);
+  EXPECT_NE(screen->evaluatedScripts().back().find("classList.toggle('dark', false)"), std::string::npos);
+}
+
+// The category picker hands its theme to the landing page it opens.
+TEST_F(LXStoreCategoryIndexViewControllerTest, ThePickerCarriesItsThemeOver) {
+  Ref<UIViewController> made;
+  LXRouteScreens::registerInitializer(LXStoreCategoryIndexViewController::kClassName,
+                                      LXStoreCategoryIndexViewController::kInitializer,
+                                      [&made](const Value& arguments) -> Ref<UIViewController> {
+                                        made = LXStoreCategoryIndexViewController::initWithCategoryID(
+                                            arguments["categoryID"].asUInt64());
+                                        return made;
+                                      });
+  auto picker = LXStoreCategoryListViewController::create();
+  picker->setThemeStyle(ZKThemeStyleDark);
+  picker->setSelectedCategoryID(10);
+  ASSERT_TRUE(pumpMainUntil([] { return LXStoreCategoryListManager::sharedManager()->categories().has_value(); }));
+  picker->storeCategoryListView_didSelectCategory(*picker->storeCategoryListView(),
+                                                  LXStoreCategoryListManager::sharedManager()->categoryWithID(10));
+  auto landing = std::dynamic_pointer_cast<LXStoreCategoryIndexViewController>(made);
+  ASSERT_NE(landing, nullptr);
+  EXPECT_EQ(landing->categoryID(), 10u);
+  EXPECT_EQ(landing->themeStyle(), ZKThemeStyleDark);
+}
+
+}  // namespace
