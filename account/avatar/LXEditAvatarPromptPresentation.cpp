@@ -251,9 +251,12 @@ Ref<_LXEditAvatarPromptPopoverPresentationController> _LXEditAvatarPromptPopover
   prompt->_popover->setDidDismissHandler([weak](UIPopoverController&) {
     if (auto self = weak.lock()) self->_selfHold.reset();
   });
+  // The panel's view is the target: a nil target goes to the first responder,
+  // and with none (the usual case once the nickname editor has gone) the
+  // choice would never arrive and the popover stay up.
   const auto target = [&](UIButton* button, const char* action, Choice choice) {
     if (!button) return;
-    button->addTarget(nullptr, action, UIControlEventTouchUpInside,
+    button->addTarget(prompt->_editAvatarPromptView, action, UIControlEventTouchUpInside,
                       [weak, choice](UIResponder&, NSObject* sender, UIEvent* event) {
                         auto self = weak.lock();
                         auto* tapped = dynamic_cast<UIButton*>(sender);

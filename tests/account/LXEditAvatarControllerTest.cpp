@@ -287,4 +287,27 @@ TEST_F(LXEditAvatarControllerTest, OnATabletThePromptIsAPopoverAtTheButton) {
   EXPECT_FALSE(editor->presentationController());
 }
 
+TEST_F(LXEditAvatarControllerTest, OnATabletTheLibraryChoiceClosesThePopoverAndBringsThePicker) {
+  ScopedDeviceProfile device("ipad");
+  auto source = std::make_shared<UIView>(CGRectMake(300, 200, 40, 40));
+  root->view()->addSubview(source);
+  Ref<UIPopoverController> popover;
+  {
+    auto editor = std::make_shared<LXEditAvatarController>();
+    editor->presentFromViewController(root, source, root->view(), true);
+    advance(0.6);
+    auto prompt = editor->presentationController();
+    ASSERT_TRUE(prompt);
+    popover = std::dynamic_pointer_cast<_LXEditAvatarPromptPopoverPresentationController>(prompt)->popoverController();
+    prompt->editAvatarPromptView()->libraryButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  }
+  advance(0.8);
+  EXPECT_FALSE(popover->isPopoverVisible());
+  EXPECT_FALSE(popover->contentViewController()->view()->window());
+  auto picker = std::dynamic_pointer_cast<UIImagePickerController>(root->presentedViewController());
+  ASSERT_TRUE(picker);
+  picker->cancel();
+  advance(0.6);
+}
+
 }  // namespace

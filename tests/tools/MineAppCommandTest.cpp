@@ -24,17 +24,13 @@ class MineAppCommandTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProfile) {
   const std::string profile = GetParam();
-  const bool phone = profile != "ipad";
   ServedHome home;
   ASSERT_TRUE(home.started());
   TempDir pictures;
   TempDir dir;
   // The profile's script starts where the Mine page's name link leaves it.
-  // On a tablet it stops at the profile: the avatar popover's choice does not
-  // bring up the picker there yet.
   const std::string fixtures = sourceDir() + "/tests/fixtures/app/";
-  std::ofstream(dir.file("script")) << fileText(fixtures + "mine.txt")
-                                    << (phone ? fileText(fixtures + "profile.txt") : "shot profile\n");
+  std::ofstream(dir.file("script")) << fileText(fixtures + "mine.txt") << fileText(fixtures + "profile.txt");
   std::string out;
   const int status = runCommand("cd " + sourceDir() + " && " + sourceDir() + "/scripts/with-display " +
                                     qorExecutable() + " app --seed 1 --device " + profile + " --shots " +
@@ -45,13 +41,11 @@ TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProf
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   EXPECT_NE(out.find("page: [\"Sign in\",\"data:image/png;base64,\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("page: [\"reader\",1,2]"), std::string::npos) << out;
-  std::vector<std::string> shots = {"mine-anonymous", "mine", "profile"};
-  if (phone) {
-    EXPECT_NE(out.find("welcome.png: welcome, user 0"), std::string::npos) << out;
-    // The sign-out took the reader's books and notes off the device.
-    EXPECT_FALSE(std::filesystem::exists(home.home().path() + "/Documents/users/1001")) << out;
-    shots.insert(shots.end(), {"profile-renamed", "avatar-prompt", "profile-avatar", "logout-alert"});
-  }
+  EXPECT_NE(out.find("welcome.png: welcome, user 0"), std::string::npos) << out;
+  // The sign-out took the reader's books and notes off the device.
+  EXPECT_FALSE(std::filesystem::exists(home.home().path() + "/Documents/users/1001")) << out;
+  const std::vector<std::string> shots = {"mine-anonymous", "mine",           "profile",      "profile-renamed",
+                                          "avatar-prompt",  "profile-avatar", "logout-alert"};
   for (const auto& shot : shots)
     expectPictureMatchesGolden(pictures.file(shot + ".png"), "app/" + shot + "-" + profile + ".png");
 }

@@ -78,6 +78,26 @@ TEST(UiRenderWebPage, ThePurchasedListMatchesItsGoldensInEachState) {
   }
 }
 
+// The Mine page against an in-process server: the reader's, the sample
+// works 0.375 of the way down (shown rounded, 38 %), and an anonymous user's.
+TEST(UiRenderWebPage, TheMinePageMatchesItsGoldens) {
+  expectMatchesWebGolden("mine", "iphone-4.7", "downloading", " --downloading 0.375");
+  expectMatchesWebGolden("mine", "ipad", "anonymous", " --anonymous");
+}
+
+TEST(UiRenderWebPage, TheMinePageRefusesAFractionOutsideZeroToOne) {
+  for (const char* fraction : {"1.5", "-0.1", "x", "nan"}) {
+    ScopedAppHome home;
+    TempDir dir;
+    std::string output;
+    EXPECT_EQ(runCommand(qorExecutable() + " ui-render mine " + dir.file("m.png") + " --downloading " + fraction,
+                         &output, true),
+              1)
+        << fraction << ": " << output;
+    EXPECT_NE(output.find("--downloading takes a fraction"), std::string::npos) << output;
+  }
+}
+
 TEST(UiRenderWebPage, TheTemplateScreenRefusesAnUnknownState) {
   ScopedAppHome home;
   TempDir dir;

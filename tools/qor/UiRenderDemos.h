@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/uikit/UIWindow.h"
@@ -59,3 +60,10 @@ Ref<UIWindow> storeCategoriesDemo(bool dark, bool screen, std::shared_ptr<void>&
 // form it takes). nullptr with the reason in `error`.
 Ref<UIWindow> profileScreenDemo(const std::string& demo, bool dark, bool anonymous, std::shared_ptr<void>& keepAlive,
                                 std::string& error);
+
+// `qor ui-render mine`: the Mine page of the fixture reader (or of an
+// anonymous user) against an in-process publisher server; with a fraction,
+// the library's sample works shown downloading that far. nullptr, with the
+// reason in `error`, when the page cannot be shown.
+Ref<UIWindow> mineDemo(bool anonymous, std::optional<double> downloading, std::shared_ptr<void>& keepAlive,
+                       std::string& error);

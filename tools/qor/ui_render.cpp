@@ -485,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -671,6 +671,19 @@ int run(const QorArguments& args) {
     window = storeCategoriesDemo(args.hasFlag("--dark"), args.hasFlag("--screen"), keepAlive, error);
     if (!window) return qorFailure("ui-render", "store-categories: " + error);
   }
+  else if (args[0] == "mine") {
+    std::string error;
+    std::optional<double> downloading;
+    if (auto option = args.options.find("--downloading"); option != args.options.end()) {
+      char* end = nullptr;
+      const double fraction = std::strtod(option->second.c_str(), &end);
+      if (option->second.empty() || *end || !(fraction >= 0 && fraction <= 1))
+        return qorFailure("ui-render", "mine: --downloading takes a fraction from 0 to 1");
+      downloading = fraction;
+    }
+    window = mineDemo(args.hasFlag("--anonymous"), downloading, keepAlive, error);
+    if (!window) return qorFailure("ui-render", "mine: " + error);
+  }
   if (!window) return qorFailure("ui-render", "unknown demo '" + args[0] + "' (known: " + kDemoNames + ")");
   window->layoutIfNeeded();
   Ref<CGImage> image = window->snapshotImage();
@@ -694,9 +707,10 @@ const QorCommand& command() {
                                      "--reply, --dark and --images N for feedback-compose; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
                                      "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories; "
-                                     "--sheet underline|illus|works|erratum|url|chapter, --text T and --dark for compose";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard"};
+                                     "--sheet underline|illus|works|erratum|url|chapter, --text T and --dark for compose; "
+                                     "--anonymous and --downloading FRACTION for mine";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N] [--downloading F]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id --downloading", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard"};
   return c;
 }
 
