@@ -10,6 +10,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/data/SignedInFixture.h"
@@ -152,6 +153,15 @@ TEST_F(LXPurchasedSearchViewTest, TheViewEndsAtTheKeyboardsTop) {
   view->toolbar()->searchBar()->resignFirstResponder();
   pumpMainUntilIdle();
   EXPECT_EQ(screen->bottomLayoutConstraint()->constant(), 0);
+  // Another screen's field moves nothing here.
+  auto elsewhere = UITextField::create(CGRect{0, 300, 200, 30});
+  window->addSubview(elsewhere);
+  elsewhere->becomeFirstResponder();
+  pumpMainUntilIdle();
+  ASSERT_TRUE(UIKeyboard::isVisible());
+  EXPECT_EQ(screen->bottomLayoutConstraint()->constant(), 0);
+  elsewhere->resignFirstResponder();
+  elsewhere->removeFromSuperview();
 }
 
 // The purchased screen's navigation asks the pushed or popped screen for its animation.
