@@ -273,11 +273,12 @@ LXOwnedListNavigation LXOwnedListPageDriver::navigationForURL(const std::string&
   return LXOwnedListNavigation::Open;
 }
 
-void LXOwnedListPageDriver::performDownloadAction(const std::string& url) {
-  if (!shelfManager_) return;
+LXOwnedListPageDriver::DownloadOutcome LXOwnedListPageDriver::performDownloadAction(const std::string& url) {
+  DownloadOutcome outcome;
+  if (!shelfManager_) return outcome;
   auto query = lx_dictionaryRepresentationOfURLQuery(url);
   auto found = query.find("worksID");
-  if (found == query.end()) return;
+  if (found == query.end()) return outcome;
   const std::string& list = found->second;
   size_t start = 0;
   while (start <= list.size()) {
@@ -288,7 +289,8 @@ void LXOwnedListPageDriver::performDownloadAction(const std::string& url) {
     if (!id) continue;
     auto item = shelfManager_->itemWithPublicationID(*id);
     if (!item) {
-      shelfManager_->addItemWithPublicationID(*id);
+      if (shelfManager_->addItemWithPublicationID(*id)) ++outcome.started;
+      else outcome.failed = true;
       continue;
     }
     switch (item->state()) {
@@ -297,12 +299,13 @@ void LXOwnedListPageDriver::performDownloadAction(const std::string& url) {
       case LXLocalShelfItemStatePending:
       case LXLocalShelfItemStateDownloading:
         item->setState(LXLocalShelfItemStatePaused);
-        shelfManager_->updateItem(item);
+        if (!shelfManager_->updateItem(item)) outcome.failed = true;
         break;
       case LXLocalShelfItemStatePaused:
       case LXLocalShelfItemStateError:
         item->setState(LXLocalShelfItemStatePending);
-        shelfManager_->updateItem(item);
+        if (shelfManager_->updateItem(item)) ++outcome.started;
+        else outcome.failed = true;
         break;
       default:
         // A shelf written by a later version: leave its works alone.
@@ -311,6 +314,7 @@ void LXOwnedListPageDriver::performDownloadAction(const std::string& url) {
         break;
     }
   }
+  return outcome;
 }
 
 // --- The protocol's words

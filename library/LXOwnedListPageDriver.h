@@ -82,9 +82,14 @@ class LXOwnedListPageDriver : public NSObject {
   // --- Page actions
   // Only a link the user clicked in the main frame acts.
   LXOwnedListNavigation navigationForURL(const std::string& url, bool mainFrame, bool linkClicked) const;
+  // What a download action did to the shelf.
+  struct DownloadOutcome {
+    size_t started = 0;   // works added to the shelf or resumed
+    bool failed = false;  // a shelf save failed
+  };
   // Adds, pauses or resumes each works of the "worksID" query value of a
   // download URL on the bound shelf.
-  void performDownloadAction(const std::string& url);
+  DownloadOutcome performDownloadAction(const std::string& url);
 
   // --- The protocol's words
   // "download" off the shelf; an unknown state is logged and reads "error".

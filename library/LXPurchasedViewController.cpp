@@ -5,6 +5,8 @@
 #include "app/LXNeighbours.h"
 #include "foundation/HVKLogger.h"
 #include "library/LXManageSubscriptionViewController.h"
+#include "library/LXPurchasedEditViewController.h"
+#include "library/LXPurchasedSearchViewController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSObjectPerform.h"
 #include "platform/uikit/UIApplication.h"
@@ -151,4 +153,8 @@ void LXLibraryRegisterNeighbours() {
                               [] { return LXPurchasedViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXManageSubscriptionViewController::kClassName,
                               [] { return LXManageSubscriptionViewController::initWithNibName(); });
+  LXNeighbours::registerClass(LXPurchasedSearchViewController::kClassName,
+                              [] { return LXPurchasedSearchViewController::initWithNibName(); });
+  LXNeighbours::registerClass(LXPurchasedEditViewController::kClassName,
+                              [] { return LXPurchasedEditViewController::initWithNibName(); });
 }

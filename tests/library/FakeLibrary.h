@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ struct FakeLibrary : std::enable_shared_from_this<FakeLibrary> {
   std::optional<Value> reply;  // a body in place of the page
   std::vector<Request> requests;
   std::vector<std::pair<uint64_t, Value>> titles;  // works whose title is replaced
+  bool hold = false;  // replies wait in `held`, in request order, until a test runs them
+  std::vector<std::function<void()>> held;
 
   static Value works(uint64_t id) {
     return Value::dictionary({{"id", Value(id)}, {"title", "Works " + std::to_string(id)}, {"author", "Author"}});
@@ -70,6 +73,8 @@ struct FakeLibrary : std::enable_shared_from_this<FakeLibrary> {
     if (!omitHeader) fields["X-Count"] = header ? *header : std::to_string(count);
     auto response = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString("http://127.0.0.1/works/library"), 200,
                                                         fields);
-    DispatchQueue::main()->async([success, response, page] { success(nullptr, response, page); });
+    auto deliver = [success, response, page] { success(nullptr, response, page); };
+    if (hold) held.push_back(deliver);
+    else DispatchQueue::main()->async(deliver);
   }
 };

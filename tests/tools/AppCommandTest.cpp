@@ -646,7 +646,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, WorksListTourOnDevice, ::testing::Value
                          });
 
 // The purchased library on one device, in a home and a server of its own: the
-// reader's 45 works in covers and in rows, the sample book's download paused.
+// reader's 45 works in covers and in rows, the sample book's download paused;
+// the search for "ab" and batch download with two works chosen.
 class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
@@ -666,11 +667,14 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"purchased.png", "purchased-list.png"}));
-  // A first page of twenty, the paused download, the rows remembered.
-  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\""})
+  const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // A first page of twenty, the paused download, the rows remembered, two works chosen for download.
+  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\"", "page: \"Download (2)\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  for (const char* shot : {"purchased", "purchased-list"})
+  for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/") + shot + "-" + profile + ".png");
 }
