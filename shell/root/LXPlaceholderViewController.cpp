@@ -33,7 +33,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXManageSubscriptionViewController", "Subscriptions"},
       {"LXFeedbackComposeViewController", "Feedback"},
       {"LXGiftListViewController", "Gifts"},
-      {"LXGiftViewController", "Gift"},
       {"LXCouponListViewController", "Coupons"},
       {"LXCouponRedeemViewController", "Redeem a Coupon"},
       {"LXCouponFAQViewController", "Coupon Questions"},

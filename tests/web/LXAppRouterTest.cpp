@@ -38,7 +38,8 @@ class LXAppRouterTest : public ::testing::Test {
     for (const auto& [className, initializer] :
          {std::pair<std::string, std::string>{"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
           {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
-          {"LXGiftPackViewController", "initWithGiftPackIdentifier:"}}) {
+          {"LXGiftPackViewController", "initWithGiftPackIdentifier:"},
+          {"LXGiftViewController", "initWithGiftUUID:"}}) {
       LXRouteScreens::registerInitializer(className, initializer, [className, initializer](const Value& arguments) {
         return std::make_shared<LXRoutePlaceholderViewController>(className, initializer, arguments);
       });
@@ -105,6 +106,10 @@ TEST_F(LXAppRouterTest, AddressesLeadToTheirScreens) {
        D::dictionary({{"publicationID", uint64_t{3}}, {"eventID", uint64_t{7}}}), 0, D()},
       {"qor://modal/gift-note", "/gift-note/", "", D(), kUnwritten, D()},
       {"qor://p/gift-note?publicationID=18446744073709551616", "/gift-note/", "", D(), kUnwritten, D()},
+      // A gift's uuid stands in request paths: hexadecimal digits and hyphens only.
+      {"qor://p/gift?uuid=0f3e-99AA", "/gift/", "LXGiftViewController", D::dictionary({{"giftUUID", "0f3e-99AA"}}), 0, D()},
+      {"qor://p/gift?uuid=../x", "/gift/", "", D(), kUnwritten, D()},
+      {"qor://p/gift?uuid=", "/gift/", "", D(), kUnwritten, D()},
       // "__" keys become tracking information; the handler still sees them.
       {"qor://p/profile?worksID=12&__src=home", "/profile/", "LXWorksProfileViewController",
        D::dictionary({{"worksID", "12"}, {"__src", "home"}}), 0, D::dictionary({{"src", "home"}})},

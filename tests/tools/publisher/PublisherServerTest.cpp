@@ -714,4 +714,20 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   EXPECT_EQ(missing->status, 404);
 }
 
+TEST_F(PublisherServerTest, AReceivedGiftIsFoundByItsUUID) {
+  const std::string access = signIn()["access_token"].string();
+  auto gift = get("/api/v2/gifts/0f3e99aa-0001", access);
+  ASSERT_TRUE(gift);
+  ASSERT_EQ(gift->status, 200) << gift->body;
+  const Value reply = json(gift->body);
+  EXPECT_EQ(reply["uuid"].string(), "0f3e99aa-0001");
+  EXPECT_EQ(reply["giver"]["name"].string(), "Giver 1");
+  EXPECT_TRUE(reply["works"]["title"].isString());
+  for (const char* unknown : {"0f3e99aa-0031", "0f3e99aa-0000", "nothing"}) {
+    auto missing = get(std::string("/api/v2/gifts/") + unknown, access);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404) << unknown;
+  }
+}
+
 }  // namespace
