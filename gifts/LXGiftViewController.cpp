@@ -118,7 +118,10 @@ void LXGiftViewController::loadFirstStep() {
       });
 }
 
-void LXGiftViewController::templateDidLoad() { evaluate(pageCall("renderGift", giftInfo_)); }
+void LXGiftViewController::templateDidLoad() {
+  evaluate(pageCall("renderGift", giftInfo_));
+  setShowsActivityIndicatorView(false, true);
+}
 
 std::map<std::string, JSContext::Function> LXGiftViewController::bridgeMembers() {
   return {
