@@ -276,7 +276,9 @@ TEST_F(LXAppRouterTest, OversizedAddressesMatchNothing) {
   EXPECT_EQ(router->match("qor://p/profile?" + query + ";x=1"), nullptr);
 
   EXPECT_EQ(router->match(W + "/ebook/" + std::string(9000, '1')), nullptr);
-  std::string longest = W + "/gift/" + std::string(8 * 1024 - W.size() - 6, 'a');
+  // A gift's uuid is short; the longest address is a route URI's padding.
+  std::string longest = "qor://p/profile?worksID=1&pad=";
+  longest += std::string(8 * 1024 - longest.size(), 'x');
   EXPECT_NE(router->match(longest), nullptr);
   EXPECT_EQ(router->match(longest + "a"), nullptr);
   EXPECT_EQ(router->match(""), nullptr);
