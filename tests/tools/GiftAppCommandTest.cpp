@@ -31,6 +31,8 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   EXPECT_NE(out.find("page: \"Happy birthday, and happy reading!\""), std::string::npos) << out;
   // The pack's first page of recipients.
   EXPECT_NE(out.find("page: [\"The Sample Book\",20]"), std::string::npos) << out;
+  // The received gift's page, rendered from the server's gift.
+  EXPECT_NE(out.find("page: \"A gift from Giver 1\""), std::string::npos) << out;
   for (const char* shot : {"gift-note", "gift-composer", "gift-note-message", "gift-buy-alert", "gift-pack",
                            "gift-share-sheet", "gift-page", "gift-page-share-sheet", "gift-error"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
