@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "foundation/ZKISO8601DateFormatting.h"
@@ -754,16 +755,32 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
     }
     return ok(response, found->second);
   }
-  if (s.size() == 2 && method == "GET" && s[1] != "packs" && s[1] != "received") {
+  auto receivedGift = [&](uint64_t n) {
+    const Value works = context.works.empty() ? Value() : project(context.works.begin()->second,
+                                                                  "id,title,author,translator,cover_url");
+    return Value::dictionary({{"uuid", receivedGiftUUID(n)},
+                              {"message", "Happy reading, friend number " + std::to_string(n)},
+                              {"receive_time", "2016-05-01T12:34:56+0800"},
+                              {"giver", Value::dictionary({{"id", number(3000 + n)}, {"name", "Giver " + std::to_string(n)}})},
+                              {"works", works}});
+  };
+  // The lists, newest first, paged by "start" and "limit" with the total in "X-Count".
+  if (s.size() == 2 && method == "GET" && (s[1] == "received" || s[1] == "packs")) {
+    const bool received = s[1] == "received";
+    const uint64_t total = received ? kReceivedGifts : giftPacks_.size();
+    const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
+    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
+    Value list = Value::Array();
+    auto pack = giftPacks_.rbegin();
+    std::advance(pack, received ? 0 : start);
+    for (uint64_t i = start; i < std::min(start + limit, total); ++i)
+      list.append(received ? receivedGift(i + 1) : (pack++)->second);
+    response.set_header("X-Count", std::to_string(total));
+    return ok(response, list);
+  }
+  if (s.size() == 2 && method == "GET") {
     const uint64_t n = receivedGiftNumber(s[1]);
-    if (!n || context.works.empty()) return notFound(response);
-    const Value& works = context.works.begin()->second;
-    return ok(response, Value::dictionary({{"uuid", s[1]},
-                                           {"message", "Happy reading, friend number " + std::to_string(n)},
-                                           {"receive_time", "2016-05-01T12:34:56+0800"},
-                                           {"giver", Value::dictionary({{"id", number(3000 + n)},
-                                                                        {"name", "Giver " + std::to_string(n)}})},
-                                           {"works", project(works, "id,title,author,translator,cover_url")}}));
+    return n ? ok(response, receivedGift(n)) : notFound(response);
   }
   if (s.size() == 1 && method == "GET") {
     auto pack = giftPacks_.find(unsignedParameter(parameters, "pack_id"));
