@@ -493,6 +493,11 @@ TEST_F(LXGiftScreensTest, TheGiftPageRendersTheGiftAndSharesItFromTheButtonOrThe
   EXPECT_EQ(page(*gift, "document.getElementById('title').textContent"), "The Quiet Tale");
   EXPECT_EQ(page(*gift, "document.getElementById('from').textContent"), "A gift from Mira");
   EXPECT_EQ(requests("GET", "gifts/0f3e-99aa"), 1u);
+  // A refresh once the gift is in hand loads the template again and asks nothing.
+  gift->startLoading(true);
+  waitUntil([&] { return !gift->showsActivityIndicatorView(); });
+  EXPECT_EQ(requests("GET", "gifts/0f3e-99aa"), 1u);
+  EXPECT_EQ(page(*gift, "document.getElementById('title').textContent"), "The Quiet Tale");
   ASSERT_TRUE(gift->shareButton());
   EXPECT_TRUE(gift->shareButton()->isEnabled());
 
