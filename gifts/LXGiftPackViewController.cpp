@@ -23,15 +23,6 @@ namespace {
 constexpr const char* kPackHost = "gift_pack_view_controller";
 constexpr const char* kPostToSheet = "LXGiftPostToViewController";
 
-std::string argumentAt(const std::vector<std::string>& arguments, size_t i) {
-  return i < arguments.size() ? arguments[i] : std::string();
-}
-
-double numberArgument(const Value& object, const char* key) {
-  const Value& value = object[key];
-  return value.isNumber() ? value.asDouble() : 0;
-}
-
 }  // namespace
 
 
@@ -224,30 +215,18 @@ void LXGiftPackViewController::loadMoreRecipients() {
 
 std::map<std::string, JSContext::Function> LXGiftPackViewController::bridgeMembers() {
   return {
-      {"works_uri",
-       [](const std::vector<std::string>& arguments) {
-         auto router = LXAppContext::sharedContext()->router();
-         if (!router) return std::string();
-         return router->uriWithRoute(
-             "/profile/", Value::dictionary({{"worksID", argumentAt(arguments, 0)}, {"title", argumentAt(arguments, 1)}}));
-       }},
+      {"works_uri", worksURI},
       {"share_uri",
        [](const std::vector<std::string>& arguments) {
-         // The rectangle arrives as the page's JSON object.
-         auto rect = NSJSONSerialization::JSONObjectWithData(Data(argumentAt(arguments, 0)));
-         Value object = rect && rect->isDictionary() ? *rect : Value::Dictionary{};
-         const CGRect frame{numberArgument(object, "x"), numberArgument(object, "y"), numberArgument(object, "width"),
-                            numberArgument(object, "height")};
-         return std::string("qor://") + kPackHost +
-                "/send_gift?shareButtonFrame=" + zk_stringByAddingPercentEncoding(NSStringFromCGRect(frame));
+         return shareFrameURI(std::string(kPackHost) + "/send_gift", bridgeArgument(arguments, 0));
        }},
       {"update_message_uri",
        [](const std::vector<std::string>&) { return std::string("qor://") + kPackHost + "/update_message"; }},
       {"alert_uri",
        [](const std::vector<std::string>& arguments) {
-         return "qor://show_alert?title=" + zk_stringByAddingPercentEncoding(argumentAt(arguments, 0)) +
-                "&message=" + zk_stringByAddingPercentEncoding(argumentAt(arguments, 1)) +
-                "&acknowledgeButtonTitle=" + zk_stringByAddingPercentEncoding(argumentAt(arguments, 2));
+         return "qor://show_alert?title=" + zk_stringByAddingPercentEncoding(bridgeArgument(arguments, 0)) +
+                "&message=" + zk_stringByAddingPercentEncoding(bridgeArgument(arguments, 1)) +
+                "&acknowledgeButtonTitle=" + zk_stringByAddingPercentEncoding(bridgeArgument(arguments, 2));
        }},
   };
 }

@@ -3,6 +3,7 @@
 #include "app/LXNeighbours.h"
 #include "gifts/LXGiftNoteViewController.h"
 #include "gifts/LXGiftPackViewController.h"
+#include "gifts/LXGiftViewController.h"
 #include "gifts/coupons/LXCouponFAQViewController.h"
 #include "gifts/coupons/LXCouponListViewController.h"
 #include "gifts/coupons/LXCouponRedeemViewController.h"
@@ -11,6 +12,7 @@
 void LXGiftsRegisterNeighbours() {
   LXGiftNoteViewController::registerScreen();
   LXGiftPackViewController::registerScreen();
+  LXGiftViewController::registerScreen();
   LXNeighbours::registerClass(LXCouponRedeemViewController::kClassName,
                               [] { return LXCouponRedeemViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXCouponListViewController::kClassName,

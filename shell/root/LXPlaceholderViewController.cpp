@@ -32,7 +32,6 @@ const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt
       {"LXManageSubscriptionViewController", "Subscriptions"},
       {"LXFeedbackComposeViewController", "Feedback"},
       {"LXGiftListViewController", "Gifts"},
-      {"LXGiftViewController", "Gift"},
       // Outside services whose clients this build does not hold.
       {"LXCrashReporter", "Crash Reports"},
       {"LXWeiboShareManager", "Weibo"},

@@ -1,6 +1,7 @@
 #include "gifts/LXGiftMessageComposeViewController.h"
 #include "gifts/LXGiftNoteViewController.h"
 #include "gifts/LXGiftPackViewController.h"
+#include "gifts/LXGiftViewController.h"
 #include "gifts/LXGiftsNeighbours.h"
 
 #include <atomic>
@@ -77,6 +78,10 @@ class LXGiftScreensTest : public ShellTest {
       if (sendCount) response.set_header("X-Count", std::to_string(recipientTotal));
       response.set_content(recipients(start, count).description(), "application/json");
     });
+    server.route("/api/v2/gifts/0f3e-99aa", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      response.set_content(giftBody, "application/json");
+    });
     ShellTest::SetUp();
     LXNeighbours::registerClass(LXURLOpener::kClassName, [] { return std::make_shared<LXURLOpener>(); });
     LXGiftsRegisterNeighbours();
@@ -135,7 +140,17 @@ class LXGiftScreensTest : public ShellTest {
     return pack;
   }
 
+  Ref<LXGiftViewController> pushGift() {
+    auto gift = LXGiftViewController::initWithGiftUUID("0f3e-99aa");
+    root->lx_pushViewController(gift, false);
+    settle();
+    waitUntil([&] { return gift->showsErrorView() || !gift->showsActivityIndicatorView(); });
+    return gift;
+  }
+
   std::mutex mutex;
+  std::string giftBody = R"({"uuid": "0f3e-99aa", "message": "For the long train ride", "giver": {"name": "Mira"},
+                             "works": {"id": 42, "title": "The Quiet Tale", "author": "A. Writer"}})";
   int eventStatus = 200;
   std::string eventBody = R"({"available_amount": 5, "default_message": "Happy reading"})";
   std::string packMessage = "Enjoy";
@@ -465,6 +480,104 @@ TEST_F(LXGiftScreensTest, TheChromeFollowsThemeKeyboardAndSendsOtherActionsToThe
   button->setFrame({0, 0, 260, 37});
   button->layoutSubviews();
   EXPECT_EQ(button->layer()->cornerRadius(), 19);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LXGiftScreensTest, TheGiftPageRendersTheGiftAndSharesItFromTheButtonOrThePage) {
+  auto gift = pushGift();
+  ASSERT_FALSE(gift->showsErrorView());
+  EXPECT_TRUE(gift->isShowingTemplate());
+  EXPECT_EQ(page(*gift, "document.getElementById('title').textContent"), "The Quiet Tale");
+  EXPECT_EQ(page(*gift, "document.getElementById('from').textContent"), "A gift from Mira");
+  EXPECT_EQ(requests("GET", "gifts/0f3e-99aa"), 1u);
+  // A refresh once the gift is in hand loads the template again and asks nothing.
+  gift->startLoading(true);
+  waitUntil([&] { return !gift->showsActivityIndicatorView(); });
+  EXPECT_EQ(requests("GET", "gifts/0f3e-99aa"), 1u);
+  EXPECT_EQ(page(*gift, "document.getElementById('title').textContent"), "The Quiet Tale");
+  ASSERT_TRUE(gift->shareButton());
+  EXPECT_TRUE(gift->shareButton()->isEnabled());
+
+  EXPECT_EQ(page(*gift, "qor_app.owned_list_uri()"), "qor://p/purchased");
+  EXPECT_EQ(page(*gift, "qor_app.open_uri('https://a.b/c?d=1', '')"), "qor://open_url?url=https%3A%2F%2Fa.b%2Fc%3Fd%3D1");
+  EXPECT_EQ(page(*gift, "qor_app.open_uri('https://a.b/', 'gift')"),
+            "qor://open_url?url=https%3A%2F%2Fa.b%2F&referrer=gift");
+
+  // Frames that are no rectangle, or an empty one, go to the opener.
+  auto opener = LXURLOpener::sharedOpener();
+  const size_t before = opener->requests().size();
+  const char* unusable[] = {"", "?shareButtonFrame=", "?shareButtonFrame=abc",
+                            "?shareButtonFrame=%7B%7B10%2C%2020%7D%2C%20%7B0%2C%2040%7D%7D"};
+  for (const char* query : unusable) {
+    SCOPED_TRACE(query);
+    NSURLRequest request(NSURL::URLWithString(std::string("qor://gift_view_controller/share") + query));
+    EXPECT_FALSE(gift->shouldStartLoadWithRequest(*gift->webView(), request, UIWebViewNavigationType::LinkClicked));
+    EXPECT_FALSE(gift->shareSheet());
+  }
+  EXPECT_EQ(opener->requests().size(), before + std::size(unusable));
+
+  // The page's own share link, in any letter case.
+  const std::string share =
+      page(*gift, "qor_app.share_uri(JSON.stringify({x: 10, y: 20, width: 30, height: 40}))");
+  EXPECT_EQ(share, "qor://gift_view_controller/share?shareButtonFrame=%7B%7B10%2C%2020%7D%2C%20%7B30%2C%2040%7D%7D");
+  NSURLRequest upper(NSURL::URLWithString("QOR://GIFT_VIEW_CONTROLLER/SHARE" + share.substr(share.find('?'))));
+  EXPECT_FALSE(gift->shouldStartLoadWithRequest(*gift->webView(), upper, UIWebViewNavigationType::LinkClicked));
+  EXPECT_TRUE(gift->shareSheet());
+  EXPECT_EQ(opener->requests().size(), before + std::size(unusable));
+  root->dismissViewControllerAnimated(false);
+  settle();
+
+  // And the title bar's button.
+  auto first = gift->shareSheet();
+  gift->shareButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  settle();
+  EXPECT_TRUE(gift->shareSheet());
+  EXPECT_NE(gift->shareSheet(), first);
+}
+
+TEST_F(LXGiftScreensTest, AGiftReplyThatIsNoObjectShowsTheErrorViewAndLeavesSharingOff) {
+  for (const char* body : {R"([{"uuid": "0f3e-99aa"}])", "null"}) {
+    SCOPED_TRACE(body);
+    {
+      std::lock_guard lock(mutex);
+      giftBody = body;
+    }
+    auto gift = pushGift();
+    EXPECT_TRUE(gift->showsErrorView());
+    EXPECT_FALSE(gift->isShowingTemplate()) << "no template without a gift";
+    EXPECT_FALSE(gift->shareButton()->isEnabled());
+    gift->shareButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_FALSE(gift->shareSheet());
+    if (auto* navigation = gift->navigationController()) navigation->popViewControllerAnimated(false);
+    settle();
+  }
+}
+
+TEST_F(LXGiftScreensTest, AGiftUUIDThatIsNoUUIDOffersNeitherScreenNorPostingNorCopying) {
+  for (const char* uuid : {"../x", "", "0f3e 99aa", "xyz", "%2e%2e"}) {
+    SCOPED_TRACE(uuid);
+    EXPECT_FALSE(LXBlockRoutes::isGiftUUID(uuid));
+    EXPECT_FALSE(LXRouteScreens::make(LXGiftViewController::kClassName, LXGiftViewController::kInitializer,
+                                      Value::dictionary({{"giftUUID", uuid}})));
+  }
+  EXPECT_TRUE(LXBlockRoutes::isGiftUUID(std::string(64, 'F')));
+  EXPECT_FALSE(LXBlockRoutes::isGiftUUID(std::string(65, 'f')));
+
+  auto copy = std::make_shared<ZKCopyToPasteboardActivity>();
+  for (const Value& uuid : {Value(42), Value("../x"), Value(), Value("")}) {
+    _LXGiftActivityItemSource bad(Value::dictionary({{"uuid", uuid}}));
+    EXPECT_FALSE(bad.webURL()) << uuid.description();
+    EXPECT_FALSE(bad.canPerformActivity(*copy));
+  }
+  _LXGiftActivityItemSource item(Value::dictionary({{"uuid", "0f3e-99aa"}}));
+  item.setThemeStyle(ZKThemeStyleDark);
+  item.performActivity(*copy);
+  EXPECT_NE(UIPasteboard::generalPasteboard()->URL().find("/gift/0f3e-99aa"), std::string::npos);
+  EXPECT_EQ(item.themeStyle(), ZKThemeStyleDark);
+  for (const auto& request : server.requests()) EXPECT_EQ(request.path.find("/api/v2/gifts/"), std::string::npos);
 }
 
 }  // namespace

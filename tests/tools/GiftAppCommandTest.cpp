@@ -1,6 +1,7 @@
 // `qor app` on the gift screens: the gift note of an event, its message
 // composer, the purchase's confirmation, the new pack's page and its share
-// sheet, and a note whose event fails, against a `qor serve` of the test's own.
+// sheet, a received gift's page and its sheet, and a note whose event fails,
+// against a `qor serve` of the test's own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,8 +31,10 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   EXPECT_NE(out.find("page: \"Happy birthday, and happy reading!\""), std::string::npos) << out;
   // The pack's first page of recipients.
   EXPECT_NE(out.find("page: [\"The Sample Book\",20]"), std::string::npos) << out;
+  // The received gift's page, rendered from the server's gift.
+  EXPECT_NE(out.find("page: \"A gift from Giver 1\""), std::string::npos) << out;
   for (const char* shot : {"gift-note", "gift-composer", "gift-note-message", "gift-buy-alert", "gift-pack",
-                           "gift-share-sheet", "gift-error"})
+                           "gift-share-sheet", "gift-page", "gift-page-share-sheet", "gift-error"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                "app/" + std::string(shot) + "-" + profile + ".png");
 }

@@ -31,6 +31,14 @@ TEST(RouteCommand, PrintsTheRouteScreenPresentingTypeValuesAndTracking) {
             "presenting: 1 (modal)\n"
             "parameters: {\"a\":[\"1\",\"2\"],\"publicationID\":[\"3\"]}\n"
             "tracking: none\n");
+  // A built screen: no placeholder's initializer line.
+  EXPECT_EQ(route("https://www.halvik.com/gift/0f3e-99aa"),
+            "web rule: qor:///gift/\n"
+            "route: /gift/\n"
+            "screen: LXGiftViewController\n"
+            "presenting: 0 (push)\n"
+            "parameters: {\"uuid\":[\"0f3e-99aa\"]}\n"
+            "tracking: none\n");
 }
 
 // The store's category landing page and works list are real screens, made
@@ -55,6 +63,7 @@ TEST(RouteCommand, SaysWhenNoScreenOpens) {
   EXPECT_EQ(route("qor://p/Profile"), "route: /Profile/\nno screen\n");
   // A pack identifier ends up in request paths: only letters and digits make a screen.
   EXPECT_EQ(route("'qor://p/gift-pack?identifier=../../people'"), "route: /gift-pack/\nno screen\n");
+  EXPECT_EQ(route("'qor://p/gift?uuid=../x'"), "route: /gift/\nno screen\n");
   EXPECT_EQ(route("https://wwwxhalvik.com/ebook/1"), "no screen\n");
   EXPECT_EQ(route("'qor://p/profile?pad=" + std::string(9000, 'x') + "'"), "no screen\n");
 }

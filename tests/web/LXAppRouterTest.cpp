@@ -38,7 +38,8 @@ class LXAppRouterTest : public ::testing::Test {
     for (const auto& [className, initializer] :
          {std::pair<std::string, std::string>{"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
           {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
-          {"LXGiftPackViewController", "initWithGiftPackIdentifier:"}}) {
+          {"LXGiftPackViewController", "initWithGiftPackIdentifier:"},
+          {"LXGiftViewController", "initWithGiftUUID:"}}) {
       LXRouteScreens::registerInitializer(className, initializer, [className, initializer](const Value& arguments) {
         return std::make_shared<LXRoutePlaceholderViewController>(className, initializer, arguments);
       });
@@ -105,6 +106,10 @@ TEST_F(LXAppRouterTest, AddressesLeadToTheirScreens) {
        D::dictionary({{"publicationID", uint64_t{3}}, {"eventID", uint64_t{7}}}), 0, D()},
       {"qor://modal/gift-note", "/gift-note/", "", D(), kUnwritten, D()},
       {"qor://p/gift-note?publicationID=18446744073709551616", "/gift-note/", "", D(), kUnwritten, D()},
+      // A gift's uuid stands in request paths: hexadecimal digits and hyphens only.
+      {"qor://p/gift?uuid=0f3e-99AA", "/gift/", "LXGiftViewController", D::dictionary({{"giftUUID", "0f3e-99AA"}}), 0, D()},
+      {"qor://p/gift?uuid=../x", "/gift/", "", D(), kUnwritten, D()},
+      {"qor://p/gift?uuid=", "/gift/", "", D(), kUnwritten, D()},
       // "__" keys become tracking information; the handler still sees them.
       {"qor://p/profile?worksID=12&__src=home", "/profile/", "LXWorksProfileViewController",
        D::dictionary({{"worksID", "12"}, {"__src", "home"}}), 0, D::dictionary({{"src", "home"}})},
@@ -122,9 +127,9 @@ TEST_F(LXAppRouterTest, AddressesLeadToTheirScreens) {
        D::dictionary({{"columnID", uint64_t{7}}, {"chapterID", uint64_t{9}}}), 1, D()},
       {"https://www.halvik.com/reader/column/7", "", "", D(), kUnwritten, D()},
       {"https://www.halvik.com/account/gifts/received", "", "LXGiftListViewController",
-       D::dictionary({{"indexOfSelectedItem", uint64_t{1}}}), 0, D()},
-      {"https://www.halvik.com/account/gifts/packs/", "", "LXGiftListViewController",
        D::dictionary({{"indexOfSelectedItem", uint64_t{0}}}), 0, D()},
+      {"https://www.halvik.com/account/gifts/packs/", "", "LXGiftListViewController",
+       D::dictionary({{"indexOfSelectedItem", uint64_t{1}}}), 0, D()},
       {"https://www.halvik.com/gift/pack/Ab12", "", "LXGiftPackViewController",
        D::dictionary({{"giftPackIdentifier", "Ab12"}}), 0, D()},
       {"https://www.halvik.com/gift/0f3e-99aa", "", "LXGiftViewController", D::dictionary({{"giftUUID", "0f3e-99aa"}}), 0, D()},
@@ -271,7 +276,9 @@ TEST_F(LXAppRouterTest, OversizedAddressesMatchNothing) {
   EXPECT_EQ(router->match("qor://p/profile?" + query + ";x=1"), nullptr);
 
   EXPECT_EQ(router->match(W + "/ebook/" + std::string(9000, '1')), nullptr);
-  std::string longest = W + "/gift/" + std::string(8 * 1024 - W.size() - 6, 'a');
+  // A gift's uuid is short; the longest address is a route URI's padding.
+  std::string longest = "qor://p/profile?worksID=1&pad=";
+  longest += std::string(8 * 1024 - longest.size(), 'x');
   EXPECT_NE(router->match(longest), nullptr);
   EXPECT_EQ(router->match(longest + "a"), nullptr);
   EXPECT_EQ(router->match(""), nullptr);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <optional>
 
 #include "foundation/ZKISO8601DateFormatting.h"
@@ -720,6 +722,21 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
 namespace {
 
 constexpr uint64_t kGiftRecipients = 45;
+// Gifts the user has received: "0f3e99aa-0001" to "0f3e99aa-0030".
+constexpr uint64_t kReceivedGifts = 30;
+
+std::string receivedGiftUUID(uint64_t n) {
+  char uuid[32];
+  std::snprintf(uuid, sizeof uuid, "0f3e99aa-%04llu", static_cast<unsigned long long>(n));
+  return uuid;
+}
+
+// The number of a received gift's uuid, 0 for none.
+uint64_t receivedGiftNumber(const std::string& uuid) {
+  for (uint64_t n = 1; n <= kReceivedGifts; ++n)
+    if (receivedGiftUUID(n) == uuid) return n;
+  return 0;
+}
 
 Value giftEvent(uint64_t id) {
   return Value::dictionary({{"id", number(id)},
@@ -749,7 +766,6 @@ Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const V
 
 bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                                  httplib::Response& response, Context& context) {
-  (void)context;
   if (s.size() == 3 && s[1] == "events" && method == "GET") {
     auto id = decimalID(s[2]);
     return id && *id >= 1 && *id <= 99 ? ok(response, giftEvent(*id)) : notFound(response);
@@ -767,6 +783,33 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
       record(method, s, parameters);
     }
     return ok(response, found->second);
+  }
+  auto receivedGift = [&](uint64_t n) {
+    const Value works = context.works.empty() ? Value() : project(context.works.begin()->second,
+                                                                  "id,title,author,translator,cover_url");
+    return Value::dictionary({{"uuid", receivedGiftUUID(n)},
+                              {"message", "Happy reading, friend number " + std::to_string(n)},
+                              {"receive_time", "2016-05-01T12:34:56+0800"},
+                              {"giver", Value::dictionary({{"id", number(3000 + n)}, {"name", "Giver " + std::to_string(n)}})},
+                              {"works", works}});
+  };
+  // The lists, newest first, paged by "start" and "limit" with the total in "X-Count".
+  if (s.size() == 2 && method == "GET" && (s[1] == "received" || s[1] == "packs")) {
+    const bool received = s[1] == "received";
+    const uint64_t total = received ? kReceivedGifts : giftPacks_.size();
+    const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
+    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
+    Value list = Value::Array();
+    auto pack = giftPacks_.rbegin();
+    std::advance(pack, received ? 0 : start);
+    for (uint64_t i = start; i < std::min(start + limit, total); ++i)
+      list.append(received ? receivedGift(i + 1) : (pack++)->second);
+    response.set_header("X-Count", std::to_string(total));
+    return ok(response, list);
+  }
+  if (s.size() == 2 && method == "GET") {
+    const uint64_t n = receivedGiftNumber(s[1]);
+    return n ? ok(response, receivedGift(n)) : notFound(response);
   }
   if (s.size() == 1 && method == "GET") {
     auto pack = giftPacks_.find(unsignedParameter(parameters, "pack_id"));

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "app/LXAppContext.h"
+#include "app/LXRouter.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UINavigationController.h"
@@ -243,4 +246,26 @@ void LXTemplateScreen::didFailLoadWithError(UIWebView&, const Ref<NSError>& erro
   // A navigation the screen cancelled itself ends as -999.
   if (error && error->code() == -999) return;
   setShowsErrorView(true, true);
+}
+
+std::string LXTemplateScreen::bridgeArgument(const std::vector<std::string>& arguments, size_t index) {
+  return index < arguments.size() ? arguments[index] : std::string();
+}
+
+std::string LXTemplateScreen::worksURI(const std::vector<std::string>& arguments) {
+  auto router = LXAppContext::sharedContext()->router();
+  if (!router) return std::string();
+  return router->uriWithRoute(
+      "/profile/", Value::dictionary({{"worksID", bridgeArgument(arguments, 0)}, {"title", bridgeArgument(arguments, 1)}}));
+}
+
+std::string LXTemplateScreen::shareFrameURI(const std::string& hostAndAction, const std::string& rectJSON) {
+  auto rect = NSJSONSerialization::JSONObjectWithData(Data(rectJSON));
+  const Value object = rect && rect->isDictionary() ? *rect : Value::Dictionary{};
+  auto number = [&](const char* key) {
+    const Value& value = object[key];
+    return value.isNumber() ? value.asDouble() : 0.0;
+  };
+  const CGRect frame{number("x"), number("y"), number("width"), number("height")};
+  return "qor://" + hostAndAction + "?shareButtonFrame=" + zk_stringByAddingPercentEncoding(NSStringFromCGRect(frame));
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/UIWebView.h"
@@ -96,6 +97,12 @@ class LXTemplateScreen : public UIViewController,
   void presentThroughRoot(const Ref<UIViewController>& controller);
   // Opens the URL through the app's opener as a navigation of this page would.
   bool openWithOpener(const std::string& url, bool linkClicked);
+  // Bridge member helpers: the argument at an index ("" past the end); the
+  // router's "/profile/" URI of a works id and title; "qor://HOST/ACTION?
+  // shareButtonFrame=RECT" of a page rectangle given as JSON {x, y, width, height}.
+  static std::string bridgeArgument(const std::vector<std::string>& arguments, size_t index);
+  static std::string worksURI(const std::vector<std::string>& arguments);
+  static std::string shareFrameURI(const std::string& hostAndAction, const std::string& rectJSON);
 
  private:
   Ref<NSURL> templateURL() const;

@@ -56,10 +56,11 @@ void LXAppRouter::setupWebURLs() {
 
 void LXAppRouter::setupWebURLsForGift() {
   const std::string noScheme;
+  // The gift lists show received gifts on tab 0 and sent packs on tab 1.
   registerWebURLWithPattern(webURLPattern("/account/gifts/packs/?"),
-                            uriWithRoute("/gift-list/", Value::dictionary({{"tab", "0"}}), noScheme, 0), {});
-  registerWebURLWithPattern(webURLPattern("/account/gifts/received/?"),
                             uriWithRoute("/gift-list/", Value::dictionary({{"tab", "1"}}), noScheme, 0), {});
+  registerWebURLWithPattern(webURLPattern("/account/gifts/received/?"),
+                            uriWithRoute("/gift-list/", Value::dictionary({{"tab", "0"}}), noScheme, 0), {});
   registerWebURLWithPattern(webURLPattern("/gift/pack/([A-Za-z0-9]+)/?"), uriWithRoute("/gift-pack/", Value(), noScheme, 0),
                             {"identifier"});
   registerWebURLWithPattern(webURLPattern("/gift/([A-Fa-f0-9-]+)/?"), uriWithRoute("/gift/", Value(), noScheme, 0),

@@ -48,6 +48,13 @@ bool isGiftPackCode(std::string_view code) {
   return true;
 }
 
+bool isGiftUUID(std::string_view uuid) {
+  if (uuid.empty() || uuid.size() > 64) return false;
+  for (char c : uuid)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-')) return false;
+  return true;
+}
+
 bool scanIdentifier(const Value& value, uint64_t* identifier, bool alsoLineBreaks) {
   switch (value.type()) {
     case Value::Type::Bool:
@@ -141,7 +148,8 @@ Ref<UIViewController> purchase(const Ref<LXRouteQueryDictionary>& params) {
 
 Ref<UIViewController> gift(const Ref<LXRouteQueryDictionary>& params) {
   const std::string* uuid = nonEmptyString(params->objectForKey("uuid"));
-  if (!uuid) return nullptr;
+  // It becomes part of request paths: hexadecimal digits and hyphens only.
+  if (!uuid || !isGiftUUID(*uuid)) return nullptr;
   return LXRouteScreens::make("LXGiftViewController", "initWithGiftUUID:", Value::dictionary({{"giftUUID", *uuid}}));
 }
 

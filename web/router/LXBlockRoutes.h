@@ -22,6 +22,9 @@ bool scanIdentifier(const Value& value, uint64_t* identifier, bool alsoLineBreak
 // A gift pack's identifier or hash code as it may stand in a request path or
 // a link: 1 to 64 ASCII letters and digits.
 bool isGiftPackCode(std::string_view code);
+// A gift's uuid as it may stand in a request path or a link: 1 to 64
+// hexadecimal digits and hyphens.
+bool isGiftUUID(std::string_view uuid);
 
 Ref<UIViewController> worksList(const Ref<LXRouteQueryDictionary>& params);
 Ref<UIViewController> storeIndex(const Ref<LXRouteQueryDictionary>& params);

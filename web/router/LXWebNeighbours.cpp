@@ -39,7 +39,6 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
     {"LXStoreCategoryIndexViewController", "initWithCategoryID:"},
     {"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
     {"LXGiftListViewController", "initWithIndexOfSelectedItem:"},
-    {"LXGiftViewController", "initWithGiftUUID:"},
     {"LXCouponListViewController", "initWithCouponListKind:"},
     {"LXPurchaseViewController", "initWithPurchasable:"},
 };

@@ -748,9 +748,41 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   ASSERT_TRUE(last);
   EXPECT_EQ(last->get_header_value("X-Count"), "45");
   EXPECT_EQ(json(last->body).count(), 5u);
+  auto sent = get("/api/v2/gifts/packs?start=0&limit=12", access);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->get_header_value("X-Count"), "1");
+  ASSERT_EQ(json(sent->body).count(), 1u);
+  EXPECT_EQ(json(sent->body).at(0)["hash_code"].string(), hash);
   auto missing = get("/api/v2/gifts/packs/nothing", access);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
+  const std::string access = signIn()["access_token"].string();
+  auto gift = get("/api/v2/gifts/0f3e99aa-0001", access);
+  ASSERT_TRUE(gift);
+  ASSERT_EQ(gift->status, 200) << gift->body;
+  const Value reply = json(gift->body);
+  EXPECT_EQ(reply["uuid"].string(), "0f3e99aa-0001");
+  EXPECT_EQ(reply["giver"]["name"].string(), "Giver 1");
+  EXPECT_TRUE(reply["works"]["title"].isString());
+  for (const char* unknown : {"0f3e99aa-0031", "0f3e99aa-0000", "nothing"}) {
+    auto missing = get(std::string("/api/v2/gifts/") + unknown, access);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404) << unknown;
+  }
+
+  auto page = get("/api/v2/gifts/received?start=24&limit=12", access);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->get_header_value("X-Count"), "30");
+  const Value last = json(page->body);
+  ASSERT_EQ(last.count(), 6u);
+  EXPECT_EQ(last.at(0)["uuid"].string(), "0f3e99aa-0025");
+  auto packs = get("/api/v2/gifts/packs?start=0&limit=12", access);
+  ASSERT_TRUE(packs);
+  EXPECT_EQ(packs->get_header_value("X-Count"), "0");
+  EXPECT_EQ(json(packs->body).count(), 0u);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "gifts/LXGiftViewController.h"
+
+#include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
+#include "app/LXNeighbours.h"
+#include "data/LXWorks.h"
+#include "foundation/HVKLogger.h"
+#include "foundation/ZKStringUtilities.h"
+#include "ui/LXLocalizedString.h"
+#include "ui/share/LXShareSheet.h"
+#include "ui/widgets/LXURLUtilities.h"
+#include "web/router/LXBlockRoutes.h"
+#include "web/router/LXRouteScreens.h"
+
+namespace {
+
+constexpr const char* kGiftHost = "gift_view_controller";
+constexpr const char* kGiftPostToSheet = "LXGiftPostToViewController";
+
+}  // namespace
+
+// --- Share item
+
+std::optional<std::string> _LXGiftActivityItemSource::webURL() const {
+  const std::string* uuid = giftInfo_.isDictionary() ? giftInfo_["uuid"].stringIf() : nullptr;
+  if (!uuid || !LXBlockRoutes::isGiftUUID(*uuid)) return std::nullopt;
+  return LXWorks::storeWebURLWithPath("/gift/" + zk_stringByAddingPercentEncoding(*uuid));
+}
+
+bool _LXGiftActivityItemSource::canPerformActivity(const ZKActivity& activity) const {
+  return webURL() && LXActivityItemSource::canPerformActivity(activity);
+}
+
+Ref<UIViewController> _LXGiftActivityItemSource::activityViewControllerForActivity(ZKActivity& activity) {
+  if (isComposeActivity(activity) && webURL() && LXNeighbours::isRegistered(kGiftPostToSheet)) {
+    if (auto sheet = LXNeighbours::make<UIViewController>(kGiftPostToSheet)) return sheet;
+  }
+  return LXActivityItemSource::activityViewControllerForActivity(activity);
+}
+
+void _LXGiftActivityItemSource::performActivity(ZKActivity& activity) {
+  std::optional<std::string> url = webURL();
+  if (!url) return LXActivityItemSource::performActivity(activity);
+  if (activity.activityType() == ZKActivityTypeCopyToPasteboard) {
+    // The status is light whatever the page's style.
+    const ZKThemeStyle style = themeStyle();
+    setThemeStyle(ZKThemeStyleLight);
+    copyLinkAndFinish(activity, *url);
+    setThemeStyle(style);
+    return;
+  }
+  if (uint64_t destination = weixinDestination(activity)) {
+    auto manager = LXWeixinShareManager::sharedManager();
+    manager->tweetShareRequest(manager->sharingRequestForGiftPack(false, giftInfo_), destination);
+    activity.activityDidFinish(true);
+    return;
+  }
+  LXActivityItemSource::performActivity(activity);
+}
+
+// --- Screen
+
+Ref<LXGiftViewController> LXGiftViewController::initWithGiftUUID(const std::string& uuid) {
+  if (!LXBlockRoutes::isGiftUUID(uuid)) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "Gift: uuid refused");
+    return nullptr;
+  }
+  return std::make_shared<LXGiftViewController>(uuid);
+}
+
+LXGiftViewController::LXGiftViewController(std::string uuid)
+    : LXTemplateScreen({kClassName, "gift-view-controller.title-label.text", "gift-view-controller.refresh-button.title",
+                        LXScreenButtonRole::Pop, kGiftHost, "gift"}),
+      uuid_(std::move(uuid)) {}
+
+void LXGiftViewController::registerScreen() {
+  LXRouteScreens::registerInitializer(kClassName, kInitializer, [](const Value& arguments) -> Ref<UIViewController> {
+    const std::string* uuid = arguments["giftUUID"].stringIf();
+    return uuid ? initWithGiftUUID(*uuid) : nullptr;
+  });
+}
+
+void LXGiftViewController::viewDidLoad() {
+  LXTemplateScreen::viewDidLoad();
+  shareButton_ = LXScreenImageButton::create(LXScreenButtonRole::Share);
+  Weak<LXGiftViewController> weak = weakSelfAs<LXGiftViewController>();
+  shareButton_->addTarget(shareButton_, "_didClickShareButton:withEvent:", UIControlEventTouchUpInside,
+                          [weak](UIResponder&, NSObject*, UIEvent*) {
+                            auto self = weak.lock();
+                            if (!self || !self->shareButton_->superview()) return;
+                            self->showShareSheet(self->shareButton_->superview()->convertRectToView(
+                                self->shareButton_->frame(), self->view().get()));
+                          });
+  // A sheet without the gift would share nothing: usable once it has loaded.
+  shareButton_->setEnabled(giftInfo_.isDictionary());
+  titleBar()->setRightButton(shareButton_);
+  startLoading(false);
+}
+
+void LXGiftViewController::loadFirstStep() {
+  // Fetched once: a retry after a failed template only loads it again.
+  if (giftInfo_.isDictionary()) return loadTemplate();
+  auto session = LXAppContext::sharedContext()->apiSession();
+  if (!session) return setShowsErrorView(true, true);
+  Weak<LXGiftViewController> weak = weakSelfAs<LXGiftViewController>();
+  session->GET(
+      "gifts/" + zk_stringByAddingPercentEncoding(uuid_), Value(),
+      [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!reply.isDictionary()) return self->setShowsErrorView(true, true);
+        self->giftInfo_ = reply;
+        if (self->shareButton_) self->shareButton_->setEnabled(true);
+        self->loadTemplate();
+      },
+      [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        if (auto self = weak.lock()) self->setShowsErrorView(true, true);
+      });
+}
+
+void LXGiftViewController::templateDidLoad() {
+  evaluate(pageCall("renderGift", giftInfo_));
+  setShowsActivityIndicatorView(false, true);
+}
+
+std::map<std::string, JSContext::Function> LXGiftViewController::bridgeMembers() {
+  return {
+      {"works_uri", worksURI},
+      {"share_uri",
+       [](const std::vector<std::string>& arguments) {
+         return shareFrameURI(std::string(kGiftHost) + "/share", bridgeArgument(arguments, 0));
+       }},
+      {"owned_list_uri", [](const std::vector<std::string>&) { return std::string("qor://p/purchased"); }},
+      {"open_uri",
+       [](const std::vector<std::string>& arguments) {
+         std::string uri = "qor://open_url?url=" + zk_stringByAddingPercentEncoding(bridgeArgument(arguments, 0));
+         const std::string referrer = bridgeArgument(arguments, 1);
+         if (!referrer.empty()) uri += "&referrer=" + zk_stringByAddingPercentEncoding(referrer);
+         return uri;
+       }},
+  };
+}
+
+bool LXGiftViewController::performAction(const std::string& path, const std::string& url) {
+  if (path != "/share") return false;
+  auto query = lx_dictionaryRepresentationOfURLQuery(url);
+  auto found = query.find("shareButtonFrame");
+  if (found == query.end() || found->second.empty()) return false;
+  const CGRect rect = CGRectFromString(found->second);
+  if (CGRectIsEmpty(rect) || !giftInfo_.isDictionary()) return false;
+  showShareSheet(webView()->scrollView()->convertRectToView(rect, view().get()));
+  return true;
+}
+
+void LXGiftViewController::showShareSheet(CGRect rect) {
+  if (!giftInfo_.isDictionary()) return;
+  auto item = std::make_shared<_LXGiftActivityItemSource>(giftInfo_);
+  item->setThemeStyle(themeStyle());
+  Weak<LXGiftViewController> weak = weakSelfAs<LXGiftViewController>();
+  shareSheet_ = LXShowShareSheet(item, themeStyle(), rect, view(), *this, [weak](const Ref<UIViewController>& sheet) {
+    if (auto self = weak.lock()) self->presentThroughRoot(sheet);
+  });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ui/share/LXActivityItemSource.h"
+#include "web/base/LXTemplateScreen.h"
+
+// The share item of a received gift: posting goes to the post-to sheet,
+// WeChat gets the gift's link card, copying puts the gift's web address.
+// Nothing is offered for a gift whose uuid is no valid uuid.
+class _LXGiftActivityItemSource : public LXActivityItemSource {
+ public:
+  explicit _LXGiftActivityItemSource(Value giftInfo) : giftInfo_(std::move(giftInfo)) {}
+  const Value& giftInfo() const { return giftInfo_; }
+  // "https://<web host>/gift/<uuid>", nullopt for a uuid that is none.
+  std::optional<std::string> webURL() const;
+
+  bool canPerformActivity(const ZKActivity& activity) const override;
+  Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity) override;
+  void performActivity(ZKActivity& activity) override;
+
+ private:
+  Value giftInfo_;
+};
+
+// The page of one received gift: the template "gift" shows it, a share button
+// in the title bar (usable once the gift has loaded) and the page's own share
+// link open the share sheet. Main thread only.
+class LXGiftViewController : public LXTemplateScreen {
+ public:
+  static constexpr const char* kClassName = "LXGiftViewController";
+  static constexpr const char* kInitializer = "initWithGiftUUID:";
+
+  // nullptr for a uuid that is no valid one.
+  static Ref<LXGiftViewController> initWithGiftUUID(const std::string& uuid);
+  static void registerScreen();
+  explicit LXGiftViewController(std::string uuid);
+
+  const std::string& giftUUID() const { return uuid_; }
+  const Value& giftInfo() const { return giftInfo_; }
+  const Ref<LXScreenImageButton>& shareButton() const { return shareButton_; }
+  // The share sheet last opened, nullptr before.
+  const Ref<UIViewController>& shareSheet() const { return shareSheet_; }
+
+  void viewDidLoad() override;
+
+ protected:
+  void loadFirstStep() override;
+  bool performAction(const std::string& path, const std::string& url) override;
+  std::map<std::string, JSContext::Function> bridgeMembers() override;
+  void templateDidLoad() override;
+
+ private:
+  // Opens the sheet pointing at a rectangle of the screen's view.
+  void showShareSheet(CGRect rect);
+
+  std::string uuid_;
+  Value giftInfo_;
+  Ref<LXScreenImageButton> shareButton_;
+  Ref<UIViewController> shareSheet_;
+};
