@@ -24,7 +24,6 @@ constexpr const char* kPlainScreens[] = {
     "LXWelcomeViewController",          "LXSettingsViewController",
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXWriteReviewViewController",
     "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
