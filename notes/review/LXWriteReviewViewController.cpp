@@ -44,6 +44,12 @@ void LXWriteReviewViewController::setParams(const Ref<LXRouteQueryDictionary>& p
   const Value values = params->dictionaryByRemovingMultipleValues();
   worksID_ = lx_notesRouteUnsigned(values.find("worksID")).value_or(0);
   setThemeStyle(lx_notesRouteUnsigned(values.find("theme")) == 1u ? ZKThemeStyleDark : ZKThemeStyleLight);
+  // The reader's ending page sends the stars it was given.
+  const std::optional<uint64_t> rating = lx_notesRouteUnsigned(values.find("rating"));
+  if (rating && *rating >= 1 && *rating <= 5 && !presetReview_) {
+    presetReview_ = std::make_shared<LXRemoteReview>();
+    presetReview_->rating = *rating;
+  }
   lx_loadWorksProfile();
 }
 

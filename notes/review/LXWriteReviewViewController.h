@@ -15,8 +15,8 @@
 // The sheet on which a works is rated with one to five stars and reviewed,
 // optionally posting the review to the publisher's network and to Weibo too.
 // Writing again replaces the user's review. Made by the "/review/add/" route
-// ("worksID", "theme" 1 dark) or directly; a preset review fills the text and
-// the stars. Main thread only.
+// ("worksID", "theme" 1 dark, "rating" 1-5 stars from the reader) or
+// directly; a preset review fills the text and the stars. Main thread only.
 class LXWriteReviewViewController : public LXComposeViewController,
                                     public LXRouteParametersReceiver,
                                     public LXRequiresSignInToOpen {

@@ -50,13 +50,14 @@ class LXWriteReviewViewControllerTest : public SignedInTest {
   }
 
   // The route's sheet, presented, once the works profile has answered.
-  Ref<ReviewSheet> open(uint64_t worksID, const Ref<LXRemoteReview>& preset = nullptr) {
+  Ref<ReviewSheet> open(uint64_t worksID, const Ref<LXRemoteReview>& preset = nullptr, Value route = Value::Dictionary{}) {
     auto sheet = LXNeighbours::make<ReviewSheet>(ReviewSheet::kClassName);
     EXPECT_TRUE(sheet);
     if (!sheet) return nullptr;
     sheet->setPresetReview(preset);
     auto params = LXRouteQueryDictionary::create();
-    params->updateWithDictionary(Value::dictionary({{"worksID", std::to_string(worksID)}}));
+    route.set("worksID", std::to_string(worksID));
+    params->updateWithDictionary(route);
     // Each sheet asks the server, not the profile an earlier sheet left in the cache.
     Teleport::flushWorksProfileCacheWithID(context->apiSession(), worksID);
     const size_t profiles = requestsTo("works/" + std::to_string(worksID)).size();
@@ -150,17 +151,20 @@ TEST_F(LXWriteReviewViewControllerTest, StarsComeFromThePresetElseFromTheReaders
     const char* name;
     bool ownReview;
     Ref<LXRemoteReview> preset;
+    Value route;
     uint64_t stars;
     std::string text;
   };
   const Case cases[] = {
       // The reader's ending page rated the book 0.8.
-      {"rating preset", false, review(4, ""), 4, ""},
+      {"rating preset", false, review(4, ""), Value::Dictionary{}, 4, ""},
+      {"rating by route", false, nullptr, Value::dictionary({{"rating", "4"}}), 4, ""},
+      {"rating out of range", false, nullptr, Value::dictionary({{"rating", "6"}}), 0, ""},
       // Edit from the detail: text and stars.
-      {"edited review", true, review(5, "Better the second time."), 5, "Better the second time."},
+      {"edited review", true, review(5, "Better the second time."), Value::Dictionary{}, 5, "Better the second time."},
       // From the list: only the stars of the own review, never its text.
-      {"own review", true, nullptr, 2, ""},
-      {"nothing", false, nullptr, 0, ""},
+      {"own review", true, nullptr, Value::Dictionary{}, 2, ""},
+      {"nothing", false, nullptr, Value::Dictionary{}, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,7 +177,7 @@ TEST_F(LXWriteReviewViewControllerTest, StarsComeFromThePresetElseFromTheReaders
           [&](const auto&, const auto&, const auto&, const Value&) { done = true; });
       ASSERT_TRUE(pumpMainUntil([&] { return done; }));
     }
-    auto sheet = open(worksID, c.preset);
+    auto sheet = open(worksID, c.preset, c.route);
     ASSERT_TRUE(sheet);
     // The profile's reply may still be on its way.
     pumpMainUntil([&] { return sheet->ratingView()->numberOfHighlightedPentagrams() == c.stars; }, 5);
