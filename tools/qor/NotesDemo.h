@@ -15,3 +15,7 @@ Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAli
 // publisher's network, with or without the keyboard, light or dark.
 Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool dark, std::shared_ptr<void>& keepAlive,
                                   std::string& error);
+
+// `qor ui-render write-review`: the write-review sheet with four stars, empty
+// or editing a review, the network toggle on, light or dark.
+Ref<UIWindow> writeReviewDemo(bool edit, bool dark, std::shared_ptr<void>& keepAlive);

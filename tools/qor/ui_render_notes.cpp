@@ -15,6 +15,7 @@
 #include "net/kit/ZKNetworkReachability.h"
 #include "notes/LXNotesViewController.h"
 #include "notes/LXWriteAnnotationViewController.h"
+#include "notes/review/LXWriteReviewViewController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/share/ZKActivity.h"
@@ -208,6 +209,35 @@ Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool d
                                   : UIColor::colorWithRed(208 / 255.0, 211 / 255.0, 218 / 255.0, 1));
     window->addSubview(keys);
   }
+  window->layoutIfNeeded();
+  keepAlive = demo;
+  demo->sheet = sheet;
+  return window;
+}
+
+Ref<UIWindow> writeReviewDemo(bool edit, bool dark, std::shared_ptr<void>& keepAlive) {
+  ZKKitInstall();
+  auto demo = std::make_shared<NotesDemoState>();
+  auto sheet = std::make_shared<LXWriteReviewViewController>();
+  sheet->setWorksID(kNotesDemoWorks);
+  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  auto review = std::make_shared<LXRemoteReview>();
+  review->rating = 4;
+  if (edit) review->content = "The harbour chapters carry the book; the last one could be shorter.";
+  sheet->setPresetReview(review);
+  auto root = std::make_shared<UIViewController>();
+  root->view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  settleNotesDemo(*demo, 0.1);
+  root->presentViewController(sheet, true);
+  settleNotesDemo(*demo, 1.0);
+  sheet->textView()->resignFirstResponder();
+  // The network toggle on, Weibo off.
+  sheet->halvikButton()->setSelected(true);
+  sheet->halvikButton()->setAlpha(1);
+  settleNotesDemo(*demo, 1.0);
   window->layoutIfNeeded();
   keepAlive = demo;
   demo->sheet = sheet;

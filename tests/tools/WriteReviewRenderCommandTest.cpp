@@ -1,0 +1,17 @@
+// The write-review sheet's demo of `qor ui-render` against its goldens.
+#include <gtest/gtest.h>
+
+#include "tests/tools/UiRenderGoldens.h"
+
+namespace {
+
+TEST(WriteReviewRenderCommand, EachLookMatchesItsGolden) {
+  const UiRenderGolden renders[] = {
+      {"write-review-iphone-4.7.png", "write-review OUT --device iphone-4.7"},
+      {"write-review-edit-dark-iphone-4.7.png", "write-review OUT --device iphone-4.7 --edit --dark"},
+      {"write-review-edit-ipad.png", "write-review OUT --device ipad --edit"},
+  };
+  expectUiRendersMatchGoldens(renders);
+}
+
+}  // namespace
