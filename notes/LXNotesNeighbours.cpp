@@ -6,6 +6,7 @@
 #include "notes/LXWriteAnnotationViewController.h"
 #include "notes/review/LXReviewDetailViewController.h"
 #include "notes/review/LXReviewListViewController.h"
+#include "notes/review/LXReviewWriteCommentViewController.h"
 #include "notes/review/LXWriteReviewViewController.h"
 
 void LXNotesRegisterNeighbours() {
@@ -22,4 +23,6 @@ void LXNotesRegisterNeighbours() {
                               [] { return LXReviewDetailViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXWriteReviewViewController::kClassName,
                               [] { return std::make_shared<LXWriteReviewViewController>(); });
+  LXNeighbours::registerClass(LXReviewWriteCommentViewController::kClassName,
+                              [] { return std::make_shared<LXReviewWriteCommentViewController>(); });
 }

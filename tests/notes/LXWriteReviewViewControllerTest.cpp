@@ -1,11 +1,13 @@
-// The write-review sheet of a signed-in reader against the publisher: the
-// stars, the text and the two toggles sent, presets from the caller or the
-// reader's own review, refusals and failures that keep the sheet.
+// The write-review and review comment sheets of a signed-in reader against
+// the publisher: the stars, the text and the two toggles sent, presets from
+// the caller or the reader's own review, refusals and failures that keep the
+// sheet.
 #include <gtest/gtest.h>
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXNeighbours.h"
 #include "notes/LXNotesNeighbours.h"
+#include "notes/review/LXReviewWriteCommentViewController.h"
 #include "notes/review/LXWriteReviewViewController.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -234,6 +236,121 @@ TEST_F(LXWriteReviewViewControllerTest, AnAnonymousReaderIsAskedToSignInAndTheTo
   EXPECT_EQ(alert->message(), lx_localizedString("Would you like to sign in first"));
   EXPECT_FALSE(sheet->halvikButton()->isSelected());
   EXPECT_EQ(sheet->halvikButton()->alpha(), 0.5);
+}
+
+
+using CommentSheet = LXReviewWriteCommentViewController;
+
+class LXReviewWriteCommentViewControllerTest : public LXWriteReviewViewControllerTest {
+ protected:
+  Ref<CommentSheet> openComment(const Value& route) {
+    auto sheet = LXNeighbours::make<CommentSheet>(CommentSheet::kClassName);
+    EXPECT_TRUE(sheet);
+    if (!sheet) return nullptr;
+    auto params = LXRouteQueryDictionary::create();
+    params->updateWithDictionary(route);
+    sheet->setParams(params);
+    root->presentViewController(sheet, false);
+    settleOnClock(clock.clock());
+    sheet->textView()->becomeFirstResponder();
+    return sheet;
+  }
+  std::vector<std::string> commentsSent() const {
+    std::vector<std::string> sent;
+    for (const auto& request : requestsTo("reviews/7/comments"))
+      if (request.method == "POST")
+        sent.push_back(NSJSONSerialization::JSONObjectWithData(Data(std::string_view(request.body)))
+                           .value_or(Value())["content"]
+                           .string());
+    return sent;
+  }
+  // Types the text anew and submits; true when the sheet closed.
+  bool comment(CommentSheet& sheet, const std::string& text) {
+    sheet.textView()->setText(text);
+    sheet.updateMessageLengthCounterThenEnableOrDisableSubmitButtonAccordingly();
+    sheet.submitButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    pumpMainUntil([&] {
+      clock.clock().advance(0.05);
+      return root->presentedViewController() == nullptr || (!sheet.isViewLoaded() || sheet.cancelButton()->isEnabled());
+    });
+    settleOnClock(clock.clock());
+    return root->presentedViewController() == nullptr;
+  }
+};
+
+TEST_F(LXReviewWriteCommentViewControllerTest, TheTitleNamesTheAuthorAndACutWorksTitle) {
+  const std::pair<const char*, const char*> titles[] = {
+      {"Harbour", "Harbou\u2026"},  // seven characters keep six
+      {"Harbou", "Harbou"},
+      {"\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A", "\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\U0001F30A\u2026"},
+  };
+  for (const auto& [title, shown] : titles) {
+    SCOPED_TRACE(title);
+    auto sheet = openComment(Value::dictionary({{"reviewID", "7"}, {"author", "Reader 7"}, {"works_title", title}}));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->reviewID(), 7u);
+    EXPECT_EQ(sheet->contentLabel()->text(),
+              lx_filledFormat(lx_localizedString("Comment %@'s review of <%@>"), {"Reader 7", shown}));
+    sheet->lx_dismiss();
+    settleOnClock(clock.clock());
+  }
+}
+
+TEST_F(LXReviewWriteCommentViewControllerTest, BlankAndTooLongCommentsAreRefusedLineBreaksAndTheLongestAreSent) {
+  const std::string longest(CommentSheet::kLongestComment, 'a');
+  struct Case {
+    const char* name;
+    std::string text;
+    bool sent;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"three blanks", " \t ", false, "Content must not be null"},
+      {"5000 units", longest + "a", false, "Content must be shorter than 5000"},
+      // A character outside the basic plane takes two units.
+      {"4998 units and a pair", std::string(CommentSheet::kLongestComment - 1, 'a') + "\U0001F30A", false,
+       "Content must be shorter than 5000"},
+      {"two line breaks", "\n\n", true, "Add comment succeeded"},
+      {"4999 units", longest, true, "Add comment succeeded"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sheet = openComment(Value::dictionary({{"reviewID", "7"}, {"author", "Reader 7"}, {"works_title", "Book"}}));
+    ASSERT_TRUE(sheet);
+    const size_t before = commentsSent().size();
+    EXPECT_EQ(comment(*sheet, c.text), c.sent);
+    EXPECT_EQ(commentsSent().size(), before + (c.sent ? 1 : 0));
+    if (c.sent) EXPECT_EQ(commentsSent().back(), c.text);
+    EXPECT_EQ(statuses(), std::vector<std::string>{lx_localizedString(c.status)});
+    LXSimpleProgressHUD::dismiss();
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) bar->dismissAnimated(false, nullptr);
+    if (!c.sent) sheet->lx_dismiss();
+    settleOnClock(clock.clock());
+  }
+}
+
+TEST_F(LXReviewWriteCommentViewControllerTest, AFailedOrEmptyReplyKeepsTheSheetAndItsText) {
+  const std::pair<const char*, const char*> faults[] = {
+      {"POST reviews/7/comments=500", "Network failure"},
+      {"POST reviews/7/comments=200 []", "Add comment failed"},
+  };
+  for (const auto& [fault, status] : faults) {
+    SCOPED_TRACE(fault);
+    server->clearFaults();
+    std::string error;
+    auto parsed = ServerFault::failureFromText(fault, &error);
+    ASSERT_TRUE(parsed) << error;
+    server->addFault(*parsed);
+    auto sheet = openComment(Value::dictionary({{"reviewID", "7"}, {"author", "Reader 7"}, {"works_title", "Book"}}));
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(comment(*sheet, "Agreed."));
+    EXPECT_EQ(sheet->message(), "Agreed.");
+    EXPECT_EQ(statuses(), std::vector<std::string>{lx_localizedString(status)});
+    LXSimpleProgressHUD::dismiss();
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) bar->dismissAnimated(false, nullptr);
+    sheet->lx_dismiss();
+    settleOnClock(clock.clock());
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ constexpr const char* kPlainScreens[] = {
     "LXWelcomeViewController",          "LXSettingsViewController",
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXReviewWriteCommentViewController", "LXSubscriptionUpdateViewController",
+    "LXSubscriptionUpdateViewController",
     "LXManageSubscriptionViewController", "LXFeedbackViewController",
     "LXFeedbackFollowupViewController", "LXFeedbackComposeViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
