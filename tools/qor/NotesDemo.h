@@ -19,3 +19,7 @@ Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool d
 // `qor ui-render write-review`: the write-review sheet with four stars, empty
 // or editing a review, the network toggle on, light or dark.
 Ref<UIWindow> writeReviewDemo(bool edit, bool dark, std::shared_ptr<void>& keepAlive);
+
+// `qor ui-render review-comment`: the comment sheet on review 7 of the sample
+// book with a comment typed, light or dark.
+Ref<UIWindow> reviewCommentDemo(bool dark, std::shared_ptr<void>& keepAlive);

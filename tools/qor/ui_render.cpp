@@ -485,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, write-review, feedback-viewer, store-categories, compose";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, write-review, review-comment, feedback-viewer, store-categories, compose";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -568,6 +568,9 @@ int run(const QorArguments& args) {
   }
   else if (args[0] == "write-review") {
     window = writeReviewDemo(args.hasFlag("--edit"), args.hasFlag("--dark"), keepAlive);
+  }
+  else if (args[0] == "review-comment") {
+    window = reviewCommentDemo(args.hasFlag("--dark"), keepAlive);
   }
   else if (args[0] == "annotation-card") {
     std::string error;
@@ -673,7 +676,7 @@ const QorCommand& command() {
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--anonymous for profile; --modal, --dark and --no-wechat for prompt; --dark and --anonymous for "
-                                     "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; --edit and --dark for write-review; "
+                                     "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; --edit and --dark for write-review; --dark for review-comment; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
