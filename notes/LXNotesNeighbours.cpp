@@ -6,6 +6,8 @@
 #include "notes/LXWriteAnnotationViewController.h"
 #include "notes/review/LXReviewDetailViewController.h"
 #include "notes/review/LXReviewListViewController.h"
+#include "notes/review/LXReviewWriteCommentViewController.h"
+#include "notes/review/LXWriteReviewViewController.h"
 
 void LXNotesRegisterNeighbours() {
   LXNeighbours::registerClass(LXAnnotationViewController::kClassName,
@@ -19,4 +21,8 @@ void LXNotesRegisterNeighbours() {
                               [] { return LXReviewListViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXReviewDetailViewController::kClassName,
                               [] { return LXReviewDetailViewController::initWithNibName(); });
+  LXNeighbours::registerClass(LXWriteReviewViewController::kClassName,
+                              [] { return std::make_shared<LXWriteReviewViewController>(); });
+  LXNeighbours::registerClass(LXReviewWriteCommentViewController::kClassName,
+                              [] { return std::make_shared<LXReviewWriteCommentViewController>(); });
 }

@@ -6,6 +6,7 @@
 #include "net/shared/HVKFoundationAdditions.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "notes/LXNotesViewController.h"
+#include "notes/review/LXWriteReviewViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -361,6 +362,9 @@ void LXReviewDetailViewController::lx_openProfile() {
 
 void LXReviewDetailViewController::lx_edit() {
   auto sheet = router()->match("/review/add/", Value::dictionary({{"worksID", lx_numberValue(worksID_)}}));
+  // Editing starts from the text and the stars shown.
+  if (auto writer = std::dynamic_pointer_cast<LXWriteReviewViewController>(sheet))
+    writer->setPresetReview(LXRemoteReview::initWithDictionary(review_));
   present(sheet);
 }
 

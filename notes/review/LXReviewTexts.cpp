@@ -3,11 +3,11 @@
 #include "foundation/ZKStringComponents.h"
 #include "ui/LXLocalizedString.h"
 
-std::string lx_reviewCutTitle(const std::string& title, uint64_t longest) {
+std::string lx_reviewCutTitle(const std::string& title, uint64_t longest, std::optional<uint64_t> kept) {
   if (longest == 0 || !zk_isNumberOfComposedCharacterSequencesAtLeast(title, longest)) return title;
   std::string out;
   for (const std::string& character :
-       zk_firstComponents(title, ZKStringComponentKind::ComposedCharacterSequences, longest - 1))
+       zk_firstComponents(title, ZKStringComponentKind::ComposedCharacterSequences, kept.value_or(longest - 1)))
     out += character;
   return out + "\u2026";
 }

@@ -1044,7 +1044,7 @@ TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
   const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/reviews.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
   for (const char* answer : {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
-                             "tap \"Reply\": LXReviewReplyButton"})
+                             "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
 }
 

@@ -15,3 +15,11 @@ Ref<UIWindow> notesScreenDemo(int tab, bool dark, std::shared_ptr<void>& keepAli
 // publisher's network, with or without the keyboard, light or dark.
 Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool dark, std::shared_ptr<void>& keepAlive,
                                   std::string& error);
+
+// `qor ui-render write-review`: the write-review sheet with four stars, empty
+// or editing a review, the network toggle on, light or dark.
+Ref<UIWindow> writeReviewDemo(bool edit, bool dark, std::shared_ptr<void>& keepAlive);
+
+// `qor ui-render review-comment`: the comment sheet on review 7 of the sample
+// book with a comment typed, light or dark.
+Ref<UIWindow> reviewCommentDemo(bool dark, std::shared_ptr<void>& keepAlive);

@@ -485,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine, write-review, review-comment";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -565,6 +565,12 @@ int run(const QorArguments& args) {
     window = annotationSheetDemo(modeOption == args.options.end() ? "compose" : modeOption->second,
                                  args.hasFlag("--keyboard"), args.hasFlag("--dark"), keepAlive, error);
     if (!window) return qorFailure("ui-render", "annotation-sheet: " + error);
+  }
+  else if (args[0] == "write-review") {
+    window = writeReviewDemo(args.hasFlag("--edit"), args.hasFlag("--dark"), keepAlive);
+  }
+  else if (args[0] == "review-comment") {
+    window = reviewCommentDemo(args.hasFlag("--dark"), keepAlive);
   }
   else if (args[0] == "annotation-card") {
     std::string error;
@@ -701,7 +707,7 @@ const QorCommand& command() {
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--anonymous for profile; --modal, --dark and --no-wechat for prompt; --dark and --anonymous for "
-                                     "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; "
+                                     "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; --edit and --dark for write-review; --dark for review-comment; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; --dark for feedback-list; --id N and --dark for feedback-thread; "
                                      "--reply, --dark and --images N for feedback-compose; "
@@ -709,8 +715,8 @@ const QorCommand& command() {
                                      "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories; "
                                      "--sheet underline|illus|works|erratum|url|chapter, --text T and --dark for compose; "
                                      "--anonymous and --downloading FRACTION for mine";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N] [--downloading F]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id --downloading", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard"};
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N] [--downloading F] [--edit]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id --downloading", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard --edit"};
   return c;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/qor/NotesDemo.h"
 
 #include <atomic>
+#include <functional>
 
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
@@ -15,6 +16,8 @@
 #include "net/kit/ZKNetworkReachability.h"
 #include "notes/LXNotesViewController.h"
 #include "notes/LXWriteAnnotationViewController.h"
+#include "notes/review/LXReviewWriteCommentViewController.h"
+#include "notes/review/LXWriteReviewViewController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/share/ZKActivity.h"
@@ -212,4 +215,57 @@ Ref<UIWindow> annotationSheetDemo(const std::string& mode, bool keyboard, bool d
   keepAlive = demo;
   demo->sheet = sheet;
   return window;
+}
+
+namespace {
+
+// A review sheet presented over a plain screen, its keyboard down.
+Ref<UIWindow> presentReviewDemoSheet(const Ref<LXComposeViewController>& sheet, bool dark,
+                                     std::shared_ptr<void>& keepAlive, const std::function<void()>& prepare) {
+  ZKKitInstall();
+  auto demo = std::make_shared<NotesDemoState>();
+  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  auto root = std::make_shared<UIViewController>();
+  root->view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  settleNotesDemo(*demo, 0.1);
+  root->presentViewController(sheet, true);
+  settleNotesDemo(*demo, 1.0);
+  sheet->textView()->resignFirstResponder();
+  if (prepare) prepare();
+  settleNotesDemo(*demo, 1.0);
+  window->layoutIfNeeded();
+  keepAlive = demo;
+  demo->sheet = sheet;
+  return window;
+}
+
+}  // namespace
+
+Ref<UIWindow> writeReviewDemo(bool edit, bool dark, std::shared_ptr<void>& keepAlive) {
+  auto sheet = std::make_shared<LXWriteReviewViewController>();
+  sheet->setWorksID(kNotesDemoWorks);
+  auto review = std::make_shared<LXRemoteReview>();
+  review->rating = 4;
+  if (edit) review->content = "The harbour chapters carry the book; the last one could be shorter.";
+  sheet->setPresetReview(review);
+  return presentReviewDemoSheet(sheet, dark, keepAlive, [sheet] {
+    // The network toggle on, Weibo off.
+    sheet->halvikButton()->setSelected(true);
+    sheet->halvikButton()->setAlpha(1);
+  });
+}
+
+Ref<UIWindow> reviewCommentDemo(bool dark, std::shared_ptr<void>& keepAlive) {
+  auto sheet = std::make_shared<LXReviewWriteCommentViewController>();
+  auto params = LXRouteQueryDictionary::create();
+  params->updateWithDictionary(
+      Value::dictionary({{"reviewID", "7"}, {"author", "Reader 7"}, {"works_title", "The Sample Book"}}));
+  sheet->setParams(params);
+  return presentReviewDemoSheet(sheet, dark, keepAlive, [sheet] {
+    sheet->textView()->setText("Agreed: the harbour chapters carry it.");
+    sheet->updateMessageLengthCounterThenEnableOrDisableSubmitButtonAccordingly();
+  });
 }

@@ -537,14 +537,15 @@ std::vector<std::string> LXComposeViewController::keyPathsForValuesAffectingValu
   return UIViewController::keyPathsForValuesAffectingValueForKey(key);
 }
 
-void LXComposeViewController::lx_post(const std::function<void(PostReply reply)>& send, std::function<void()> succeeded) {
+void LXComposeViewController::lx_post(const std::function<void(PostReply reply)>& send, std::function<void()> succeeded,
+                                      std::string failureStatus) {
   if (posting_ || !isViewLoaded()) return;
   posting_ = true;
   submitButton_->setEnabled(false);
   cancelButton_->setEnabled(false);
   LXSimpleProgressHUD::showWithThemeStyle(hudThemeStyle());
   Weak<LXComposeViewController> weak = weakSelfAs<LXComposeViewController>();
-  PostReply reply = [weak, succeeded = std::move(succeeded)](bool ok) {
+  PostReply reply = [weak, succeeded = std::move(succeeded), failureStatus = std::move(failureStatus)](bool ok) {
     LXSimpleProgressHUD::dismiss();
     Ref<LXComposeViewController> self = weak.lock();
     if (!self) return;
@@ -554,7 +555,7 @@ void LXComposeViewController::lx_post(const std::function<void(PostReply reply)>
     if (ok) {
       if (succeeded) succeeded();
     } else {
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), self->hudThemeStyle());
+      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureStatus), self->hudThemeStyle());
     }
   };
   // Signed out there is no session to post through.

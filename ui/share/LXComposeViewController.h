@@ -162,11 +162,12 @@ class LXComposeViewController : public UIViewController,
  protected:
   virtual void themeStyleDidChange();
   // One post at a time: both buttons off under the working overlay until
-  // `send` hands its reply over; then `succeeded` runs, or "Network failure"
+  // `send` hands its reply over; then `succeeded` runs, or the failure status
   // shows and the text stays for another try. The reply may come after the
   // sheet has gone.
   using PostReply = std::function<void(bool succeeded)>;
-  void lx_post(const std::function<void(PostReply reply)>& send, std::function<void()> succeeded);
+  void lx_post(const std::function<void(PostReply reply)>& send, std::function<void()> succeeded,
+               std::string failureStatus = "Network failure");
   bool isPosting() const { return posting_; }
   // The working overlay's and the status bars' style for this sheet.
   ZKThemeStyle hudThemeStyle() const { return themeStyle_ == ZKThemeStyleDark ? ZKThemeStyleDark : ZKThemeStyleLight; }

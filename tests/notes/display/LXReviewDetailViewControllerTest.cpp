@@ -9,7 +9,8 @@
 #include "tests/notes/display/ReviewScreenTest.h"
 #include "tests/web/display/PageScript.h"
 #include "web/base/LXNumberValue.h"
-#include "web/router/LXRoutePlaceholderViewController.h"
+#include "notes/review/LXReviewWriteCommentViewController.h"
+#include "ui/LXLocalizedString.h"
 
 namespace {
 
@@ -237,13 +238,11 @@ TEST_F(LXReviewDetailViewControllerTest, AReplyOpensTheCommentSheetWithWhatIsKno
   ASSERT_TRUE(loaded(*screen));
   screen->lx_reply();
   ASSERT_EQ(screen->presentedScreens().size(), 1u);
-  auto sheet = std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(screen->presentedScreens()[0]);
-  ASSERT_TRUE(sheet) << "the comment sheet is still a stand-in";
-  EXPECT_EQ(lx_routeScreenClassName(*sheet), "LXReviewWriteCommentViewController");
-  Value params = sheet->params()->dictionaryByRemovingMultipleValues();
-  EXPECT_EQ(params["reviewID"].isString() ? params["reviewID"].string() : params["reviewID"].description(), "7");
-  EXPECT_EQ(params["author"].string(), "Reader 7");
-  EXPECT_EQ(params["works_title"].string(), "The Sample Book");
+  auto sheet = std::dynamic_pointer_cast<LXReviewWriteCommentViewController>(screen->presentedScreens()[0]);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->reviewID(), 7u);
+  EXPECT_EQ(sheet->pageTitle(),
+            lx_filledFormat(lx_localizedString("Comment %@'s review of <%@>"), {"Reader 7", "The Sa\u2026"}));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, PostedCommentsAndEditsOfThisReviewReachThePage) {
