@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "commerce/LXCommerceNeighbours.h"
@@ -18,6 +20,7 @@
 #include "tools/publisher/CatalogueRoutes.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/look/ZKThemeStyle.h"
 
 namespace {
 
@@ -524,6 +527,27 @@ TEST(LXStoreCartToolbarTest, AFreshBarIsDisabledAndTapsReachOnlyTheGrownMark) {
   EXPECT_TRUE(bar->acceptsSelectionTapAtPoint({30, 11 - 9}));
   EXPECT_FALSE(bar->acceptsSelectionTapAtPoint({30, 11 - 11}));
   EXPECT_FALSE(bar->acceptsSelectionTapAtPoint({200, 23}));
+}
+
+TEST(LXStoreCartToolbarTest, TheDisabledConfirmationIsGreyInEitherTheme) {
+  ScopedDeviceProfile device{"iphone-4.7"};
+  auto window = UIWindow::create(CGRectMake(0, 0, 375, 667));
+  auto bar = _LXStoreCartViewController_Toolbar::create();
+  window->addSubview(bar);
+  // The disabled background's colour, read from its image.
+  auto disabledGrey = [&] {
+    auto image = bar->confirmationButton()->backgroundImageForState(UIControlStateDisabled);
+    EXPECT_TRUE(image && image->CGImage());
+    if (!image || !image->CGImage()) return -1.0;
+    return std::round(image->CGImage()->colorAt(0, 0).red * 255);
+  };
+  zk_setThemeStyle(*window, ZKThemeStyleLight);
+  const double light = disabledGrey();
+  EXPECT_NE(light, 34);
+  zk_setThemeStyle(*window, ZKThemeStyleDark);
+  EXPECT_EQ(disabledGrey(), 34);
+  zk_setThemeStyle(*window, ZKThemeStyleLight);
+  EXPECT_EQ(disabledGrey(), light);
 }
 
 TEST(LXStoreCartCoverTest, TheShadowIsThreeDevicePixels) {

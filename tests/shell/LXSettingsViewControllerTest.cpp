@@ -16,6 +16,7 @@
 #include "shell/settings/LXAboutViewController.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -310,7 +311,7 @@ TEST_F(LXSettingsViewControllerTest, WeiboBindsAndUnbindsAfterAsking) {
   ASSERT_TRUE(bridge);
   EXPECT_EQ(textOf("Bind"), "Bind Weibo account");
   tap(find("Bind"));
-  EXPECT_EQ(lastStatus(), "Bind succesfully");
+  EXPECT_EQ(lastStatus(), lx_localizedString("Bind succesfully"));
   EXPECT_EQ(textOf("Logout Weibo"), "Logout Weibo account");
   bridge->screenName_ = "reader";
   NSNotificationCenter::defaultCenter()->postNotificationName(kLXDidReceiveWeiboScreenNameNotification, nullptr);
