@@ -43,12 +43,15 @@ function(qor_unity_sources target sources_var)
   set(${sources_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [SUBDIRS dir...])
+# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [SUBDIRS dir...] [OPTIMIZED])
 # Builds the .cpp files of the current folder (and of the named subfolders, for
 # a library kept in parts) into a static library. Headers are included by their
 # path from the repository root ("platform/foundation/Value.h").
+# OPTIMIZED: compiled with -O2 in Debug too, sanitizers kept, for the pixel loops
+# that every picture of every test goes through; unoptimised they cost the
+# display suites a tenth of their time.
 function(qor_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZED" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(subdir IN LISTS ARG_SUBDIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
@@ -61,6 +64,9 @@ function(qor_library name)
   endif()
   qor_unity_sources(${name} sources)
   add_library(${name} STATIC ${sources})
+  if(ARG_OPTIMIZED)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O2>)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
   set_property(GLOBAL APPEND PROPERTY QOR_LIBRARIES ${name})
