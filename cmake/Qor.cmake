@@ -47,9 +47,9 @@ endfunction()
 # Builds the .cpp files of the current folder (and of the named subfolders, for
 # a library kept in parts) into a static library. Headers are included by their
 # path from the repository root ("platform/foundation/Value.h").
-# OPTIMIZED: compiled with -O2 in Debug too, sanitizers kept, for the pixel loops
-# that every picture of every test goes through; unoptimised they cost the
-# display suites a tenth of their time.
+# OPTIMIZED: compiled with -O2 in Debug too, sanitizers kept, for the inner loops
+# that every test goes through (pixels, the layout solver); unoptimised they cost
+# the display suites a tenth of their time and the solver's own tests half.
 function(qor_library name)
   cmake_parse_arguments(ARG "OPTIMIZED" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
