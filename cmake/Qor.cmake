@@ -48,8 +48,9 @@ endfunction()
 # a library kept in parts) into a static library. Headers are included by their
 # path from the repository root ("platform/foundation/Value.h").
 # OPTIMIZED: compiled with -O2 in Debug too, sanitizers kept, for the inner loops
-# that every test goes through (pixels, the layout solver); unoptimised they cost
-# the display suites a tenth of their time and the solver's own tests half.
+# that every test goes through (pixels, the layout solver, line breaking);
+# unoptimised they cost the display suites a tenth of their time and the
+# solver's and the typesetter's own tests a third to a half.
 function(qor_library name)
   cmake_parse_arguments(ARG "OPTIMIZED" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
