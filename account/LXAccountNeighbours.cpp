@@ -4,6 +4,7 @@
 #include "account/LXSignInViewController.h"
 #include "account/mine/LXMineViewController.h"
 #include "account/profile/LXAccountProfileViewController.h"
+#include "account/prompt/LXSignInAlert.h"
 #include "account/prompt/LXSignInOrRegisterPromptViewController.h"
 #include "app/LXNeighbours.h"
 
@@ -15,5 +16,6 @@ void LXAccountRegisterNeighbours() {
   LXNeighbours::registerClass("LXAccountProfileViewController",
                               [] { return std::make_shared<LXAccountProfileViewController>(); });
   LXAccountPromptRegisterNeighbours();
+  LXSignInAlertInstall();
   LXNeighbours::registerClass(LXMineViewController::kClassName, [] { return std::make_shared<LXMineViewController>(); });
 }

@@ -5,6 +5,7 @@
 #include "gifts/LXGiftPackViewController.h"
 #include "gifts/LXGiftViewController.h"
 #include "gifts/coupons/LXCouponFAQViewController.h"
+#include "gifts/coupons/LXCouponGiveAwayPopupViewController.h"
 #include "gifts/coupons/LXCouponListViewController.h"
 #include "gifts/coupons/LXCouponRedeemViewController.h"
 #include "web/router/LXRouteScreens.h"
@@ -25,4 +26,5 @@ void LXGiftsRegisterNeighbours() {
                                       });
   LXNeighbours::registerClass(LXCouponFAQViewController::kClassName,
                               [] { return LXCouponFAQViewController::initWithNibName(); });
+  LXCouponGiveAwayRegisterNeighbours();
 }

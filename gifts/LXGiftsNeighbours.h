@@ -2,6 +2,6 @@
 
 // Registers the gift and coupon screens the router makes by class and
 // initialiser: the gift note ("/gift-note/"), the gift pack page ("/gift-pack/"),
-// the coupon list, redeem screen and FAQ. The program entry calls it after the
+// the coupon list, redeem screen and FAQ, and the coupon give-away popup. The program entry calls it after the
 // web layer's registration, before the app launches.
 void LXGiftsRegisterNeighbours();

@@ -11,6 +11,7 @@
 #include "platform/foundation/NSObjectPerform.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/url/LXOpenURL.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -49,6 +50,7 @@ void LXPurchasedViewController::setUp(LXPurchasedLibraryRequests requests) {
 
 void LXPurchasedViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
+  lx_setRequiresSignInAlert(*this, true);
   view()->setBackgroundColor(zk_lightBackgroundColor());
   view()->addSubview(purchasedView_);
   Weak<LXPurchasedViewController> weak = weakSelfAs<LXPurchasedViewController>();

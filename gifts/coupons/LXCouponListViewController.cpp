@@ -15,6 +15,7 @@
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
@@ -74,6 +75,7 @@ bool LXCouponListViewController::showsTemplate() const {
 
 void LXCouponListViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
+  lx_setRequiresSignInAlert(*this, true);
   UIView& root = *view();
   Weak<LXCouponListViewController> weak = selfAs<LXCouponListViewController>();
 
@@ -103,7 +105,13 @@ void LXCouponListViewController::viewDidLoad() {
                                          UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
                                            if (auto self = weak.lock()) self->_startLoadingAnimated(true);
                                          });
+  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   root.addSubview(errorView_);
+  NSLayoutConstraint::activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(root.centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(root.centerYAnchor()),
+  });
   activityIndicatorView_ = LXReaderActivityIndicatorView::create();
   root.addSubview(activityIndicatorView_);
   loadingStates_ = std::make_unique<LXScreenLoadingStates>(selfAs<UIViewController>(), webView_, errorView_,
@@ -129,8 +137,6 @@ void LXCouponListViewController::viewDidLayoutSubviews() {
   titleBar_->placeInScreen(bounds.size.width, lx_statusBarHeight(*this));
   webView_->setFrame(bounds);
   const CGPoint centre{CGRectGetMidX(bounds), CGRectGetMidY(bounds)};
-  errorView_->sizeToFit();
-  errorView_->setCenter(centre);
   activityIndicatorView_->sizeToFit();
   activityIndicatorView_->setCenter(centre);
   if (auto scroll = webView_->scrollView()) {

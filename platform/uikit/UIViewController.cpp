@@ -19,6 +19,7 @@
 #include "platform/uikit/UIPageViewController.h"
 #include "platform/uikit/UITabBarController.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIPresentationController.h"
 #include "platform/uikit/UIScreen.h"
@@ -141,7 +142,10 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
     if (appearance_ == Appearance::Disappeared || appearance_ == Appearance::Disappearing) return;
     appearance_ = Appearance::Disappearing;
     lastAppearanceAnimated_ = animated;
-    runHook(controllerHooks().viewWillDisappear, *this, animated, [&] { viewWillDisappear(animated); });
+    runHook(controllerHooks().viewWillDisappear, *this, animated, [&] {
+      viewWillDisappear(animated);
+      UIViewControllerRunSignInAlertWillDisappear(*this, animated);
+    });
   }
   for (const Ref<UIViewController>& child : childrenForAppearance()) child->beginAppearanceTransition(appearing, animated);
 }
@@ -151,7 +155,10 @@ void UIViewController::endAppearanceTransition() {
   bool animated = lastAppearanceAnimated_;
   if (appearance_ == Appearance::Appearing) {
     appearance_ = Appearance::Appeared;
-    runHook(controllerHooks().viewDidAppear, *this, animated, [&] { viewDidAppear(animated); });
+    runHook(controllerHooks().viewDidAppear, *this, animated, [&] {
+      viewDidAppear(animated);
+      UIViewControllerRunSignInAlertDidAppear(*this, animated);
+    });
   } else if (appearance_ == Appearance::Disappearing) {
     appearance_ = Appearance::Disappeared;
     runHook(controllerHooks().viewDidDisappear, *this, animated, [&] { viewDidDisappear(animated); });

@@ -42,9 +42,10 @@ Ref<LXCouponGiveAwayViewController> LXCouponGiveAwayViewController::create(const
     LXNeighbours::noteStandInAnswered(kClassName);
     popup = std::make_shared<LXCouponGiveAwayViewController>();
   }
-  popup->initWithImage(image);
   // A popup: the screen it comes over stays visible under its dimmed backdrop.
+  // The registered class may present itself in its own way from its initialiser.
   popup->setModalPresentationStyle(UIModalPresentationOverFullScreen);
+  popup->initWithImage(image);
   return popup;
 }
 
@@ -80,8 +81,9 @@ void LXShellRegisterNeighbours() {
   LXAnalyticsFacadeInstall();
   LXNotificationManagerInstall();
   LXURLOpenerRegisterNeighbours();
-  LXNeighbours::registerClass(LXCouponGiveAwayViewController::kClassName,
-                              [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
+  // The gifts layer's popup, registered by the program entry before this runs, stays.
+  LXNeighbours::registerStandIn(LXCouponGiveAwayViewController::kClassName,
+                                [] { return std::make_shared<LXCouponGiveAwayViewController>(); });
   LXNeighbours::registerClass("LXShelfViewController", [] { return LXShelfViewController::initWithNibName(); });
   LXNeighbours::registerClass("LXWelcomeViewController", [] { return std::make_shared<LXWelcomeViewController>(); });
   LXSettingsRegisterScreens();

@@ -6,6 +6,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/notifications/LXSimpleNotificationCell.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
@@ -50,6 +51,7 @@ void LXNotificationListViewController::setUp() {
 
 void LXNotificationListViewController::viewDidLoad() {
   LXBarViewController::viewDidLoad();
+  lx_setRequiresSignInAlert(*this, true);
   Weak<LXNotificationListViewController> weak = weakSelfAs<LXNotificationListViewController>();
   manageButton_->addTarget(selfAs<UIResponder>(), "lx_manageButtonTouched", UIControlEventTouchUpInside,
                            [weak](UIResponder&, NSObject*, UIEvent*) {

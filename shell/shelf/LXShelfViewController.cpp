@@ -15,6 +15,7 @@
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "reader/screen/LXReaderDeviceTable.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/shelf/LXShelfCollectionViewFlowLayout.h"
@@ -106,6 +107,7 @@ void LXShelfViewController::loadView() {
 
 void LXShelfViewController::viewDidLoad() {
   UIViewController::viewDidLoad();
+  lx_setRequiresSignInAlert(*this, true);
   zk_setHidesTabBarWhenPresented(*this, false);
 
   UICollectionView& grid = *collectionView_;

@@ -22,6 +22,7 @@
 #include "app/LXAPISession.h"
 #include "social/bridges/LXWeixinBridge.h"
 #include "tools/publisher/PublisherServer.h"
+#include "ui/look/ZKUIInterface.h"
 
 namespace {
 
