@@ -716,6 +716,34 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionsOnDevice, ::testing::Value
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The subscription update feed on one device, in a home and a server of its
+// own: the newest chapters and the manage button's sheet or popover.
+class SubscriptionUpdatesOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SubscriptionUpdatesOnDevice, ShowsTheFeedAndItsManageChoices) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/subscription-updates.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"subscription-updates", "subscription-updates-manage"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionUpdatesOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The purchase sheet tour on one device, in a home and a server of its own:
 // works 4 billed and paid (the success message said), a chapter billed under its own id, and the works
 // bought a moment ago refused with the failure message over the kept sheet.
