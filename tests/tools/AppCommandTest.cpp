@@ -655,7 +655,8 @@ class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
   const std::string profile = GetParam();
-  ServedHome home({"--library-size", "45"});
+  // The sample book's download, resumed last, stalls at 30000 bytes.
+  ServedHome home({"--library-size", "45", "--hold-package-after", "30000"});
   ASSERT_TRUE(home.started()) << home.serve().text();
   int status = -1;
   runQor("login --user reader --password-stdin < " + home.password(), &status);
@@ -668,14 +669,21 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
     ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3"));
   }
   TempDir pictures;
-  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
+  // The held transfer keeps the app busy to the end: the last waits give up after a few seconds.
+  AppRun run;
+  run.status = runCommand("QOR_APP_WAIT_CAP_SECONDS=8 " + sourceDir() + "/scripts/with-display " + qorExecutable() +
+                              " app --device " + profile + " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/tests/fixtures/app/purchased.txt 2>&1",
+                          &run.out, true);
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch"};
+  const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch", "purchased-downloading"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
-  // A first page of twenty, the paused download, the rows remembered, two works chosen for download.
-  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\"", "page: \"Download (2)\""})
+  // A first page of twenty, the paused download, the rows remembered, two works chosen for download,
+  // the download resumed and held at 35%.
+  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\"", "page: \"Download (2)\"",
+                             "page: \"35%\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
