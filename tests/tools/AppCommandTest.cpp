@@ -669,12 +669,7 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
     ASSERT_TRUE(db->execute("update LXLocalShelfItem set state = 3"));
   }
   TempDir pictures;
-  // The held transfer keeps the app busy to the end: the last waits give up after a few seconds.
-  AppRun run;
-  run.status = runCommand("QOR_APP_WAIT_CAP_SECONDS=8 " + sourceDir() + "/scripts/with-display " + qorExecutable() +
-                              " app --device " + profile + " --shots " + pictures.path() + " --script " + sourceDir() +
-                              "/tests/fixtures/app/purchased.txt 2>&1",
-                          &run.out, true);
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
   const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch", "purchased-downloading"};
   std::set<std::string> expected;
