@@ -7,10 +7,10 @@
 #include "app/LXUser.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSURLResponse.h"
-#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
+#include "shell/notifications/LXManageNotification.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
@@ -21,8 +21,6 @@
 #include "web/base/LXNumberValue.h"
 
 namespace {
-
-const UIEdgeInsets kBarInsets{0, 13, 0, 8};
 
 Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession(); }
 
@@ -45,24 +43,12 @@ LXSubscriptionUpdateViewController::LXSubscriptionUpdateViewController() = defau
 
 // The bar's items hold the screen weakly, so they are made once it is shared.
 void LXSubscriptionUpdateViewController::setUp() {
-  setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
-  setBarTitle(lx_localizedString("Updated subscription"));
-  if (auto label = std::dynamic_pointer_cast<UILabel>(barTitleView())) label->setTextColor(zk_blackColor());
-  const double length = lx_currentLayoutConstants().buttonLengthLarge();
-  manageButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
-  if (Ref<UIImage> image = UIImage::imageNamed("ic_manage"))
-    manageButton_->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate), UIControlStateNormal);
-  manageButton_->setTintColor(zk_blueColor());
-  manageButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentRight);
-  manageButton_->setFrame({{0, 0}, {length, length}});
-  UIAccessibilitySetLabel(*manageButton_, "Manage");
+  manageButton_ = lx_setUpManageBar(*this, lx_localizedString("Updated subscription"));
   Weak<LXSubscriptionUpdateViewController> weak = weakSelfAs<LXSubscriptionUpdateViewController>();
   manageButton_->addTarget(selfAs<UIResponder>(), "lx_manageButtonTouched", UIControlEventTouchUpInside,
                            [weak](UIResponder&, NSObject*, UIEvent*) {
                              if (auto self = weak.lock()) self->lx_manageButtonTouched();
                            });
-  setRightItemView(manageButton_);
-  setBarInsets(kBarInsets);
 }
 
 void LXSubscriptionUpdateViewController::viewDidLoad() {
