@@ -7,6 +7,7 @@
 #include "library/LXManageSubscriptionViewController.h"
 #include "library/LXPurchasedEditViewController.h"
 #include "library/LXPurchasedSearchViewController.h"
+#include "library/LXSubscriptionUpdateViewController.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSObjectPerform.h"
 #include "platform/uikit/UIApplication.h"
@@ -155,6 +156,8 @@ void LXLibraryRegisterNeighbours() {
                               [] { return LXPurchasedViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXManageSubscriptionViewController::kClassName,
                               [] { return LXManageSubscriptionViewController::initWithNibName(); });
+  LXNeighbours::registerClass(LXSubscriptionUpdateViewController::kClassName,
+                              [] { return LXSubscriptionUpdateViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXPurchasedSearchViewController::kClassName,
                               [] { return LXPurchasedSearchViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXPurchasedEditViewController::kClassName,

@@ -1,5 +1,7 @@
 #include "shell/notifications/LXManageNotification.h"
 
+#include "platform/uikit/UIAccessibility.h"
+#include "platform/uikit/UILabel.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/look/ZKUIInterface.h"
@@ -22,6 +24,23 @@ Ref<LXPrimaryButton> markAllButton(double fontSize) {
 }
 
 }  // namespace
+
+Ref<UIButton> lx_setUpManageBar(LXBarViewController& screen, const std::string& title) {
+  screen.setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
+  screen.setBarTitle(title);
+  if (auto label = std::dynamic_pointer_cast<UILabel>(screen.barTitleView())) label->setTextColor(zk_blackColor());
+  const double length = lx_currentLayoutConstants().buttonLengthLarge();
+  Ref<UIButton> button = UIButton::buttonWithType(UIButtonTypeCustom);
+  if (Ref<UIImage> image = UIImage::imageNamed("ic_manage"))
+    button->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate), UIControlStateNormal);
+  button->setTintColor(zk_blueColor());
+  button->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentRight);
+  button->setFrame({{0, 0}, {length, length}});
+  UIAccessibilitySetLabel(*button, "Manage");
+  screen.setRightItemView(button);
+  screen.setBarInsets({0, 13, 0, 8});
+  return button;
+}
 
 void LXManageNotificationPopover::viewDidLoad() {
   LXPopoverController::viewDidLoad();

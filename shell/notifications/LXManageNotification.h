@@ -2,7 +2,13 @@
 
 #include "shell/root/LXPopoverController.h"
 #include "ui/alerts/LXActionSheet.h"
+#include "ui/bars/LXBarViewController.h"
 #include "ui/controls/LXPrimaryButton.h"
+
+// The bar of a list screen with a manage button: the go-back button, the
+// title in black, the blue "ic_manage" button at the right (returned, its
+// action left to the screen) and the bar's insets.
+Ref<UIButton> lx_setUpManageBar(LXBarViewController& screen, const std::string& title);
 
 class LXManageNotificationDelegate {
  public:

@@ -19,7 +19,6 @@ namespace {
 
 constexpr const char* kCellIdentifier = "myNotificationIdentifier";
 constexpr double kPopoverWidth = 300;
-const UIEdgeInsets kBarInsets{0, 13, 0, 8};
 
 Ref<LXAPISession> session() { return LXAppContext::sharedContext()->apiSession(); }
 
@@ -35,18 +34,7 @@ LXNotificationListViewController::LXNotificationListViewController() = default;
 
 // The bar's items hold the screen weakly, so they are made once it is shared.
 void LXNotificationListViewController::setUp() {
-  setLeftItem(LXBarViewControllerLeftItemPlainGoBack);
-  setBarTitle(lx_localizedString("my notification"));
-  if (auto label = std::dynamic_pointer_cast<UILabel>(barTitleView())) label->setTextColor(zk_blackColor());
-  const double length = lx_currentLayoutConstants().buttonLengthLarge();
-  manageButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
-  if (Ref<UIImage> image = UIImage::imageNamed("ic_manage"))
-    manageButton_->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate), UIControlStateNormal);
-  manageButton_->setTintColor(zk_blueColor());
-  manageButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentRight);
-  manageButton_->setFrame({{0, 0}, {length, length}});
-  setRightItemView(manageButton_);
-  setBarInsets(kBarInsets);
+  manageButton_ = lx_setUpManageBar(*this, lx_localizedString("my notification"));
 }
 
 void LXNotificationListViewController::viewDidLoad() {

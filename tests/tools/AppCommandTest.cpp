@@ -655,7 +655,8 @@ class PurchasedOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
   const std::string profile = GetParam();
-  ServedHome home({"--library-size", "45"});
+  // The sample book's download, resumed last, stalls at 30000 bytes.
+  ServedHome home({"--library-size", "45", "--hold-package-after", "30000"});
   ASSERT_TRUE(home.started()) << home.serve().text();
   int status = -1;
   runQor("login --user reader --password-stdin < " + home.password(), &status);
@@ -670,12 +671,14 @@ TEST_P(PurchasedOnDevice, ShowsTheOwnedWorksInCoversAndInRows) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/purchased.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch"};
+  const char* shots[] = {"purchased", "purchased-list", "purchased-search", "purchased-batch", "purchased-downloading"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
-  // A first page of twenty, the paused download, the rows remembered, two works chosen for download.
-  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\"", "page: \"Download (2)\""})
+  // A first page of twenty, the paused download, the rows remembered, two works chosen for download,
+  // the download resumed and held at 35%.
+  for (const char* answer : {"page: 20\n", "page: \"Paused\"", "page: \"list-view\"", "page: \"Download (2)\"",
+                             "page: \"35%\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
@@ -712,6 +715,34 @@ TEST_P(SubscriptionsOnDevice, ShowsBothTabsAndTheUnsubscribeQuestion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The subscription update feed on one device, in a home and a server of its
+// own: the newest chapters and the manage button's sheet or popover.
+class SubscriptionUpdatesOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SubscriptionUpdatesOnDevice, ShowsTheFeedAndItsManageChoices) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/subscription-updates.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"subscription-updates", "subscription-updates-manage"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionUpdatesOnDevice, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });

@@ -24,7 +24,8 @@ class MineAppCommandTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProfile) {
   const std::string profile = GetParam();
-  ServedHome home;
+  // The sample book's download stalls part-way for a while.
+  ServedHome home({"--hold-package-after", "30000", "--hold-seconds", "45"});
   ASSERT_TRUE(home.started());
   TempDir pictures;
   TempDir dir;
@@ -44,8 +45,12 @@ TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProf
   EXPECT_NE(out.find("welcome.png: welcome, user 0"), std::string::npos) << out;
   // The sign-out took the reader's books and notes off the device.
   EXPECT_FALSE(std::filesystem::exists(home.home().path() + "/Documents/users/1001")) << out;
-  const std::vector<std::string> shots = {"mine-anonymous", "mine",           "profile",      "profile-renamed",
-                                          "avatar-prompt",  "profile-avatar", "logout-alert"};
+  // The download held part-way, then done.
+  EXPECT_NE(out.find("page: \"35%\""), std::string::npos) << out;
+  EXPECT_NE(out.find("page: \"Downloaded\""), std::string::npos) << out;
+  const std::vector<std::string> shots = {"mine-anonymous", "mine",          "mine-downloading", "mine-downloaded",
+                                          "profile",        "profile-renamed", "avatar-prompt",  "profile-avatar",
+                                          "logout-alert"};
   for (const auto& shot : shots)
     expectPictureMatchesGolden(pictures.file(shot + ".png"), "app/" + shot + "-" + profile + ".png");
 }

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "platform/foundation/Data.h"
+#include "platform/net/NSJSONSerialization.h"
 #include "tools/publisher/ServerFaults.h"
 
 namespace {
@@ -151,3 +154,61 @@ TEST(ServeCommandTest, RefusesWhatItCannotServe) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader's access token from the server at `port`.
+std::string readerToken(int port) {
+  httplib::Client client("127.0.0.1", port);
+  auto result = client.Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                   {"username", "reader"},
+                                                                   {"password", "fixture-pass-1"},
+                                                                   {"client_id", "7e2b9d41c08a5f36e1d4b7a29c5f0e83"},
+                                                                   {"client_secret", "c3e07d92ab41f6e8"}});
+  if (!result) return "";
+  std::optional<Value> json = NSJSONSerialization::JSONObjectWithData(Data(result->body.data(), result->body.size()));
+  const std::string* token = json ? (*json)["access_token"].stringIf() : nullptr;
+  return token ? *token : "";
+}
+
+}  // namespace
+
+TEST(ServeCommandTest, ReordersPagesAndDropsOrGarblesTheirCountWhereItIsTold) {
+  ScopedAppHome home;
+  ServeProcess plain({"--port", "0", "--library-size", "45"});
+  ServeProcess twisted({"--port", "0", "--library-size", "45", "--reorder", "works/library", "--garble-count",
+                        "works/library", "--drop-count", "/api/v2/feeds"});
+  const std::string plainURL = startedServerURL(plain), twistedURL = startedServerURL(twisted);
+  ASSERT_FALSE(plainURL.empty()) << plain.text();
+  ASSERT_FALSE(twistedURL.empty()) << twisted.text();
+  auto get = [](int port, const std::string& target) {
+    httplib::Client client("127.0.0.1", port);
+    return client.Get(target, httplib::Headers{{"Authorization", "Bearer " + readerToken(port)}});
+  };
+  auto ids = [](const std::string& body) {
+    std::vector<uint64_t> out;
+    std::optional<Value> json = NSJSONSerialization::JSONObjectWithData(Data(body.data(), body.size()));
+    if (json && json->isArray())
+      for (const Value& works : json->arrayItems()) out.push_back(works["id"].asUInt64());
+    return out;
+  };
+  auto page = get(portOf(plainURL), "/api/v2/works/library?start=20");
+  auto reversed = get(portOf(twistedURL), "/api/v2/works/library?start=20");
+  ASSERT_TRUE(page && reversed);
+  std::vector<uint64_t> expected = ids(page->body);
+  ASSERT_EQ(expected.size(), 20u);
+  std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(ids(reversed->body), expected);
+  EXPECT_EQ(page->get_header_value("X-Count"), "45");
+  EXPECT_EQ(reversed->get_header_value("X-Count"), "12x");
+  // Elsewhere the order stays; the feed comes without a count.
+  auto feed = get(portOf(twistedURL), "/api/v2/feeds?start=0");
+  auto plainFeed = get(portOf(plainURL), "/api/v2/feeds?start=0");
+  ASSERT_TRUE(feed && plainFeed);
+  EXPECT_EQ(ids(feed->body), ids(plainFeed->body));
+  EXPECT_FALSE(feed->has_header("X-Count"));
+  EXPECT_TRUE(plainFeed->has_header("X-Count"));
+  EXPECT_EQ(twisted.stop(), 0);
+  EXPECT_NE(twisted.text().find("Twist: --reorder /api/v2/works/library\n"), std::string::npos) << twisted.text();
+  EXPECT_EQ(plain.stop(), 0);
+}

@@ -381,6 +381,33 @@ void PublisherServer::addFault(ServerFault fault) {
   faults_.push_back(std::move(fault));
 }
 
+void PublisherServer::addReplyTwist(ReplyTwist twist, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  replyTwists_.emplace_back(twist, ServerFault::requestPath(path));
+}
+
+void PublisherServer::applyReplyTwists(const httplib::Request& request, httplib::Response& response) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [twist, path] : replyTwists_) {
+    if (request.path.compare(0, path.size(), path) != 0) continue;
+    if (twist == ReplyTwist::DropCount) {
+      response.headers.erase("X-Count");
+    } else if (twist == ReplyTwist::GarbleCount) {
+      if (response.has_header("X-Count")) {
+        response.headers.erase("X-Count");
+        response.set_header("X-Count", "12x");
+      }
+    } else if (std::optional<Value> json = NSJSONSerialization::JSONObjectWithData(
+                   Data(response.body.data(), response.body.size()));
+               json && json->isArray()) {
+      Value::Array items = json->arrayItems();
+      std::reverse(items.begin(), items.end());
+      response.set_content(NSJSONSerialization::dataWithJSONObject(Value(std::move(items))).value_or("[]"),
+                           "application/json");
+    }
+  }
+}
+
 void PublisherServer::clearFaults() {
   {
     std::lock_guard lock(mutex_);
@@ -471,7 +498,10 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
   logged.target = redactedQuery(request.target);
   for (const auto& [name, value] : request.headers) logged.headers.emplace(name, redactedHeaderValue(name, value));
   logged.body = redactedBody(request.body, request.get_header_value("Content-Type"));
-  if (!applyFaults(request, response) && !applyScript(request, response)) route(request, response, logged);
+  if (!applyFaults(request, response) && !applyScript(request, response)) {
+    route(request, response, logged);
+    applyReplyTwists(request, response);
+  }
   logged.status = response.status;
   std::lock_guard lock(mutex_);
   if (requestReport_) requestReport_(logged);

@@ -121,6 +121,12 @@ class PublisherServer {
   void addFault(ServerFault fault);
   // Forgets every fault; held requests go on to their own replies.
   void clearFaults();
+  // How a route's replies can be bent for clients that must cope: a JSON array
+  // reversed, "X-Count" left out, or "X-Count" that is no number.
+  enum class ReplyTwist { Reorder, DropCount, GarbleCount };
+  // Bends every reply the routes give on paths under `path` (as ServerFault
+  // reads it: "works/library" is under the API); faults and scripts are left alone.
+  void addReplyTwist(ReplyTwist twist, const std::string& path);
   // Takes faults live at kServerControlPath from a client sending `key`; "" (the default) serves no controls.
   void setControlKey(std::string key);
   // The serial number the log shows for an access token, nullopt for one never issued.
@@ -217,6 +223,7 @@ class PublisherServer {
   std::vector<uint64_t> worksWithProgressReceivedAfter(uint64_t userID, double time) const;
   bool applyScript(const httplib::Request& request, httplib::Response& response);
   // Holds and fails the request as the faults say; true when it was answered.
+  void applyReplyTwists(const httplib::Request& request, httplib::Response& response);
   bool applyFaults(const httplib::Request& request, httplib::Response& response);
   // Answers a control request; false when the request is none.
   bool serveControl(const httplib::Request& request, httplib::Response& response);
@@ -253,6 +260,7 @@ class PublisherServer {
   uint64_t nextRegisteredUserID_ = 800001;
   std::deque<ScriptedReply> scripts_;
   std::vector<ServerFault> faults_;
+  std::vector<std::pair<ReplyTwist, std::string>> replyTwists_;
   uint64_t faultGeneration_ = 0;  // counts clearFaults, which lets held requests go
   std::string controlKey_;
   std::shared_ptr<AccountState> accountState_;

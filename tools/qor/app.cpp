@@ -312,6 +312,16 @@ class AppSession {
     } else if (verb == "wait") {
       if (!userScriptNumbers(words, 0, 1, 1, n) || n[0] < 0) return failure = "wait S", false;
       wait(n[0]);
+    } else if (verb == "wait-cap") {
+      // A transfer the server holds on purpose keeps the app busy: the waits
+      // after it give up sooner, until "wait-cap off".
+      if (words.size() == 1 && words[0] == "off") {
+        capOverride_.reset();
+      } else {
+        if (!userScriptNumbers(words, 0, 1, 1, n) || !(n[0] > 0)) return failure = "wait-cap S|off", false;
+        capOverride_ = n[0];
+      }
+      std::printf("wait-cap: %g s\n", waitWallCap());
     } else if (verb == "sign-in") {
       return signIn(words, failure);
     } else if (verb == "credentials") {
@@ -409,6 +419,9 @@ class AppSession {
     } else if (verb == "tap-page") {
       if (words.size() != 1) return failure = "tap-page \"SELECTOR\"", false;
       return tapInPage(words[0], failure);
+    } else if (verb == "await-page") {
+      if (words.size() != 1) return failure = "await-page \"JS\"", false;
+      return awaitInPage(words[0], failure);
     } else if (qorAppSocialLine(
                    verb, words,
                    [&](const std::string& url) { return application_->deliverOpenURL(url, kOutsideApplication); },
@@ -586,6 +599,53 @@ class AppSession {
     return true;
   }
 
+  // Asks the page on screen again and again, the clock keeping pace with real
+  // time, until the script answers something true (not false, 0, "" or null):
+  // what a tap in the page starts reaches the app through navigation
+  // decisions the page makes in its own time, after it took the tap.
+  bool awaitInPage(const std::string& script, std::string& failure) {
+    Value ignored;
+    if (!pageAnswer("0", ignored, failure)) return false;
+    Ref<WebPageView> web = frontWebPageView();
+    auto truthy = [](const Value& value) {
+      if (value.isNull()) return false;
+      if (value.isBool()) return value.asBool();
+      if (value.isNumber()) return value.asDouble() != 0;
+      if (value.isString()) return !value.stringIf()->empty();
+      return true;
+    };
+    struct Asked {
+      bool pending = false;
+      std::optional<Value> answer;
+    };
+    auto asked = std::make_shared<Asked>();
+    const auto start = std::chrono::steady_clock::now();
+    double advanced = 0;
+    bool met = false;
+    pumpMainUntil(
+        [&] {
+          const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          const double step = std::min(elapsed, kAwaitClockSeconds) - advanced;
+          if (step > 0) {
+            clock_.advance(step);
+            advanced += step;
+          }
+          if (asked->pending) return false;
+          if (asked->answer && truthy(*asked->answer)) return met = true;
+          asked->pending = true;
+          web->evaluateJavaScript(script, [asked](const Value& value, const Ref<NSError>&) {
+            asked->answer = value;
+            asked->pending = false;
+          });
+          return false;
+        },
+        kWaitWallCapSeconds);
+    if (!met) return failure = "the page did not answer " + inQuotes(script) + " in time", false;
+    std::printf("await-page: %s\n", NSJSONSerialization::dataWithJSONObject(*asked->answer).value_or("null").c_str());
+    settle(kTouchSettleSeconds);
+    return true;
+  }
+
   bool pageAnswer(const std::string& script, Value& out, std::string& failure) {
     quiesce(kWaitWallCapSeconds);
     // Screens and web views start their loads at their first layout, as the
@@ -710,14 +770,15 @@ class AppSession {
       std::printf("wait %g: quiet\n", seconds);
   }
 
-  // The wall cap of a wait; a setting may lower it (never raise it).
-  static double waitWallCap() {
+  // The wall cap of a wait; a setting or the script's wait-cap may lower it (never raise it).
+  double waitWallCap() const {
+    double cap = kWaitWallCapSeconds;
     if (const char* setting = std::getenv("QOR_APP_WAIT_CAP_SECONDS")) {
       char* end = nullptr;
       const double value = std::strtod(setting, &end);
-      if (end != setting && *end == '\0' && value >= 0 && value < kWaitWallCapSeconds) return value;
+      if (end != setting && *end == '\0' && value >= 0 && value < kWaitWallCapSeconds) cap = value;
     }
-    return kWaitWallCapSeconds;
+    return capOverride_ ? std::min(cap, *capOverride_) : cap;
   }
 
   // Waits, for at most `wallSeconds` of real time, until main, the background
@@ -743,6 +804,8 @@ class AppSession {
   Ref<LXAppDelegate> delegate_;
   Ref<LXAppContext> context_;
   std::optional<UITouchDriver> driver_;
+  // The script's wait-cap.
+  std::optional<double> capOverride_;
 };
 
 int run(const QorArguments& args);
@@ -753,7 +816,7 @@ const QorCommand kCommand{
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
-    "activity, wait, await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
+    "activity, wait, wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
     "the qor serve at QOR_SERVER), "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "

@@ -104,6 +104,16 @@ int serve(const QorArguments& args) {
     std::printf("Fault: %s\n", fault.description().c_str());
     server->addFault(std::move(fault));
   }
+  using Twist = PublisherServer::ReplyTwist;
+  for (const auto& [option, twist] : {std::pair{"--reorder", Twist::Reorder}, std::pair{"--drop-count", Twist::DropCount},
+                                      std::pair{"--garble-count", Twist::GarbleCount}}) {
+    auto given = args.optionLists.find(option);
+    if (given == args.optionLists.end()) continue;
+    for (const std::string& path : given->second) {
+      std::printf("Twist: %s %s\n", option, ServerFault::requestPath(path).c_str());
+      server->addReplyTwist(twist, path);
+    }
+  }
   std::printf("Accounts:\n");
   for (const auto& account : server->accounts())
     std::printf("  %llu %s (type %d, %s)\n", static_cast<unsigned long long>(account.id), account.name.c_str(),
@@ -162,17 +172,18 @@ const QorCommand& serveCommand() {
       "serve",
       "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
       "[--request-log FILE] [--library-size N] [--fail \"METHOD PATH=STATUS[ JSON][ xN]\"]… "
-      "[--hold \"METHOD PATH[=S]\"]…",
+      "[--hold \"METHOD PATH[=S]\"]… [--reorder PATH]… [--drop-count PATH]… [--garble-count PATH]…",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
       "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
       "added to FILE with its body as JSON, secrets redacted; --library-size: the reader owns N works, made up beyond "
       "the fixture's; --fail: requests whose method (\"*\" any) and path prefix (under /api/v2/ unless it starts "
       "with \"/\") match answer STATUS and the JSON, the first N of them or all; --hold: they wait S seconds, or "
-      "until their client leaves, then go on; `qor app`'s server lines change both live)",
+      "until their client leaves, then go on; `qor app`'s server lines change both live; --reorder: JSON array replies "
+      "under PATH come reversed; --drop-count: without \"X-Count\"; --garble-count: with an \"X-Count\" that is no number)",
       serve,
       "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
-      "--hold",
+      "--hold --reorder --drop-count --garble-count",
       "--https"};
   return command;
 }

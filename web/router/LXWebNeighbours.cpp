@@ -24,7 +24,7 @@ constexpr const char* kPlainScreens[] = {
     "LXWelcomeViewController",          "LXSettingsViewController",
     "LXNotificationListViewController", "LXAccountBalanceViewController",
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
-    "LXSubscriptionUpdateViewController", "LXFeedbackViewController",
+    "LXFeedbackViewController",
     "LXFeedbackFollowupViewController",
     "LXGiftListViewController",         "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
