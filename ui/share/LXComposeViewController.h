@@ -76,10 +76,17 @@ class _LXComposeViewController_Button : public UIButton, public ZKThemeStyleObse
  public:
   explicit _LXComposeViewController_Button(CGRect frame = CGRectZero);
   CGSize intrinsicContentSize() const override;
+  // A sheet's own title key in place of the class's; restyles at once.
+  void setTitleKey(std::string key);
 
  protected:
+  // The set title key, else `fallback`.
+  std::string titleKeyOr(const char* fallback) const { return titleKey_.empty() ? fallback : titleKey_; }
   // Icon and title in the state colours, the disabled one by theme.
   void restyle(const char* imageName, const std::string& titleKey, const Ref<UIColor>& normal);
+
+ private:
+  std::string titleKey_;
 };
 
 class _LXComposeViewController_ConfirmationButton : public _LXComposeViewController_Button {
