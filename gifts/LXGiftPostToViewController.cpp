@@ -243,15 +243,8 @@ void LXGiftPostToViewController::viewDidLoad() {
   for (const auto& [button, titleKey] : {std::pair{cancelButton(), "cancellation-button.title"},
                                          std::pair{submitButton(), "confirmation-button.title"}})
     std::static_pointer_cast<_LXComposeViewController_Button>(button)->setTitleKey(key(titleKey));
-  Weak<LXGiftPostToViewController> weak = weakSelfAs<LXGiftPostToViewController>();
-  cancelButton()->addTarget(selfAs<UIResponder>(), "_didClickCancellationButton:withEvent:", UIControlEventTouchUpInside,
-                            [weak](UIResponder&, NSObject*, UIEvent*) {
-                              if (auto self = weak.lock()) self->didClickCancellationButton();
-                            });
-  submitButton()->addTarget(selfAs<UIResponder>(), "_didClickConfirmationButton:withEvent:",
-                            UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
-                              if (auto self = weak.lock()) self->didClickConfirmationButton();
-                            });
+  wireButtons(&LXGiftPostToViewController::didClickCancellationButton,
+              &LXGiftPostToViewController::didClickConfirmationButton);
 
   if (postsToWeibo()) {
     defaultText_ = makeDefaultText();

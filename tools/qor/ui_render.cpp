@@ -31,7 +31,6 @@
 #include "tools/qor/ReaderPagesDemo.h"
 #include "tools/qor/RgbColor.h"
 #include "tools/qor/FeedbackDemos.h"
-#include "tools/qor/GiftDemos.h"
 #include "tools/qor/ShareDemos.h"
 #include "tools/qor/ShellDemos.h"
 #include "tools/qor/ShelfDemos.h"

@@ -176,6 +176,19 @@ class LXComposeViewController : public UIViewController,
   void lx_post(const std::function<void(PostReply reply)>& send, std::function<void()> succeeded,
                std::string failureStatus = "Network failure");
   bool isPosting() const { return posting_; }
+  // Cancel and confirm call the sheet's own handlers, holding it weakly.
+  template <class Sheet>
+  void wireButtons(void (Sheet::*cancel)(), void (Sheet::*confirm)()) {
+    Weak<Sheet> weak = weakSelfAs<Sheet>();
+    cancelButton_->addTarget(selfAs<UIResponder>(), "_didClickCancellationButton:withEvent:",
+                             UIControlEventTouchUpInside, [weak, cancel](UIResponder&, NSObject*, UIEvent*) {
+                               if (auto self = weak.lock()) ((*self).*cancel)();
+                             });
+    submitButton_->addTarget(selfAs<UIResponder>(), "_didClickConfirmationButton:withEvent:",
+                             UIControlEventTouchUpInside, [weak, confirm](UIResponder&, NSObject*, UIEvent*) {
+                               if (auto self = weak.lock()) ((*self).*confirm)();
+                             });
+  }
   // The working overlay's and the status bars' style for this sheet.
   ZKThemeStyle hudThemeStyle() const { return themeStyle_ == ZKThemeStyleDark ? ZKThemeStyleDark : ZKThemeStyleLight; }
 
