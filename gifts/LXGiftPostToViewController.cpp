@@ -8,6 +8,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/uikit/UIFont.h"
+#include "social/compose/LXWorksShareViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controls/ZKSeparatorView.h"
@@ -55,7 +56,7 @@ std::optional<std::string> nonEmptyString(const Value& value) {
 Ref<UIColor> gray(double value) { return UIColor::colorWithRed(value / 255, value / 255, value / 255, 1); }
 
 Ref<UIImage> placeholderCover() {
-  return zk_aspectFitImageConstrainedToSize(UIImage::imageNamed("cover_default_30"), {kCoverWidth, 0});
+  return zk_aspectFitImageConstrainedToSize(lx_defaultSmallCoverImage(), {kCoverWidth, 0});
 }
 
 }  // namespace

@@ -63,7 +63,6 @@ tint it as a template.
   cover_default_80  80 x 120  the shelf's placeholder cover: a pale sheet with
                 an open book cut out
   cover_default_50  50 x 75  the same sheet for the cart's small covers
-  cover_default_30  30 x 45  the same sheet for the gift post-to preview
   ic_gift_box   44 x 52  an open gift box with its lid raised and a bow, the
                 gift post-to preview, where a cover stands in it
   ic_sample     22 x 22  the sample edition's corner: a red triangle with a
@@ -788,15 +787,6 @@ ICONS = {
             ("add", box(0, 0, 50, 75)),
             ("cut", polygon([(12.5, 30), (23.75, 32.5), (23.75, 47.5), (12.5, 45)])),
             ("cut", polygon([(26.25, 32.5), (37.5, 30), (37.5, 45), (26.25, 47.5)])),
-        ],
-    },
-    "cover_default_30": {
-        "size": (30, 45),
-        "color": (0xE4, 0xE6, 0xE6),
-        "shapes": [
-            ("add", box(0, 0, 30, 45)),
-            ("cut", polygon([(7.5, 18), (14.25, 19.5), (14.25, 28.5), (7.5, 27)])),
-            ("cut", polygon([(15.75, 19.5), (22.5, 18), (22.5, 27), (15.75, 28.5)])),
         ],
     },
     "ic_gift_box": {
