@@ -54,6 +54,24 @@ Ref<UIViewController> shareDemoScreen(bool dark) {
   return screen;
 }
 
+// The sheet presented over the plain screen, keyboard up, with `text` typed.
+Ref<UIWindow> presentComposeDemo(const std::shared_ptr<ShareDemo>& demo, const Ref<LXComposeViewController>& sheet,
+                                 const std::string& text, bool dark, std::shared_ptr<void>& keepAlive) {
+  demo->root = shareDemoScreen(dark);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(demo->root);
+  window->makeKeyAndVisible();
+  advanceShareDemo(*demo, 0.1);
+  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  demo->root->presentViewController(sheet, true);
+  advanceShareDemo(*demo, 1.0);
+  if (!text.empty()) sheet->textView()->insertText(text);
+  advanceShareDemo(*demo, 3.0);
+  demo->item = sheet;
+  keepAlive = demo;
+  return window;
+}
+
 }  // namespace
 
 Ref<UIWindow> shareSheetDemo(int activities, const std::optional<std::string>& title,
@@ -159,19 +177,7 @@ Ref<UIWindow> composeSheetDemo(const std::string& sheetName, const std::string& 
     error = "--sheet takes underline, illus, works, erratum, url or chapter";
     return nullptr;
   }
-  demo->root = shareDemoScreen(dark);
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(demo->root);
-  window->makeKeyAndVisible();
-  advanceShareDemo(*demo, 0.1);
-  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
-  demo->root->presentViewController(sheet, true);
-  advanceShareDemo(*demo, 1.0);
-  if (!text.empty()) sheet->textView()->insertText(text);
-  advanceShareDemo(*demo, 3.0);
-  demo->item = sheet;
-  keepAlive = demo;
-  return window;
+  return presentComposeDemo(demo, sheet, text, dark, keepAlive);
 }
 
 Ref<UIWindow> giftPostToDemo(bool giftPack, bool weibo, bool dark, std::shared_ptr<void>& keepAlive) {
@@ -190,17 +196,5 @@ Ref<UIWindow> giftPostToDemo(bool giftPack, bool weibo, bool dark, std::shared_p
   Ref<ZKActivity> activity = weibo ? Ref<ZKActivity>(std::make_shared<ZKPostToSinaWeiboActivity>())
                                    : Ref<ZKActivity>(std::make_shared<ZKPostToHalvikActivity>());
   auto sheet = LXGiftPostToViewController::initWithActivity(activity, giftPack, std::move(info));
-  demo->root = shareDemoScreen(dark);
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(demo->root);
-  window->makeKeyAndVisible();
-  advanceShareDemo(*demo, 0.1);
-  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
-  demo->root->presentViewController(sheet, true);
-  advanceShareDemo(*demo, 1.0);
-  if (!weibo) sheet->textView()->insertText("Twelve copies, first come first served.");
-  advanceShareDemo(*demo, 3.0);
-  demo->item = sheet;
-  keepAlive = demo;
-  return window;
+  return presentComposeDemo(demo, sheet, weibo ? "" : "Twelve copies, first come first served.", dark, keepAlive);
 }
