@@ -32,15 +32,8 @@ void LXGiftMessageComposeViewController::viewDidLoad() {
   LXComposeViewController::viewDidLoad();
   titleLabel()->setText(lx_localizedString(editableMessage_ ? "gift-message-compose-view-controller.title-label.text[editableMessage!=nil]"
                                                            : "gift-message-compose-view-controller.title-label.text[editableMessage=nil]"));
-  Weak<LXGiftMessageComposeViewController> weak = weakSelfAs<LXGiftMessageComposeViewController>();
-  cancelButton()->addTarget(selfAs<UIResponder>(), "_didClickCancellationButton:withEvent:", UIControlEventTouchUpInside,
-                            [weak](UIResponder&, NSObject*, UIEvent*) {
-                              if (auto self = weak.lock()) self->didClickCancellationButton();
-                            });
-  submitButton()->addTarget(selfAs<UIResponder>(), "_didClickConfirmationButton:withEvent:",
-                            UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
-                              if (auto self = weak.lock()) self->didClickConfirmationButton();
-                            });
+  wireButtons(&LXGiftMessageComposeViewController::didClickCancellationButton,
+              &LXGiftMessageComposeViewController::didClickConfirmationButton);
   textView()->setPlaceholderText(defaultMessage_.value_or(""));
   if (editableMessage_) textView()->setText(*editableMessage_);
   setShouldLimitMessageLength(true);

@@ -21,50 +21,9 @@
 namespace {
 
 constexpr const char* kPackHost = "gift_pack_view_controller";
-constexpr const char* kPostToSheet = "LXGiftPostToViewController";
 
 }  // namespace
 
-
-// --- Share item
-
-std::optional<std::string> _LXGiftPackActivityItemSource::webURL() const {
-  const std::string* code = giftPackInfo_.isDictionary() ? giftPackInfo_["hash_code"].stringIf() : nullptr;
-  if (!code || !LXBlockRoutes::isGiftPackCode(*code)) return std::nullopt;
-  return LXWorks::storeWebURLWithPath("/gift/pack/" + zk_stringByAddingPercentEncoding(*code));
-}
-
-bool _LXGiftPackActivityItemSource::canPerformActivity(const ZKActivity& activity) const {
-  return webURL() && LXActivityItemSource::canPerformActivity(activity);
-}
-
-Ref<UIViewController> _LXGiftPackActivityItemSource::activityViewControllerForActivity(ZKActivity& activity) {
-  if (isComposeActivity(activity) && webURL() && LXNeighbours::isRegistered(kPostToSheet)) {
-    if (auto sheet = LXNeighbours::make<UIViewController>(kPostToSheet)) return sheet;
-  }
-  return LXActivityItemSource::activityViewControllerForActivity(activity);
-}
-
-void _LXGiftPackActivityItemSource::performActivity(ZKActivity& activity) {
-  std::optional<std::string> url = webURL();
-  if (!url) return LXActivityItemSource::performActivity(activity);
-  const std::string type = activity.activityType();
-  if (type == ZKActivityTypeCopyToPasteboard) {
-    // The status is light whatever the page's style.
-    const ZKThemeStyle style = themeStyle();
-    setThemeStyle(ZKThemeStyleLight);
-    copyLinkAndFinish(activity, *url);
-    setThemeStyle(style);
-    return;
-  }
-  if (uint64_t destination = weixinDestination(activity)) {
-    auto manager = LXWeixinShareManager::sharedManager();
-    manager->tweetShareRequest(manager->sharingRequestForGiftPack(true, giftPackInfo_), destination);
-    activity.activityDidFinish(true);
-    return;
-  }
-  LXActivityItemSource::performActivity(activity);
-}
 
 // --- Screen
 

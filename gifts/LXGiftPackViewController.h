@@ -7,26 +7,8 @@
 #include "gifts/LXGiftMessageComposeViewController.h"
 #include "gifts/LXListPagination.h"
 #include "platform/net/NSURLResponse.h"
-#include "ui/share/LXActivityItemSource.h"
+#include "gifts/LXGiftActivityItemSource.h"
 #include "web/base/LXTemplateScreen.h"
-
-// The share item of a pack: posting goes to the post-to sheet, WeChat gets
-// the pack's link card, copying puts the pack's web address. Nothing is
-// offered for a pack whose hash code is no valid code.
-class _LXGiftPackActivityItemSource : public LXActivityItemSource {
- public:
-  explicit _LXGiftPackActivityItemSource(Value giftPackInfo) : giftPackInfo_(std::move(giftPackInfo)) {}
-  const Value& giftPackInfo() const { return giftPackInfo_; }
-  // "https://<web host>/gift/pack/<hash_code>", nullopt for a hash code that is no code.
-  std::optional<std::string> webURL() const;
-
-  bool canPerformActivity(const ZKActivity& activity) const override;
-  Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity) override;
-  void performActivity(ZKActivity& activity) override;
-
- private:
-  Value giftPackInfo_;
-};
 
 // The giver's page of one gift pack: the template "gift-pack" shows the pack
 // and its recipients, 20 at a time as the list scrolls; the giver edits the

@@ -15,48 +15,8 @@
 namespace {
 
 constexpr const char* kGiftHost = "gift_view_controller";
-constexpr const char* kGiftPostToSheet = "LXGiftPostToViewController";
 
 }  // namespace
-
-// --- Share item
-
-std::optional<std::string> _LXGiftActivityItemSource::webURL() const {
-  const std::string* uuid = giftInfo_.isDictionary() ? giftInfo_["uuid"].stringIf() : nullptr;
-  if (!uuid || !LXBlockRoutes::isGiftUUID(*uuid)) return std::nullopt;
-  return LXWorks::storeWebURLWithPath("/gift/" + zk_stringByAddingPercentEncoding(*uuid));
-}
-
-bool _LXGiftActivityItemSource::canPerformActivity(const ZKActivity& activity) const {
-  return webURL() && LXActivityItemSource::canPerformActivity(activity);
-}
-
-Ref<UIViewController> _LXGiftActivityItemSource::activityViewControllerForActivity(ZKActivity& activity) {
-  if (isComposeActivity(activity) && webURL() && LXNeighbours::isRegistered(kGiftPostToSheet)) {
-    if (auto sheet = LXNeighbours::make<UIViewController>(kGiftPostToSheet)) return sheet;
-  }
-  return LXActivityItemSource::activityViewControllerForActivity(activity);
-}
-
-void _LXGiftActivityItemSource::performActivity(ZKActivity& activity) {
-  std::optional<std::string> url = webURL();
-  if (!url) return LXActivityItemSource::performActivity(activity);
-  if (activity.activityType() == ZKActivityTypeCopyToPasteboard) {
-    // The status is light whatever the page's style.
-    const ZKThemeStyle style = themeStyle();
-    setThemeStyle(ZKThemeStyleLight);
-    copyLinkAndFinish(activity, *url);
-    setThemeStyle(style);
-    return;
-  }
-  if (uint64_t destination = weixinDestination(activity)) {
-    auto manager = LXWeixinShareManager::sharedManager();
-    manager->tweetShareRequest(manager->sharingRequestForGiftPack(false, giftInfo_), destination);
-    activity.activityDidFinish(true);
-    return;
-  }
-  LXActivityItemSource::performActivity(activity);
-}
 
 // --- Screen
 

@@ -3,26 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "ui/share/LXActivityItemSource.h"
+#include "gifts/LXGiftActivityItemSource.h"
 #include "web/base/LXTemplateScreen.h"
-
-// The share item of a received gift: posting goes to the post-to sheet,
-// WeChat gets the gift's link card, copying puts the gift's web address.
-// Nothing is offered for a gift whose uuid is no valid uuid.
-class _LXGiftActivityItemSource : public LXActivityItemSource {
- public:
-  explicit _LXGiftActivityItemSource(Value giftInfo) : giftInfo_(std::move(giftInfo)) {}
-  const Value& giftInfo() const { return giftInfo_; }
-  // "https://<web host>/gift/<uuid>", nullopt for a uuid that is none.
-  std::optional<std::string> webURL() const;
-
-  bool canPerformActivity(const ZKActivity& activity) const override;
-  Ref<UIViewController> activityViewControllerForActivity(ZKActivity& activity) override;
-  void performActivity(ZKActivity& activity) override;
-
- private:
-  Value giftInfo_;
-};
 
 // The page of one received gift: the template "gift" shows it, a share button
 // in the title bar (usable once the gift has loaded) and the page's own share

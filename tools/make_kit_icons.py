@@ -63,6 +63,8 @@ tint it as a template.
   cover_default_80  80 x 120  the shelf's placeholder cover: a pale sheet with
                 an open book cut out
   cover_default_50  50 x 75  the same sheet for the cart's small covers
+  ic_gift_box   44 x 52  an open gift box with its lid raised and a bow, the
+                gift post-to preview, where a cover stands in it
   ic_sample     22 x 22  the sample edition's corner: a red triangle with a
                 white bar cut across it
   ic_shelf_bubble 120 x 90  the empty shelf's speech bubble with three dots
@@ -785,6 +787,17 @@ ICONS = {
             ("add", box(0, 0, 50, 75)),
             ("cut", polygon([(12.5, 30), (23.75, 32.5), (23.75, 47.5), (12.5, 45)])),
             ("cut", polygon([(26.25, 32.5), (37.5, 30), (37.5, 45), (26.25, 47.5)])),
+        ],
+    },
+    "ic_gift_box": {
+        "size": (44, 52),
+        "color": (0xE8, 0x5D, 0x5D),
+        "shapes": [
+            ("add", ring(16, 6, 4.5, 2)),
+            ("add", ring(28, 6, 4.5, 2)),
+            ("add", box(2, 10, 42, 17)),
+            ("add", box(4, 20, 40, 52)),
+            ("cut", box(7, 23, 37, 49)),
         ],
     },
     "ic_sample": {

@@ -1,6 +1,7 @@
 // `qor app` on the gift screens: the gift note of an event, its message
-// composer, the purchase's confirmation, the new pack's page and its share
-// sheet, a received gift's page and its sheet, and a note whose event fails,
+// composer, the purchase's confirmation, the new pack's page, its share sheet
+// and its post-to sheet, a received gift's page, its sheet and its post-to
+// sheet, and a note whose event fails,
 // against a `qor serve` of the test's own.
 #include <gtest/gtest.h>
 
@@ -17,9 +18,9 @@ class GiftAppCommandTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   const std::string profile = GetParam();
-  ServedHome home;
+  TempDir pictures, logs;
+  ServedHome home{{"--request-log", logs.file("requests.log")}};
   ASSERT_TRUE(home.started());
-  TempDir pictures;
   std::string out;
   const int status = runCommand("cd " + sourceDir() + " && " + sourceDir() + "/scripts/with-display " +
                                     qorExecutable() + " app --seed 1 --device " + profile + " --shots " +
@@ -33,8 +34,12 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   EXPECT_NE(out.find("page: [\"The Sample Book\",20]"), std::string::npos) << out;
   // The received gift's page, rendered from the server's gift.
   EXPECT_NE(out.find("page: \"A gift from Giver 1\""), std::string::npos) << out;
+  // The pack's post reached the server.
+  const std::string requests = readTextFile(logs.file("requests.log"));
+  EXPECT_NE(requests.find("POST /api/v2/gifts/packs/"), std::string::npos) << requests;
   for (const char* shot : {"gift-note", "gift-composer", "gift-note-message", "gift-buy-alert", "gift-pack",
-                           "gift-share-sheet", "gift-page", "gift-page-share-sheet", "gift-error"})
+                           "gift-share-sheet", "gift-post-to", "gift-page", "gift-page-share-sheet", "gift-page-post-to",
+                           "gift-error"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                "app/" + std::string(shot) + "-" + profile + ".png");
 }

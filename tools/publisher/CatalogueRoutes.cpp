@@ -770,6 +770,19 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
     auto id = decimalID(s[2]);
     return id && *id >= 1 && *id <= 99 ? ok(response, giftEvent(*id)) : notFound(response);
   }
+  // A post of a pack ("gifts/packs/ID-or-hash/rec") or of a received gift ("gifts/UUID/rec").
+  if (method == "POST" && s.back() == "rec" && (s.size() == 3 || (s.size() == 4 && s[1] == "packs"))) {
+    bool known = false;
+    if (s.size() == 3) {
+      known = receivedGiftNumber(s[1]) != 0;
+    } else {
+      if (auto id = decimalID(s[2])) known = giftPacks_.count(*id) != 0;
+      for (const auto& [id, pack] : giftPacks_) known = known || textParameter(pack, "hash_code") == s[2];
+    }
+    if (!known) return notFound(response);
+    record(method, s, parameters);
+    return ok(response, Value::Dictionary{});
+  }
   if (s.size() == 3 && s[1] == "packs" && (method == "GET" || method == "PUT")) {
     auto found = giftPacks_.end();
     if (auto id = decimalID(s[2])) found = giftPacks_.find(*id);

@@ -485,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine, write-review, review-comment";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine, write-review, review-comment, gift-post-to";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -571,6 +571,11 @@ int run(const QorArguments& args) {
   }
   else if (args[0] == "review-comment") {
     window = reviewCommentDemo(args.hasFlag("--dark"), keepAlive);
+  }
+  else if (args[0] == "gift-post-to") {
+    if (args.hasFlag("--pack") == args.hasFlag("--gift") || args.hasFlag("--network") == args.hasFlag("--weibo"))
+      return qorFailure("ui-render", "gift-post-to: one of --pack and --gift, and one of --network and --weibo");
+    window = giftPostToDemo(args.hasFlag("--pack"), args.hasFlag("--weibo"), args.hasFlag("--dark"), keepAlive);
   }
   else if (args[0] == "annotation-card") {
     std::string error;
@@ -714,9 +719,9 @@ const QorCommand& command() {
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "
                                      "--tab 0|1|2 and --dark for notes; --dark and --screen for store-categories; "
                                      "--sheet underline|illus|works|erratum|url|chapter, --text T and --dark for compose; "
-                                     "--anonymous and --downloading FRACTION for mine";
-  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N] [--downloading F] [--edit]",
-                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id --downloading", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard --edit"};
+                                     "--anonymous and --downloading FRACTION for mine; --pack|--gift, --network|--weibo and --dark for gift-post-to";
+  static const QorCommand c{"ui-render", "DEMO OUT.png [--device PROFILE] [--theme dark] [--tree] [--pulled] [--state S] [--dark] [--anonymous] [--activities N] [--title T] [--description D] [--tab T] [--screen] [--sheet S] [--text T] [--modal] [--no-wechat] [--reply] [--images N] [--mode M] [--keyboard] [--id N] [--downloading F] [--edit] [--pack|--gift] [--network|--weibo]",
+                            summary.c_str(), run, "--device --theme --state --activities --title --description --tab --sheet --text --images --mode --id --downloading", "--tree --pulled --dark --anonymous --screen --modal --no-wechat --reply --keyboard --edit --pack --gift --network --weibo"};
   return c;
 }
 

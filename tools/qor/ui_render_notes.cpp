@@ -20,6 +20,7 @@
 #include "notes/review/LXWriteReviewViewController.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "ui/look/ZKColorUtilities.h"
+#include "ui/look/ZKUIInterface.h"
 #include "ui/share/ZKActivity.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"

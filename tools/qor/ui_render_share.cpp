@@ -9,6 +9,7 @@
 #include "platform/uikit/WeChatClient.h"
 #include "app/LXFileManager.h"
 #include "data/LXWorks.h"
+#include "gifts/LXGiftPostToViewController.h"
 #include "social/ZKSocialSharingBar.h"
 #include "social/compose/LXErratumViewController.h"
 #include "social/compose/LXShareLinkSheets.h"
@@ -51,6 +52,24 @@ Ref<UIViewController> shareDemoScreen(bool dark) {
   text->setFrame({24, 80, UIScreen::mainScreen()->bounds().size.width - 48, 120});
   view->addSubview(text);
   return screen;
+}
+
+// The sheet presented over the plain screen, keyboard up, with `text` typed.
+Ref<UIWindow> presentComposeDemo(const std::shared_ptr<ShareDemo>& demo, const Ref<LXComposeViewController>& sheet,
+                                 const std::string& text, bool dark, std::shared_ptr<void>& keepAlive) {
+  demo->root = shareDemoScreen(dark);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(demo->root);
+  window->makeKeyAndVisible();
+  advanceShareDemo(*demo, 0.1);
+  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
+  demo->root->presentViewController(sheet, true);
+  advanceShareDemo(*demo, 1.0);
+  if (!text.empty()) sheet->textView()->insertText(text);
+  advanceShareDemo(*demo, 3.0);
+  demo->item = sheet;
+  keepAlive = demo;
+  return window;
 }
 
 }  // namespace
@@ -158,17 +177,24 @@ Ref<UIWindow> composeSheetDemo(const std::string& sheetName, const std::string& 
     error = "--sheet takes underline, illus, works, erratum, url or chapter";
     return nullptr;
   }
-  demo->root = shareDemoScreen(dark);
-  Ref<UIWindow> window = UIWindow::create();
-  window->setRootViewController(demo->root);
-  window->makeKeyAndVisible();
-  advanceShareDemo(*demo, 0.1);
-  sheet->setThemeStyle(dark ? ZKThemeStyleDark : ZKThemeStyleLight);
-  demo->root->presentViewController(sheet, true);
-  advanceShareDemo(*demo, 1.0);
-  if (!text.empty()) sheet->textView()->insertText(text);
-  advanceShareDemo(*demo, 3.0);
-  demo->item = sheet;
-  keepAlive = demo;
-  return window;
+  return presentComposeDemo(demo, sheet, text, dark, keepAlive);
+}
+
+Ref<UIWindow> giftPostToDemo(bool giftPack, bool weibo, bool dark, std::shared_ptr<void>& keepAlive) {
+  ZKKitInstall();
+  auto demo = std::make_shared<ShareDemo>();
+  Value works = Value::dictionary({{"id", 1}, {"title", "The Lighthouse Keeper's Ledger"}, {"author", "Ada Reed"}});
+  Value info = giftPack ? Value::dictionary({{"hash_code", "gp7919"},
+                                             {"quantity", 12},
+                                             {"message", "A book for the long evenings by the sea."},
+                                             {"event", Value::dictionary({{"gift_alias", "a spring gift"}})},
+                                             {"works", works}})
+                        : Value::dictionary({{"uuid", "0f3e99aa-0001"},
+                                             {"message", "Happy reading, friend number 1"},
+                                             {"giver", Value::dictionary({{"name", "Giver 1"}})},
+                                             {"works", works}});
+  Ref<ZKActivity> activity = weibo ? Ref<ZKActivity>(std::make_shared<ZKPostToSinaWeiboActivity>())
+                                   : Ref<ZKActivity>(std::make_shared<ZKPostToHalvikActivity>());
+  auto sheet = LXGiftPostToViewController::initWithActivity(activity, giftPack, std::move(info));
+  return presentComposeDemo(demo, sheet, weibo ? "" : "Twelve copies, first come first served.", dark, keepAlive);
 }

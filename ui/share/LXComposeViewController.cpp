@@ -231,6 +231,11 @@ CGSize _LXComposeViewController_Button::intrinsicContentSize() const {
   return {size.width + insets.left + insets.right, size.height + insets.top + insets.bottom};
 }
 
+void _LXComposeViewController_Button::setTitleKey(std::string key) {
+  titleKey_ = std::move(key);
+  zk_themeStyleDidChange();
+}
+
 void _LXComposeViewController_Button::restyle(const char* imageName, const std::string& titleKey,
                                               const Ref<UIColor>& normal) {
   const bool dark = zk_themeStyle(*this) == ZKThemeStyleDark;
@@ -253,12 +258,12 @@ void _LXComposeViewController_Button::restyle(const char* imageName, const std::
 
 void _LXComposeViewController_ConfirmationButton::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
-  restyle("ic_checkmark", "gift-message-compose-view-controller.confirmation-button.title", zk_greenColor());
+  restyle("ic_checkmark", titleKeyOr("gift-message-compose-view-controller.confirmation-button.title"), zk_greenColor());
 }
 
 void _LXComposeViewController_CancellationButton::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
-  restyle("ic_close", "gift-message-compose-view-controller.cancellation-button.title", zk_blueColor());
+  restyle("ic_close", titleKeyOr("gift-message-compose-view-controller.cancellation-button.title"), zk_blueColor());
 }
 
 // --- Sheet

@@ -76,10 +76,17 @@ class _LXComposeViewController_Button : public UIButton, public ZKThemeStyleObse
  public:
   explicit _LXComposeViewController_Button(CGRect frame = CGRectZero);
   CGSize intrinsicContentSize() const override;
+  // A sheet's own title key in place of the class's; restyles at once.
+  void setTitleKey(std::string key);
 
  protected:
+  // The set title key, else `fallback`.
+  std::string titleKeyOr(const char* fallback) const { return titleKey_.empty() ? fallback : titleKey_; }
   // Icon and title in the state colours, the disabled one by theme.
   void restyle(const char* imageName, const std::string& titleKey, const Ref<UIColor>& normal);
+
+ private:
+  std::string titleKey_;
 };
 
 class _LXComposeViewController_ConfirmationButton : public _LXComposeViewController_Button {
@@ -169,6 +176,19 @@ class LXComposeViewController : public UIViewController,
   void lx_post(const std::function<void(PostReply reply)>& send, std::function<void()> succeeded,
                std::string failureStatus = "Network failure");
   bool isPosting() const { return posting_; }
+  // Cancel and confirm call the sheet's own handlers, holding it weakly.
+  template <class Sheet>
+  void wireButtons(void (Sheet::*cancel)(), void (Sheet::*confirm)()) {
+    Weak<Sheet> weak = weakSelfAs<Sheet>();
+    cancelButton_->addTarget(selfAs<UIResponder>(), "_didClickCancellationButton:withEvent:",
+                             UIControlEventTouchUpInside, [weak, cancel](UIResponder&, NSObject*, UIEvent*) {
+                               if (auto self = weak.lock()) ((*self).*cancel)();
+                             });
+    submitButton_->addTarget(selfAs<UIResponder>(), "_didClickConfirmationButton:withEvent:",
+                             UIControlEventTouchUpInside, [weak, confirm](UIResponder&, NSObject*, UIEvent*) {
+                               if (auto self = weak.lock()) ((*self).*confirm)();
+                             });
+  }
   // The working overlay's and the status bars' style for this sheet.
   ZKThemeStyle hudThemeStyle() const { return themeStyle_ == ZKThemeStyleDark ? ZKThemeStyleDark : ZKThemeStyleLight; }
 

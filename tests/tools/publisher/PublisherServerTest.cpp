@@ -756,6 +756,19 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   auto missing = get("/api/v2/gifts/packs/nothing", access);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
+
+  // Posting the pack, by its hash; an unknown pack is not found and not kept.
+  auto posted = client->Post(("/api/v2/gifts/packs/" + hash + "/rec").c_str(), bearer,
+                             R"({"tweet_to_broadcast": true, "text": "Take one"})", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 200) << posted->body;
+  auto unknown = client->Post("/api/v2/gifts/packs/nothing/rec", bearer, "{}", "application/json");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  const auto kept = server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.recorded(); });
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.back().path, "gifts/packs/" + hash + "/rec");
+  EXPECT_EQ(kept.back().parameters["text"].string(), "Take one");
 }
 
 TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
@@ -783,6 +796,14 @@ TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
   ASSERT_TRUE(packs);
   EXPECT_EQ(packs->get_header_value("X-Count"), "0");
   EXPECT_EQ(json(packs->body).count(), 0u);
+
+  const httplib::Headers bearer = {{"Authorization", "Bearer " + access}};
+  auto posted = client->Post("/api/v2/gifts/0f3e99aa-0001/rec", bearer, R"({"tweet_to_weibo": true})", "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 200) << posted->body;
+  auto unknown = client->Post("/api/v2/gifts/0f3e99aa-0031/rec", bearer, "{}", "application/json");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
 }
 
 }  // namespace
