@@ -27,7 +27,9 @@ Ref<LXFeedbackImageViewController> LXFeedbackImageViewController::initWithImageS
 
 LXFeedbackImageViewController::LXFeedbackImageViewController(std::vector<LXFeedbackImageSource> imageSources,
                                                              uint64_t currentIndex)
-    : imageSources_(std::move(imageSources)), currentIndex_(currentIndex) {}
+    : imageSources_(std::move(imageSources)), currentIndex_(currentIndex) {
+  setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
+}
 
 void LXFeedbackImageViewController::setThemeStyle(ZKThemeStyle style) {
   if (style == themeStyle_) return;
