@@ -1,6 +1,7 @@
 #include "feedback/LXFeedbackImageViewController.h"
 
 #include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
@@ -57,6 +58,7 @@ void LXFeedbackImageViewController::viewDidLoad() {
                           UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                             if (Ref<LXFeedbackImageViewController> self = weakSelf.lock()) self->didTapCloseButton();
                           });
+  UIAccessibilitySetLabel(*closeButton_, "Close");
   root.addSubview(closeButton_);
 
   pageControl_ = UIPageControl::create();
