@@ -7,6 +7,7 @@
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/root/LXPlaceholderViewController.h"
@@ -105,6 +106,7 @@ void LXFeedbackFollowupViewController::viewDidLoad() {
                           UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                             if (auto self = weakSelf.lock()) self->didClickReplyButton();
                           });
+  UIAccessibilitySetLabel(*replyButton_, lx_localizedString("Reply"));
   root.addSubview(replyButton_);
 
   titleBar_ = LXScreenTitleBar::create();
@@ -119,6 +121,8 @@ void LXFeedbackFollowupViewController::viewDidLoad() {
                            UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                              if (auto self = weakSelf.lock()) self->didClickDeleteButton();
                            });
+  UIAccessibilitySetLabel(*popButton_, "Back");
+  UIAccessibilitySetLabel(*deleteButton_, lx_localizedString("Delete"));
   titleBar_->setLeftButton(popButton_);
   titleBar_->setRightButton(deleteButton_);
   root.addSubview(titleBar_);

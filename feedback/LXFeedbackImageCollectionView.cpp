@@ -1,6 +1,7 @@
 #include "feedback/LXFeedbackImageCollectionView.h"
 
 #include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -75,6 +76,7 @@ void LXFeedbackImageCollectionView::build() {
                           if (LXFeedbackImageCollectionViewDelegate* d = self->delegate())
                             d->imageCollectionViewDidTapAddImageButton(*self, *self->addButton_);
                         });
+  UIAccessibilitySetLabel(*addButton_, lx_localizedString("Add picture"));
   addSubview(addButton_);
 
   hintLabel_ = UILabel::create();

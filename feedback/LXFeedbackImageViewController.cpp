@@ -1,6 +1,7 @@
 #include "feedback/LXFeedbackImageViewController.h"
 
 #include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
@@ -27,7 +28,9 @@ Ref<LXFeedbackImageViewController> LXFeedbackImageViewController::initWithImageS
 
 LXFeedbackImageViewController::LXFeedbackImageViewController(std::vector<LXFeedbackImageSource> imageSources,
                                                              uint64_t currentIndex)
-    : imageSources_(std::move(imageSources)), currentIndex_(currentIndex) {}
+    : imageSources_(std::move(imageSources)), currentIndex_(currentIndex) {
+  setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
+}
 
 void LXFeedbackImageViewController::setThemeStyle(ZKThemeStyle style) {
   if (style == themeStyle_) return;
@@ -55,6 +58,7 @@ void LXFeedbackImageViewController::viewDidLoad() {
                           UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                             if (Ref<LXFeedbackImageViewController> self = weakSelf.lock()) self->didTapCloseButton();
                           });
+  UIAccessibilitySetLabel(*closeButton_, "Close");
   root.addSubview(closeButton_);
 
   pageControl_ = UIPageControl::create();

@@ -5,6 +5,7 @@
 #include "feedback/LXFeedbackFollowupViewController.h"
 #include "feedback/LXFeedbackScreenParts.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/root/LXPlaceholderViewController.h"
 #include "shell/root/LXRefreshControl.h"
@@ -75,6 +76,8 @@ void LXFeedbackViewController::viewDidLoad() {
                             UIControlEventTouchUpInside, [weakSelf](UIResponder&, NSObject*, UIEvent*) {
                               if (auto self = weakSelf.lock()) self->didClickComposeButton();
                             });
+  UIAccessibilitySetLabel(*popButton_, "Back");
+  UIAccessibilitySetLabel(*composeButton_, lx_localizedString("Write feedback"));
   titleBar_->setLeftButton(popButton_);
   titleBar_->setRightButton(composeButton_);
   root.addSubview(titleBar_);

@@ -308,7 +308,8 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
   if (custom) final = custom->frameOfPresentedViewInContainerView();
   CGRect offscreen = CGRectOffset(final, 0, bounds.size.height - final.origin.y);
   bool sheet = style == UIModalPresentationFormSheet || style == UIModalPresentationPageSheet;
-  bool slides = animated && !t.animator;
+  const bool dissolves = controller->transitionStyle_ == UIModalTransitionStyleCrossDissolve;
+  bool slides = animated && !t.animator && !dissolves;
   t.prepare = [=](UIViewControllerContextTransitioning& context) {
     if (sheet) {
       Ref<UIView> dimming = UIView::create(bounds);
@@ -320,16 +321,20 @@ void UIViewController::presentViewController(const Ref<UIViewController>& contro
     if (custom) custom->presentationTransitionWillBegin();
     const Ref<UIView>& view = controller->view();
     view->setFrame(slides ? offscreen : final);
+    if (dissolves && animated && !t.animator) view->setAlpha(0);
     container->addSubview(view);
     context.setViews(removesPresenter ? presenterRef->view() : nullptr, view);
     context.setFrames(presenterRef->view()->frame(), presenterRef->view()->frame(), slides ? offscreen : final, final);
   };
   t.defaultAnimation = [controller, final](UIViewControllerContextTransitioning& context) {
-    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseOut,
-                                                   [&] { controller->view()->setFrame(final); });
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseOut, [&] {
+      controller->view()->setFrame(final);
+      controller->view()->setAlpha(1);
+    });
   };
   t.finish = [controller, presenterRef, custom](bool didComplete) {
     if (custom) custom->presentationTransitionDidEnd(didComplete);
+    controller->view()->setAlpha(1);
     if (!didComplete) {
       controller->presentationController_ = nullptr;
       controller->view()->removeFromSuperview();
@@ -388,7 +393,9 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
   }
   CGRect bounds = t.container ? t.container->bounds() : CGRectZero;
   CGRect start = top->view()->frame();
-  CGRect offscreen = CGRectOffset(start, 0, bounds.size.height - start.origin.y);
+  // A dissolving controller fades where it stands.
+  const bool dissolves = top->transitionStyle_ == UIModalTransitionStyleCrossDissolve;
+  CGRect offscreen = dissolves ? start : CGRectOffset(start, 0, bounds.size.height - start.origin.y);
   t.prepare = [=](UIViewControllerContextTransitioning& context) {
     // The controllers between the presenter and the top one leave at once, unseen.
     for (size_t i = 0; i + 1 < chain.size(); ++i) {
@@ -399,9 +406,11 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
     context.setViews(top->view(), removedPresenter(bottom) ? presenter->view() : nullptr);
     context.setFrames(start, offscreen, presenter->view()->frame(), presenter->view()->frame());
   };
-  t.defaultAnimation = [top, offscreen](UIViewControllerContextTransitioning& context) {
-    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseIn,
-                                                   [&] { top->view()->setFrame(offscreen); });
+  t.defaultAnimation = [top, offscreen, dissolves](UIViewControllerContextTransitioning& context) {
+    UIViewControllerTransition::animateAndComplete(context, kTransitionDuration, UIViewAnimationOptionCurveEaseIn, [&] {
+      top->view()->setFrame(offscreen);
+      if (dissolves) top->view()->setAlpha(0);
+    });
   };
   t.finish = [chain, top, presenter, start, custom](bool didComplete) {
     if (custom) custom->dismissalTransitionDidEnd(didComplete);
@@ -411,12 +420,14 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
         if (c->dimmingView_) c->dimmingView_->setHidden(false);
       }
       top->view()->setFrame(start);
+      top->view()->setAlpha(1);
       return;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
       const Ref<UIViewController>& c = *it;
       c->view()->removeFromSuperview();
       c->view()->setHidden(false);
+      c->view()->setAlpha(1);
       if (c->dimmingView_) c->dimmingView_->removeFromSuperview();
       c->dimmingView_ = nullptr;
       c->presented_ = nullptr;

@@ -29,6 +29,13 @@ enum UIModalPresentationStyle : int {
   UIModalPresentationPopover = 7,
 };
 
+// How a presented controller comes and goes: sliding up from the bottom, or
+// fading in and out where it will stand.
+enum UIModalTransitionStyle : int {
+  UIModalTransitionStyleCoverVertical = 0,
+  UIModalTransitionStyleCrossDissolve = 2,
+};
+
 // The kit's replacements for method exchanges on controllers, installed once
 // at start-up. Each wraps the platform's own step, which it must call once.
 struct UIViewControllerHooks {
@@ -118,6 +125,8 @@ class UIViewController : public UIResponder {
   // --- Presentation --------------------------------------------------------------
   UIModalPresentationStyle modalPresentationStyle() const { return presentationStyle_; }
   void setModalPresentationStyle(UIModalPresentationStyle style) { presentationStyle_ = style; }
+  UIModalTransitionStyle modalTransitionStyle() const { return transitionStyle_; }
+  void setModalTransitionStyle(UIModalTransitionStyle style) { transitionStyle_ = style; }
   // The style as shown on this device: a form or page sheet covers a phone's screen.
   UIModalPresentationStyle effectivePresentationStyle() const;
   CGSize preferredContentSize() const { return preferredContentSize_; }
@@ -219,6 +228,7 @@ class UIViewController : public UIResponder {
   UIViewController* parent_ = nullptr;
   std::vector<Ref<UIViewController>> children_;
   UIModalPresentationStyle presentationStyle_ = UIModalPresentationFullScreen;
+  UIModalTransitionStyle transitionStyle_ = UIModalTransitionStyleCoverVertical;
   CGSize preferredContentSize_ = CGSizeZero;
   Weak<UIViewControllerTransitioningDelegate> transitioningDelegate_;
   Ref<UIViewControllerTransitioningDelegate> retainedTransitioningDelegate_;

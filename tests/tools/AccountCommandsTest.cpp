@@ -40,7 +40,8 @@ TEST(AccountCommandsTest, SignInWhoAmISessionAndSignOutAcrossProcesses) {
   std::string me = qor("whoami", 0);
   EXPECT_TRUE(has(me, "id: 1001\ntype: 1 (account)\nname: reader\n")) << me;
   EXPECT_TRUE(has(me, "unread notifications: 0\n")) << me;
-  EXPECT_TRUE(has(me, "badges: notifications off, subscriptions off, feedback off, store cart off")) << me;
+  // The fixture reader's help desk has a thread with an unread reply.
+  EXPECT_TRUE(has(me, "badges: notifications off, subscriptions off, feedback on, store cart off")) << me;
   std::string people = qor("api GET people", 0);
   EXPECT_TRUE(has(people, "\"id\":1001")) << people;
   std::string home1001 = home.path() + "/Documents/users/1001";

@@ -137,7 +137,10 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
 
 // The help desk from the settings screen, on a phone and a tablet: the thread
 // list, the unread thread (marked read once), its third image and a swipe back
-// to the second.
+// to the second; a reply with one picture, which reloads the thread; a new
+// feedback with a phone number and three pictures over Wi-Fi, at most three
+// uploads at a time and then one post naming them in the order picked, and
+// the list with the new thread.
 TEST_F(AppCommandTest, TheHelpDeskListsThreadsOpensOneAndItsImages) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
@@ -148,23 +151,65 @@ TEST_F(AppCommandTest, TheHelpDeskListsThreadsOpensOneAndItsImages) {
     AppRun run;
     run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
     ASSERT_EQ(run.status, 0) << run.out;
-    run.status = runCommand(qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
-                                " --launch-url qor://p/settings/ --script " + sourceDir() +
-                                "/tests/fixtures/app/feedback.txt 2>&1",
+    // From the source folder, where the script's pictures are.
+    run.status = runCommand("cd " + sourceDir() + " && " + qorExecutable() + " app --device " + profile +
+                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " +
+                                sourceDir() + "/tests/fixtures/app/feedback.txt 2>&1",
                             &run.out, true);
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("tap 254 367: UIImageView"), std::string::npos) << run.out;
-    for (const char* shot : {"feedback-list", "feedback-thread", "feedback-viewer", "feedback-swipe"})
+    for (const char* shot : {"feedback-list", "feedback-thread", "feedback-viewer", "feedback-swipe", "feedback-compose"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                  std::string("app/") + shot + "-" + profile + ".png");
+    // What was posted shows today's time: those shots are only looked for.
+    for (const char* shot : {"feedback-replied", "feedback-posted"})
+      EXPECT_TRUE(fs::exists(pictures.file(std::string(shot) + ".png"))) << shot;
     std::vector<std::string> paths;
+    // Each upload's line: "… upload N in flight M peak P id ID WxH …".
+    std::vector<std::string> uploadIDs, uploadShapes, posts;
     std::ifstream requests(log.file("requests.log"));
-    for (std::string method, target, rest; requests >> method >> target && std::getline(requests, rest);)
-      paths.push_back(target.substr(0, target.find('?')));
+    for (std::string line; std::getline(requests, line);) {
+      std::istringstream words(line);
+      std::string method, target;
+      words >> method >> target;
+      const std::string path = target.substr(0, target.find('?'));
+      paths.push_back(path);
+      if (method == "POST" && path == "/api/v2/attachments") {
+        std::string word, number, id, size;
+        uint64_t peak = 0;
+        while (words >> word && word != "peak") {}
+        words >> peak >> word >> id >> size;
+        EXPECT_GE(peak, 1u) << line;
+        EXPECT_LE(peak, 3u) << line;
+        EXPECT_EQ(word, "id") << line;
+        uploadIDs.push_back(id);
+        const size_t x = size.find('x');
+        ASSERT_NE(x, std::string::npos) << line;
+        const long width = std::stol(size.substr(0, x)), height = std::stol(size.substr(x + 1));
+        uploadShapes.push_back(width < height ? "tall" : width > height ? "wide" : "square");
+      } else if (method == "POST" && path.rfind("/api/v2/feedback_ng", 0) == 0) {
+        posts.push_back(line);
+      }
+    }
     EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng"));
     EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng/93/followups"));
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/api/v2/feedback_ng/93/read"), 1);
     EXPECT_TRUE(contains(paths, "/static/feedback-3.png"));
+    // The reply's one picture, then the new feedback's three, each posted once with its ids in the order picked.
+    ASSERT_EQ(uploadIDs.size(), 4u);
+    ASSERT_EQ(posts.size(), 2u);
+    auto idOf = [&](const std::string& shape, size_t from) {
+      for (size_t i = from; i < uploadShapes.size(); ++i)
+        if (uploadShapes[i] == shape) return uploadIDs[i];
+      return std::string("none");
+    };
+    EXPECT_NE(posts[0].find("/api/v2/feedback_ng/93/followups"), std::string::npos) << posts[0];
+    EXPECT_NE(posts[0].find("[" + uploadIDs[0] + "]"), std::string::npos) << posts[0];
+    EXPECT_EQ(uploadShapes[0], "square");
+    EXPECT_NE(posts[1].find("[" + idOf("tall", 1) + "," + idOf("wide", 1) + "," + idOf("square", 1) + "]"),
+              std::string::npos)
+        << posts[1];
+    EXPECT_NE(posts[1].find("13800138000"), std::string::npos) << posts[1];
   }
 }
 

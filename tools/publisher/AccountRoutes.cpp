@@ -190,6 +190,9 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
         for (const Value& entry : list->second) count += entry["has_read"].asBool() ? 0 : 1;
         unread.set("notifications", Value(static_cast<unsigned long long>(count)));
       }
+      // The help desk's count follows the read marks of the user's threads.
+      if (auto count = catalogue_->unreadFeedbackCount(userID))
+        unread.set("feedback", Value(static_cast<unsigned long long>(*count)));
       reply(response, 200, unread);
       return true;
     }

@@ -37,7 +37,8 @@ constexpr size_t kAttachmentMaximumBytes = size_t(10) << 20;
 constexpr uint32_t kAttachmentMaximumSide = 8192;
 constexpr uint64_t kAttachmentMaximumPixels = 40000000;
 
-const char* attachmentProblem(const std::string& contentType, const std::string& content) {
+const char* attachmentProblem(const std::string& contentType, const std::string& content, uint32_t* widthOut,
+                              uint32_t* heightOut) {
   static const std::string_view signature("\x89PNG\r\n\x1a\n", 8);
   if (contentType != "image/png") return "only image/png is taken";
   if (content.size() > kAttachmentMaximumBytes) return "the file is larger than 10 MiB";
@@ -53,6 +54,8 @@ const char* attachmentProblem(const std::string& contentType, const std::string&
       uint64_t(width) * height > kAttachmentMaximumPixels)
     return "the picture is too large";
   if (!UIImage::imageWithData(Data(std::string_view(content)))) return "the picture cannot be decoded";
+  *widthOut = width;
+  *heightOut = height;
   return nullptr;
 }
 
@@ -401,13 +404,21 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     if (!request.is_multipart_form_data() || !request.has_file("file"))
       return refuse(response, 125, "a file part is required");
     auto file = request.get_file_value("file");
-    if (const char* problem = attachmentProblem(file.content_type, file.content))
+    uint32_t width = 0, height = 0;
+    if (const char* problem = attachmentProblem(file.content_type, file.content, &width, &height))
       return refuse(response, 125, problem);
     uint64_t id = nextID_++;
+    const std::string served = "/uploads/" + std::to_string(id) + ".png";
+    attachmentFiles_[served] = file.content;
     Value attachment = Value::dictionary({{"id", number(id)},
+                                          {"url", context.baseURL + served},
+                                          {"thumbnail_url", context.baseURL + served},
+                                          {"mime_type", "image/png"},
                                           {"filename", file.filename},
                                           {"content_type", file.content_type},
-                                          {"size", number(file.content.size())}});
+                                          {"size", number(file.content.size())},
+                                          {"width", number(width)},
+                                          {"height", number(height)}});
     attachments_[id] = attachment;
     return ok(response, attachment);
   }
@@ -642,6 +653,20 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
   return notFound(response);
 }
 
+const std::string* CatalogueRoutes::uploadedFile(const std::string& path) const {
+  auto found = attachmentFiles_.find(path);
+  return found == attachmentFiles_.end() ? nullptr : &found->second;
+}
+
+std::optional<uint64_t> CatalogueRoutes::unreadFeedbackCount(uint64_t userID) const {
+  std::optional<uint64_t> count;
+  for (const auto& [id, thread] : feedback_) {
+    if (thread.userID != userID) continue;
+    count = count.value_or(0) + (thread.json["has_unread_followup"].asBool() ? 1 : 0);
+  }
+  return count;
+}
+
 bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std::string& method,
                                     const Value& parameters, httplib::Response& response, Context& context) {
   uint64_t user = context.userID;
@@ -657,6 +682,16 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
       }
     }
     return message;
+  };
+  // Posted ids name the uploads the help desk shows; anything else stays as sent.
+  auto uploaded = [this](const Value& ids) {
+    if (!ids.isArray()) return ids;
+    Value resolved = Value::Array();
+    for (const Value& id : ids.arrayItems()) {
+      auto found = id.isNumber() ? attachments_.find(id.asUInt64()) : attachments_.end();
+      resolved.append(found == attachments_.end() ? id : found->second);
+    }
+    return resolved;
   };
   if (s.size() == 1 && method == "GET") {
     // Newest first.
@@ -679,7 +714,7 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
                                      {"has_unread_followup", false},
                                      {"user", context.userSummary ? context.userSummary(user) : Value::Dictionary()}});
     if (const Value* contact = parameters.find("contact")) thread.json.set("contact", *contact);
-    if (const Value* attachments = parameters.find("attachments")) thread.json.set("attachments", *attachments);
+    if (const Value* attachments = parameters.find("attachments")) thread.json.set("attachments", uploaded(*attachments));
     feedback_[id] = thread;
     return ok(response, thread.json);
   }
@@ -704,7 +739,7 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
                                         {"text", text},
                                         {"create_time", now()},
                                         {"user", context.userSummary ? context.userSummary(user) : Value::Dictionary()}});
-    if (const Value* attachments = parameters.find("attachments")) followup.set("attachments", *attachments);
+    if (const Value* attachments = parameters.find("attachments")) followup.set("attachments", uploaded(*attachments));
     thread.followups.push_back(followup);
     return ok(response, followup);
   }

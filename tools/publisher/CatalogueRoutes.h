@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ class CatalogueRoutes {
   uint64_t credit(uint64_t userID) const;
   void setCredit(uint64_t userID, uint64_t cents) { credits_[userID] = cents; }
   std::set<std::string> pushDevices(uint64_t userID) const;
+  // The user's help-desk threads with a reply not yet marked read; nullopt for a user without threads.
+  std::optional<uint64_t> unreadFeedbackCount(uint64_t userID) const;
+  // The bytes of an uploaded attachment served at "/uploads/ID.png", nullptr for none.
+  const std::string* uploadedFile(const std::string& path) const;
   // "works/kinds" answers the second category tree from now on (or the first again).
   void setStoreCategoriesSwapped(bool swapped) { storeCategoriesSwapped_ = swapped; }
   // The user's cart becomes the sample lines (CartRoutes.cpp): 19.90 on
@@ -142,6 +147,7 @@ class CatalogueRoutes {
   std::map<uint64_t, std::set<std::string>> pushDevices_;
   std::map<uint64_t, Feedback> feedback_;
   std::map<uint64_t, Value> attachments_;
+  std::map<std::string, std::string> attachmentFiles_;  // served path -> PNG bytes
   std::map<uint64_t, Value> giftPacks_;  // by id
   std::vector<Recorded> recorded_;
   bool storeCategoriesSwapped_ = false;

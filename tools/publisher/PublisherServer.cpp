@@ -498,15 +498,69 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
   logged.target = redactedQuery(request.target);
   for (const auto& [name, value] : request.headers) logged.headers.emplace(name, redactedHeaderValue(name, value));
   logged.body = redactedBody(request.body, request.get_header_value("Content-Type"));
-  if (!applyFaults(request, response) && !applyScript(request, response)) {
+  const bool upload = request.method == "POST" && request.path == std::string(kAPIPrefix) + "attachments";
+  if (upload) {
+    std::lock_guard lock(mutex_);
+    logged.upload = ++uploadsArrived_;
+    logged.uploadsInFlight = ++uploadsInFlight_;
+    uploadPeak_ = std::max(uploadPeak_, uploadsInFlight_);
+  }
+  if (!applyFaults(request, response) && !applyScript(request, response) &&
+      !(upload && applyUploadSwitches(request, response, logged))) {
     route(request, response, logged);
     applyReplyTwists(request, response);
   }
   logged.status = response.status;
   std::lock_guard lock(mutex_);
+  if (upload) {
+    // The peak counts what overlapped this upload too, so it is read as the upload ends.
+    --uploadsInFlight_;
+    logged.uploadPeak = uploadPeak_;
+    lastUploadAnswered_ = std::max(lastUploadAnswered_, logged.upload);
+    stopping_.notify_all();
+    if (auto answer = NSJSONSerialization::JSONObjectWithData(Data(response.body));
+        response.status == 200 && answer && answer->isDictionary()) {
+      const Value& id = (*answer)["id"];
+      logged.uploadAnswer = (id.isNull() ? std::string("no id") : "id " + id.description()) + " " +
+                            (*answer)["width"].description() + "x" + (*answer)["height"].description();
+    }
+  }
   if (requestReport_) requestReport_(logged);
   log_.push_back(std::move(logged));
   if (log_.size() > kMaximumLoggedRequests) log_.pop_front();
+}
+
+void PublisherServer::setUploadSwitches(UploadSwitches switches) {
+  std::lock_guard lock(mutex_);
+  uploadSwitches_ = switches;
+}
+
+uint64_t PublisherServer::uploadsInFlight() const {
+  std::lock_guard lock(mutex_);
+  return uploadsInFlight_;
+}
+
+bool PublisherServer::applyUploadSwitches(const httplib::Request& request, httplib::Response& response,
+                                          LoggedRequest& logged) {
+  UploadSwitches switches;
+  {
+    std::unique_lock lock(mutex_);
+    switches = uploadSwitches_;
+    if (switches.reordered && logged.upload % 2 == 1)
+      stopping_.wait_for(lock, std::chrono::seconds(3),
+                         [&] { return stopped_ || lastUploadAnswered_ > logged.upload; });
+  }
+  if (logged.upload == switches.failing) {
+    reply(response, 500, Value::dictionary({{"message", "upload " + std::to_string(logged.upload) + " failed"}}));
+    return true;
+  }
+  if (logged.upload != switches.withoutID) return false;
+  route(request, response, logged);
+  if (auto answer = NSJSONSerialization::JSONObjectWithData(Data(response.body)); answer && answer->isDictionary()) {
+    answer->dictionaryItems().erase("id");
+    response.set_content(NSJSONSerialization::dataWithJSONObject(*answer).value_or("{}"), "application/json");
+  }
+  return true;
 }
 
 void PublisherServer::setRequestReport(std::function<void(const LoggedRequest&)> report) {
@@ -570,6 +624,10 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   }
   if (downloads && downloads->servePackage(request, response)) return;
   if (templates && templates->serve(request, response)) return;
+  if (path.rfind("/uploads/", 0) == 0 && (request.method == "GET" || request.method == "HEAD")) {
+    std::lock_guard lock(mutex_);
+    if (const std::string* file = catalogue_->uploadedFile(path)) return response.set_content(*file, "image/png");
+  }
   reply(response, 404, Value::dictionary({{"message", "not found"}}));
 }
 

@@ -66,6 +66,12 @@ class PublisherServer {
     uint64_t userID = 0;       // the bearer's user, 0 without a valid bearer
     uint64_t tokenSerial = 0;  // which access token was sent (see serialOfAccessToken), 0 for none
     int status = 0;            // the status answered
+    // An attachment upload: its number (from 1, as they arrive), the uploads
+    // in flight when it arrived (itself included) and the most ever in flight.
+    uint64_t upload = 0;
+    uint64_t uploadsInFlight = 0;
+    uint64_t uploadPeak = 0;
+    std::string uploadAnswer;  // a taken upload: "id 5003 577x1024" (or "no id …"), else ""
     std::string header(const std::string& name) const;
   };
 
@@ -127,6 +133,15 @@ class PublisherServer {
   // Bends every reply the routes give on paths under `path` (as ServerFault
   // reads it: "works/library" is under the API); faults and scripts are left alone.
   void addReplyTwist(ReplyTwist twist, const std::string& path);
+  // Switches on attachment uploads (POST attachments), by their number as they arrive.
+  struct UploadSwitches {
+    uint64_t failing = 0;    // this upload answers 500 and is not taken
+    uint64_t withoutID = 0;  // this upload is taken, but its reply has no "id"
+    bool reordered = false;  // an odd-numbered upload waits (3 s at most) until a later one is answered
+  };
+  void setUploadSwitches(UploadSwitches switches);
+  // The attachment uploads arrived and not yet answered.
+  uint64_t uploadsInFlight() const;
   // Takes faults live at kServerControlPath from a client sending `key`; "" (the default) serves no controls.
   void setControlKey(std::string key);
   // The serial number the log shows for an access token, nullopt for one never issued.
@@ -150,7 +165,8 @@ class PublisherServer {
   // so tests can also serve malformed replies.
   void setProfileFields(uint64_t userID, const Value& fields);
   // The same for GET people/unread ("notifications", "feeds", "feedback" and
-  // "noti_update_time", "feed_update_time", "feedback_update_time").
+  // "noti_update_time", "feed_update_time", "feedback_update_time"); for a
+  // user with help-desk threads "feedback" counts those with an unread reply.
   void setUnreadFields(uint64_t userID, const Value& fields);
   // Replaces the user's POST popup_coupon reply (the fixture's, else {}). An
   // "image_url" that begins with "/" is answered as an address on this server.
@@ -225,6 +241,8 @@ class PublisherServer {
   // Holds and fails the request as the faults say; true when it was answered.
   void applyReplyTwists(const httplib::Request& request, httplib::Response& response);
   bool applyFaults(const httplib::Request& request, httplib::Response& response);
+  // True when a switch answered the upload in place of the route.
+  bool applyUploadSwitches(const httplib::Request& request, httplib::Response& response, LoggedRequest& logged);
   // Answers a control request; false when the request is none.
   bool serveControl(const httplib::Request& request, httplib::Response& response);
   void waitRealTime(double seconds);
@@ -262,6 +280,11 @@ class PublisherServer {
   std::vector<ServerFault> faults_;
   std::vector<std::pair<ReplyTwist, std::string>> replyTwists_;
   uint64_t faultGeneration_ = 0;  // counts clearFaults, which lets held requests go
+  UploadSwitches uploadSwitches_;
+  uint64_t uploadsArrived_ = 0;
+  uint64_t uploadsInFlight_ = 0;
+  uint64_t uploadPeak_ = 0;
+  uint64_t lastUploadAnswered_ = 0;  // the highest number answered
   std::string controlKey_;
   std::shared_ptr<AccountState> accountState_;
   std::string fixtureDirectory_;

@@ -59,6 +59,16 @@ int serve(const QorArguments& args) {
   if (!byteCount("--hold-templates-after", holdTemplatesAfter))
     return qorFailure("serve", "--hold-templates-after takes a byte count");
 
+  // Attachment uploads are numbered from 1 as they arrive.
+  PublisherServer::UploadSwitches uploads;
+  for (auto [name, number] : {std::pair{"--fail-upload", &uploads.failing}, std::pair{"--upload-without-id", &uploads.withoutID}}) {
+    std::optional<uint64_t> given;
+    if (!byteCount(name, given) || (given && *given == 0))
+      return qorFailure("serve", std::string(name) + " takes an upload's number, from 1");
+    if (given) *number = *given;
+  }
+  uploads.reordered = args.hasFlag("--reorder-uploads");
+
   std::vector<ServerFault> faults;
   for (const char* option : {"--fail", "--hold"}) {
     auto given = args.optionLists.find(option);
@@ -100,6 +110,11 @@ int serve(const QorArguments& args) {
   const std::string controlKey = randomToken();
   if (writeServerControlKey(server->port(), controlKey, &controlError)) server->setControlKey(controlKey);
   else std::printf("No live faults: %s\n", controlError.c_str());
+  server->setUploadSwitches(uploads);
+  if (uploads.failing) std::printf("Upload %llu fails.\n", static_cast<unsigned long long>(uploads.failing));
+  if (uploads.withoutID)
+    std::printf("Upload %llu is answered without an id.\n", static_cast<unsigned long long>(uploads.withoutID));
+  if (uploads.reordered) std::printf("Odd-numbered uploads are answered after the next one.\n");
   for (ServerFault& fault : faults) {
     std::printf("Fault: %s\n", fault.description().c_str());
     server->addFault(std::move(fault));
@@ -153,6 +168,11 @@ int serve(const QorArguments& args) {
       if (request.tokenSerial)
         std::fprintf(file, " user %llu token #%llu", static_cast<unsigned long long>(request.userID),
                      static_cast<unsigned long long>(request.tokenSerial));
+      if (request.upload)
+        std::fprintf(file, " upload %llu in flight %llu peak %llu", static_cast<unsigned long long>(request.upload),
+                     static_cast<unsigned long long>(request.uploadsInFlight),
+                     static_cast<unsigned long long>(request.uploadPeak));
+      if (!request.uploadAnswer.empty()) std::fprintf(file, " %s", request.uploadAnswer.c_str());
       if (!request.body.empty()) std::fprintf(file, " body %s", requestLogBody(request).c_str());
       std::fprintf(file, "\n");
       std::fflush(file);
@@ -172,7 +192,8 @@ const QorCommand& serveCommand() {
       "serve",
       "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
       "[--request-log FILE] [--library-size N] [--fail \"METHOD PATH=STATUS[ JSON][ xN]\"]… "
-      "[--hold \"METHOD PATH[=S]\"]… [--reorder PATH]… [--drop-count PATH]… [--garble-count PATH]…",
+      "[--hold \"METHOD PATH[=S]\"]… [--reorder PATH]… [--drop-count PATH]… [--garble-count PATH]… [--fail-upload N] "
+      "[--upload-without-id N] [--reorder-uploads]",
       "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
       "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
@@ -180,11 +201,14 @@ const QorCommand& serveCommand() {
       "the fixture's; --fail: requests whose method (\"*\" any) and path prefix (under /api/v2/ unless it starts "
       "with \"/\") match answer STATUS and the JSON, the first N of them or all; --hold: they wait S seconds, or "
       "until their client leaves, then go on; `qor app`'s server lines change both live; --reorder: JSON array replies "
-      "under PATH come reversed; --drop-count: without \"X-Count\"; --garble-count: with an \"X-Count\" that is no number)",
+      "under PATH come reversed; --drop-count: without \"X-Count\"; --garble-count: with an \"X-Count\" that is no number; "
+      "attachment uploads, numbered from 1 as they arrive and logged with how many were in flight and the peak: "
+      "--fail-upload: upload N answers 500; --upload-without-id: upload N is answered without its \"id\"; "
+      "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late)",
       serve,
       "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
-      "--hold --reorder --drop-count --garble-count",
-      "--https"};
+      "--hold --reorder --drop-count --garble-count --fail-upload --upload-without-id",
+      "--https --reorder-uploads"};
   return command;
 }
 

@@ -496,3 +496,43 @@ TEST_F(UIViewControllerTest, TopLayoutGuideCoversTheStatusAndNavigationBars) {
 }
 
 }  // namespace
+
+// A cross-dissolving controller fades in and out where it stands, rather than
+// sliding up from the bottom, and leaves opaque for its next presentation.
+TEST_F(UIViewControllerTest, ACrossDissolveFadesInPlace) {
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto viewer = std::make_shared<Screen>("viewer");
+  viewer->setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    root->presentViewController(viewer, true);
+    clock.advance(UIViewController::kTransitionDuration / 2);
+    pumpMainUntilIdle();
+    Ref<CALayer> shown = viewer->view()->layer()->presentationLayer();
+    EXPECT_EQ(shown->frame().origin.y, 0);
+    EXPECT_GT(shown->opacity(), 0.05);
+    EXPECT_LT(shown->opacity(), 0.95);
+    settle();
+    EXPECT_EQ(viewer->view()->alpha(), 1);
+    EXPECT_EQ(viewer->view()->layer()->presentationLayer()->opacity(), 1);
+
+    root->dismissViewControllerAnimated(true);
+    clock.advance(UIViewController::kTransitionDuration / 2);
+    pumpMainUntilIdle();
+    shown = viewer->view()->layer()->presentationLayer();
+    EXPECT_EQ(shown->frame().origin.y, 0);
+    EXPECT_LT(shown->opacity(), 0.95);
+    settle();
+    EXPECT_EQ(viewer->view()->superview(), nullptr);
+    EXPECT_EQ(viewer->view()->alpha(), 1);
+    take();
+  }
+  // The default still slides.
+  auto sheet = std::make_shared<Screen>("sheet");
+  root->presentViewController(sheet, true);
+  clock.advance(UIViewController::kTransitionDuration / 2);
+  pumpMainUntilIdle();
+  EXPECT_GT(sheet->view()->layer()->presentationLayer()->frame().origin.y, 1);
+  EXPECT_EQ(sheet->view()->layer()->presentationLayer()->opacity(), 1);
+}

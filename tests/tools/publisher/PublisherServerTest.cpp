@@ -849,11 +849,15 @@ TEST_F(PublisherServerTest, TheHelpDeskServesTheReadersThreadsAndTheirFiles) {
   ASSERT_TRUE(foreignDelete);
   EXPECT_EQ(foreignDelete->status, 404);
 
+  // The unread count follows the read mark; a user without threads keeps the counters' value.
+  EXPECT_EQ(json(get("/api/v2/people/unread", reader)->body)["feedback"], Value(1));
+  EXPECT_EQ(json(get("/api/v2/people/unread", second)->body)["feedback"], Value(0));
   auto read = client->Put("/api/v2/feedback_ng/93/read", {{"Authorization", "Bearer " + reader}}, "",
                           "application/json");
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 200);
   EXPECT_FALSE(json(get("/api/v2/feedback_ng/93", reader)->body)["has_unread_followup"].asBool());
+  EXPECT_EQ(json(get("/api/v2/people/unread", reader)->body)["feedback"], Value(0));
 
   auto removed = client->Delete("/api/v2/feedback_ng/92", {{"Authorization", "Bearer " + reader}});
   ASSERT_TRUE(removed);
@@ -861,4 +865,92 @@ TEST_F(PublisherServerTest, TheHelpDeskServesTheReadersThreadsAndTheirFiles) {
   EXPECT_EQ(get("/api/v2/feedback_ng/92", reader)->status, 404);
   EXPECT_EQ(json(get("/api/v2/feedback_ng", reader)->body).arrayItems().size(), 2u);
   EXPECT_EQ(get("/api/v2/feedback_ng/abc", reader)->status, 404);
+}
+
+// Attachment uploads are numbered as they arrive and logged with the uploads
+// in flight; the switches fail one, answer one without its id, and answer an
+// odd-numbered one after the next.
+TEST_F(PublisherServerTest, UploadSwitchesAndTheConcurrencyOfUploads) {
+  const std::string reader = signIn()["access_token"].string();
+  const httplib::Headers bearer{{"Authorization", "Bearer " + reader}};
+  const Data png = Data::contentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  const httplib::MultipartFormDataItems file{
+      {"file", std::string(reinterpret_cast<const char*>(png.bytes()), png.size()), "file.png", "image/png"}};
+  auto upload = [&] {
+    httplib::Client own("127.0.0.1", server->port());
+    own.set_read_timeout(30, 0);
+    auto answer = own.Post("/api/v2/attachments", bearer, file);
+    return answer ? std::make_pair(answer->status, json(answer->body)) : std::make_pair(0, Value());
+  };
+  auto waitForInFlight = [&](uint64_t count) {
+    for (int i = 0; i < 3000 && server->uploadsInFlight() != count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return server->uploadsInFlight() == count;
+  };
+  auto uploads = [&] {
+    std::vector<PublisherServer::LoggedRequest> found;
+    for (const auto& request : server->requests())
+      if (request.upload) found.push_back(request);
+    return found;
+  };
+
+  // Three held at once: each leaves with the peak of 3.
+  ServerFault hold;
+  hold.method = "POST";
+  hold.path = "/api/v2/attachments";
+  hold.hold = true;
+  server->addFault(hold);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 3; ++i) senders.emplace_back([&] { EXPECT_EQ(upload().first, 200); });
+  ASSERT_TRUE(waitForInFlight(3));
+  server->clearFaults();
+  for (std::thread& sender : senders) sender.join();
+  ASSERT_EQ(uploads().size(), 3u);
+  std::set<uint64_t> numbers, inFlight;
+  for (const auto& logged : uploads()) {
+    numbers.insert(logged.upload);
+    inFlight.insert(logged.uploadsInFlight);
+    EXPECT_EQ(logged.uploadPeak, 3u);
+  }
+  EXPECT_EQ(numbers, (std::set<uint64_t>{1, 2, 3}));
+  EXPECT_EQ(inFlight, (std::set<uint64_t>{1, 2, 3}));
+
+  // Upload 4 fails, 5 comes without an id, 7 waits for 8.
+  server->setUploadSwitches({.failing = 4, .withoutID = 5, .reordered = true});
+  auto failed = upload();
+  EXPECT_EQ(failed.first, 500);
+  EXPECT_FALSE(failed.second.find("id"));
+  auto idless = upload();
+  EXPECT_EQ(idless.first, 200);
+  EXPECT_FALSE(idless.second.find("id"));
+  EXPECT_EQ(idless.second["content_type"], Value("image/png"));
+  EXPECT_EQ(upload().first, 200);  // 6, even: at once
+  std::pair<int, Value> seventh;
+  std::thread first([&] { seventh = upload(); });
+  ASSERT_TRUE(waitForInFlight(1));
+  auto eighth = upload();
+  first.join();
+  ASSERT_EQ(seventh.first, 200);
+  ASSERT_EQ(eighth.first, 200);
+  EXPECT_GT(seventh.second["id"].asUInt64(), eighth.second["id"].asUInt64()) << "answered after the next";
+  const auto last = uploads().back();
+  EXPECT_EQ(last.upload, 7u);
+  EXPECT_EQ(last.uploadPeak, 3u);
+
+  // A feedback naming an upload shows it as a picture the server serves.
+  const std::string posted = "{\"text\":\"Two pages at once\",\"attachments\":[" +
+                             eighth.second["id"].description() + ",77]}";
+  auto created = client->Post("/api/v2/feedback_ng", bearer, posted, "application/json");
+  ASSERT_TRUE(created);
+  ASSERT_EQ(created->status, 200) << created->body;
+  const Value shown = json(created->body)["attachments"];
+  ASSERT_EQ(shown.count(), 2u);
+  EXPECT_EQ(shown.at(0)["mime_type"], Value("image/png"));
+  EXPECT_EQ(shown.at(1), Value(77)) << "an unknown id stays as sent";
+  const std::string url = shown.at(0)["url"].string();
+  ASSERT_EQ(url.rfind(server->baseURL(), 0), 0u) << url;
+  auto picture = client->Get(url.substr(server->baseURL().size()));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  EXPECT_EQ(picture->body.size(), png.size());
 }
