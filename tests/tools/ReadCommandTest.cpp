@@ -213,9 +213,9 @@ TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeTh
   }
 }
 
-// The settings panel is white at alpha 0.95 from its top edge down: the page's
-// text under its first row, around the brightness track, shows as faintly as
-// anywhere under it (#2b text under it comes out at 245 of 255).
+// The settings panel is one white at alpha 0.95 from its top edge down: the
+// page's text shows through its first rows, around the brightness track, no
+// more than through its bottom row (#2b text comes out at 245 of 255).
 TEST(ReadCommand, TheSettingsPanelVeilsThePageAlikeRightBelowItsTopEdge) {
   TempDir dir;
   std::ofstream(dir.file("script")) << "goto 1 1\nshot page\nsettings\nshot panel\n";
@@ -225,19 +225,29 @@ TEST(ReadCommand, TheSettingsPanelVeilsThePageAlikeRightBelowItsTopEdge) {
   Ref<CGImage> panel = CGImage::createWithData(Data::contentsOfFile(dir.file("shots/panel.png")));
   ASSERT_TRUE(page && panel);
   ASSERT_EQ(panel->height(), 1334u);
-  // The darkest red in a band of pixels (y from, y to, x from, x to).
-  auto darkest = [](const CGImage& image, size_t y0, size_t y1, size_t x0, size_t x1) {
-    double least = 1;
-    for (size_t y = y0; y < y1; ++y)
-      for (size_t x = x0; x < x1; ++x) least = std::min(least, image.colorAt(x, y).red);
-    return least;
+  // The panel (303 pt) rests on the bottom of the 667-pt screen, at 728 px. In
+  // each band (clear of the panel's controls), the page's darkest pixel and
+  // what the panel lets through there give the white's alpha.
+  struct Band {
+    size_t y0, y1, x0, x1;
+    const char* where;
   };
-  // The panel (303 pt) rests on the bottom of the 667-pt screen, at 728 px; the
-  // bands lie above and below the track, right of the knob, left of the big sun.
-  for (auto [y0, y1] : {std::pair<size_t, size_t>{731, 770}, {790, 834}}) {
-    SCOPED_TRACE(y0);
-    EXPECT_LT(darkest(*page, y0, y1, 420, 660), 0.4) << "the page has text there";
-    EXPECT_GE(darkest(*panel, y0, y1, 420, 660), 240 / 255.0);
+  const Band bands[] = {
+      {731, 770, 420, 660, "right below the top edge, above the track"},
+      {790, 834, 420, 660, "below the track"},
+      {838, 860, 40, 700, "above the theme buttons"},
+      {1280, 1320, 330, 420, "the page number under the bottom row"},
+  };
+  for (const Band& band : bands) {
+    SCOPED_TRACE(band.where);
+    double text = 1;
+    size_t atX = 0, atY = 0;
+    for (size_t y = band.y0; y < band.y1; ++y)
+      for (size_t x = band.x0; x < band.x1; ++x)
+        if (double red = page->colorAt(x, y).red; red < text) text = red, atX = x, atY = y;
+    ASSERT_LT(text, 0.7) << "the page has text there";
+    const double alpha = (panel->colorAt(atX, atY).red - text) / (1 - text);
+    EXPECT_NEAR(alpha, 0.95, 0.015) << "at " << atX << "," << atY;
   }
 }
 
