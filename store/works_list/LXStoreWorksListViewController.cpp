@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char* kWorksListNetworkFailure = "Network failure";
-
 // A value as a script string literal holding its JSON, for JSON.parse in the page.
 std::string worksListJSONArgument(const Value& value) {
   return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
@@ -46,7 +44,7 @@ std::string LXStoreWorksListViewController::lx_screenName() const {
 }
 
 void LXStoreWorksListViewController::viewDidLoad() {
-  LXWebViewController::viewDidLoad();
+  LXStoreThemedWebViewController::viewDidLoad();
   zk_setHidesTabBarWhenPresented(*this, false);
   webView()->defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXStoreWorksListViewController>()));
   filterView_ = LXStoreWorksListFilterView::create(CGRectZero, categoryListManager_);
@@ -64,7 +62,7 @@ void LXStoreWorksListViewController::viewDidLoad() {
 }
 
 void LXStoreWorksListViewController::viewDidLayoutSubviews() {
-  LXWebViewController::viewDidLayoutSubviews();
+  LXStoreThemedWebViewController::viewDidLayoutSubviews();
   if (!filterView_ || !webView()) return;
   // The strip and its panels hang from the bar; the list scrolls under both.
   const double barBottom = CGRectGetMaxY(bar()->frame());
@@ -80,7 +78,7 @@ void LXStoreWorksListViewController::viewDidLayoutSubviews() {
 }
 
 void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
-  LXWebViewController::lx_webViewDidReloadContentViews(webView);
+  LXStoreThemedWebViewController::lx_webViewDidReloadContentViews(webView);
   webView.setDismissLoadingViewAutomatically(false);
   auto scrollView = webView.scrollView();
   if (!scrollView) return;
@@ -94,32 +92,8 @@ void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& 
   });
 }
 
-void LXStoreWorksListViewController::setThemeStyle(ZKThemeStyle style) {
-  if (style == themeStyle_) return;
-  themeStyle_ = style;
-  set_lx_style(*this, dark() ? 1 : 0);
-  if (!isViewLoaded()) return;
-  updateAppearance();
-  setNeedsStatusBarAppearanceUpdate();
-  evaluate(lx_storePageThemeScript(dark()));
-}
-
-UIStatusBarStyle LXStoreWorksListViewController::preferredStatusBarStyle() const {
-  return dark() ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
-}
-
-void LXStoreWorksListViewController::updateAppearance() {
-  LXWebViewController::updateAppearance();
-  lx_storeApplyScreenTheme(*this, dark());
-}
-
 void LXStoreWorksListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
   if (auto scrollView = webView.scrollView()) setShowsInfiniteScrolling(*scrollView, false);
-}
-
-void LXStoreWorksListViewController::evaluate(const std::string& script) {
-  evaluatedScripts_.push_back(script);
-  if (webView()) webView()->eval(script);
 }
 
 std::string LXStoreWorksListViewController::globalsScript() const {
@@ -161,8 +135,7 @@ void LXStoreWorksListViewController::_reloadData() {
         self->webView()->showErrorView();
         return;
       }
-      self->hudMessages_.push_back(kWorksListNetworkFailure);
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
+      self->showNetworkFailure();
       return;
     }
     if (const auto& title = self->loader_->worksListTitle()) self->setBarTitle(*title);
@@ -193,8 +166,7 @@ void LXStoreWorksListViewController::_loadMoreData() {
     if (scrollView)
       if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
     if (!works) {
-      self->hudMessages_.push_back(kWorksListNetworkFailure);
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
+      self->showNetworkFailure();
       return;
     }
     self->evaluate("renderList(" + worksListJSONArgument(*works) + ", 'append');");

@@ -4,19 +4,18 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "ui/look/ZKThemeStyle.h"
 #include "store/works_list/LXStoreWorksListFilterView.h"
 #include "store/works_list/LXStoreWorksListLoader.h"
 #include "store/works_list/LXStoreWorksListActivityItemSource.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebErrorView.h"
-#include "web/base/LXWebViewController.h"
+#include "store/categories/LXStoreThemedWebViewController.h"
 
 // One list of the store's works ("/works_list/" with its parameters) on the
 // "works-list" template: the list's header, then its works page after page as
 // the user scrolls, under the category, filter and sort strip when the server
 // asks for one. A change of criteria reloads the list.
-class LXStoreWorksListViewController : public LXWebViewController,
+class LXStoreWorksListViewController : public LXStoreThemedWebViewController,
                                        public LXWebErrorViewDelegate,
                                        public LXStoreWorksListFilterViewDelegate {
  public:
@@ -42,15 +41,8 @@ class LXStoreWorksListViewController : public LXWebViewController,
   // control; a failure says so in the HUD in place of the error view.
   void lx_pullToRefresh();
 
-  // Dark (2) or, for any other value, light: the bar, the page, the HUD and
-  // the screens this one opens.
-  ZKThemeStyle themeStyle() const { return themeStyle_; }
-  void setThemeStyle(ZKThemeStyle style);
-
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
-  void updateAppearance() override;
-  UIStatusBarStyle preferredStatusBarStyle() const override;
   std::string className() const override { return kClassName; }
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
@@ -74,14 +66,7 @@ class LXStoreWorksListViewController : public LXWebViewController,
   void _didClickSearchButton();
   void _didClickCategoryButton();
 
-  // Every script handed to the page, oldest first.
-  const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
-  // The HUD errors shown, oldest first.
-  const std::vector<std::string>& hudMessages() const { return hudMessages_; }
-
  private:
-  void evaluate(const std::string& script);
-  bool dark() const { return themeStyle_ == ZKThemeStyleDark; }
   // The page's globals, each a JSON string literal parsed by the page: outside
   // text never becomes script.
   std::string globalsScript() const;
@@ -91,12 +76,9 @@ class LXStoreWorksListViewController : public LXWebViewController,
   Ref<LXStoreWorksListFilterView> filterView_;
   void installBarButtons(bool topic);
 
-  ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
   // The next reload is a pull's: the control spins in place of the loading view.
   bool refreshing_ = false;
   Ref<LXScreenImageButton> shareButton_;
   Ref<LXScreenImageButton> searchButton_;
   Ref<LXScreenImageButton> categoryButton_;
-  std::vector<std::string> evaluatedScripts_;
-  std::vector<std::string> hudMessages_;
 };
