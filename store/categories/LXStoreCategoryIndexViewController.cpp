@@ -27,7 +27,7 @@ std::string categoryIndexJSONArgument(const Value& value) {
 
 Ref<LXStoreCategoryIndexViewController> LXStoreCategoryIndexViewController::initWithCategoryID(uint64_t categoryID) {
   auto screen = std::make_shared<LXStoreCategoryIndexViewController>(categoryID);
-  screen->setLeftItem(LXBarViewControllerLeftItemGoBack);
+  screen->installPopButton();
   lx_updateTrackingInfo(*screen, Value::dictionary({{"id", Value(static_cast<unsigned long long>(categoryID))}}));
   return screen;
 }

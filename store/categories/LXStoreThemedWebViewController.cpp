@@ -30,6 +30,13 @@ void LXStoreThemedWebViewController::updateAppearance() {
   lx_storeApplyScreenTheme(*this, dark());
 }
 
+void LXStoreThemedWebViewController::installPopButton() {
+  Weak<LXStoreThemedWebViewController> weak = selfAs<LXStoreThemedWebViewController>();
+  setLeftItemView(lx_storeBarButton(LXScreenButtonRole::Pop, selfAs<UIResponder>(), "_didClickPopButton:withEvent:", [weak] {
+    if (auto self = weak.lock()) self->lx_back();
+  }));
+}
+
 void LXStoreThemedWebViewController::evaluate(const std::string& script) {
   evaluatedScripts_.push_back(script);
   if (webView()) webView()->eval(script);

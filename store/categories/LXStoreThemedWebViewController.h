@@ -26,6 +26,8 @@ class LXStoreThemedWebViewController : public LXWebViewController {
 
  protected:
   bool dark() const { return themeStyle_ == ZKThemeStyleDark; }
+  // The bar's back button: the store bar buttons' plain arrow, which follows the theme.
+  void installPopButton();
   void evaluate(const std::string& script);
   // "Network failure" in the HUD, in the screen's theme.
   void showNetworkFailure();

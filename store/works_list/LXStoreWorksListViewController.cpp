@@ -28,7 +28,7 @@ std::string worksListJSONArgument(const Value& value) {
 Ref<LXStoreWorksListViewController> LXStoreWorksListViewController::initWithParameters(
     const Value& parameters, Ref<LXStoreCategoryListManager> manager) {
   auto screen = std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
-  screen->setLeftItem(LXBarViewControllerLeftItemGoBack);
+  screen->installPopButton();
   return screen;
 }
 
