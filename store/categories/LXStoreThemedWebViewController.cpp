@@ -30,11 +30,13 @@ void LXStoreThemedWebViewController::updateAppearance() {
   lx_storeApplyScreenTheme(*this, dark());
 }
 
-void LXStoreThemedWebViewController::installPopButton() {
+void LXStoreThemedWebViewController::installPopButton() { setLeftItemView(makePopButton()); }
+
+Ref<LXScreenImageButton> LXStoreThemedWebViewController::makePopButton() {
   Weak<LXStoreThemedWebViewController> weak = selfAs<LXStoreThemedWebViewController>();
-  setLeftItemView(lx_storeBarButton(LXScreenButtonRole::Pop, selfAs<UIResponder>(), "_didClickPopButton:withEvent:", [weak] {
+  return lx_storeBarButton(LXScreenButtonRole::Pop, selfAs<UIResponder>(), "_didClickPopButton:withEvent:", [weak] {
     if (auto self = weak.lock()) self->lx_back();
-  }));
+  });
 }
 
 void LXStoreThemedWebViewController::evaluate(const std::string& script) {

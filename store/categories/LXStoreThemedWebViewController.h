@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebViewController.h"
 
 // The store's template screens that take the theme of the screen opening them
@@ -28,6 +29,7 @@ class LXStoreThemedWebViewController : public LXWebViewController {
   bool dark() const { return themeStyle_ == ZKThemeStyleDark; }
   // The bar's back button: the store bar buttons' plain arrow, which follows the theme.
   void installPopButton();
+  Ref<LXScreenImageButton> makePopButton();
   void evaluate(const std::string& script);
   // "Network failure" in the HUD, in the screen's theme.
   void showNetworkFailure();
