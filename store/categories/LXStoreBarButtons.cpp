@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/UIAccessibility.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/look/ZKUIInterface.h"
@@ -14,6 +15,13 @@ Ref<LXScreenImageButton> lx_storeBarButton(LXScreenButtonRole role, const Ref<UI
   button->addTarget(target, action, UIControlEventTouchUpInside,
                     [handler = std::move(handler)](UIResponder&, NSObject*, UIEvent*) { handler(); });
   button->sizeToFit();
+  // Image-only buttons: the label is what a screen reader (and a tour's `tap "TEXT"`) names them by.
+  switch (role) {
+    case LXScreenButtonRole::Search: UIAccessibilitySetLabel(*button, "Search"); break;
+    case LXScreenButtonRole::Category: UIAccessibilitySetLabel(*button, "Categories"); break;
+    case LXScreenButtonRole::Share: UIAccessibilitySetLabel(*button, "Share"); break;
+    default: break;
+  }
   return button;
 }
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kCategoryIndexNetworkFailure = "Network failure";
-
 std::string categoryIndexJSONArgument(const Value& value) {
   return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
 }
@@ -29,7 +27,7 @@ std::string categoryIndexJSONArgument(const Value& value) {
 
 Ref<LXStoreCategoryIndexViewController> LXStoreCategoryIndexViewController::initWithCategoryID(uint64_t categoryID) {
   auto screen = std::make_shared<LXStoreCategoryIndexViewController>(categoryID);
-  screen->setLeftItem(LXBarViewControllerLeftItemGoBack);
+  screen->installPopButton();
   lx_updateTrackingInfo(*screen, Value::dictionary({{"id", Value(static_cast<unsigned long long>(categoryID))}}));
   return screen;
 }
@@ -38,22 +36,8 @@ LXStoreCategoryIndexViewController::LXStoreCategoryIndexViewController(uint64_t 
   pagination_.limit = UI_USER_INTERFACE_IDIOM() == UIUserInterfaceIdiomPad ? 10 : 5;
 }
 
-void LXStoreCategoryIndexViewController::setThemeStyle(ZKThemeStyle style) {
-  if (style == themeStyle_) return;
-  themeStyle_ = style;
-  set_lx_style(*this, dark() ? 1 : 0);
-  if (!isViewLoaded()) return;
-  updateAppearance();
-  setNeedsStatusBarAppearanceUpdate();
-  evaluate(lx_storePageThemeScript(dark()));
-}
-
-UIStatusBarStyle LXStoreCategoryIndexViewController::preferredStatusBarStyle() const {
-  return dark() ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
-}
-
 void LXStoreCategoryIndexViewController::viewDidLoad() {
-  LXWebViewController::viewDidLoad();
+  LXStoreThemedWebViewController::viewDidLoad();
   zk_setHidesTabBarWhenPresented(*this, false);
   webView()->defaultErrorView()->setDelegate(
       Weak<LXWebErrorViewDelegate>(selfAs<LXStoreCategoryIndexViewController>()));
@@ -71,13 +55,8 @@ void LXStoreCategoryIndexViewController::viewDidLoad() {
   setBarTitle("");
 }
 
-void LXStoreCategoryIndexViewController::updateAppearance() {
-  LXWebViewController::updateAppearance();
-  lx_storeApplyScreenTheme(*this, dark());
-}
-
 void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
-  LXWebViewController::lx_webViewDidReloadContentViews(webView);
+  LXStoreThemedWebViewController::lx_webViewDidReloadContentViews(webView);
   webView.setDismissLoadingViewAutomatically(false);
   auto scrollView = webView.scrollView();
   if (!scrollView) return;
@@ -93,11 +72,6 @@ void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebVi
 
 void LXStoreCategoryIndexViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
   if (auto scrollView = webView.scrollView()) setShowsInfiniteScrolling(*scrollView, false);
-}
-
-void LXStoreCategoryIndexViewController::evaluate(const std::string& script) {
-  evaluatedScripts_.push_back(script);
-  if (webView()) webView()->eval(script);
 }
 
 bool LXStoreCategoryIndexViewController::readSlice(const Value& reply, uint64_t* total, const Value** sections) {
@@ -208,9 +182,7 @@ void LXStoreCategoryIndexViewController::didFailSlice(bool first) {
     if (lx_isRefreshing(*scrollView))
       if (auto control = lx_refreshControl(*scrollView)) control->endRefreshing();
   }
-  hudMessages_.push_back(kCategoryIndexNetworkFailure);
-  LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kCategoryIndexNetworkFailure),
-                                           dark() ? ZKThemeStyleDark : ZKThemeStyleLight);
+  showNetworkFailure();
 }
 
 void LXStoreCategoryIndexViewController::_didClickSearchButton() {

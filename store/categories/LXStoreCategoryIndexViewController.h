@@ -4,16 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebErrorView.h"
-#include "web/base/LXWebViewController.h"
+#include "store/categories/LXStoreThemedWebViewController.h"
 
 // A store category's landing page on the "category-index" template: the
 // category's sections from "store/index" by "id", a slice at a time as the
 // user scrolls, under a bar with back, search and category buttons. Pulling
 // the page down loads it again.
-class LXStoreCategoryIndexViewController : public LXWebViewController, public LXWebErrorViewDelegate {
+class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController, public LXWebErrorViewDelegate {
  public:
   static constexpr const char* kClassName = "LXStoreCategoryIndexViewController";
   static constexpr const char* kInitializer = "initWithCategoryID:";
@@ -31,11 +30,6 @@ class LXStoreCategoryIndexViewController : public LXWebViewController, public LX
 
   uint64_t categoryID() const { return categoryID_; }
   const Pagination& pagination() const { return pagination_; }
-  // Dark (2) or, for any other value, light; it goes to the bar, the page and
-  // the screens this one opens.
-  ZKThemeStyle themeStyle() const { return themeStyle_; }
-  void setThemeStyle(ZKThemeStyle style);
-
   bool implementsReloadData() const override { return true; }
   void reloadData() override { _reloadData(); }
   // Loads the template again and asks for the first slice.
@@ -46,8 +40,6 @@ class LXStoreCategoryIndexViewController : public LXWebViewController, public LX
   void lx_pullToRefresh();
 
   void viewDidLoad() override;
-  void updateAppearance() override;
-  UIStatusBarStyle preferredStatusBarStyle() const override;
   std::string className() const override { return kClassName; }
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
@@ -62,25 +54,15 @@ class LXStoreCategoryIndexViewController : public LXWebViewController, public LX
   void _didClickSearchButton();
   void _didClickCategoryButton();
 
-  // Every script handed to the page, oldest first.
-  const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
-  // The HUD errors shown, oldest first.
-  const std::vector<std::string>& hudMessages() const { return hudMessages_; }
-
  private:
-  bool dark() const { return themeStyle_ == ZKThemeStyleDark; }
-  void evaluate(const std::string& script);
   // A reply's "total" (a number or a numeric string) and "widget_list", or false.
   static bool readSlice(const Value& reply, uint64_t* total, const Value** sections);
   void didFailSlice(bool first);
 
   uint64_t categoryID_;
-  ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
   Pagination pagination_;
   // The first slice of a pull-to-refresh: the control spins in place of the loading view.
   bool refreshing_ = false;
   Ref<LXScreenImageButton> searchButton_;
   Ref<LXScreenImageButton> categoryButton_;
-  std::vector<std::string> evaluatedScripts_;
-  std::vector<std::string> hudMessages_;
 };

@@ -1,5 +1,6 @@
 #include "store/categories/LXStoreCategoryListViewController.h"
 
+#include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/uikit/UIDevice.h"
 #include "shell/root/LXRootViewController.h"
 #include "store/categories/LXStoreCategoryIndexViewController.h"
@@ -79,6 +80,13 @@ void LXStoreCategoryListViewController::setThemeStyle(ZKThemeStyle style) {
   if (style == themeStyle_) return;
   themeStyle_ = style;
   themeStyleDidChange();
+}
+
+void LXStoreCategoryListViewController::setParams(const Ref<LXRouteQueryDictionary>& params) {
+  if (!params) return;
+  uint64_t theme = 0;
+  const bool read = zk_scanUnsignedIntegerValue(params->dictionaryByRemovingMultipleValues(), &theme, "theme");
+  setThemeStyle(read && theme == 1 ? ZKThemeStyleDark : ZKThemeStyleLight);
 }
 
 void LXStoreCategoryListViewController::themeStyleDidChange() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/LXRouter.h"
 #include "platform/uikit/UIViewController.h"
 #include "store/categories/LXStoreCategoryListView.h"
 #include "ui/look/ZKThemeStyle.h"
@@ -14,7 +15,9 @@ class LXScreenTitleBar;
 // over the picker in its screen look; a form sheet on a tablet. A pick closes
 // it and opens the category on the tab below: its landing page when it has
 // one, else its works list.
-class LXStoreCategoryListViewController : public UIViewController, public LXStoreCategoryListViewDelegate {
+class LXStoreCategoryListViewController : public UIViewController,
+                                          public LXStoreCategoryListViewDelegate,
+                                          public LXRouteParametersReceiver {
  public:
   static constexpr const char* kClassName = "LXStoreCategoryListViewController";
   static Ref<LXStoreCategoryListViewController> create();
@@ -22,6 +25,9 @@ class LXStoreCategoryListViewController : public UIViewController, public LXStor
 
   ZKThemeStyle themeStyle() const { return themeStyle_; }
   void setThemeStyle(ZKThemeStyle style);
+  // A link opens the picker in the theme of the page it is on: "theme" 1 is
+  // dark, as for the app's other modal screens; anything else light.
+  void setParams(const Ref<LXRouteQueryDictionary>& params) override;
   // The picker's; all-ones while the view is not loaded. Setting it loads the view.
   uint64_t selectedCategoryID() const;
   void setSelectedCategoryID(uint64_t categoryID);

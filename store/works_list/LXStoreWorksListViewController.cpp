@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "net/shared/HVKJSONSerialization.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "ui/layout/ZKLayoutConstraintActivation.h"
+#include "ui/layout/ZKLayoutGuide.h"
+#include "ui/layout/ZKViewLayoutAdditions.h"
+#include "ui/look/LXLayoutConstants.h"
+#include "ui/look/ZKColorUtilities.h"
+#include "ui/widgets/ZKDeviceClassValue.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
@@ -18,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kWorksListNetworkFailure = "Network failure";
+constexpr double kTitleBarHeight = 44;
 
 // A value as a script string literal holding its JSON, for JSON.parse in the page.
 std::string worksListJSONArgument(const Value& value) {
@@ -29,9 +36,7 @@ std::string worksListJSONArgument(const Value& value) {
 
 Ref<LXStoreWorksListViewController> LXStoreWorksListViewController::initWithParameters(
     const Value& parameters, Ref<LXStoreCategoryListManager> manager) {
-  auto screen = std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
-  screen->setLeftItem(LXBarViewControllerLeftItemGoBack);
-  return screen;
+  return std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
 }
 
 LXStoreWorksListViewController::LXStoreWorksListViewController(const Value& parameters,
@@ -46,8 +51,9 @@ std::string LXStoreWorksListViewController::lx_screenName() const {
 }
 
 void LXStoreWorksListViewController::viewDidLoad() {
-  LXWebViewController::viewDidLoad();
+  LXStoreThemedWebViewController::viewDidLoad();
   zk_setHidesTabBarWhenPresented(*this, false);
+  installTitleBar();
   webView()->defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXStoreWorksListViewController>()));
   filterView_ = LXStoreWorksListFilterView::create(CGRectZero, categoryListManager_);
   filterView_->setHidden(true);
@@ -64,23 +70,24 @@ void LXStoreWorksListViewController::viewDidLoad() {
 }
 
 void LXStoreWorksListViewController::viewDidLayoutSubviews() {
-  LXWebViewController::viewDidLayoutSubviews();
+  LXStoreThemedWebViewController::viewDidLayoutSubviews();
   if (!filterView_ || !webView()) return;
   // The strip and its panels hang from the bar; the list scrolls under both.
-  const double barBottom = CGRectGetMaxY(bar()->frame());
+  const double barBottom = CGRectGetMaxY(titleBarSeparatorView_->frame());
   CGRect below = webView()->frame();
   below.size.height = std::max(0.0, CGRectGetMaxY(below) - barBottom);
   below.origin.y = barBottom;
   filterView_->setFrame(below);
   if (auto scrollView = webView()->scrollView()) {
     UIEdgeInsets insets = scrollView->contentInset();
-    insets.top = barContentInsetTop() + (filterView_->isHidden() ? 0 : CGRectGetMaxY(filterView_->contentLayoutRect()));
+    insets.top = (filterView_->isHidden() ? barBottom : barBottom + CGRectGetMaxY(filterView_->contentLayoutRect())) -
+                 view()->bounds().origin.y;
     scrollView->setContentInset(insets);
   }
 }
 
 void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
-  LXWebViewController::lx_webViewDidReloadContentViews(webView);
+  LXStoreThemedWebViewController::lx_webViewDidReloadContentViews(webView);
   webView.setDismissLoadingViewAutomatically(false);
   auto scrollView = webView.scrollView();
   if (!scrollView) return;
@@ -94,32 +101,8 @@ void LXStoreWorksListViewController::lx_webViewDidReloadContentViews(LXWebView& 
   });
 }
 
-void LXStoreWorksListViewController::setThemeStyle(ZKThemeStyle style) {
-  if (style == themeStyle_) return;
-  themeStyle_ = style;
-  set_lx_style(*this, dark() ? 1 : 0);
-  if (!isViewLoaded()) return;
-  updateAppearance();
-  setNeedsStatusBarAppearanceUpdate();
-  evaluate(lx_storePageThemeScript(dark()));
-}
-
-UIStatusBarStyle LXStoreWorksListViewController::preferredStatusBarStyle() const {
-  return dark() ? UIStatusBarStyleLightContent : UIStatusBarStyleDefault;
-}
-
-void LXStoreWorksListViewController::updateAppearance() {
-  LXWebViewController::updateAppearance();
-  lx_storeApplyScreenTheme(*this, dark());
-}
-
 void LXStoreWorksListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
   if (auto scrollView = webView.scrollView()) setShowsInfiniteScrolling(*scrollView, false);
-}
-
-void LXStoreWorksListViewController::evaluate(const std::string& script) {
-  evaluatedScripts_.push_back(script);
-  if (webView()) webView()->eval(script);
 }
 
 std::string LXStoreWorksListViewController::globalsScript() const {
@@ -161,15 +144,17 @@ void LXStoreWorksListViewController::_reloadData() {
         self->webView()->showErrorView();
         return;
       }
-      self->hudMessages_.push_back(kWorksListNetworkFailure);
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
+      self->showNetworkFailure();
       return;
     }
-    if (const auto& title = self->loader_->worksListTitle()) self->setBarTitle(*title);
+    if (const auto& title = self->loader_->worksListTitle()) self->titleLabel_->setText(*title);
     if (self->filterView_) self->filterView_->setHidden(!page->needsFilter);
     const Value parameters = self->loader_->effectiveParameters();
     const std::string* type = parameters["type"].stringIf();
-    self->installBarButtons(type && *type == "topic");
+    const bool topic = type && *type == "topic";
+    self->shareButton_->setHidden(!topic);
+    self->searchButton_->setHidden(topic);
+    self->categoryButton_->setHidden(topic);
     self->view()->setNeedsLayout();
     self->evaluate(self->globalsScript() + lx_storePageThemeScript(self->dark()) + "renderListInfo(" +
                    worksListJSONArgument(page->info) + ");renderList(" +
@@ -193,8 +178,7 @@ void LXStoreWorksListViewController::_loadMoreData() {
     if (scrollView)
       if (auto* more = infiniteScrollingView(*scrollView)) more->stopAnimating();
     if (!works) {
-      self->hudMessages_.push_back(kWorksListNetworkFailure);
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(kWorksListNetworkFailure), self->themeStyle_);
+      self->showNetworkFailure();
       return;
     }
     self->evaluate("renderList(" + worksListJSONArgument(*works) + ", 'append');");
@@ -219,25 +203,101 @@ void LXStoreWorksListViewController::_didClickShareButton() {
                    });
 }
 
-void LXStoreWorksListViewController::installBarButtons(bool topic) {
-  if (shareButton_ || searchButton_) return;
+void LXStoreWorksListViewController::installTitleBar() {
+  // The shared bar gives way to the list's own, whose band also lies behind the status bar.
+  bar()->setHidden(true);
+  UIView& root = *view();
+  titleBarOverlayView_ = ZKBlurredBackgroundView::create();
+  titleBarOverlayView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  root.addSubview(titleBarOverlayView_);
+  titleBarSeparatorView_ = ZKSeparatorView::create();
+  titleBarSeparatorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  titleBarSeparatorView_->setSeparatorAxis(0);
+  titleBarSeparatorView_->setSeparatorSizeClass(1);
+  root.addSubview(titleBarSeparatorView_);
+  titleBarView_ = UIView::create(CGRectZero);
+  titleBarView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  root.addSubview(titleBarView_);
+  UIView& bar = *titleBarView_;
+  auto guide = zk_topLayoutGuide(*this);
+  zk_activateConstraints({
+      zk_topAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(guide->topAnchor()),
+      zk_bottomAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(zk_bottomAnchor(bar)),
+      zk_leadingAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(zk_leadingAnchor(root)),
+      zk_trailingAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(zk_trailingAnchor(root)),
+      zk_topAnchor(bar)->constraintEqualToAnchor(guide->bottomAnchor()),
+      zk_heightAnchor(bar)->constraintEqualToConstant(kTitleBarHeight),
+      zk_leadingAnchor(bar)->constraintEqualToAnchor(zk_leadingAnchor(root)),
+      zk_trailingAnchor(bar)->constraintEqualToAnchor(zk_trailingAnchor(root)),
+      zk_topAnchor(*titleBarSeparatorView_)->constraintEqualToAnchor(zk_bottomAnchor(*titleBarOverlayView_)),
+      zk_leadingAnchor(*titleBarSeparatorView_)->constraintEqualToAnchor(zk_leadingAnchor(root)),
+      zk_trailingAnchor(*titleBarSeparatorView_)->constraintEqualToAnchor(zk_trailingAnchor(root)),
+  });
+
+  // The running device's values (a test may change the device between screens).
+  const Ref<LXLayoutConstants> constants = LXLayoutConstants::constantsForProfile(DeviceProfile::current());
+  titleLabel_ = UILabel::create();
+  titleLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  titleLabel_->setFont(zk_boldSystemFontOfSize(constants->sectionTitleFontSize()));
+  titleLabel_->setTextAlignment(NSTextAlignmentCenter);
+  titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
+  bar.addSubview(titleLabel_);
+
+  auto mount = [&bar](Ref<LXScreenImageButton> button) {
+    button->setTranslatesAutoresizingMaskIntoConstraints(false);
+    button->setContentHuggingPriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
+    button->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
+    bar.addSubview(button);
+    zk_activateConstraints({zk_topAnchor(*button)->constraintEqualToAnchor(zk_topAnchor(bar)),
+                            zk_bottomAnchor(*button)->constraintEqualToAnchor(zk_bottomAnchor(bar))});
+    return button;
+  };
   Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
   auto button = [&](LXScreenButtonRole role, const char* action, void (LXStoreWorksListViewController::*method)()) {
-    return lx_storeBarButton(role, selfAs<UIResponder>(), action, [weak, method] {
+    return mount(lx_storeBarButton(role, selfAs<UIResponder>(), action, [weak, method] {
       if (auto self = weak.lock()) ((*self).*method)();
-    });
+    }));
   };
-  if (topic) {
-    shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
-                          &LXStoreWorksListViewController::_didClickShareButton);
-    setRightItemView(shareButton_);
-    return;
-  }
+  popButton_ = mount(makePopButton());
   searchButton_ = button(LXScreenButtonRole::Search, "_didClickSearchButton:withEvent:",
                          &LXStoreWorksListViewController::_didClickSearchButton);
   categoryButton_ = button(LXScreenButtonRole::Category, "_didClickCategoryButton:withEvent:",
                            &LXStoreWorksListViewController::_didClickCategoryButton);
-  setRightItemView(lx_storeSearchAndCategoryItem(searchButton_, categoryButton_));
+  shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
+                        &LXStoreWorksListViewController::_didClickShareButton);
+  // Which of them the list wants is known once its parameters are applied.
+  searchButton_->setHidden(true);
+  categoryButton_->setHidden(true);
+  shareButton_->setHidden(true);
+
+  const double inset = constants->pageInset();
+  UILabel& title = *titleLabel_;
+  zk_activateConstraints({
+      zk_topAnchor(title)->constraintEqualToAnchor(zk_topAnchor(bar)),
+      zk_bottomAnchor(title)->constraintEqualToAnchor(zk_bottomAnchor(bar)),
+      zk_centerXAnchor(title)->constraintEqualToAnchor(zk_centerXAnchor(bar)),
+      zk_leadingAnchor(*popButton_)->constraintEqualToAnchor(zk_leadingAnchor(bar), inset),
+      zk_leadingAnchor(title)->constraintGreaterThanOrEqualToAnchor(zk_trailingAnchor(*popButton_)),
+      zk_trailingAnchor(*categoryButton_)->constraintEqualToAnchor(zk_trailingAnchor(bar), -inset),
+      zk_trailingAnchor(*searchButton_)->constraintEqualToAnchor(zk_leadingAnchor(*categoryButton_),
+                                                                 -zk_deviceClassValue(24, 26)),
+      zk_trailingAnchor(title)->constraintLessThanOrEqualToAnchor(zk_leadingAnchor(*searchButton_)),
+      zk_trailingAnchor(*shareButton_)->constraintEqualToAnchor(zk_trailingAnchor(bar), -inset),
+  });
+  // The hairline's colour gives it its thickness, which the first layout already needs.
+  applyTitleBarTheme();
+}
+
+void LXStoreWorksListViewController::updateAppearance() {
+  LXStoreThemedWebViewController::updateAppearance();
+  applyTitleBarTheme();
+}
+
+void LXStoreWorksListViewController::applyTitleBarTheme() {
+  if (!titleBarView_) return;
+  titleBarOverlayView_->setStyle(dark() ? 1 : 0);
+  titleBarSeparatorView_->setSeparatorColors({dark() ? UIColor::colorWithWhite(23.0 / 255.0, 1) : zk_lightGrayColor()});
+  titleLabel_->setTextColor(dark() ? UIColor::colorWithWhite(149.0 / 255.0, 1) : zk_blackColor());
 }
 
 void LXStoreWorksListViewController::_didClickSearchButton() { lx_storePresentModally(*this, LXStoreSearchViewController::create()); }

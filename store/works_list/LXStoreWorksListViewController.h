@@ -4,19 +4,21 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
-#include "ui/look/ZKThemeStyle.h"
 #include "store/works_list/LXStoreWorksListFilterView.h"
 #include "store/works_list/LXStoreWorksListLoader.h"
 #include "store/works_list/LXStoreWorksListActivityItemSource.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebErrorView.h"
-#include "web/base/LXWebViewController.h"
+#include "platform/uikit/UILabel.h"
+#include "ui/bars/ZKBlurredBackgroundView.h"
+#include "ui/controls/ZKSeparatorView.h"
+#include "store/categories/LXStoreThemedWebViewController.h"
 
 // One list of the store's works ("/works_list/" with its parameters) on the
 // "works-list" template: the list's header, then its works page after page as
 // the user scrolls, under the category, filter and sort strip when the server
 // asks for one. A change of criteria reloads the list.
-class LXStoreWorksListViewController : public LXWebViewController,
+class LXStoreWorksListViewController : public LXStoreThemedWebViewController,
                                        public LXWebErrorViewDelegate,
                                        public LXStoreWorksListFilterViewDelegate {
  public:
@@ -42,15 +44,8 @@ class LXStoreWorksListViewController : public LXWebViewController,
   // control; a failure says so in the HUD in place of the error view.
   void lx_pullToRefresh();
 
-  // Dark (2) or, for any other value, light: the bar, the page, the HUD and
-  // the screens this one opens.
-  ZKThemeStyle themeStyle() const { return themeStyle_; }
-  void setThemeStyle(ZKThemeStyle style);
-
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
-  void updateAppearance() override;
-  UIStatusBarStyle preferredStatusBarStyle() const override;
   std::string className() const override { return kClassName; }
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
@@ -62,26 +57,31 @@ class LXStoreWorksListViewController : public LXWebViewController,
 
   void storeWorksListFilterViewDidUpdateCriteria(LXStoreWorksListFilterView&) override { _reloadData(); }
 
-  // A topic's share button, in the bar once its list is known; nullptr otherwise.
+  // The list's own title bar (the shared bar stays hidden): a blurred band
+  // behind the status bar and the 44-point bar, a hairline under it, the
+  // title, back on the left and search, category or share on the right.
+  // Each nullptr until the view loads.
+  const Ref<ZKBlurredBackgroundView>& titleBarOverlayView() const { return titleBarOverlayView_; }
+  const Ref<ZKSeparatorView>& titleBarSeparatorView() const { return titleBarSeparatorView_; }
+  const Ref<UIView>& titleBarView() const { return titleBarView_; }
+  const Ref<UILabel>& titleLabel() const { return titleLabel_; }
+  const Ref<LXScreenImageButton>& popButton() const { return popButton_; }
+  Ref<UIView> alertBarTopBarView() override { return titleBarOverlayView_ ? Ref<UIView>(titleBarOverlayView_) : bar(); }
+  void updateAppearance() override;
+
+  // Shown once a topic's list is known; hidden otherwise.
   const Ref<LXScreenImageButton>& shareButton() const { return shareButton_; }
   // The topic's share item: the effective parameters with the list's own title
   // and description; nullptr for other lists or an untitled topic.
   Ref<_LXStoreWorksListTopicActivityItemSource> topicActivityItemSource() const;
   void _didClickShareButton();
-  // Other lists' search and category buttons, in the bar once the list is known.
+  // Other lists' search and category buttons, shown once the list is known.
   const Ref<LXScreenImageButton>& searchButton() const { return searchButton_; }
   const Ref<LXScreenImageButton>& categoryButton() const { return categoryButton_; }
   void _didClickSearchButton();
   void _didClickCategoryButton();
 
-  // Every script handed to the page, oldest first.
-  const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
-  // The HUD errors shown, oldest first.
-  const std::vector<std::string>& hudMessages() const { return hudMessages_; }
-
  private:
-  void evaluate(const std::string& script);
-  bool dark() const { return themeStyle_ == ZKThemeStyleDark; }
   // The page's globals, each a JSON string literal parsed by the page: outside
   // text never becomes script.
   std::string globalsScript() const;
@@ -89,14 +89,17 @@ class LXStoreWorksListViewController : public LXWebViewController,
   Ref<LXStoreWorksListLoader> loader_;
   Ref<LXStoreCategoryListManager> categoryListManager_;
   Ref<LXStoreWorksListFilterView> filterView_;
-  void installBarButtons(bool topic);
+  void installTitleBar();
+  void applyTitleBarTheme();
 
-  ZKThemeStyle themeStyle_ = ZKThemeStyleLight;
   // The next reload is a pull's: the control spins in place of the loading view.
   bool refreshing_ = false;
+  Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
+  Ref<ZKSeparatorView> titleBarSeparatorView_;
+  Ref<UIView> titleBarView_;
+  Ref<UILabel> titleLabel_;
+  Ref<LXScreenImageButton> popButton_;
   Ref<LXScreenImageButton> shareButton_;
   Ref<LXScreenImageButton> searchButton_;
   Ref<LXScreenImageButton> categoryButton_;
-  std::vector<std::string> evaluatedScripts_;
-  std::vector<std::string> hudMessages_;
 };

@@ -38,6 +38,22 @@ TEST_F(LXStoreCategoryListViewControllerTest, AFormSheetOnTabletsOnly) {
   EXPECT_NE(LXStoreCategoryListViewController::create()->modalPresentationStyle(), UIModalPresentationFormSheet);
 }
 
+// A link's "theme" 1 opens the picker dark; any other value, or none, light.
+TEST_F(LXStoreCategoryListViewControllerTest, ALinksThemeOneOpensThePickerDark) {
+  const std::pair<const char*, ZKThemeStyle> cases[] = {
+      {"1", ZKThemeStyleDark}, {"2", ZKThemeStyleLight}, {"dark", ZKThemeStyleLight},
+      {"18446744073709551617", ZKThemeStyleLight}, {nullptr, ZKThemeStyleLight}};
+  for (const auto& [theme, expected] : cases) {
+    SCOPED_TRACE(theme ? theme : "none");
+    auto screen = LXStoreCategoryListViewController::create();
+    screen->setThemeStyle(ZKThemeStyleDark);
+    auto params = LXRouteQueryDictionary::create();
+    if (theme) params->addObject(Value(theme), "theme");
+    screen->setParams(params);
+    EXPECT_EQ(screen->themeStyle(), expected);
+  }
+}
+
 TEST_F(LXStoreCategoryListViewControllerTest, TheSelectionLoadsTheViewAndPicksOpenTheirScreens) {
   ScopedDeviceProfile phone("iphone-4.7");
   auto screen = LXStoreCategoryListViewController::create();

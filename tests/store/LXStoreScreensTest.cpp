@@ -3,6 +3,7 @@
 #include "app/LXNeighbours.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "store/LXStoreNeighbours.h"
 #include "store/home/LXStoreAgentViewController.h"
 #include "store/home/LXStoreIndexViewController.h"
@@ -10,6 +11,7 @@
 #include "store/works_list/LXStoreWorksListViewController.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
+#include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXWebView.h"
 #include "web/router/LXAppRouter.h"
@@ -240,7 +242,7 @@ TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
   auto list = hvk_objectFromJSONString(argumentOf(script, "renderList"));
   ASSERT_TRUE(list);
   EXPECT_EQ(list->count(), 20u);
-  EXPECT_EQ(screen->barTitle(), std::optional<std::string>("History"));
+  EXPECT_EQ(screen->titleLabel()->text(), "History");
   EXPECT_FALSE(screen->filterView()->isHidden());
   EXPECT_EQ(screen->filterView()->sortCriteria(), LXStoreWorksListSortCriteriaNewest);
   ASSERT_TRUE(screen->filterView()->category());
@@ -289,12 +291,14 @@ TEST_F(LXStoreScreensTest, AWorksListInTheDarkTheme) {
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
   EXPECT_NE(screen->evaluatedScripts()[0].find("classList.toggle('dark', true)"), std::string::npos);
   // The title (the category's parent, once the tree is in) in the bar's dark grey.
-  screen->setBarTitle("History");
   screen->view()->setNeedsLayout();
   screen->view()->layoutIfNeeded();
-  auto* title = dynamic_cast<UILabel*>(screen->barTitleView().get());
-  ASSERT_NE(title, nullptr);
-  EXPECT_TRUE(title->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_TRUE(screen->titleLabel()->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_EQ(screen->titleBarOverlayView()->style(), 1);
+  ASSERT_EQ(screen->titleBarSeparatorView()->separatorColors().size(), 1u);
+  const auto* line = std::get_if<Ref<UIColor>>(&screen->titleBarSeparatorView()->separatorColors()[0]);
+  ASSERT_TRUE(line && *line);
+  EXPECT_TRUE((*line)->isEqual(*UIColor::colorWithRed(23 / 255.0, 23 / 255.0, 23 / 255.0, 1)));
   EXPECT_EQ(zk_themeStyle(*screen->view()), ZKThemeStyleDark);
 }
 
@@ -330,11 +334,12 @@ namespace {
 TEST_F(LXStoreScreensTest, ATopicListSharesItsPageWithItsOwnTitle) {
   auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=topic&id=42&title=Old%20%26%20%23name");
   ASSERT_NE(screen, nullptr);
-  EXPECT_FALSE(screen->shareButton());
+  ASSERT_TRUE(screen->shareButton());
+  EXPECT_TRUE(screen->shareButton()->isHidden());
   screen->reloadData();
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
-  ASSERT_TRUE(screen->shareButton());
-  EXPECT_EQ(screen->rightItemView(), screen->shareButton());
+  EXPECT_FALSE(screen->shareButton()->isHidden());
+  EXPECT_TRUE(screen->searchButton()->isHidden() && screen->categoryButton()->isHidden());
   auto item = screen->topicActivityItemSource();
   ASSERT_TRUE(item);
   const std::string url = item->topicURL();
@@ -345,11 +350,54 @@ TEST_F(LXStoreScreensTest, ATopicListSharesItsPageWithItsOwnTitle) {
   auto category = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21&title=X");
   category->reloadData();
   ASSERT_TRUE(pumpMainUntil([&] { return !category->evaluatedScripts().empty(); }));
-  EXPECT_FALSE(category->shareButton());
+  EXPECT_TRUE(category->shareButton()->isHidden());
   EXPECT_FALSE(category->topicActivityItemSource());
-  ASSERT_TRUE(category->searchButton() && category->categoryButton());
-  EXPECT_EQ(category->categoryButton()->frame().origin.x - CGRectGetMaxX(category->searchButton()->frame()), 26);
-  EXPECT_FALSE(screen->searchButton());
+  EXPECT_FALSE(category->searchButton()->isHidden() || category->categoryButton()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+// The list's own bar: a blurred band from the screen's top to the bar's
+// bottom, the 44-point bar, the hairline under both, the title centred between
+// back and search, and the strip and the page below the hairline. The shared
+// bar stays hidden.
+TEST_F(LXStoreScreensTest, AWorksListDrawsItsOwnTitleBar) {
+  ScopedDeviceProfile device("iphone-4.7");
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21");
+  ASSERT_NE(screen, nullptr);
+  screen->view()->setFrame(CGRectMake(0, 0, 375, 667));
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+  screen->view()->setNeedsLayout();
+  screen->view()->layoutIfNeeded();
+  EXPECT_TRUE(screen->bar()->isHidden());
+
+  const CGRect band = screen->titleBarOverlayView()->frame();
+  const CGRect bar = screen->titleBarView()->frame();
+  const CGRect line = screen->titleBarSeparatorView()->frame();
+  EXPECT_EQ(band.origin.y, 0);
+  EXPECT_EQ(bar.size.height, 44);
+  EXPECT_EQ(CGRectGetMaxY(band), CGRectGetMaxY(bar));
+  EXPECT_EQ(line.origin.y, CGRectGetMaxY(bar));
+  EXPECT_EQ(line.size.width, 375);
+  EXPECT_EQ(screen->filterView()->frame().origin.y, CGRectGetMaxY(line));
+
+  const double inset = LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset();
+  const CGRect back = screen->popButton()->frame();
+  const CGRect search = screen->searchButton()->frame();
+  const CGRect category = screen->categoryButton()->frame();
+  const CGRect title = screen->titleLabel()->frame();
+  EXPECT_EQ(back.origin.x, inset);
+  EXPECT_EQ(back.size.height, 44);
+  EXPECT_EQ(CGRectGetMaxX(category), 375 - inset);
+  EXPECT_EQ(category.origin.x - CGRectGetMaxX(search), 26);
+  EXPECT_EQ(CGRectGetMidX(title), 187.5);
+  EXPECT_GE(title.origin.x, CGRectGetMaxX(back));
+  EXPECT_LE(CGRectGetMaxX(title), search.origin.x);
+  EXPECT_EQ(screen->titleLabel()->text(), "History");
+  EXPECT_EQ(CGRectGetMaxX(screen->shareButton()->frame()), 375 - inset);
 }
 
 }  // namespace

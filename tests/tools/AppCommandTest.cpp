@@ -613,16 +613,15 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
   EXPECT_EQ(picturesIn(pictures.path()),
             (std::set<std::string>{"store-home.png", "strip-hidden.png", "search-suggestions.png", "search-results.png",
                                    "store-index.png", "column.png", "author.png"}));
-  // The first slice, the one works the hot word "serial" finds, the first page
-  // of twenty tales, the Book page's twelve sections, the Column's three tags
-  // and author 7's twenty works.
+  // The first slice, the page put 200 points down after the drag, the one
+  // works the hot word "serial" finds, the first page of twenty tales, the
+  // Book page's twelve sections, the Column's three tags and author 7's twenty works.
   const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
-  for (const std::string& answer : {firstSlice, std::string("page: 1\n"), std::string("page: 12\n"),
-                                    std::string("page: 3\n"), std::string("page: 20\n")})
+  for (const std::string& answer : {firstSlice, std::string("page: 200\n"), std::string("page: 1\n"),
+                                    std::string("page: 12\n"), std::string("page: 3\n"), std::string("page: 20\n")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  // The strip hidden by a drag is left out of the comparison: the web
-  // engine's own scrolling ends the drag a few rows apart from one run to the next.
-  for (const char* shot : {"store-home", "search-suggestions", "search-results", "store-index", "column", "author"})
+  for (const char* shot :
+       {"store-home", "strip-hidden", "search-suggestions", "search-results", "store-index", "column", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
 }
@@ -634,7 +633,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("i
 
 // The category tour on one device, in a home and a server of its own: the
 // picker from the store's toolbar, another category opened, and the landing
-// page of a category that has one.
+// page of a category that has one, in light and, from a dark link, dark.
 class CategoryTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
@@ -647,7 +646,7 @@ TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/resources/sample/category-tour.txt", pictures, "--seed 1");
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"categories", "category-open", "landing"};
+  const char* shots[] = {"categories", "category-open", "landing", "landing-dark"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
@@ -666,7 +665,7 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CategoryTourOnDevice, ::testing::Values
 
 // The works-list tour on one device, in a home and a server of its own: a
 // subcategory's list with its strip, the sort and filter panels, the filtered
-// list and the category panel.
+// list and the category panel; a topic's list with its share sheet.
 class WorksListTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
@@ -679,10 +678,14 @@ TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/resources/sample/works-list-tour.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"works-list", "sort-panel", "filter-panel", "filtered", "category-panel"};
+  const char* shots[] = {"works-list", "sort-panel", "filter-panel", "filtered", "category-panel", "topic-share"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // The server's answers: a first page of twenty (of 25), the eight free tales
+  // on sale once filtered, newest first, and the topic's twelve.
+  for (const char* answer : {"page: 20\n", "page: 8\n", "page: 12\n", "tap \"Share\": "})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");

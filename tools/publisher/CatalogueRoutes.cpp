@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -144,6 +145,12 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
         {"average_rating", number(4)},
         {"rating_count", number(n)},
     });
+    // Every third tale is free for a while, for the lists' promotion and price filters.
+    if (n % 3 == 0)
+      storeWorks_[kFirstStoreWorksID + n - 1].set(
+          "promotion", Value::dictionary({{"remark", "Free this season"},
+                                          {"price", number(0)},
+                                          {"begin_time", "2026-01-01T00:00:00+0000"}}));
   }
   seedReviews();
   for (const Value& thread : fixture["feedback"].arrayIf() ? fixture["feedback"].arrayItems() : Value::Array()) {
@@ -254,6 +261,42 @@ Value CatalogueRoutes::worksList(const std::vector<uint64_t>& ids, const Value& 
     list.append(project(stored != storeWorks_.end() ? stored->second : profile(ids[i], context), fields));
   }
   return list;
+}
+
+// A list's works as its filters leave them: "promotion_only" keeps the works
+// on promotion, "min_price" and "max_price" bound the price that applies (the
+// promotion's), and "sort" orders them by the store's ranking ("hot", the
+// listed order), newest first ("new") or by price, ties by id.
+std::vector<uint64_t> CatalogueRoutes::filteredStoreList(std::vector<uint64_t> ids, const Value& parameters) const {
+  auto works = [this](uint64_t id) -> const Value& { return storeWorks_.at(id); };
+  auto price = [&](uint64_t id) {
+    const Value& promotion = works(id)["promotion"];
+    return promotion.isDictionary() ? promotion["price"].asUInt64() : works(id)["price"].asUInt64();
+  };
+  const Value& promotionOnly = parameters["promotion_only"];
+  auto lowered = [](std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+  };
+  const std::string promotionText = lowered(textParameter(parameters, "promotion_only"));
+  const bool onPromotion =
+      promotionOnly.isNumber() ? promotionOnly.asUInt64() != 0 : promotionText == "1" || promotionText == "true";
+  const bool bounded = parameters.find("min_price") != nullptr;
+  const uint64_t minimum = unsignedParameter(parameters, "min_price");
+  const uint64_t maximum = unsignedParameter(parameters, "max_price", ~uint64_t{0});
+  std::erase_if(ids, [&](uint64_t id) {
+    if (onPromotion && !works(id)["promotion"].isDictionary()) return true;
+    return bounded && (price(id) < minimum || price(id) > maximum);
+  });
+  const std::string sort = lowered(textParameter(parameters, "sort"));
+  if (sort == "new") std::sort(ids.begin(), ids.end(), std::greater<>());
+  if (sort == "price_asc" || sort == "price_desc") {
+    const bool ascending = sort == "price_asc";
+    std::stable_sort(ids.begin(), ids.end(), [&](uint64_t a, uint64_t b) {
+      return ascending ? price(a) < price(b) : price(a) > price(b);
+    });
+  }
+  return ids;
 }
 
 Value CatalogueRoutes::storeSectionWorks(size_t section, const Context& context) const {
@@ -550,6 +593,7 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
       // Category and topic lists: the store's works; category 22 sends no count.
       for (const auto& [id, works] : storeWorks_)
         if (ids.size() < *listed) ids.push_back(id);
+      ids = filteredStoreList(std::move(ids), parameters);
       if (!(textParameter(parameters, "type") == "kind" && unsignedParameter(parameters, "id") == 22))
         response.set_header("X-Count", std::to_string(ids.size()));
       return ok(response, worksList(ids, parameters, context));

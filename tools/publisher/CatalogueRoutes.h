@@ -81,6 +81,7 @@ class CatalogueRoutes {
   Value worksList(const std::vector<uint64_t>& ids, const Value& parameters, const Context& context) const;
   // The works of one store section, three of them.
   Value storeSectionWorks(size_t section, const Context& context) const;
+  std::vector<uint64_t> filteredStoreList(std::vector<uint64_t> ids, const Value& parameters) const;
   // "store/index": the tabs' pages of 7, 12 and 3 sections, any other name one
   // section, a category's landing page ("id" in place of "name") 12; "start"
   // and "limit" slice it, "total" counts the whole page.

@@ -568,6 +568,40 @@ TEST_F(PublisherServerTest, CouponsComePagedAndARedemptionUsesOneUp) {
   EXPECT_EQ(json(redeem("CREDIT5")->body)["type"], Value(2));
 }
 
+TEST_F(PublisherServerTest, WorksListsAreFilteredAndSortedWithTheirCountAfterTheFilter) {
+  std::string access = signIn()["access_token"].string();
+  // Category 21 lists tales 3001-3025; every third is on promotion, free.
+  struct Case {
+    const char* query;
+    size_t count;
+    uint64_t first;
+    const char* total;
+  } cases[] = {
+      {"sort=hot", 20, 3001, "25"},
+      {"sort=NEW", 20, 3025, "25"},
+      {"sort=price_asc", 20, 3003, "25"},
+      {"sort=price_desc", 20, 3025, "25"},
+      {"promotion_only=1&min_price=0&max_price=0", 8, 3003, "8"},
+      {"promotion_only=TRUE&sort=price_desc", 8, 3003, "8"},
+      {"promotion_only=0&min_price=200&max_price=499&sort=new", 17, 3025, "17"},
+      {"min_price=1&max_price=199", 0, 0, "0"},
+      {"min_price=2000", 0, 0, "0"},
+      {"min_price=300&start=20", 0, 0, "17"},
+  };
+  for (const Case& c : cases) {
+    auto result = get(std::string("/api/v2/works?type=kind&id=21&") + c.query, access);
+    ASSERT_TRUE(result);
+    const Value list = json(result->body);
+    EXPECT_EQ(list.count(), c.count) << c.query;
+    if (c.count) EXPECT_EQ(list.arrayItems()[0]["id"].asUInt64(), c.first) << c.query;
+    EXPECT_EQ(result->get_header_value("X-Count"), c.total) << c.query;
+  }
+  // The promotion's price is the one a price sort goes by: the free tales first, in the listed order.
+  const Value cheapest = json(get("/api/v2/works?type=kind&id=21&sort=price_asc", access)->body);
+  EXPECT_EQ(cheapest.arrayItems()[7]["id"].asUInt64(), 3024u);
+  EXPECT_EQ(cheapest.arrayItems()[8]["id"].asUInt64(), 3001u);
+}
+
 TEST_F(PublisherServerTest, AccountRoutesServeCountersTheControlsSet) {
   std::string access = signIn()["access_token"].string();
   Value profile = json(get("/api/v2/people", access)->body);
