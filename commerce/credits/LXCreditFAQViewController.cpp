@@ -1,6 +1,7 @@
 #include "commerce/credits/LXCreditFAQViewController.h"
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIAccessibility.h"
 
 Ref<LXCreditFAQViewController> LXCreditFAQViewController::create() {
   return std::make_shared<LXCreditFAQViewController>();
@@ -14,5 +15,7 @@ LXCreditFAQViewController::LXCreditFAQViewController()
 
 void LXCreditFAQViewController::viewDidLoad() {
   LXTemplateScreen::viewDidLoad();
+  // Named for scripts and assistive technology.
+  UIAccessibilitySetLabel(*barButton(), "Close");
   startLoading(false);
 }

@@ -750,6 +750,42 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
+// The credits tour on one device, in a home and a server of its own: the
+// balance page reached by its route, a voucher paid on the top-up screen (the
+// store's answer held back a moment) and deposited, the two histories pushed
+// from the page and the credit questions presented over it.
+class CreditsTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuestions) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/credits-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"balance", "topup", "topup-paying", "topup-done", "deposit-history", "purchase-history", "faq"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // The page, not a stand-in; the balance before and after the voucher's 0.60;
+  // a first page of each history (40 on a tablet), the new deposit among them.
+  EXPECT_EQ(run.out.find("registered the class \"LXAccountBalanceViewController\""), std::string::npos) << run.out;
+  const std::string firstPage = profile == "ipad" ? "page: 40\n" : "page: 20\n";
+  for (const std::string answer : {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
 // The cart tour on one device, in a home and a server of its own: the sample
 // cart with its selection and total, a row swiped open and deleted, the
 // selection cleared, checkout in the purchase sheet, a failed load and the
