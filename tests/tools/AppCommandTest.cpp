@@ -717,8 +717,9 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionsOnDevice, ::testing::Value
                          });
 
 // The purchase sheet tour on one device, in a home and a server of its own:
-// works 4 billed and paid (the success message said), a chapter billed under its own id, and the works
-// bought a moment ago refused with the failure message over the kept sheet.
+// works 4 billed and paid (the success message said), a chapter billed under its own id, the works
+// bought a moment ago refused with the failure message over the kept sheet, and a bill the balance
+// does not cover topped up from the sheet, which then bills anew.
 class PurchaseTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PurchaseTourOnDevice, BillsPaysAChapterAndAFailure) {
@@ -731,15 +732,15 @@ TEST_P(PurchaseTourOnDevice, BillsPaysAChapterAndAFailure) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/resources/sample/purchase-tour.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"purchase-sheet", "purchase-chapter", "purchase-failed"};
+  const char* shots[] = {"purchase-sheet", "purchase-chapter", "purchase-failed", "purchase-topup",
+                         "purchase-refetched"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
-  for (const char* answer : {"page: \"A Priced Novel\"", "page: \"Chapter\""})
+  for (const char* answer : {"page: \"A Priced Novel\"", "page: \"Chapter\"", "page: \"A Costly Works\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  // The tablet's store page around the form sheet settles in one of two ways
-  // from run to run, so only the phone's pictures have goldens.
-  if (profile != "iphone-4.7") return;
+  // After the voucher the sheet billed anew: the real bill of the free works, with its green button.
+  EXPECT_NE(run.out.find("expect \"Get\""), std::string::npos) << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/") + shot + "-" + profile + ".png");
