@@ -158,8 +158,9 @@ void LXCreditTopupViewController::viewDidLoad() {
   tableView_->setRowHeight(kRowHeight);
   tableView_->registerClass([] { return LXCreditTopupVoucherCell::create(); }, LXCreditTopupVoucherCell::kReuseIdentifier);
   tableView_->setTableFooterView(LXCreditTopupFooterView::create(themeStyle_));
-  // Under the bar, which the content inset clears.
-  view()->insertSubviewAtIndex(tableView_, 0);
+  // In the content view under the bar, which the content inset clears; behind
+  // the content view the list would never show.
+  contentView()->addSubview(tableView_);
 }
 
 void LXCreditTopupViewController::viewDidLayoutSubviews() {
@@ -167,7 +168,11 @@ void LXCreditTopupViewController::viewDidLayoutSubviews() {
   if (!tableView_) return;
   tableView_->setFrame(view()->bounds());
   double top = CGRectGetMaxY(bar()->frame()) - view()->bounds().origin.y;
+  // A list resting at its top stays at its top under a new inset: left at the
+  // old offset, its first row would sit under the bar.
+  const bool atTop = tableView_->contentOffset().y <= -tableView_->contentInset().top;
   tableView_->setContentInset(UIEdgeInsetsMake(top, 0, 0, 0));
+  if (atTop) tableView_->setContentOffset({tableView_->contentOffset().x, -top});
   tableView_->setScrollIndicatorInsets(UIEdgeInsetsMake(top, 0, 0, 0));
   if (const Ref<UIView>& footer = tableView_->tableFooterView()) {
     CGRect frame = footer->frame();
@@ -184,7 +189,7 @@ void LXCreditTopupViewController::viewDidAppear(bool animated) {
 
 void LXCreditTopupViewController::viewWillDisappear(bool animated) {
   LXBarViewController::viewWillDisappear(animated);
-  LXSimpleProgressHUD::dismiss();
+  if (!showsOutcome_) LXSimpleProgressHUD::dismiss();
 }
 
 void LXCreditTopupViewController::lx_dismiss() {
@@ -247,8 +252,15 @@ bool LXCreditTopupViewController::takeOutcome(const Value& userInfo) {
 void LXCreditTopupViewController::purchaseDidComplete(const Value& userInfo) {
   if (!takeOutcome(userInfo)) return;
   auto manager = LXCommerceCreditManager::shared();
-  LXSimpleProgressHUD::showSuccessWithStatus(topupSuccessText(manager ? manager->balance() : std::nullopt), hudStyle());
-  lx_dismiss();
+  // The success message outlives the screen: it shows once the screen has
+  // gone, over what lay beneath, where closing the screen cannot take it along.
+  showsOutcome_ = true;
+  const std::string text = topupSuccessText(manager ? manager->balance() : std::nullopt);
+  const uint64_t style = hudStyle();
+  LXSimpleProgressHUD::dismiss();
+  auto presenting = presentingViewController();
+  if (!presenting) return LXSimpleProgressHUD::showSuccessWithStatus(text, style);
+  presenting->dismissViewControllerAnimated(true, [text, style] { LXSimpleProgressHUD::showSuccessWithStatus(text, style); });
 }
 
 void LXCreditTopupViewController::purchaseDidFail(const Value& userInfo) {

@@ -85,6 +85,8 @@ class LXCreditTopupViewController : public LXBarViewController,
   std::optional<std::vector<Ref<SKProduct>>> products_;
   Ref<UITableView> tableView_;
   std::string paying_;
+  // Set once the success message shows, which the closing screen leaves up.
+  bool showsOutcome_ = false;
 };
 
 // One top-up as a record: when and how many cents.

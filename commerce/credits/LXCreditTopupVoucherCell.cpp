@@ -36,7 +36,8 @@ LXCreditTopupVoucherCell::LXCreditTopupVoucherCell() { setReuseIdentifier(kReuse
 void LXCreditTopupVoucherCell::setUp() {
   setSelectionStyle(UITableViewCellSelectionStyleNone);
   titleLabel_ = UILabel::create();
-  addSubview(titleLabel_);
+  // In the content view, which lies over the cell's own subviews and would take their touches.
+  contentView()->addSubview(titleLabel_);
   purchaseButton_ = LXDefaultButton::create();
   purchaseButton_->setFontWithSize(lx_currentLayoutConstants().infoTextSize());
   Weak<LXCreditTopupVoucherCell> weak = weakSelfAs<LXCreditTopupVoucherCell>();
@@ -44,7 +45,7 @@ void LXCreditTopupVoucherCell::setUp() {
                              [weak](UIResponder&, NSObject*, UIEvent*) {
                                if (auto self = weak.lock()) self->purchaseButtonAction();
                              });
-  addSubview(purchaseButton_);
+  contentView()->addSubview(purchaseButton_);
   bottomSeparatorView_ = ZKSeparatorView::create();
   bottomSeparatorView_->setSeparatorAxis(0);
   bottomSeparatorView_->setSeparatorSizeClass(1);

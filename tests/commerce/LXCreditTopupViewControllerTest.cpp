@@ -119,9 +119,10 @@ TEST_F(LXCreditTopupViewControllerTest, ASuccessfulTopUpShowsTheExactBalanceAndC
   setServerCredit(915);
   present();
   pay(0);
-  EXPECT_TRUE(shows("Succeeded! Current balance 9.75 credits"));
+  // The message shows once the screen has gone, so that its going leaves it up.
   settle();
   EXPECT_FALSE(root->presentedViewController());
+  EXPECT_TRUE(shows("Succeeded! Current balance 9.75 credits"));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {

@@ -796,8 +796,9 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionUpdatesOnDevice, ::testing:
                          });
 
 // The purchase sheet tour on one device, in a home and a server of its own:
-// works 4 billed and paid (the success message said), a chapter billed under its own id, and the works
-// bought a moment ago refused with the failure message over the kept sheet.
+// works 4 billed and paid (the success message said), a chapter billed under its own id, the works
+// bought a moment ago refused with the failure message over the kept sheet, and a bill the balance
+// does not cover topped up from the sheet, which then bills anew.
 class PurchaseTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PurchaseTourOnDevice, BillsPaysAChapterAndAFailure) {
@@ -810,21 +811,57 @@ TEST_P(PurchaseTourOnDevice, BillsPaysAChapterAndAFailure) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/resources/sample/purchase-tour.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"purchase-sheet", "purchase-chapter", "purchase-failed"};
+  const char* shots[] = {"purchase-sheet", "purchase-chapter", "purchase-failed", "purchase-topup",
+                         "purchase-refetched"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
-  for (const char* answer : {"page: \"A Priced Novel\"", "page: \"Chapter\""})
+  for (const char* answer : {"page: \"A Priced Novel\"", "page: \"Chapter\"", "page: \"A Costly Works\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  // The tablet's store page around the form sheet settles in one of two ways
-  // from run to run, so only the phone's pictures have goldens.
-  if (profile != "iphone-4.7") return;
+  // After the voucher the sheet billed anew: the real bill of the free works, with its green button.
+  EXPECT_NE(run.out.find("expect \"Get\""), std::string::npos) << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/") + shot + "-" + profile + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+// The credits tour on one device, in a home and a server of its own: the
+// balance page reached by its route, a voucher paid on the top-up screen (the
+// store's answer held back a moment) and deposited, the two histories pushed
+// from the page and the credit questions presented over it.
+class CreditsTourOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuestions) {
+  const std::string profile = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  TempDir pictures;
+  const AppRun run = playWithDisplay(profile, "/resources/sample/credits-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const char* shots[] = {"balance", "topup", "topup-paying", "topup-done", "deposit-history", "purchase-history", "faq"};
+  std::set<std::string> expected;
+  for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  // The page, not a stand-in; the balance before and after the voucher's 0.60;
+  // a first page of each history (40 on a tablet), the new deposit among them.
+  EXPECT_EQ(run.out.find("registered the class \"LXAccountBalanceViewController\""), std::string::npos) << run.out;
+  const std::string firstPage = profile == "ipad" ? "page: 40\n" : "page: 20\n";
+  for (const std::string answer : {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  for (const char* shot : shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });

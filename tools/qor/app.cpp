@@ -345,11 +345,18 @@ class AppSession {
         return failure = "password-manager USER PASSWORD | password-manager none", false;
       }
     } else if (verb == "store") {
-      // What the in-app purchase service answers the next payment.
+      // What the in-app purchase service answers the next payment; "hold"
+      // keeps its answers back until "release", so the paying screen can be seen.
+      if (words.size() == 1 && (words[0] == "hold" || words[0] == "release")) {
+        SKStoreControls::setHoldsAnswers(words[0] == "hold");
+        if (words[0] == "release") SKStoreControls::releaseHeldAnswers();
+        std::printf("store: answers %s\n", words[0] == "hold" ? "held" : "released");
+        return true;
+      }
       SKStoreControls::Outcome outcome;
       auto code = words.size() == 2 ? unsignedArgument(words[1]) : std::optional<uint64_t>(0);
       if (words.empty() || words.size() > 2 || !SKStoreControls::outcomeFromName(words[0], &outcome) || !code)
-        return failure = "store purchased|cancelled|failed|deferred|restored [CODE]", false;
+        return failure = "store purchased|cancelled|failed|deferred|restored [CODE] | store hold|release", false;
       SKStoreControls::setNextOutcome(outcome, static_cast<int64_t>(*code));
       std::printf("store: the next payment is %s\n", words[0].c_str());
     } else if (verb == "photos" || verb == "camera") {
@@ -818,7 +825,7 @@ const QorCommand kCommand{
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
     "the qor serve at QOR_SERVER), "
-    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE], photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
+    "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE]|hold|release, photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
     "--seed fixes what the app draws by chance (the store's first tab); "

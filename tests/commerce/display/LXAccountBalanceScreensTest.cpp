@@ -1,0 +1,260 @@
+#include "commerce/credits/LXAccountBalanceViewController.h"
+
+#include "app/LXCreditManager.h"
+#include "app/LXNeighbours.h"
+#include "commerce/LXCommerceNeighbours.h"
+#include "commerce/credits/LXAccountHistoryViewController.h"
+#include "commerce/credits/LXCreditFAQViewController.h"
+#include "commerce/credits/LXCreditTopupViewController.h"
+#include "platform/net/NSURLRequest.h"
+#include "platform/uikit/UIInfiniteScrolling.h"
+#include "platform/uikit/UINavigationController.h"
+#include "shell/root/LXRefreshControl.h"
+#include "shell/root/LXRootViewController.h"
+#include "tests/account/ProfileFixture.h"
+#include "tests/web/display/LoadCap.h"
+#include "tests/web/display/PageScript.h"
+#include "tests/web/display/ProcessAppHome.h"
+#include "tools/publisher/CatalogueRoutes.h"
+#include "web/base/LXWebTemplatesManager.h"
+
+namespace {
+
+constexpr uint64_t kBalanceReaderID = 1001;
+
+// The balance page and the histories pushed on the root container's selected
+// tab, the fixture's reader signed in against the publisher server.
+class LXAccountBalanceScreensTest : public ProfileFixture {
+ public:
+  static void SetUpTestSuite() {
+    useProcessAppHome();
+    LXWebTemplatesManager::sharedManager();
+  }
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ProfileFixture::SetUp());
+    LXCommerceRegisterNeighbours();
+  }
+  void TearDown() override {
+    balance.reset();
+    history.reset();
+    ProfileFixture::TearDown();
+    LXNeighbours::reset();
+  }
+
+  void setCredit(uint64_t cents) {
+    server->withCatalogue([cents](CatalogueRoutes& catalogue) {
+      catalogue.setCredit(kBalanceReaderID, cents);
+      return 0;
+    });
+  }
+  void showContainer() {
+    container = LXRootViewController::create();
+    window->setRootViewController(container);
+    advance(0.5);
+    server->clearRequests();
+  }
+  Ref<UIViewController> topOfTab() const { return container->selectedViewController()->topViewController(); }
+  Ref<UIViewController> presented() const {
+    Ref<UIViewController> top = container;
+    while (top->presentedViewController()) top = top->presentedViewController();
+    return top == container ? nullptr : top;
+  }
+
+  // Pushes the balance page and waits until it rendered the credit balance.
+  void showBalance() {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    showContainer();
+    balance = LXAccountBalanceViewController::create();
+    container->lx_pushViewController(balance, true);
+    advance(0.6);
+    ASSERT_TRUE(pumpMainUntil(
+        [&] { return balance->isShowingTemplate() && !balance->showsActivityIndicatorView() && credits() != "–"; },
+        kLoadCapSeconds))
+        << credits();
+    waitForQuiet();
+  }
+  std::string credits() { return evaluateInPage(*balance->webView(), "document.getElementById('credits').textContent"); }
+  size_t requestsMatching(const std::string& part) const {
+    size_t count = 0;
+    for (const auto& request : server->requests()) count += request.path.find(part) != std::string::npos;
+    return count;
+  }
+  // Hands a navigation of the page to the screen as a click in it.
+  bool navigate(const std::string& url) {
+    return balance->shouldStartLoadWithRequest(*balance->webView(), NSURLRequest(NSURL::URLWithString(url)),
+                                               UIWebViewNavigationType::LinkClicked);
+  }
+
+  // Pushes a history and waits for its first page, or its error view.
+  void showHistory(LXAccountHistoryKind kind) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    showContainer();
+    history = LXAccountHistoryViewController::initWithAccountHistoryKind(kind);
+    container->lx_pushViewController(history, true);
+    advance(0.6);
+    ASSERT_TRUE(
+        pumpMainUntil([&] { return history->pagination().start > 0 || history->showsErrorView(); }, kLoadCapSeconds));
+    advance(0.5);
+  }
+  size_t recordsShown() {
+    return std::stoul(evaluateInPage(*history->webView(), "String(document.querySelectorAll('.record').length)"));
+  }
+  std::vector<std::string> historyQueries(const std::string& path) const {
+    std::vector<std::string> queries;
+    for (const auto& request : server->requests())
+      if (request.path == "/api/v2/" + path) queries.push_back(request.target);
+    return queries;
+  }
+  bool showsMore() { return history->showsInfiniteScrolling(); }
+
+  Ref<LXRootViewController> container;
+  Ref<LXAccountBalanceViewController> balance;
+  Ref<LXAccountHistoryViewController> history;
+};
+
+TEST_F(LXAccountBalanceScreensTest, TheSectionsAreNullWithoutAUserOrBeforeTheirValuesLoad) {
+  EXPECT_EQ(LXAccountBalanceViewController::sectionsObject(),
+            Value::dictionary({{"balance", Value()}, {"ios_balance", Value()}}));
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  auto user = LXAppContext::sharedContext()->user();
+  user->CNYAmount = 1234;
+  const Value sections = LXAccountBalanceViewController::sectionsObject();
+  EXPECT_EQ(sections["balance"].asUInt64(), 1234u);
+  EXPECT_TRUE(sections["ios_balance"].isNull()) << "the credit balance was not asked for";
+}
+
+TEST_F(LXAccountBalanceScreensTest, ThePageShowsTheCreditsAndAPullAsksForBothValuesAgain) {
+  setCredit(16777217);
+  ASSERT_NO_FATAL_FAILURE(showBalance());
+  // Whole cents, no binary float on the way.
+  EXPECT_EQ(credits(), "167772.17");
+  EXPECT_EQ(LXAccountBalanceViewController::sectionsObject()["ios_balance"].asUInt64(), 16777217u);
+  server->clearRequests();
+  setCredit(975);
+  UIScrollView& scroll = *balance->webView()->scrollView();
+  lx_triggerPullToRefresh(scroll);
+  ASSERT_TRUE(pumpMainUntil([&] { return credits() == "9.75"; }, kLoadCapSeconds));
+  waitForQuiet();
+  EXPECT_EQ(requestsMatching("/api/v2/credit"), 1u);
+  EXPECT_GE(requestsMatching("/people"), 1u) << "the user was asked for too";
+  EXPECT_FALSE(lx_isRefreshing(scroll)) << "the page rendered again";
+}
+
+TEST_F(LXAccountBalanceScreensTest, TheLinksOpenTheirScreensWhateverTheCaseAndOthersGoToTheOpener) {
+  ASSERT_NO_FATAL_FAILURE(showBalance());
+  EXPECT_FALSE(navigate("QOR://ACCOUNT_BALANCE_VIEW_CONTROLLER/FAQ"));
+  advance(0.8);
+  ASSERT_TRUE(presented());
+  EXPECT_EQ(presented()->className(), LXCreditFAQViewController::kClassName);
+  presented()->dismissViewControllerAnimated(false);
+  advance(0.5);
+
+  EXPECT_FALSE(navigate("qor://account_balance_view_controller/purchase_history"));
+  advance(0.8);
+  auto pushed = std::dynamic_pointer_cast<LXAccountHistoryViewController>(topOfTab());
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(pushed->accountHistoryKind(), LXAccountHistoryKindPurchase);
+  container->selectedViewController()->popViewControllerAnimated(false);
+  advance(0.5);
+
+  EXPECT_FALSE(navigate("qor://account_balance_view_controller/deposit"));
+  advance(0.8);
+  ASSERT_TRUE(presented());
+  EXPECT_EQ(presented()->className(), LXCreditTopupViewController::kClassName);
+  presented()->dismissViewControllerAnimated(false);
+  advance(0.5);
+
+  // A path of the page's host outside its table is no action of the page.
+  EXPECT_FALSE(navigate("qor://account_balance_view_controller/withdraw"));
+  advance(0.8);
+  EXPECT_FALSE(presented());
+  EXPECT_EQ(topOfTab(), balance);
+  EXPECT_TRUE(balance->isShowingTemplate());
+}
+
+TEST_F(LXAccountBalanceScreensTest, TheTemplatesFAQLinkIsTappedThroughTheBridge) {
+  ASSERT_NO_FATAL_FAILURE(showBalance());
+  EXPECT_EQ(evaluateInPage(*balance->webView(), "document.getElementById('faq-link').getAttribute('href')"),
+            "qor://account_balance_view_controller/faq");
+  ASSERT_TRUE(tapElement(*balance->webView(), "#faq-link"));
+  for (int turn = 0; turn < 100 && !pumpMainUntil([&] { return presented() != nullptr; }, 0.2); ++turn) advance(0.05);
+  ASSERT_TRUE(presented());
+  EXPECT_EQ(presented()->className(), LXCreditFAQViewController::kClassName);
+}
+
+TEST_F(LXAccountBalanceScreensTest, AScriptedNavigationOfThePageOpensNothing) {
+  ASSERT_NO_FATAL_FAILURE(showBalance());
+  // Not a click the page's document saw: the page stays and nothing opens.
+  evaluateInPage(*balance->webView(), "location.href = 'qor://account_balance_view_controller/faq'; 0");
+  advance(1);
+  EXPECT_FALSE(presented());
+  EXPECT_TRUE(balance->isShowingTemplate());
+}
+
+TEST_F(LXAccountBalanceScreensTest, AHistoryPagesByTwentyUntilTheCount) {
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindPurchase));
+  EXPECT_EQ(history->titleBar()->titleLabel()->text(), "Purchase History");
+  ASSERT_EQ(historyQueries("purchases").size(), 1u);
+  EXPECT_NE(historyQueries("purchases")[0].find("limit=20"), std::string::npos) << historyQueries("purchases")[0];
+  EXPECT_EQ(recordsShown(), 20u);
+  EXPECT_EQ(history->pagination().total, 45u);
+  EXPECT_TRUE(showsMore());
+  history->_loadMoreData();
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 40; }, 20));
+  advance(0.3);
+  EXPECT_TRUE(showsMore());
+  history->_loadMoreData();
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 45; }, 20));
+  advance(0.3);
+  EXPECT_FALSE(showsMore()) << "all 45 received";
+  EXPECT_EQ(recordsShown(), 45u);
+  ASSERT_EQ(historyQueries("purchases").size(), 3u);
+  EXPECT_NE(historyQueries("purchases")[1].find("start=20"), std::string::npos) << historyQueries("purchases")[1];
+  EXPECT_NE(historyQueries("purchases")[2].find("start=40"), std::string::npos) << historyQueries("purchases")[2];
+}
+
+TEST_F(LXAccountBalanceScreensTest, TheTopupHistoryAsksForDepositsAndATabletForForty) {
+  ScopedDeviceProfile tablet{"ipad"};
+  window = UIWindow::create();
+  window->makeKeyAndVisible();
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
+  EXPECT_EQ(history->titleBar()->titleLabel()->text(), "Top-up History");
+  ASSERT_EQ(historyQueries("credit/deposits").size(), 1u);
+  EXPECT_NE(historyQueries("credit/deposits")[0].find("limit=40"), std::string::npos);
+  EXPECT_EQ(recordsShown(), 40u);
+}
+
+TEST_F(LXAccountBalanceScreensTest, APullDuringAFurtherPageDropsThatPage) {
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindPurchase));
+  history->_loadMoreData();
+  history->_reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return historyQueries("purchases").size() == 3; }, 20));
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20 && recordsShown() == 20; }, 20));
+  pumpMainUntil([] { return false; }, 1);
+  advance(0.5);
+  EXPECT_EQ(history->pagination().start, 20u);
+  EXPECT_EQ(recordsShown(), 20u);
+}
+
+TEST_F(LXAccountBalanceScreensTest, AFailedFirstPageShowsTheErrorViewAndItsRefreshLoadsAgain) {
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/credit/deposits";
+  reply.status = 500;
+  reply.body = "{}";
+  server->scriptReply(reply);
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
+  EXPECT_TRUE(history->showsErrorView());
+  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
+  advance(0.5);
+  EXPECT_FALSE(history->showsErrorView());
+  EXPECT_EQ(recordsShown(), 20u);
+}
+
+TEST(LXAccountHistoryKindTest, AKindOutsideTheTwoIsFatal) {
+  EXPECT_DEATH(LXAccountHistoryViewController::initWithAccountHistoryKind(2), "Unrecognized account history kind 2.");
+}
+
+}  // namespace
