@@ -31,10 +31,11 @@ std::set<const WebPage*>& livePages() {
 // one, and the focus moving into the frame blurs this window.
 constexpr const char* kActivationWorld = "qor-activation";
 constexpr const char* kActivationWatcher =
-    "(function(){var seen=false;function note(e){if(e.isTrusted)seen=true;}"
+    "(function(){var seen=false,clicks=0;function note(e){if(e.isTrusted){seen=true;if(e.type==='click')clicks++;}}"
     "['click','keydown','touchend'].forEach(function(n){addEventListener(n,note,true);});"
     "addEventListener('blur',function(e){if(e.target===window)seen=false;},true);"
-    "window.qorTakeActivation=function(){var was=seen;seen=false;return was;};})();";
+    "window.qorTakeActivation=function(){var was=seen;seen=false;return was;};"
+    "window.qorClickCount=function(){return clicks;};})();";
 constexpr const char* kTakeActivation = "typeof qorTakeActivation==='function'&&qorTakeActivation()";
 
 Ref<NSError> errorFromGError(const GError* error, const std::string& url) {
@@ -147,6 +148,13 @@ struct WebPage::Impl {
   Ref<NSURLSession> session;
   std::string preapprovedURL;
   uint64_t sentLoads = 0;
+  // Navigations WebKit asked about that the client has not been handed yet:
+  // a click's action reaches the app only then.
+  int navigationsAsking = 0;
+  // Clicks sent to the document on screen: WebKit hands a release to the page
+  // only once the press was answered, so a script sent after a click can run
+  // before it.
+  uint64_t clicksSent = 0;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   // Events held back while the caller waits in the middle of something.
   bool deferring = false;
@@ -167,7 +175,8 @@ WebPage* WebPage::fromView(void* webView) {
 
 size_t WebPage::loadingCount() {
   const auto& pages = livePages();
-  return std::count_if(pages.begin(), pages.end(), [](const WebPage* page) { return page->isLoading(); });
+  return std::count_if(pages.begin(), pages.end(),
+                       [](const WebPage* page) { return page->isLoading() || page->impl_->navigationsAsking > 0; });
 }
 
 WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), client_(client) {
@@ -224,6 +233,7 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                      navigation.mainFrame = !navigation.newWindow && webkit_navigation_action_get_frame_name(action) == nullptr;
                      navigation.userGesture = webkit_navigation_action_is_user_gesture(action);
                      auto pending = std::make_shared<PendingDecision>(decision);
+                     ++page->impl_->navigationsAsking;
                      if (!navigation.userGesture || !page->client_ ||
                          !page->client_->navigationNeedsMainFrameActivation(navigation.url)) {
                        page->decideWhenAsked(navigation, pending);
@@ -259,6 +269,7 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
                    this);
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      auto* page = static_cast<WebPage*>(data);
+                     if (event == WEBKIT_LOAD_COMMITTED) page->impl_->clicksSent = 0;
                      page->deliver([event](WebPageClient* client) {
                        if (!client) return;
                        if (event == WEBKIT_LOAD_STARTED) client->pageLoadStarted();
@@ -308,7 +319,9 @@ WebPage::WebPage(WebPageClient* client) : impl_(std::make_unique<Impl>()), clien
 
 void WebPage::decideWhenAsked(const WebNavigation& navigation, std::shared_ptr<void> decision) {
   auto pending = std::static_pointer_cast<PendingDecision>(decision);
-  deliver([navigation, pending](WebPageClient* client) {
+  std::weak_ptr<bool> alive = impl_->alive;
+  deliver([this, alive, navigation, pending](WebPageClient* client) {
+    if (!alive.expired()) --impl_->navigationsAsking;
     if (!client) return pending->decide(true);
     client->decideNavigation(navigation, [pending](bool allow) { pending->decide(allow); });
   });
@@ -495,6 +508,30 @@ void WebPage::evaluateJavaScript(const std::string& script, std::function<void(c
       call);
 }
 
+void WebPage::afterScheduledTasks(std::function<void(bool)> completion) {
+  // Two turns of the page's timers, in a world of our own so that no page
+  // script stands in for setTimeout: a zero-delay task scheduled before this
+  // call, such as the navigation a link's script starts, runs first.
+  // The clicks sent come first, for a second of real time at most.
+  const std::string body =
+      "function turn(ms){return new Promise(function(r){setTimeout(r,ms);});}"
+      "for(var i=0;i<100&&typeof qorClickCount==='function'&&qorClickCount()<" +
+      std::to_string(impl_->clicksSent) + ";i++)await turn(10);await turn(0);await turn(0);return true;";
+  auto* call = new std::function<void(bool)>(std::move(completion));
+  webkit_web_view_call_async_javascript_function(
+      impl_->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, kActivationWorld, nullptr, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void(bool)>> call(static_cast<std::function<void(bool)>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        const bool ran = value && !error;
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        if (*call) (*call)(ran);
+      },
+      call);
+}
+
 void WebPage::addDocumentStartScript(const std::string& source) {
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -602,6 +639,7 @@ void WebPage::setScrollOffset(double x, double y) {
 void WebPage::click(double x, double y) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(impl_->view));
   if (!window) return;
+  ++impl_->clicksSent;
   GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {

@@ -107,8 +107,9 @@ class WebPage {
   void loadHTML(const std::string& html, const std::string& baseURL);
   void stopLoading();
   bool isLoading() const;
-  // How many live pages are loading (main thread): work that no queue or
-  // transfer count sees, for whoever waits for the app to settle.
+  // How many live pages are loading or have a navigation on its way to their
+  // client (main thread): work that no queue or transfer count sees, for
+  // whoever waits for the app to settle.
   static size_t loadingCount();
   // The main frame's URL ("" before the first load).
   std::string url() const;
@@ -122,6 +123,11 @@ class WebPage {
 
   // Runs the script in the main frame; the replies come in the order of the calls.
   void evaluateJavaScript(const std::string& script, std::function<void(const WebScriptResult&)> completion);
+  // Answers once the page took the clicks sent to it and ran the tasks it had
+  // scheduled by then (a navigation that a click's script started is then
+  // asked of the client, see loadingCount); false when the page could not be
+  // asked.
+  void afterScheduledTasks(std::function<void(bool)> completion);
   // Adds a script that runs at the start of every document of the main frame.
   void addDocumentStartScript(const std::string& source);
   // The one replaceable script of the same kind ("" removes it): the next

@@ -359,6 +359,15 @@ void WebPageView::reportNoDisplay(std::function<void(const Ref<NSError>&)> repor
   });
 }
 
+void WebPageView::afterScheduledTasks(std::function<void(bool)> completion) {
+  if (!page_) {
+    DispatchQueue::main()->async([completion] { completion(false); });
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  page_->afterScheduledTasks([alive, completion](bool ran) { completion(ran && !alive.expired()); });
+}
+
 void WebPageView::evaluateJavaScript(const std::string& script,
                                      std::function<void(const Value&, const Ref<NSError>&)> completion) {
   if (!page_) {

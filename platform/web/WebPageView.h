@@ -59,6 +59,9 @@ class WebPageView : public UIView, protected WebPageClient {
 
   // The script's JSON value or the page's error, in the order of the calls.
   void evaluateJavaScript(const std::string& script, std::function<void(const Value&, const Ref<NSError>&)> completion);
+  // Answers once the page took its clicks and ran what they scheduled (see
+  // WebPage::afterScheduledTasks); false without a page.
+  void afterScheduledTasks(std::function<void(bool)> completion);
 
   // Takes a snapshot now and waits (GLib only, the page's events held back,
   // capped) until it is the layer's contents; false when there is no page or

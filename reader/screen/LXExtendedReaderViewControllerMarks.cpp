@@ -334,11 +334,14 @@ void LXExtendedReaderViewController::annotationViewControllerDidEditAnnotation(
   sheet->setWorksContext(sharedWorksContext());
   Ref<LXLocalAnnotationManager> store = localAnnotationManager_;
   Weak<UIViewController> weakSheet = screen;
-  sheet->setDidFinishComposingAnnotationHandler([store, annotation, weakSheet, done] {
+  Weak<LXExtendedReaderViewController> weak = selfAs<LXExtendedReaderViewController>();
+  sheet->setDidFinishComposingAnnotationHandler([store, annotation, weakSheet, weak, done] {
     Ref<UIViewController> shown = weakSheet.lock();
     auto* edited = dynamic_cast<LXAnnotationSheetScreen*>(shown.get());
     if (!edited) return;
     const bool saved = store && store->updateNote(edited->content(), annotation);
+    // Saving reads the row back, which drops the passage the card quotes.
+    if (auto self = weak.lock()) self->fillAnnotationExcerpt(annotation);
     if (saved) synchronizeUserData();
     shown->dismissViewControllerAnimated(true, nullptr);
     if (done) done(saved);

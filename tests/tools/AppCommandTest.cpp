@@ -11,6 +11,7 @@
 #include <sstream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/LXLevelDB.h"
@@ -80,7 +81,8 @@ class AppCommandTest : public ::testing::Test {
   // downloaded in a home of its own so that it comes anew and unread; its shots
   // go to `pictures`. A failed sign-in or download is the run's failure.
   static AppRun playOnTheDownloadedBook(const char* profile, const char* script, const TempDir& pictures,
-                                        const char* folder = "resources/sample/", bool display = false) {
+                                        const char* folder = "resources/sample/", bool display = false,
+                                        const std::string& options = "") {
     AppRun run;
     ServedHome home;
     if (!home.started()) return run;
@@ -91,7 +93,7 @@ class AppCommandTest : public ::testing::Test {
     // Web pages need an X server of their own.
     const std::string prefix = display ? sourceDir() + "/scripts/with-display " : std::string();
     run.status = runCommand(prefix + qorExecutable() + " app --device " + profile + " --shots " + pictures.path() +
-                                " --script " + sourceDir() + "/" + folder + script + " 2>&1",
+                                " --script " + sourceDir() + "/" + folder + script + " " + options + " 2>&1",
                             &run.out, true);
     return run;
   }
@@ -236,36 +238,35 @@ TEST_F(AppCommandTest, TheReadersNotesListWhatWasMarkedAndTakeTheReaderBack) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
     TempDir pictures;
-    const AppRun run = playOnTheDownloadedBook(profile, "notes.txt", pictures, "tests/fixtures/app/");
+    // The lists show the day the notes were made: a day of the app's own.
+    const AppRun run = playOnTheDownloadedBook(profile, "notes.txt", pictures, "tests/fixtures/app/", false,
+                                               "--date 2016-05-01T12:00:00+0000");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("pull: bookmarked"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("tap \"Notes\": "), std::string::npos) << run.out;
-    // The lists show the day the notes were made, today: those shots are only
-    // looked for; the empty list and the page picked are held to goldens.
-    for (const char* shot : {"notes-bookmarks", "notes-underlines"})
-      EXPECT_TRUE(fs::exists(pictures.file(std::string(shot) + ".png"))) << shot;
-    for (const char* shot : {"notes-annotations", "notes-picked"})
+    for (const char* shot : {"notes-bookmarks", "notes-underlines", "notes-annotations", "notes-picked"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                  std::string("app/") + shot + "-" + profile + ".png");
   }
 }
 
 // A note written on a passage, read on its card, made private, edited through
-// the sheet and deleted, all from the card's own page.
-// Off until mended: the card's Edit, after its Private link, neither reaches the
-// reader every time nor, when it does, brings the sheet's keyboard, so the
-// script stops at its "type" line.
-TEST_F(AppCommandTest, DISABLED_AnAnnotationIsWrittenReadEditedAndDeletedFromItsCard) {
-  TempDir pictures;
-  const AppRun run = playOnTheDownloadedBook("iphone-4.7", "annotation.txt", pictures, "tests/fixtures/app/", true);
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("tap \"Note\": _LXReaderSelectionMenuItemAnnotateButton"), std::string::npos) << run.out;
-  // The card shows when the note was made, today: those shots are only looked for.
-  for (const char* shot : {"card", "card-edited"})
-    EXPECT_TRUE(fs::exists(pictures.file(std::string(shot) + ".png"))) << shot;
-  for (const char* shot : {"annotation-sheet", "annotation-marked", "annotation-edit", "annotation-deleted"})
-    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                               std::string("app/") + shot + "-iphone-4.7.png");
+// the sheet and deleted, all from the card's own page, on a phone and a tablet.
+TEST_F(AppCommandTest, AnAnnotationIsWrittenReadEditedAndDeletedFromItsCard) {
+  // The tablet's page puts the mark elsewhere.
+  for (const auto& [profile, script] : {std::pair{"iphone-4.7", "annotation.txt"}, {"ipad", "annotation-tablet.txt"}}) {
+    SCOPED_TRACE(profile);
+    TempDir pictures;
+    // The card shows when the note was made: a time of the app's own.
+    const AppRun run = playOnTheDownloadedBook(profile, script, pictures, "tests/fixtures/app/", true,
+                                               "--date 2016-05-01T12:00:00+0000");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("tap \"Note\": _LXReaderSelectionMenuItemAnnotateButton"), std::string::npos) << run.out;
+    for (const char* shot : {"annotation-sheet", "annotation-marked", "card", "annotation-edit", "card-edited",
+                             "annotation-deleted"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
+  }
 }
 
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and

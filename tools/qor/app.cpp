@@ -26,6 +26,7 @@
 #include "tools/qor/AppServerLines.h"
 #include "tools/qor/AppSocialLines.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKRandomElement.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/security/SecSharedWebCredential.h"
@@ -34,6 +35,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/AppNotifications.h"
+#include "platform/foundation/DateCalendar.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/graphics/CGGeometry.h"
@@ -596,11 +598,12 @@ class AppSession {
     const CGPoint point = web->convertPointToView({centre.arrayItems()[0].asDouble(), centre.arrayItems()[1].asDouble()}, nullptr);
     report("tap-page", {point.x, point.y});
     driver_->tap(point);
-    // The page answers in order: once it answered a script sent after the
-    // tap, the navigation the tap started has reached the screen (which may
-    // have left for another).
+    // A link's script starts its navigation on a later task of the page, and
+    // the app hears of it later still: once the page ran its scheduled tasks,
+    // the navigation is asked of the app, which counts as busy until the
+    // screen was handed it (the screen may have left for another meanwhile).
     auto answered = std::make_shared<bool>(false);
-    web->evaluateJavaScript("0", [answered](const Value&, const Ref<NSError>&) { *answered = true; });
+    web->afterScheduledTasks([answered](bool) { *answered = true; });
     pumpMainUntil([&] { return *answered; }, waitWallCap());
     settle(kTouchSettleSeconds);
     return true;
@@ -819,7 +822,8 @@ int run(const QorArguments& args);
 
 const QorCommand kCommand{
     "app",
-    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] [--seed N] | "
+    "--shots DIR [--script FILE] [--device PROFILE] [--reset] [--launch-url URL] [--launch-push JSON] [--seed N] "
+    "[--date 2016-05-01T12:00:00+0000] | "
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
@@ -828,10 +832,11 @@ const QorCommand kCommand{
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE]|hold|release, photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "
-    "--seed fixes what the app draws by chance (the store's first tab); "
+    "--seed fixes what the app draws by chance (the store's first tab); --date starts the app's calendar (the "
+    "dates notes and marks carry) at that time, running on with the script's clock; "
     "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
     "placeholder answers for a screen not among those still to be built",
-    run, "--shots --device --script --launch-url --launch-push --seed", "--reset --check-neighbours"};
+    run, "--shots --device --script --launch-url --launch-push --seed --date", "--reset --check-neighbours"};
 
 // The seed of --seed, spread over the generator's seed words.
 uint64_t appRandomSeed = 0;
@@ -848,6 +853,11 @@ bool appSeededRandomBytes(void* buffer, size_t length) {
   }
   return true;
 }
+
+// The calendar of --date: its start, then as far on as the app's clock ran.
+double appCalendarStart = 0;
+double appClockStart = 0;
+double appCalendar() { return appCalendarStart + (Clock::currentTime() - appClockStart); }
 
 int run(const QorArguments& args) {
   if (args.hasFlag("--check-neighbours")) {
@@ -881,6 +891,11 @@ int run(const QorArguments& args) {
       return qorFailure(kName, "--seed takes a whole number, not '" + seed->second + "'");
     ZKSetRandomSeedSourceForTesting(appSeededRandomBytes);
   }
+  std::optional<Date> calendarStart;
+  if (auto date = args.options.find("--date"); date != args.options.end()) {
+    calendarStart = zk_dateByParsingISO8601Representation(date->second);
+    if (!calendarStart) return qorFailure(kName, "--date takes a time as 2016-05-01T12:00:00+0000, not '" + date->second + "'");
+  }
   std::error_code error;
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
@@ -894,6 +909,11 @@ int run(const QorArguments& args) {
   // The user's stores and the server keep what the app saves: the clock starts
   // at the real time, so that positions and marks carry their real dates.
   ScopedManualClock clock(Clock::currentTime());
+  if (calendarStart) {
+    appCalendarStart = calendarStart->timeIntervalSince1970();
+    appClockStart = Clock::currentTime();
+    date_calendar::set(appCalendar);
+  }
   qorRegisterApp();
   // The template package the app's pages and the about screen use, checked from the launch on.
   LXWebTemplatesManager::load();
@@ -913,6 +933,7 @@ int run(const QorArguments& args) {
     done = session.shot("launch", failure);
   }
   session.finish();
+  date_calendar::set(nullptr);
   if (!done) return qorFailure(kName, failure);
   return 0;
 }
