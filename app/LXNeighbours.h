@@ -293,10 +293,12 @@ class LXWeixinShareManager : public NSObject {
   virtual Ref<LXWeixinShareRequest> sharingRequestForGiftPack(bool giftPack, const Value& giftInfo);
   // Link cards for a works (the abstract, when given, describes it), a review
   // of it and an annotation in it; the default has no client to build for and
-  // gives nullptr, except for the annotation: a card of the works' title and
-  // the annotation's text.
-  virtual Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks&, const std::optional<std::string>&) {
-    return nullptr;
+  // gives nullptr for the review, and plain cards of the works' title with its
+  // abstract or the annotation's text.
+  virtual Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks& works,
+                                                 const std::optional<std::string>& abstract) {
+    return std::make_shared<LXWeixinShareRequest>(
+        LXWeixinRequest{works.title, abstract.value_or(""), works.webpageURL, nullptr});
   }
   virtual Ref<LXWeixinShareRequest> reviewRequest(const LXWeixinWorks&, const LXWeixinReview&) { return nullptr; }
   virtual Ref<LXWeixinShareRequest> annotationRequest(const LXWeixinAnnotation& annotation,

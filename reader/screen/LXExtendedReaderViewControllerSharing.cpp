@@ -1,5 +1,6 @@
 // The app's reader screen: sharing and copying a passage, an illustration, an
 // annotation, the column chapter on screen or the works.
+#include "data/LXWeixinWorks.h"
 #include "data/LXWorks.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/screen/LXExtendedReaderHost.h"
@@ -108,7 +109,10 @@ void LXExtendedReaderViewController::readerViewControllerDidClickRecommendButton
                                           works->isSerial()});
     }
   }
-  if (!item) item = maker->worksItem({works->ID(), works->title().value_or("")}, std::nullopt);
+  if (!item) {
+    const std::string title = works->title().value_or("");
+    item = maker->worksItem({works->ID(), title, lx_weixinWorks(works).value_or(LXWeixinWorks{title})}, std::nullopt);
+  }
   if (!item) return;
   showShareSheet(item, frameOfButtonInView(button, *view()), view(), *this);
 }

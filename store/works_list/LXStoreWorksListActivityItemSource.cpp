@@ -51,6 +51,8 @@ void _LXStoreWorksListTopicActivityItemSource::performActivity(ZKActivity& activ
     setThemeStyle(style);
     return;
   }
-  if (!performWebpageActivity(activity, {topicTitle_, topicDescription_.value_or(""), topicURL_, nullptr}))
-    LXActivityItemSource::performActivity(activity);
+  const bool done = performWebpageActivity(activity, topicURL_, [this](LXWeixinShareManager& weixin) {
+    return weixin.sharingRequestForURL(topicURL_, topicTitle_, topicDescription_, nullptr);
+  });
+  if (!done) LXActivityItemSource::performActivity(activity);
 }

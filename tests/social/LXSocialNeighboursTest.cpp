@@ -6,9 +6,16 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/WeChatClient.h"
 #include "social/bridges/LXWeiboBridge.h"
 #include "social/bridges/LXWeixinBridge.h"
+#include "store/works_list/LXStoreWorksListActivityItemSource.h"
 #include "tests/support/TempDir.h"
+#include "ui/share/ZKActivity.h"
+#include "web/browser/LXSimpleWebBrowserURLActivityItemSource.h"
+#include "web/profile/LXWorksProfileActivityItemSource.h"
+#include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 
 namespace {
 
@@ -60,6 +67,88 @@ TEST_F(LXSocialNeighboursTest, CallbackLinksReachTheBridges) {
 
   EXPECT_TRUE(handler->handleWeixinOpenURL("WX4D1C7E2F9A0B6358://sendmsg?errCode=-2"));
   EXPECT_FALSE(handler->handleWeixinOpenURL("wx4d1c7e2f9a0b6358://unknown"));
+}
+
+// An activity of one type that remembers how it finished.
+class SocialTestActivity : public ZKActivity, public ZKActivityObserving {
+ public:
+  explicit SocialTestActivity(std::string type) : type_(std::move(type)) {}
+  std::string activityType() const override { return type_; }
+  std::string activityTitle() const override { return type_; }
+  Ref<UIImage> activityImage() const override { return nullptr; }
+  void activityDidFinish(ZKActivity&, bool completed) override { finished = completed; }
+  std::optional<bool> finished;
+
+ private:
+  std::string type_;
+};
+
+// The web pages' and the store's share items send the messages the program's
+// WeChat bridge builds for what they share.
+TEST_F(LXSocialNeighboursTest, ShareItemsSendTheWeChatBridgesMessages) {
+  LXWeixinShareManager::sharedManager()->registerApp();
+  WeChatClient::shared().setWeChatInstalled(true);
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(600, 300), true, 1);
+  Ref<UIImage> cover = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  LXWeixinWorks works{"Tale", "Part One", "Lin", "", "House"};
+  const struct {
+    const char* what;
+    Ref<LXActivityItemSource> item;
+    std::string title;
+    std::string description;
+    std::string linkEnd;
+    double thumbnailWidth;  // 0: none
+  } rows[] = {
+      {"works", std::make_shared<LXWorksProfileActivityItemSource>(LXWorksShare{3, "Tale", works}, "About the tale"),
+       "<Tale: Part One> by Lin published by House on Halvik", "About the tale", "/ebook/3/",
+       UIImage::imageNamed("ic_logo_about")->size().width},
+      {"chapter",
+       LXCompositeWebReaderActivityItemSource::initWithChapterID(34, "Dawn", "A. Writer", "What happens", 12,
+                                                                 "The Column", cover, true),
+       "Dawn by A. Writer, from the serial <The Column>", "What happens", "/reader/column/12/chapter/34/", 200},
+      {"page",
+       std::make_shared<_LXSimpleWebBrowserURLActivityItemSource>("https://example.org/a", std::nullopt, "About a",
+                                                                 cover),
+       "A URL has been shared.", "About a", "https://example.org/a", 200},
+      {"topic",
+       _LXStoreWorksListTopicActivityItemSource::initWithParameters(
+           Value::dictionary({{"type", "topic"}, {"id", 42}, {"title", "Sea"}})),
+       "Topic: Sea", "", "/topic/42/", 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.item);
+    const size_t before = WeChatClient::shared().sentRequests().size();
+    auto activity = std::make_shared<SocialTestActivity>(ZKActivityTypePostToWeChatMoments);
+    activity->addActivityObserver(activity);
+    row.item->performActivity(*activity);
+    EXPECT_EQ(activity->finished, std::optional<bool>(true));
+    const auto& sent = WeChatClient::shared().sentRequests();
+    ASSERT_EQ(sent.size(), before + 1);
+    const WeChatSendMessageRequest& message = sent.back();
+    EXPECT_EQ(message.scene, WeChatSceneTimeline);
+    EXPECT_EQ(message.message.title, row.title);
+    EXPECT_EQ(message.message.description, row.description);
+    const std::string& link = message.message.webpageURL;
+    ASSERT_GE(link.size(), row.linkEnd.size());
+    EXPECT_EQ(link.substr(link.size() - row.linkEnd.size()), row.linkEnd);
+    if (row.thumbnailWidth == 0) {
+      EXPECT_FALSE(message.message.thumbnail);
+    } else {
+      ASSERT_TRUE(message.message.thumbnail);
+      EXPECT_EQ(message.message.thumbnail->size().width, row.thumbnailWidth);
+    }
+  }
+  // A page of another scheme builds no message: nothing goes, the activity fails.
+  auto foreign = std::make_shared<_LXSimpleWebBrowserURLActivityItemSource>("ftp://example.org/a", "A", std::nullopt,
+                                                                            nullptr);
+  auto activity = std::make_shared<SocialTestActivity>(ZKActivityTypePostToWeChat);
+  activity->addActivityObserver(activity);
+  const size_t before = WeChatClient::shared().sentRequests().size();
+  foreign->performActivity(*activity);
+  EXPECT_EQ(activity->finished, std::optional<bool>(false));
+  EXPECT_EQ(WeChatClient::shared().sentRequests().size(), before);
 }
 
 }  // namespace

@@ -984,7 +984,8 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
 }
 
 // Sharing a passage to Weibo: an unsolicited token binds nothing, so the
-// binding question comes first; the compose sheet follows Weibo's answer.
+// binding question comes first; the compose sheet follows Weibo's answer, and
+// the settings screen then names the bound account.
 TEST_F(AppCommandTest, WeiboAsksToBindThenComposesOnceWeiboAnswers) {
   for (const char* profile : {"iphone-4.7", "ipad"}) {
     SCOPED_TRACE(profile);
@@ -995,15 +996,18 @@ TEST_F(AppCommandTest, WeiboAsksToBindThenComposesOnceWeiboAnswers) {
     EXPECT_NE(run.out.find("weibo-authorize: wb2381496057://response?access_token=tok-1&uid=42&state="),
               std::string::npos)
         << run.out;
-    expectPictureMatchesGolden(pictures.file("weibo-alert.png"), std::string("app/weibo-alert-") + profile + ".png");
-    // The compose sheet is still a stand-in: only looked for.
-    EXPECT_TRUE(fs::exists(pictures.file("weibo-compose.png")));
+    // The settings screen names the account bound on the way.
+    EXPECT_NE(run.out.find("expect \"Logout Weibo account: weibo_42\""), std::string::npos) << run.out;
+    for (const char* shot : {"weibo-alert", "weibo-compose", "weibo-settings"})
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + profile + ".png");
   }
 }
 
-// The reader's compose sheets on one device, against a server the script
-// fails once per sheet: each sheet empty, typed and after the failed post,
-// which keeps the text; the second try is what the server records.
+// The reader's compose sheets (a passage, an erratum, an illustration) on one
+// device, against a server the script fails once per sheet: each sheet empty,
+// typed and after the failed post, which keeps the text; the second try is
+// what the server records.
 class ComposeReaderOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ComposeReaderOnDevice, ThePassageAndErratumSheetsKeepTheirTextThroughAFailedPost) {
@@ -1033,12 +1037,17 @@ TEST_P(ComposeReaderOnDevice, ThePassageAndErratumSheetsKeepTheirTextThroughAFai
                               R"("text":"The harbour at dawn, exactly as I remember it.","tweet_to_broadcast":1,"tweet_to_weibo":0})";
   const std::string erratum = R"( body {"end_offset":10,"end_paragraph_id":100,"note":"\"boats\" should read \"boat\".",)"
                               R"("start_offset":0,"start_paragraph_id":100})";
+  // The illustration is its own paragraph, from its start to its start.
+  const std::string illus = R"( body {"end_offset":0,"end_paragraph_id":212,"start_offset":0,"start_paragraph_id":212,)"
+                            R"("text":"Moonlight over the bamboo.","tweet_to_broadcast":1,"tweet_to_weibo":0})";
   // A plain book's passage names no chapter; each post failed once, then went through whole.
   EXPECT_EQ(posts, (std::vector<std::string>{"POST /api/v2/works/1/share_piece 500" + passage,
                                              "POST /api/v2/works/1/share_piece 200 user 1001 token #1" + passage,
                                              "POST /api/v2/works/1/erratum 500" + erratum,
-                                             "POST /api/v2/works/1/erratum 200 user 1001 token #1" + erratum}));
-  for (const char* sheet : {"underline", "erratum"})
+                                             "POST /api/v2/works/1/erratum 200 user 1001 token #1" + erratum,
+                                             "POST /api/v2/works/1/share_piece 500" + illus,
+                                             "POST /api/v2/works/1/share_piece 200 user 1001 token #1" + illus}));
+  for (const char* sheet : {"underline", "erratum", "illus"})
     for (const char* state : {"-empty", "-typed", "-failed"})
       expectPictureMatchesGolden(pictures.file(std::string(sheet) + state + ".png"),
                                  std::string("app/compose-") + sheet + state + "-" + profile + ".png");
@@ -1049,8 +1058,10 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposeReaderOnDevice, ::testing::Value
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
-// The works profile's compose sheet on one device, its page under an X server
-// of its own: posted once the works' profile came, kept through a failed post.
+// The web pages' compose sheets on one device, under an X server of their own:
+// the works profile's, posted once the works' profile came, a column chapter's
+// in the web reader and a page's in the in-app browser, each kept through a
+// failed post.
 class ComposePagesOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ComposePagesOnDevice, TheWorksSheetPostsAfterTheProfileAndKeepsItsTextThroughAFailure) {
@@ -1075,9 +1086,24 @@ TEST_P(ComposePagesOnDevice, TheWorksSheetPostsAfterTheProfileAndKeepsItsTextThr
   EXPECT_EQ(lines[lines.size() - 2], "POST /api/v2/works/1/rec 500");
   EXPECT_EQ(lines.back(), "POST /api/v2/works/1/rec 200");
   EXPECT_EQ(lines[lines.size() - 3].rfind("GET /api/v2/works/1", 0), 0u);
-  for (const char* state : {"empty", "typed", "failed"})
-    expectPictureMatchesGolden(pictures.file(std::string("works-") + state + ".png"),
-                               std::string("app/compose-works-") + state + "-" + profile + ".png");
+  // The column chapter's comment goes to the chapter, the page's with its address; each failed once.
+  std::vector<std::string> posts;
+  std::ifstream again(logs.file("requests.log"));
+  for (std::string line; std::getline(again, line);)
+    if (line.rfind("POST /api/v2/works/201/rec ", 0) == 0 || line.rfind("POST /api/v2/url/rec ", 0) == 0)
+      posts.push_back(line);
+  ASSERT_EQ(posts.size(), 4u) << run.out;
+  EXPECT_EQ(posts[0].rfind("POST /api/v2/works/201/rec 500 ", 0), 0u) << posts[0];
+  EXPECT_EQ(posts[1].rfind("POST /api/v2/works/201/rec 200 ", 0), 0u) << posts[1];
+  EXPECT_NE(posts[1].find(R"("text":"The harbour chapter, read twice.")"), std::string::npos) << posts[1];
+  EXPECT_EQ(posts[2].rfind("POST /api/v2/url/rec 500 ", 0), 0u) << posts[2];
+  EXPECT_EQ(posts[3].rfind("POST /api/v2/url/rec 200 ", 0), 0u) << posts[3];
+  EXPECT_NE(posts[3].find(R"("text":"Worth a look.")"), std::string::npos) << posts[3];
+  EXPECT_NE(posts[3].find(R"("url":"http)"), std::string::npos) << posts[3];
+  for (const char* sheet : {"works", "chapter", "link"})
+    for (const char* state : {"empty", "typed", "failed"})
+      expectPictureMatchesGolden(pictures.file(std::string(sheet) + "-" + state + ".png"),
+                                 std::string("app/compose-") + sheet + "-" + state + "-" + profile + ".png");
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, ComposePagesOnDevice, ::testing::Values("iphone-4.7", "ipad"),

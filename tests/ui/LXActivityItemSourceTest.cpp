@@ -10,6 +10,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIGraphics.h"
+#include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/platform/uikit/ShownWindow.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
@@ -155,29 +156,54 @@ TEST_F(LXActivityItemSourceTest, AnItemGoneBeforeTheAuthorisationEndsHearsNothin
   EXPECT_TRUE(results.empty());
 }
 
-// Shares one web page with a picture.
-class ItemSourceTestPage : public LXActivityItemSource {
+// Shares one web page through a message it builds, or fails to build.
+class ItemSourceTestPage : public LXActivityItemSource, public ZKActivityObserving {
  public:
   void performActivity(ZKActivity& activity) override {
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(400, 300), true, 1);
-    Ref<UIImage> picture = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    if (!performWebpageActivity(activity, {"A page", "About it", "https://example.org/a", picture}))
-      LXActivityItemSource::performActivity(activity);
+    const bool done = performWebpageActivity(activity, "https://example.org/a", [this](LXWeixinShareManager& weixin) {
+      askedOf = &weixin;
+      return message;
+    });
+    if (!done) LXActivityItemSource::performActivity(activity);
   }
+  void activityDidFinish(ZKActivity&, bool completed) override { finished = completed; }
+  Ref<LXWeixinShareRequest> message;
+  LXWeixinShareManager* askedOf = nullptr;
+  std::optional<bool> finished;
 };
 
-TEST_F(LXActivityItemSourceTest, AWebPagesPictureStaysItsCardsThumbnail) {
+TEST_F(LXActivityItemSourceTest, AWebPageGoesToWeChatAsTheMessageItBuiltAndNothingWhenItBuiltNone) {
   Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
   weixin->setWeixinInstalled(true);
   auto page = std::make_shared<ItemSourceTestPage>();
-  ItemSourceTestActivity moments(ZKActivityTypePostToWeChatMoments);
-  page->performActivity(moments);
+  auto run = [&](const char* type) {
+    auto activity = std::make_shared<ItemSourceTestActivity>(type);
+    activity->addActivityObserver(page);
+    page->finished.reset();
+    page->performActivity(*activity);
+    return page->finished;
+  };
+  // Built by the shared bridge, sent with its thumbnail as it stands.
+  page->message = std::make_shared<LXWeixinShareRequest>(LXWeixinRequest{"A page", "About it", "https://example.org/a", nullptr});
+  UIGraphicsBeginImageContextWithOptions(CGSizeMake(20, 10), true, 1);
+  page->message->thumbnail = UIGraphicsGetImageFromCurrentImageContext();
+  UIGraphicsEndImageContext();
+  EXPECT_EQ(run(ZKActivityTypePostToWeChatMoments), std::optional<bool>(true));
+  EXPECT_EQ(page->askedOf, weixin.get());
   auto sent = weixin->sentRequests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].destination, LXWeixinShareManager::kDestinationMoments);
+  EXPECT_EQ(sent[0].request.title, "A page");
   EXPECT_EQ(sent[0].request.webpageURL, "https://example.org/a");
-  EXPECT_EQ(sent[0].request.image, nullptr);
+  // No message (a foreign address, a refused key): the activity fails and nothing goes.
+  page->message = nullptr;
+  EXPECT_EQ(run(ZKActivityTypePostToWeChat), std::optional<bool>(false));
+  EXPECT_EQ(weixin->sentRequests().size(), 1u);
+  // The copy needs no message.
+  page->askedOf = nullptr;
+  EXPECT_EQ(run(ZKActivityTypeCopyToPasteboard), std::optional<bool>(true));
+  EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), "https://example.org/a");
+  EXPECT_EQ(page->askedOf, nullptr);
 }
 
 // The app's root container as the item sees it: the screen on top, and the

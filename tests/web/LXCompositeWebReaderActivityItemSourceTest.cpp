@@ -52,6 +52,32 @@ Ref<LXRoutePlaceholderViewController> composeScreen(LXActivityItemSource& item, 
   return std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(item.activityViewControllerForActivity(*activity));
 }
 
+// A WeChat bridge whose messages name the builder and what it was given.
+class BuilderNamingWeixin : public LXWeixinShareManager {
+ public:
+  Ref<LXWeixinShareRequest> worksRequest(const LXWeixinWorks& works, const std::optional<std::string>& abstract) override {
+    return card("works " + works.title + " by " + works.author + ": " + abstract.value_or("-"), works.webpageURL);
+  }
+  Ref<LXWeixinShareRequest> sharingRequestForURL(const std::string& url, const std::optional<std::string>& title,
+                                                 const std::optional<std::string>& description,
+                                                 const Ref<UIImage>&) override {
+    return card("url " + title.value_or("-") + ": " + description.value_or("-"), url);
+  }
+  Ref<LXWeixinShareRequest> sharingRequestForCompositeChapter(uint64_t chapterID, const std::string& chapterTitle,
+                                                              const std::string& chapterAuthor, const std::string&,
+                                                              uint64_t columnID, const std::string& publicationTitle,
+                                                              const Ref<UIImage>&, bool serial) override {
+    return card("chapter " + std::to_string(chapterID) + " " + chapterTitle + " by " + chapterAuthor + " in " +
+                    std::to_string(columnID) + " " + publicationTitle + (serial ? " serial" : ""),
+                "");
+  }
+
+ private:
+  static Ref<LXWeixinShareRequest> card(std::string title, std::string url) {
+    return std::make_shared<LXWeixinShareRequest>(LXWeixinRequest{std::move(title), "", std::move(url), nullptr});
+  }
+};
+
 class WebShareItemsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,21 +111,21 @@ TEST_F(WebShareItemsTest, EachItemComposesSendsAndCopiesItsPage) {
     Ref<LXActivityItemSource> item;
     const char* composeClass;
     const char* pagePathEnd;  // how the page's address ends
-    std::string title;
-    std::string description;
+    std::string message;      // the WeChat message's builder and what it was given
     const char* argument;  // one the compose screen is made with
     Value argumentValue;
   };
   const std::vector<Row> rows = {
-      {"chapter", chapter34(), "LXShareCompositeChapterViewController", "/reader/column/12/chapter/34/", "Chapter 34",
-       "What happens", "chapterID", Value(34)},
+      {"chapter", chapter34(), "LXShareCompositeChapterViewController", "/reader/column/12/chapter/34/",
+       "chapter 34 Chapter 34 by A. Writer in 12 The Column serial", "chapterID", Value(34)},
       {"works",
-       std::make_shared<LXWorksProfileActivityItemSource>(LXWorksShare{7, "The Harbour"}, std::optional<std::string>("Sea")),
-       "LXWorksShareViewController", "/ebook/7/", "The Harbour", "Sea", "worksID", Value(7)},
+       std::make_shared<LXWorksProfileActivityItemSource>(LXWorksShare{7, "The Harbour", {"", "", "Lin"}},
+                                                          std::optional<std::string>("Sea")),
+       "LXWorksShareViewController", "/ebook/7/", "works The Harbour by Lin: Sea", "worksID", Value(7)},
       {"page",
        std::make_shared<_LXSimpleWebBrowserURLActivityItemSource>("https://example.org/a?b=1", "A page", std::nullopt,
                                                                  nullptr),
-       "LXShareURLViewController", "https://example.org/a?b=1", "A page", "", "URLTitle", Value("A page")},
+       "LXShareURLViewController", "https://example.org/a?b=1", "url A page: -", "URLTitle", Value("A page")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -113,6 +139,7 @@ TEST_F(WebShareItemsTest, EachItemComposesSendsAndCopiesItsPage) {
       EXPECT_EQ(screen->arguments()[row.argument], row.argumentValue);
     }
     LXNeighbours::reset();
+    LXNeighbours::registerClass(LXWeixinShareManager::kClassName, [] { return std::make_shared<BuilderNamingWeixin>(); });
     Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
     weixin->setWeixinInstalled(true);
     for (const char* type : {ZKActivityTypePostToWeChat, ZKActivityTypePostToWeChatMoments}) {
@@ -123,14 +150,15 @@ TEST_F(WebShareItemsTest, EachItemComposesSendsAndCopiesItsPage) {
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].destination, 4u);
     EXPECT_EQ(sent[1].destination, 8u);
-    const std::string end = row.pagePathEnd;
-    ASSERT_GE(sent[0].request.webpageURL.size(), end.size());
-    EXPECT_EQ(sent[0].request.webpageURL.substr(sent[0].request.webpageURL.size() - end.size()), end);
-    EXPECT_EQ(sent[0].request.title, row.title);
-    EXPECT_EQ(sent[0].request.description, row.description);
+    EXPECT_EQ(sent[0].request.title, row.message);
+    EXPECT_EQ(sent[1].request.title, row.message);
 
     EXPECT_EQ(perform(*row.item, ZKActivityTypeCopyToPasteboard), std::optional<bool>(true));
-    EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), sent[0].request.webpageURL);
+    const std::string copied = UIPasteboard::generalPasteboard()->URL(), end = row.pagePathEnd;
+    ASSERT_GE(copied.size(), end.size());
+    EXPECT_EQ(copied.substr(copied.size() - end.size()), end);
+    // A message that links a page links the one the copy gives.
+    if (!sent[0].request.webpageURL.empty()) EXPECT_EQ(sent[0].request.webpageURL, copied);
     for (const char* other : {"", "com.example.unknown"}) {
       EXPECT_EQ(composeScreen(*row.item, other), nullptr);
       EXPECT_EQ(perform(*row.item, other), std::optional<bool>(false));

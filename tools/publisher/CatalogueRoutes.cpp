@@ -634,6 +634,12 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
       out.set("has_subscribed", false);
       return ok(response, project(out, textParameter(parameters, "x_includes")));
     }
+  // A column chapter is recommended as a works of its own.
+  if (worksID && s.size() == 3 && s[2] == "rec" && method == "POST" && !context.works.count(*worksID) &&
+      chapters_.count(*worksID)) {
+    record(method, s, parameters);
+    return ok(response, Value::Dictionary());
+  }
   if (!worksID || !context.works.count(*worksID)) return false;  // the server's own answer
   uint64_t id = *worksID;
   if (s.size() == 2 && method == "GET") return ok(response, project(profile(id, context), textParameter(parameters, "x_includes")));

@@ -62,6 +62,7 @@
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
+#include "reader/screen/LXReaderView.h"
 #include "shell/app/LXAppDelegate.h"
 #include "shell/app/LXAppMain.h"
 #include "shell/app/LXShellNeighbours.h"
@@ -255,6 +256,18 @@ class AppSession {
       if (!pumpMainUntil([&] { return bookmarked() != before; }, kWaitWallCapSeconds))
         return failure = before ? "pull: the bookmark stayed" : "pull: no bookmark was added", false;
       std::printf("pull: %s\n", before ? "bookmark removed" : "bookmarked");
+    } else if (verb == "goto") {
+      // The reader screen on top at a page of a chapter, as in `qor read`: pages
+      // fall differently on each device, a chapter's first pages less so.
+      if (!numbers(2, 2) || n[0] < 0 || n[1] < 0) return failure = "goto CHAPTER PAGE", false;
+      auto reader = topReaderScreen();
+      if (!reader) return failure = "no reader screen on top", false;
+      const Ref<LXReaderView>& pages = reader->readerView();
+      const auto chapter = static_cast<uint64_t>(n[0]), page = static_cast<uint64_t>(n[1]);
+      if (!pages || chapter >= pages->numberOfChapters() || page >= pages->numberOfPagesInChapter(chapter))
+        return failure = "no page " + words[1] + " in chapter " + words[0], false;
+      pages->scrollToPageAtIndexPath(indexPathForPage(page, chapter), false);
+      settle(kEventSettleSeconds);
     } else if (verb == "lift") {
       if (!words.empty() || driver_->touches().empty()) return failure = "lift (after select … hold)", false;
       driver_->lift();
@@ -826,7 +839,7 @@ const QorCommand kCommand{
     "[--date 2016-05-01T12:00:00+0000] | "
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
-    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select and lift on the reader screen, scroll, type, open, push, shortcut, "
+    "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select, lift and goto CHAPTER PAGE on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
     "the qor serve at QOR_SERVER), "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE]|hold|release, photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "

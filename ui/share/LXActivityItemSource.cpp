@@ -12,7 +12,6 @@
 #include "platform/uikit/UIWindow.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
-#include "ui/look/ZKImageUtilities.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/ZKActivity.h"
 #include "ui/share/ZKActivityViewController.h"
@@ -25,7 +24,6 @@ constexpr const char* kWeiboUnauthorizedAlertSignIn =
     "LXActivityItemSource.sinaWeiboUnauthorizedAlert.signInButtonTitle";
 constexpr const char* kWeiboUnauthorizedAlertCancel =
     "LXActivityItemSource.sinaWeiboUnauthorizedAlert.cancelButtonTitle";
-constexpr CGSize kWeixinThumbnailSize = {200, 200};
 constexpr const char* kWeiboAuthenticationCompletedStatus =
     "LXActivityItemSource.sinaWeiboAuthenticationCompletedStatus.title";
 
@@ -179,18 +177,21 @@ void LXActivityItemSource::copyLinkAndFinish(ZKActivity& activity, const std::st
   activity.activityDidFinish(true);
 }
 
-bool LXActivityItemSource::performWebpageActivity(ZKActivity& activity, const LXWeixinRequest& page) const {
+bool LXActivityItemSource::performWebpageActivity(ZKActivity& activity, const std::string& url,
+                                                  const WeixinMessageBuilder& message) const {
   if (activity.activityType() == ZKActivityTypeCopyToPasteboard) {
-    copyLinkAndFinish(activity, page.webpageURL);
+    copyLinkAndFinish(activity, url);
     return true;
   }
   const uint64_t destination = weixinDestination(activity);
   if (!destination) return false;
-  // The page's picture is its link card's thumbnail, never a picture message of its own.
-  auto request = std::make_shared<LXWeixinShareRequest>(
-      LXWeixinRequest{page.title, page.description, page.webpageURL, nullptr});
-  if (page.image) request->thumbnail = zk_aspectFitImageConstrainedToSize(page.image, kWeixinThumbnailSize);
-  LXWeixinShareManager::sharedManager()->tweetShareRequest(request, destination);
+  Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
+  Ref<LXWeixinShareRequest> request = message ? message(*weixin) : nullptr;
+  if (!request) {
+    activity.activityDidFinish(false);
+    return true;
+  }
+  weixin->tweetShareRequest(request, destination);
   activity.activityDidFinish(true);
   return true;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/uikit/UIViewController.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/ZKActivity.h"
 
-struct LXWeixinRequest;
+class LXWeixinShareManager;
+class LXWeixinShareRequest;
 
 // Where the sign-in prompt before a post to the publisher's network comes
 // from: the accounts layer, built after this one, registers the real one under
@@ -54,9 +56,12 @@ class LXActivityItemSource : public ZKActivityItemSource {
   // Puts the address on the general pasteboard, shows "Copy succeeded" in the
   // item's theme style and ends the activity.
   void copyLinkAndFinish(ZKActivity& activity, const std::string& url) const;
-  // For an item that shares a web page: copies its address, or sends it to
-  // WeChat as `page`, and ends the activity. False for any other activity.
-  bool performWebpageActivity(ZKActivity& activity, const LXWeixinRequest& page) const;
+  // Builds an item's WeChat message with the shared WeChat bridge.
+  using WeixinMessageBuilder = std::function<Ref<LXWeixinShareRequest>(LXWeixinShareManager&)>;
+  // For an item that shares a web page: copies `url`, or sends to WeChat what
+  // `message` builds (nothing built: the activity fails), and ends the
+  // activity. False for any other activity.
+  bool performWebpageActivity(ZKActivity& activity, const std::string& url, const WeixinMessageBuilder& message) const;
 
  private:
   // Asks to bind Weibo: cancelled gives Impossible; signing in authorises under

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/LXNeighbours.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/UIImage.h"
 #include "ui/share/LXActivityItemSource.h"
@@ -25,6 +26,8 @@ struct LXCompositeChapterShare {
 struct LXWorksShare {
   uint64_t worksID = 0;
   std::string title;
+  // What its WeChat message names; the title alone where nothing more is known.
+  LXWeixinWorks weixin;
 };
 
 // The share items of a column chapter and of a works belong to the web pages,

@@ -14,6 +14,7 @@ Ref<LXScreenImageButton> LXScreenImageButton::create(LXScreenButtonRole role, CG
 LXScreenImageButton::LXScreenImageButton(LXScreenButtonRole role, CGRect frame) : UIButton(frame), role_(role) {
   // The arrow says nothing to a listener; it reads as the kit's go-back button does.
   if (role == LXScreenButtonRole::Pop) UIAccessibilitySetLabel(*this, "Back");
+  if (role == LXScreenButtonRole::Share) UIAccessibilitySetLabel(*this, "Share");
 }
 
 const char* LXScreenImageButton::imageNameForRole(LXScreenButtonRole role) {

@@ -17,6 +17,8 @@ Ref<UIViewController> _LXSimpleWebBrowserURLActivityItemSource::activityViewCont
 }
 
 void _LXSimpleWebBrowserURLActivityItemSource::performActivity(ZKActivity& activity) {
-  if (!performWebpageActivity(activity, {URLTitle_.value_or(""), URLDescription_.value_or(""), URL_, URLImage_}))
-    LXActivityItemSource::performActivity(activity);
+  const bool done = performWebpageActivity(activity, URL_, [this](LXWeixinShareManager& weixin) {
+    return weixin.sharingRequestForURL(URL_, URLTitle_, URLDescription_, URLImage_);
+  });
+  if (!done) LXActivityItemSource::performActivity(activity);
 }

@@ -21,6 +21,12 @@ Ref<UIViewController> LXWorksProfileActivityItemSource::activityViewControllerFo
 }
 
 void LXWorksProfileActivityItemSource::performActivity(ZKActivity& activity) {
-  if (!performWebpageActivity(activity, {works_.title, abstract_.value_or(""), worksPageURL(), nullptr}))
-    LXActivityItemSource::performActivity(activity);
+  const bool done = performWebpageActivity(activity, worksPageURL(), [this](LXWeixinShareManager& weixin) {
+    LXWeixinWorks shown = works_.weixin;
+    if (shown.title.empty()) shown.title = works_.title;
+    // The message links where the copy does.
+    shown.webpageURL = worksPageURL();
+    return weixin.worksRequest(shown, abstract_);
+  });
+  if (!done) LXActivityItemSource::performActivity(activity);
 }

@@ -7,6 +7,7 @@
 #include "data/LXDownloadOperation.h"
 #include "data/LXLocalShelfItem.h"
 #include "data/LXLocalShelfManager.h"
+#include "data/LXWeixinWorks.h"
 #include "data/LXWorks.h"
 #include "foundation/ZKKVOController.h"
 #include "foundation/ZKStringUtilities.h"
@@ -665,7 +666,8 @@ void LXWorksProfileViewController::chapterList() {
 void LXWorksProfileViewController::recommend() {
   auto works = manager_ ? manager_->works() : nullptr;
   if (!works || !isViewLoaded()) return;
-  auto item = std::make_shared<LXWorksProfileActivityItemSource>(LXWorksShare{works->ID, works->title}, works->abstract);
+  auto item = std::make_shared<LXWorksProfileActivityItemSource>(
+      LXWorksShare{works->ID, works->title, lx_weixinWorks(*works)}, works->abstract);
   Weak<LXWorksProfileViewController> weak = weakSelfAs<LXWorksProfileViewController>();
   LXShowShareSheet(item, kHUDStyle, recommendButton_->frame(), view(), *this, [weak](const Ref<UIViewController>& sheet) {
     if (auto self = weak.lock()) self->present(sheet);

@@ -41,7 +41,11 @@ Ref<UIViewController> LXCompositeWebReaderActivityItemSource::activityViewContro
 }
 
 void LXCompositeWebReaderActivityItemSource::performActivity(ZKActivity& activity) {
-  if (!performWebpageActivity(activity, {chapter_.chapterTitle, chapter_.chapterAbstract, chapterPageURL(),
-                                         chapter_.publicationCoverImage}))
-    LXActivityItemSource::performActivity(activity);
+  const bool done = performWebpageActivity(activity, chapterPageURL(), [this](LXWeixinShareManager& weixin) {
+    return weixin.sharingRequestForCompositeChapter(chapter_.chapterID, chapter_.chapterTitle, chapter_.chapterAuthor,
+                                                    chapter_.chapterAbstract, chapter_.columnID,
+                                                    chapter_.publicationTitle, chapter_.publicationCoverImage,
+                                                    chapter_.publicationSerial);
+  });
+  if (!done) LXActivityItemSource::performActivity(activity);
 }
