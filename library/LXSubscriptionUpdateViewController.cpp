@@ -10,6 +10,7 @@
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "shell/notifications/LXManageNotification.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRefreshControl.h"
@@ -53,6 +54,7 @@ void LXSubscriptionUpdateViewController::setUp() {
 
 void LXSubscriptionUpdateViewController::viewDidLoad() {
   LXBarViewController::viewDidLoad();
+  lx_setRequiresSignInAlert(*this, true);
   const LXLayoutConstants& constants = lx_currentLayoutConstants();
   view()->setBackgroundColor(zk_lightBackgroundColor());
   data_.clear();

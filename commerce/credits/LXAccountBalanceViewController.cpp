@@ -7,6 +7,7 @@
 #include "commerce/credits/LXCreditFAQViewController.h"
 #include "commerce/credits/LXCreditTopupViewController.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIViewControllerSignInAlert.h"
 #include <strings.h>
 
 #include "shell/root/LXPlaceholderViewController.h"
@@ -74,6 +75,7 @@ Value LXAccountBalanceViewController::sectionsObject() {
 
 void LXAccountBalanceViewController::viewDidLoad() {
   LXTemplateScreen::viewDidLoad();
+  lx_setRequiresSignInAlert(*this, true);
   // The page's actions spend money or open screens for the user: like the
   // app's acting commands, only a tap the template's own document saw leads to them.
   webView()->setMainFrameTapRequired(
