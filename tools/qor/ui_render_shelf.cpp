@@ -212,6 +212,9 @@ Ref<UIWindow> shelfScreenDemo(const std::string& state, std::shared_ptr<void>& k
   ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(0x4);
   Ref<LXAppContext> context = LXAppContext::sharedContext();
   context->setEnv(std::make_shared<LXEnvProduction>(Value::Dictionary{}, "http://127.0.0.1:1"));
+  // Offline, the demo user's account type is never known, which would bring the
+  // sign-in alert over the grid; the demo is of the shelf.
+  context->setUserHasTurnedOffLoginToast(true);
 
   auto demo = std::make_shared<ShelfScreenDemo>();
   demo->root = LXRootViewController::create();
