@@ -111,7 +111,9 @@ void LXExtendedReaderViewController::readerViewControllerDidClickRecommendButton
   }
   if (!item) {
     const std::string title = works->title().value_or("");
-    item = maker->worksItem({works->ID(), title, lx_weixinWorks(works).value_or(LXWeixinWorks{title})}, std::nullopt);
+    LXWeixinWorks plain;
+    plain.title = title;
+    item = maker->worksItem({works->ID(), title, lx_weixinWorks(works).value_or(plain)}, std::nullopt);
   }
   if (!item) return;
   showShareSheet(item, frameOfButtonInView(button, *view()), view(), *this);

@@ -22,15 +22,6 @@ constexpr double kPlaceholderButtonLength = 40;
 
 const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt() {
   static const std::vector<std::pair<std::string, std::string>> screens = {
-      {"LXStoreCartViewController", "Cart"},
-      {"LXStoreCategoryIndexViewController", "Category"},
-      {"LXStoreWorksListViewController", "Works"},
-      {"LXAccountBalanceViewController", "Balance"},
-      {"LXWriteReviewViewController", "Write a Review"},
-      {"LXReviewWriteCommentViewController", "Write a Comment"},
-      {"LXSubscriptionUpdateViewController", "Subscription"},
-      {"LXManageSubscriptionViewController", "Subscriptions"},
-      {"LXFeedbackComposeViewController", "Feedback"},
       {"LXGiftListViewController", "Gifts"},
       // Outside services whose clients this build does not hold.
       {"LXCrashReporter", "Crash Reports"},

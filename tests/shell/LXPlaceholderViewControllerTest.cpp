@@ -21,7 +21,7 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LXStoreCartViewController", "Cart"},  {"LXCrashReporter", "Crash Reports"},
+      {"LXGiftListViewController", "Gifts"},  {"LXCrashReporter", "Crash Reports"},
       {"LXStoreOrvaneHomeViewController", "Store Orvane Home"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},

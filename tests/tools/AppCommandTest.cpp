@@ -855,7 +855,7 @@ TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuest
   // a first page of each history (40 on a tablet), the new deposit among them.
   EXPECT_EQ(run.out.find("registered the class \"LXAccountBalanceViewController\""), std::string::npos) << run.out;
   const std::string firstPage = profile == "ipad" ? "page: 40\n" : "page: 20\n";
-  for (const std::string answer : {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage})
+  for (const std::string& answer : {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
