@@ -215,13 +215,13 @@ struct LXWeixinWorks {
   std::string title;
   std::string subtitle;
   std::string author;
-  std::string translator;
+  std::string translator{};
   // Named only for books and magazines, "" for original works.
-  std::string publisher;
+  std::string publisher{};
   // The works' page on the publisher's web host.
-  std::string webpageURL;
+  std::string webpageURL{};
   // The cover, loaded after the message is built; "" for none.
-  std::string coverURL;
+  std::string coverURL{};
 };
 
 // What a WeChat message shows of an annotation.

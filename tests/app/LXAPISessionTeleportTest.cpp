@@ -136,10 +136,10 @@ struct Row {
   std::string path;  // after /api/v2/, as sent
   Value query;       // GET and DELETE parameters, exact
   Value body;        // JSON body, exact (null: none)
-  std::string cacheKey;
+  std::string cacheKey{};
   double lifetime = 0;
   uint64_t flushes = 0;                    // works id whose profile entry goes, 0 for none
-  std::vector<std::string> notifications;  // in order
+  std::vector<std::string> notifications{};  // in order
 };
 
 Value dict(std::initializer_list<Value::Dictionary::value_type> items) { return Value::dictionary(items); }
@@ -315,8 +315,9 @@ TEST_F(LXAPISessionTeleportTest, EveryMethodSendsItsRequest) {
     EXPECT_EQ(names, row.notifications);
     for (const auto& note : posted)
       EXPECT_EQ(note.hasObject, note.name == LXTeleportDidMigrateAccountNotification) << note.name;
-    if (row.notifications == std::vector<std::string>{LXTeleportDidAddReviewComment})
+    if (row.notifications == std::vector<std::string>{LXTeleportDidAddReviewComment}) {
       EXPECT_EQ(posted[0].userInfo, dict({{"reviewID", reviewID}, {"ReviewCommentJSONObject", outcome.reply}}));
+    }
     if (row.flushes) {
       EXPECT_FALSE(session->cache()->objectForKey("works/" + std::to_string(row.flushes)));
       EXPECT_EQ(posted.front().userInfo, dict({{"worksID", row.flushes}}));
@@ -503,7 +504,7 @@ TEST_F(LXAPISessionTeleportTest, Gifts) {
     ASSERT_TRUE(pumpMainUntil([&] { return server->requests().size() >= seen + 3; }));
     auto sent = newRequests();
     ASSERT_EQ(sent.size(), 3u);
-    if (!c.expectedBody.isNull()) EXPECT_EQ(bodyOf(sent[0]), c.expectedBody);
+    if (!c.expectedBody.isNull()) { EXPECT_EQ(bodyOf(sent[0]), c.expectedBody); }
     EXPECT_EQ((std::set<std::string>{sent[1].path, sent[2].path}),
               (std::set<std::string>{"/api/v2/people", "/api/v2/credit"}));
     ASSERT_EQ(posted.at(0).name, LXTeleportDidPurchaseGiftNotification);

@@ -52,7 +52,7 @@ TEST(LXStoreCartItemTest, ReadsOrDropsALine) {
   for (const Case& c : cases) {
     auto item = LXStoreCartItem::initWithDictionaryRepresentation(c.line);
     EXPECT_EQ(item != nullptr, c.kept) << c.what;
-    if (item && c.kept) EXPECT_EQ(item->publicationPrice().stringWithFractionDigits(2), c.price) << c.what;
+    if (item && c.kept) { EXPECT_EQ(item->publicationPrice().stringWithFractionDigits(2), c.price) << c.what; }
   }
   auto item = LXStoreCartItem::initWithDictionaryRepresentation(line(R"({"id": "1024", "is_salable": false})"));
   ASSERT_TRUE(item);

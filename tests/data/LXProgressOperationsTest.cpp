@@ -133,7 +133,7 @@ TEST_F(LXProgressOperationsTest, OnlyAPositionOrA404BringTheWorksInStep) {
     EXPECT_EQ(syncTime().has_value(), c.inStep) << c.name;
     // "No position" is an answer, not a fault; the other statuses are faults.
     const bool reported = log.text().find("ZKNonFatal", logged) != std::string::npos;
-    if (c.reply.status != 200) EXPECT_EQ(reported, c.reply.status != 404) << c.name;
+    if (c.reply.status != 200) { EXPECT_EQ(reported, c.reply.status != 404) << c.name; }
     EXPECT_FALSE(store()->remoteProgress()) << c.name;
   }
   EXPECT_TRUE(log.contains("Start fetching progress for works 31"));

@@ -138,8 +138,9 @@ std::optional<HeaderClearance> measureHeader(const Page& page, const Device& dev
   EXPECT_LE(measured.header.second, page.px(device.headerBand)) << name << ": the header's line leaves its band";
   EXPECT_LE(measured.header.second - measured.header.first, page.px(16))
       << name << ": the header's line runs into the page's first line or picture";
-  if (measured.contentTop)
+  if (measured.contentTop) {
     EXPECT_GE(*measured.contentTop, page.px(device.headerBand)) << name << ": the page starts under the header";
+  }
   return measured;
 }
 

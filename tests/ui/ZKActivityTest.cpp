@@ -127,7 +127,7 @@ TEST(ZKActivityTest, TheCallbackDoesNothingOnceTheItemOrTheActivityIsGone) {
     else activity.reset();
     completion(ZKActivityPreparationResultReady);
     EXPECT_FALSE(heard) << (dropItem ? "item released" : "activity released");
-    if (activity) EXPECT_EQ(activity->preparedActivityItemSource(), nullptr);
+    if (activity) { EXPECT_EQ(activity->preparedActivityItemSource(), nullptr); }
   }
 }
 

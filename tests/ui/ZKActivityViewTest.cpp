@@ -97,8 +97,9 @@ TEST(ZKActivityViewTest, ANarrowOrNonFiniteGridStacksOneColumnWithFiniteFrames) 
     for (const auto& item : list->itemViews()) {
       EXPECT_TRUE(std::isfinite(item->frame().origin.x) && std::isfinite(item->frame().origin.y)) << width;
     }
-    if (!std::isfinite(width) || width < 110)
+    if (!std::isfinite(width) || width < 110) {
       EXPECT_EQ(list->itemViews()[1]->frame().origin.y, 80) << width;
+    }
   }
 }
 

@@ -158,7 +158,7 @@ TEST_F(WebShareItemsTest, EachItemComposesSendsAndCopiesItsPage) {
     ASSERT_GE(copied.size(), end.size());
     EXPECT_EQ(copied.substr(copied.size() - end.size()), end);
     // A message that links a page links the one the copy gives.
-    if (!sent[0].request.webpageURL.empty()) EXPECT_EQ(sent[0].request.webpageURL, copied);
+    if (!sent[0].request.webpageURL.empty()) { EXPECT_EQ(sent[0].request.webpageURL, copied); }
     for (const char* other : {"", "com.example.unknown"}) {
       EXPECT_EQ(composeScreen(*row.item, other), nullptr);
       EXPECT_EQ(perform(*row.item, other), std::optional<bool>(false));

@@ -98,7 +98,7 @@ TEST(LXPublisherPageRequest, OnlyASizedRectangleMakesAShareAddress) {
     SCOPED_TRACE(c.url);
     auto frame = LXSimpleWebBrowserShareButtonFrame(c.url);
     EXPECT_EQ(frame.has_value(), c.share);
-    if (frame) EXPECT_EQ(NSStringFromCGRect(*frame), "{{1, 2}, {30, 40}}");
+    if (frame) { EXPECT_EQ(NSStringFromCGRect(*frame), "{{1, 2}, {30, 40}}"); }
   }
 }
 

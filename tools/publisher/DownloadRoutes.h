@@ -31,7 +31,7 @@ class DownloadRoutes {
   struct WorksContent {
     Value manifest;                              // as stored ("packages" with "id" and "etag")
     std::map<uint64_t, std::string> packages;    // package id -> bytes; packages missing here get no "url"
-    std::optional<std::string> composite;        // the composite archive, when offered
+    std::optional<std::string> composite{};      // the composite archive, when offered
   };
 
   static constexpr const char* kPathPrefix = "/cdn/packages/";

@@ -84,7 +84,7 @@ class PublisherServer {
     double delaySeconds = 0;  // real time the server waits before answering
     bool drop = false;        // close the connection before the reply's body is complete
     int count = 1;
-    std::multimap<std::string, std::string> headers;  // added to the reply
+    std::multimap<std::string, std::string> headers{};  // added to the reply
   };
 
   struct Account {

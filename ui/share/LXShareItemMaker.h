@@ -27,7 +27,7 @@ struct LXWorksShare {
   uint64_t worksID = 0;
   std::string title;
   // What its WeChat message names; the title alone where nothing more is known.
-  LXWeixinWorks weixin;
+  LXWeixinWorks weixin{};
 };
 
 // The share items of a column chapter and of a works belong to the web pages,

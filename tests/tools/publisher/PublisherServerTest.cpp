@@ -593,7 +593,7 @@ TEST_F(PublisherServerTest, WorksListsAreFilteredAndSortedWithTheirCountAfterThe
     ASSERT_TRUE(result);
     const Value list = json(result->body);
     EXPECT_EQ(list.count(), c.count) << c.query;
-    if (c.count) EXPECT_EQ(list.arrayItems()[0]["id"].asUInt64(), c.first) << c.query;
+    if (c.count) { EXPECT_EQ(list.arrayItems()[0]["id"].asUInt64(), c.first) << c.query; }
     EXPECT_EQ(result->get_header_value("X-Count"), c.total) << c.query;
   }
   // The promotion's price is the one a price sort goes by: the free tales first, in the listed order.
@@ -715,7 +715,7 @@ TEST_F(PublisherServerTest, IncompleteOrForeignPositionsAreRefused) {
     auto result = postPosition(*client, c.token, c.device, "qor", c.body, c.works);
     ASSERT_TRUE(result) << c.what;
     EXPECT_EQ(result->status, c.status) << c.what;
-    if (c.code) EXPECT_EQ(json(result->body)["code"].asInt64(), c.code) << c.what;
+    if (c.code) { EXPECT_EQ(json(result->body)["code"].asInt64(), c.code) << c.what; }
   }
   EXPECT_EQ(get("/api/v2/works/31/progress", reader)->status, 404);
 }
@@ -839,8 +839,6 @@ TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->status, 404);
 }
-
-}  // namespace
 
 // The reader's help desk: three threads newest first, attachment addresses on
 // this server whose files it serves, a read mark that clears the unread
@@ -988,3 +986,5 @@ TEST_F(PublisherServerTest, UploadSwitchesAndTheConcurrencyOfUploads) {
   EXPECT_EQ(picture->status, 200);
   EXPECT_EQ(picture->body.size(), png.size());
 }
+
+}  // namespace

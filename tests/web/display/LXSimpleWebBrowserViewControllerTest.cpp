@@ -130,7 +130,7 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsPageGetsNoTokenNoBridge
   EXPECT_TRUE(redirects().empty());
   // The app's own API calls carry the bearer; no page request does.
   for (const auto& request : server->requests())
-    if (request.path.rfind("/api/", 0) != 0) EXPECT_EQ(request.header("Authorization"), "") << request.path;
+    if (request.path.rfind("/api/", 0) != 0) { EXPECT_EQ(request.header("Authorization"), "") << request.path; }
   EXPECT_EQ(js(browser, "typeof qor_app"), "undefined");
   for (const char* command : {"qor://purchase_works?worksID=1", "qor://open_url?url=javascript:alert(1)"}) {
     SCOPED_TRACE(command);

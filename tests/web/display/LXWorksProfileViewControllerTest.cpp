@@ -277,7 +277,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
     return [&shelf, state] {
       auto item = shelf->itemWithPublicationID(2);
       ASSERT_EQ(item != nullptr, state.has_value());
-      if (item) EXPECT_EQ(item->state(), *state);
+      if (item) { EXPECT_EQ(item->state(), *state); }
     };
   };
   const std::string kAddToCart = "LXWorksProfileViewController.status.didAddToCart";
@@ -353,16 +353,18 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
     auto barsBefore = LXReaderOneShotAlertController::oneShotAlertControllers();
     screen->webView()->eval("location.href = 'qor://web_action/" + c.action + "'");
     if (!c.alertButton.empty()) answerAlert(c.alertButton);
-    if (!c.script.empty()) ASSERT_TRUE(waitForScript(c.script, scriptsBefore));
-    if (!c.hud.empty())
+    if (!c.script.empty()) { ASSERT_TRUE(waitForScript(c.script, scriptsBefore)); }
+    if (!c.hud.empty()) {
       ASSERT_TRUE(pumpMainUntil([&] { return screen->hudMessages().size() > hudBefore; }, kLoadCapSeconds));
-    if (!c.screen.empty())
+    }
+    if (!c.screen.empty()) {
       ASSERT_TRUE(pumpMainUntil([&] { return screen->presentedScreens().size() > presentedBefore; }, kLoadCapSeconds));
+    }
     pumpMainUntilIdle();
     if (c.action == "read" || c.action == "note") {
       // The reader and the notes open on this works.
       auto opened = std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(screen->presentedViewController());
-      if (!c.screen.empty() && opened) EXPECT_EQ(opened->params()->objectForKey("worksID").asUInt64(), 2u);
+      if (!c.screen.empty() && opened) { EXPECT_EQ(opened->params()->objectForKey("worksID").asUInt64(), 2u); }
     }
 
     for (const auto& request : c.requests) {
@@ -388,7 +390,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
       EXPECT_EQ(bar->title(), c.hud.substr(c.hud.find(": ") + 2));
       EXPECT_EQ(bar->style(), LXReaderAlertControllerStyleDark);
     }
-    if (c.script.empty()) EXPECT_EQ(screen->evaluatedScripts().size(), scriptsBefore);
+    if (c.script.empty()) { EXPECT_EQ(screen->evaluatedScripts().size(), scriptsBefore); }
     if (c.screen.empty()) {
       EXPECT_EQ(screen->presentedScreens().size(), presentedBefore);
     } else {
