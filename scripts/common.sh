@@ -1,8 +1,6 @@
 # Shared by scripts/run and scripts/test: installs what is missing and configures builds.
 # Sourced with the working directory at the repository root.
 
-export CCACHE_BASEDIR="$PWD"
-export CCACHE_NOHASHDIR=true
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 JOBS="${JOBS:-$(nproc)}"
 
