@@ -28,10 +28,18 @@ TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
                           "/tests/fixtures/app/reviews.txt 2>&1",
                       &out, true);
   ASSERT_EQ(status, 0) << out;
-  for (const char* answer : {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
-                             "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\""})
+  for (const char* answer :
+       {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
+        "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\"", "await \"Share succeeded\"",
+        "await \"Review posted\"",
+        "page: [\"\u2605\u2605\u2605\u2605\u2606\",\"The harbour chapters carry it; the rest drifts.\"]"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
-  for (const char* shot : {"reviews-list", "review-comment"})
+  // What reached the server: the share to the network with its text, and four stars.
+  const std::string requests = readTextFile(logs.file("requests.log"));
+  EXPECT_NE(requests.find("POST /api/v2/reviews/7/rec 200"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("POST /api/v2/reviews 200"), std::string::npos) << requests;
+  for (const char* shot : {"reviews-list", "review-comment", "review-share-sheet", "review-share", "review-write",
+                           "review-mine"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), "app/" + std::string(shot) + "-" + profile + ".png");
 }
 
