@@ -299,4 +299,23 @@ TEST_F(LXReviewDetailViewControllerTest, ThePagesShareLinkAndTheBarsButtonShareC
   EXPECT_NE(screen->shareSheet()->activityItems()[0], sheet->activityItems()[0]);
 }
 
+// The route's title and the server's texts reach the page as text: a line
+// break, U+2028 or markup in them runs nothing.
+TEST_F(LXReviewDetailViewControllerTest, AHostileTitleAndReviewAreShownNeverRun) {
+  PublisherServer::ScriptedReply hostile;
+  hostile.method = "GET";
+  hostile.path = "/api/v2/reviews/7";
+  hostile.body = R"({"id":7,"works_id":1,"content":"<img src=x onerror=\"window.ran=1\">\u2028'</script>",)"
+                 R"("rating":4,"comment_count":0,"author":{"id":9,"name":"<b>Nine</b>"}})";
+  server->scriptReply(hostile);
+  auto screen = showReview("id=7&worksID=1&title=a%0Ab%E2%80%A8c%27%29%3Balert(1)%3B%2F%2F");
+  ASSERT_TRUE(loaded(*screen));
+  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "<b>Nine</b>"));
+  EXPECT_EQ(page(*screen, "window.works_name"), "a\nb\u2028c');alert(1);//");
+  EXPECT_EQ(page(*screen, "document.querySelector('#review .review-content').textContent"),
+            "<img src=x onerror=\"window.ran=1\">\u2028'</script>");
+  EXPECT_EQ(page(*screen, "String(document.querySelectorAll('img, b').length)"), "0");
+  EXPECT_EQ(page(*screen, "typeof window.ran"), "undefined");
+}
+
 }  // namespace
