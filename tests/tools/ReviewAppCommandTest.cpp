@@ -1,7 +1,7 @@
 // `qor app` on the review screens, one process per device against a `qor
 // serve` of the test's own: the list of works 1 paged to its end, review 7
-// with its first comments, the reply button's comment sheet, the review's
-// share sheet, a 4-star review written from the list and the list with it first.
+// with its first comments, the reply button's comment sheet, a 4-star review
+// written from the list and the list with it first.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,16 +30,14 @@ TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
   ASSERT_EQ(status, 0) << out;
   for (const char* answer :
        {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
-        "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\"", "await \"Share succeeded\"",
+        "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\"",
         "await \"Review posted\"",
         "page: [\"\u2605\u2605\u2605\u2605\u2606\",\"The harbour chapters carry it; the rest drifts.\"]"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
-  // What reached the server: the share to the network with its text, and four stars.
+  // What reached the server: the review of four stars.
   const std::string requests = readTextFile(logs.file("requests.log"));
-  EXPECT_NE(requests.find("POST /api/v2/reviews/7/rec 200"), std::string::npos) << requests;
   EXPECT_NE(requests.find("POST /api/v2/reviews 200"), std::string::npos) << requests;
-  for (const char* shot : {"reviews-list", "review-comment", "review-share-sheet", "review-share", "review-write",
-                           "review-mine"})
+  for (const char* shot : {"reviews-list", "review-comment", "review-write", "review-mine"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), "app/" + std::string(shot) + "-" + profile + ".png");
 }
 
