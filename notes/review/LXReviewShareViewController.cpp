@@ -42,7 +42,7 @@ void LXReviewShareViewController::initWithActivity(const Ref<ZKActivity>& activi
                                                    const std::string& worksTitle) {
   setActivity(activity);
   review_ = review ? std::make_shared<LXRemoteReview>(*review) : std::make_shared<LXRemoteReview>();
-  worksTitle_ = lx_reviewCutTitle(worksTitle, kLongestWorksTitle);
+  worksTitle_ = lx_reviewCutTitle(worksTitle, kLongestWorksTitle, kLongestWorksTitle);
 }
 
 Ref<NSAttributedString> LXReviewShareViewController::attributedContentLabelText() const {
