@@ -6,6 +6,7 @@
 #include "net/shared/HVKFoundationAdditions.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "notes/LXNotesViewController.h"
+#include "notes/review/LXReviewDetailActivityItemSource.h"
 #include "notes/review/LXWriteReviewViewController.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -14,6 +15,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UIView.h"
+#include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "ui/LXLocalizedString.h"
@@ -21,6 +23,7 @@
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
+#include "ui/share/LXShareSheet.h"
 #include "web/base/LXNumberValue.h"
 
 namespace {
@@ -117,6 +120,27 @@ void LXReviewDetailViewController::loadView() {
 void LXReviewDetailViewController::viewDidLoad() {
   LXWebViewController::viewDidLoad();
   setBarTitle(lx_localizedString("review-detail-view-controller.title-label.text"));
+  const double length = lx_currentLayoutConstants().buttonLengthLarge();
+  shareButton_ = UIButton::buttonWithType(UIButtonTypeCustom);
+  if (Ref<UIImage> image = UIImage::imageNamed("ic_share"))
+    shareButton_->setImage(image->imageWithRenderingMode(UIImageRenderingModeAlwaysTemplate), UIControlStateNormal);
+  shareButton_->setTintColor(zk_blueColor());
+  shareButton_->setContentHorizontalAlignment(UIControlContentHorizontalAlignmentRight);
+  shareButton_->setFrame({{0, 0}, {length, length}});
+  UIAccessibilitySetLabel(*shareButton_, "Share");
+  Weak<LXReviewDetailViewController> weak = selfAs<LXReviewDetailViewController>();
+  shareButton_->addTarget(shareButton_, "_didClickShareButton:", UIControlEventTouchUpInside,
+                          [weak](UIResponder&, NSObject*, UIEvent*) {
+                            auto self = weak.lock();
+                            if (!self || !self->shareButton_->superview() || !self->webView()) return;
+                            // The page's frames are in its scroll view's coordinates: the button's too.
+                            auto scrollView = self->webView()->scrollView();
+                            const UIView* target = scrollView ? static_cast<const UIView*>(scrollView.get())
+                                                              : self->webView().get();
+                            self->lx_shareWithButonFrame(self->shareButton_->superview()->convertRectToView(
+                                self->shareButton_->frame(), target));
+                          });
+  setRightItemView(shareButton_);
 }
 
 void LXReviewDetailViewController::viewDidLayoutSubviews() {
@@ -313,6 +337,10 @@ void LXReviewDetailViewController::handleWebViewActionWithURL(const Ref<NSURL>& 
   }
   if (action == "/unvote") return lx_vote(false, false);
   if (action == "/profile") return lx_openProfile();
+  if (action == "/share") {
+    const Value* rect = first("rect");
+    return lx_shareWithButonFrame(rect && rect->stringIf() ? CGRectFromString(*rect->stringIf()) : CGRectZero);
+  }
   if (action == "/edit") return lx_edit();
   if (action == "/delete") return lx_deleteReview();
   if (action == "/delete_comment") {
@@ -358,6 +386,24 @@ void LXReviewDetailViewController::lx_openProfile() {
   // The profile goes on the tab's stack once this sheet has left.
   if (presentingViewController()) return presentingViewController()->dismissViewControllerAnimated(true, push);
   push();
+}
+
+void LXReviewDetailViewController::lx_shareWithButonFrame(CGRect frame) {
+  auto webView = this->webView();
+  if (!webView) return;
+  // The item shares copies: whatever a sheet does to them leaves the page's review as it is.
+  Ref<LXRemoteReview> review =
+      review_.isDictionary() ? LXRemoteReview::initWithDictionary(review_) : std::make_shared<LXRemoteReview>();
+  if (review && review->id == 0) review->id = reviewID_;
+  Ref<LXJSONWorks> works = jsonWorks_.isDictionary() ? LXJSONWorks::initWithDictionary(jsonWorks_) : nullptr;
+  auto item = std::make_shared<_LXReviewDetailActivityItemSource>(review, works);
+  const ZKThemeStyle style = lx_style(*this) == 1 ? ZKThemeStyleDark : ZKThemeStyleLight;
+  auto scrollView = webView->scrollView();
+  const CGRect inWebView = scrollView ? scrollView->convertRectToView(frame, webView.get()) : frame;
+  Weak<LXReviewDetailViewController> weak = selfAs<LXReviewDetailViewController>();
+  shareSheet_ = LXShowShareSheet(item, style, inWebView, webView, *this, [weak](const Ref<UIViewController>& sheet) {
+    if (auto self = weak.lock()) self->present(sheet);
+  });
 }
 
 void LXReviewDetailViewController::lx_edit() {

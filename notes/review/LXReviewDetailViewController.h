@@ -7,7 +7,9 @@
 
 #include "app/LXRouter.h"
 #include "platform/foundation/NSNotification.h"
+#include "platform/uikit/UIButton.h"
 #include "ui/controls/LXIconButton.h"
+#include "ui/share/ZKActivityViewController.h"
 #include "web/base/LXWebViewController.h"
 
 // The floating reply button of a review.
@@ -21,7 +23,7 @@ class LXReviewReplyButton : public LXIconButton {
 // One review with its comments on the "review-view" template ("/review/" with
 // "id", "worksID", "title" and "style"): votes, the works profile, edit,
 // delete and comment deletion come back from the page as in-page actions; the
-// reply button opens the comment sheet.
+// reply button opens the comment sheet, the bar's share button the share sheet.
 class LXReviewDetailViewController : public LXWebViewController, public LXRouteParametersReceiver {
  public:
   static constexpr const char* kClassName = "LXReviewDetailViewController";
@@ -37,6 +39,8 @@ class LXReviewDetailViewController : public LXWebViewController, public LXRouteP
   const Value& review() const { return review_; }
   uint64_t startOffsetOfComment() const { return startOffsetOfComment_; }
   const Ref<LXReviewReplyButton>& replyButton() const { return replyButton_; }
+  // nullptr until the view is loaded.
+  const Ref<UIButton>& shareButton() const { return shareButton_; }
 
   UIStatusBarStyle preferredStatusBarStyle() const override;
   void loadView() override;
@@ -57,6 +61,9 @@ class LXReviewDetailViewController : public LXWebViewController, public LXRouteP
   void lx_deleteReview();
   void lx_deleteCommentWithID(uint64_t commentID);
   void lx_reply();
+  // The share sheet of the review; on a tablet its popover points at `frame`,
+  // given in the coordinates of the web view's scroll view.
+  void lx_shareWithButonFrame(CGRect frame);
 
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
@@ -75,6 +82,8 @@ class LXReviewDetailViewController : public LXWebViewController, public LXRouteP
   const std::vector<std::string>& hudMessages() const { return hudMessages_; }
   // The sheets this one presented, oldest first.
   const std::vector<Ref<UIViewController>>& presentedScreens() const { return presentedScreens_; }
+  // The last share sheet shown, nullptr before any.
+  const Ref<ZKActivityViewController>& shareSheet() const { return shareSheet_; }
 
  private:
   void startObserving();
@@ -93,6 +102,8 @@ class LXReviewDetailViewController : public LXWebViewController, public LXRouteP
   Value review_;
   uint64_t startOffsetOfComment_ = 0;
   Ref<LXReviewReplyButton> replyButton_;
+  Ref<UIButton> shareButton_;
+  Ref<ZKActivityViewController> shareSheet_;
   std::function<void()> pendingRenderBlock_;
   uint64_t reviewID_ = 0;
   // Replies of an earlier load that a reload started over belong to nobody.

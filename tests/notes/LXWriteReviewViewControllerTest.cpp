@@ -1,18 +1,24 @@
-// The write-review and review comment sheets of a signed-in reader against
-// the publisher: the stars, the text and the two toggles sent, presets from
-// the caller or the reader's own review, refusals and failures that keep the
-// sheet.
+// The write-review, review comment and review share sheets of a signed-in
+// reader against the publisher: the stars, the text and the two toggles sent,
+// presets from the caller or the reader's own review, refusals and failures
+// that keep the sheet; the review's share item on each activity.
 #include <gtest/gtest.h>
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXNeighbours.h"
 #include "notes/LXNotesNeighbours.h"
+#include "notes/review/LXReviewDetailActivityItemSource.h"
+#include "notes/review/LXReviewShareViewController.h"
 #include "notes/review/LXReviewWriteCommentViewController.h"
 #include "notes/review/LXWriteReviewViewController.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSBundle.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/WeChatClient.h"
+#include "social/bridges/LXWeixinBridge.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/platform/uikit/ShownWindow.h"
 #include "tools/publisher/ServerFaults.h"
@@ -351,6 +357,252 @@ TEST_F(LXReviewWriteCommentViewControllerTest, AFailedOrEmptyReplyKeepsTheSheetA
     sheet->lx_dismiss();
     settleOnClock(clock.clock());
   }
+}
+
+// Ann's review 7 of works 1, in two lines.
+Ref<LXRemoteReview> annsReview() {
+  auto made = std::make_shared<LXRemoteReview>();
+  made->id = 7;
+  made->worksID = 1;
+  made->rating = 4;
+  made->content = "The harbour chapters\ncarry it.\r\nThe rest\u2028drifts.";
+  made->author = std::make_shared<LXRemoteUser>();
+  made->author->name = "Ann";
+  return made;
+}
+
+// Tells how an activity ended.
+class FinishWatcher : public NSObject, public ZKActivityObserving {
+ public:
+  void activityDidFinish(ZKActivity&, bool completed) override { finished = completed; }
+  std::optional<bool> finished;
+};
+
+using ShareSheet = LXReviewShareViewController;
+
+class LXReviewShareViewControllerTest : public LXWriteReviewViewControllerTest {
+ protected:
+  Ref<ShareSheet> openShare(const Ref<ZKActivity>& activity, const std::string& worksTitle = "The Harbour") {
+    auto sheet = ShareSheet::create(activity, annsReview(), worksTitle);
+    root->presentViewController(sheet, false);
+    settleOnClock(clock.clock());
+    return sheet;
+  }
+  void type(ShareSheet& sheet, const std::string& text) {
+    sheet.textView()->setText(text);
+    sheet.updateMessageLengthCounterThenEnableOrDisableSubmitButtonAccordingly();
+  }
+  // Submits as the button does; true when the sheet closed.
+  bool submit(ShareSheet& sheet) {
+    sheet.lx_submit();
+    pumpMainUntil([&] {
+      clock.clock().advance(0.05);
+      return root->presentedViewController() == nullptr || sheet.cancelButton()->isEnabled();
+    });
+    settleOnClock(clock.clock());
+    return root->presentedViewController() == nullptr;
+  }
+  std::vector<Value> shared() const {
+    std::vector<Value> bodies;
+    for (const auto& request : requestsTo("reviews/7/rec"))
+      if (request.method == "POST")
+        bodies.push_back(NSJSONSerialization::JSONObjectWithData(Data(std::string_view(request.body))).value_or(Value()));
+    return bodies;
+  }
+  void clearStatuses() {
+    LXSimpleProgressHUD::dismiss();
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) bar->dismissAnimated(false, nullptr);
+    settleOnClock(clock.clock());
+  }
+};
+
+TEST_F(LXReviewShareViewControllerTest, ThePreviewNamesTheReviewOnOneRunOfTextAndLeavesTheCallersReviewAlone) {
+  const std::string flag = "\U0001F1EB\U0001F1F7";  // one character of two code points
+  std::string sixteenFlags, fifteenFlags;
+  for (int i = 0; i < 16; ++i) sixteenFlags += flag;
+  for (int i = 0; i < 15; ++i) fifteenFlags += flag;
+  const std::pair<std::string, std::string> titles[] = {
+      {"The Harbour Keep", "The Harbour Kee\u2026"},  // sixteen characters keep fifteen
+      {"The Harbour Kee", "The Harbour Kee"},
+      {sixteenFlags, fifteenFlags + "\u2026"},
+      {"", ""},
+  };
+  for (const auto& [title, shown] : titles) {
+    SCOPED_TRACE(title);
+    Ref<LXRemoteReview> review = annsReview();
+    auto sheet = ShareSheet::create(std::make_shared<ZKPostToHalvikActivity>(), review, title);
+    EXPECT_EQ(sheet->worksTitle(), shown);
+    root->presentViewController(sheet, false);
+    settleOnClock(clock.clock());
+    ASSERT_TRUE(sheet->contentLabel());
+    EXPECT_EQ(sheet->contentLabel()->numberOfLines(), 3);
+    EXPECT_EQ(sheet->contentLabel()->attributedText()->string(),
+              lx_filledFormat(lx_localizedString("%@'s review of <%@>"), {"Ann", shown}) +
+                  "\nThe harbour chapters carry it. The rest drifts.");
+    // The caller's review, which the detail later hands to the edit sheet, keeps its lines.
+    EXPECT_EQ(review->content, annsReview()->content);
+    EXPECT_NE(sheet->review(), review);
+    sheet->lx_dismiss();
+    settleOnClock(clock.clock());
+  }
+  // No review at all previews an empty name.
+  auto sheet = ShareSheet::create(std::make_shared<ZKPostToSinaWeiboActivity>(), nullptr, "Book");
+  EXPECT_EQ(sheet->attributedContentLabelText()->string(),
+            lx_filledFormat(lx_localizedString("%@'s review of <%@>"), {"", "Book"}) + "\n");
+}
+
+TEST_F(LXReviewShareViewControllerTest, TheNetworkTakesAtMost140CharactersWeiboMore) {
+  // Each "e" with its combining accent is one character of two code points.
+  std::string composed140;
+  for (int i = 0; i < 140; ++i) composed140 += "e\u0301";
+  const struct {
+    const char* name;
+    Ref<ZKActivity> activity;
+    std::string text;
+    bool canSubmit;
+  } cases[] = {
+      {"network, 140", std::make_shared<ZKPostToHalvikActivity>(), composed140, true},
+      {"network, 141", std::make_shared<ZKPostToHalvikActivity>(), composed140 + "e\u0301", false},
+      {"weibo, 141", std::make_shared<ZKPostToSinaWeiboActivity>(), composed140 + "e\u0301", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sheet = openShare(c.activity);
+    EXPECT_EQ(sheet->titleLabel()->text(),
+              lx_filledFormat(lx_localizedString("LXReviewShareViewController.titleLabel.text[activityTitle=%@]"),
+                              {c.activity->activityTitle()}));
+    type(*sheet, c.text);
+    EXPECT_EQ(sheet->canSubmit(), c.canSubmit);
+    EXPECT_EQ(sheet->submitButton()->isEnabled(), c.canSubmit);
+    sheet->lx_dismiss();
+    settleOnClock(clock.clock());
+  }
+}
+
+TEST_F(LXReviewShareViewControllerTest, APostNamesItsDestinationAndSendsTheTextOnlyWhenThereIsOne) {
+  weibo->token_ = "weibo-token";
+  const struct {
+    const char* name;
+    Ref<ZKActivity> activity;
+    std::string text;
+    int64_t broadcast, toWeibo;
+  } cases[] = {
+      {"network with a text", std::make_shared<ZKPostToHalvikActivity>(), "Worth a read.", 1, 0},
+      {"weibo without a text", std::make_shared<ZKPostToSinaWeiboActivity>(), "", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sheet = openShare(c.activity);
+    type(*sheet, c.text);
+    const size_t before = shared().size();
+    EXPECT_TRUE(submit(*sheet));
+    ASSERT_EQ(shared().size(), before + 1);
+    const Value body = shared().back();
+    EXPECT_EQ(body["tweet_to_broadcast"].asInt64(), c.broadcast);
+    EXPECT_EQ(body["tweet_to_weibo"].asInt64(), c.toWeibo);
+    EXPECT_EQ(body.find("text") != nullptr, !c.text.empty());
+    if (!c.text.empty()) {
+      EXPECT_EQ(body["text"].string(), c.text);
+    }
+    EXPECT_EQ(body.find("weibo_access_token") != nullptr, c.toWeibo == 1);
+    EXPECT_EQ(statuses(), std::vector<std::string>{lx_localizedString("Share succeeded")});
+    clearStatuses();
+  }
+}
+
+TEST_F(LXReviewShareViewControllerTest, AFailedPostKeepsTheSheetAndItsText) {
+  std::string error;
+  auto fault = ServerFault::failureFromText("POST reviews/7/rec=500", &error);
+  ASSERT_TRUE(fault) << error;
+  server->addFault(*fault);
+  auto sheet = openShare(std::make_shared<ZKPostToHalvikActivity>());
+  type(*sheet, "Worth a read.");
+  EXPECT_FALSE(submit(*sheet));
+  EXPECT_EQ(sheet->message(), "Worth a read.");
+  EXPECT_EQ(statuses(), std::vector<std::string>{lx_localizedString("Network failure")});
+  clearStatuses();
+}
+
+// The review's item on each activity of the share sheet: its sheet for the two
+// posts, the review's message to WeChat, the review's page to the pasteboard.
+TEST_F(LXReviewShareViewControllerTest, TheReviewsItemOnEachActivity) {
+  WeChatClient client;
+  client.setWeChatInstalled(true);
+  auto bridge = std::make_shared<LXWeixinBridge>(client);
+  bridge->registerApp();
+  LXNeighbours::registerClass(LXWeixinShareManager::kClassName, [bridge] { return bridge; });
+  auto works = std::make_shared<LXJSONWorks>();
+  works->ID = 1;
+  works->title = "The Harbour Keep and Other Tales";
+  Ref<LXRemoteReview> review = annsReview();
+  auto item = std::make_shared<_LXReviewDetailActivityItemSource>(review, works);
+  item->setThemeStyle(ZKThemeStyleDark);
+  const std::string page = item->reviewPageURL();
+  EXPECT_EQ(page.rfind("https://", 0), 0u) << page;
+  EXPECT_EQ(page.substr(page.size() - std::string("/rating/7/").size()), "/rating/7/") << page;
+
+  const struct {
+    const char* name;
+    Ref<ZKActivity> activity;
+    bool sheet;
+    std::optional<bool> finished;
+    std::optional<int> scene;  // of the WeChat message sent
+    bool copied;
+  } rows[] = {
+      {"network", std::make_shared<ZKPostToHalvikActivity>(), true, std::nullopt, std::nullopt, false},
+      {"weibo", std::make_shared<ZKPostToSinaWeiboActivity>(), true, std::nullopt, std::nullopt, false},
+      {"moments", std::make_shared<ZKPostToWeChatMomentsActivity>(), false, true, WeChatSceneTimeline, false},
+      {"chat", std::make_shared<ZKPostToWeChatActivity>(), false, true, WeChatSceneSession, false},
+      {"copy", std::make_shared<ZKCopyToPasteboardActivity>(), false, true, std::nullopt, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(item->canPerformActivity(*row.activity));
+    UIPasteboard::generalPasteboard()->setString("before");
+    const size_t sentBefore = client.sentRequests().size();
+    auto screen = std::dynamic_pointer_cast<ShareSheet>(item->activityViewControllerForActivity(*row.activity));
+    EXPECT_EQ(screen != nullptr, row.sheet);
+    if (screen) {
+      EXPECT_EQ(screen->activity(), row.activity);
+      EXPECT_EQ(screen->review()->id, 7u);
+      EXPECT_NE(screen->review(), review);
+      EXPECT_EQ(screen->worksTitle(), "The Harbour Kee\u2026");
+      EXPECT_EQ(screen->themeStyle(), ZKThemeStyleDark);
+      continue;
+    }
+    auto watcher = std::make_shared<FinishWatcher>();
+    row.activity->addActivityObserver(watcher);
+    item->performActivity(*row.activity);
+    EXPECT_EQ(watcher->finished, row.finished);
+    if (row.scene) {
+      ASSERT_EQ(client.sentRequests().size(), sentBefore + 1);
+      const WeChatSendMessageRequest& sent = client.sentRequests().back();
+      EXPECT_EQ(sent.scene, *row.scene);
+      EXPECT_EQ(sent.message.title,
+                lx_filledFormat(lx_localizedString("%@'s review of <%@>"), {"Ann", works->title}));
+      // The message links the page the copy gives.
+      EXPECT_EQ(sent.message.webpageURL, page);
+    } else {
+      EXPECT_EQ(client.sentRequests().size(), sentBefore);
+    }
+    if (row.copied) {
+      EXPECT_EQ(UIPasteboard::generalPasteboard()->URL(), page);
+      EXPECT_EQ(statuses(), std::vector<std::string>{NSBundle::mainBundle()->localizedStringForKey("Copy succeeded", "")});
+    }
+    clearStatuses();
+  }
+  // An activity the item does not know ends unsuccessfully.
+  class OtherActivity : public ZKActivity {
+   public:
+    std::string activityTitle() const override { return "Other"; }
+    Ref<UIImage> activityImage() const override { return nullptr; }
+  };
+  auto other = std::make_shared<OtherActivity>();
+  auto watcher = std::make_shared<FinishWatcher>();
+  other->addActivityObserver(watcher);
+  EXPECT_EQ(item->activityViewControllerForActivity(*other), nullptr);
+  item->performActivity(*other);
+  EXPECT_EQ(watcher->finished, std::optional<bool>(false));
 }
 
 }  // namespace

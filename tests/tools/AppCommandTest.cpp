@@ -1171,32 +1171,3 @@ TEST(ComposeSheetsCommandTest, TheProgramAnswersEveryComposeSheetWithItsOwnClass
 }
 
 }  // namespace
-
-namespace {
-
-// The review screens on one device, in a home and a server of their own: the
-// list of works 1 paged to its end, review 7 with its first comments, and the
-// reply button reaching the comment sheet.
-class ReviewsOnDevice : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
-  const std::string profile = GetParam();
-  ServedHome home;
-  ASSERT_TRUE(home.started()) << home.serve().text();
-  int status = -1;
-  runQor("login --user reader --password-stdin < " + home.password(), &status);
-  ASSERT_EQ(status, 0);
-  TempDir pictures;
-  const AppRun run = playWithDisplay(profile, "/tests/fixtures/app/reviews.txt", pictures);
-  ASSERT_EQ(run.status, 0) << run.out;
-  for (const char* answer : {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
-                             "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\""})
-    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-}
-
-INSTANTIATE_TEST_SUITE_P(AppCommandTest, ReviewsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
-                         });
-
-}  // namespace

@@ -94,11 +94,16 @@ void LXShareComposeSheet::postSharedPiece(uint64_t worksID, uint64_t chapterID, 
 
 Ref<NSAttributedString> lx_attributedPassageText(const std::string& worksTitle, const std::string& passage,
                                                  const Ref<UIColor>& underlineColor) {
+  return lx_attributedPreviewText(lx_localizedFormat("<%@>", worksTitle), passage, underlineColor);
+}
+
+Ref<NSAttributedString> lx_attributedPreviewText(const std::string& firstLine, const std::string& passage,
+                                                 const Ref<UIColor>& underlineColor) {
   const Ref<LXLayoutConstants> constants = LXLayoutConstants::constantsForProfile(DeviceProfile::current());
   Ref<NSParagraphStyle> paragraph = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   paragraph->lineSpacing = 6;
   paragraph->lineBreakMode = NSLineBreakByTruncatingTail;
-  const std::string head = lx_localizedFormat("<%@>", worksTitle) + "\n";
+  const std::string head = firstLine + "\n";
   NSAttributes attributes{{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(constants->infoTextSize()))},
                           {NSForegroundColorAttributeName, Ref<NSObject>(zk_grayColor())},
                           {NSParagraphStyleAttributeName, Ref<NSObject>(paragraph)}};

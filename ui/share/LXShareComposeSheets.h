@@ -52,6 +52,9 @@ class LXShareComposeSheet : public LXComposeViewController {
 // is underlined.
 Ref<NSAttributedString> lx_attributedPassageText(const std::string& worksTitle, const std::string& passage,
                                                  const Ref<UIColor>& underlineColor);
+// The same look under any first line: the line, a line feed and the passage.
+Ref<NSAttributedString> lx_attributedPreviewText(const std::string& firstLine, const std::string& passage,
+                                                 const Ref<UIColor>& underlineColor = nullptr);
 // A label of at most three lines filling `accessory` within the page inset
 // at the sides and the small content inset above and below.
 Ref<UILabel> lx_passageLabel(UIView& accessory);

@@ -9,6 +9,7 @@
 #include "tests/notes/display/ReviewScreenTest.h"
 #include "tests/web/display/PageScript.h"
 #include "web/base/LXNumberValue.h"
+#include "notes/review/LXReviewDetailActivityItemSource.h"
 #include "notes/review/LXReviewWriteCommentViewController.h"
 #include "ui/LXLocalizedString.h"
 
@@ -264,6 +265,57 @@ TEST_F(LXReviewDetailViewControllerTest, PostedCommentsAndEditsOfThisReviewReach
   pumpMainUntilIdle();
   EXPECT_EQ(screen->evaluatedScripts().back().rfind("updateReview('", 0), 0u);
   EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-content').textContent", "Edited"));
+}
+
+// The page's Share link and the bar's share button open one sheet with an
+// item of copies: what a sheet does to them never reaches the page's review.
+TEST_F(LXReviewDetailViewControllerTest, ThePagesShareLinkAndTheBarsButtonShareCopiesOfTheReview) {
+  auto screen = showReview("id=7&worksID=1");
+  ASSERT_TRUE(loaded(*screen));
+  ASSERT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('#review a.share').length)", "1"));
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->worksTitle().empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "#review a.share"));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->shareSheet() != nullptr; }, kLoadCapSeconds));
+  auto sheet = screen->shareSheet();
+  EXPECT_EQ(screen->presentedScreens().back(), sheet);
+  ASSERT_EQ(sheet->activityItems().size(), 1u);
+  auto item = std::dynamic_pointer_cast<_LXReviewDetailActivityItemSource>(sheet->activityItems()[0]);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->review()->id, 7u);
+  EXPECT_EQ(item->review()->content, screen->review()["content"].string());
+  ASSERT_TRUE(item->works());
+  EXPECT_EQ(item->works()->title, screen->worksTitle());
+  EXPECT_EQ(item->themeStyle(), ZKThemeStyleLight);
+  item->review()->content = "changed by a sheet";
+  EXPECT_NE(screen->review()["content"].string(), "changed by a sheet");
+
+  ASSERT_TRUE(screen->shareButton());
+  EXPECT_EQ(screen->rightItemView(), screen->shareButton());
+  screen->dismissViewControllerAnimated(false);
+  pumpMainUntilIdle();
+  screen->shareButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_NE(screen->shareSheet(), sheet);
+  ASSERT_TRUE(screen->shareSheet());
+  EXPECT_NE(screen->shareSheet()->activityItems()[0], sheet->activityItems()[0]);
+}
+
+// The route's title and the server's texts reach the page as text: a line
+// break, U+2028 or markup in them runs nothing.
+TEST_F(LXReviewDetailViewControllerTest, AHostileTitleAndReviewAreShownNeverRun) {
+  PublisherServer::ScriptedReply hostile;
+  hostile.method = "GET";
+  hostile.path = "/api/v2/reviews/7";
+  hostile.body = R"({"id":7,"works_id":1,"content":"<img src=x onerror=\"window.ran=1\">\u2028'</script>",)"
+                 R"("rating":4,"comment_count":0,"author":{"id":9,"name":"<b>Nine</b>"}})";
+  server->scriptReply(hostile);
+  auto screen = showReview("id=7&worksID=1&title=a%0Ab%E2%80%A8c%27%29%3Balert(1)%3B%2F%2F");
+  ASSERT_TRUE(loaded(*screen));
+  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "<b>Nine</b>"));
+  EXPECT_EQ(page(*screen, "window.works_name"), "a\nb\u2028c');alert(1);//");
+  EXPECT_EQ(page(*screen, "document.querySelector('#review .review-content').textContent"),
+            "<img src=x onerror=\"window.ran=1\">\u2028'</script>");
+  EXPECT_EQ(page(*screen, "String(document.querySelectorAll('img, b').length)"), "0");
+  EXPECT_EQ(page(*screen, "typeof window.ran"), "undefined");
 }
 
 }  // namespace

@@ -1,0 +1,49 @@
+// `qor app` on the review screens, one process per device against a `qor
+// serve` of the test's own: the list of works 1 paged to its end, review 7
+// with its first comments, the reply button's comment sheet, a 4-star review
+// written from the list and the list with it first.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/PictureGolden.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
+
+namespace {
+
+class ReviewsOnDevice : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
+  const std::string profile = GetParam();
+  TempDir pictures, logs;
+  ServedHome home{{"--request-log", logs.file("requests.log")}};
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0);
+  std::string out;
+  status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+                          " --shots " + pictures.path() + " --script " + sourceDir() +
+                          "/tests/fixtures/app/reviews.txt 2>&1",
+                      &out, true);
+  ASSERT_EQ(status, 0) << out;
+  for (const char* answer :
+       {"page: 20\npage: \"Write a review\"", "page: 45\n", "page: \"Reader 7\"\npage: 20\n",
+        "tap \"Reply\": LXReviewReplyButton", "type: 38 bytes", "await \"Comment posted\"",
+        "await \"Review posted\"",
+        "page: [\"\u2605\u2605\u2605\u2605\u2606\",\"The harbour chapters carry it; the rest drifts.\"]"})
+    EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
+  // What reached the server: the review of four stars.
+  const std::string requests = readTextFile(logs.file("requests.log"));
+  EXPECT_NE(requests.find("POST /api/v2/reviews 200"), std::string::npos) << requests;
+  for (const char* shot : {"reviews-list", "review-comment", "review-write", "review-mine"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), "app/" + std::string(shot) + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ReviewsOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
+
+}  // namespace
