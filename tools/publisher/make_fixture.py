@@ -28,6 +28,9 @@ USERS = [
      "openid": {"type": "110", "id": "openid-110-1003", "access_token": ("outside-token-1003", "o1003")}},
     {"id": 1004, "name": "outside-104", "type": 1,
      "openid": {"type": "104", "id": "openid-104-1004", "access_token": ("outside-token-1004", "o1004")}},
+    # A newcomer who owns nothing yet and whose credits fall short of the sample book.
+    {"id": 1005, "name": "newreader", "type": 1, "password": ("fixture-pass-5", "s1005"),
+     "coupons": {"available": 2, "unavailable": 1}},
 ]
 
 WORKS = [
@@ -69,7 +72,7 @@ AGENTS = [
 ]
 
 # Credits each account starts with, in cents.
-CREDITS = {1001: 5000, 1002: 100, 1003: 0, 1004: 0}
+CREDITS = {1001: 5000, 1002: 100, 1003: 0, 1004: 0, 1005: 1000}
 
 PURCHASES = [
     {"user_id": 1001, "works_id": 1, "purchase_time": "2026-01-02T03:04:05+0800"},
