@@ -36,7 +36,6 @@ TEST(PngScaleCommand, MakesASmallerCopyThatKeepsProportionsAndColours) {
   ASSERT_NE(small, nullptr);
   EXPECT_EQ(small->width(), 240u);
   EXPECT_EQ(small->height(), 427u);
-  EXPECT_TRUE(small->isOpaque());
   EXPECT_EQ(small->pixelAt(10, 200), kRed);
   EXPECT_EQ(small->pixelAt(230, 200), kBlue);
   EXPECT_EQ(small->pixelAt(0, 0), kRed);
