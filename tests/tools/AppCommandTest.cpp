@@ -308,7 +308,7 @@ TEST_F(AppCommandTest, SignInScriptReachesTheRealAccountScreens) {
     EXPECT_NE(run.out.find("signed-up.png: tabs, user 800001"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("fixture-pass-1"), std::string::npos);
     const std::string suffix = profile == "ipad" ? "-ipad" : "";
-    for (const char* shot : {"sign-in", "sign-in-refused"})
+    for (const char* shot : {"sign-in", "sign-in-refused", "sign-up"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), std::string("app/") + shot + suffix + ".png");
     // Passwords never reach the server's request log.
     std::ifstream log(logDir.file("requests-" + profile + ".log"));
