@@ -161,18 +161,26 @@ TEST_F(LXWeixinBridgeTest, GiftMessagesFromTheServersDictionary) {
   Ref<LXWeixinShareRequest> request = bridge->sharingRequestForGiftPack(true, pack);
   ASSERT_TRUE(request);
   EXPECT_NE(request->wxReq.webpageURL.find("/gift/pack/Ab12"), std::string::npos);
-  EXPECT_NE(request->wxReq.title.find("Lin"), std::string::npos);
-  EXPECT_NE(request->wxReq.title.find("Tale"), std::string::npos);
   // Without a quantity the pack holds "0"; without an alias the default one stands.
-  EXPECT_NE(request->wxReq.title.find("0"), std::string::npos);
+  EXPECT_EQ(request->wxReq.title, "Lin sends a gift: <Tale> on Halvik, 0 copies to share");
   EXPECT_EQ(request->wxReq.description, "For you");
   ASSERT_TRUE(request->thumbnail);
   // The gift pictures are used as drawn, not fitted.
   EXPECT_EQ(request->thumbnail->size(), UIImage::imageNamed("share_wechat_gift_pack")->size());
 
-  Value gift = Value::dictionary({{"uuid", Value("0f1e-2d3c")}, {"event", Value::dictionary({{"gift_alias", Value("")}})}});
+  pack.set("quantity", Value(int64_t{3}));
+  pack.set("event", Value::dictionary({{"gift_alias", Value("a keepsake")}}));
+  EXPECT_EQ(bridge->sharingRequestForGiftPack(true, pack)->wxReq.title,
+            "Lin sends a keepsake: <Tale> on Halvik, 3 copies to share");
+
+  // An empty alias is no alias.
+  Value gift = Value::dictionary({{"uuid", Value("0f1e-2d3c")},
+                                  {"giver", Value::dictionary({{"name", Value("Wu")}})},
+                                  {"works", Value::dictionary({{"title", Value("Tale")}})},
+                                  {"event", Value::dictionary({{"gift_alias", Value("")}})}});
   request = bridge->sharingRequestForGiftPack(false, gift);
   ASSERT_TRUE(request);
+  EXPECT_EQ(request->wxReq.title, "Wu sends you a gift: <Tale> on Halvik");
   EXPECT_NE(request->wxReq.webpageURL.find("/gift/0f1e-2d3c"), std::string::npos);
   EXPECT_TRUE(request->thumbnail);
   EXPECT_EQ(request->wxReq.description, "");

@@ -308,7 +308,7 @@ TEST_F(AppCommandTest, SignInScriptReachesTheRealAccountScreens) {
     EXPECT_NE(run.out.find("signed-up.png: tabs, user 800001"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("fixture-pass-1"), std::string::npos);
     const std::string suffix = profile == "ipad" ? "-ipad" : "";
-    for (const char* shot : {"sign-in", "sign-in-refused"})
+    for (const char* shot : {"sign-in", "sign-in-refused", "sign-up"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), std::string("app/") + shot + suffix + ".png");
     // Passwords never reach the server's request log.
     std::ifstream log(logDir.file("requests-" + profile + ".log"));
@@ -1137,14 +1137,22 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSignInOnDevice, ::testing::Values(
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
-// Moments on a phone: the passage goes to WeChat, whose answer shows the status.
+// Moments on a phone and a tablet: the passage goes to WeChat as a card of
+// the book's page, and WeChat's answer shows the status.
 TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
-  TempDir pictures;
-  const AppRun run = playOnTheDownloadedBook("iphone-4.7", "wechat-share.txt", pictures, "tests/fixtures/app/");
-  ASSERT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("wechat-reply: wx4d1c7e2f9a0b6358://sendmsg?errCode=0 handled"), std::string::npos)
-      << run.out;
-  expectPictureMatchesGolden(pictures.file("wechat-shared.png"), "app/wechat-shared-iphone-4.7.png");
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    TempDir pictures;
+    const AppRun run = playOnTheDownloadedBook(profile, "wechat-share.txt", pictures, "tests/fixtures/app/");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("wechat-reply: answers moments \"Taken from <The Harbour and the Garden>:"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("/ebook/1/\nwechat-reply: wx4d1c7e2f9a0b6358://sendmsg?errCode=0 handled"),
+              std::string::npos)
+        << run.out;
+    expectPictureMatchesGolden(pictures.file("wechat-shared.png"), std::string("app/wechat-shared-") + profile + ".png");
+  }
 }
 
 }  // namespace

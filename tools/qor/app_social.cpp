@@ -14,6 +14,16 @@ void openSocialReply(const char* verb, const std::string& url,
   std::printf("%s: %s %s\n", verb, url.c_str(), handled ? "handled" : "not handled");
 }
 
+// The message WeChat answers, as it recorded it: where it went, its title and
+// its page, or that it is a picture.
+void printAnsweredMessage(const WeChatSendMessageRequest& sent) {
+  const WeChatMediaMessage& message = sent.message;
+  std::printf("wechat-reply: answers %s \"%s\" %s\n", sent.scene == WeChatSceneTimeline ? "moments" : "chat",
+              message.title.c_str(),
+              message.webpageURL.empty() ? (message.imageData.empty() ? "(nothing)" : "(picture)")
+                                         : message.webpageURL.c_str());
+}
+
 }  // namespace
 
 bool qorAppSocialLine(const std::string& verb, const std::vector<std::string>& words,
@@ -38,6 +48,7 @@ bool qorAppSocialLine(const std::string& verb, const std::vector<std::string>& w
       failure = "wechat-reply: no message waits for WeChat's answer";
       return true;
     }
+    printAnsweredMessage(WeChatClient::shared().sentRequests().back());
     openSocialReply("wechat-reply", url, open);
   } else if (verb == "wechat-auth") {
     if (words.size() != 1) {
