@@ -1,12 +1,14 @@
 // A 50 MiB reply decoded into a Value against RapidJSON's DOM parse of the same
 // bytes in memory: each alone, with and without the release of the tree, and
-// paired (both in every iteration, so that the machine's load falls on both
-// alike, the ratio ours / RapidJSON's as a counter). A deep copy of the decoded
+// paired (both in every iteration, timed on the thread's CPU clock, so that the
+// machine's load falls on both alike; the ratio ours / RapidJSON's is a counter). A deep copy of the decoded
 // Value is the floor of its containers: the same allocations without reading
 // any text.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <memory>
@@ -17,7 +19,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// CPU time of the calling thread: on a loaded machine the wall clock also
+// counts the time other processes hold the core.
+std::chrono::nanoseconds threadTime() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 const std::string& reply() {
   static const std::string json = bench_json::worksListJSON(size_t{50} << 20);
@@ -83,27 +91,27 @@ void BM_JSONValueCopy(benchmark::State& state) {
 // Both decoders in every iteration, each tree released within its own time.
 void BM_JSONDecodeValuePairedWithRapidJSON(benchmark::State& state) {
   Data bytes(reply());
-  Clock::duration ours{}, theirs{};
+  std::chrono::nanoseconds ours{}, theirs{};
   for (auto _ : state) {
-    Clock::time_point start = Clock::now();
+    const std::chrono::nanoseconds start = threadTime();
     {
       auto value = NSJSONSerialization::JSONObjectWithData(bytes);
       if (!value) state.SkipWithError("not decoded");
       benchmark::DoNotOptimize(value);
     }
-    Clock::time_point middle = Clock::now();
+    const std::chrono::nanoseconds middle = threadTime();
     {
       rapidjson::Document document;
       document.Parse(reply().data(), reply().size());
       if (document.HasParseError()) state.SkipWithError("not parsed");
       benchmark::DoNotOptimize(document);
     }
-    theirs += Clock::now() - middle;
+    theirs += threadTime() - middle;
     ours += middle - start;
   }
   const double iterations = double(state.iterations());
-  state.counters["value_ms"] = std::chrono::duration<double, std::milli>(ours).count() / iterations;
-  state.counters["rapidjson_ms"] = std::chrono::duration<double, std::milli>(theirs).count() / iterations;
+  state.counters["value_cpu_ms"] = std::chrono::duration<double, std::milli>(ours).count() / iterations;
+  state.counters["rapidjson_cpu_ms"] = std::chrono::duration<double, std::milli>(theirs).count() / iterations;
   state.counters["ratio"] = double(ours.count()) / double(theirs.count());
 }
 
