@@ -1,18 +1,17 @@
 // Keep-alive GETs over loopback, 1 KB and 1 MiB: a bare curl handle against data
 // tasks, over plain HTTP and over TLS, and through the resolving URL protocol.
 // Large bodies: 300 MiB gathered into memory against curl discarding them, and a
-// 50 MiB JSON reply decoded into a Value against RapidJSON's DOM of the same bytes
-// (and against a copy of the Value, the cost of its containers alone).
+// 50 MiB JSON reply fetched and decoded into a Value (the decoding alone is in
+// json_value.cpp).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <sys/resource.h>
-
-#include <rapidjson/document.h>
 
 #include <future>
 #include <memory>
 #include <string>
 
+#include "bench/BenchJSON.h"
 #include "net/kit/ZKCustomDNSResolverURLProtocol.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -28,19 +27,6 @@ class FixedResolver : public ZKDNSResolver {
     completionHandler(Addresses{"127.0.0.1"});
   }
 };
-
-// A works list as the API answers it, about `bytes` long.
-std::string worksListJSON(size_t bytes) {
-  std::string json = "{\"total\":0,\"works\":[";
-  for (int i = 0; json.size() < bytes; ++i) {
-    if (i) json += ',';
-    json += "{\"id\":" + std::to_string(100000 + i) + ",\"title\":\"The Harbour of Counting, volume " +
-            std::to_string(i) + "\",\"authors\":[{\"id\":7,\"name\":\"A. Writer\"}],\"price\":" +
-            std::to_string(i % 5000) + ",\"rating\":4.25,\"owned\":" + (i % 3 ? "false" : "true") +
-            ",\"tags\":[\"novel\",\"\u4e2d\u6587\"],\"abstract\":\"" + std::string(120, 'a') + "\"}";
-  }
-  return json + "]}";
-}
 
 // The servers and the authority, made once for the whole run.
 struct Fixture {
@@ -67,7 +53,7 @@ struct Fixture {
   TestCertificateAuthority authority{dir.path()};
   LoopbackServer plain;
   LoopbackServer secure{authority.leafFor("static.test")};
-  const std::string json = worksListJSON(size_t{50} << 20);
+  const std::string json = bench_json::worksListJSON(size_t{50} << 20);
   Ref<NSURLSession> session;
   Ref<NSURLSession> resolvingSession;
 };
@@ -197,80 +183,10 @@ void BM_JSONReplyDataTask(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
 }
 
-// The decoding alone, and RapidJSON's DOM of the same bytes as the yardstick.
-void BM_JSONDecodeValue(benchmark::State& state) {
-  auto& fixture = Fixture::shared();
-  Data bytes(fixture.json);
-  for (auto _ : state) {
-    auto value = NSJSONSerialization::JSONObjectWithData(bytes);
-    if (!value) state.SkipWithError("not decoded");
-    benchmark::DoNotOptimize(value);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
-}
-
-// The parse alone: each tree is released outside the timing, for both readers.
-void BM_JSONDecodeValueParseOnly(benchmark::State& state) {
-  auto& fixture = Fixture::shared();
-  Data bytes(fixture.json);
-  for (auto _ : state) {
-    auto value = NSJSONSerialization::JSONObjectWithData(bytes);
-    if (!value) state.SkipWithError("not decoded");
-    benchmark::DoNotOptimize(value);
-    state.PauseTiming();
-    value.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
-}
-
-void BM_JSONDecodeRapidJSONDOMParseOnly(benchmark::State& state) {
-  auto& fixture = Fixture::shared();
-  for (auto _ : state) {
-    auto document = std::make_unique<rapidjson::Document>();
-    document->Parse(fixture.json.data(), fixture.json.size());
-    if (document->HasParseError()) state.SkipWithError("not parsed");
-    benchmark::DoNotOptimize(document);
-    state.PauseTiming();
-    document.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
-}
-
-// The floor under decoding into a Value: a deep copy of the decoded reply and
-// its release make the same allocations of dictionaries, strings and arrays
-// without reading any text.
-void BM_JSONValueCopy(benchmark::State& state) {
-  auto& fixture = Fixture::shared();
-  auto decoded = NSJSONSerialization::JSONObjectWithData(Data(fixture.json));
-  for (auto _ : state) {
-    Value copy = *decoded;
-    benchmark::DoNotOptimize(copy);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
-}
-
-void BM_JSONDecodeRapidJSONDOM(benchmark::State& state) {
-  auto& fixture = Fixture::shared();
-  for (auto _ : state) {
-    rapidjson::Document document;
-    document.Parse(fixture.json.data(), fixture.json.size());
-    if (document.HasParseError()) state.SkipWithError("not parsed");
-    benchmark::DoNotOptimize(document);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fixture.json.size()));
-}
-
 // 0: 1 KB, 1: 1 MiB, 2: 300 MiB.
 BENCHMARK(BM_BareCurlHTTP)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_DataTaskHTTP)->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 BENCHMARK(BM_JSONReplyDataTask)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSONDecodeValue)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSONValueCopy)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSONDecodeRapidJSONDOM)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSONDecodeValueParseOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_JSONDecodeRapidJSONDOMParseOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareCurlTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DataTaskTLS)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_ResolvingProtocolTLS)->Arg(0)->Arg(1)->UseRealTime();

@@ -1,39 +1,45 @@
 #!/usr/bin/env bash
-# Side by side on this machine, whole processes: texts made from the bundled
-# licence text (English, 35 KB, 300 KB and 1 MB; and 100,000 short paragraphs)
-# and the Chinese essay (about 42 KB and 300 KB), typeset and rendered by
-# `qor typeset` (optimum fit, pages of 400 x 600 points, one PNG a page) and by
-# pango-view (greedy lines through cairo, the whole text as one picture 400
-# points wide), both in DejaVu Sans 16 at 72 dpi, justified. Prints the median
-# wall and CPU (user + system) seconds of $RUNS runs (default 5), the ratios
-# ours / pango's, each side's peak memory (/usr/bin/time) and the machine's
-# load before and after. A pango-view run longer than $PANGO_CAP seconds
-# (default 300) is stopped and shown as ">CAP".
+# `qor typeset` side by side with a peer doing the same work on Pango and
+# cairo (bench/pango_pager): each text file (one paragraph a line) laid out in
+# DejaVu Sans 16 at 72 dpi, justified, 400 points wide, its lines stacked into
+# pages 600 points high, each page drawn into a picture with a 16-point margin
+# and written as one PNG file. Whole processes, paired: every round runs each
+# program once, one after the other, so that the machine's load falls on both
+# alike. Three comparisons a text:
+#   drawn      qor typeset        against pango_pager (the project's PNG writer)
+#   cairo png  qor typeset        against pango_pager --cairo-png (cairo's writer)
+#   layout     qor_pages          against pango_pager --layout-only (no drawing)
+# Prints the median wall and CPU (user + system) seconds of $RUNS rounds
+# (default 5), the largest peak resident memory (/usr/bin/time), the ratios
+# ours / the peer's, and the machine's load and core count before and after.
 #
-# A picture of pango-view's taller than cairo's 32767 pixels cannot be made:
-# from about 40 KB of English on, pango-view lays the whole text out and then
-# writes an empty file ("pango png" says whether it wrote one), so its time
-# there holds no drawing and no PNG encoding while ours holds every page's.
+# Texts: the bundled licence text repeated to 35 KB, 300 KB and 1 MB, the
+# Chinese essay repeated to 300 KB, and 100,000 paragraphs of a line or two.
 #
-# usage: bench/typeset_vs_pango.sh [QOR_BINARY] [TEXT_NAME...]
-#        (default build/release/tools/qor and every text)
+# It builds what it needs in a Release tree under build/bench (JOBS jobs,
+# default all cores).
+#
+# usage: bench/typeset_vs_pango.sh [TEXT_NAME...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-qor="${1:-build/release/tools/qor}"
-shift || true
+. scripts/common.sh
 runs="${RUNS:-5}"
-pango_cap="${PANGO_CAP:-300}"  # seconds a pango-view run may take: one page-less layout of 100,000 paragraphs takes many minutes
-[ -x "$qor" ] || { echo "no $qor: build it with scripts/build or cmake --build build/release --target qor" >&2; exit 1; }
-command -v pango-view >/dev/null || { echo "pango-view is missing (Debian pango1.0-tools)" >&2; exit 1; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is missing (Debian time)" >&2; exit 1; }
+build=build/bench
+
+ensure_packages
+configure "$build" -DCMAKE_BUILD_TYPE=Release -DQOR_TESTS=OFF -DQOR_BENCH=ON
+cmake --build "$build" -j "$JOBS" --target qor qor_pages pango_pager > "$build/bench-build.log" ||
+  { tail -n 40 "$build/bench-build.log" >&2; exit 1; }
+qor="$build/tools/qor"
+qor_pages="$build/bench/qor_pages"
+pager="$build/bench/pango_pager"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export APP_HOME="$work/home" VELTRIX_RESOURCE_PATH="$PWD/resources/veltrix"
 mkdir -p "$APP_HOME"
 
-# The first BYTES bytes of the text repeated as often as needed, cut after a
-# whole line.
+# The text repeated as often as needed, cut to BYTES bytes after a whole line.
 repeat_to() {
   local source="$1" bytes="$2" i
   for ((i = 0; i <= bytes / $(stat -c %s "$source"); i++)); do cat "$source"; done > "$work/repeated.txt"
@@ -44,56 +50,67 @@ essay=resources/texts/chinese-essay.txt
 repeat_to "$licence" 35000 > "$work/english-35k.txt"
 repeat_to "$licence" 300000 > "$work/english-300k.txt"
 repeat_to "$licence" 1048576 > "$work/english-1m.txt"
-repeat_to "$essay" 42000 > "$work/chinese-42k.txt"
 repeat_to "$essay" 300000 > "$work/chinese-300k.txt"
-# 100,000 paragraphs of a line or two each: the licence's lines folded at 70
-# columns, over and over.
+# The licence's lines folded at 70 columns, over and over.
 fold -s -w 70 "$licence" | grep -v '^[[:space:]]*$' > "$work/lines.txt"
 for ((i = 0; i <= 100000 / $(wc -l < "$work/lines.txt"); i++)); do cat "$work/lines.txt"; done > "$work/repeated.txt"
 head -n 100000 "$work/repeated.txt" > "$work/paragraphs-100k.txt"
 
 texts=("$@")
-[ ${#texts[@]} -gt 0 ] || texts=(english-35k english-300k english-1m chinese-42k chinese-300k paragraphs-100k)
+[ ${#texts[@]} -gt 0 ] || texts=(english-35k english-300k english-1m chinese-300k paragraphs-100k)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Median wall seconds, median CPU seconds and the largest peak resident
-# kilobytes of $runs runs of the command; "cap cap 0" when a run takes longer
-# than CAP seconds (0 for no limit), which ends the runs.
-measure() {
-  local cap="$1" i walls="" cpus="" peak=0 wall user system kb
+# One run of the command under NAME, its wall, CPU and peak kilobytes appended
+# to $work/NAME.times; its standard output kept in $work/NAME.out.
+run() {
+  local name="$1" wall user system kb
   shift
-  for ((i = 0; i < runs; i++)); do
-    rm -rf "$work/out" && mkdir -p "$work/out"
-    if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" timeout "$cap" "$@" > /dev/null 2> "$work/stderr.txt"; then
-      if [ "$cap" != 0 ] && grep -q "status 124" "$work/time.txt"; then echo "cap cap 0"; return; fi
-    fi
-    read -r wall user system kb < <(tail -n 1 "$work/time.txt")
-    walls+="$wall"$'\n'
-    cpus+="$(echo "$user + $system" | bc -l)"$'\n'
-    if [ "$kb" -gt "$peak" ]; then peak=$kb; fi
-  done
-  echo "$(printf '%s' "$walls" | median) $(printf '%s' "$cpus" | median) $peak"
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  if ! /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" > "$work/$name.out" 2> "$work/stderr.txt"; then
+    echo "$name failed: $*" >&2
+    cat "$work/stderr.txt" >&2
+    exit 1
+  fi
+  read -r wall user system kb < <(tail -n 1 "$work/time.txt")
+  echo "$wall $(echo "$user + $system" | bc -l) $kb" >> "$work/$name.times"
+  find "$work/out" -name 'page-*.png' | wc -l > "$work/$name.pages"
 }
 
-echo "load before: $(uptime)"
-printf '%-16s %8s %6s %9s %9s %6s %9s %9s %6s %12s %12s %6s\n' text KB pages "qor s" "pango s" ratio \
-  "qor cpu" "pango cpu" ratio "qor peak KB" "pango peak KB" "pango png"
+# Median wall, median CPU and largest peak kilobytes of NAME's runs.
+summary() {
+  local times="$work/$1.times"
+  echo "$(cut -d' ' -f1 "$times" | median) $(cut -d' ' -f2 "$times" | median) $(cut -d' ' -f3 "$times" | sort -g | tail -n 1)"
+}
+
+row() {
+  local text="$1" kind="$2" ours="$3" theirs="$4" pages="$5" ow oc op tw tc tp
+  read -r ow oc op < <(summary "$ours")
+  read -r tw tc tp < <(summary "$theirs")
+  printf '%-15s %6d %-9s %11s %8.3f %8.3f %5.2f %8.3f %8.3f %5.2f %7.1f %7.1f %5.2f\n' "$text" \
+    "$(($(stat -c %s "$work/$text.txt") / 1024))" "$kind" "$pages" "$ow" "$tw" "$(echo "$ow / $tw" | bc -l)" \
+    "$oc" "$tc" "$(echo "$oc / $tc" | bc -l)" "$(echo "$op / 1024" | bc -l)" "$(echo "$tp / 1024" | bc -l)" \
+    "$(echo "$op / $tp" | bc -l)"
+}
+
+echo "cores: $(nproc); load before: $(uptime)"
+printf '%-15s %6s %-9s %11s %8s %8s %5s %8s %8s %5s %7s %7s %5s\n' text KB compare "pages q/p" "qor s" "peer s" ratio \
+  "qor cpu" "peer cpu" ratio "qor MiB" "peer MiB" ratio
 for text in "${texts[@]}"; do
   file="$work/$text.txt"
   [ -f "$file" ] || { echo "unknown text $text" >&2; exit 1; }
-  read -r ours ours_cpu ours_peak < <(measure 0 "$qor" typeset --width 400 --height 600 --align justify "$file" "$work/out")
-  pages=$(find "$work/out" -name 'page-*.png' | wc -l)
-  read -r theirs theirs_cpu theirs_peak < <(measure "$pango_cap" pango-view -q --dpi=72 --width=400 --wrap=word --justify \
-    --font="DejaVu Sans 16" --margin=16 --output="$work/out/pango.png" "$file")
-  drawn=$([ -s "$work/out/pango.png" ] && echo yes || echo no)
-  if [ "$theirs" = cap ]; then
-    printf '%-16s %8d %6d %9.3f %9s %6s %9.3f %9s %6s %12s %12s %6s\n' "$text" "$(($(stat -c %s "$file") / 1024))" \
-      "$pages" "$ours" ">$pango_cap" - "$ours_cpu" ">$pango_cap" - "$ours_peak" - -
-    continue
-  fi
-  printf '%-16s %8d %6d %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %12s %12s %6s\n' "$text" "$(($(stat -c %s "$file") / 1024))" \
-    "$pages" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)" "$ours_cpu" "$theirs_cpu" \
-    "$(echo "$ours_cpu / $theirs_cpu" | bc -l)" "$ours_peak" "$theirs_peak" "$drawn"
+  rm -f "$work"/*.times
+  for ((round = 0; round < runs; round++)); do
+    run qor "$qor" typeset --width 400 --height 600 --align justify "$file" "$work/out"
+    run pager "$pager" --width 400 --height 600 --align justify --font "DejaVu Sans 16" "$file" "$work/out"
+    run cairo "$pager" --width 400 --height 600 --align justify --font "DejaVu Sans 16" --cairo-png "$file" "$work/out"
+    run qor_layout "$qor_pages" --width 400 --height 600 "$file"
+    run pager_layout "$pager" --width 400 --height 600 --align justify --font "DejaVu Sans 16" --layout-only "$file"
+  done
+  pages="$(cat "$work/qor.pages")/$(cat "$work/pager.pages")"
+  row "$text" drawn qor pager "$pages"
+  row "$text" "cairo png" qor cairo "$pages"
+  layout_pages="$(grep -o '[0-9]* pages' "$work/qor_layout.out" | cut -d' ' -f1)/$(grep -o '[0-9]* pages' "$work/pager_layout.out" | cut -d' ' -f1)"
+  row "$text" layout qor_layout pager_layout "$layout_pages"
 done
-echo "load after: $(uptime)"
+echo "cores: $(nproc); load after: $(uptime)"
