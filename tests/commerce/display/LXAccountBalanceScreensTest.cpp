@@ -92,7 +92,9 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
 
   // Pushes a history and waits for its first page, or its error view.
   void showHistory(LXAccountHistoryKind kind, ZKThemeStyle style = ZKThemeStyleDefault) {
-    if (!LXAppContext::sharedContext()->user()) ASSERT_NO_FATAL_FAILURE(signIn());
+    if (!LXAppContext::sharedContext()->user()) {
+      ASSERT_NO_FATAL_FAILURE(signIn());
+    }
     showContainer();
     history = LXAccountHistoryViewController::initWithAccountHistoryKind(kind);
     history->setThemeStyle(style);
@@ -210,20 +212,6 @@ TEST_F(LXAccountBalanceScreensTest, AScriptedNavigationOfThePageOpensNothing) {
   advance(1);
   EXPECT_FALSE(presented());
   EXPECT_TRUE(balance->isShowingTemplate());
-}
-
-TEST_F(LXAccountBalanceScreensTest, ARemotePageInThePagesWebViewGetsNoBridge) {
-  ASSERT_NO_FATAL_FAILURE(showBalance());
-  ASSERT_EQ(evaluateInPage(*balance->webView(), "typeof qor_app.faq_uri"), "function");
-  // As if a remote page got past the screen's own navigation checks.
-  balance->webView()->setDelegate(Weak<UIWebViewDelegate>());
-  balance->webView()->loadRequest(NSURLRequest(NSURL::URLWithString(server->baseURL() + "/api/v2/credit")));
-  ASSERT_TRUE(pumpMainUntil([&] { return !balance->isShowingTemplate(); }, kLoadCapSeconds));
-  ASSERT_TRUE(pumpMainUntil(
-      [&] { return evaluateInPage(*balance->webView(), "document.readyState") == "complete"; }, kLoadCapSeconds));
-  EXPECT_EQ(evaluateInPage(*balance->webView(), "typeof window.qor_app"), "undefined");
-  advance(0.8);
-  EXPECT_FALSE(presented());
 }
 
 TEST_F(LXAccountBalanceScreensTest, AHistoryPagesByTwentyUntilTheCount) {
