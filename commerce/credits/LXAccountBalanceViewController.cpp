@@ -3,6 +3,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXCreditManager.h"
 #include "app/LXUser.h"
+#include "foundation/ZKTypedDictionaryReads.h"
 #include "commerce/credits/LXAccountHistoryViewController.h"
 #include "commerce/credits/LXCreditFAQViewController.h"
 #include "commerce/credits/LXCreditTopupViewController.h"
@@ -14,6 +15,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/LXLocalizedString.h"
+#include "ui/share/LXComposeViewController.h"
 #include "web/browser/LXPublisherPageRequest.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 
@@ -51,7 +53,7 @@ Ref<LXAccountBalanceViewController> LXAccountBalanceViewController::create() {
 LXAccountBalanceViewController::LXAccountBalanceViewController()
     : LXTemplateScreen({kClassName, "LXAccountBalanceViewController.titleLabel.text",
                         "LXAccountBalanceViewController.refreshButton.title", LXScreenButtonRole::Pop, kActionHost,
-                        "balance"}) {
+                        "balance", true}) {
   auto render = [this](const Ref<NSNotification>&) {
     if (isViewLoaded()) _reloadData();
   };
@@ -86,6 +88,12 @@ void LXAccountBalanceViewController::viewDidLoad() {
       if (auto self = weak.lock()) self->refreshData();
     });
   startLoading(false);
+}
+
+void LXAccountBalanceViewController::setParams(const Ref<LXRouteQueryDictionary>& params) {
+  uint64_t theme = 0;
+  if (params && zk_scanUnsignedIntegerValue(params->dictionaryByRemovingMultipleValues(), &theme, "theme"))
+    setThemeStyle(theme == 1 ? ZKThemeStyleDark : ZKThemeStyleLight);
 }
 
 void LXAccountBalanceViewController::zk_wasPresentedAnimated(bool animated) {
@@ -152,7 +160,10 @@ bool LXAccountBalanceViewController::performAction(const std::string& path, cons
     return true;
   }
   if (path == "/feedback") {
-    if (auto feedback = lx_makeScreen("LXFeedbackComposeViewController")) presentThroughRoot(feedback);
+    auto feedback = lx_makeScreen("LXFeedbackComposeViewController");
+    if (!feedback) return true;
+    if (auto compose = std::dynamic_pointer_cast<LXComposeViewController>(feedback)) compose->setThemeStyle(style);
+    presentThroughRoot(feedback);
     return true;
   }
   if (path == "/faq") {

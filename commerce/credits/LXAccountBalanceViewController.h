@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 
+#include "app/LXRouter.h"
 #include "platform/foundation/Value.h"
 #include "web/base/LXTemplateScreen.h"
 
@@ -10,8 +11,9 @@
 // and the credit balance of the credit manager, re-rendered whenever either
 // changes. The page's links open top-up, the two histories, feedback and the
 // credit questions; the data is asked for anew each time the page comes on
-// screen and on a pull. Main thread only.
-class LXAccountBalanceViewController : public LXTemplateScreen {
+// screen and on a pull. A route's "theme" 1 opens it dark, as the reader's
+// dark pages pass their look on. Main thread only.
+class LXAccountBalanceViewController : public LXTemplateScreen, public LXRouteParametersReceiver {
  public:
   static constexpr const char* kClassName = "LXAccountBalanceViewController";
   static constexpr const char* kActionHost = "account_balance_view_controller";
@@ -27,6 +29,7 @@ class LXAccountBalanceViewController : public LXTemplateScreen {
   void viewDidLoad() override;
   void zk_wasPresentedAnimated(bool animated) override;
   bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request, UIWebViewNavigationType type) override;
+  void setParams(const Ref<LXRouteQueryDictionary>& params) override;
 
   // Asks the user and the credit balance anew; their answers render the page.
   void refreshData();

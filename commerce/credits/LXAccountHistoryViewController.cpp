@@ -40,7 +40,8 @@ Ref<LXAccountHistoryViewController> LXAccountHistoryViewController::initWithAcco
 
 LXAccountHistoryViewController::LXAccountHistoryViewController(LXAccountHistoryKind kind)
     : LXTemplateScreen({kClassName, historyLook(kind).titleKey, "LXAccountHistoryViewController.refreshButton.title",
-                        LXScreenButtonRole::Pop, "account_history_view_controller", historyLook(kind).templateName}),
+                        LXScreenButtonRole::Pop, "account_history_view_controller", historyLook(kind).templateName,
+                        true}),
       kind_(kind) {}
 
 const char* LXAccountHistoryViewController::serverPath() const { return historyLook(kind_).serverPath; }

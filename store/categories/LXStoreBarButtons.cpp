@@ -7,6 +7,7 @@
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebView.h"
 
 Ref<LXScreenImageButton> lx_storeBarButton(LXScreenButtonRole role, const Ref<UIResponder>& target, const char* action,
@@ -49,9 +50,7 @@ void lx_storePresentModally(UIViewController& from, const Ref<UIViewController>&
   from.presentViewController(screen, true, nullptr);
 }
 
-std::string lx_storePageThemeScript(bool dark) {
-  return std::string("document.documentElement.classList.toggle('dark', ") + (dark ? "true" : "false") + ");";
-}
+std::string lx_storePageThemeScript(bool dark) { return LXWebTemplatesManager::themeScript(dark); }
 
 void lx_storeApplyScreenTheme(LXWebViewController& screen, bool dark) {
   const ZKThemeStyle style = dark ? ZKThemeStyleDark : ZKThemeStyleLight;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/LXAPISession.h"
+#include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
 #include "commerce/LXCommerceNeighbours.h"
@@ -10,6 +11,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/commerce/CommerceTestSession.h"
@@ -154,6 +156,23 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
     for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions())
       SKPaymentQueue::defaultQueue()->finishTransaction(transaction);
   }
+}
+
+TEST_F(LXCreditTopupViewControllerTest, ASuccessBeforeTheBalanceIsKnownShowsZero) {
+  present();
+  SKStoreControls::setHoldsAnswers(true);
+  cell(0).purchaseButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_EQ(screen->payingProductIdentifier(), "credit.6");
+  // A session change forgets the balance just before the deposit's word arrives.
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification, nullptr);
+  ASSERT_FALSE(manager->balance().has_value());
+  NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidCompleteNotification, nullptr,
+                                                              Value::dictionary({{"productIdentifier", "credit.6"}}));
+  settle();
+  EXPECT_TRUE(shows("Succeeded! Current balance 0.00 credits"));
+  SKStoreControls::setHoldsAnswers(false);
+  SKStoreControls::releaseHeldAnswers();
+  EXPECT_TRUE(pumpMainUntil([] { return SKPaymentQueue::defaultQueue()->transactions().empty(); }));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, AnEarlierRunsCompletionNeitherClosesNorSpeaks) {

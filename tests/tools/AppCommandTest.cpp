@@ -834,7 +834,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, PurchaseTourOnDevice, ::testing::Values
 // The credits tour on one device, in a home and a server of its own: the
 // balance page reached by its route, a voucher paid on the top-up screen (the
 // store's answer held back a moment) and deposited, the two histories pushed
-// from the page and the credit questions presented over it.
+// from the page and the credit questions presented over it; then by night, a
+// history's error view and the feedback sheet the page opens.
 class CreditsTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuestions) {
@@ -847,7 +848,9 @@ TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuest
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/resources/sample/credits-tour.txt", pictures);
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"balance", "topup", "topup-paying", "topup-done", "deposit-history", "purchase-history", "faq"};
+  const char* shots[] = {"balance", "topup", "topup-paying", "topup-done", "deposit-history", "purchase-history",
+                         "faq", "balance-night", "deposit-history-night", "purchase-history-error-night",
+                         "purchase-history-night", "feedback-night"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
@@ -855,7 +858,8 @@ TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuest
   // a first page of each history (40 on a tablet), the new deposit among them.
   EXPECT_EQ(run.out.find("registered the class \"LXAccountBalanceViewController\""), std::string::npos) << run.out;
   const std::string firstPage = profile == "ipad" ? "page: 40\n" : "page: 20\n";
-  for (const std::string& answer : {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage})
+  for (const std::string& answer :
+       {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage, std::string("page: \"dark 50.60\"")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),

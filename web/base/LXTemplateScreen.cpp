@@ -107,7 +107,7 @@ void LXTemplateScreen::viewDidLoad() {
 void LXTemplateScreen::viewDidLayoutSubviews() {
   UIViewController::viewDidLayoutSubviews();
   const CGRect b = view()->bounds();
-  titleBar_->placeInScreen(b.size.width, lx_statusBarHeight(*this));
+  titleBar_->placeInScreen(b.size.width, statusBarStrip());
   webView_->setFrame({b.origin.x, b.origin.y, b.size.width, std::max(0.0, b.size.height + webViewBottomConstant_)});
   const double top = CGRectGetMaxY(titleBar_->separatorView()->frame()) - CGRectGetMinY(b);
   if (auto scroll = webView_->scrollView()) {
@@ -116,6 +116,12 @@ void LXTemplateScreen::viewDidLayoutSubviews() {
   }
   activityIndicatorView_->sizeToFit();
   activityIndicatorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
+}
+
+double LXTemplateScreen::statusBarStrip() const {
+  const UIModalPresentationStyle style = effectivePresentationStyle();
+  const bool sheet = style == UIModalPresentationFormSheet || style == UIModalPresentationPageSheet;
+  return sheet && presentingViewController() ? 0 : lx_statusBarHeight(*this);
 }
 
 void LXTemplateScreen::viewWillAppear(bool animated) {
@@ -155,6 +161,13 @@ void LXTemplateScreen::themeStyleDidChange() {
   view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
   titleBar_->applyTheme(dark);
   activityIndicatorView_->setStyle(dark ? 1 : 0);
+  applyPageTheme();
+}
+
+void LXTemplateScreen::applyPageTheme() {
+  if (!look_.pageFollowsTheme || !isShowingTemplate()) return;
+  webView_->stringByEvaluatingJavaScriptFromString(
+      LXWebTemplatesManager::themeScript(themeStyle_ == ZKThemeStyleDark));
 }
 
 bool LXTemplateScreen::showsErrorView() const { return states_ && states_->_showsErrorView(); }
@@ -239,6 +252,8 @@ void LXTemplateScreen::webViewDidFinishLoad(UIWebView& web) {
     };
   }
   web.javaScriptContext().setObject("qor_app", std::move(members));
+  // Before the first rendering, so the page never shows in the other look.
+  applyPageTheme();
   templateDidLoad();
 }
 

@@ -26,6 +26,8 @@ struct LXTemplateScreenLook {
   std::string actionHost;
   // The template it shows, "NAME.html" of the template package.
   std::string templateName;
+  // Whether the page itself turns dark with the screen, not only its chrome.
+  bool pageFollowsTheme = false;
 };
 
 // A native screen over one local template page: a title bar, the page under
@@ -52,6 +54,9 @@ class LXTemplateScreen : public UIViewController,
   const Ref<LXReaderActivityIndicatorView>& activityIndicatorView() const { return activityIndicatorView_; }
   const Ref<LXScreenTitleBar>& titleBar() const { return titleBar_; }
   const Ref<LXScreenImageButton>& barButton() const { return barButton_; }
+  // The height of the status bar over the title bar: none on a sheet, which
+  // stands clear of it.
+  double statusBarStrip() const;
   // The web view's bottom edge above the bottom of the view (0 or negative).
   double webViewBottomConstant() const { return webViewBottomConstant_; }
   bool showsErrorView() const;
@@ -106,6 +111,7 @@ class LXTemplateScreen : public UIViewController,
 
  private:
   Ref<NSURL> templateURL() const;
+  void applyPageTheme();
 
   LXTemplateScreenLook look_;
   ZKThemeStyle themeStyle_ = 0;

@@ -489,6 +489,10 @@ Ref<NSURL> LXWebTemplatesManager::fileURLForPath(const std::string& path) {
   return NSURL::URLWithString("file://" + encoded);
 }
 
+std::string LXWebTemplatesManager::themeScript(bool dark) {
+  return std::string("document.documentElement.classList.toggle('dark', ") + (dark ? "true" : "false") + ");";
+}
+
 void LXWebTemplatesManager::confineTemplatePages(WebPageView& webView) const {
   std::error_code error;
   // The root's links lead into the bundle, and WebKit may load a link by its

@@ -64,6 +64,9 @@ class LXWebTemplatesManager : public NSObject {
   Ref<NSURL> URLForResource(const std::string& name, const std::string& extension) const;
   // A file URL of an absolute path, every byte but [A-Za-z0-9/._~-] escaped.
   static Ref<NSURL> fileURLForPath(const std::string& path);
+  // The script that turns a template page dark (the root element's class
+  // "dark", which the package's style sheets follow) or back to light.
+  static std::string themeScript(bool dark);
 
   // Confines a web view's file documents to the root and the built-in
   // bundle: a template reads no other file and asks no host. Main thread,

@@ -6,6 +6,7 @@
 #include "commerce/credits/LXAccountHistoryViewController.h"
 #include "commerce/credits/LXCreditFAQViewController.h"
 #include "commerce/credits/LXCreditTopupViewController.h"
+#include "feedback/LXFeedbackNeighbours.h"
 #include "platform/net/NSURLRequest.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UINavigationController.h"
@@ -16,6 +17,8 @@
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tools/publisher/CatalogueRoutes.h"
+#include "ui/controllers/LXStatusBar.h"
+#include "ui/share/LXComposeViewController.h"
 #include "web/base/LXWebTemplatesManager.h"
 
 namespace {
@@ -33,6 +36,7 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ProfileFixture::SetUp());
     LXCommerceRegisterNeighbours();
+    LXFeedbackRegisterNeighbours();
   }
   void TearDown() override {
     balance.reset();
@@ -61,10 +65,11 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
   }
 
   // Pushes the balance page and waits until it rendered the credit balance.
-  void showBalance() {
+  void showBalance(ZKThemeStyle style = ZKThemeStyleDefault) {
     ASSERT_NO_FATAL_FAILURE(signIn());
     showContainer();
     balance = LXAccountBalanceViewController::create();
+    balance->setThemeStyle(style);
     container->lx_pushViewController(balance, true);
     advance(0.6);
     ASSERT_TRUE(pumpMainUntil(
@@ -86,10 +91,13 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
   }
 
   // Pushes a history and waits for its first page, or its error view.
-  void showHistory(LXAccountHistoryKind kind) {
-    ASSERT_NO_FATAL_FAILURE(signIn());
+  void showHistory(LXAccountHistoryKind kind, ZKThemeStyle style = ZKThemeStyleDefault) {
+    if (!LXAppContext::sharedContext()->user()) {
+      ASSERT_NO_FATAL_FAILURE(signIn());
+    }
     showContainer();
     history = LXAccountHistoryViewController::initWithAccountHistoryKind(kind);
+    history->setThemeStyle(style);
     container->lx_pushViewController(history, true);
     advance(0.6);
     ASSERT_TRUE(
@@ -106,6 +114,21 @@ class LXAccountBalanceScreensTest : public ProfileFixture {
     return queries;
   }
   bool showsMore() { return history->showsInfiniteScrolling(); }
+  // Whether the page carries the dark look, and the background of its first card.
+  static std::string pageLook(UIWebView& web) {
+    return evaluateInPage(web,
+                          "(document.documentElement.classList.contains('dark') ? 'dark ' : 'light ') + "
+                          "getComputedStyle(document.querySelector('.card')).backgroundColor");
+  }
+  void failHistories() {
+    PublisherServer::ScriptedReply reply;
+    reply.method = "GET";
+    reply.path = "/api/v2/credit/deposits";
+    reply.status = 500;
+    reply.body = "{}";
+    reply.count = 100;
+    server->scriptReply(reply);
+  }
 
   Ref<LXRootViewController> container;
   Ref<LXAccountBalanceViewController> balance;
@@ -251,6 +274,99 @@ TEST_F(LXAccountBalanceScreensTest, AFailedFirstPageShowsTheErrorViewAndItsRefre
   advance(0.5);
   EXPECT_FALSE(history->showsErrorView());
   EXPECT_EQ(recordsShown(), 20u);
+}
+
+TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {
+  failHistories();
+  const struct {
+    const char* device;
+    CGSize size;
+    double radius, gap;
+  } devices[] = {{"iphone-4", {260, 37}, 19, 37}, {"iphone-4.7", {262, 39}, 20, 39}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.device);
+    ScopedDeviceProfile profile{d.device};
+    window = UIWindow::create();
+    window->makeKeyAndVisible();
+    ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
+    ASSERT_TRUE(history->showsErrorView());
+    window->layoutIfNeeded();
+    const auto& error = history->errorView();
+    const auto& refresh = error->refreshButton();
+    EXPECT_EQ(refresh->frame().size, d.size);
+    EXPECT_EQ(refresh->layer()->cornerRadius(), d.radius);
+    EXPECT_EQ(CGRectGetMinY(refresh->frame()) - CGRectGetMaxY(error->mulloImageView()->frame()), d.gap);
+    const CGRect placed = error->frame();
+    EXPECT_EQ(CGRectGetMidX(placed), CGRectGetMidX(history->view()->bounds())) << "centred in the screen";
+    EXPECT_EQ(CGRectGetMidY(placed), CGRectGetMidY(history->view()->bounds()));
+  }
+}
+
+TEST_F(LXAccountBalanceScreensTest, ADarkHistoryTurnsItsPageAndChromeDarkAndBack) {
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindPurchase, ZKThemeStyleDark));
+  EXPECT_EQ(pageLook(*history->webView()), "dark rgb(52, 53, 53)");
+  EXPECT_EQ(history->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
+  EXPECT_EQ(zk_themeStyle(*history->errorView()), ZKThemeStyleDark) << "the error view's mascot and capsule follow";
+  // A further page keeps the look of the page it joins.
+  history->_loadMoreData();
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 40; }, 20));
+  EXPECT_EQ(evaluateInPage(*history->webView(),
+                           "getComputedStyle(document.querySelectorAll('.record')[39]).backgroundColor"),
+            "rgb(52, 53, 53)");
+  history->setThemeStyle(ZKThemeStyleLight);
+  EXPECT_EQ(pageLook(*history->webView()), "light rgb(255, 255, 255)");
+  EXPECT_EQ(zk_themeStyle(*history->errorView()), ZKThemeStyleLight);
+}
+
+TEST_F(LXAccountBalanceScreensTest, ADarkBalancePageOpensItsScreensDark) {
+  ASSERT_NO_FATAL_FAILURE(showBalance(ZKThemeStyleDark));
+  EXPECT_EQ(pageLook(*balance->webView()), "dark rgb(52, 53, 53)");
+  EXPECT_FALSE(navigate("qor://account_balance_view_controller/feedback"));
+  advance(0.8);
+  auto feedback = std::dynamic_pointer_cast<LXComposeViewController>(presented());
+  ASSERT_TRUE(feedback) << (presented() ? presented()->className() : "nothing presented");
+  EXPECT_EQ(feedback->className(), "LXFeedbackComposeViewController");
+  EXPECT_EQ(feedback->themeStyle(), ZKThemeStyleDark);
+  feedback->dismissViewControllerAnimated(false);
+  advance(0.5);
+  EXPECT_FALSE(navigate("qor://account_balance_view_controller/deposit_history"));
+  advance(0.8);
+  auto pushed = std::dynamic_pointer_cast<LXAccountHistoryViewController>(topOfTab());
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(pushed->themeStyle(), ZKThemeStyleDark);
+  // The questions are light whatever the page.
+  EXPECT_FALSE(navigate("qor://account_balance_view_controller/faq"));
+  advance(0.8);
+  auto faq = std::dynamic_pointer_cast<LXCreditFAQViewController>(presented());
+  ASSERT_TRUE(faq);
+  EXPECT_NE(faq->themeStyle(), ZKThemeStyleDark);
+}
+
+TEST_F(LXAccountBalanceScreensTest, TheQuestionsTitleBarSitsUnderTheStatusBarOnlyWhenItCoversTheScreen) {
+  lx_setStatusBarHeight(20);
+  const struct {
+    const char* device;
+    double strip;
+  } devices[] = {{"ipad", 0}, {"iphone-4.7", 20}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.device);
+    ScopedDeviceProfile profile{d.device};
+    window = UIWindow::create();
+    window->makeKeyAndVisible();
+    showContainer();
+    auto faq = LXCreditFAQViewController::create();
+    container->lx_presentViewController(faq, true);
+    advance(1);
+    ASSERT_EQ(presented(), faq);
+    faq->view()->layoutIfNeeded();
+    EXPECT_EQ(faq->statusBarStrip(), d.strip);
+    EXPECT_EQ(CGRectGetMinY(faq->titleBar()->titleLabel()->convertRectToView(faq->titleBar()->titleLabel()->bounds(),
+                                                                              faq->view().get())),
+              d.strip);
+    faq->dismissViewControllerAnimated(false);
+    advance(0.5);
+  }
+  lx_setStatusBarHeight(0);
 }
 
 TEST(LXAccountHistoryKindTest, AKindOutsideTheTwoIsFatal) {
