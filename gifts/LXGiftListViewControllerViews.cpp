@@ -58,7 +58,7 @@ void _LXGiftListViewController_WebView::layoutSubviews() {
 
 void _LXGiftListViewController_WebContentView::setWebView(const Ref<_LXGiftListViewController_WebView>& webView) {
   if (webView_ == webView) return;
-  if (webView_ && webView_->superview() == this) webView_->removeFromSuperview();
+  if (webView_ && webView_->superview().get() == this) webView_->removeFromSuperview();
   webView_ = webView;
   if (webView_) addSubview(webView_);
   setNeedsLayout();
