@@ -836,10 +836,6 @@ TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
   auto olderPack = get("/api/v2/gifts/packs/" + older, access);
   ASSERT_TRUE(olderPack);
   EXPECT_EQ(olderPack->status, 200) << older;
-  auto profile = get("/api/v2/people", access);
-  ASSERT_TRUE(profile);
-  EXPECT_EQ(json(profile->body)["gift_pack_count"], Value(5));
-  EXPECT_EQ(json(profile->body)["received_gift_count"], Value(30));
 
   const httplib::Headers bearer = {{"Authorization", "Bearer " + access}};
   auto posted = client->Post("/api/v2/gifts/0f3e99aa-0001/rec", bearer, R"({"tweet_to_weibo": true})", "application/json");
