@@ -1,6 +1,7 @@
 #include "gifts/LXGiftsNeighbours.h"
 
 #include "app/LXNeighbours.h"
+#include "gifts/LXGiftListViewController.h"
 #include "gifts/LXGiftNoteViewController.h"
 #include "gifts/LXGiftPackViewController.h"
 #include "gifts/LXGiftViewController.h"
@@ -14,6 +15,9 @@ void LXGiftsRegisterNeighbours() {
   LXGiftNoteViewController::registerScreen();
   LXGiftPackViewController::registerScreen();
   LXGiftViewController::registerScreen();
+  LXGiftListViewController::registerScreen();
+  LXNeighbours::registerClass(LXGiftListViewController::kClassName,
+                              [] { return LXGiftListViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXCouponRedeemViewController::kClassName,
                               [] { return LXCouponRedeemViewController::initWithNibName(); });
   LXNeighbours::registerClass(LXCouponListViewController::kClassName,

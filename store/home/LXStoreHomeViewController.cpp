@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr double kStoreHomeEpsilon = std::numeric_limits<double>::epsilon();
 constexpr uint64_t kStoreHomePhoneLimit = 5;
 constexpr uint64_t kStoreHomePadLimit = 10;
 constexpr const char* kStoreHomeNetworkFailure = "Network failure";
@@ -78,13 +77,6 @@ bool isInsideDirectory(const std::string& path, const std::string& root) {
 void _LXStoreHomeViewController_WebContentView::layoutSubviews() {
   LXReaderPageView::layoutSubviews();
   for (const auto& subview : subviews()) subview->setFrame(bounds());
-}
-
-bool lx_storeHomeShowsStripAfterDrag(double velocityY, double constant, double stripHeight, double targetOffsetY,
-                                     double topInset) {
-  if (velocityY <= -kStoreHomeEpsilon) return true;
-  if (velocityY < kStoreHomeEpsilon && constant >= -0.5 * stripHeight) return true;
-  return targetOffsetY < stripHeight - topInset;
 }
 
 Ref<LXStoreHomeViewController> LXStoreHomeViewController::create() {
@@ -370,8 +362,8 @@ void LXStoreHomeViewController::lx_webViewScrollViewDidScroll(LXWebView& webView
 void LXStoreHomeViewController::lx_webViewScrollViewWillEndDragging(LXWebView&, UIScrollView& scrollView,
                                                                     CGPoint velocity, CGPoint& targetContentOffset) {
   const double h = segmentedControl_->frame().size.height;
-  if (lx_storeHomeShowsStripAfterDrag(velocity.y, stripConstant(), h, targetContentOffset.y,
-                                      scrollView.contentInset().top))
+  if (lx_showsCollapsingControlAfterDrag(velocity.y, stripConstant(), h, targetContentOffset.y,
+                                         scrollView.contentInset().top))
     lx_showStrip();
   else
     lx_hideStrip();

@@ -27,12 +27,6 @@ class _LXStoreHomeViewController_WebContentView : public LXReaderPageView {
   std::string className() const override { return "_LXStoreHomeViewController_WebContentView"; }
 };
 
-// Whether the tab strip comes back when a drag of a page ends: a drag up
-// shows it, a stop shows it when it is hidden less than half, otherwise it
-// shows only if the page comes to rest within one strip height of its top.
-bool lx_storeHomeShowsStripAfterDrag(double velocityY, double constant, double stripHeight, double targetOffsetY,
-                                     double topInset);
-
 // The store tab's first screen: Article, Book and Magazine tabs of store
 // pages on the "store-index" template, fed a slice of sections at a time as
 // the user scrolls, under the store toolbar and a tab strip that slides away

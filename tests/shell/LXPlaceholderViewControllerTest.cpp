@@ -21,7 +21,7 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LXGiftListViewController", "Gifts"},  {"LXCrashReporter", "Crash Reports"},
+      {"LXWeixinShareManager", "WeChat"},  {"LXCrashReporter", "Crash Reports"},
       {"LXStoreOrvaneHomeViewController", "Store Orvane Home"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},
@@ -61,11 +61,11 @@ TEST_F(LXPlaceholderViewControllerTest, PushedItGoesBackPresentedItCloses) {
   EXPECT_FALSE(home->presentedViewController());
 
   // A screen at the root of a tab has nowhere to go back to.
-  auto mine = std::make_shared<LXPlaceholderViewController>("LXGiftListViewController");
+  auto mine = std::make_shared<LXPlaceholderViewController>("LXWeiboShareManager");
   screenWindow->setRootViewController(UINavigationController::createWithRootViewController(mine));
   settle();
   EXPECT_FALSE(mine->leaveButton());
-  EXPECT_EQ(mine->titleLabel()->text(), "Gifts");
+  EXPECT_EQ(mine->titleLabel()->text(), "Weibo");
   screenWindow->setRootViewController(nullptr);
   settle();
 }

@@ -179,7 +179,7 @@ TEST(LXStoreHomeStripTest, WhereADragLeavesTheStrip) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(lx_storeHomeShowsStripAfterDrag(c.velocity, c.constant, 42, c.target, 106), c.shows);
+    EXPECT_EQ(lx_showsCollapsingControlAfterDrag(c.velocity, c.constant, 42, c.target, 106), c.shows);
   }
 }
 

@@ -55,6 +55,15 @@ TEST(RouteCommand, TheStoreListsOpenTheirOwnScreens) {
   EXPECT_EQ(list.find("initializer:"), std::string::npos) << list;
 }
 
+// The gift lists, by route and by web address, with or without a tab.
+TEST(RouteCommand, TheGiftListsOpenTheirOwnScreen) {
+  for (const char* address : {"'qor://p/gift-list?tab=1'", "qor://p/gift-list", "https://www.halvik.com/account/gifts/packs"}) {
+    const std::string out = route(address);
+    EXPECT_NE(out.find("screen: LXGiftListViewController\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("initializer:"), std::string::npos) << out;
+  }
+}
+
 TEST(RouteCommand, SaysWhenNoScreenOpens) {
   int status = -1;
   EXPECT_EQ(route("https://www.halvik.com/reader/column/7", &status),

@@ -809,6 +809,9 @@ namespace {
 constexpr uint64_t kGiftRecipients = 45;
 // Gifts the user has received: "0f3e99aa-0001" to "0f3e99aa-0030".
 constexpr uint64_t kReceivedGifts = 30;
+// Packs every user has sent before the server started, listed below the real ones.
+constexpr uint64_t kMadeUpGiftPacks = 5;
+constexpr uint64_t kFirstMadeUpGiftPack = 4001;
 
 std::string receivedGiftUUID(uint64_t n) {
   char uuid[32];
@@ -846,8 +849,44 @@ Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const V
   if (uint64_t event = unsignedParameter(parameters, "event_id"); event >= 1 && event <= 99)
     pack.set("event", giftEvent(event));
   giftPacks_[id] = pack;
+  giftPackGivers_[id] = context.userID;
   return pack;
 }
+
+std::vector<Value> CatalogueRoutes::sentGiftPacks(const Context& context) const {
+  std::vector<Value> packs;
+  for (auto pack = giftPacks_.rbegin(); pack != giftPacks_.rend(); ++pack) {
+    auto giver = giftPackGivers_.find(pack->first);
+    if (giver != giftPackGivers_.end() && giver->second == context.userID) packs.push_back(pack->second);
+  }
+  const Value works = context.works.empty() ? Value() : project(context.works.begin()->second,
+                                                                "id,title,author,translator,cover_url");
+  for (uint64_t n = 1; n <= kMadeUpGiftPacks; ++n) {
+    const uint64_t id = kFirstMadeUpGiftPack + n - 1;
+    packs.push_back(Value::dictionary({{"id", number(id)},
+                                       {"hash_code", "gp" + std::to_string(id * 7919)},
+                                       {"quantity", number(n + 1)},
+                                       {"taken_count", number(n / 2)},
+                                       {"message", "An older gift, number " + std::to_string(n)},
+                                       {"create_time", "2016-04-0" + std::to_string(n) + "T10:00:00+0800"},
+                                       {"giver", context.userSummary ? context.userSummary(context.userID) : Value()},
+                                       {"works", works}}));
+  }
+  return packs;
+}
+
+std::optional<Value> CatalogueRoutes::findGiftPack(const std::string& idOrHash, const Context& context) const {
+  const auto id = decimalID(idOrHash);
+  if (id) {
+    if (auto found = giftPacks_.find(*id); found != giftPacks_.end()) return found->second;
+  }
+  for (const auto& [packID, pack] : giftPacks_)
+    if (textParameter(pack, "hash_code") == idOrHash) return pack;
+  for (const Value& pack : sentGiftPacks(context))
+    if ((id && pack["id"].asUInt64() == *id) || textParameter(pack, "hash_code") == idOrHash) return pack;
+  return std::nullopt;
+}
+
 
 bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                                  httplib::Response& response, Context& context) {
@@ -861,8 +900,7 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
     if (s.size() == 3) {
       known = receivedGiftNumber(s[1]) != 0;
     } else {
-      if (auto id = decimalID(s[2])) known = giftPacks_.count(*id) != 0;
-      for (const auto& [id, pack] : giftPacks_) known = known || textParameter(pack, "hash_code") == s[2];
+      known = findGiftPack(s[2], context).has_value();
     }
     if (!known) return notFound(response);
     record(method, s, parameters);
@@ -873,7 +911,11 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
     if (auto id = decimalID(s[2])) found = giftPacks_.find(*id);
     for (auto it = giftPacks_.begin(); found == giftPacks_.end() && it != giftPacks_.end(); ++it)
       if (textParameter(it->second, "hash_code") == s[2]) found = it;
-    if (found == giftPacks_.end()) return notFound(response);
+    if (found == giftPacks_.end()) {
+      // The made-up packs can be read, not changed.
+      auto madeUp = method == "GET" ? findGiftPack(s[2], context) : std::nullopt;
+      return madeUp ? ok(response, *madeUp) : notFound(response);
+    }
     if (method == "PUT") {
       const std::string* message = parameters["message"].stringIf();
       if (!message) return refuse(response, 125, "a message is required");
@@ -894,14 +936,13 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
   // The lists, newest first, paged by "start" and "limit" with the total in "X-Count".
   if (s.size() == 2 && method == "GET" && (s[1] == "received" || s[1] == "packs")) {
     const bool received = s[1] == "received";
-    const uint64_t total = received ? kReceivedGifts : giftPacks_.size();
+    const std::vector<Value> packs = received ? std::vector<Value>{} : sentGiftPacks(context);
+    const uint64_t total = received ? kReceivedGifts : packs.size();
     const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
     const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
     Value list = Value::Array();
-    auto pack = giftPacks_.rbegin();
-    std::advance(pack, received ? 0 : start);
     for (uint64_t i = start; i < std::min(start + limit, total); ++i)
-      list.append(received ? receivedGift(i + 1) : (pack++)->second);
+      list.append(received ? receivedGift(i + 1) : packs[i]);
     response.set_header("X-Count", std::to_string(total));
     return ok(response, list);
   }

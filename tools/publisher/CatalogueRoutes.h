@@ -112,6 +112,10 @@ class CatalogueRoutes {
                   httplib::Response& response, Context& context);
   // A new gift pack of the works bought by the user, for the event when one is named.
   Value makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context);
+  // The user's sent packs, newest first: the real ones, then five made-up older ones.
+  std::vector<Value> sentGiftPacks(const Context& context) const;
+  // A pack by id or hash code, real or made up; nullopt for none.
+  std::optional<Value> findGiftPack(const std::string& idOrHash, const Context& context) const;
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   // SubscriptionRoutes.cpp: "subscriptions" pages a tab ("is_in_history") with
@@ -150,6 +154,7 @@ class CatalogueRoutes {
   std::map<uint64_t, Value> attachments_;
   std::map<std::string, std::string> attachmentFiles_;  // served path -> PNG bytes
   std::map<uint64_t, Value> giftPacks_;  // by id
+  std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
   std::vector<Recorded> recorded_;
   bool storeCategoriesSwapped_ = false;
   uint64_t nextID_ = 5001;

@@ -407,3 +407,12 @@ std::vector<std::string> ZKSegmentedControl::keyPathsForValuesAffectingValueForK
   if (key == "selectedItem") return {"indexOfSelectedItem"};
   return UIView::keyPathsForValuesAffectingValueForKey(key);
 }
+
+bool lx_showsCollapsingControlAfterDrag(double velocityY, double constant, double controlHeight, double targetOffsetY,
+                                        double topInset) {
+  // The double epsilon: any motion at all counts as a direction.
+  constexpr double kEpsilon = 2.220446049250313e-16;
+  if (velocityY <= -kEpsilon) return true;
+  if (velocityY < kEpsilon && constant >= -0.5 * controlHeight) return true;
+  return targetOffsetY < controlHeight - topInset;
+}

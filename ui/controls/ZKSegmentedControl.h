@@ -157,3 +157,10 @@ class ZKSegmentedControl : public UIView, public ZKThemeStyleObserving {
   std::vector<Ref<ZKSegmentedControlItem>> items_;
   uint64_t indexOfSelectedItem_ = kNoIndex;
 };
+
+// Whether a control that slides away over a scrolling list comes back when a
+// drag of the list ends: a drag toward the top shows it, a stop shows it when
+// less than half of it is hidden, otherwise it shows only if the list comes
+// to rest within the control's height of its top.
+bool lx_showsCollapsingControlAfterDrag(double velocityY, double constant, double controlHeight, double targetOffsetY,
+                                        double topInset);

@@ -26,7 +26,7 @@ constexpr const char* kPlainScreens[] = {
     "LXExtendedReaderViewController",   "LXWorksProfileViewController",
     "LXFeedbackViewController",
     "LXFeedbackFollowupViewController",
-    "LXGiftListViewController",         "LXCouponListViewController",
+    "LXCouponListViewController",
     "LXCouponRedeemViewController",     "LXCouponFAQViewController",
     "LXAnnotationViewController",       "LXWriteAnnotationViewController",
     "LXErratumViewController",
@@ -37,7 +37,6 @@ constexpr std::pair<const char*, const char*> kInitializedScreens[] = {
     {"LXStoreWorksListViewController", "initWithParameters:"},
     {"LXStoreCategoryIndexViewController", "initWithCategoryID:"},
     {"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
-    {"LXGiftListViewController", "initWithIndexOfSelectedItem:"},
     {"LXCouponListViewController", "initWithCouponListKind:"},
     {"LXPurchaseViewController", "initWithPurchasable:"},
 };

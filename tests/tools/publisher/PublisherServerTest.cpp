@@ -782,10 +782,11 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   ASSERT_TRUE(last);
   EXPECT_EQ(last->get_header_value("X-Count"), "45");
   EXPECT_EQ(json(last->body).count(), 5u);
+  // The new pack heads the sent list, above the five older ones.
   auto sent = get("/api/v2/gifts/packs?start=0&limit=12", access);
   ASSERT_TRUE(sent);
-  EXPECT_EQ(sent->get_header_value("X-Count"), "1");
-  ASSERT_EQ(json(sent->body).count(), 1u);
+  EXPECT_EQ(sent->get_header_value("X-Count"), "6");
+  ASSERT_EQ(json(sent->body).count(), 6u);
   EXPECT_EQ(json(sent->body).at(0)["hash_code"].string(), hash);
   auto missing = get("/api/v2/gifts/packs/nothing", access);
   ASSERT_TRUE(missing);
@@ -826,10 +827,15 @@ TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
   const Value last = json(page->body);
   ASSERT_EQ(last.count(), 6u);
   EXPECT_EQ(last.at(0)["uuid"].string(), "0f3e99aa-0025");
-  auto packs = get("/api/v2/gifts/packs?start=0&limit=12", access);
+  auto packs = get("/api/v2/gifts/packs?start=3&limit=12", access);
   ASSERT_TRUE(packs);
-  EXPECT_EQ(packs->get_header_value("X-Count"), "0");
-  EXPECT_EQ(json(packs->body).count(), 0u);
+  EXPECT_EQ(packs->get_header_value("X-Count"), "5");
+  ASSERT_EQ(json(packs->body).count(), 2u);
+  // An older pack opens by its code like a new one.
+  const std::string older = json(packs->body).at(0)["hash_code"].string();
+  auto olderPack = get("/api/v2/gifts/packs/" + older, access);
+  ASSERT_TRUE(olderPack);
+  EXPECT_EQ(olderPack->status, 200) << older;
 
   const httplib::Headers bearer = {{"Authorization", "Bearer " + access}};
   auto posted = client->Post("/api/v2/gifts/0f3e99aa-0001/rec", bearer, R"({"tweet_to_weibo": true})", "application/json");
