@@ -4,8 +4,11 @@
 
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXNeighbours.h"
+#include "platform/uikit/UIApplication.h"
 #include "platform/web/WebEngine.h"
+#include "shell/url/LXOpenURL.h"
 #include "web/base/LXWebAboutNeighbours.h"
+#include "web/base/LXWebViewController.h"
 #include "web/browser/LXSimpleWebBrowserViewController.h"
 #include "ui/share/LXShareItemMaker.h"
 #include "web/chapters/LXChapterListViewController.h"
@@ -59,6 +62,13 @@ void LXWebRegisterNeighbours() {
   LXNeighbours::registerClass(LXRouter::kClassName, [] { return std::make_shared<LXAppRouter>(); });
   LXNeighbours::registerClass(LXShareItemMaker::kClassName, [] { return std::make_shared<LXWebShareItemMaker>(); });
   LXWebRegisterAboutNeighbours();
+  // A template page's links to the app's screens and to the web go through the
+  // app's opener; what it refuses (the page's own files) the page loads itself.
+  LXWebViewController::setURLOpener([](const Ref<NSURL>& url, UIViewController& from) {
+    auto application = UIApplication::sharedApplication();
+    if (!url || !application) return false;
+    return zk_promptAndOpenURL(*application, url->absoluteString(), from.selfAs<UIViewController>());
+  });
   // This layer's own screens, unless a test or a later layer put its own in place.
   if (!LXNeighbours::isRegistered(LXWorksProfileViewController::kClassName))
     LXNeighbours::registerClass(LXWorksProfileViewController::kClassName,
