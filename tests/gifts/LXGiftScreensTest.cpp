@@ -293,7 +293,7 @@ TEST_F(LXGiftScreensTest, TheEventAmountMustBeACount) {
     auto note = presentNote(7);
     waitForNote(*note);
     EXPECT_EQ(note->showsErrorView(), !c.accepted);
-    if (c.accepted) EXPECT_EQ(note->eventAvailableAmount(), 5u);
+    if (c.accepted) { EXPECT_EQ(note->eventAvailableAmount(), 5u); }
     root->dismissViewControllerAnimated(false);
     settle();
   }

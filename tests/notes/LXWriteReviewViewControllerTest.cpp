@@ -326,7 +326,7 @@ TEST_F(LXReviewWriteCommentViewControllerTest, BlankAndTooLongCommentsAreRefused
     const size_t before = commentsSent().size();
     EXPECT_EQ(comment(*sheet, c.text), c.sent);
     EXPECT_EQ(commentsSent().size(), before + (c.sent ? 1 : 0));
-    if (c.sent) EXPECT_EQ(commentsSent().back(), c.text);
+    if (c.sent) { EXPECT_EQ(commentsSent().back(), c.text); }
     EXPECT_EQ(statuses(), std::vector<std::string>{lx_localizedString(c.status)});
     LXSimpleProgressHUD::dismiss();
     for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) bar->dismissAnimated(false, nullptr);

@@ -137,7 +137,7 @@ TEST_F(LXReviewDetailViewControllerTest, VotesSayWhetherTheReviewWasUseful) {
                               kLoadCapSeconds));
     auto votes = sent(c.method, "reviews/7/vote");
     ASSERT_EQ(votes.size(), 1u);
-    if (*c.body) EXPECT_NE(votes[0].body.find(c.body), std::string::npos) << votes[0].body;
+    if (*c.body) { EXPECT_NE(votes[0].body.find(c.body), std::string::npos) << votes[0].body; }
   }
   PublisherServer::ScriptedReply failed;
   failed.method = "PUT";
