@@ -231,11 +231,13 @@ TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRef
     SCOPED_TRACE(c.name);
     const size_t before = opener->requests().size();
     run(list, c.script);
-    advance(0.5);
     if (c.opened.empty()) {
+      advance(0.5);
       EXPECT_EQ(opener->requests().size(), before);
       continue;
     }
+    // The web process decides the navigation in its own time.
+    waitUntil([&] { return opener->requests().size() > before; });
     ASSERT_EQ(opener->requests().size(), before + 1);
     EXPECT_EQ(opener->requests().back().url, c.opened);
     EXPECT_EQ(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool(), c.ignoresHTTP);

@@ -28,7 +28,7 @@ class LXAppRouterTest : public ::testing::Test {
     // libraries') stand in as placeholders too, so every row shows what the route gave.
     for (const char* name : {"LXWorksProfileViewController", "LXPurchasedViewController", "LXStoreIndexViewController",
                              "LXStoreAgentViewController", "LXStoreColumnHomeViewController",
-                             "LXStoreOrvaneHomeViewController"}) {
+                             "LXStoreOrvaneHomeViewController", "LXGiftListViewController"}) {
       std::string className = name;
       LXNeighbours::registerClass(className, [className] {
         return std::make_shared<LXRoutePlaceholderViewController>(className);
@@ -37,6 +37,7 @@ class LXAppRouterTest : public ::testing::Test {
     // So do the gift screens, whose library comes later.
     for (const auto& [className, initializer] :
          {std::pair<std::string, std::string>{"LXCompositeWebReaderViewController", "initWithColumnID:chapterID:"},
+          {"LXGiftListViewController", "initWithIndexOfSelectedItem:"},
           {"LXGiftNoteViewController", "initWithPublicationID:eventID:"},
           {"LXGiftPackViewController", "initWithGiftPackIdentifier:"},
           {"LXGiftViewController", "initWithGiftUUID:"}}) {
