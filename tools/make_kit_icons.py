@@ -110,6 +110,7 @@ Usage: make_kit_icons.py BUNDLE_DIR
 """
 
 import math
+import multiprocessing
 import os
 import sys
 
@@ -1111,17 +1112,27 @@ def render(icon, scale):
     return png_from_rows(width, height, bytes(rows))
 
 
+def render_job(job):
+    name, scale = job
+    return render(ICONS[name], scale)
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_kit_icons.py BUNDLE_DIR")
     bundle = sys.argv[1]
-    for name, icon in ICONS.items():
+    jobs = [(name, scale) for name, icon in ICONS.items() for scale in icon.get("scales", SCALES)]
+    # Every picture is sampled pixel by pixel: the cores share them. Workers are
+    # forked, so they see the shapes' functions without pickling them.
+    with multiprocessing.get_context("fork").Pool() as pool:
+        pictures = pool.map(render_job, jobs, chunksize=1)
+    for (name, scale), picture in zip(jobs, pictures):
+        icon = ICONS[name]
         folder = os.path.join(bundle, icon.get("dir", ""))
         os.makedirs(folder, exist_ok=True)
-        for scale in icon.get("scales", SCALES):
-            suffix = "" if scale == 1 else "@%dx" % scale
-            with open(os.path.join(folder, "%s%s.png" % (name, suffix)), "wb") as f:
-                f.write(render(icon, scale))
+        suffix = "" if scale == 1 else "@%dx" % scale
+        with open(os.path.join(folder, "%s%s.png" % (name, suffix)), "wb") as f:
+            f.write(picture)
 
 
 if __name__ == "__main__":
