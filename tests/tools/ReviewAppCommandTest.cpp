@@ -17,13 +17,15 @@ class ReviewsOnDevice : public ::testing::TestWithParam<const char*> {};
 TEST_P(ReviewsOnDevice, ListsPagesOpensAReviewAndReplies) {
   const std::string profile = GetParam();
   TempDir pictures, logs;
-  ServedHome home{{"--request-log", logs.file("requests.log")}};
+  // No coupon give-away: it comes when its image does, and a tablet's tap to
+  // send it away would land on the store's tabs when it came late.
+  ServedHome home{{"--request-log", logs.file("requests.log"), "--fail", "POST popup_coupon=200 {}"}};
   ASSERT_TRUE(home.started()) << home.serve().text();
   int status = -1;
   runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0);
   std::string out;
-  status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+  status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " + profile +
                           " --shots " + pictures.path() + " --script " + sourceDir() +
                           "/tests/fixtures/app/reviews.txt 2>&1",
                       &out, true);
