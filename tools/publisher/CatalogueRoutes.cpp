@@ -478,7 +478,7 @@ bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std:
       if (review.json["works_id"].asUInt64() == worksID) matching.push_back(&review);
     if (textParameter(parameters, "order") == "useful")
       std::stable_sort(matching.begin(), matching.end(), [](const Review* a, const Review* b) {
-        return a->voters.size() > b->voters.size();
+        return a->json["useful_count"].asUInt64() > b->json["useful_count"].asUInt64();
       });
     if (textParameter(parameters, "order") == "score")
       std::stable_sort(matching.begin(), matching.end(), [](const Review* a, const Review* b) {
@@ -562,9 +562,12 @@ bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std:
     return ok(response, Value::Dictionary());
   }
   if (s.size() == 3 && s[2] == "vote" && (method == "PUT" || method == "DELETE")) {
-    if (method == "PUT") review.voters.insert(user);
-    else review.voters.erase(user);
-    review.json.set("useful_count", number(review.voters.size()));
+    // The count starts from the seeded votes of readers who never sign in: a
+    // vote moves it by one, a repeated vote or withdrawal not at all.
+    const uint64_t count = review.json["useful_count"].asUInt64();
+    if (method == "PUT" && review.voters.insert(user).second) review.json.set("useful_count", number(count + 1));
+    if (method == "DELETE" && review.voters.erase(user) && count > 0)
+      review.json.set("useful_count", number(count - 1));
     return ok(response, reviewJSON(review, user));
   }
   if (s.size() == 3 && s[2] == "rec" && method == "POST") {

@@ -993,4 +993,27 @@ TEST_F(PublisherServerTest, UploadSwitchesAndTheConcurrencyOfUploads) {
   EXPECT_EQ(picture->body.size(), png.size());
 }
 
+// The seeded reviews carry votes of readers who never sign in: the reader's
+// vote adds one to them, once however often it comes, and its withdrawal takes
+// it away again; the "useful" order follows those counts.
+TEST_F(PublisherServerTest, AVoteMovesTheSeededUsefulCountByOne) {
+  const httplib::Headers bearer{{"Authorization", "Bearer " + signIn()["access_token"].string()}};
+  auto useful = [&](const httplib::Result& result) {
+    EXPECT_TRUE(result);
+    if (!result) return Value();
+    EXPECT_EQ(result->status, 200) << result->body;
+    return json(result->body)["useful_count"];
+  };
+  EXPECT_EQ(useful(client->Get("/api/v2/reviews/7", bearer)), Value(3));
+  for (int vote = 0; vote < 2; ++vote)
+    EXPECT_EQ(useful(client->Put("/api/v2/reviews/7/vote", bearer, "{\"is_useful\":1}", "application/json")),
+              Value(4));
+  EXPECT_EQ(json(client->Get("/api/v2/reviews/7", bearer)->body)["voted"], Value(true));
+  auto byUse = client->Get("/api/v2/reviews?works_id=1&order=useful&limit=1", bearer);
+  ASSERT_TRUE(byUse);
+  EXPECT_EQ(json(byUse->body).at(0)["id"], Value(7)) << byUse->body;
+  for (int withdrawal = 0; withdrawal < 2; ++withdrawal)
+    EXPECT_EQ(useful(client->Delete("/api/v2/reviews/7/vote", bearer)), Value(3));
+}
+
 }  // namespace
