@@ -145,4 +145,13 @@ TEST(UiRenderWebPage, TheAnnotationCardMatchesItsGoldens) {
   }
 }
 
+// The review list of the sample book and its review 7 with the first comments,
+// as the publisher seeds them: light on a phone, dark on a tablet.
+TEST(UiRenderWebPage, TheReviewScreensMatchTheirGoldens) {
+  for (const char* demo : {"review-list", "review-detail"}) {
+    expectMatchesWebGolden(demo, "iphone-4.7");
+    expectMatchesWebGolden(demo, "ipad", "dark", " --dark");
+  }
+}
+
 }  // namespace

@@ -23,3 +23,8 @@ Ref<UIWindow> writeReviewDemo(bool edit, bool dark, std::shared_ptr<void>& keepA
 // `qor ui-render review-comment`: the comment sheet on review 7 of the sample
 // book with a comment typed, light or dark.
 Ref<UIWindow> reviewCommentDemo(bool dark, std::shared_ptr<void>& keepAlive);
+
+// `qor ui-render review-list` and `review-detail`: the reviews of the sample
+// book, or its review 7 with the first page of comments, as the publisher
+// seeds them for the reader, light or dark. nullptr with `error`.
+Ref<UIWindow> reviewScreenDemo(bool detail, bool dark, std::shared_ptr<void>& keepAlive, std::string& error);

@@ -8,9 +8,21 @@
 
 #include "platform/uikit/UIWindow.h"
 
+class LXWebViewController;
+class PublisherServer;
+
 // Moves the clock a tenth at a time, letting the main run loop catch up after
 // each step, until the condition holds; false after three seconds of clock.
 bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition);
+
+// Signs the fixture's reader (1001) in to the in-process publisher, as the
+// app's session; false with the reason in `error` when it does not answer.
+bool signInDemoReader(const PublisherServer& server, std::string& error);
+
+// Lets a template screen's fades run to their end and its page run every
+// script handed to it, then takes the page's picture for the window's; false
+// with the reason in `error` when there is none.
+bool finishDemoWebScreen(ManualClock& clock, LXWebViewController& screen, std::string& error);
 
 // `qor ui-render web-screen`: a template screen under its bar showing the
 // installed "store-index" with fixture sections handed over by script, in the

@@ -485,7 +485,7 @@ Ref<UIWindow> textDemo() {
 }
 
 constexpr const char* kDemoNames =
-    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine, write-review, review-comment, gift-post-to";
+    "layers, navigation, layout, list, text, controls, system, kit-text, kit-gl, kit-buttons, kit-controls, kit-layout, kit-alerts, kit-hud, paging, reader-page, reader-selection-menu, reader-footnote, reader-beginning, reader-ending, reader-not-purchased, reader-gift, reader-corrupted, reader-control-center, reader-control-center-drag, web-page, web-screen, screen-buttons, reader-contents, reader-contents-serial, reader-image-viewer, shell-root, shell-welcome, shell-url-sheet, reader-intro, reader-loading, reader-loading-failed, reader-settings, reader-settings-fixed-theme, shelf-cells, shelf, settings, about, notifications, works-profile, share-sheet, social-bar, sign-in, sign-up, reset-password, profile, edit-nickname, avatar-sheet, avatar-popover, prompt, purchased, notes, annotation-card, annotation-sheet, feedback-viewer, feedback-compose, store-categories, compose, feedback-list, feedback-thread, mine, write-review, review-comment, review-list, review-detail, gift-post-to";
 
 int run(const QorArguments& args) {
   if (args.size() != 2) return qorUsageError(command());
@@ -571,6 +571,11 @@ int run(const QorArguments& args) {
   }
   else if (args[0] == "review-comment") {
     window = reviewCommentDemo(args.hasFlag("--dark"), keepAlive);
+  }
+  else if (args[0] == "review-list" || args[0] == "review-detail") {
+    std::string error;
+    window = reviewScreenDemo(args[0] == "review-detail", args.hasFlag("--dark"), keepAlive, error);
+    if (!window) return qorFailure("ui-render", args[0] + ": " + error);
   }
   else if (args[0] == "gift-post-to") {
     if (args.hasFlag("--pack") == args.hasFlag("--gift") || args.hasFlag("--network") == args.hasFlag("--weibo"))
@@ -712,7 +717,7 @@ const QorCommand& command() {
                                      "--tree prints its views; --pulled pulls the reader page down; "
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--anonymous for profile; --modal, --dark and --no-wechat for prompt; --dark and --anonymous for "
-                                     "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; --edit and --dark for write-review; --dark for review-comment; "
+                                     "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; --edit and --dark for write-review; --dark for review-comment, review-list and review-detail; "
                                      "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; --dark for feedback-list; --id N and --dark for feedback-thread; "
                                      "--reply, --dark and --images N for feedback-compose; "

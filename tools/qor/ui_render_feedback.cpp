@@ -2,10 +2,7 @@
 // over an in-process publisher, the image viewer and the compose sheet.
 #include "tools/qor/FeedbackDemos.h"
 
-#include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
-#include "app/LXEnvProduction.h"
-#include "app/LXMemoryAPISessionStorage.h"
 #include "app/LXRouter.h"
 #include "feedback/LXFeedbackComposeViewController.h"
 #include "feedback/LXFeedbackFollowupViewController.h"
@@ -13,6 +10,7 @@
 #include "feedback/LXFeedbackViewController.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tools/publisher/PublisherServer.h"
+#include "tools/qor/WebScreenDemos.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "ui/ZKKitInstall.h"
@@ -56,18 +54,7 @@ Ref<UIImage> feedbackDemoPicture(CGSize size, const Ref<UIColor>& colour) {
 // Signs the fixture's reader (1001) in to a publisher of its own.
 bool signInToPublisher(FeedbackDemo& demo, std::string& error) {
   demo.server = PublisherServer::start(PublisherServerOptions{}, &error);
-  if (!demo.server) return false;
-  auto session = LXAPISession::initWithUDID(
-      "ui-render", std::make_shared<LXEnvProduction>(Value::Dictionary{}, demo.server->baseURL()),
-      LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-  if (!pumpMainUntil([&] { return signedIn; }, kFeedbackDemoCapSeconds)) {
-    error = "the sign-in did not answer";
-    return false;
-  }
-  LXAppContext::sharedContext()->setApiSession(session);
-  return true;
+  return demo.server && signInDemoReader(*demo.server, error);
 }
 
 // Pushed onto a stack as settings pushes it, the clock moving until `loaded`

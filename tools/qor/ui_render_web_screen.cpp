@@ -2,11 +2,15 @@
 #include <functional>
 #include <optional>
 
+#include "app/LXAppContext.h"
+#include "app/LXEnvProduction.h"
+#include "app/LXMemoryAPISessionStorage.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/web/WebEngine.h"
+#include "tools/publisher/PublisherServer.h"
 #include "tools/qor/WebScreenDemos.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/controllers/LXViewControllerStyle.h"
@@ -69,6 +73,38 @@ struct WebScreenDemoState {
 };
 
 }  // namespace
+
+bool signInDemoReader(const PublisherServer& server, std::string& error) {
+  constexpr double kSignInCapSeconds = 15;
+  auto session = LXAPISession::initWithUDID(
+      "ui-render", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server.baseURL()),
+      LXMemoryAPISessionStorage::init());
+  bool signedIn = false;
+  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
+  if (!pumpMainUntil([&] { return signedIn; }, kSignInCapSeconds)) {
+    error = "the sign-in did not answer";
+    return false;
+  }
+  LXAppContext::sharedContext()->setApiSession(session);
+  return true;
+}
+
+bool finishDemoWebScreen(ManualClock& clock, LXWebViewController& screen, std::string& error) {
+  constexpr double kScriptsCapSeconds = 15;
+  for (int step = 0; step < 10; ++step) {
+    clock.advance(0.1);
+    pumpMainUntilIdle();
+  }
+  // The page has run every script once the last one answers.
+  bool settled = false;
+  screen.webView()->eval("document.title", [&](const std::optional<std::string>&) { settled = true; });
+  if (!pumpMainUntil([&] { return settled; }, kScriptsCapSeconds) || !screen.webView()->uiWebView() ||
+      !screen.webView()->uiWebView()->updateSnapshotNow()) {
+    error = "no snapshot of the page";
+    return false;
+  }
+  return true;
+}
 
 bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition) {
   for (int step = 0; step < 30; ++step) {

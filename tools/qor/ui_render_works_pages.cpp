@@ -2,8 +2,6 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
-#include "app/LXEnvProduction.h"
-#include "app/LXMemoryAPISessionStorage.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
@@ -46,16 +44,7 @@ Ref<UIWindow> worksProfileDemo(std::shared_ptr<void>& keepAlive, std::string& er
   keepAlive = demo;
   demo->server = PublisherServer::start(PublisherServerOptions{}, &error);
   if (!demo->server) return nullptr;
-  auto session = LXAPISession::initWithUDID(
-      "ui-render", std::make_shared<LXEnvProduction>(Value::Dictionary{}, demo->server->baseURL()),
-      LXMemoryAPISessionStorage::init());
-  bool signedIn = false;
-  session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-  if (!pumpMainUntil([&] { return signedIn; }, kWorksPageCapSeconds)) {
-    error = "the sign-in did not answer";
-    return nullptr;
-  }
-  LXAppContext::sharedContext()->setApiSession(session);
+  if (!signInDemoReader(*demo->server, error)) return nullptr;
 
   auto screen = demo->screen = LXWorksProfileViewController::create();
   auto router = std::make_shared<LXAppRouter>(std::vector<std::string>{"127.0.0.1"});
@@ -82,19 +71,7 @@ Ref<UIWindow> worksProfileDemo(std::shared_ptr<void>& keepAlive, std::string& er
     error = "the read button did not show";
     return nullptr;
   }
-  // The page's and the buttons' fades run to their end.
-  for (int step = 0; step < 10; ++step) {
-    clock.advance(0.1);
-    pumpMainUntilIdle();
-  }
-  // The page has run every script once the last one answers.
-  bool settled = false;
-  screen->webView()->eval("document.title", [&](const std::optional<std::string>&) { settled = true; });
-  if (!pumpMainUntil([&] { return settled; }, kWorksPageCapSeconds) || !screen->webView()->uiWebView() ||
-      !screen->webView()->uiWebView()->updateSnapshotNow()) {
-    error = "no snapshot of the page";
-    return nullptr;
-  }
+  if (!finishDemoWebScreen(clock, *screen, error)) return nullptr;
   window->layoutIfNeeded();
   return window;
 }
