@@ -150,9 +150,14 @@ TEST_F(LXGiftListViewControllerTest, PagesComeTwelveAtATimeUntilTheCount) {
   EXPECT_EQ(list->pagination().start, 12u);
   EXPECT_EQ(list->pagination().total, 30u);
   EXPECT_TRUE(infiniteScrolling(*list));
+  // Each page's height reaches the scroll view, or a finger could not reach the next.
+  UIScrollView& scroll = *list->webView()->scrollView();
+  waitUntil([&] { return scroll.contentSize().height > scroll.bounds().size.height; });
+  const double firstHeight = scroll.contentSize().height;
   screen->_loadMoreDataForWebView(list);
   waitUntil([&] { return list->pagination().start > 12; });
   EXPECT_TRUE(infiniteScrolling(*list));
+  waitUntil([&] { return scroll.contentSize().height > firstHeight; });
   screen->_loadMoreDataForWebView(list);
   waitUntil([&] { return list->pagination().start > 24; });
   EXPECT_EQ(list->pagination().start, 30u);
