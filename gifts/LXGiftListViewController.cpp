@@ -305,7 +305,9 @@ void LXGiftListViewController::render(_LXGiftListViewController_WebView& list, c
   const std::string function = kGiftListTabs[tabOf(list)].pageFunction;
   UIWebView& web = *list.webView();
   web.stringByEvaluatingJavaScriptFromString(function + (append ? "('" + json + "', 'append');" : "('" + json + "');"));
-  web.stringByEvaluatingJavaScriptFromString("document.documentElement.offsetHeight");
+  // Read the way that hands the grown page's height to the list's scroll
+  // view: a list left at the empty page's height would neither scroll nor page.
+  web.evaluateJavaScript("document.documentElement.offsetHeight", nullptr);
 }
 
 void LXGiftListViewController::_reloadDataForWebView(const Ref<_LXGiftListViewController_WebView>& list) {

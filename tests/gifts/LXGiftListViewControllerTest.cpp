@@ -150,9 +150,14 @@ TEST_F(LXGiftListViewControllerTest, PagesComeTwelveAtATimeUntilTheCount) {
   EXPECT_EQ(list->pagination().start, 12u);
   EXPECT_EQ(list->pagination().total, 30u);
   EXPECT_TRUE(infiniteScrolling(*list));
+  // Each page's height reaches the scroll view, or a finger could not reach the next.
+  UIScrollView& scroll = *list->webView()->scrollView();
+  waitUntil([&] { return scroll.contentSize().height > scroll.bounds().size.height; });
+  const double firstHeight = scroll.contentSize().height;
   screen->_loadMoreDataForWebView(list);
   waitUntil([&] { return list->pagination().start > 12; });
   EXPECT_TRUE(infiniteScrolling(*list));
+  waitUntil([&] { return scroll.contentSize().height > firstHeight; });
   screen->_loadMoreDataForWebView(list);
   waitUntil([&] { return list->pagination().start > 24; });
   EXPECT_EQ(list->pagination().start, 30u);
@@ -245,9 +250,11 @@ TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRef
   EXPECT_EQ(entries(list), 12u) << "the list stays";
 }
 
-// The drags do not reach the list's scroll view under the test's window yet.
-TEST_F(LXGiftListViewControllerTest, DISABLED_TheControlCollapsesWhileAListScrollsDown) {
+TEST_F(LXGiftListViewControllerTest, TheControlCollapsesWhileAListScrollsDown) {
   auto screen = push(0);
+  // A list scrolls once its twelve entries' height reached the scroll view.
+  UIScrollView& list = *screen->webViews()[0]->webView()->scrollView();
+  waitUntil([&] { return list.contentSize().height > list.bounds().size.height; });
   const auto& control = *screen->tabSegmentedControl();
   const double h = control.frame().size.height;
   ASSERT_GT(h, 0);
@@ -278,7 +285,7 @@ TEST_F(LXGiftListViewControllerTest, DISABLED_TheControlCollapsesWhileAListScrol
     EXPECT_EQ(screen->tabSegmentedControlTopConstant(), s.shown ? 0 : -h);
   }
   // Tapping the selected tab brings its list to the top.
-  UIScrollView& scroll = *screen->webViews()[0]->webView()->scrollView();
+  UIScrollView& scroll = list;
   scroll.setContentOffset({0, 300}, false);
   screen->segmentedControlDidSelectCurrentItem(*screen->tabSegmentedControl(),
                                                *screen->tabSegmentedControl()->items()[0], 0, nullptr);

@@ -1,7 +1,8 @@
 // `qor app` on the gift screens: the gift note of an event, its message
 // composer, the purchase's confirmation, the new pack's page, its share sheet
 // and its post-to sheet, a received gift's page, its sheet and its post-to
-// sheet, and a note whose event fails,
+// sheet, the gift lists' two tabs and their collapsed tab control, and a note
+// whose event fails,
 // against a `qor serve` of the test's own.
 #include <gtest/gtest.h>
 
@@ -34,12 +35,15 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   EXPECT_NE(out.find("page: [\"The Sample Book\",20]"), std::string::npos) << out;
   // The received gift's page, rendered from the server's gift.
   EXPECT_NE(out.find("page: \"A gift from Giver 1\""), std::string::npos) << out;
+  // The lists: twelve received gifts of thirty, the new pack over the five older ones.
+  EXPECT_NE(out.find("page: [\"received\",12]"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"sent\",6]"), std::string::npos) << out;
   // The pack's post reached the server.
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("POST /api/v2/gifts/packs/"), std::string::npos) << requests;
   for (const char* shot : {"gift-note", "gift-composer", "gift-note-message", "gift-buy-alert", "gift-pack",
                            "gift-share-sheet", "gift-post-to", "gift-page", "gift-page-share-sheet", "gift-page-post-to",
-                           "gift-error"})
+                           "gift-list-received", "gift-list-sent", "gift-list-collapsed", "gift-error"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                "app/" + std::string(shot) + "-" + profile + ".png");
 }

@@ -27,13 +27,12 @@ struct PublisherServer::AccountState {
 
 namespace {
 
-// A new account's counters: all zero, changed long ago.
+// A new account's counters: all zero, changed long ago. The gift counts are
+// the catalogue's own.
 Value defaultProfileFields() {
   return Value::dictionary({{"agent_id", 0},
                             {"credit_left", 0},
                             {"balance_from_deposit", 0},
-                            {"gift_pack_count", 0},
-                            {"received_gift_count", 0},
                             {"coupon_count", Value::dictionary({{"available", 0}, {"unavailable", 0}})},
                             {"wishlist_count", 0},
                             {"wishlist_update_time", "2026-01-01T00:00:00+0800"}});
@@ -176,6 +175,9 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
       const User& user = *users_.at(userID);
       Value profile = Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}});
       if (!user.avatarPath.empty()) profile.set("avatar", baseURL() + user.avatarPath);
+      profile.set("gift_pack_count", Value(static_cast<unsigned long long>(catalogue_->sentGiftPackCount(userID))));
+      profile.set("received_gift_count", Value(static_cast<unsigned long long>(CatalogueRoutes::receivedGiftCount())));
+      // A test's own counts stand over the catalogue's.
       merge(profile, fieldsOf(accountState_->profileFields, userID, defaultProfileFields));
       if (Value counts = accountState_->coupons.counts(userID); !counts.isNull()) profile.set("coupon_count", counts);
       if (profile["credit_left"].isNumber())

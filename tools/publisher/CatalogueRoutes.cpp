@@ -890,6 +890,13 @@ std::optional<Value> CatalogueRoutes::findGiftPack(const std::string& idOrHash, 
   return std::nullopt;
 }
 
+uint64_t CatalogueRoutes::sentGiftPackCount(uint64_t userID) const {
+  uint64_t count = kMadeUpGiftPacks;
+  for (const auto& [id, giver] : giftPackGivers_) count += giver == userID ? 1 : 0;
+  return count;
+}
+
+uint64_t CatalogueRoutes::receivedGiftCount() { return kReceivedGifts; }
 
 bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                                  httplib::Response& response, Context& context) {

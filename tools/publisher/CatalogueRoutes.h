@@ -60,6 +60,10 @@ class CatalogueRoutes {
   // Sets the user's cart to these works, in order.
   void setCart(uint64_t userID, std::vector<uint64_t> works) { carts_[userID] = std::move(works); }
   std::vector<uint64_t> cart(uint64_t userID) const;
+  // The user's gift counts as the lists give them: packs sent (the older
+  // made-up ones included) and gifts received.
+  uint64_t sentGiftPackCount(uint64_t userID) const;
+  static uint64_t receivedGiftCount();
 
  private:
   struct Review {

@@ -758,7 +758,14 @@ TEST_F(PublisherServerTest, ProfileUpdatesNeedABearerAndShowInPeople) {
 
 TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipientsPaged) {
   const std::string access = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
   const httplib::Headers bearer = {{"Authorization", "Bearer " + access}};
+  // The profile counts what the two lists hold: the older packs and the received gifts.
+  auto giftCounts = [&](const std::string& token) {
+    const Value profile = json(get("/api/v2/people", token)->body);
+    return std::make_pair(profile["gift_pack_count"], profile["received_gift_count"]);
+  };
+  EXPECT_EQ(giftCounts(access), std::make_pair(Value(5), Value(30)));
   auto event = get("/api/v2/gifts/events/7", access);
   ASSERT_TRUE(event);
   EXPECT_EQ(json(event->body)["available_amount"], Value(10));
@@ -788,6 +795,8 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   EXPECT_EQ(sent->get_header_value("X-Count"), "6");
   ASSERT_EQ(json(sent->body).count(), 6u);
   EXPECT_EQ(json(sent->body).at(0)["hash_code"].string(), hash);
+  EXPECT_EQ(giftCounts(access), std::make_pair(Value(6), Value(30)));
+  EXPECT_EQ(giftCounts(second), std::make_pair(Value(5), Value(30))) << "another reader's pack is not theirs";
   auto missing = get("/api/v2/gifts/packs/nothing", access);
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
