@@ -47,10 +47,13 @@ Value withShallowTableOfContents(Value manifest) {
 Ref<LXWorks> LXWorks::worksWithID(uint64_t worksID) {
   std::lock_guard lock(identityMapMutex());
   auto& map = identityMap();
+  Ref<LXFileManager> fileManager = LXAppContext::sharedContext()->fileManager();
   if (auto found = map.find(worksID); found != map.end()) {
-    if (Ref<LXWorks> works = found->second.lock()) return works;
+    // One still held from before a change of user reads that user's files
+    // (moved away, when the anonymous user's data went to the account).
+    if (Ref<LXWorks> works = found->second.lock(); works && works->fileManager() == fileManager) return works;
   }
-  auto works = std::make_shared<LXWorks>(worksID, LXAppContext::sharedContext()->fileManager());
+  auto works = std::make_shared<LXWorks>(worksID, std::move(fileManager));
   map[worksID] = works;
   // Drop the entries of works nobody holds any more, so the map stays as small as the live set.
   std::erase_if(map, [](const auto& entry) { return entry.second.expired(); });

@@ -412,7 +412,8 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
       if (dissolves) top->view()->setAlpha(0);
     });
   };
-  t.finish = [chain, top, presenter, start, custom](bool didComplete) {
+  const bool presenterReturns = removedPresenter(bottom);
+  t.finish = [chain, top, bottom, presenter, start, custom, presenterReturns](bool didComplete) {
     if (custom) custom->dismissalTransitionDidEnd(didComplete);
     if (!didComplete) {
       for (const Ref<UIViewController>& c : chain) {
@@ -423,6 +424,11 @@ void UIViewController::dismissPresented(bool animated, std::function<void()> com
       top->view()->setAlpha(1);
       return;
     }
+    // The bottom controller's animator took the presenter's view out when it
+    // came; the top one's, which ran now, knew nothing of it.
+    Ref<UIView> below = bottom->view()->superview();
+    if (presenterReturns && below && !presenter->view()->superview())
+      below->insertSubviewBelowSubview(presenter->view(), bottom->view().get());
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
       const Ref<UIViewController>& c = *it;
       c->view()->removeFromSuperview();

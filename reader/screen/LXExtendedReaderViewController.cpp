@@ -3,6 +3,7 @@
 #include "reader/screen/LXExtendedReaderViewController.h"
 
 #include <cmath>
+#include <utility>
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
@@ -324,6 +325,7 @@ void LXExtendedReaderViewController::applicationWillScavenge() {
 void LXExtendedReaderViewController::apiSessionDidChange() {
   Ref<LXExtendedReaderContext> context = extendedContext();
   if (!context) return;
+  locationAtSessionChange_ = externalLocation();
   context->purge();
   // The stores belonged to the previous user's database: open this user's.
   setStores(nullptr, nullptr, nullptr, nullptr);
@@ -335,8 +337,16 @@ void LXExtendedReaderViewController::apiSessionDidChange() {
 void LXExtendedReaderViewController::didSignIn(const Ref<NSNotification>& notification) {
   const Value* declined = notification->userInfo().find(kMigrationDidCancelUserInfoKey);
   if (!declined || (!declined->isNumber() && !declined->isBool())) return;
-  if (!declined->asBool()) return;
-  if (Ref<UIViewController> presenting = presentingViewController()) presenting->dismissViewControllerAnimated(true);
+  std::optional<LXReaderExternalLocation> page = std::exchange(locationAtSessionChange_, std::nullopt);
+  if (declined->asBool()) {
+    if (Ref<UIViewController> presenting = presentingViewController()) presenting->dismissViewControllerAnimated(true);
+    return;
+  }
+  // The anonymous user's files now live in the account's home: the works read
+  // before the move would find none of them.
+  if (worksID() == 0) return;
+  locationBeforeMove_ = page;
+  setContext(LXExtendedReaderContext::contextWithWorksID(worksID()));
 }
 
 void LXExtendedReaderViewController::downloadNotification(const Ref<NSNotification>& notification) {

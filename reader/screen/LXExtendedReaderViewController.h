@@ -292,4 +292,8 @@ class LXExtendedReaderViewController : public LXReaderViewController,
   Ref<NSUserActivity> userActivity_;
   bool shouldControlStatusBarHidden_ = false;
   Value routerParams_;
+  // The page on screen when the user changed, and once a sign-in moved the
+  // works to the account's home, where the rebound works opens once.
+  std::optional<LXReaderExternalLocation> locationAtSessionChange_;
+  std::optional<LXReaderExternalLocation> locationBeforeMove_;
 };

@@ -3,6 +3,7 @@
 // the bookshelf shows).
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/LXAppContext.h"
 #include "data/LXLocalShelfManager.h"
@@ -38,6 +39,9 @@ std::optional<LXReaderExternalLocation>
 LXExtendedReaderViewController::readerViewControllerShouldRestorePersistentExternalLocation(LXReaderViewController&) {
   Ref<LXExtendedReaderContext> context = extendedContext();
   if (!context || !context->works() || context->works()->status() != LXWorksStatusInstalled) return std::nullopt;
+  if (std::optional<LXReaderExternalLocation> kept = std::exchange(locationBeforeMove_, std::nullopt);
+      kept && kept->chapterIndex < context->numberOfChapters())
+    return kept;
   // A route location counts only when it names a place in a chapter of the works.
   if (std::optional<LXReaderExternalLocation> location = LXExtendedReaderRouteLocation(routerParams_);
       location && location->chapterIndex < context->numberOfChapters())

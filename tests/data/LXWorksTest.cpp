@@ -74,6 +74,23 @@ TEST_F(LXWorksTest, OneSharedObjectPerIDWhileHeld) {
   EXPECT_EQ(LXWorks::worksIfCachedWithID(7), nullptr);
 }
 
+TEST_F(LXWorksTest, AWorksHeldFromBeforeAChangeOfUserIsNotTheNewUsers) {
+  write(7, "manifest", R"({"title": "Anonymous copy"})");
+  Ref<LXWorks> before = LXWorks::worksWithID(7);
+  ASSERT_EQ(before->title(), "Anonymous copy");
+  // The runtime rebuilt for the account whose home has its own copy.
+  LXAppContext::sharedContext()->clearUserRuntime();
+  fileManager = LXAppContext::sharedContext()->fileManager();
+  fileManager->router()->setUserID(43);
+  write(7, "manifest", R"({"title": "Account copy"})");
+  Ref<LXWorks> after = LXWorks::worksWithID(7);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after->fileManager(), fileManager);
+  EXPECT_EQ(after->title(), "Account copy");
+  EXPECT_EQ(LXWorks::worksWithID(7), after);
+  EXPECT_EQ(LXWorks::worksIfCachedWithID(7), after);
+}
+
 TEST_F(LXWorksTest, TheManifestKeepsTwoLevelsOfContentsAndAnswersItsFlags) {
   write(3, "manifest", R"({"identities": 152, "has_owned": true, "last_purchase_time": "2020-01-02T03:04:05Z",
     "cover": "https://covers.example/3.jpg", "gift": {"from": "Ann"},

@@ -278,6 +278,46 @@ TEST_F(UIViewControllerTest, CustomAnimatorEndsOnlyAtCompleteTransition) {
   EXPECT_TRUE(take().empty());
 }
 
+// Presents the way a full-screen reader does: its view replaces the presenter's in the window.
+class TakingAnimator : public UIViewControllerAnimatedTransitioning {
+ public:
+  double transitionDuration(UIViewControllerContextTransitioning&) override { return 0; }
+  void animateTransition(UIViewControllerContextTransitioning& context) override {
+    Ref<UIViewController> from = context.viewControllerForKey(UITransitionContextFromViewControllerKey);
+    if (from) from->view()->removeFromSuperview();
+    context.completeTransition(true);
+  }
+};
+
+class TakingDelegate : public UIViewControllerTransitioningDelegate {
+ public:
+  Ref<UIViewControllerAnimatedTransitioning> animationControllerForPresentedController(UIViewController&,
+                                                                                        UIViewController&,
+                                                                                        UIViewController&) override {
+    return std::make_shared<TakingAnimator>();
+  }
+};
+
+TEST_F(UIViewControllerTest, DismissingAStackFromBelowBringsBackTheViewItsBottomTookAway) {
+  auto root = std::make_shared<Screen>("root");
+  Ref<UIWindow> window = show(root);
+  auto reader = std::make_shared<Screen>("reader");
+  auto delegate = std::make_shared<TakingDelegate>();
+  reader->setTransitioningDelegate(delegate);
+  root->presentViewController(reader, true);
+  settle();
+  ASSERT_EQ(root->view()->superview(), nullptr);
+  auto sheet = std::make_shared<Screen>("sheet");
+  reader->presentViewController(sheet, true);
+  settle();
+  root->dismissViewControllerAnimated(true, completion);
+  settle();
+  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(root->view()->superview().get(), window.get());
+  EXPECT_EQ(window->subviews().size(), 1u);
+  EXPECT_TRUE(root->isAppeared());
+}
+
 TEST_F(UIViewControllerTest, CancelledInteractivePresentationRestoresBoth) {
   auto root = std::make_shared<Screen>("root");
   Ref<UIWindow> window = show(root);
