@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "data/LXSharedStores.h"
@@ -26,6 +28,48 @@ const char* kAtPosition = "worksID = ? AND packageID = ? AND paragraphID = ? AND
 const char* kInRange =
     "((paragraphIndex BETWEEN ? AND ?) AND (paragraphIndex > ? OR paragraphOffset >= ?) AND "
     "(paragraphIndex < ? OR paragraphOffset <= ?))";
+
+// Where the rows of one works lie, read with one query and kept as a merge
+// renames, adds and moves rows, so that each listed bookmark finds the row at
+// its position without a query of its own. A position holds one row at most.
+class RowPositions {
+ public:
+  using Position = std::tuple<int64_t, int64_t, int64_t>;  // package, paragraph, offset
+
+  RowPositions(DBDatabase& database, uint64_t worksID) {
+    for (const auto& row : database.query(
+             "SELECT UUID, packageID, paragraphID, paragraphOffset FROM LXBookmark WHERE worksID = ?",
+             {Value(worksID)})) {
+      place(row.at("UUID").string(),
+            {row.at("packageID").asInt64(), row.at("paragraphID").asInt64(), row.at("paragraphOffset").asInt64()});
+    }
+  }
+  // The UUID of the row at the position, or nullptr.
+  const std::string* at(const Position& position) const {
+    auto found = UUIDAt_.find(position);
+    return found == UUIDAt_.end() ? nullptr : &found->second;
+  }
+  // The row of that UUID lies at the position now (and no longer where it was).
+  void place(const std::string& UUID, const Position& position) {
+    if (auto old = positionOf_.find(UUID); old != positionOf_.end()) {
+      UUIDAt_.erase(old->second);
+      positionOf_.erase(old);
+    }
+    if (auto previous = UUIDAt_.find(position); previous != UUIDAt_.end()) positionOf_.erase(previous->second);
+    UUIDAt_[position] = UUID;
+    positionOf_[UUID] = position;
+  }
+  void forget(const std::string& UUID) {
+    if (auto old = positionOf_.find(UUID); old != positionOf_.end()) {
+      UUIDAt_.erase(old->second);
+      positionOf_.erase(old);
+    }
+  }
+
+ private:
+  std::map<Position, std::string> UUIDAt_;
+  std::unordered_map<std::string, Position> positionOf_;
+};
 
 Value::Array rangeArguments(const LXLocalSearchRange& range) {
   return {Value(range.startParagraphIndex), Value(range.endParagraphIndex), Value(range.startParagraphIndex),
@@ -336,15 +380,21 @@ void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Arr
     std::unordered_set<std::string> seen;
     // One transaction for the whole list; each row still saves or fails alone.
     database_.inTransaction([&] {
+      // Nothing else writes while the transaction holds the database, so the
+      // positions read here stay right as long as the merge keeps them so.
+      RowPositions positions(database_, worksID_);
       for (const Value& json : objects) {
         std::optional<LXServerBookmark> server = LXServerBookmark::fromJSON(json);
         if (!server) continue;
         seen.insert(server->UUID);
-        Ref<LXBookmark> row = fetchBookmarkWithPackageID(server->packageID, server->paragraphID, server->paragraphOffset);
+        const RowPositions::Position position{server->packageID, server->paragraphID, server->paragraphOffset};
+        Ref<LXBookmark> row;
+        if (const std::string* UUID = positions.at(position)) row = database_.find<LXBookmark>(Value(*UUID));
         if (row && row->UUID() != server->UUID) {
           Ref<LXBookmark> renamed;
           if (database_.executeUpdate("UPDATE LXBookmark SET UUID = ? WHERE UUID = ?",
                                       {Value(server->UUID), Value(row->UUID())})) {
+            positions.place(server->UUID, position);
             database_.reload(row);  // its old key has no row now
             renamed = database_.find<LXBookmark>(Value(server->UUID));
           }
@@ -370,6 +420,11 @@ void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Arr
         DBResult result = database_.save(row);
         if (result == DBResultSucceeded) {
           justUpdated_ = true;
+          if (row->worksID() == worksID_) {
+            positions.place(row->UUID(), {row->packageID(), row->paragraphID(), row->paragraphOffset()});
+          } else {
+            positions.forget(row->UUID());
+          }
           deriveLocation(row, source.get());
         } else if (result != DBResultNoChanges) {
           HVKLogger::sharedLogger()->logWithLevel(3, "Fail to save bookmark %s", json.description().c_str());

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -25,8 +26,12 @@ struct DBDatabase::Batch {
 class DBDatabase::CachedStatement {
  public:
   explicit CachedStatement(SQLiteStatement* statement) : statement_(statement) {}
+  // A statement of its own, finalized when this goes.
+  explicit CachedStatement(SQLiteStatement&& statement) : owned_(std::move(statement)) {
+    if (owned_->isValid()) statement_ = &*owned_;
+  }
   ~CachedStatement() {
-    if (statement_) statement_->reset();
+    if (statement_ && !owned_) statement_->reset();
   }
   CachedStatement(const CachedStatement&) = delete;
   CachedStatement& operator=(const CachedStatement&) = delete;
@@ -35,10 +40,14 @@ class DBDatabase::CachedStatement {
   explicit operator bool() const { return statement_ != nullptr; }
 
  private:
-  SQLiteStatement* statement_;
+  std::optional<SQLiteStatement> owned_;
+  SQLiteStatement* statement_ = nullptr;
 };
 
 namespace {
+
+// Prepared statements kept for the connection's life, at most.
+constexpr size_t kCachedStatementLimit = 256;
 
 // The identity map's key of a primary-key value: integers of either kind by
 // their 64-bit pattern, so that 5 and 5u are one row.
@@ -142,6 +151,9 @@ DBDatabase::CachedStatement DBDatabase::cachedStatement(const std::string& sql) 
   if (found == statements_.end()) {
     SQLiteStatement statement = db_->prepare(sql);
     if (!statement.isValid()) return CachedStatement(nullptr);
+    // Clauses are nearly all constant texts; one built anew each time (a list
+    // of n placeholders) is not kept once the cache is full.
+    if (statements_.size() >= kCachedStatementLimit) return CachedStatement(std::move(statement));
     found = statements_.emplace(sql, std::move(statement)).first;
   }
   return CachedStatement(&found->second);
@@ -265,9 +277,9 @@ std::vector<Ref<DBModel>> DBDatabase::selectRows(const DBTable& table, std::stri
     if (!db_) return;
     std::string sql = "SELECT " + table.selectList() + " FROM " + table.quotedName();
     if (!clause.empty()) sql += (orderOnly ? " ORDER BY " : " WHERE ") + std::string(clause);
-    SQLiteStatement statement = db_->prepare(sql);
-    if (!statement.bindAll(arguments)) return;
-    rows = loadRows(table, statement);
+    CachedStatement statement = cachedStatement(sql);
+    if (!statement || !statement->bindAll(arguments)) return;
+    rows = loadRows(table, *statement);
   });
   return rows;
 }
@@ -276,10 +288,10 @@ Ref<DBModel> DBDatabase::firstRow(const DBTable& table, std::string_view clause,
   std::vector<Ref<DBModel>> rows;
   queue_->sync([&] {
     if (!db_) return;
-    SQLiteStatement statement = db_->prepare("SELECT " + table.selectList() + " FROM " + table.quotedName() +
-                                             whereClause(clause) + " LIMIT 1");
-    if (!statement.bindAll(arguments)) return;
-    rows = loadRows(table, statement);
+    CachedStatement statement =
+        cachedStatement("SELECT " + table.selectList() + " FROM " + table.quotedName() + whereClause(clause) + " LIMIT 1");
+    if (!statement || !statement->bindAll(arguments)) return;
+    rows = loadRows(table, *statement);
   });
   return rows.empty() ? nullptr : rows.front();
 }

@@ -210,6 +210,42 @@ TEST_F(LXLocalBookmarkManagerTest, MergingTheServerListKeepsWhatIsNotYetUploaded
   EXPECT_TRUE(notified.empty());
 }
 
+// Rows the merge itself moves, adds and renames are where later entries of the
+// same list look for them.
+TEST_F(LXLocalBookmarkManagerTest, MergingFindsTheRowsItMovedAddedAndRenamedEarlierInTheList) {
+  auto moved = syncedBookmark(101, 1001, 0);
+  auto other = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks + 1, database);
+  auto adopted = other->createBookmarkWithPackageID(101, 2000, 0);
+  const std::string movedUUID = moved->UUID(), adoptedUUID = adopted->UUID();
+
+  store->refreshBookmarkWithJSONObjectArray({
+      serverBookmark(movedUUID, 101, 1002, 0),                               // moves away from 1001
+      serverBookmark("aaaaaaaa-0000-0000-0000-000000000001", 101, 1001, 0),  // 1001 is free now: added
+      serverBookmark("aaaaaaaa-0000-0000-0000-000000000002", 101, 1001, 0),  // renames the one just added
+      serverBookmark(adoptedUUID, 101, 1003, 0),                             // another works' row comes over
+      serverBookmark("aaaaaaaa-0000-0000-0000-000000000003", 101, 1002, 0),  // renames the moved row
+  });
+
+  EXPECT_EQ(database.count<LXBookmark>("worksID = ?", {Value(kBookmarkWorks)}), 3);
+  EXPECT_EQ(database.count<LXBookmark>("worksID = ?", {Value(kBookmarkWorks + 1)}), 0);
+  for (const std::string& gone : {movedUUID, std::string("AAAAAAAA-0000-0000-0000-000000000001")}) {
+    EXPECT_EQ(database.find<LXBookmark>(Value(gone)), nullptr) << gone;
+  }
+  struct Expected {
+    std::string UUID;
+    int64_t paragraphID;
+  } expected[] = {{"AAAAAAAA-0000-0000-0000-000000000002", 1001},
+                  {"AAAAAAAA-0000-0000-0000-000000000003", 1002},
+                  {adoptedUUID, 1003}};
+  for (const Expected& row : expected) {
+    auto found = database.find<LXBookmark>(Value(row.UUID));
+    ASSERT_TRUE(found) << row.UUID;
+    EXPECT_EQ(found->worksID(), kBookmarkWorks) << row.UUID;
+    EXPECT_EQ(found->paragraphID(), row.paragraphID) << row.UUID;
+    EXPECT_TRUE(found->isSynced()) << row.UUID;
+  }
+}
+
 TEST_F(LXLocalBookmarkManagerTest, APageOfTwentyOfTwentyFiveInReadingOrder) {
   for (int i = 24; i >= 0; --i) store->createBookmarkWithPackageID(i % 2 ? 101 : 102, 1000 + i / 2, i);
   store->createBookmarkWithPackageID(103, 1000, 0);  // not installed: no location, not listed

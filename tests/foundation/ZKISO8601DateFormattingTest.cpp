@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/NSTimeZone.h"
 
@@ -29,6 +33,35 @@ TEST(ISO8601, ParsesTheKitsFormOnly) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(zk_dateByParsingISO8601Representation(c.text), c.date) << c.text;
+}
+
+// Texts of the kit's form are read without the formatter; whatever the text,
+// the date is the formatter's.
+TEST(ISO8601, ReadsAsTheFormatterDoes) {
+  Ref<NSDateFormatter> formatter = zk_ISO8601DateFormatter();
+  std::vector<std::string> texts = {
+      "2016-05-01T12:34:56+0800", "2020-02-29T23:59:59-1800", "2000-02-29T00:00:00+0000", "1970-01-01T00:00:00+0000",
+      "1969-12-31T23:59:59+0001", "1600-03-01T00:00:00+0000", "9999-12-31T23:59:59+1859", "2038-01-19T03:14:08-0000",
+      "1599-12-31T23:59:59+0000", "1582-10-04T12:00:00+0000", "0001-01-01T00:00:00+0000",  // before the Gregorian calendar
+      "2019-02-29T12:00:00+0000", "1900-02-29T12:00:00+0000", "2016-13-01T12:00:00+0000", "2016-04-31T12:00:00+0000",
+      "2016-05-01T24:00:00+0000", "2016-05-01T12:60:00+0000", "2016-05-01T12:00:60+0000", "2016-05-01T12:00:00+1900",
+      "2016-05-00T12:00:00+0000", "2016-05-01T12:00:00Z",     "2016-05-01T12:00:00+08:00", "2016-05-01T12:0a:00+0000",
+      "2016-05-01t12:00:00+0000", "+016-05-01T12:00:00+0000",
+  };
+  // A day at every month's start and end over four centuries, at shifting times and offsets.
+  for (int year = 1600; year <= 2400; year += 37) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day : {1, 28, 29, 30, 31}) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d%02d", year, month, day, (year + day) % 24,
+                      (month * 7) % 60, (day * 13) % 60, month % 2 ? '+' : '-', (year / 7) % 15, (day * 5) % 60);
+        texts.push_back(text);
+      }
+    }
+  }
+  for (const std::string& text : texts) {
+    EXPECT_EQ(zk_dateByParsingISO8601Representation(text), formatter->dateFromString(text)) << text;
+  }
 }
 
 TEST_F(ISO8601InFixedZone, FormatsInTheDefaultZoneWithAFourDigitOffset) {
