@@ -76,8 +76,10 @@ endfunction()
 # qor_test(NAME [DEPS lib...] [LABELS label...] [DISPLAY])
 # One GoogleTest executable of the .cpp files of the current test folder, its
 # tests registered with CTest one by one so that `ctest -j` spreads them.
-# Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer
-# (each test carries its executable's name as its CTest label).
+# Label a suite "tsan" to have scripts/test run it once more under ThreadSanitizer:
+# those of its tests that started a thread of ours under AddressSanitizer
+# (tests/support/NoteThreadedTests.cpp). Each test carries its executable's
+# name as its CTest label.
 # DISPLAY: every test runs under its own X server (scripts/with-display, which
 # also tells the sanitizers what the display libraries keep), side by side with
 # the others.
@@ -89,7 +91,7 @@ function(qor_test name)
   endif()
   qor_unity_sources(${name} sources)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing qor_test_settle GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} qor_testing qor_test_settle qor_test_threads GTest::gmock GTest::gtest_main)
   # Paths reach tests through the environment, not the compile line, so that
   # objects stay identical between checkouts and ccache can share them.
   if(ARG_DISPLAY)

@@ -56,6 +56,27 @@ run_tests() {
   TIMINGS_LOGS+=("$name"$'\t'"$dir/ctest-output.log")
   ctest "$@" 2>&1 | tee "$dir/ctest-output.log"
 }
+# select_threaded BUILD_DIR NOTED OUT CTEST_ARGUMENTS...: writes to OUT, for
+# ctest -I, the numbers of the tests that CTEST_ARGUMENTS pick and NOTED names
+# (the tests that started threads of ours in the first run, see
+# tests/support/NoteThreadedTests.cpp), and prints how many. ctest names a
+# parameterised test with its parameter's bytes after "  # ", which differ
+# between builds: names are matched without them.
+select_threaded() {
+  local dir="$1" noted="$2" out="$3"
+  shift 3
+  ctest --test-dir "$dir" -N "$@" | awk -v noted="$noted" -v out="$out" '
+    BEGIN { while ((getline name < noted) > 0) threaded[name] = 1 }
+    /^ *Test +#[0-9]+: / {
+      number = $2
+      gsub(/[#:]/, "", number)
+      name = $0
+      sub(/^ *Test +#[0-9]+: /, "", name)
+      sub(/  # .*$/, "", name)
+      if (name in threaded) { picked = picked "," number; ++count }
+    }
+    END { print "0,0,0" picked > out; print count + 0 }'
+}
 # forgive_flaky BUILD_DIR NAME CTEST_ARGUMENTS...: after a failed run, its failed
 # tests once more. A few tests that failed without a sanitizer report and pass
 # now were upset by the load (a real-time reply or page that came late): the run
