@@ -535,8 +535,6 @@ TEST_F(UIViewControllerTest, TopLayoutGuideCoversTheStatusAndNavigationBars) {
   EXPECT_EQ(inside->topLayoutGuide()->length(), std::max(0.0, barBottom - viewTop));
 }
 
-}  // namespace
-
 // A cross-dissolving controller fades in and out where it stands, rather than
 // sliding up from the bottom, and leaves opaque for its next presentation.
 TEST_F(UIViewControllerTest, ACrossDissolveFadesInPlace) {
@@ -576,3 +574,5 @@ TEST_F(UIViewControllerTest, ACrossDissolveFadesInPlace) {
   EXPECT_GT(sheet->view()->layer()->presentationLayer()->frame().origin.y, 1);
   EXPECT_EQ(sheet->view()->layer()->presentationLayer()->opacity(), 1);
 }
+
+}  // namespace
