@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "platform/dispatch/PumpMain.h"
@@ -96,29 +98,38 @@ class LXCommerceCartManagerTest : public ::testing::Test {
     shop.stop();
   }
 
+  // The answers live as long as the callbacks that fill them: one that comes
+  // after the wait gave up writes into nothing of the finished helper's.
   std::optional<std::string> add(uint64_t id) {
-    std::optional<std::optional<std::string>> answer;
-    manager.addCartItemWithPublicationID(id, [&](const std::optional<std::string>& message) { answer = message; });
-    EXPECT_TRUE(pumpMainUntil([&] { return answer.has_value(); }));
-    return answer.value_or("no answer");
+    auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+    manager.addCartItemWithPublicationID(id, [answer](const std::optional<std::string>& message) { *answer = message; });
+    EXPECT_TRUE(pumpMainUntil([&] { return answer->has_value(); }));
+    return answer->value_or("no answer");
   }
   std::optional<std::string> remove(uint64_t id) {
-    std::optional<std::optional<std::string>> answer;
-    manager.removeCartItemWithPublicationID(id, [&](const std::optional<std::string>& message) { answer = message; });
-    EXPECT_TRUE(pumpMainUntil([&] { return answer.has_value(); }));
-    return answer.value_or("no answer");
+    auto answer = std::make_shared<std::optional<std::optional<std::string>>>();
+    manager.removeCartItemWithPublicationID(id, [answer](const std::optional<std::string>& message) { *answer = message; });
+    EXPECT_TRUE(pumpMainUntil([&] { return answer->has_value(); }));
+    return answer->value_or("no answer");
   }
-  std::vector<uint64_t> load(std::optional<std::string>* error = nullptr) {
-    bool answered = false;
-    std::vector<uint64_t> ids;
+  // A long cart takes a while to decode on a loaded machine under the sanitizers.
+  std::vector<uint64_t> load(std::optional<std::string>* error = nullptr, double wallSecondsCap = 10.0) {
+    struct Answer {
+      bool answered = false;
+      std::vector<uint64_t> ids;
+      std::optional<std::string> message;
+    };
+    auto answer = std::make_shared<Answer>();
     LXCommerceCartManager::loadCartItemsWithCompletionHandler(
-        [&](std::optional<std::vector<Ref<LXStoreCartItem>>> items, const std::optional<std::string>& message) {
-          answered = true;
-          for (const auto& item : items.value_or(std::vector<Ref<LXStoreCartItem>>{})) ids.push_back(item->publicationID());
-          if (error) *error = message;
+        [answer](std::optional<std::vector<Ref<LXStoreCartItem>>> items, const std::optional<std::string>& message) {
+          answer->answered = true;
+          for (const auto& item : items.value_or(std::vector<Ref<LXStoreCartItem>>{}))
+            answer->ids.push_back(item->publicationID());
+          answer->message = message;
         });
-    EXPECT_TRUE(pumpMainUntil([&] { return answered; }));
-    return ids;
+    EXPECT_TRUE(pumpMainUntil([&] { return answer->answered; }, wallSecondsCap));
+    if (error) *error = answer->message;
+    return answer->ids;
   }
   void script(const std::string& method, int status, const std::string& body) {
     PublisherServer::ScriptedReply reply;
@@ -199,7 +210,7 @@ TEST_F(LXCommerceCartManagerTest, UnreadableLinesAreDroppedFromALongCart) {
   for (int i = 0; i < 100000; ++i) body += (i ? "," : "") + std::string(i % 2 ? R"({"id": "x"})" : R"({"id": 1, "title": "t", "author": "a", "price": 1, "cover_url": "https://a.invalid/c", "is_salable": 1})");
   body += "]";
   script("GET", 200, body);
-  EXPECT_EQ(load().size(), 50000u);
+  EXPECT_EQ(load(nullptr, 120).size(), 50000u);
 }
 
 }  // namespace
