@@ -19,6 +19,7 @@
 #include "platform/graphics/CGPath.h"
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIImage.h"
@@ -226,6 +227,8 @@ void LXAnnotationViewController::viewDidLoad() {
   shareButton_->setContentEdgeInsets({0, shareButtonInset(), 0, shareButtonInset()});
   shareButton_->setContentHuggingPriority(750, UILayoutConstraintAxisHorizontal);
   shareButton_->setContentCompressionResistancePriority(750, UILayoutConstraintAxisHorizontal);
+  // Only an icon shows: scripts and assistive tools need a name.
+  UIAccessibilitySetLabel(*shareButton_, "Share");
   shareButton_->addTarget(selfAs<UIResponder>(), "_didClickShareButton:withEvent:", UIControlEventTouchUpInside,
                           [weak](UIResponder&, NSObject*, UIEvent*) {
                             if (auto self = weak.lock()) self->didClickShareButton();

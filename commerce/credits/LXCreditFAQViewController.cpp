@@ -1,7 +1,6 @@
 #include "commerce/credits/LXCreditFAQViewController.h"
 
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/uikit/UIAccessibility.h"
 
 Ref<LXCreditFAQViewController> LXCreditFAQViewController::create() {
   return std::make_shared<LXCreditFAQViewController>();
@@ -15,7 +14,5 @@ LXCreditFAQViewController::LXCreditFAQViewController()
 
 void LXCreditFAQViewController::viewDidLoad() {
   LXTemplateScreen::viewDidLoad();
-  // Named for scripts and assistive technology.
-  UIAccessibilitySetLabel(*barButton(), "Close");
   startLoading(false);
 }

@@ -4,7 +4,6 @@
 #include <cctype>
 
 #include "app/LXNeighbours.h"
-#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UINavigationController.h"
@@ -68,7 +67,6 @@ void LXPlaceholderViewController::viewDidLoad() {
   const CGRect frame{{kPlaceholderButtonInset, kPlaceholderButtonTop}, {kPlaceholderButtonLength, kPlaceholderButtonLength}};
   backButton_ = LXGoBackButton::goBackButtonWithFrame(frame);
   closeButton_ = LXDismissButton::dismissButtonWithFrame(frame);
-  UIAccessibilitySetLabel(*closeButton_, "Close");
   for (const Ref<UIButton>& button : {backButton_, closeButton_}) {
     button->addTarget(selfAs<UIResponder>(), "lx_leave", UIControlEventTouchUpInside,
                       [weak](UIResponder&, NSObject*, UIEvent*) {

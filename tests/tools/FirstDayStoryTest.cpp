@@ -1,6 +1,7 @@
 // `qor app` on resources/sample/first-day.txt: a newcomer's first day, from
-// the welcome screen to the book's notes, in a new home against a `qor serve` of
-// the test's own, on a phone and a tablet.
+// the welcome screen through the store, a purchase, reading, notes, Mine, a
+// feedback and the settings to signing out, in a new home against a `qor
+// serve` of the test's own, on a phone and a tablet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,18 +16,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every step's shot, in the story's order.
-constexpr const char* kSteps[] = {"01-welcome", "02-sign-in",      "03-store", "04-search",    "05-profile",
-                                  "06-purchase", "07-topup",       "08-shelf", "09-reader-intro", "10-page",
-                                  "11-underline", "12-note",       "13-bookmark", "14-notes"};
+constexpr const char* kSteps[] = {
+    "01-welcome", "02-sign-in", "03-store",  "04-search",    "05-profile", "06-purchase", "07-topup",   "08-shelf",
+    "09-reader-intro", "10-page", "11-underline", "12-note", "13-bookmark", "14-notes", "15-share", "16-mine",
+    "17-purchased", "18-gift", "19-coupons", "20-feedback", "21-settings", "22-signed-out"};
 
-// The steps held to goldens: the notes carry the day they were written on.
-constexpr const char* kSteadySteps[] = {"01-welcome", "02-sign-in", "03-store",        "04-search", "05-profile",
-                                        "06-purchase", "07-topup",  "08-shelf",        "09-reader-intro",
-                                        "10-page",     "11-underline", "12-note",      "13-bookmark"};
+// The steps held to goldens. Not held: the notes, and the tablet's share sheet
+// over the note's card, carry the time the note was written at; the settings
+// show the size of the user's files, which varies by a kilobyte.
+constexpr const char* kSteadySteps[] = {
+    "01-welcome", "02-sign-in", "03-store",     "04-search", "05-profile", "06-purchase", "07-topup",
+    "08-shelf",   "09-reader-intro", "10-page", "11-underline", "12-note", "13-bookmark", "16-mine",
+    "17-purchased", "18-gift", "19-coupons",   "20-feedback", "22-signed-out"};
 
 class FirstDayStoryTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToTheBooksNotes) {
+TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToSigningOut) {
   const std::string profile = GetParam();
   TempDir pictures, logs;
   // Each package stalls once part-way, long enough for the shelf's shot.
@@ -43,12 +48,23 @@ TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToTheBooksNotes) {
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     EXPECT_TRUE(fs::exists(pictures.file(std::string(step) + ".png"))) << step;
   }
-  // Short of credits, topped up, bought and downloaded; then underlined, noted and bookmarked.
-  for (const char* answer : {"await \"Not enough credits: top up\"", "expect \"Purchased\"", "expect \"35%\"",
-                             "pull: bookmarked"})
+  // Short of credits, topped up, bought and downloaded; then underlined, noted
+  // and bookmarked; the note's card shared, the balance spent, the gift's
+  // message written, the coupons listed; signed out at the end.
+  for (const char* answer :
+       {"await \"Not enough credits: top up\"", "expect \"Purchased\"", "expect \"35%\"", "pull: bookmarked",
+        "tap \"Share\": UIButton", "page: [\"newreader\",\"0.01\",1]", "page: \"Happy birthday, and happy reading!\"",
+        "page: [\"2 available\",2]", "22-signed-out.png: welcome, user 0"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
+  EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("/cdn/packages/1/"), std::string::npos) << requests;
+  EXPECT_NE(requests.find("POST /api/v2/feedback_ng"), std::string::npos) << requests;
+  // Signing out took the user's shelf, books and caches with it.
+  for (const char* users : {"Documents/users", "Library/Caches/com.halvik.Qor/users"}) {
+    const fs::path dir = fs::path(home.home().path()) / users;
+    EXPECT_TRUE(!fs::exists(dir) || fs::is_empty(dir)) << dir;
+  }
   for (const char* step : kSteadySteps)
     expectPictureMatchesGolden(pictures.file(std::string(step) + ".png"),
                                "app/first-day/" + std::string(step) + "-" + profile + ".png");

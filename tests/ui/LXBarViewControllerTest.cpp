@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIAccessibility.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/controllers/LXViewControllerStyle.h"
@@ -96,6 +99,41 @@ TEST(LXBarViewControllerTest, LeftItemKinds) {
       EXPECT_EQ(button->hitTestInsets(), (UIEdgeInsets{0, -15, 0, -5}));
     }
   }
+}
+
+// The left item shows only an icon: a script or a listener finds it by name,
+// and the close button found so closes the screen.
+TEST(LXBarViewControllerTest, LeftItemsAreFoundAndTappedByName) {
+  ScopedDeviceProfile profile("iphone-4.7");
+  ScopedManualClock clock;
+  Ref<UIWindow> window = UIWindow::create();
+  auto below = std::make_shared<UIViewController>();
+  window->setRootViewController(below);
+  window->makeKeyAndVisible();
+  UITouchDriver driver{window, clock.clock()};
+  const std::pair<uint64_t, const char*> cases[] = {
+      {LXBarViewControllerLeftItemGoBack, "Back"}, {LXBarViewControllerLeftItemDismiss, "Close"},
+      {LXBarViewControllerLeftItemPlainGoBack, "Back"}, {LXBarViewControllerLeftItemPlainDismiss, "Close"}};
+  for (const auto& [kind, name] : cases) {
+    auto screen = LXBarViewController::create();
+    screen->setLeftItem(kind);
+    below->presentViewController(screen, false);
+    window->layoutIfNeeded();
+    const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*window, name);
+    ASSERT_EQ(found.size(), 1u) << kind;
+    EXPECT_EQ(found.front(), screen->leftItemView()) << kind;
+    EXPECT_TRUE(UIAccessibilityFindTouchableViewsWithText(*window, name == std::string("Back") ? "Close" : "Back").empty())
+        << kind;
+    const CGRect frame = found.front()->convertRectToView(found.front()->bounds(), nullptr);
+    driver.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+    driver.wait(1);
+    // Back has no stack to go back in here; Close closes.
+    EXPECT_EQ(below->presentedViewController() == nullptr, name == std::string("Close")) << kind;
+    if (below->presentedViewController()) below->dismissViewControllerAnimated(false);
+    driver.wait(0.5);
+  }
+  window->setRootViewController(nullptr);
+  pumpMainUntilIdle();
 }
 
 TEST(LXBarViewControllerTest, TwoTitlesOneLabelAndOtherTitleViews) {

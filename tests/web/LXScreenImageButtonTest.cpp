@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/look/ZKColorUtilities.h"
@@ -36,10 +37,12 @@ TEST_F(LXScreenImageButtonTest, EachRoleShowsItsPictureAndTakesItsSize) {
   const struct {
     LXScreenButtonRole role;
     const char* image;
+    // What a script or a listener finds it by; the store's bars name the others.
+    const char* label;
   } cases[] = {
-      {LXScreenButtonRole::Pop, "ic_back"},           {LXScreenButtonRole::Share, "ic_share"},
-      {LXScreenButtonRole::Search, "ic_search"},      {LXScreenButtonRole::Category, "ic_category"},
-      {LXScreenButtonRole::Cancellation, "ic_close"},
+      {LXScreenButtonRole::Pop, "ic_back", "Back"},        {LXScreenButtonRole::Share, "ic_share", "Share"},
+      {LXScreenButtonRole::Search, "ic_search", ""},       {LXScreenButtonRole::Category, "ic_category", ""},
+      {LXScreenButtonRole::Cancellation, "ic_close", "Close"},
   };
   auto bar = UIView::create({0, 0, 375, 64});
   for (const auto& c : cases) {
@@ -54,6 +57,7 @@ TEST_F(LXScreenImageButtonTest, EachRoleShowsItsPictureAndTakesItsSize) {
     EXPECT_EQ(button->intrinsicContentSize(), picture->size());
     EXPECT_EQ(button->titleForState(UIControlStateNormal), "");
     EXPECT_FALSE(button->backgroundImageForState(UIControlStateNormal));
+    EXPECT_EQ(UIAccessibilityTextOfView(*button), c.label);
   }
 }
 

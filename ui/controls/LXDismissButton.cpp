@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "platform/uikit/UIAccessibility.h"
 #include "ui/look/ZKUIInterface.h"
 
 Ref<LXDismissButton> LXDismissButton::dismissButtonWithFrame(CGRect frame) {
@@ -12,6 +13,8 @@ Ref<LXDismissButton> LXDismissButton::dismissButtonWithFrame(CGRect frame) {
 
 LXDismissButton::LXDismissButton(CGRect frame) : LXIconButton(frame) {
   setNormalTemplateIcon("ic_close", zk_blueColor());
+  // The cross says nothing to a listener.
+  UIAccessibilitySetLabel(*this, "Close");
   setButtonStyle(0);
 }
 

@@ -15,6 +15,7 @@ LXScreenImageButton::LXScreenImageButton(LXScreenButtonRole role, CGRect frame) 
   // The arrow says nothing to a listener; it reads as the kit's go-back button does.
   if (role == LXScreenButtonRole::Pop) UIAccessibilitySetLabel(*this, "Back");
   if (role == LXScreenButtonRole::Share) UIAccessibilitySetLabel(*this, "Share");
+  if (role == LXScreenButtonRole::Cancellation) UIAccessibilitySetLabel(*this, "Close");
 }
 
 const char* LXScreenImageButton::imageNameForRole(LXScreenButtonRole role) {

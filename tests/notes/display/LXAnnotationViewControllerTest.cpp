@@ -6,6 +6,7 @@
 #include "app/LXUser.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "tests/notes/display/ReviewScreenTest.h"
@@ -60,6 +61,9 @@ class RecordingDelegate : public NSObject, public LXAnnotationViewControllerDele
   }
   void annotationViewControllerDidTransitionToAnnotation(UIViewController&, const Ref<LXAnnotation>& a) override {
     calls.push_back("did " + name(a));
+  }
+  void annotationViewControllerDidShareAnnotation(UIViewController&, const Ref<LXAnnotation>& a, CGRect) override {
+    calls.push_back("share " + name(a));
   }
   void annotationViewControllerDidEditAnnotation(UIViewController&, const Ref<LXAnnotation>& a, Completion done) override {
     calls.push_back("edit " + name(a));
@@ -375,6 +379,22 @@ TEST_F(LXAnnotationCardTransitionTest, ACancelledPanPutsThePanelBack) {
   settle();
   EXPECT_EQ(card->presentingViewController(), reader);
   EXPECT_TRUE(onScreen(*card));
+}
+
+// The share button shows only an icon: a script or a listener finds it by
+// name, on a public note only.
+TEST_F(LXAnnotationCardTransitionTest, TheShareButtonIsFoundAndTappedByNameOnAPublicNote) {
+  auto card = present(annotations[1]);
+  const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*window, "Share");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found.front(), card->shareButton());
+  const CGRect frame = found.front()->convertRectToView(found.front()->bounds(), nullptr);
+  driver.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+  driver.wait(0.3);
+  EXPECT_EQ(delegate->calls, std::vector<std::string>{"share 1"});
+  ASSERT_TRUE(card->transitionToPreviousAnnotation());
+  window->layoutIfNeeded();
+  EXPECT_TRUE(UIAccessibilityFindTouchableViewsWithText(*window, "Share").empty());
 }
 
 TEST(LXAnnotationCardFractionTest, TheFractionIsClampedAndNaNIsZero) {
