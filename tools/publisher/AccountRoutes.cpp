@@ -176,7 +176,7 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
       Value profile = Value::dictionary({{"id", user.id}, {"type", user.type}, {"name", user.name}});
       if (!user.avatarPath.empty()) profile.set("avatar", baseURL() + user.avatarPath);
       profile.set("gift_pack_count", Value(static_cast<unsigned long long>(catalogue_->sentGiftPackCount(userID))));
-      profile.set("received_gift_count", Value(static_cast<unsigned long long>(CatalogueRoutes::receivedGiftCount())));
+      profile.set("received_gift_count", Value(static_cast<unsigned long long>(catalogue_->receivedGiftCount(userID))));
       // A test's own counts stand over the catalogue's.
       merge(profile, fieldsOf(accountState_->profileFields, userID, defaultProfileFields));
       if (Value counts = accountState_->coupons.counts(userID); !counts.isNull()) profile.set("coupon_count", counts);

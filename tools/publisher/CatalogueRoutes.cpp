@@ -126,8 +126,10 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
     agents_[agent["id"].asUInt64()] = agent;
   for (const Value& chapter : fixture["chapters"].arrayIf() ? fixture["chapters"].arrayItems() : Value::Array())
     chapters_[chapter["id"].asUInt64()] = chapter;
-  for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array())
+  for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array()) {
     credits_[user["id"].asUInt64()] = user["credit"].asUInt64();
+    if (user["gift_history"].isBool() && !user["gift_history"].asBool()) withoutGiftHistory_.insert(user["id"].asUInt64());
+  }
   // The store's shelf beyond the fixture: 45 tales for search and author pages
   // to page through, the first 18 by author 7 (20 with the fixture's two).
   for (uint64_t n = 1; n <= 45; ++n) {
@@ -864,7 +866,8 @@ std::vector<Value> CatalogueRoutes::sentGiftPacks(const Context& context) const 
   }
   const Value works = context.works.empty() ? Value() : project(context.works.begin()->second,
                                                                 "id,title,author,translator,cover_url");
-  for (uint64_t n = 1; n <= kMadeUpGiftPacks; ++n) {
+  const uint64_t madeUp = withoutGiftHistory_.count(context.userID) ? 0 : kMadeUpGiftPacks;
+  for (uint64_t n = 1; n <= madeUp; ++n) {
     const uint64_t id = kFirstMadeUpGiftPack + n - 1;
     packs.push_back(Value::dictionary({{"id", number(id)},
                                        {"hash_code", "gp" + std::to_string(id * 7919)},
@@ -891,12 +894,14 @@ std::optional<Value> CatalogueRoutes::findGiftPack(const std::string& idOrHash, 
 }
 
 uint64_t CatalogueRoutes::sentGiftPackCount(uint64_t userID) const {
-  uint64_t count = kMadeUpGiftPacks;
+  uint64_t count = withoutGiftHistory_.count(userID) ? 0 : kMadeUpGiftPacks;
   for (const auto& [id, giver] : giftPackGivers_) count += giver == userID ? 1 : 0;
   return count;
 }
 
-uint64_t CatalogueRoutes::receivedGiftCount() { return kReceivedGifts; }
+uint64_t CatalogueRoutes::receivedGiftCount(uint64_t userID) const {
+  return withoutGiftHistory_.count(userID) ? 0 : kReceivedGifts;
+}
 
 bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                                  httplib::Response& response, Context& context) {
@@ -947,7 +952,7 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
   if (s.size() == 2 && method == "GET" && (s[1] == "received" || s[1] == "packs")) {
     const bool received = s[1] == "received";
     const std::vector<Value> packs = received ? std::vector<Value>{} : sentGiftPacks(context);
-    const uint64_t total = received ? kReceivedGifts : packs.size();
+    const uint64_t total = received ? receivedGiftCount(context.userID) : packs.size();
     const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
     const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
     Value list = Value::Array();

@@ -63,7 +63,7 @@ class CatalogueRoutes {
   // The user's gift counts as the lists give them: packs sent (the older
   // made-up ones included) and gifts received.
   uint64_t sentGiftPackCount(uint64_t userID) const;
-  static uint64_t receivedGiftCount();
+  uint64_t receivedGiftCount(uint64_t userID) const;
 
  private:
   struct Review {
@@ -159,6 +159,7 @@ class CatalogueRoutes {
   std::map<std::string, std::string> attachmentFiles_;  // served path -> PNG bytes
   std::map<uint64_t, Value> giftPacks_;  // by id
   std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
+  std::set<uint64_t> withoutGiftHistory_;          // users given none of the made-up gifts and packs
   std::vector<Recorded> recorded_;
   bool storeCategoriesSwapped_ = false;
   uint64_t nextID_ = 5001;

@@ -28,9 +28,10 @@ USERS = [
      "openid": {"type": "110", "id": "openid-110-1003", "access_token": ("outside-token-1003", "o1003")}},
     {"id": 1004, "name": "outside-104", "type": 1,
      "openid": {"type": "104", "id": "openid-104-1004", "access_token": ("outside-token-1004", "o1004")}},
-    # A newcomer who owns nothing yet and whose credits fall short of the sample book.
+    # A newcomer who owns nothing yet, whose credits fall short of the sample book
+    # and who has neither given nor received a gift.
     {"id": 1005, "name": "newreader", "type": 1, "password": ("fixture-pass-5", "s1005"),
-     "coupons": {"available": 2, "unavailable": 1}},
+     "coupons": {"available": 2, "unavailable": 1}, "gift_history": False},
 ]
 
 WORKS = [

@@ -815,6 +815,21 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   EXPECT_EQ(kept.back().parameters["text"].string(), "Take one");
 }
 
+// The fixture's newcomer starts with no made-up gifts or packs: counts and lists are empty.
+TEST_F(PublisherServerTest, ANewcomerHasNoGiftHistory) {
+  const std::string access = signIn("newreader", "fixture-pass-5")["access_token"].string();
+  const Value profile = json(get("/api/v2/people", access)->body);
+  EXPECT_EQ(profile["gift_pack_count"], Value(0));
+  EXPECT_EQ(profile["received_gift_count"], Value(0));
+  for (const char* list : {"/api/v2/gifts/received?start=0&limit=12", "/api/v2/gifts/packs?start=0&limit=12"}) {
+    SCOPED_TRACE(list);
+    auto listed = get(list, access);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->get_header_value("X-Count"), "0");
+    EXPECT_EQ(json(listed->body).count(), 0u);
+  }
+}
+
 TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
   const std::string access = signIn()["access_token"].string();
   auto gift = get("/api/v2/gifts/0f3e99aa-0001", access);
