@@ -90,6 +90,8 @@ void UIPopoverController::presentPopoverFromRect(CGRect rect, const Ref<UIView>&
   if (!content_ || !view || visible_) return;
   UIWindow* window = view->window();
   if (!window) return;
+  sourceRect_ = rect;
+  sourceView_ = view;
   CGRect target = view->convertRectToView(rect, nullptr);
   CGRect bounds = CGRectInset(window->bounds(), kMargin, kMargin);
   CGSize size = popoverContentSize();

@@ -46,6 +46,9 @@ class UIPopoverController : public NSObject {
   void presentPopoverFromRect(CGRect rect, const Ref<UIView>& view, uint64_t arrowDirections, bool animated);
   void dismissPopoverAnimated(bool animated);
   bool isPopoverVisible() const { return visible_; }
+  // The rectangle and its view the panel was last shown from.
+  CGRect sourceRect() const { return sourceRect_; }
+  Ref<UIView> sourceView() const { return sourceView_.lock(); }
   // Where the arrow points from the panel: Up when the panel is below the rectangle.
   UIPopoverArrowDirection popoverArrowDirection() const { return direction_; }
   // The panel (nullptr while hidden).
@@ -61,6 +64,8 @@ class UIPopoverController : public NSObject {
  private:
   Ref<UIViewController> content_;
   CGSize contentSize_ = CGSizeZero;
+  CGRect sourceRect_ = CGRectZero;
+  Weak<UIView> sourceView_;
   Ref<UIView> panel_;
   Ref<CAShapeLayer> outline_;
   // Catches the taps outside the panel while a handler is set.

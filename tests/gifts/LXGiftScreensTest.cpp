@@ -10,16 +10,19 @@
 #include "app/LXAPISessionTeleport.h"
 #include "commerce/purchase/LXPurchasablePlaceholders.h"
 #include "commerce/purchase/LXPurchaseViewController.h"
+#include "foundation/ZKStringUtilities.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIPopoverController.h"
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
+#include "ui/share/ZKActivityViewController.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXBlockRoutes.h"
 #include "web/router/LXRouteScreens.h"
@@ -554,6 +557,47 @@ TEST_F(LXGiftScreensTest, AGiftReplyThatIsNoObjectShowsTheErrorViewAndLeavesShar
     if (auto* navigation = gift->navigationController()) navigation->popViewControllerAnimated(false);
     settle();
   }
+}
+
+TEST_F(LXGiftScreensTest, ARefreshAfterATemplateFailureLoadsTheTemplateAgainWithoutAskingForTheGift) {
+  auto gift = pushGift();
+  ASSERT_TRUE(gift->isShowingTemplate());
+  ASSERT_EQ(requests("GET", "gifts/0f3e-99aa"), 1u);
+  gift->didFailLoadWithError(*gift->webView(), NSError::withDescription(NSURLErrorDomain, -1004, "refused"));
+  advance(0.5);
+  ASSERT_TRUE(gift->showsErrorView());
+  gift->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  waitUntil([&] { return !gift->showsActivityIndicatorView(); });
+  EXPECT_FALSE(gift->showsErrorView());
+  EXPECT_EQ(page(*gift, "document.getElementById('title').textContent"), "The Quiet Tale");
+  EXPECT_EQ(requests("GET", "gifts/0f3e-99aa"), 1u);
+  EXPECT_TRUE(gift->shareButton()->isEnabled());
+}
+
+TEST_F(LXGiftScreensTest, OnATabletTheSharePopoverPointsAtThePagesRectLessTheScrollOffset) {
+  ScopedDeviceProfile tablet{"ipad"};
+  window = UIWindow::create();  // of the tablet's size
+  makeRoot();
+  auto gift = pushGift();
+  ASSERT_TRUE(gift->isShowingTemplate());
+  auto scroll = gift->webView()->scrollView();
+  const CGPoint offset{0, 140};
+  scroll->setContentOffset(offset);
+  const CGRect frame{{24, 600}, {44, 30}};
+  NSURLRequest share(NSURL::URLWithString("qor://gift_view_controller/share?shareButtonFrame=" +
+                                          zk_stringByAddingPercentEncoding(NSStringFromCGRect(frame))));
+  EXPECT_FALSE(gift->shouldStartLoadWithRequest(*gift->webView(), share, UIWebViewNavigationType::LinkClicked));
+  auto sheet = std::dynamic_pointer_cast<ZKActivityViewController>(gift->shareSheet());
+  ASSERT_TRUE(sheet);
+  auto popover = sheet->popoverController();
+  ASSERT_TRUE(popover);
+  EXPECT_TRUE(popover->isPopoverVisible());
+  EXPECT_EQ(popover->sourceView(), gift->view());
+  // The page fills the view under the title bar, so the view's rect is the page's less the scroll.
+  ASSERT_EQ(gift->webView()->frame().origin, CGPointZero);
+  EXPECT_EQ(popover->sourceRect(), CGRectOffset(frame, -offset.x, -offset.y));
+  popover->dismissPopoverAnimated(false);
+  settle();
 }
 
 TEST_F(LXGiftScreensTest, AGiftUUIDThatIsNoUUIDOffersNeitherScreenNorPostingNorCopying) {
