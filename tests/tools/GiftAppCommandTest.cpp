@@ -1,11 +1,12 @@
 // `qor app` on the gift screens: the gift note of an event, its message
 // composer, the purchase's confirmation, the new pack's page, its share sheet
-// and its post-to sheet, a received gift's page, its sheet and its post-to
-// sheet, the gift lists' two tabs and their collapsed tab control, and a note
-// whose event fails,
+// and its post-to sheets (the maker's network, then Weibo, bound on the way),
+// a received gift's page, its sheet and its post-to sheets, the gift lists'
+// two tabs and their collapsed tab control, and a note whose event fails,
 // against a `qor serve` of the test's own.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,20 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   // The pack's post reached the server.
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("POST /api/v2/gifts/packs/"), std::string::npos) << requests;
+  // Both Weibo posts, the pack's and the gift's, carry the token the binding
+  // brought (the log keeps it redacted).
+  EXPECT_NE(out.find("weibo-authorize: "), std::string::npos) << out;
+  EXPECT_NE(requests.find("POST /api/v2/gifts/0f3e99aa-0001/rec"), std::string::npos) << requests;
+  size_t weiboPosts = 0;
+  std::istringstream lines(requests);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("/rec ") != std::string::npos && line.find("\"tweet_to_weibo\":true") != std::string::npos &&
+        line.find("\"weibo_access_token\":\"***\"") != std::string::npos)
+      ++weiboPosts;
+  EXPECT_EQ(weiboPosts, 2u) << requests;
   for (const char* shot : {"gift-note", "gift-composer", "gift-note-message", "gift-buy-alert", "gift-pack",
-                           "gift-share-sheet", "gift-post-to", "gift-page", "gift-page-share-sheet", "gift-page-post-to",
+                           "gift-share-sheet", "gift-post-to", "gift-post-to-weibo", "gift-page", "gift-page-share-sheet",
+                           "gift-page-post-to", "gift-page-post-to-weibo",
                            "gift-list-received", "gift-list-sent", "gift-list-collapsed", "gift-error"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                "app/" + std::string(shot) + "-" + profile + ".png");
