@@ -120,13 +120,23 @@ SCALES = (2, 3)
 SAMPLES = 5  # per pixel side
 
 
+def bounded(inside, left, top, right, bottom):
+    """Gives a shape the box outside which it covers nothing, a hair wider so
+    that rounding never turns away a sample the shape would take: a pixel
+    whose samples all lie outside it need not ask the shape at all."""
+    inside.bounds = (left - 1e-6, top - 1e-6, right + 1e-6, bottom + 1e-6)
+    return inside
+
+
 def disc(cx, cy, radius):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+    return bounded(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius,
+                   cx - radius, cy - radius, cx + radius, cy + radius)
 
 
 def ring(cx, cy, radius, width):
     inner, outer = radius - width / 2, radius + width / 2
-    return lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer
+    return bounded(lambda x, y: inner * inner <= (x - cx) ** 2 + (y - cy) ** 2 <= outer * outer,
+                   cx - outer, cy - outer, cx + outer, cy + outer)
 
 
 def stroke(points, width):
@@ -149,11 +159,11 @@ def stroke(points, width):
                 return True
         return False
 
-    return inside
+    return bounded(inside, left, top, right, bottom)
 
 
 def box(left, top, right, bottom):
-    return lambda x, y: left <= x <= right and top <= y <= bottom
+    return bounded(lambda x, y: left <= x <= right and top <= y <= bottom, left, top, right, bottom)
 
 
 def ellipse(cx, cy, rx, ry, angle=0.0):
@@ -168,7 +178,7 @@ def ellipse(cx, cy, rx, ry, angle=0.0):
         u, v = dx * cos + dy * sin, -dx * sin + dy * cos
         return (u / rx) ** 2 + (v / ry) ** 2 <= 1
 
-    return inside
+    return bounded(inside, cx - reach, cy - reach, cx + reach, cy + reach)
 
 
 def polygon(points):
@@ -185,7 +195,7 @@ def polygon(points):
                 result = not result
         return result
 
-    return inside
+    return bounded(inside, left, top, right, bottom)
 
 
 def arc(cx, cy, radius, start, end, steps=16):
@@ -1065,11 +1075,17 @@ ICONS = {
 
 
 def alpha_at(shapes, x, y):
-    covered = False
+    """Whether the last shape that holds the point adds (shapes latest first)."""
     for kind, inside in shapes:
         if inside(x, y):
-            covered = kind == "add"
-    return covered
+            return kind == "add"
+    return False
+
+
+def overlapping(shapes, low, high, axis):
+    """The shapes whose bounds reach the span [low, high] along x (0) or y (1)."""
+    return [(kind, inside) for kind, inside in shapes
+            if not hasattr(inside, "bounds") or (inside.bounds[axis] <= high and inside.bounds[axis + 2] >= low)]
 
 
 _coverage_cache = {}
@@ -1081,20 +1097,26 @@ def coverage(icon, scale):
     samples = icon.get("samples", SAMPLES)
     if key not in _coverage_cache:
         width, height = icon["size"][0] * scale, icon["size"][1] * scale
+        latest_first = icon["shapes"][::-1]
         alphas = []
         clear_rows = icon.get("clear_above", 0) * scale
         for py in range(height):
             if py < clear_rows:
                 alphas.append([0] * width)
                 continue
+            ys = [(py + (sy + 0.5) / samples) / scale for sy in range(samples)]
+            in_row = overlapping(latest_first, ys[0], ys[-1], 1)
             row = []
             for px in range(width):
+                xs = [(px + (sx + 0.5) / samples) / scale for sx in range(samples)]
+                shapes = overlapping(in_row, xs[0], xs[-1], 0)
+                if not any(kind == "add" for kind, _ in shapes):
+                    row.append(0)
+                    continue
                 hits = 0
-                for sy in range(samples):
-                    for sx in range(samples):
-                        x = (px + (sx + 0.5) / samples) / scale
-                        y = (py + (sy + 0.5) / samples) / scale
-                        hits += alpha_at(icon["shapes"], x, y)
+                for y in ys:
+                    for x in xs:
+                        hits += alpha_at(shapes, x, y)
                 row.append(round(hits * 255 / (samples * samples)))
             alphas.append(row)
         _coverage_cache[key] = alphas
@@ -1112,27 +1134,34 @@ def render(icon, scale):
     return png_from_rows(width, height, bytes(rows))
 
 
-def render_job(job):
-    name, scale = job
-    return render(ICONS[name], scale)
+def render_jobs(jobs):
+    return [render(ICONS[name], scale) for name, scale in jobs]
 
 
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_kit_icons.py BUNDLE_DIR")
     bundle = sys.argv[1]
-    jobs = [(name, scale) for name, icon in ICONS.items() for scale in icon.get("scales", SCALES)]
+    # Pictures that share a shape list and a size (the day and night ones) go
+    # to one worker, which samples the shapes once for both.
+    groups = {}
+    for name, icon in ICONS.items():
+        for scale in icon.get("scales", SCALES):
+            groups.setdefault((id(icon["shapes"]), icon["size"], scale), []).append((name, scale))
+    # The largest first, so that no big picture is left to the end alone.
+    work = sorted(groups.values(), key=lambda jobs: -ICONS[jobs[0][0]]["size"][0] * ICONS[jobs[0][0]]["size"][1] * jobs[0][1] ** 2)
     # Every picture is sampled pixel by pixel: the cores share them. Workers are
     # forked, so they see the shapes' functions without pickling them.
     with multiprocessing.get_context("fork").Pool() as pool:
-        pictures = pool.map(render_job, jobs, chunksize=1)
-    for (name, scale), picture in zip(jobs, pictures):
-        icon = ICONS[name]
-        folder = os.path.join(bundle, icon.get("dir", ""))
-        os.makedirs(folder, exist_ok=True)
-        suffix = "" if scale == 1 else "@%dx" % scale
-        with open(os.path.join(folder, "%s%s.png" % (name, suffix)), "wb") as f:
-            f.write(picture)
+        results = pool.map(render_jobs, work, chunksize=1)
+    for jobs, pictures in zip(work, results):
+        for (name, scale), picture in zip(jobs, pictures):
+            icon = ICONS[name]
+            folder = os.path.join(bundle, icon.get("dir", ""))
+            os.makedirs(folder, exist_ok=True)
+            suffix = "" if scale == 1 else "@%dx" % scale
+            with open(os.path.join(folder, "%s%s.png" % (name, suffix)), "wb") as f:
+                f.write(picture)
 
 
 if __name__ == "__main__":
