@@ -53,9 +53,11 @@ run_tests() {
     mkdir -p "$(dirname "$costs")"
     cp scripts/test-costs.txt "$costs"
   fi
-  TIMINGS_LOGS+=("$name"$'\t'"$dir/ctest-output.log")
-  ctest "$@" 2>&1 | tee "$dir/ctest-output.log"
+  TIMINGS_LOGS+=("$name"$'\t'"$(test_log "$dir" "$name")")
+  ctest "$@" 2>&1 | tee "$(test_log "$dir" "$name")"
 }
+# test_log BUILD_DIR NAME: where run_tests keeps the output of the run NAME.
+test_log() { echo "$1/ctest-output-${2//[^A-Za-z0-9]/_}.log"; }
 # select_threaded BUILD_DIR NOTED OUT CTEST_ARGUMENTS...: writes to OUT, for
 # ctest -I, the numbers of the tests that CTEST_ARGUMENTS pick and NOTED names
 # (the tests that started threads of ours in the first run, see
@@ -91,7 +93,7 @@ forgive_flaky() {
   count="$(grep -c . <<<"$failed" || true)"
   echo "$name: the failed tests once more, their reports with names:"
   ctest "$@" --rerun-failed || return 1
-  if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:' "$dir/ctest-output.log"; then
+  if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:' "$(test_log "$dir" "$name")"; then
     echo "$name: a sanitizer report in the first run fails it, though the tests passed once more" >&2
     return 1
   fi

@@ -236,6 +236,35 @@ Ref<CGImage> CGImage::create(size_t width, size_t height, std::vector<uint32_t> 
   return Ref<CGImage>(new CGImage(width, height, std::move(pixels), opaque));
 }
 
+Ref<CGImage> CGImage::createWithSurfaceRows(size_t width, size_t height, const unsigned char* rows, size_t stride,
+                                            bool opaque) {
+  if (!rows || !CGImageSizeIsAllowed(width, height) || stride < width * 4) return nullptr;
+  std::vector<uint32_t> pixels(width * height);
+  for (size_t y = 0; y < height; ++y) {
+    uint32_t* out = pixels.data() + y * width;
+    std::memcpy(out, rows + y * stride, width * 4);
+    if (opaque)
+      for (size_t x = 0; x < width; ++x) out[x] |= 0xFF000000u;
+  }
+  return create(width, height, std::move(pixels), opaque);
+}
+
+int CGImageLargestChannelDifference(const CGImage& a, const CGImage& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return -1;
+  const uint32_t* p = a.pixels().data();
+  const uint32_t* q = b.pixels().data();
+  const size_t count = a.pixels().size();
+  int largest = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (p[i] == q[i]) continue;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = std::abs(int((p[i] >> shift) & 0xff) - int((q[i] >> shift) & 0xff));
+      largest = std::max(largest, d);
+    }
+  }
+  return largest;
+}
+
 Ref<CGImage> CGImage::createWithData(const Data& data) {
   if (isPNG(data)) return decodePNG(data);
   if (isJPEG(data)) return decodeJPEG(data);

@@ -24,6 +24,10 @@ class CGImage {
   // Decoded PNG or JPEG bytes; nullptr for anything else, damaged data or
   // dimensions over the caps.
   static Ref<CGImage> createWithData(const Data& data);
+  // The pixels of a cairo image surface's rows, `stride` bytes apart: ARGB32,
+  // or RGB24 when `opaque` (its undefined top byte becomes 0xFF).
+  static Ref<CGImage> createWithSurfaceRows(size_t width, size_t height, const unsigned char* rows, size_t stride,
+                                            bool opaque);
 
   size_t width() const { return width_; }
   size_t height() const { return height_; }
@@ -51,3 +55,7 @@ class CGImage {
 
 // Whether `width` by `height` pixels may be allocated.
 bool CGImageSizeIsAllowed(size_t width, size_t height);
+
+// The largest difference of any channel of any pixel between two images; -1
+// when their sizes differ.
+int CGImageLargestChannelDifference(const CGImage& a, const CGImage& b);

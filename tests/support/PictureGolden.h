@@ -18,17 +18,7 @@ inline bool updatingGoldens() {
 }
 
 // The largest difference of any channel of any pixel; -1 when the sizes differ.
-inline int largestDifference(const CGImage& a, const CGImage& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return -1;
-  int largest = 0;
-  for (size_t i = 0; i < a.pixels().size(); ++i) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      int d = std::abs(int((a.pixels()[i] >> shift) & 0xff) - int((b.pixels()[i] >> shift) & 0xff));
-      largest = std::max(largest, d);
-    }
-  }
-  return largest;
-}
+inline int largestDifference(const CGImage& a, const CGImage& b) { return CGImageLargestChannelDifference(a, b); }
 
 // The PNG at `path` against the fixture `golden` (a path under tests/fixtures/).
 inline void expectPictureMatchesGolden(const std::string& path, const std::string& golden, int tolerance = 8) {

@@ -112,3 +112,40 @@ TEST(CGImageTest, GIFRefusesDamagedAndOversizedFiles) {
 }
 
 }  // namespace
+
+TEST(CGImageTest, SurfaceRowsSkipTheStridePaddingAndAnOpaqueSurfaceGetsFullAlpha) {
+  // Two rows of two pixels, 12 bytes apart; RGB24 leaves the top byte to chance.
+  uint32_t rows[6] = {0x00112233u, 0x7F445566u, 0xDEADBEEFu, 0x12778899u, 0x80AABBCCu, 0xDEADBEEFu};
+  const auto* bytes = reinterpret_cast<const unsigned char*>(rows);
+  Ref<CGImage> opaque = CGImage::createWithSurfaceRows(2, 2, bytes, 12, true);
+  ASSERT_TRUE(opaque);
+  EXPECT_TRUE(opaque->isOpaque());
+  EXPECT_EQ(opaque->pixels(), (std::vector<uint32_t>{0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu}));
+  Ref<CGImage> kept = CGImage::createWithSurfaceRows(2, 2, bytes, 12, false);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->pixels(), (std::vector<uint32_t>{0x00112233u, 0x7F445566u, 0x12778899u, 0x80AABBCCu}));
+  // Rows narrower than the pixels, no rows, or an empty side: nothing.
+  EXPECT_FALSE(CGImage::createWithSurfaceRows(2, 2, bytes, 4, false));
+  EXPECT_FALSE(CGImage::createWithSurfaceRows(2, 2, nullptr, 12, false));
+  EXPECT_FALSE(CGImage::createWithSurfaceRows(0, 2, bytes, 12, false));
+}
+
+TEST(CGImageTest, TheLargestChannelDifferenceLooksAtEveryChannelAndSize) {
+  Ref<CGImage> base = CGImage::create(2, 1, {0x80102030u, 0xFF000000u});
+  struct Case {
+    std::vector<uint32_t> other;
+    int difference;
+  } cases[] = {
+      {{0x80102030u, 0xFF000000u}, 0},
+      {{0x80102031u, 0xFF000000u}, 1},    // blue
+      {{0x80102030u, 0xFF00FF00u}, 255},  // green of the second pixel
+      {{0x70102030u, 0xFF000000u}, 16},   // alpha
+      {{0x80132030u, 0xFE000009u}, 9},    // the largest of several
+  };
+  for (const Case& c : cases) {
+    Ref<CGImage> other = CGImage::create(2, 1, c.other);
+    EXPECT_EQ(CGImageLargestChannelDifference(*base, *other), c.difference);
+    EXPECT_EQ(CGImageLargestChannelDifference(*other, *base), c.difference);
+  }
+  EXPECT_EQ(CGImageLargestChannelDifference(*base, *CGImage::create(1, 2, {0x80102030u, 0xFF000000u})), -1);
+}
