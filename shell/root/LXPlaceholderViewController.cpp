@@ -22,7 +22,6 @@ constexpr double kPlaceholderButtonLength = 40;
 const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt() {
   static const std::vector<std::pair<std::string, std::string>> screens = {
       // Outside services whose clients this build does not hold.
-      {"LXCrashReporter", "Crash Reports"},
       {"LXWeiboShareManager", "Weibo"},
       {"LXWeixinShareManager", "WeChat"},
   };

@@ -21,7 +21,7 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LXWeixinShareManager", "WeChat"},  {"LXCrashReporter", "Crash Reports"},
+      {"LXWeixinShareManager", "WeChat"},  {"LXWeiboShareManager", "Weibo"},
       {"LXStoreOrvaneHomeViewController", "Store Orvane Home"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},

@@ -8,9 +8,11 @@
 #include "app/LXUser.h"
 #include "data/LXLocalShelfManager.h"
 #include "data/LXLocalUserRuntime.h"
+#include "shell/app/LXCrashReportFile.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/NSError.h"
 #include "platform/foundation/NSByteCountFormatter.h"
 #include "platform/uikit/UIAlertController.h"
 #include "shell/settings/LXAboutViewController.h"
@@ -288,6 +290,29 @@ TEST_F(LXSettingsViewControllerTest, PurgeEmptiesTheShelfAndOnlyTopLevelTmpEntri
   EXPECT_EQ(screen->userDataSize(), 0);
   EXPECT_EQ(textOf("Clean up"), "Clean up local data");
   EXPECT_EQ(lastStatus(), "All user data cleaned!");
+}
+
+// Crash reports are the app's diagnostics, not the reader's data: they count
+// for no size the screen shows, and a clean-up keeps the ones not yet sent.
+TEST_F(LXSettingsViewControllerTest, CrashReportsAreNeitherCountedNorCleanedUp) {
+  signInWithType(LXUser::kTypeAccount, LXUserLoginMethodPassword);
+  show();
+  waitForSize();
+  const int64_t before = screen->userDataSize();
+  LXCrashReportFile reporter;
+  reporter.log(std::string(300'000, 'x'));
+  reporter.recordError(NSError::create("LXDownload", 7), Value());
+  ASSERT_GT(fs::file_size(reporter.path()), 300'000u);
+  // A file of a known size beside it tells when the new total has come.
+  std::ofstream(NSTemporaryDirectory() + "/known.bin") << std::string(1'000'000, 'k');
+  screen->lx_updateUserDataSize();
+  pumpMainUntil([&] { return screen->userDataSize() != before; });
+  EXPECT_EQ(screen->userDataSize(), before + 1'000'000);
+  tap(find("Clean up"));
+  answerAlert("Confirm to clean up");
+  EXPECT_EQ(lastStatus(), "All user data cleaned!");
+  ASSERT_TRUE(fs::exists(reporter.path()));
+  EXPECT_GT(fs::file_size(reporter.path()), 300'000u);
 }
 
 TEST_F(LXSettingsViewControllerTest, AnEntryThatStaysGivesTheErrorStatus) {

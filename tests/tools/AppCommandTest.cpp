@@ -973,6 +973,7 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
     const std::string name = line.substr(15, line.find(' ', 15) - 15);
     answers[name] = answer;
     EXPECT_NE(answer, "placeholder") << "a stand-in answers for a screen not listed as still to be built: " << line;
+    EXPECT_NE(answer, "placeholder, still to be built") << line;
     EXPECT_NE(answer, "nothing") << line;
   }
   EXPECT_GT(rows, 50u) << out;
@@ -981,6 +982,7 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
   EXPECT_EQ(answers["LXFileWebView"], "LXFileWebPageView");
   EXPECT_EQ(answers["LXWelcomeViewController"], "LXWelcomeViewController");
   EXPECT_EQ(answers["LXRouter"], "LXAppRouter");
+  EXPECT_EQ(answers["LXCrashReporter"], "LXCrashReportFile");
   EXPECT_EQ(answers["LXReaderControlCenter"], "LXReaderControlCenter");
   EXPECT_EQ(answers["LXReaderTableOfContentsViewController"], "LXReaderTableOfContentsViewController");
   EXPECT_EQ(answers["LXNotesViewController"], "LXNotesViewController");

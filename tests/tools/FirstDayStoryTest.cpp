@@ -1,11 +1,13 @@
 // `qor app` on resources/sample/first-day.txt: a newcomer's first day, from
 // the welcome screen through the store, a purchase, reading, notes, Mine, a
-// feedback and the settings to signing out, in a new home against a `qor
-// serve` of the test's own, on a phone and a tablet.
+// gift bought, a feedback and the settings to signing out, in a new home
+// against a `qor serve` of the test's own, on a phone and a tablet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
@@ -50,16 +52,34 @@ TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToSigningOut) {
   }
   // Short of credits, topped up, bought and downloaded; then underlined, noted
   // and bookmarked; the note's card shared, the balance spent, the gift's
-  // message written, the coupons listed; signed out at the end.
+  // message written, topped up for and bought as a pack; the coupons listed;
+  // signed out at the end.
   for (const char* answer :
        {"await \"Not enough credits: top up\"", "expect \"Purchased\"", "expect \"35%\"", "pull: bookmarked",
         "tap \"Share\": UIButton", "page: [\"newreader\",\"0.01\",1]", "page: \"Happy birthday, and happy reading!\"",
+        "await \"Succeeded! Current balance 15.01 credits\"",
+        "page: [\"The Sample Book\",\"1 copy, 0 taken\",\"Happy birthday, and happy reading!\"]",
         "page: [\"2 available\",2]", "22-signed-out.png: welcome, user 0"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("/cdn/packages/1/"), std::string::npos) << requests;
   EXPECT_NE(requests.find("POST /api/v2/feedback_ng"), std::string::npos) << requests;
+  // The book's voucher and the gift's five were each deposited once, and the
+  // gift was bought once, with its message, after the last of them.
+  std::vector<std::string> paid;
+  std::istringstream lines(requests);
+  for (std::string line; std::getline(lines, line);)
+    for (const char* path : {"POST /api/v2/credit/deposit ", "POST /api/v2/credit/purchase_gift "})
+      if (line.rfind(path, 0) == 0) paid.push_back(line.substr(0, line.find(" body ")));
+  const std::string deposit = "POST /api/v2/credit/deposit 200 user 1005 token #1";
+  EXPECT_EQ(paid, std::vector<std::string>({deposit, deposit, deposit, deposit, deposit, deposit,
+                                            "POST /api/v2/credit/purchase_gift 200 user 1005 token #1"}))
+      << requests;
+  EXPECT_NE(requests.find("POST /api/v2/credit/purchase_gift 200 user 1005 token #1 body "
+                          R"({"message":"Happy birthday, and happy reading!","quantity":1,"works_id":"1"})"),
+            std::string::npos)
+      << requests;
   // Signing out took the user's shelf, books and caches with it.
   for (const char* users : {"Documents/users", "Library/Caches/com.halvik.Qor/users"}) {
     const fs::path dir = fs::path(home.home().path()) / users;

@@ -807,7 +807,8 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
 }
 
 // --- Gifts: events 1 to 99 offer ten copies each; a pack's recipients are
-// made up, 45 of them, whatever the quantity.
+// made up, 45 of them, whatever the quantity, but for a giver without gift
+// history, whose packs nobody has taken yet.
 
 namespace {
 
@@ -968,15 +969,18 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
   if (s.size() == 1 && method == "GET") {
     auto pack = giftPacks_.find(unsignedParameter(parameters, "pack_id"));
     if (pack == giftPacks_.end()) return notFound(response);
-    const uint64_t start = std::min(unsignedParameter(parameters, "start"), kGiftRecipients);
+    const auto giver = giftPackGivers_.find(pack->first);
+    const uint64_t recipients =
+        giver != giftPackGivers_.end() && withoutGiftHistory_.count(giver->second) ? 0 : kGiftRecipients;
+    const uint64_t start = std::min(unsignedParameter(parameters, "start"), recipients);
     const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
     Value list = Value::Array();
-    for (uint64_t i = start; i < std::min(start + limit, kGiftRecipients); ++i)
+    for (uint64_t i = start; i < std::min(start + limit, recipients); ++i)
       list.append(Value::dictionary({{"id", number(pack->first * 1000 + i + 1)},
                                      {"receiver", Value::dictionary({{"id", number(2000 + i)},
                                                                     {"name", "Reader " + std::to_string(i + 1)}})},
                                      {"receive_time", "2016-05-01T12:34:56+0800"}}));
-    response.set_header("X-Count", std::to_string(kGiftRecipients));
+    response.set_header("X-Count", std::to_string(recipients));
     return ok(response, list);
   }
   return false;

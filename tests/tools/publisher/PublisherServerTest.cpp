@@ -815,7 +815,8 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   EXPECT_EQ(kept.back().parameters["text"].string(), "Take one");
 }
 
-// The fixture's newcomer starts with no made-up gifts or packs: counts and lists are empty.
+// The fixture's newcomer starts with no made-up gifts or packs: counts and
+// lists are empty, and a pack of its own has nobody among its recipients.
 TEST_F(PublisherServerTest, ANewcomerHasNoGiftHistory) {
   const std::string access = signIn("newreader", "fixture-pass-5")["access_token"].string();
   const Value profile = json(get("/api/v2/people", access)->body);
@@ -828,6 +829,17 @@ TEST_F(PublisherServerTest, ANewcomerHasNoGiftHistory) {
     EXPECT_EQ(listed->get_header_value("X-Count"), "0");
     EXPECT_EQ(json(listed->body).count(), 0u);
   }
+  // The newcomer (1005) short of nothing for once.
+  server->withCatalogue([](CatalogueRoutes& catalogue) { catalogue.setCredit(1005, 5000); });
+  auto bought = client->Post("/api/v2/credit/purchase_gift", httplib::Headers{{"Authorization", "Bearer " + access}},
+                             R"({"works_id": "1", "quantity": 1, "message": "For you"})", "application/json");
+  ASSERT_TRUE(bought);
+  ASSERT_EQ(bought->status, 200) << bought->body;
+  auto recipients = get("/api/v2/gifts?pack_id=" + std::to_string(json(bought->body)["id"].asUInt64()) +
+                            "&start=0&limit=20", access);
+  ASSERT_TRUE(recipients);
+  EXPECT_EQ(recipients->get_header_value("X-Count"), "0");
+  EXPECT_EQ(json(recipients->body).count(), 0u);
 }
 
 TEST_F(PublisherServerTest, ReceivedGiftsAreFoundByUUIDAndListedWithSentPacks) {
