@@ -26,10 +26,13 @@ constexpr double kSenseNumberWidth = 24;
 // A selection may be any length; the heading shows its start.
 constexpr size_t kShownTermLength = 120;
 
-// The term as a heading can show it: valid text without control characters,
-// at most kShownTermLength characters.
-std::string headingForTerm(const std::string& term) {
-  std::u16string text = utf8ToUtf16Lossy(std::string_view(term).substr(0, 4 * kShownTermLength));
+// The term as a heading can show it: valid text without control characters
+// or the blanks a selection took along, at most kShownTermLength characters.
+std::string headingForTerm(std::string_view term) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!term.empty() && blank(term.front())) term.remove_prefix(1);
+  while (!term.empty() && blank(term.back())) term.remove_suffix(1);
+  std::u16string text = utf8ToUtf16Lossy(term.substr(0, 4 * kShownTermLength));
   const bool cut = text.size() > kShownTermLength;
   if (cut) {
     text.resize(kShownTermLength);

@@ -52,9 +52,10 @@ TEST_F(ReferenceLibraryTest, AnswersWhetherTheDictionaryKnowsATerm) {
 }
 
 TEST_F(ReferenceLibraryTest, ShowsTheTermAndEachSenseUnderItsEntryAndDoneDismissesIt) {
-  Ref<UIReferenceLibraryViewController> library = present("Quays");
+  // The blanks a selection takes along around a word are not shown.
+  Ref<UIReferenceLibraryViewController> library = present(" Quays\n");
   ASSERT_EQ(root->presentedViewController(), library);
-  EXPECT_EQ(library->term(), "Quays");
+  EXPECT_EQ(library->term(), " Quays\n");
   EXPECT_EQ(textsOf(library),
             (std::vector<std::string>{"Quays", "quay  noun", "1", "wharf usually built parallel to the shoreline"}));
 
