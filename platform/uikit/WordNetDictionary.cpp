@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/NSLog.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ void WordNetDictionary::load() {
       read(suffix + ".exc", false, exceptions_[i]);
     }
     available_ = ok;
+    // Said once: every look-up after it finds nothing, and the screen only says so.
+    if (!ok) NSLog("The English dictionary is missing at %s (Debian's wordnet-base).", directory_.c_str());
   });
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/NSLog.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -98,7 +99,13 @@ TEST(WordNetDictionaryTest, HostileTermsFindNothingAndHarmNothing) {
 TEST(WordNetDictionaryTest, AMissingOrBrokenDatabaseAnswersNothingFound) {
   TempDir dir;
   WordNetDictionary missing(dir.file("nowhere"));
+  std::vector<std::string> logged;
+  NSLogHandler previous = NSLogSetHandler([&](const std::string& line) { logged.push_back(line); });
   EXPECT_FALSE(missing.isAvailable());
+  EXPECT_FALSE(missing.isAvailable());
+  NSLogSetHandler(previous);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find(dir.file("nowhere")), std::string::npos) << logged[0];
   EXPECT_FALSE(missing.hasDefinitionForTerm("quay"));
   EXPECT_TRUE(missing.definitionsForTerm("quay").empty());
 
