@@ -12,6 +12,7 @@
 // database as Debian installs it, read straight from its index and data files.
 // A term is looked up as written and by its base forms (irregular forms from
 // the exception lists, then the regular endings), in each part of speech.
+// The files are read once, on the first look-up; look-ups may come from any thread.
 class WordNetDictionary {
  public:
   struct Definition {
