@@ -23,6 +23,7 @@
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIReferenceLibraryViewController.h"
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/chapter/LXReaderQorChapterCache.h"
 #include "reader/screen/LXExtendedReaderHost.h"
@@ -693,5 +694,5 @@ void LXExtendedReaderViewController::readerViewControllerDidDefineTerminology(LX
                                                                             const std::string& term) {
   if (term.empty()) return;
   LXAnalytics::logWithEventName("reader_define_terminology", Value::dictionary({{"terminology", Value(term)}}));
-  LXExtendedReaderHost::shared()->record({"define", term, Value(), nullptr});
+  presentViewController(UIReferenceLibraryViewController::initWithTerm(term), true);
 }

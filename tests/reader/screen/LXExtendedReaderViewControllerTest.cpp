@@ -25,6 +25,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIPasteboard.h"
+#include "platform/uikit/UIReferenceLibraryViewController.h"
 #include "reader/screen/LXExtendedReaderHost.h"
 #include "reader/screen/LXExtendedReaderSharing.h"
 #include "reader/screen/LXNotesScreen.h"
@@ -746,6 +747,40 @@ TEST_F(ExtendedReaderTest, RoutesTheLinkedScreens) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0].route, "https://example.org/a");
   EXPECT_EQ(opened[1].route, "mailto:someone@example.org");
+}
+
+TEST_F(ExtendedReaderTest, DefineShowsTheDictionaryScreenOverTheReader) {
+  open();
+  auto analytics = LXNeighbours::shared<LXRecordingAnalytics>(LXAnalytics::kClassName);
+  ASSERT_TRUE(analytics);
+  analytics->clear();
+  // The selection menu's Define row, as the reader's selection offers it.
+  auto& menu = dynamic_cast<LXReaderStandInSelectionMenu&>(*LXReaderScreenNeighbours::selectionMenu());
+  menu.setListener(controller);
+  menu.setAuxiliaryItems(LXReaderScreenMenuAuxiliaryItems{{2, "harbours"}});
+  menu.presentFromRect({}, controller->view(), false);
+  menu.selectAuxiliaryItem(0);
+  run(1);
+  auto library = std::dynamic_pointer_cast<UIReferenceLibraryViewController>(controller->presentedViewController());
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->term(), "harbours");
+  ASSERT_FALSE(library->definitions().empty());
+  EXPECT_EQ(library->definitions()[0].headword, "harbour");
+  EXPECT_EQ(library->presentingViewController(), controller);
+  std::vector<LXRecordingAnalytics::Event> events = analytics->events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().name, "reader_define_terminology");
+  EXPECT_EQ(events.back().trackingInfo["terminology"].string(), "harbours");
+
+  // Done brings the reader back; an empty term shows nothing and logs nothing.
+  library->topViewController()->navigationItem()->rightBarButtonItem()->sendAction();
+  run(1);
+  EXPECT_FALSE(controller->presentedViewController());
+  analytics->clear();
+  controller->readerViewControllerDidDefineTerminology(*controller, "");
+  run(1);
+  EXPECT_FALSE(controller->presentedViewController());
+  EXPECT_TRUE(analytics->events().empty());
 }
 
 // --- Sharing and copying
