@@ -6,12 +6,19 @@
 #include "app/LXScreenTracking.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "platform/uikit/UIWindow.h"
 #include "store/LXStoreNeighbours.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
+#include "store/search/LXStoreSearchViewController.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
+#include "ui/ZKKitInstall.h"
 #include "ui/bars/LXBarView.h"
+#include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebView.h"
 #include "web/router/LXAppRouter.h"
@@ -85,7 +92,7 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, SlicesOfFiveUntilTheTotal) {
   EXPECT_EQ(screen->evaluatedScripts()[0].rfind("window.works_uri=JSON.parse('", 0), 0u);
   EXPECT_EQ(screen->pagination().start, 5u);
   EXPECT_EQ(screen->pagination().total, 12u);
-  EXPECT_FALSE(screen->barTitle().value_or("").empty());
+  EXPECT_EQ(screen->titleLabel()->text(), "Fiction");
   EXPECT_FALSE(screen->webView()->isShowingErrorView());
 
   for (uint64_t expected : {10u, 12u}) {
@@ -139,7 +146,7 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, RepliesTheFirstSliceAccepts) {
       ASSERT_TRUE(scriptsReach(screen, 1));
       EXPECT_EQ(screen->pagination().start, c.start);
       EXPECT_FALSE(screen->webView()->isShowingErrorView());
-      EXPECT_EQ(screen->barTitle(), std::string(c.body).find("\"title\": \"T\"") != std::string::npos ? "T" : "");
+      EXPECT_EQ(screen->titleLabel()->text(), std::string(c.body).find("\"title\": \"T\"") != std::string::npos ? "T" : "");
     } else {
       ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
       EXPECT_TRUE(screen->evaluatedScripts().empty());
@@ -202,14 +209,19 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, TheDarkThemeColoursTheBarAndThePa
   ASSERT_TRUE(scriptsReach(screen, 1));
   screen->view()->setNeedsLayout();
   screen->view()->layoutIfNeeded();
-  auto* title = dynamic_cast<UILabel*>(screen->barTitleView().get());
-  ASSERT_NE(title, nullptr);
-  EXPECT_TRUE(title->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_TRUE(
+      screen->titleLabel()->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_EQ(screen->titleBarOverlayView()->style(), 1);
+  const auto* line = std::get_if<Ref<UIColor>>(&screen->titleBarSeparatorView()->separatorColors().at(0));
+  ASSERT_TRUE(line && *line);
+  EXPECT_TRUE((*line)->isEqual(*UIColor::colorWithRed(23 / 255.0, 23 / 255.0, 23 / 255.0, 1)));
   EXPECT_TRUE(screen->contentView()->backgroundColor()->isEqual(*zk_darkBackgroundColor()));
   EXPECT_NE(screen->evaluatedScripts()[0].find("classList.toggle('dark', true)"), std::string::npos);
 
   screen->setThemeStyle(ZKThemeStyleLight);
   EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleDefault);
+  EXPECT_TRUE(screen->titleLabel()->textColor()->isEqual(*zk_blackColor()));
+  EXPECT_EQ(screen->titleBarOverlayView()->style(), 0);
   EXPECT_NE(screen->evaluatedScripts().back().find("classList.toggle('dark', false)"), std::string::npos);
 }
 
@@ -233,6 +245,123 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, ThePickerCarriesItsThemeOver) {
   ASSERT_NE(landing, nullptr);
   EXPECT_EQ(landing->categoryID(), 10u);
   EXPECT_EQ(landing->themeStyle(), ZKThemeStyleDark);
+}
+
+// The page's own title bar on the devices whose spacing differs: the blurred
+// band from the screen's top to the bar's bottom, the 44-point bar, the
+// hairline under both, back at the page inset, the category button at the
+// other, search before it and the title centred between. The page fills the
+// screen under it; the shared bar stays hidden.
+TEST_F(LXStoreCategoryIndexViewControllerTest, DrawsItsOwnTitleBar) {
+  struct Case {
+    const char* device;
+    double width;
+    double searchToCategory;
+  } cases[] = {{"iphone-4", 320, 24}, {"iphone-4.7", 375, 26}, {"ipad", 768, 26}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    ScopedDeviceProfile device(c.device);
+    auto screen = open("qor:///store_index/?id=10");
+    ASSERT_NE(screen, nullptr);
+    screen->reloadData();
+    ASSERT_TRUE(scriptsReach(screen, 1));
+    screen->view()->setNeedsLayout();
+    screen->view()->layoutIfNeeded();
+    EXPECT_TRUE(screen->bar()->isHidden());
+    EXPECT_TRUE(CGRectEqualToRect(screen->webView()->frame(), screen->view()->bounds()));
+    EXPECT_EQ(screen->view()->bounds().size.width, c.width);
+
+    const CGRect band = screen->titleBarOverlayView()->frame();
+    const CGRect bar = screen->titleBarView()->frame();
+    const CGRect line = screen->titleBarSeparatorView()->frame();
+    EXPECT_EQ(band.origin.y, 0);
+    EXPECT_EQ(bar.size.height, 44);
+    EXPECT_EQ(CGRectGetMaxY(band), CGRectGetMaxY(bar));
+    EXPECT_EQ(line.origin.y, CGRectGetMaxY(bar));
+    EXPECT_GT(line.size.height, 0);
+    EXPECT_EQ(line.size.width, c.width);
+
+    const double inset = LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset();
+    const CGRect back = screen->popButton()->frame();
+    const CGRect search = screen->searchButton()->frame();
+    const CGRect category = screen->categoryButton()->frame();
+    const CGRect title = screen->titleLabel()->frame();
+    EXPECT_EQ(back.origin.x, inset);
+    EXPECT_EQ(back.size.height, 44);
+    EXPECT_EQ(CGRectGetMaxX(category), c.width - inset);
+    EXPECT_EQ(category.origin.x - CGRectGetMaxX(search), c.searchToCategory);
+    // Within the half point that snapping to the screen's pixels may move it.
+    EXPECT_NEAR(CGRectGetMidX(title), c.width / 2, 0.5);
+    EXPECT_GE(title.origin.x, CGRectGetMaxX(back));
+    EXPECT_LE(CGRectGetMaxX(title), search.origin.x);
+    EXPECT_EQ(screen->titleLabel()->text(), "Fiction");
+    EXPECT_EQ(screen->alertBarTopBarView(), screen->titleBarOverlayView());
+  }
+}
+
+// A very long title is cut short between back and search, never over them.
+TEST_F(LXStoreCategoryIndexViewControllerTest, ALongTitleStaysBetweenTheButtons) {
+  const std::string title(20000, 'W');
+  server->scriptReply(scriptedGET("store/index", 200,
+                                  R"({"total": 1, "widget_list": [{"title": "A"}], "title": ")" + title + "\"}"));
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  screen->view()->setNeedsLayout();
+  screen->view()->layoutIfNeeded();
+  EXPECT_EQ(screen->titleLabel()->text(), title);
+  const CGRect label = screen->titleLabel()->frame();
+  EXPECT_GE(label.origin.x, CGRectGetMaxX(screen->popButton()->frame()));
+  EXPECT_LE(CGRectGetMaxX(label), screen->searchButton()->frame().origin.x);
+  EXPECT_EQ(CGRectGetMaxX(screen->categoryButton()->frame()),
+            375 - LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset());
+}
+
+// The bar's buttons under a finger: search presents the store search, the
+// category button the category list on this category in the page's theme,
+// and back pops the page.
+TEST_F(LXStoreCategoryIndexViewControllerTest, TheBarsButtonsSearchPickACategoryAndGoBack) {
+  ZKKitInstall();
+  ScopedManualClock clock;
+  auto below = std::make_shared<UIViewController>();
+  auto navigation = UINavigationController::createWithRootViewController(below);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->setThemeStyle(ZKThemeStyleDark);
+  navigation->pushViewController(screen, false);
+  UITouchDriver finger(window, clock.clock());
+  finger.wait(0.5);
+  window->layoutIfNeeded();
+  ASSERT_EQ(navigation->topViewController(), screen);
+  auto tapOn = [&](const Ref<LXScreenImageButton>& button) {
+    const CGRect frame = button->convertRectToView(button->bounds(), nullptr);
+    finger.tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+    finger.wait(0.5);
+  };
+  auto dismiss = [&] {
+    navigation->dismissViewControllerAnimated(false);
+    finger.wait(0.5);
+    ASSERT_EQ(navigation->presentedViewController(), nullptr);
+  };
+
+  tapOn(screen->searchButton());
+  EXPECT_NE(std::dynamic_pointer_cast<LXStoreSearchViewController>(navigation->presentedViewController()), nullptr);
+  dismiss();
+
+  tapOn(screen->categoryButton());
+  auto picker = std::dynamic_pointer_cast<LXStoreCategoryListViewController>(navigation->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->themeStyle(), ZKThemeStyleDark);
+  EXPECT_EQ(picker->selectedCategoryID(), 10u);
+  dismiss();
+
+  tapOn(screen->popButton());
+  EXPECT_EQ(navigation->topViewController(), below);
+  EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
 }  // namespace
