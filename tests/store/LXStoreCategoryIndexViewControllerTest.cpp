@@ -15,10 +15,10 @@
 #include "store/categories/LXStoreCategoryListViewController.h"
 #include "store/search/LXStoreSearchViewController.h"
 #include "tests/store/StorePublisher.h"
+#include "tests/store/StoreTitleBar.h"
 #include "tests/support/TempDir.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/bars/LXBarView.h"
-#include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebView.h"
 #include "web/router/LXAppRouter.h"
@@ -247,75 +247,38 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, ThePickerCarriesItsThemeOver) {
   EXPECT_EQ(landing->themeStyle(), ZKThemeStyleDark);
 }
 
-// The page's own title bar on the devices whose spacing differs: the blurred
-// band from the screen's top to the bar's bottom, the 44-point bar, the
-// hairline under both, back at the page inset, the category button at the
-// other, search before it and the title centred between. The page fills the
-// screen under it; the shared bar stays hidden.
+// The page's own title bar on the devices whose spacing differs, with the
+// server's title or a very long one, which is cut short between the buttons.
+// The page fills the screen under the bar.
 TEST_F(LXStoreCategoryIndexViewControllerTest, DrawsItsOwnTitleBar) {
+  const std::string longTitle(20000, 'W');
   struct Case {
     const char* device;
     double width;
     double searchToCategory;
-  } cases[] = {{"iphone-4", 320, 24}, {"iphone-4.7", 375, 26}, {"ipad", 768, 26}};
+    std::string title;
+  } cases[] = {{"iphone-4", 320, 24, "Fiction"},
+               {"iphone-4.7", 375, 26, "Fiction"},
+               {"ipad", 768, 26, "Fiction"},
+               {"iphone-4.7", 375, 26, longTitle}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.device);
+    SCOPED_TRACE(std::string(c.device) + " " + c.title.substr(0, 10));
     ScopedDeviceProfile device(c.device);
+    if (c.title != "Fiction")
+      server->scriptReply(scriptedGET("store/index", 200,
+                                      R"({"total": 1, "widget_list": [{"title": "A"}], "title": ")" + c.title + "\"}"));
     auto screen = open("qor:///store_index/?id=10");
     ASSERT_NE(screen, nullptr);
     screen->reloadData();
     ASSERT_TRUE(scriptsReach(screen, 1));
     screen->view()->setNeedsLayout();
     screen->view()->layoutIfNeeded();
-    EXPECT_TRUE(screen->bar()->isHidden());
-    EXPECT_TRUE(CGRectEqualToRect(screen->webView()->frame(), screen->view()->bounds()));
     EXPECT_EQ(screen->view()->bounds().size.width, c.width);
-
-    const CGRect band = screen->titleBarOverlayView()->frame();
-    const CGRect bar = screen->titleBarView()->frame();
-    const CGRect line = screen->titleBarSeparatorView()->frame();
-    EXPECT_EQ(band.origin.y, 0);
-    EXPECT_EQ(bar.size.height, 44);
-    EXPECT_EQ(CGRectGetMaxY(band), CGRectGetMaxY(bar));
-    EXPECT_EQ(line.origin.y, CGRectGetMaxY(bar));
-    EXPECT_GT(line.size.height, 0);
-    EXPECT_EQ(line.size.width, c.width);
-
-    const double inset = LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset();
-    const CGRect back = screen->popButton()->frame();
-    const CGRect search = screen->searchButton()->frame();
-    const CGRect category = screen->categoryButton()->frame();
-    const CGRect title = screen->titleLabel()->frame();
-    EXPECT_EQ(back.origin.x, inset);
-    EXPECT_EQ(back.size.height, 44);
-    EXPECT_EQ(CGRectGetMaxX(category), c.width - inset);
-    EXPECT_EQ(category.origin.x - CGRectGetMaxX(search), c.searchToCategory);
-    // Within the half point that snapping to the screen's pixels may move it.
-    EXPECT_NEAR(CGRectGetMidX(title), c.width / 2, 0.5);
-    EXPECT_GE(title.origin.x, CGRectGetMaxX(back));
-    EXPECT_LE(CGRectGetMaxX(title), search.origin.x);
-    EXPECT_EQ(screen->titleLabel()->text(), "Fiction");
+    EXPECT_TRUE(CGRectEqualToRect(screen->webView()->frame(), screen->view()->bounds()));
+    expectStoreTitleBar(*screen, c.width, c.searchToCategory);
+    EXPECT_EQ(screen->titleLabel()->text(), c.title);
     EXPECT_EQ(screen->alertBarTopBarView(), screen->titleBarOverlayView());
   }
-}
-
-// A very long title is cut short between back and search, never over them.
-TEST_F(LXStoreCategoryIndexViewControllerTest, ALongTitleStaysBetweenTheButtons) {
-  const std::string title(20000, 'W');
-  server->scriptReply(scriptedGET("store/index", 200,
-                                  R"({"total": 1, "widget_list": [{"title": "A"}], "title": ")" + title + "\"}"));
-  auto screen = open("qor:///store_index/?id=10");
-  ASSERT_NE(screen, nullptr);
-  screen->reloadData();
-  ASSERT_TRUE(scriptsReach(screen, 1));
-  screen->view()->setNeedsLayout();
-  screen->view()->layoutIfNeeded();
-  EXPECT_EQ(screen->titleLabel()->text(), title);
-  const CGRect label = screen->titleLabel()->frame();
-  EXPECT_GE(label.origin.x, CGRectGetMaxX(screen->popButton()->frame()));
-  EXPECT_LE(CGRectGetMaxX(label), screen->searchButton()->frame().origin.x);
-  EXPECT_EQ(CGRectGetMaxX(screen->categoryButton()->frame()),
-            375 - LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset());
 }
 
 // The bar's buttons under a finger: search presents the store search, the
