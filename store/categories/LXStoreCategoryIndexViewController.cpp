@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* kRefreshButtonTitleKey = "LXStoreCategoryIndexViewController.refreshButton.title";
+
 std::string categoryIndexJSONArgument(const Value& value) {
   return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
 }
@@ -40,6 +42,8 @@ void LXStoreCategoryIndexViewController::viewDidLoad() {
   installTitleBar();
   webView()->defaultErrorView()->setDelegate(
       Weak<LXWebErrorViewDelegate>(selfAs<LXStoreCategoryIndexViewController>()));
+  webView()->defaultErrorView()->refreshButton()->setTitle(lx_localizedString(kRefreshButtonTitleKey),
+                                                           UIControlStateNormal);
 }
 
 void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {

@@ -150,6 +150,9 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, RepliesTheFirstSliceAccepts) {
     } else {
       ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
       EXPECT_TRUE(screen->evaluatedScripts().empty());
+      const auto& refresh = screen->webView()->defaultErrorView()->refreshButton();
+      EXPECT_FALSE(refresh->isHidden());
+      EXPECT_EQ(refresh->titleForState(UIControlStateNormal), "Reload");
     }
     EXPECT_TRUE(screen->hudMessages().empty());
   }
