@@ -204,10 +204,21 @@ void lx_loadCoverImageWithURL(const Ref<NSURL>& url, std::function<void(Ref<UIIm
   task->resume();
 }
 
-void lx_loadCoverImageForWorks(const Ref<LXWorks>& works, std::function<void(Ref<UIImage>)> completion) {
+namespace {
+
+void loadCoverImageWithAddress(const std::optional<std::string>& address, std::function<void(Ref<UIImage>)> completion) {
   if (!completion) return;
-  std::optional<std::string> address = works ? works->coverURL() : std::nullopt;
   lx_loadCoverImageWithURL(address ? NSURL::URLWithString(*address) : nullptr, std::move(completion));
+}
+
+}  // namespace
+
+void lx_loadCoverImageForWorks(const Ref<LXWorks>& works, std::function<void(Ref<UIImage>)> completion) {
+  loadCoverImageWithAddress(works ? works->coverURL() : std::nullopt, std::move(completion));
+}
+
+void lx_loadCoverImageForWorks(const LXJSONWorks& works, std::function<void(Ref<UIImage>)> completion) {
+  loadCoverImageWithAddress(works.coverURL, std::move(completion));
 }
 
 namespace {
@@ -217,9 +228,8 @@ std::mutex gViewRequestsMutex;
 std::unordered_map<const UIImageView*, uint64_t> gViewRequests;
 uint64_t gLastViewRequest = 0;
 
-}  // namespace
-
-void lx_setImageWithWorks(UIImageView& view, const Ref<LXWorks>& works, const Ref<UIImage>& placeholder) {
+void setImageWithCoverAddress(UIImageView& view, const std::optional<std::string>& address,
+                              const Ref<UIImage>& placeholder) {
   view.setImage(placeholder);
   uint64_t ticket;
   bool first;
@@ -237,7 +247,7 @@ void lx_setImageWithWorks(UIImageView& view, const Ref<LXWorks>& works, const Re
     });
   }
   Weak<UIImageView> weakView = view.selfAs<UIImageView>();
-  lx_loadCoverImageForWorks(works, [weakView, key, ticket](Ref<UIImage> image) {
+  loadCoverImageWithAddress(address, [weakView, key, ticket](Ref<UIImage> image) {
     Ref<UIImageView> shown = weakView.lock();
     if (!shown || !image) return;
     {
@@ -247,4 +257,14 @@ void lx_setImageWithWorks(UIImageView& view, const Ref<LXWorks>& works, const Re
     }
     shown->setImage(image);
   });
+}
+
+}  // namespace
+
+void lx_setImageWithWorks(UIImageView& view, const Ref<LXWorks>& works, const Ref<UIImage>& placeholder) {
+  setImageWithCoverAddress(view, works ? works->coverURL() : std::nullopt, placeholder);
+}
+
+void lx_setImageWithWorks(UIImageView& view, const LXJSONWorks& works, const Ref<UIImage>& placeholder) {
+  setImageWithCoverAddress(view, works.coverURL, placeholder);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "data/LXJSONWorks.h"
 #include "data/LXWorks.h"
 #include "platform/net/NSURL.h"
 #include "platform/uikit/UIImage.h"
@@ -18,8 +19,11 @@ inline constexpr uint64_t kLXWorksCoverMaximumBytes = 16ull << 20;
 // image, or nullptr when the URL is not http(s), the load fails, the body is
 // over the cap or the bytes are no image.
 void lx_loadCoverImageWithURL(const Ref<NSURL>& url, std::function<void(Ref<UIImage>)> completion);
-// The same for the works' manifest "cover".
+// The same for the works' cover: an installed works' manifest "cover", or the
+// cover a server reply gives a works.
 void lx_loadCoverImageForWorks(const Ref<LXWorks>& works, std::function<void(Ref<UIImage>)> completion);
+void lx_loadCoverImageForWorks(const LXJSONWorks& works, std::function<void(Ref<UIImage>)> completion);
 // Shows the placeholder at once and then the works' cover, unless another
 // works was asked of the view in the meantime. Main thread.
 void lx_setImageWithWorks(UIImageView& view, const Ref<LXWorks>& works, const Ref<UIImage>& placeholder);
+void lx_setImageWithWorks(UIImageView& view, const LXJSONWorks& works, const Ref<UIImage>& placeholder);

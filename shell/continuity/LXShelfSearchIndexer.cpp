@@ -49,7 +49,10 @@ Ref<UIImage> waitForCover(const Ref<LXWorks>& works, const LXShelfSearchIndexer:
 
 }  // namespace
 
-LXShelfSearchIndexer::LXShelfSearchIndexer() : coverLoader_(&lx_loadCoverImageForWorks) {}
+LXShelfSearchIndexer::LXShelfSearchIndexer()
+    : coverLoader_([](const Ref<LXWorks>& works, std::function<void(Ref<UIImage>)> completion) {
+        lx_loadCoverImageForWorks(works, std::move(completion));
+      }) {}
 
 LXShelfSearchIndexer::~LXShelfSearchIndexer() { NSNotificationCenter::defaultCenter()->removeObserver(this); }
 

@@ -9,8 +9,6 @@
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "shell/root/LXRefreshControl.h"
 #include "store/categories/LXStoreBarButtons.h"
-#include "store/categories/LXStoreCategoryListViewController.h"
-#include "store/search/LXStoreSearchViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXViewControllerStyle.h"
@@ -18,6 +16,8 @@
 #include "ui/tabbar/ZKTabBarPresentation.h"
 
 namespace {
+
+constexpr const char* kRefreshButtonTitleKey = "LXStoreCategoryIndexViewController.refreshButton.title";
 
 std::string categoryIndexJSONArgument(const Value& value) {
   return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
@@ -27,7 +27,6 @@ std::string categoryIndexJSONArgument(const Value& value) {
 
 Ref<LXStoreCategoryIndexViewController> LXStoreCategoryIndexViewController::initWithCategoryID(uint64_t categoryID) {
   auto screen = std::make_shared<LXStoreCategoryIndexViewController>(categoryID);
-  screen->installPopButton();
   lx_updateTrackingInfo(*screen, Value::dictionary({{"id", Value(static_cast<unsigned long long>(categoryID))}}));
   return screen;
 }
@@ -39,20 +38,12 @@ LXStoreCategoryIndexViewController::LXStoreCategoryIndexViewController(uint64_t 
 void LXStoreCategoryIndexViewController::viewDidLoad() {
   LXStoreThemedWebViewController::viewDidLoad();
   zk_setHidesTabBarWhenPresented(*this, false);
+  // Its title comes with the first slice; until then the bar shows none.
+  installTitleBar();
   webView()->defaultErrorView()->setDelegate(
       Weak<LXWebErrorViewDelegate>(selfAs<LXStoreCategoryIndexViewController>()));
-  Weak<LXStoreCategoryIndexViewController> weak = selfAs<LXStoreCategoryIndexViewController>();
-  searchButton_ = lx_storeBarButton(LXScreenButtonRole::Search, selfAs<UIResponder>(), "_didClickSearchButton:withEvent:",
-                                    [weak] {
-                                      if (auto self = weak.lock()) self->_didClickSearchButton();
-                                    });
-  categoryButton_ = lx_storeBarButton(LXScreenButtonRole::Category, selfAs<UIResponder>(),
-                                      "_didClickCategoryButton:withEvent:", [weak] {
-                                        if (auto self = weak.lock()) self->_didClickCategoryButton();
-                                      });
-  setRightItemView(lx_storeSearchAndCategoryItem(searchButton_, categoryButton_));
-  // The title comes with the first slice; until then the bar shows none.
-  setBarTitle("");
+  webView()->defaultErrorView()->refreshButton()->setTitle(lx_localizedString(kRefreshButtonTitleKey),
+                                                           UIControlStateNormal);
 }
 
 void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
@@ -111,7 +102,7 @@ void LXStoreCategoryIndexViewController::_reloadData() {
         self->pagination_.total = total;
         self->pagination_.start += sections->count();
         const Value* title = reply.find("title");
-        self->setBarTitle(title && title->isString() ? title->string() : "");
+        self->titleLabel()->setText(title && title->isString() ? title->string() : "");
         std::string worksURI = self->router()->uriWithRoute(
             "/profile/", Value::dictionary({{"worksID", "works_id"}, {"title", "works_title"}}));
         self->evaluate("window.works_uri=JSON.parse(" + categoryIndexJSONArgument(Value::array({Value(worksURI)})) +
@@ -185,13 +176,4 @@ void LXStoreCategoryIndexViewController::didFailSlice(bool first) {
   showNetworkFailure();
 }
 
-void LXStoreCategoryIndexViewController::_didClickSearchButton() {
-  lx_storePresentModally(*this, LXStoreSearchViewController::create());
-}
-
-void LXStoreCategoryIndexViewController::_didClickCategoryButton() {
-  auto picker = LXStoreCategoryListViewController::create();
-  picker->setThemeStyle(themeStyle_);
-  picker->setSelectedCategoryID(categoryID_);
-  lx_storePresentModally(*this, picker);
-}
+void LXStoreCategoryIndexViewController::_didClickCategoryButton() { presentCategoryList(categoryID_); }

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebErrorView.h"
 #include "store/categories/LXStoreThemedWebViewController.h"
 
 // A store category's landing page on the "category-index" template: the
 // category's sections from "store/index" by "id", a slice at a time as the
-// user scrolls, under a bar with back, search and category buttons. Pulling
-// the page down loads it again.
+// user scrolls, under its own title bar with back, search and category
+// buttons. Pulling the page down loads it again.
 class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController, public LXWebErrorViewDelegate {
  public:
   static constexpr const char* kClassName = "LXStoreCategoryIndexViewController";
@@ -49,10 +48,8 @@ class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController
   void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override { _reloadData(); }
   void webErrorViewDidSelectShelfButton(LXWebErrorView&) override {}
 
-  const Ref<LXScreenImageButton>& searchButton() const { return searchButton_; }
-  const Ref<LXScreenImageButton>& categoryButton() const { return categoryButton_; }
-  void _didClickSearchButton();
-  void _didClickCategoryButton();
+  // The category list on this category.
+  void _didClickCategoryButton() override;
 
  private:
   // A reply's "total" (a number or a numeric string) and "widget_list", or false.
@@ -63,6 +60,4 @@ class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController
   Pagination pagination_;
   // The first slice of a pull-to-refresh: the control spins in place of the loading view.
   bool refreshing_ = false;
-  Ref<LXScreenImageButton> searchButton_;
-  Ref<LXScreenImageButton> categoryButton_;
 };

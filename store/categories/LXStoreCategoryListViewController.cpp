@@ -32,7 +32,8 @@ uint64_t LXStoreCategoryListViewController::selectedCategoryID() const {
 }
 
 void LXStoreCategoryListViewController::setSelectedCategoryID(uint64_t categoryID) {
-  view();  // loads the view first
+  // Loaded and laid out first: the picker scrolls its lists to the selection by their size and insets.
+  view()->layoutIfNeeded();
   storeCategoryListView_->setSelectedCategoryID(categoryID);
 }
 

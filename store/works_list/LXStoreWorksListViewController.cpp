@@ -18,14 +18,11 @@
 #include "shell/root/LXRefreshControl.h"
 #include "store/categories/LXStoreBarButtons.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
-#include "store/search/LXStoreSearchViewController.h"
 #include "ui/share/LXShareSheet.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/router/LXAppRouter.h"
 
 namespace {
-
-constexpr double kTitleBarHeight = 44;
 
 // A value as a script string literal holding its JSON, for JSON.parse in the page.
 std::string worksListJSONArgument(const Value& value) {
@@ -54,6 +51,7 @@ void LXStoreWorksListViewController::viewDidLoad() {
   LXStoreThemedWebViewController::viewDidLoad();
   zk_setHidesTabBarWhenPresented(*this, false);
   installTitleBar();
+  installShareButton();
   webView()->defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXStoreWorksListViewController>()));
   filterView_ = LXStoreWorksListFilterView::create(CGRectZero, categoryListManager_);
   filterView_->setHidden(true);
@@ -73,7 +71,7 @@ void LXStoreWorksListViewController::viewDidLayoutSubviews() {
   LXStoreThemedWebViewController::viewDidLayoutSubviews();
   if (!filterView_ || !webView()) return;
   // The strip and its panels hang from the bar; the list scrolls under both.
-  const double barBottom = CGRectGetMaxY(titleBarSeparatorView_->frame());
+  const double barBottom = CGRectGetMaxY(titleBarSeparatorView()->frame());
   CGRect below = webView()->frame();
   below.size.height = std::max(0.0, CGRectGetMaxY(below) - barBottom);
   below.origin.y = barBottom;
@@ -147,14 +145,14 @@ void LXStoreWorksListViewController::_reloadData() {
       self->showNetworkFailure();
       return;
     }
-    if (const auto& title = self->loader_->worksListTitle()) self->titleLabel_->setText(*title);
+    if (const auto& title = self->loader_->worksListTitle()) self->titleLabel()->setText(*title);
     if (self->filterView_) self->filterView_->setHidden(!page->needsFilter);
     const Value parameters = self->loader_->effectiveParameters();
     const std::string* type = parameters["type"].stringIf();
     const bool topic = type && *type == "topic";
     self->shareButton_->setHidden(!topic);
-    self->searchButton_->setHidden(topic);
-    self->categoryButton_->setHidden(topic);
+    self->searchButton()->setHidden(topic);
+    self->categoryButton()->setHidden(topic);
     self->view()->setNeedsLayout();
     self->evaluate(self->globalsScript() + lx_storePageThemeScript(self->dark()) + "renderListInfo(" +
                    worksListJSONArgument(page->info) + ");renderList(" +
@@ -203,108 +201,23 @@ void LXStoreWorksListViewController::_didClickShareButton() {
                    });
 }
 
-void LXStoreWorksListViewController::installTitleBar() {
-  // The shared bar gives way to the list's own, whose band also lies behind the status bar.
-  bar()->setHidden(true);
-  UIView& root = *view();
-  titleBarOverlayView_ = ZKBlurredBackgroundView::create();
-  titleBarOverlayView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  root.addSubview(titleBarOverlayView_);
-  titleBarSeparatorView_ = ZKSeparatorView::create();
-  titleBarSeparatorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  titleBarSeparatorView_->setSeparatorAxis(0);
-  titleBarSeparatorView_->setSeparatorSizeClass(1);
-  root.addSubview(titleBarSeparatorView_);
-  titleBarView_ = UIView::create(CGRectZero);
-  titleBarView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  root.addSubview(titleBarView_);
-  UIView& bar = *titleBarView_;
-  auto guide = zk_topLayoutGuide(*this);
-  zk_activateConstraints({
-      zk_topAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(guide->topAnchor()),
-      zk_bottomAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(zk_bottomAnchor(bar)),
-      zk_leadingAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(zk_leadingAnchor(root)),
-      zk_trailingAnchor(*titleBarOverlayView_)->constraintEqualToAnchor(zk_trailingAnchor(root)),
-      zk_topAnchor(bar)->constraintEqualToAnchor(guide->bottomAnchor()),
-      zk_heightAnchor(bar)->constraintEqualToConstant(kTitleBarHeight),
-      zk_leadingAnchor(bar)->constraintEqualToAnchor(zk_leadingAnchor(root)),
-      zk_trailingAnchor(bar)->constraintEqualToAnchor(zk_trailingAnchor(root)),
-      zk_topAnchor(*titleBarSeparatorView_)->constraintEqualToAnchor(zk_bottomAnchor(*titleBarOverlayView_)),
-      zk_leadingAnchor(*titleBarSeparatorView_)->constraintEqualToAnchor(zk_leadingAnchor(root)),
-      zk_trailingAnchor(*titleBarSeparatorView_)->constraintEqualToAnchor(zk_trailingAnchor(root)),
-  });
-
-  // The running device's values (a test may change the device between screens).
-  const Ref<LXLayoutConstants> constants = LXLayoutConstants::constantsForProfile(DeviceProfile::current());
-  titleLabel_ = UILabel::create();
-  titleLabel_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  titleLabel_->setFont(zk_boldSystemFontOfSize(constants->sectionTitleFontSize()));
-  titleLabel_->setTextAlignment(NSTextAlignmentCenter);
-  titleLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
-  bar.addSubview(titleLabel_);
-
-  auto mount = [&bar](Ref<LXScreenImageButton> button) {
-    button->setTranslatesAutoresizingMaskIntoConstraints(false);
-    button->setContentHuggingPriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
-    button->setContentCompressionResistancePriority(UILayoutPriorityRequired, UILayoutConstraintAxisHorizontal);
-    bar.addSubview(button);
-    zk_activateConstraints({zk_topAnchor(*button)->constraintEqualToAnchor(zk_topAnchor(bar)),
-                            zk_bottomAnchor(*button)->constraintEqualToAnchor(zk_bottomAnchor(bar))});
-    return button;
-  };
+void LXStoreWorksListViewController::installShareButton() {
   Weak<LXStoreWorksListViewController> weak = selfAs<LXStoreWorksListViewController>();
-  auto button = [&](LXScreenButtonRole role, const char* action, void (LXStoreWorksListViewController::*method)()) {
-    return mount(lx_storeBarButton(role, selfAs<UIResponder>(), action, [weak, method] {
-      if (auto self = weak.lock()) ((*self).*method)();
-    }));
-  };
-  popButton_ = mount(makePopButton());
-  searchButton_ = button(LXScreenButtonRole::Search, "_didClickSearchButton:withEvent:",
-                         &LXStoreWorksListViewController::_didClickSearchButton);
-  categoryButton_ = button(LXScreenButtonRole::Category, "_didClickCategoryButton:withEvent:",
-                           &LXStoreWorksListViewController::_didClickCategoryButton);
-  shareButton_ = button(LXScreenButtonRole::Share, "_didClickShareButton:withEvent:",
-                        &LXStoreWorksListViewController::_didClickShareButton);
-  // Which of them the list wants is known once its parameters are applied.
-  searchButton_->setHidden(true);
-  categoryButton_->setHidden(true);
+  shareButton_ = mountTitleBarButton(
+      lx_storeBarButton(LXScreenButtonRole::Share, selfAs<UIResponder>(), "_didClickShareButton:withEvent:", [weak] {
+        if (auto self = weak.lock()) self->_didClickShareButton();
+      }));
+  // Which of the bar's buttons the list wants is known once its parameters are applied.
+  searchButton()->setHidden(true);
+  categoryButton()->setHidden(true);
   shareButton_->setHidden(true);
-
-  const double inset = constants->pageInset();
-  UILabel& title = *titleLabel_;
-  zk_activateConstraints({
-      zk_topAnchor(title)->constraintEqualToAnchor(zk_topAnchor(bar)),
-      zk_bottomAnchor(title)->constraintEqualToAnchor(zk_bottomAnchor(bar)),
-      zk_centerXAnchor(title)->constraintEqualToAnchor(zk_centerXAnchor(bar)),
-      zk_leadingAnchor(*popButton_)->constraintEqualToAnchor(zk_leadingAnchor(bar), inset),
-      zk_leadingAnchor(title)->constraintGreaterThanOrEqualToAnchor(zk_trailingAnchor(*popButton_)),
-      zk_trailingAnchor(*categoryButton_)->constraintEqualToAnchor(zk_trailingAnchor(bar), -inset),
-      zk_trailingAnchor(*searchButton_)->constraintEqualToAnchor(zk_leadingAnchor(*categoryButton_),
-                                                                 -zk_deviceClassValue(24, 26)),
-      zk_trailingAnchor(title)->constraintLessThanOrEqualToAnchor(zk_leadingAnchor(*searchButton_)),
-      zk_trailingAnchor(*shareButton_)->constraintEqualToAnchor(zk_trailingAnchor(bar), -inset),
-  });
-  // The hairline's colour gives it its thickness, which the first layout already needs.
-  applyTitleBarTheme();
+  const double inset = LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset();
+  zk_activateConstraints(
+      {zk_trailingAnchor(*shareButton_)->constraintEqualToAnchor(zk_trailingAnchor(*titleBarView()), -inset)});
 }
-
-void LXStoreWorksListViewController::updateAppearance() {
-  LXStoreThemedWebViewController::updateAppearance();
-  applyTitleBarTheme();
-}
-
-void LXStoreWorksListViewController::applyTitleBarTheme() {
-  if (!titleBarView_) return;
-  titleBarOverlayView_->setStyle(dark() ? 1 : 0);
-  titleBarSeparatorView_->setSeparatorColors({dark() ? UIColor::colorWithWhite(23.0 / 255.0, 1) : zk_lightGrayColor()});
-  titleLabel_->setTextColor(dark() ? UIColor::colorWithWhite(149.0 / 255.0, 1) : zk_blackColor());
-}
-
-void LXStoreWorksListViewController::_didClickSearchButton() { lx_storePresentModally(*this, LXStoreSearchViewController::create()); }
 
 void LXStoreWorksListViewController::_didClickCategoryButton() {
-  auto picker = LXStoreCategoryListViewController::create();
-  picker->setThemeStyle(themeStyle_);
-  if (filterView_ && filterView_->category()) picker->setSelectedCategoryID(filterView_->category()->categoryID());
-  lx_storePresentModally(*this, picker);
+  presentCategoryList(filterView_ && filterView_->category()
+                          ? std::optional<uint64_t>(filterView_->category()->categoryID())
+                          : std::nullopt);
 }

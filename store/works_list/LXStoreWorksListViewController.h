@@ -9,9 +9,6 @@
 #include "store/works_list/LXStoreWorksListActivityItemSource.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/base/LXWebErrorView.h"
-#include "platform/uikit/UILabel.h"
-#include "ui/bars/ZKBlurredBackgroundView.h"
-#include "ui/controls/ZKSeparatorView.h"
 #include "store/categories/LXStoreThemedWebViewController.h"
 
 // One list of the store's works ("/works_list/" with its parameters) on the
@@ -57,29 +54,14 @@ class LXStoreWorksListViewController : public LXStoreThemedWebViewController,
 
   void storeWorksListFilterViewDidUpdateCriteria(LXStoreWorksListFilterView&) override { _reloadData(); }
 
-  // The list's own title bar (the shared bar stays hidden): a blurred band
-  // behind the status bar and the 44-point bar, a hairline under it, the
-  // title, back on the left and search, category or share on the right.
-  // Each nullptr until the view loads.
-  const Ref<ZKBlurredBackgroundView>& titleBarOverlayView() const { return titleBarOverlayView_; }
-  const Ref<ZKSeparatorView>& titleBarSeparatorView() const { return titleBarSeparatorView_; }
-  const Ref<UIView>& titleBarView() const { return titleBarView_; }
-  const Ref<UILabel>& titleLabel() const { return titleLabel_; }
-  const Ref<LXScreenImageButton>& popButton() const { return popButton_; }
-  Ref<UIView> alertBarTopBarView() override { return titleBarOverlayView_ ? Ref<UIView>(titleBarOverlayView_) : bar(); }
-  void updateAppearance() override;
-
   // Shown once a topic's list is known; hidden otherwise.
   const Ref<LXScreenImageButton>& shareButton() const { return shareButton_; }
   // The topic's share item: the effective parameters with the list's own title
   // and description; nullptr for other lists or an untitled topic.
   Ref<_LXStoreWorksListTopicActivityItemSource> topicActivityItemSource() const;
   void _didClickShareButton();
-  // Other lists' search and category buttons, shown once the list is known.
-  const Ref<LXScreenImageButton>& searchButton() const { return searchButton_; }
-  const Ref<LXScreenImageButton>& categoryButton() const { return categoryButton_; }
-  void _didClickSearchButton();
-  void _didClickCategoryButton();
+  // Other lists show the bar's search and category buttons once the list is known.
+  void _didClickCategoryButton() override;
 
  private:
   // The page's globals, each a JSON string literal parsed by the page: outside
@@ -89,17 +71,10 @@ class LXStoreWorksListViewController : public LXStoreThemedWebViewController,
   Ref<LXStoreWorksListLoader> loader_;
   Ref<LXStoreCategoryListManager> categoryListManager_;
   Ref<LXStoreWorksListFilterView> filterView_;
-  void installTitleBar();
-  void applyTitleBarTheme();
+  // The title bar's share button, in the category button's place.
+  void installShareButton();
 
   // The next reload is a pull's: the control spins in place of the loading view.
   bool refreshing_ = false;
-  Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
-  Ref<ZKSeparatorView> titleBarSeparatorView_;
-  Ref<UIView> titleBarView_;
-  Ref<UILabel> titleLabel_;
-  Ref<LXScreenImageButton> popButton_;
   Ref<LXScreenImageButton> shareButton_;
-  Ref<LXScreenImageButton> searchButton_;
-  Ref<LXScreenImageButton> categoryButton_;
 };

@@ -189,4 +189,37 @@ TEST_F(LXWorksCoverTest, WhatCannotBeACoverAnswersNothing) {
   EXPECT_NE(load(worksWithCover(++id, server.baseURL() + "/missing.png")), nullptr);
 }
 
+// A works as a server reply gives it loads its cover the same way, into a
+// call's completion or an image view; one without a cover answers nothing.
+TEST_F(LXWorksCoverTest, AServerWorksLoadsItsCover) {
+  LXJSONWorks works;
+  works.ID = 30;
+  works.coverURL = server.baseURL() + "/cover.png";
+  Ref<UIImage> loaded;
+  bool answered = false;
+  lx_loadCoverImageForWorks(works, [&](Ref<UIImage> image) {
+    loaded = std::move(image);
+    answered = true;
+  });
+  ASSERT_TRUE(pumpMainUntil([&] { return answered; }));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->size().width, 30);
+
+  Ref<UIImage> placeholder = UIImage::imageWithCGImage(CGImage::create(1, 1, std::vector<uint32_t>(1, 0xffffffff)));
+  Ref<UIImageView> view = UIImageView::create();
+  lx_setImageWithWorks(*view, works, placeholder);
+  EXPECT_EQ(view->image(), placeholder);
+  ASSERT_TRUE(pumpMainUntil([&] { return view->image() != placeholder; }));
+  EXPECT_EQ(view->image()->size().height, 40);
+
+  works.coverURL.reset();
+  answered = false;
+  lx_loadCoverImageForWorks(works, [&](Ref<UIImage> image) {
+    loaded = std::move(image);
+    answered = true;
+  });
+  ASSERT_TRUE(pumpMainUntil([&] { return answered; }));
+  EXPECT_EQ(loaded, nullptr);
+}
+
 }  // namespace

@@ -608,7 +608,9 @@ TEST_F(LXShelfSearchIndexerTest, AShelfUpdateWithSomethingElseInItsSetIsIgnored)
 TEST_F(LXShelfSearchIndexerTest, TenThousandDownloadedBooksAreIndexedInShelfOrderWhileTheMainThreadRuns) {
   // The real cover loader: no manifest names a cover, so each answer is an
   // empty one on the main queue, which must keep turning.
-  indexer->setCoverLoader(&lx_loadCoverImageForWorks);
+  indexer->setCoverLoader([](const Ref<LXWorks>& works, std::function<void(Ref<UIImage>)> completion) {
+    lx_loadCoverImageForWorks(works, std::move(completion));
+  });
   signInLeavingWelcome();
   std::vector<std::pair<uint64_t, uint64_t>> books;
   for (uint64_t id = 1; id <= 10000; ++id) books.push_back({id, 0});

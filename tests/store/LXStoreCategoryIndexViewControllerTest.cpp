@@ -6,11 +6,18 @@
 #include "app/LXScreenTracking.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "platform/uikit/UIWindow.h"
 #include "store/LXStoreNeighbours.h"
 #include "store/categories/LXStoreCategoryListViewController.h"
+#include "store/search/LXStoreSearchViewController.h"
 #include "tests/store/StorePublisher.h"
+#include "tests/store/StoreTitleBar.h"
 #include "tests/support/TempDir.h"
+#include "ui/ZKKitInstall.h"
 #include "ui/bars/LXBarView.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebView.h"
@@ -85,7 +92,7 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, SlicesOfFiveUntilTheTotal) {
   EXPECT_EQ(screen->evaluatedScripts()[0].rfind("window.works_uri=JSON.parse('", 0), 0u);
   EXPECT_EQ(screen->pagination().start, 5u);
   EXPECT_EQ(screen->pagination().total, 12u);
-  EXPECT_FALSE(screen->barTitle().value_or("").empty());
+  EXPECT_EQ(screen->titleLabel()->text(), "Fiction");
   EXPECT_FALSE(screen->webView()->isShowingErrorView());
 
   for (uint64_t expected : {10u, 12u}) {
@@ -139,10 +146,13 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, RepliesTheFirstSliceAccepts) {
       ASSERT_TRUE(scriptsReach(screen, 1));
       EXPECT_EQ(screen->pagination().start, c.start);
       EXPECT_FALSE(screen->webView()->isShowingErrorView());
-      EXPECT_EQ(screen->barTitle(), std::string(c.body).find("\"title\": \"T\"") != std::string::npos ? "T" : "");
+      EXPECT_EQ(screen->titleLabel()->text(), std::string(c.body).find("\"title\": \"T\"") != std::string::npos ? "T" : "");
     } else {
       ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
       EXPECT_TRUE(screen->evaluatedScripts().empty());
+      const auto& refresh = screen->webView()->defaultErrorView()->refreshButton();
+      EXPECT_FALSE(refresh->isHidden());
+      EXPECT_EQ(refresh->titleForState(UIControlStateNormal), "Reload");
     }
     EXPECT_TRUE(screen->hudMessages().empty());
   }
@@ -202,14 +212,19 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, TheDarkThemeColoursTheBarAndThePa
   ASSERT_TRUE(scriptsReach(screen, 1));
   screen->view()->setNeedsLayout();
   screen->view()->layoutIfNeeded();
-  auto* title = dynamic_cast<UILabel*>(screen->barTitleView().get());
-  ASSERT_NE(title, nullptr);
-  EXPECT_TRUE(title->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_TRUE(
+      screen->titleLabel()->textColor()->isEqual(*UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)));
+  EXPECT_EQ(screen->titleBarOverlayView()->style(), 1);
+  const auto* line = std::get_if<Ref<UIColor>>(&screen->titleBarSeparatorView()->separatorColors().at(0));
+  ASSERT_TRUE(line && *line);
+  EXPECT_TRUE((*line)->isEqual(*UIColor::colorWithRed(23 / 255.0, 23 / 255.0, 23 / 255.0, 1)));
   EXPECT_TRUE(screen->contentView()->backgroundColor()->isEqual(*zk_darkBackgroundColor()));
   EXPECT_NE(screen->evaluatedScripts()[0].find("classList.toggle('dark', true)"), std::string::npos);
 
   screen->setThemeStyle(ZKThemeStyleLight);
   EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleDefault);
+  EXPECT_TRUE(screen->titleLabel()->textColor()->isEqual(*zk_blackColor()));
+  EXPECT_EQ(screen->titleBarOverlayView()->style(), 0);
   EXPECT_NE(screen->evaluatedScripts().back().find("classList.toggle('dark', false)"), std::string::npos);
 }
 
@@ -233,6 +248,86 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, ThePickerCarriesItsThemeOver) {
   ASSERT_NE(landing, nullptr);
   EXPECT_EQ(landing->categoryID(), 10u);
   EXPECT_EQ(landing->themeStyle(), ZKThemeStyleDark);
+}
+
+// The page's own title bar on the devices whose spacing differs, with the
+// server's title or a very long one, which is cut short between the buttons.
+// The page fills the screen under the bar.
+TEST_F(LXStoreCategoryIndexViewControllerTest, DrawsItsOwnTitleBar) {
+  const std::string longTitle(20000, 'W');
+  struct Case {
+    const char* device;
+    double width;
+    double searchToCategory;
+    std::string title;
+  } cases[] = {{"iphone-4", 320, 24, "Fiction"},
+               {"iphone-4.7", 375, 26, "Fiction"},
+               {"ipad", 768, 26, "Fiction"},
+               {"iphone-4.7", 375, 26, longTitle}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.device) + " " + c.title.substr(0, 10));
+    ScopedDeviceProfile device(c.device);
+    if (c.title != "Fiction")
+      server->scriptReply(scriptedGET("store/index", 200,
+                                      R"({"total": 1, "widget_list": [{"title": "A"}], "title": ")" + c.title + "\"}"));
+    auto screen = open("qor:///store_index/?id=10");
+    ASSERT_NE(screen, nullptr);
+    screen->reloadData();
+    ASSERT_TRUE(scriptsReach(screen, 1));
+    screen->view()->setNeedsLayout();
+    screen->view()->layoutIfNeeded();
+    EXPECT_EQ(screen->view()->bounds().size.width, c.width);
+    EXPECT_TRUE(CGRectEqualToRect(screen->webView()->frame(), screen->view()->bounds()));
+    expectStoreTitleBar(*screen, c.width, c.searchToCategory);
+    EXPECT_EQ(screen->titleLabel()->text(), c.title);
+    EXPECT_EQ(screen->alertBarTopBarView(), screen->titleBarOverlayView());
+  }
+}
+
+// The bar's buttons under a finger: search presents the store search, the
+// category button the category list on this category in the page's theme,
+// and back pops the page.
+TEST_F(LXStoreCategoryIndexViewControllerTest, TheBarsButtonsSearchPickACategoryAndGoBack) {
+  ZKKitInstall();
+  ScopedManualClock clock;
+  auto below = std::make_shared<UIViewController>();
+  auto navigation = UINavigationController::createWithRootViewController(below);
+  Ref<UIWindow> window = UIWindow::create();
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->setThemeStyle(ZKThemeStyleDark);
+  navigation->pushViewController(screen, false);
+  UITouchDriver finger(window, clock.clock());
+  finger.wait(0.5);
+  window->layoutIfNeeded();
+  ASSERT_EQ(navigation->topViewController(), screen);
+  auto tapOn = [&](const Ref<LXScreenImageButton>& button) {
+    const CGRect frame = button->convertRectToView(button->bounds(), nullptr);
+    finger.tap(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+    finger.wait(0.5);
+  };
+  auto dismiss = [&] {
+    navigation->dismissViewControllerAnimated(false);
+    finger.wait(0.5);
+    ASSERT_EQ(navigation->presentedViewController(), nullptr);
+  };
+
+  tapOn(screen->searchButton());
+  EXPECT_NE(std::dynamic_pointer_cast<LXStoreSearchViewController>(navigation->presentedViewController()), nullptr);
+  dismiss();
+
+  tapOn(screen->categoryButton());
+  auto picker = std::dynamic_pointer_cast<LXStoreCategoryListViewController>(navigation->presentedViewController());
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->themeStyle(), ZKThemeStyleDark);
+  EXPECT_EQ(picker->selectedCategoryID(), 10u);
+  dismiss();
+
+  tapOn(screen->popButton());
+  EXPECT_EQ(navigation->topViewController(), below);
+  EXPECT_EQ(navigation->presentedViewController(), nullptr);
 }
 
 }  // namespace

@@ -74,4 +74,26 @@ TEST_F(LXStoreCategoryListViewControllerTest, TheSelectionLoadsTheViewAndPicksOp
                       R"(LXStoreCategoryIndexViewController {"categoryID":10})"}));
 }
 
+// A screen given its category before it is shown (as a landing page does)
+// shows that category's row and its subcategories below the bar, not under it.
+TEST_F(LXStoreCategoryListViewControllerTest, AGivenCategoryShowsBelowTheBar) {
+  ScopedDeviceProfile phone("iphone-4.7");
+  // The tree is in before the screen is made, as when the store's toolbar loaded it.
+  LXStoreCategoryListViewController::create()->setSelectedCategoryID(10);
+  ASSERT_TRUE(pumpMainUntil([] { return LXStoreCategoryListManager::sharedManager()->categories().has_value(); }));
+  auto screen = LXStoreCategoryListViewController::create();
+  screen->setSelectedCategoryID(10);
+  screen->view()->setNeedsLayout();
+  screen->view()->layoutIfNeeded();
+  const double barBottom = CGRectGetMaxY(screen->titleBar()->frame());
+  ASSERT_GT(barBottom, 44);
+  auto& picker = *screen->storeCategoryListView();
+  for (const auto& list : {picker.collectionView(), picker.secondLevelCollectionView()}) {
+    EXPECT_EQ(list->contentInset().top, barBottom);
+    EXPECT_EQ(list->contentOffset().y, -barBottom);
+  }
+  ASSERT_EQ(picker.collectionView()->indexPathsForSelectedItems().size(), 1u);
+  EXPECT_EQ(picker.collectionView()->indexPathsForSelectedItems()[0].item, 0);
+}
+
 }  // namespace

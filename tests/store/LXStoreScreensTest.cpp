@@ -10,6 +10,7 @@
 #include "store/home/LXStoreTagListViewController.h"
 #include "store/works_list/LXStoreWorksListViewController.h"
 #include "tests/store/StorePublisher.h"
+#include "tests/store/StoreTitleBar.h"
 #include "tests/support/TempDir.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKThemeStyle.h"
@@ -372,30 +373,9 @@ TEST_F(LXStoreScreensTest, AWorksListDrawsItsOwnTitleBar) {
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
   screen->view()->setNeedsLayout();
   screen->view()->layoutIfNeeded();
-  EXPECT_TRUE(screen->bar()->isHidden());
-
-  const CGRect band = screen->titleBarOverlayView()->frame();
-  const CGRect bar = screen->titleBarView()->frame();
-  const CGRect line = screen->titleBarSeparatorView()->frame();
-  EXPECT_EQ(band.origin.y, 0);
-  EXPECT_EQ(bar.size.height, 44);
-  EXPECT_EQ(CGRectGetMaxY(band), CGRectGetMaxY(bar));
-  EXPECT_EQ(line.origin.y, CGRectGetMaxY(bar));
-  EXPECT_EQ(line.size.width, 375);
-  EXPECT_EQ(screen->filterView()->frame().origin.y, CGRectGetMaxY(line));
-
+  expectStoreTitleBar(*screen, 375, 26);
+  EXPECT_EQ(screen->filterView()->frame().origin.y, CGRectGetMaxY(screen->titleBarSeparatorView()->frame()));
   const double inset = LXLayoutConstants::constantsForProfile(DeviceProfile::current())->pageInset();
-  const CGRect back = screen->popButton()->frame();
-  const CGRect search = screen->searchButton()->frame();
-  const CGRect category = screen->categoryButton()->frame();
-  const CGRect title = screen->titleLabel()->frame();
-  EXPECT_EQ(back.origin.x, inset);
-  EXPECT_EQ(back.size.height, 44);
-  EXPECT_EQ(CGRectGetMaxX(category), 375 - inset);
-  EXPECT_EQ(category.origin.x - CGRectGetMaxX(search), 26);
-  EXPECT_EQ(CGRectGetMidX(title), 187.5);
-  EXPECT_GE(title.origin.x, CGRectGetMaxX(back));
-  EXPECT_LE(CGRectGetMaxX(title), search.origin.x);
   EXPECT_EQ(screen->titleLabel()->text(), "History");
   EXPECT_EQ(CGRectGetMaxX(screen->shareButton()->frame()), 375 - inset);
 }

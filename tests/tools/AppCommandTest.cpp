@@ -634,7 +634,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, StoreTourOnDevice, ::testing::Values("i
 
 // The category tour on one device, in a home and a server of its own: the
 // picker from the store's toolbar, another category opened, and the landing
-// page of a category that has one, in light and, from a dark link, dark.
+// page of a category that has one, in light and, from a dark link, dark; the
+// dark page's search and category buttons.
 class CategoryTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
@@ -647,13 +648,17 @@ TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
   TempDir pictures;
   const AppRun run = playWithDisplay(profile, "/resources/sample/category-tour.txt", pictures, "--seed 1");
   ASSERT_EQ(run.status, 0) << run.out;
-  const char* shots[] = {"categories", "category-open", "landing", "landing-dark"};
+  const char* shots[] = {"categories", "category-open", "landing", "landing-dark", "landing-categories"};
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
   // The landing page's first slice: five sections, ten on a tablet.
   const std::string firstSlice = profile == "ipad" ? "page: 10\n" : "page: 5\n";
   EXPECT_NE(run.out.rfind(firstSlice), std::string::npos) << run.out;
+  // The page's own bar took the taps: the store search's Cancel showed over it.
+  for (const char* answer : {"tap \"Search\": LXScreenImageButton", "await \"Cancel\": ",
+                             "tap \"Categories\": LXScreenImageButton"})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");

@@ -58,7 +58,7 @@ class LXWebViewController : public LXBarViewController, public LXWebViewDelegate
 
  protected:
   // The page's top inset: the bar's height, less its bottom line when shown.
-  double barContentInsetTop() const;
+  virtual double barContentInsetTop() const;
   // Hands a link to the app's opener; overridable by screens and tests.
   virtual bool promptAndOpenURL(const Ref<NSURL>& url);
 
