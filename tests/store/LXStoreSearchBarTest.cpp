@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/LXNeighbours.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSAttributedString.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIWindow.h"
 #include "shell/shelf/LXShelfToolbar.h"
 #include "store/LXStoreNeighbours.h"
@@ -71,6 +74,41 @@ TEST(LXStoreSearchBarTest, DefaultsAndUnchangedSettings) {
   bar->setSearchFieldBorderColor(bar->searchFieldBorderColor());
   bar->layoutIfNeeded();
   EXPECT_EQ(bar->backgroundImage(), drawn);
+}
+
+// On a 2x screen a 30-point field in a 44-point bar: 7 points clear above and
+// below, a one-pixel outline, and ends rounded by 15 points.
+TEST(LXStoreSearchBarTest, TheFieldIsAPillCentredInTheBar) {
+  ScopedDeviceProfile phone{"iphone-4.7"};
+  auto bar = LXSearchBar::create(CGRectMake(0, 0, 320, 44));
+  bar->layoutIfNeeded();
+  ASSERT_NE(bar->backgroundImage(), nullptr);
+  const Ref<CGImage>& image = bar->backgroundImage()->CGImage();
+  ASSERT_EQ(image->width(), 640u);
+  ASSERT_EQ(image->height(), 88u);
+  auto isClear = [&](size_t x, size_t y) { return image->colorAt(x, y).alpha == 0; };
+  auto isWhite = [&](size_t x, size_t y) {
+    const CGColor c = image->colorAt(x, y);
+    return c.alpha == 1 && c.red == 1 && c.green == 1 && c.blue == 1;
+  };
+  auto isOutline = [&](size_t x, size_t y) { return image->colorAt(x, y).alpha > 0.5 && !isWhite(x, y); };
+  struct Case {
+    const char* name;
+    size_t x, y;
+    std::function<bool(size_t, size_t)> holds;
+  } cases[] = {
+      {"the last pixel row above the field", 320, 13, isClear},
+      {"the field's top edge", 320, 14, isOutline},
+      {"inside the field", 320, 44, isWhite},
+      {"the field's bottom edge", 320, 73, isOutline},
+      {"the first pixel row below the field", 320, 74, isClear},
+      {"the left end at mid height", 0, 44, isOutline},
+      {"the corner cut by the rounding", 3, 16, isClear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.holds(c.x, c.y));
+  }
 }
 
 // The purchased list's toolbar lives in a library the store does not link;
