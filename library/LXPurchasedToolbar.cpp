@@ -1,6 +1,5 @@
 #include "library/LXPurchasedToolbar.h"
 
-#include "app/LXNeighbours.h"
 #include "platform/foundation/NSAttributedString.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "ui/LXLocalizedString.h"
@@ -14,14 +13,6 @@ namespace {
 constexpr UILayoutPriority kPurchasedButtonHugging = 750;
 constexpr double kPurchasedCancelFontSize = 15;
 constexpr double kPurchasedCancelTitleGap = 5;
-
-Ref<UISearchBar> makePurchasedSearchBar() {
-  if (Ref<UISearchBar> bar = LXNeighbours::make<UISearchBar>("LXSearchBar")) return bar;
-  Ref<UISearchBar> bar = UISearchBar::create();
-  // The toolbar's backdrop shows through around the field.
-  bar->setBarTintColor(UIColor::clearColor());
-  return bar;
-}
 
 Ref<_LXPurchasedToolbar_Button> makeImageButton(const char* imageName, double inset, const char* label) {
   auto button = _LXPurchasedToolbar_Button::create();
@@ -68,7 +59,7 @@ void LXPurchasedToolbar::buildSubviews() {
   containerView_->setOpaque(false);
   addSubview(containerView_);
 
-  searchBar_ = makePurchasedSearchBar();
+  searchBar_ = lx_makeToolbarSearchBar("Search owned books");
   backButton_ = makeImageButton("ic_back", pageInset, "Back");
   modificationButton_ = makeImageButton("ic_download", kModeButtonInset, "Download");
   cancellationButton_ = makeImageButton("ic_close", pageInset, "Cancel");

@@ -37,7 +37,7 @@ class LXPurchasedToolbar : public UIScrollView {
   static Ref<LXPurchasedToolbar> create(CGRect frame = CGRectZero);
   explicit LXPurchasedToolbar(CGRect frame);
 
-  // Made as the "LXSearchBar" neighbour, else the platform's search bar.
+  // Made by lx_makeToolbarSearchBar.
   const Ref<UISearchBar>& searchBar() const { return searchBar_; }
   const Ref<_LXPurchasedToolbar_Button>& backButton() const { return backButton_; }
   const Ref<_LXPurchasedToolbar_Button>& modificationButton() const { return modificationButton_; }

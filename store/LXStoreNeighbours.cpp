@@ -7,6 +7,7 @@
 #include "store/home/LXStoreHomeViewController.h"
 #include "store/home/LXStoreIndexViewController.h"
 #include "store/home/LXStoreTagListViewController.h"
+#include "store/search/LXStoreSearchBar.h"
 #include "store/search/LXStoreSearchViewController.h"
 #include "store/works_list/LXStoreWorksListViewController.h"
 #include "web/router/LXRouteScreens.h"
@@ -14,7 +15,7 @@
 namespace {
 
 template <class Screen>
-void registerStoreScreen() {
+void registerStoreClass() {
   if (LXNeighbours::isRegistered(Screen::kClassName)) return;
   LXNeighbours::registerClass(Screen::kClassName, [] { return Screen::create(); });
 }
@@ -22,13 +23,14 @@ void registerStoreScreen() {
 }  // namespace
 
 void LXStoreRegisterNeighbours() {
-  registerStoreScreen<LXStoreHomeViewController>();
-  registerStoreScreen<LXStoreIndexViewController>();
-  registerStoreScreen<LXStoreColumnHomeViewController>();
-  registerStoreScreen<LXStoreOrvaneHomeViewController>();
-  registerStoreScreen<LXStoreAgentViewController>();
-  registerStoreScreen<LXStoreSearchViewController>();
-  registerStoreScreen<LXStoreCategoryListViewController>();
+  registerStoreClass<LXStoreHomeViewController>();
+  registerStoreClass<LXStoreIndexViewController>();
+  registerStoreClass<LXStoreColumnHomeViewController>();
+  registerStoreClass<LXStoreOrvaneHomeViewController>();
+  registerStoreClass<LXStoreAgentViewController>();
+  registerStoreClass<LXStoreSearchViewController>();
+  registerStoreClass<LXStoreCategoryListViewController>();
+  registerStoreClass<LXSearchBar>();
   LXRouteScreens::registerInitializer(
       LXStoreCategoryIndexViewController::kClassName, LXStoreCategoryIndexViewController::kInitializer,
       [](const Value& arguments) -> Ref<UIViewController> {

@@ -17,20 +17,7 @@ constexpr double kTrashInset = 20;
 constexpr double kCancelFontSize = 15;
 constexpr double kCancelTitleGap = 5;
 constexpr double kPlaceholderFontSize = 13;
-
-Ref<UISearchBar> makeSearchBar() {
-  Ref<UISearchBar> bar = LXNeighbours::make<UISearchBar>("LXSearchBar");
-  if (!bar) {
-    bar = UISearchBar::create();
-    // The toolbar's backdrop shows through around the field.
-    bar->setBarTintColor(UIColor::clearColor());
-  }
-  bar->searchField()->setAttributedPlaceholder(NSAttributedString::create(
-      lx_localizedString("Search books in shelf"),
-      {{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(kPlaceholderFontSize))},
-       {NSForegroundColorAttributeName, Ref<NSObject>(zk_grayColor())}}));
-  return bar;
-}
+constexpr const char* kSearchBarClassName = "LXSearchBar";
 
 // The buttons keep their width; the search bar gives way.
 void holdHorizontally(UIView& button) {
@@ -39,6 +26,19 @@ void holdHorizontally(UIView& button) {
 }
 
 }  // namespace
+
+Ref<UISearchBar> lx_makeToolbarSearchBar(const std::string& placeholderKey) {
+  if (Ref<UISearchBar> bar = LXNeighbours::make<UISearchBar>(kSearchBarClassName)) return bar;
+  LXNeighbours::noteStandInAnswered(kSearchBarClassName);
+  Ref<UISearchBar> bar = UISearchBar::create();
+  // The toolbar's backdrop shows through around the field.
+  bar->setBarTintColor(UIColor::clearColor());
+  bar->searchField()->setAttributedPlaceholder(NSAttributedString::create(
+      lx_localizedString(placeholderKey),
+      {{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(kPlaceholderFontSize))},
+       {NSForegroundColorAttributeName, Ref<NSObject>(zk_grayColor())}}));
+  return bar;
+}
 
 Ref<_LXShelfToolbar_Button> _LXShelfToolbar_Button::create() { return std::make_shared<_LXShelfToolbar_Button>(); }
 
@@ -62,7 +62,7 @@ void LXShelfToolbar::buildSubviews() {
   const double pageInset = LXLayoutConstants::sharedConstants()->pageInset();
   lx_holdAsShelfToolbar(*this);
 
-  searchBar_ = makeSearchBar();
+  searchBar_ = lx_makeToolbarSearchBar("Search books in shelf");
 
   modificationButton_ = _LXShelfToolbar_Button::create();
   modificationButton_->setContentEdgeInsets({0, kTrashInset, 0, kTrashInset});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIButton.h"
@@ -11,6 +12,11 @@ enum LXShelfToolbarStatus : uint64_t {
   LXShelfToolbarStatusEditing = 1,    // only the cancel button
   LXShelfToolbarStatusSearching = 2,  // search bar up to the cancel button
 };
+
+// A toolbar's search bar: the app's own (the "LXSearchBar" neighbour), which
+// takes the prompt of the toolbar holding it; until the store registers it, a
+// plain bar prompting with the text of `placeholderKey`.
+Ref<UISearchBar> lx_makeToolbarSearchBar(const std::string& placeholderKey);
 
 // The toolbar's two buttons: a button whose intrinsic size counts its title insets.
 class _LXShelfToolbar_Button : public UIButton {
@@ -31,7 +37,7 @@ class LXShelfToolbar : public UIView {
   static Ref<LXShelfToolbar> create(CGRect frame = CGRectZero);
   explicit LXShelfToolbar(CGRect frame);
 
-  // Made as the "LXSearchBar" neighbour, else our own search bar.
+  // Made by lx_makeToolbarSearchBar.
   const Ref<UISearchBar>& searchBar() const { return searchBar_; }
   const Ref<_LXShelfToolbar_Button>& modificationButton() const { return modificationButton_; }
   const Ref<_LXShelfToolbar_Button>& cancellationButton() const { return cancellationButton_; }

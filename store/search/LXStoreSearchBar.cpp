@@ -18,6 +18,23 @@ constexpr double kStoreSearchFieldHeight = 30;
 constexpr double kStoreSearchTextSize = 13;
 constexpr const char* kStoreSearchPlaceholder = "Search article/book/maga";
 
+// The toolbars of other libraries that give an LXSearchBar their own prompt.
+// They build on the store, so they are known here by name only.
+struct ToolbarPlaceholder {
+  const char* toolbarClassName;
+  const char* placeholderKey;
+};
+constexpr ToolbarPlaceholder kToolbarPlaceholders[] = {
+    {"LXShelfToolbar", "Search books in shelf"},
+    {"LXPurchasedToolbar", "Search owned books"},
+};
+
+Ref<NSAttributedString> placeholderText(const char* key) {
+  return NSAttributedString::create(
+      lx_localizedString(key), {{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(kStoreSearchTextSize))},
+                                {NSForegroundColorAttributeName, Ref<NSObject>(zk_grayColor())}});
+}
+
 bool sameColor(const Ref<UIColor>& a, const Ref<UIColor>& b) {
   if (a == b) return true;
   return a && b && a->isEqual(*b);
@@ -43,10 +60,7 @@ LXStoreSearchBar::LXStoreSearchBar(CGRect frame)
   // The proxy's defaults arrive when the bar enters a window; until then the
   // bar already looks as they say.
   setTintColor(zk_blueColor());
-  searchField()->setAttributedPlaceholder(NSAttributedString::create(
-      lx_localizedString(kStoreSearchPlaceholder),
-      {{NSFontAttributeName, Ref<NSObject>(zk_systemFontOfSize(kStoreSearchTextSize))},
-       {NSForegroundColorAttributeName, Ref<NSObject>(zk_grayColor())}}));
+  searchField()->setAttributedPlaceholder(placeholderText(kStoreSearchPlaceholder));
   searchField()->setFont(zk_systemFontOfSize(kStoreSearchTextSize));
   searchField()->setTextColor(zk_blackColor());
   setImage(zk_tintedImageUsingColor(UIImage::imageNamed("ic_search"), zk_grayColor()), UISearchBarIconSearch, 0);
@@ -59,6 +73,10 @@ void LXStoreSearchBar::setUpAppearance() {
         .set("searchFieldHeight", &LXStoreSearchBar::setSearchFieldHeight, kStoreSearchFieldHeight)
         .set("searchFieldBackgroundColor", &LXStoreSearchBar::setSearchFieldBackgroundColor, zk_whiteColor())
         .set("searchFieldBorderColor", &LXStoreSearchBar::setSearchFieldBorderColor, zk_lightGrayColor());
+    UIAppearance<UITextField>::appearanceWhenContainedIn<LXStoreSearchBar>()
+        .set("attributedPlaceholder", &UITextField::setAttributedPlaceholder, placeholderText(kStoreSearchPlaceholder))
+        .set("font", &UITextField::setFont, zk_systemFontOfSize(kStoreSearchTextSize))
+        .set("textColor", &UITextField::setTextColor, zk_blackColor());
   });
 }
 
@@ -118,4 +136,26 @@ Ref<LXSearchBar> LXSearchBar::create(CGRect frame) {
   return bar;
 }
 
-LXSearchBar::LXSearchBar(CGRect frame) : LXStoreSearchBar(frame) {}
+LXSearchBar::LXSearchBar(CGRect frame) : LXStoreSearchBar(frame) { setUpAppearance(); }
+
+void LXSearchBar::setUpAppearance() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto isTextField = [](const UIResponder& r) { return dynamic_cast<const UITextField*>(&r) != nullptr; };
+    auto isSearchBar = [](const UIResponder& r) { return dynamic_cast<const LXSearchBar*>(&r) != nullptr; };
+    // Two containers, the bar and its toolbar, outrank the store bar's own
+    // prompt, which asks for one.
+    for (const ToolbarPlaceholder& toolbar : kToolbarPlaceholders) {
+      const std::string toolbarClassName = toolbar.toolbarClassName;
+      auto isToolbar = [toolbarClassName](const UIResponder& r) {
+        const auto* view = dynamic_cast<const UIView*>(&r);
+        return view && view->className() == toolbarClassName;
+      };
+      Ref<NSAttributedString> placeholder = placeholderText(toolbar.placeholderKey);
+      UIAppearanceRules::add(typeid(UITextField), isTextField, {isSearchBar, isToolbar}, "attributedPlaceholder",
+                             [placeholder](UIView& view) {
+                               static_cast<UITextField&>(view).setAttributedPlaceholder(placeholder);
+                             });
+    }
+  });
+}

@@ -37,11 +37,17 @@ class LXStoreSearchBar : public UISearchBar {
 };
 
 // The search bar the app places: the store toolbar's, the shelf's and the
-// purchased list's, each toolbar with its own placeholder.
+// purchased list's. Inside the shelf's toolbar it prompts "Search books in
+// shelf", inside the purchased list's "Search owned books", elsewhere as the
+// store bar does; the prompt follows the toolbar once the bar is in a window.
+// Other libraries make it as the "LXSearchBar" neighbour.
 class LXSearchBar : public LXStoreSearchBar {
  public:
   static constexpr const char* kClassName = "LXSearchBar";
   static Ref<LXSearchBar> create(CGRect frame = CGRectZero);
   explicit LXSearchBar(CGRect frame = CGRectZero);
   std::string className() const override { return kClassName; }
+
+ private:
+  static void setUpAppearance();
 };

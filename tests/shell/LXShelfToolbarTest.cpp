@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/LXNeighbours.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "shell/shelf/LXShelfBottomToolbar.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
 #include "ui/ZKKitInstall.h"
 
@@ -96,6 +98,30 @@ TEST_F(ShelfToolbarTest, TheButtonsCountTheirTitleInsets) {
   const CGSize plain = cancel->UIButton::intrinsicContentSize();
   EXPECT_EQ(cancel->intrinsicContentSize().width, plain.width + 5);
   EXPECT_EQ(toolbar->searchBar()->searchField()->attributedPlaceholder()->string(), "Search books in shelf");
+}
+
+// The app's search bar comes from the store; a toolbar made before the store
+// registered it still prompts for the shelf, and the app's log names the gap.
+TEST(ShelfToolbarSearchBarTest, MadeByNameAndLoudWithoutTheStore) {
+  ZKKitInstall();
+  ScopedAppHome home;
+  LXNeighbours::reset();
+  LXNeighbours::setStandInsLoud(true);
+  {
+    ScopedLogCapture log;
+    auto toolbar = LXShelfToolbar::create();
+    EXPECT_EQ(toolbar->searchBar()->searchField()->attributedPlaceholder()->string(), "Search books in shelf");
+    EXPECT_NE(log.text().find("Nothing registered the class \"LXSearchBar\""), std::string::npos) << log.text();
+  }
+  auto registered = UISearchBar::create();
+  LXNeighbours::registerClass("LXSearchBar", [registered] { return registered; });
+  {
+    ScopedLogCapture log;
+    EXPECT_EQ(LXShelfToolbar::create()->searchBar(), registered);
+    EXPECT_EQ(log.text().find("LXSearchBar"), std::string::npos) << log.text();
+  }
+  LXNeighbours::setStandInsLoud(false);
+  LXNeighbours::reset();
 }
 
 // --- The bottom toolbar ---------------------------------------------------------------------

@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/LXNeighbours.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NSAttributedString.h"
+#include "platform/graphics/CGImage.h"
+#include "platform/uikit/UIWindow.h"
+#include "shell/shelf/LXShelfToolbar.h"
+#include "store/LXStoreNeighbours.h"
+#include "store/search/LXStoreToolbar.h"
+#include "tests/support/TempDir.h"
+#include "ui/ZKKitInstall.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -62,6 +74,101 @@ TEST(LXStoreSearchBarTest, DefaultsAndUnchangedSettings) {
   bar->setSearchFieldBorderColor(bar->searchFieldBorderColor());
   bar->layoutIfNeeded();
   EXPECT_EQ(bar->backgroundImage(), drawn);
+}
+
+// On a 2x screen a 30-point field in a 44-point bar: 7 points clear above and
+// below, a one-pixel outline, and ends rounded by 15 points.
+TEST(LXStoreSearchBarTest, TheFieldIsAPillCentredInTheBar) {
+  ScopedDeviceProfile phone{"iphone-4.7"};
+  auto bar = LXSearchBar::create(CGRectMake(0, 0, 320, 44));
+  bar->layoutIfNeeded();
+  ASSERT_NE(bar->backgroundImage(), nullptr);
+  const Ref<CGImage>& image = bar->backgroundImage()->CGImage();
+  ASSERT_EQ(image->width(), 640u);
+  ASSERT_EQ(image->height(), 88u);
+  auto isClear = [&](size_t x, size_t y) { return image->colorAt(x, y).alpha == 0; };
+  auto isWhite = [&](size_t x, size_t y) {
+    const CGColor c = image->colorAt(x, y);
+    return c.alpha == 1 && c.red == 1 && c.green == 1 && c.blue == 1;
+  };
+  auto isOutline = [&](size_t x, size_t y) { return image->colorAt(x, y).alpha > 0.5 && !isWhite(x, y); };
+  struct Case {
+    const char* name;
+    size_t x, y;
+    std::function<bool(size_t, size_t)> holds;
+  } cases[] = {
+      {"the last pixel row above the field", 320, 13, isClear},
+      {"the field's top edge", 320, 14, isOutline},
+      {"inside the field", 320, 44, isWhite},
+      {"the field's bottom edge", 320, 73, isOutline},
+      {"the first pixel row below the field", 320, 74, isClear},
+      {"the left end at mid height", 0, 44, isOutline},
+      {"the corner cut by the rounding", 3, 16, isClear},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(c.holds(c.x, c.y));
+  }
+}
+
+// The purchased list's toolbar lives in a library the store does not link;
+// the bar knows it by its class name alone.
+class PurchasedToolbarNamesake : public UIView {
+ public:
+  std::string className() const override { return "LXPurchasedToolbar"; }
+};
+
+TEST(LXStoreSearchBarTest, TheToolbarHoldingTheBarChoosesItsPrompt) {
+  ZKKitInstall();
+  ScopedAppHome home;
+  ScopedDeviceProfile phone{"iphone-4.7"};
+  LXStoreRegisterNeighbours();
+  Ref<UIWindow> window = UIWindow::create();
+  window->makeKeyAndVisible();
+
+  auto shelf = LXShelfToolbar::create();
+  auto store = LXStoreToolbar::create();
+  auto purchased = std::make_shared<PurchasedToolbarNamesake>();
+  auto purchasedBar = LXSearchBar::create(CGRectMake(0, 0, 375, 44));
+  purchased->addSubview(purchasedBar);
+  auto alone = LXSearchBar::create(CGRectMake(0, 0, 375, 44));
+  struct Case {
+    const char* name;
+    Ref<UIView> holder;
+    Ref<UISearchBar> bar;
+    const char* prompt;
+  } cases[] = {
+      {"the shelf's toolbar, which makes the bar by name", shelf, shelf->searchBar(), "Search books in shelf"},
+      {"the purchased list's toolbar", purchased, purchasedBar, "Search owned books"},
+      {"the store's toolbar", store, store->searchBar(), "Search article/book/maga"},
+      {"no toolbar", alone, alone, "Search article/book/maga"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(std::dynamic_pointer_cast<LXSearchBar>(c.bar), nullptr) << "the app's own bar, not a plain one";
+    c.holder->setFrame(CGRectMake(0, 20, 375, 44));
+    window->addSubview(c.holder);
+    window->layoutIfNeeded();
+    const Ref<NSAttributedString>& placeholder = c.bar->searchField()->attributedPlaceholder();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->string(), c.prompt);
+    const NSAttributes attributes = placeholder->attributesAtIndex(0);
+    auto object = [&](const std::string& name) -> Ref<NSObject> {
+      auto found = attributes.find(name);
+      if (found == attributes.end() || !std::holds_alternative<Ref<NSObject>>(found->second)) return nullptr;
+      return std::get<Ref<NSObject>>(found->second);
+    };
+    auto font = std::dynamic_pointer_cast<UIFont>(object(NSFontAttributeName));
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->pointSize(), 13);
+    auto colour = std::dynamic_pointer_cast<UIColor>(object(NSForegroundColorAttributeName));
+    ASSERT_NE(colour, nullptr);
+    EXPECT_TRUE(colour->isEqual(*zk_grayColor()));
+    // The look is the store bar's wherever the bar stands.
+    ASSERT_NE(c.bar->backgroundImage(), nullptr);
+    EXPECT_EQ(c.bar->backgroundImage()->size(), c.bar->bounds().size);
+    c.holder->removeFromSuperview();
+  }
 }
 
 }  // namespace
