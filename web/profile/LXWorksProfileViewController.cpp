@@ -259,6 +259,11 @@ void LXWorksProfileViewController::viewDidDisappear(bool animated) {
 void LXWorksProfileViewController::updateAppearance() {
   LXWebViewController::updateAppearance();
   bar()->setBackgroundColor(UIColor::clearColor());
+  // On the phone the page scrolls under the status bar once it is in; the
+  // strip keeps the time readable over it.
+  const bool loading = !webView() || webView()->isLoading();
+  bar()->setStatusBarBackgroundColor(isPad() || loading ? UIColor::clearColor()
+                                                        : zk_whiteColor()->colorWithAlphaComponent(0.95));
   if (webView()) webView()->setBackgroundColor(zk_whiteColor());
 }
 
