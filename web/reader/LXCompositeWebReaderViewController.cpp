@@ -26,6 +26,7 @@
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
 #include "web/base/LXNumberValue.h"
+#include "web/base/LXPageKeyboard.h"
 #include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/browser/LXLegacyPublisherWebView.h"
@@ -427,16 +428,8 @@ void LXCompositeWebReaderViewController::zk_wasDismissedAnimated(bool animated) 
 
 void LXCompositeWebReaderViewController::zk_keyboardWillChangeToFrame(CGRect frame,
                                                                       const ZKKeyboardAnimateHandler& animate) {
-  keyboardOverlap_ = std::max(0.0, CGRectGetMaxY(view()->bounds()) - CGRectGetMinY(frame));
-  Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
-  animate(
-      [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->view()->setNeedsLayout();
-        self->view()->layoutIfNeeded();
-      },
-      nullptr);
+  keyboardOverlap_ = LXKeyboardOverlap(*view(), frame);
+  LXLayOutWithKeyboard(*this, animate);
 }
 
 void LXCompositeWebReaderViewController::didFailProvisionalNavigation(WKWebView&, const Ref<NSError>& error) {
