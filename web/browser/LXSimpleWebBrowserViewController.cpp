@@ -18,6 +18,7 @@
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
+#include "web/base/LXPageKeyboard.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/browser/LXLegacyPublisherWebView.h"
 #include "web/browser/LXPublisherPageRequest.h"
@@ -149,16 +150,8 @@ void LXSimpleWebBrowserViewController::zk_willBeDismissedAnimated(bool animated)
 }
 
 void LXSimpleWebBrowserViewController::zk_keyboardWillChangeToFrame(CGRect frame, const ZKKeyboardAnimateHandler& animate) {
-  keyboardOverlap_ = std::max(0.0, CGRectGetMaxY(view()->bounds()) - CGRectGetMinY(frame));
-  Weak<LXSimpleWebBrowserViewController> weak = selfAs<LXSimpleWebBrowserViewController>();
-  animate(
-      [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->view()->setNeedsLayout();
-        self->view()->layoutIfNeeded();
-      },
-      nullptr);
+  keyboardOverlap_ = LXKeyboardOverlap(*view(), frame);
+  LXLayOutWithKeyboard(*this, animate);
 }
 
 Ref<WebPageView> LXSimpleWebBrowserViewController::pageView() const {

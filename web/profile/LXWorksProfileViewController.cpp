@@ -9,6 +9,7 @@
 #include "data/LXLocalShelfManager.h"
 #include "data/LXWeixinWorks.h"
 #include "data/LXWorks.h"
+#include "foundation/ZKDeviceModel.h"
 #include "foundation/ZKKVOController.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/DispatchQueue.h"
@@ -24,6 +25,7 @@
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/bars/LXBarView.h"
 #include "ui/look/ZKUIInterface.h"
+#include "ui/tabbar/ZKTabBarPresentation.h"
 #include "ui/share/LXShareSheet.h"
 #include "web/base/LXNumberValue.h"
 #include "web/profile/LXWorksProfileActivityItemSource.h"
@@ -43,7 +45,10 @@ constexpr double kShareButtonWidth = 37;
 constexpr double kPadReadButtonX = 13;
 constexpr double kPadReadButtonWidth = 274;
 constexpr double kPadShareButtonX = 250;
-constexpr double kPhoneSideInset = 15;
+// The phone's read button docks between the bar's left item and the share button.
+constexpr double kDockedReadButtonGap = 6;
+constexpr double kDockedReadButtonRightMargin = 62;
+constexpr uint64_t kDockingTransformType = 1;  // both edges move in
 
 constexpr ZKThemeStyle kHUDStyle = 1;
 
@@ -203,33 +208,62 @@ void LXWorksProfileViewController::layoutButtons() {
                                      : CGRect{width - kShareButtonFromRight, left.origin.y, kShareButtonWidth,
                                               kProfileButtonHeight});
   if (readButtonY_ < 0) return;
+  if (!isPad()) return configureToolbarControllerForPhone();
   auto scrollView = webView() ? webView()->scrollView() : nullptr;
   // The insets pad the page itself, so the header's height is already a
   // position on screen while the page rests; the button rides with the header.
   double top = scrollView ? scrollView->contentInset().top : 0;
   double scrolled = scrollView ? scrollView->contentOffset().y + top : 0;
-  double y = readButtonY_ - scrolled;
-  readButton_->setFrame(isPad() ? CGRect{kPadReadButtonX, y, kPadReadButtonWidth, kProfileButtonHeight}
-                                : CGRect{kPhoneSideInset, y, width - 2 * kPhoneSideInset, kProfileButtonHeight});
+  readButton_->setFrame({kPadReadButtonX, readButtonY_ - scrolled, kPadReadButtonWidth, kProfileButtonHeight});
+}
+
+void LXWorksProfileViewController::configureToolbarControllerForPhone() {
+  Ref<UIScrollView> scrollView = webView() ? webView()->scrollView() : nullptr;
+  if (!scrollView) return;
+  CGRect left = leftItemView() ? leftItemView()->convertRectToView(leftItemView()->bounds(), view().get()) : CGRectZero;
+  const CGRect bounds = view()->bounds();
+  const double side = barInsets().left;
+  const CGRect top{CGRectGetMaxX(left) + kDockedReadButtonGap, CGRectGetMinY(left),
+                   bounds.size.width - kDockedReadButtonRightMargin - CGRectGetMaxX(left), kProfileButtonHeight};
+  const CGRect bottom{side, CGRectGetMaxY(bounds), bounds.size.width - 2 * side, kProfileButtonHeight};
+  // The frames follow the bar and the width, so each layout makes the
+  // controller anew; the header's place carries over.
+  toolbarController_ = std::make_shared<LXScrollableToolbarController>(scrollView, readButton_, top, bottom,
+                                                                        CGRectGetMaxY(left) + kDockedReadButtonGap);
+  toolbarController_->setTransformBlock(LXScrollableToolbarController::transformBlockWithType(kDockingTransformType));
+  // The insets pad the page itself, so the header's height is already the
+  // button's place on screen while the page rests, not one below the insets.
+  toolbarController_->setInitialY(readButtonY_);
+  toolbarController_->updateToolbarFrame();
 }
 
 void LXWorksProfileViewController::viewWillAppear(bool animated) {
   LXWebViewController::viewWillAppear(animated);
-  const std::string type = NSBundle::mainBundle()->bundleIdentifier() + ".activity-browsing-profile";
-  userActivity_ = Value::dictionary({{"activityType", type},
-                                     {"userInfo", Value::dictionary({{"publicationID", lx_numberValue(worksID())}})},
-                                     {"webpageURL", LXWorks::storeWebURLWithPath("/ebook/" + std::to_string(worksID()) + "/")},
-                                     {"title", publicationTitle_}});
+  if (!zk_isSystemVersionAtLeast("8.0")) return;
+  if (userActivity_) userActivity_->invalidate();
+  userActivity_ = NSUserActivity::create(NSBundle::mainBundle()->bundleIdentifier() + ".activity-browsing-profile");
+  userActivity_->setUserInfo(Value::dictionary({{"publicationID", lx_numberValue(worksID())}}));
+  userActivity_->setWebpageURL(LXWorks::storeWebURLWithPath("/ebook/" + std::to_string(worksID()) + "/"));
+  // Back on a profile already loaded, the activity names the works at once.
+  if (!publicationTitle_.empty()) userActivity_->setTitle(publicationTitle_);
+  userActivity_->becomeCurrent();
 }
 
 void LXWorksProfileViewController::viewDidDisappear(bool animated) {
   LXWebViewController::viewDidDisappear(animated);
-  userActivity_ = Value();
+  if (!userActivity_) return;
+  userActivity_->invalidate();
+  userActivity_ = nullptr;
 }
 
 void LXWorksProfileViewController::updateAppearance() {
   LXWebViewController::updateAppearance();
   bar()->setBackgroundColor(UIColor::clearColor());
+  // On the phone the page scrolls under the status bar once it is in; the
+  // strip keeps the time readable over it.
+  const bool loading = !webView() || webView()->isLoading();
+  bar()->setStatusBarBackgroundColor(isPad() || loading ? UIColor::clearColor()
+                                                        : zk_whiteColor()->colorWithAlphaComponent(0.95));
   if (webView()) webView()->setBackgroundColor(zk_whiteColor());
 }
 
@@ -273,7 +307,10 @@ void LXWorksProfileViewController::loadMetaData(const Value& reply) {
   publicationTitle_.clear();
   tableOfContents_ = Value();
   if (manager_->works()) publicationTitle_ = manager_->works()->title;
-  if (userActivity_.isDictionary()) userActivity_.set("title", publicationTitle_);
+  if (userActivity_) {
+    userActivity_->setTitle(publicationTitle_);
+    userActivity_->setNeedsSave(true);
+  }
   if (const Value* toc = reply.find("toc")) tableOfContents_ = *toc;
   if (JSContext* context = webView()->javaScriptContext()) context->setObject("qor_app", LXWorksProfileBridgeFunctions());
   evaluate(LXWorksProfilePageScript(*router(), worksID(), publicationTitle_, jsonText(reply)));
@@ -315,6 +352,7 @@ void LXWorksProfileViewController::didFlushWorks() {
 void LXWorksProfileViewController::lx_webViewDidFinishLoad(LXWebView&) { updateAppearance(); }
 
 void LXWorksProfileViewController::lx_webViewWillReleaseResources(LXWebView&) {
+  toolbarController_ = nullptr;
   readButtonY_ = -1;
   readButton_->setHidden(true);
   recommendButton_->setHidden(true);
@@ -341,6 +379,25 @@ void LXWorksProfileViewController::lx_webViewWillShowContentView(LXWebView& web,
       self->recommendButton_->setAlpha(1);
     });
   });
+}
+
+void LXWorksProfileViewController::lx_webViewScrollViewWillBeginDragging(LXWebView&, UIScrollView&) {
+  if (Ref<ZKTabBar> bar = zk_tabBar(*this)) bar->setCollapsed(true, true);
+}
+
+void LXWorksProfileViewController::lx_webViewScrollViewDidScroll(LXWebView& web, UIScrollView& scrollView) {
+  if (toolbarController_) toolbarController_->updateToolbarFrame();
+  if (isPad()) return;
+  // Past the page's top the light background shows below its sections.
+  web.setBackgroundColor(scrollView.contentOffset().y > 0 ? zk_lightBackgroundColor() : zk_whiteColor());
+}
+
+void LXWorksProfileViewController::lx_webViewScrollViewDidEndDragging(LXWebView&, UIScrollView&, bool willDecelerate) {
+  if (toolbarController_ && !willDecelerate) toolbarController_->stabilizeToolbarFrame();
+}
+
+void LXWorksProfileViewController::lx_webViewScrollViewDidEndDecelerating(LXWebView&, UIScrollView&) {
+  if (toolbarController_) toolbarController_->stabilizeToolbarFrame();
 }
 
 void LXWorksProfileViewController::showReadButtonWithHeaderHeight(double y) {

@@ -10,8 +10,10 @@
 
 #include "app/LXRouter.h"
 #include "platform/foundation/NSProgress.h"
+#include "platform/foundation/NSUserActivity.h"
 #include "shell/root/LXScreenCapabilities.h"
 #include "ui/controls/LXIconButton.h"
+#include "ui/widgets/LXScrollableToolbarController.h"
 #include "web/base/LXWebViewController.h"
 #include "web/profile/LXWorksProfileManager.h"
 
@@ -45,9 +47,11 @@ class LXWorksProfileViewController : public LXWebViewController,
   const std::vector<std::string>& hudMessages() const { return hudMessages_; }
   // The class names of the screens opened from here, oldest first.
   const std::vector<std::string>& presentedScreens() const { return presented_; }
-  // The hand-off activity while the screen is visible ("activityType",
-  // "userInfo", "webpageURL", "title"); null otherwise.
-  const Value& userActivity() const { return userActivity_; }
+  // The hand-off activity, current while the screen is visible; nullptr otherwise.
+  const Ref<NSUserActivity>& userActivity() const { return userActivity_; }
+  // On the phone, what moves the read button with the page; nullptr on the pad
+  // and until the page's header is measured.
+  const Ref<LXScrollableToolbarController>& toolbarController() const { return toolbarController_; }
 
   void handleWebViewActionWithURL(const Ref<NSURL>& url) override;
   // A purchase ended well: the profile shows the new state.
@@ -66,6 +70,10 @@ class LXWorksProfileViewController : public LXWebViewController,
   void lx_webViewDidFinishLoad(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
   void lx_webViewWillShowContentView(LXWebView& webView, double duration) override;
+  void lx_webViewScrollViewWillBeginDragging(LXWebView& webView, UIScrollView& scrollView) override;
+  void lx_webViewScrollViewDidScroll(LXWebView& webView, UIScrollView& scrollView) override;
+  void lx_webViewScrollViewDidEndDragging(LXWebView& webView, UIScrollView& scrollView, bool willDecelerate) override;
+  void lx_webViewScrollViewDidEndDecelerating(LXWebView& webView, UIScrollView& scrollView) override;
 
  private:
   // Observers are registered once the screen is owned by a Ref.
@@ -81,6 +89,7 @@ class LXWorksProfileViewController : public LXWebViewController,
   void reloadReviews();
   void showReadButtonWithHeaderHeight(double y);
   void layoutButtons();
+  void configureToolbarControllerForPhone();
   void present(const Ref<UIViewController>& controller);
   void alert(const std::string& title, const std::string& message, const std::string& confirm,
              std::function<void()> confirmed, const std::string& cancel, std::function<void()> cancelled);
@@ -120,6 +129,7 @@ class LXWorksProfileViewController : public LXWebViewController,
   std::vector<std::string> evaluatedScripts_;
   std::vector<std::string> hudMessages_;
   std::vector<std::string> presented_;
-  Value userActivity_;
+  Ref<NSUserActivity> userActivity_;
+  Ref<LXScrollableToolbarController> toolbarController_;
   double readButtonY_ = -1;  // below the page's header; negative while unknown
 };

@@ -9,6 +9,8 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXNeighbours.h"
 #include "app/LXScreenTracking.h"
+#include "data/LXWorksCover.h"
+#include "foundation/ZKDeviceModel.h"
 #include "foundation/ZKKVOController.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSLog.h"
@@ -20,9 +22,11 @@
 #include "shell/root/LXRootViewController.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/look/LXLayoutConstants.h"
+#include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
 #include "web/base/LXNumberValue.h"
+#include "web/base/LXPageKeyboard.h"
 #include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/browser/LXLegacyPublisherWebView.h"
@@ -147,6 +151,20 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
     if (auto self = weak.lock()) self->refused_.push_back(url);
   });
   root->addSubview(pageView());
+  if (Ref<UIScrollView> scroll = pageView()->scrollView()) {
+    scroll->setBackgroundColor(pageView()->backgroundColor());
+    scroll->setDecelerationRate(UIScrollViewDecelerationRateNormal);
+    // The newer web view slows its page down faster than a native list; each
+    // drag gives it the native rate back.
+    scroll->panGestureRecognizer()->addTarget("_handleWebViewScrollViewPanGestureRecognizer:",
+                                              [weak](UIGestureRecognizer& pan) {
+                                                auto self = weak.lock();
+                                                if (!self || !self->webView_ || pan.state() != UIGestureRecognizerStateBegan)
+                                                  return;
+                                                if (Ref<UIScrollView> scroll = self->webView_->scrollView())
+                                                  scroll->setDecelerationRate(UIScrollViewDecelerationRateNormal);
+                                              });
+  }
   titleBar_ = LXScreenTitleBar::create();
   root->addSubview(titleBar_);
   cancellationButton_ = LXScreenImageButton::create(LXScreenButtonRole::Cancellation);
@@ -213,11 +231,13 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
       this,
       [weak](const Ref<NSNotification>& note) {
         uint64_t bought = note->userInfo()["worksID"].asUInt64();
-        // Buying this chapter or its column changes the page: ask for it again.
+        // Buying this chapter or its column changes both profiles and the page.
         DispatchQueue::main()->async([weak, bought] {
           auto self = weak.lock();
-          if (self && (bought == self->chapterID_ || bought == self->publicationID_) && self->works_ && self->chapter_)
-            self->loadWebView();
+          if (!self || (bought != self->chapterID_ && bought != self->publicationID_)) return;
+          self->works_ = nullptr;
+          self->chapter_ = nullptr;
+          self->startLoading();
         });
       },
       LXTeleportDidPurchase);
@@ -232,8 +252,12 @@ void LXCompositeWebReaderViewController::viewDidLayoutSubviews() {
   toolbar_->setFrame({0, b.size.height - toolbarHeight, b.size.width, toolbarHeight});
   progressView_->placeOnLine(titleBar_->separatorView()->frame().origin.y, b.size.width);
   Ref<WebPageView> page = pageView();
-  page->setFrame(b);
-  if (auto scroll = page->scrollView()) scroll->setContentInset({CGRectGetMaxY(titleBar_->frame()), 0, toolbarHeight, 0});
+  page->setFrame({b.origin, {b.size.width, std::max(0.0, b.size.height - keyboardOverlap_)}});
+  if (auto scroll = page->scrollView()) {
+    const UIEdgeInsets insets{CGRectGetMaxY(titleBar_->frame()) - b.origin.y, 0, toolbarHeight, 0};
+    scroll->setContentInset(insets);
+    scroll->setScrollIndicatorInsets(insets);
+  }
   errorView_->sizeToFit();
   errorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
   activityIndicatorView_->sizeToFit();
@@ -286,6 +310,8 @@ void LXCompositeWebReaderViewController::loadJSONWorks() {
           self->works_ = LXJSONWorks::initWithDictionary(reply);
           if (!self->works_) return self->setShowsErrorView(true);
           if (self->chapter_) self->loadWebView();
+          self->setTitle();
+          self->loadPublicationCover();
         },
         failed);
   }
@@ -300,10 +326,25 @@ void LXCompositeWebReaderViewController::loadJSONWorks() {
         if (!self) return;
         self->chapter_ = LXJSONWorks::initWithDictionary(reply);
         if (!self->chapter_) return self->setShowsErrorView(true);
-        self->titleBar_->titleLabel()->setText(self->chapter_->title);
         if (self->works_) self->loadWebView();
       },
       failed);
+}
+
+void LXCompositeWebReaderViewController::setTitle() {
+  const char* key = works_->isSerial() ? "composite-web-reader-view-controller.title-label.text[publicationIsSerial=YES]"
+                                       : "composite-web-reader-view-controller.title-label.text[publicationIsSerial=NO]";
+  titleBar_->titleLabel()->setText(NSBundle::mainBundle()->localizedStringForKey(key, ""));
+}
+
+void LXCompositeWebReaderViewController::loadPublicationCover() {
+  Ref<NSURL> url = works_->coverURL && !works_->coverURL->empty() ? NSURL::URLWithString(*works_->coverURL) : nullptr;
+  if (!url) return;
+  Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
+  lx_loadCoverImageWithURL(url, [weak](Ref<UIImage> cover) {
+    auto self = weak.lock();
+    if (self && cover) self->toolbar_->coverButton()->setCoverImage(cover);
+  });
 }
 
 void LXCompositeWebReaderViewController::loadWebView() {
@@ -353,12 +394,42 @@ void LXCompositeWebReaderViewController::pageDidFinishLoad() {
     beginningEventSent_ = true;
     LXAnalytics::beginEventWithName("open" + lx_screenName(), lx_trackingInfo(*this), LXAppContext::sharedContext());
   }
-  userActivity_ = Value::dictionary(
-      {{"activityType", NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading-web"},
-       {"userInfo", Value::dictionary({{"publicationID", lx_numberValue(publicationID_)},
-                                       {"columnID", lx_numberValue(columnID_)},
-                                       {"chapterID", lx_numberValue(chapterID_)}})},
-       {"webpageURL", chapterPageURL()}});
+  if (!zk_isSystemVersionAtLeast("8.0")) return;
+  if (userActivity_) userActivity_->invalidate();
+  userActivity_ = NSUserActivity::create(NSBundle::mainBundle()->bundleIdentifier() + ".activity-reading-web");
+  userActivity_->setUserInfo(Value::dictionary({{"publicationID", lx_numberValue(publicationID_)},
+                                                {"columnID", lx_numberValue(columnID_)},
+                                                {"chapterID", lx_numberValue(chapterID_)}}));
+  userActivity_->setWebpageURL(chapterPageURL());
+  userActivity_->becomeCurrent();
+}
+
+void LXCompositeWebReaderViewController::zk_willBePresentedAnimated(bool animated) {
+  themeStyleDidChange();
+  ZKPresentationHooks::zk_willBePresentedAnimated(animated);
+}
+
+void LXCompositeWebReaderViewController::zk_willBeDismissedAnimated(bool animated) {
+  if (isViewLoaded()) view()->endEditing(true);
+  ZKPresentationHooks::zk_willBeDismissedAnimated(animated);
+}
+
+void LXCompositeWebReaderViewController::zk_wasDismissedAnimated(bool animated) {
+  if (userActivity_) {
+    userActivity_->invalidate();
+    userActivity_ = nullptr;
+  }
+  if (beginningEventSent_) {
+    beginningEventSent_ = false;
+    LXAnalytics::endEventWithName("open" + lx_screenName(), lx_trackingInfo(*this), LXAppContext::sharedContext());
+  }
+  ZKPresentationHooks::zk_wasDismissedAnimated(animated);
+}
+
+void LXCompositeWebReaderViewController::zk_keyboardWillChangeToFrame(CGRect frame,
+                                                                      const ZKKeyboardAnimateHandler& animate) {
+  keyboardOverlap_ = LXKeyboardOverlap(*view(), frame);
+  LXLayOutWithKeyboard(*this, animate);
 }
 
 void LXCompositeWebReaderViewController::didFailProvisionalNavigation(WKWebView&, const Ref<NSError>& error) {

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "data/LXJSONWorks.h"
+#include "platform/foundation/NSUserActivity.h"
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WKWebView.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "web/base/LXScreenTitleBar.h"
@@ -26,7 +28,9 @@
 class LXCompositeWebReaderViewController : public UIViewController,
                                            public WKNavigationDelegate,
                                            public UIWebViewDelegate,
-                                           public LXWebViewProgressTrackerDelegate {
+                                           public LXWebViewProgressTrackerDelegate,
+                                           public ZKPresentationHooks,
+                                           public ZKKeyboardFollowing {
  public:
   static constexpr const char* kClassName = "LXCompositeWebReaderViewController";
   static constexpr uint64_t kNone = ~uint64_t{0};
@@ -65,8 +69,8 @@ class LXCompositeWebReaderViewController : public UIViewController,
   bool showsErrorView() const;
   // How many times the page was requested.
   int pageLoads() const { return pageLoads_; }
-  // The hand-off activity after a load ("activityType", "userInfo", "webpageURL").
-  const Value& userActivity() const { return userActivity_; }
+  // The hand-off activity, current from a finished load until the screen is dismissed.
+  const Ref<NSUserActivity>& userActivity() const { return userActivity_; }
   // The class names of screens opened from the toolbar, oldest first.
   const std::vector<std::string>& openedScreens() const { return opened_; }
   const std::vector<std::string>& refusedCommands() const { return refused_; }
@@ -74,6 +78,14 @@ class LXCompositeWebReaderViewController : public UIViewController,
   void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
   std::string className() const override { return kClassName; }
+
+  // Restyled as it comes; the keyboard goes with it, and leaving ends the
+  // timed event and the hand-off.
+  void zk_willBePresentedAnimated(bool animated) override;
+  void zk_willBeDismissedAnimated(bool animated) override;
+  void zk_wasDismissedAnimated(bool animated) override;
+  // The page's bottom stands on the keyboard's top.
+  void zk_keyboardWillChangeToFrame(CGRect frame, const ZKKeyboardAnimateHandler& animate) override;
 
   void decidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& action,
                                        std::function<void(WKNavigationActionPolicy)> decisionHandler) override;
@@ -94,6 +106,8 @@ class LXCompositeWebReaderViewController : public UIViewController,
   void startLoading();
   void loadJSONWorks();
   void loadWebView();
+  void setTitle();
+  void loadPublicationCover();
   void setShowsErrorView(bool shows);
   void themeStyleDidChange();
   void open(const Ref<UIViewController>& screen, bool push);
@@ -129,7 +143,9 @@ class LXCompositeWebReaderViewController : public UIViewController,
   bool beginningEventSent_ = false;
   bool observing_ = false;
   int pageLoads_ = 0;
-  Value userActivity_;
+  Ref<NSUserActivity> userActivity_;
+  // How far the keyboard reaches into the view from its bottom.
+  double keyboardOverlap_ = 0;
   std::vector<std::string> opened_;
   std::vector<std::string> refused_;
 };

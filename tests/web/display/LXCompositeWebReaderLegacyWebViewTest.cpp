@@ -48,10 +48,9 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, TheChapterLoadsSignedInWithItsProg
   ASSERT_TRUE(pumpMainUntil([&] { return reader->uiWebViewProgress()->progress() == 1; }, kLoadCapSeconds));
   EXPECT_EQ(reader->progressView()->alpha(), 0);
   ASSERT_TRUE(pumpMainUntil([&] { return reader->progressView()->frame().size.width == 0; }, kLoadCapSeconds));
-  EXPECT_EQ(reader->titleLabel()->text(), "The Sample Book");
+  EXPECT_EQ(reader->titleLabel()->text(), "Serial");
   EXPECT_FALSE(reader->showsErrorView());
-  ASSERT_TRUE(reader->userActivity().isDictionary());
-  EXPECT_EQ(reader->userActivity()["webpageURL"].string(), server->baseURL() + "/reader/column/502/chapter/1/");
+  EXPECT_FALSE(reader->userActivity()) << "no hand-off before 8.0";
 
   // The bridge is in the publisher's page from its start, every argument encoded.
   EXPECT_EQ(evaluateInPage(page, "qor_app.get_chapter_purchase_uri('12&x=1', 3)"),
@@ -87,7 +86,7 @@ TEST_F(LXCompositeWebReaderLegacyWebViewTest, APageThatFailsShowsTheErrorViewAnd
   ASSERT_TRUE(pumpMainUntil([&] { return reader->uiWebViewProgress()->progress() == 1; }, kLoadCapSeconds));
   EXPECT_FALSE(reader->uiWebViewProgress()->isLoading());
   EXPECT_EQ(reader->progressView()->alpha(), 0);
-  EXPECT_FALSE(reader->userActivity().isDictionary()) << "no page, no hand-off";
+  EXPECT_FALSE(reader->userActivity()) << "no page, no hand-off";
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "app/LXMemoryAPISessionStorage.h"
 #include "app/LXNeighbours.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
@@ -19,6 +22,7 @@
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/ZKKitInstall.h"
 #include "ui/share/ZKActivityViewController.h"
 #include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 
@@ -43,6 +47,27 @@ class LXCompositeWebReaderViewControllerTest : public PublisherPageTest {
     return waitForPageText(*reader->webView(), text);
   }
 
+  // The reader as the app shows it: presented over another screen.
+  Ref<LXCompositeWebReaderViewController> present(Ref<LXCompositeWebReaderViewController> reader) {
+    ZKKitInstall();
+    auto root = std::make_shared<UIViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    reader->setPublisherDomain("127.0.0.1");
+    reader->setNetworkBaseURL(server->baseURL());
+    root->presentViewController(reader, false);
+    pumpMainUntilIdle();
+    window->layoutIfNeeded();
+    return reader;
+  }
+
+  std::vector<LXRecordingAnalytics::Event> timedEvents() const {
+    std::vector<LXRecordingAnalytics::Event> out;
+    auto analytics = LXNeighbours::shared<LXRecordingAnalytics>(LXAnalytics::kClassName);
+    for (const auto& event : analytics ? analytics->events() : std::vector<LXRecordingAnalytics::Event>{})
+      if (event.kind != "log") out.push_back(event);
+    return out;
+  }
 
 };
 
@@ -60,10 +85,18 @@ TEST_F(LXCompositeWebReaderViewControllerTest, TheChapterOpensSignedInWithOnePag
         << request.target;
     EXPECT_NE(request.target.find("%2Freader%2Fcolumn%2F502%2Fchapter%2F1%2F"), std::string::npos) << request.target;
   }
-  EXPECT_EQ(reader->titleLabel()->text(), "The Sample Book");
-  ASSERT_TRUE(reader->userActivity().isDictionary());
-  EXPECT_EQ(reader->userActivity()["webpageURL"].string(), server->baseURL() + "/reader/column/502/chapter/1/");
-  EXPECT_EQ(reader->userActivity()["userInfo"]["publicationID"].asUInt64(), 2u);
+  // Column 502 is a serial.
+  EXPECT_EQ(reader->titleLabel()->text(), "Serial");
+  // The hand-off is the bare chapter page, current once the page is in.
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->userActivity() != nullptr; }, kLoadCapSeconds));
+  Ref<NSUserActivity> activity = reader->userActivity();
+  ASSERT_TRUE(activity);
+  EXPECT_TRUE(activity->activityType().ends_with(".activity-reading-web")) << activity->activityType();
+  EXPECT_TRUE(activity->isCurrent());
+  EXPECT_EQ(activity->webpageURL(), server->baseURL() + "/reader/column/502/chapter/1/");
+  EXPECT_EQ(activity->userInfo()["publicationID"].asUInt64(), 2u);
+  EXPECT_EQ(activity->userInfo()["columnID"].asUInt64(), 502u);
+  EXPECT_EQ(activity->userInfo()["chapterID"].asUInt64(), 1u);
 
   // Every argument of the bridge is encoded.
   EXPECT_EQ(js(reader, "qor_app.get_chapter_purchase_uri('12&x=1', 3)"),
@@ -132,6 +165,130 @@ TEST_F(LXCompositeWebReaderViewControllerTest, AnotherHostsPageCannotBuyOrOpenAn
   js(reader, "location.href = 'qor://purchase_works?worksID=1'; 1");
   ASSERT_TRUE(pumpMainUntil([&] { return !reader->refusedCommands().empty(); }, kLoadCapSeconds));
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, TheTitleSaysSerialOrColumnAndTheCoverIsThePublications) {
+  const std::string cover = server->baseURL() + "/static/popup_coupon.png";
+  struct Case {
+    uint64_t identities;
+    const char* title;
+  } cases[] = {
+      {136, "Serial"},
+      {0, "Column"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    Value works = Value::dictionary({{"id", 2}, {"title", "A Serial Column"}, {"identities", c.identities},
+                                     {"agent_id", 7}, {"kind", 3}, {"root_kind", 0}, {"is_salable", true},
+                                     {"is_on_pre", false}, {"has_subscribed", false}, {"cover_url", cover}});
+    // Each case is a fresh profile, not the one the session keeps from the last.
+    Teleport::flushWorksProfileCacheWithID(publisher.session, 2);
+    server->scriptReply({"GET", "/api/v2/works/2", 200, NSJSONSerialization::dataWithJSONObject(works).value_or("")});
+    auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+    Ref<UIImage> placeholder = reader->toolbar()->coverButton()->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(pumpMainUntil(
+        [&] { return reader->toolbar()->coverButton()->imageForState(UIControlStateNormal) != placeholder; },
+        kLoadCapSeconds));
+    EXPECT_EQ(reader->titleLabel()->text(), c.title);
+    Ref<UIImage> shown = reader->toolbar()->coverButton()->imageForState(UIControlStateNormal);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->size().width, 300);
+    EXPECT_EQ(shown->size().height, 200);
+    Ref<UIImage> pressed = reader->toolbar()->coverButton()->imageForState(UIControlStateHighlighted);
+    ASSERT_TRUE(pressed);
+    EXPECT_NE(pressed, shown);
+
+    // A share carries the cover that shows.
+    ASSERT_TRUE(waitForText(reader, "The text of chapter 1 of column 502"));
+    reader->toolbar()->shareButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    auto sheet = std::dynamic_pointer_cast<ZKActivityViewController>(reader->presentedViewController());
+    ASSERT_TRUE(sheet);
+    auto item = std::dynamic_pointer_cast<LXCompositeWebReaderActivityItemSource>(sheet->activityItems()[0]);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->publicationCoverImage(), shown);
+    reader->dismissViewControllerAnimated(false, nullptr);
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, APublicationWithoutACoverKeepsThePlaceholder) {
+  auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  Ref<UIImage> placeholder = reader->toolbar()->coverButton()->imageForState(UIControlStateNormal);
+  ASSERT_TRUE(waitForText(reader, "The text of chapter 1 of column 502"));
+  pumpMainUntilIdle();
+  EXPECT_EQ(reader->toolbar()->coverButton()->imageForState(UIControlStateNormal), placeholder);
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, LeavingEndsTheTimedEventOnceAndTheHandOff) {
+  auto reader = present(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  ASSERT_TRUE(waitForText(reader, "The text of chapter 1 of column 502"));
+  // The load's end makes the hand-off; a second load inside the page renews
+  // it but begins no second event.
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->userActivity() != nullptr; }, kLoadCapSeconds));
+  Ref<NSUserActivity> first = reader->userActivity();
+  js(reader, "location.reload(); 1");
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->userActivity() != first; }, kLoadCapSeconds));
+  EXPECT_TRUE(first->isInvalidated());
+  Ref<NSUserActivity> second = reader->userActivity();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->isCurrent());
+  auto events = timedEvents();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, "begin");
+  EXPECT_EQ(events[0].name, "openWebReader");
+  EXPECT_EQ(events[0].trackingInfo["columnID"].asUInt64(), 502u);
+
+  reader->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+  EXPECT_TRUE(second->isInvalidated());
+  EXPECT_FALSE(reader->userActivity());
+  events = timedEvents();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1].kind, "end");
+  EXPECT_EQ(events[1].name, "openWebReader");
+  EXPECT_EQ(events[1].trackingInfo, events[0].trackingInfo);
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, AScreenWhosePageNeverLoadedEndsNoEvent) {
+  auto reader = present(LXCompositeWebReaderViewController::initWithColumnID(999, 1));
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
+  reader->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+  EXPECT_TRUE(timedEvents().empty());
+  EXPECT_FALSE(reader->userActivity());
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, ThePageStandsOnTheKeyboardAndEditingEndsWithTheScreen) {
+  auto reader = present(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  const CGRect bounds = reader->view()->bounds();
+  Ref<WebPageView> page = reader->pageView();
+  EXPECT_EQ(page->frame().size.height, bounds.size.height);
+
+  // A field of the screen takes the keyboard, as the page's own fields do.
+  auto field = UITextField::create(CGRectMake(10, 100, 200, 30));
+  reader->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  pumpMainUntilIdle();
+  const CGRect keyboard = reader->view()->convertRectFromView(UIKeyboard::frame(), nullptr);
+  ASSERT_LT(CGRectGetMinY(keyboard), CGRectGetMaxY(bounds));
+  EXPECT_DOUBLE_EQ(CGRectGetMaxY(page->frame()), CGRectGetMinY(keyboard));
+
+  reader->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+  EXPECT_FALSE(field->isFirstResponder());
+  EXPECT_EQ(page->frame().size.height, bounds.size.height);
+}
+
+TEST_F(LXCompositeWebReaderViewControllerTest, EveryDragScrollsThePageAtTheNativeRate) {
+  auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  Ref<UIScrollView> scroll = reader->webView()->scrollView();
+  ASSERT_TRUE(scroll);
+  EXPECT_EQ(scroll->decelerationRate(), UIScrollViewDecelerationRateNormal);
+  scroll->setDecelerationRate(UIScrollViewDecelerationRateFast);
+  scroll->panGestureRecognizer()->setState(UIGestureRecognizerStateBegan);
+  EXPECT_EQ(scroll->decelerationRate(), UIScrollViewDecelerationRateNormal);
+  scroll->panGestureRecognizer()->setState(UIGestureRecognizerStateCancelled);
 }
 
 }  // namespace

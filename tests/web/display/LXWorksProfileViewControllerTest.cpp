@@ -40,6 +40,9 @@
 #include "web/profile/LXWorksProfilePage.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRoutePlaceholderViewController.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "ui/ZKKitInstall.h"
+#include "ui/tabbar/ZKTabBarPresentation.h"
 
 namespace {
 
@@ -79,6 +82,16 @@ class ShelfOnlyRuntime : public LXUserRuntime {
   Ref<LXSyncManager> sync_;
 };
 
+// The root container as far as the profile sees it: the owner of the tab bar.
+class TabBarRoot : public UIViewController, public ZKTabBarOwner {
+ public:
+  Ref<ZKTabBar> zk_tabBar() const override { return bar; }
+  Ref<ZKLayoutGuide> zk_tabBarLayoutGuide() const override { return guide; }
+
+  Ref<ZKTabBar> bar = ZKTabBar::create();
+  Ref<ZKLayoutGuide> guide = ZKLayoutGuide::create();
+};
+
 class LXWorksProfileViewControllerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { useProcessAppHome(); }
@@ -102,6 +115,13 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
 
   // Opens the profile as the route does and waits until the works is on the page.
   void open(const Value& params) {
+    make(params);
+    window->setRootViewController(screen);
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+  }
+
+  void make(const Value& params) {
     screen = LXWorksProfileViewController::create();
     auto router = std::make_shared<LXAppRouter>(std::vector<std::string>{"127.0.0.1"});
     router->addValidScheme("qor");
@@ -110,9 +130,6 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
     auto query = LXRouteQueryDictionary::create();
     query->updateWithDictionary(params);
     screen->setParams(query);
-    window->setRootViewController(screen);
-    window->makeKeyAndVisible();
-    window->layoutIfNeeded();
   }
 
   std::optional<std::string> page(const std::string& script) {
@@ -174,12 +191,15 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
   EXPECT_EQ(screen->worksID(), 1u);
   EXPECT_EQ(screen->publicationTitle(), "The Sample Book");
   // The hand-off activity names the works and its page on the web.
-  const Value& activity = screen->userActivity();
-  ASSERT_TRUE(activity.isDictionary());
-  EXPECT_TRUE(activity["activityType"].string().ends_with(".activity-browsing-profile"));
-  EXPECT_EQ(activity["userInfo"]["publicationID"].asUInt64(), 1u);
-  EXPECT_TRUE(activity["webpageURL"].string().ends_with("/ebook/1/")) << activity["webpageURL"].string();
-  EXPECT_EQ(activity["title"].string(), "The Sample Book");
+  Ref<NSUserActivity> activity = screen->userActivity();
+  ASSERT_TRUE(activity);
+  EXPECT_TRUE(activity->activityType().ends_with(".activity-browsing-profile"));
+  EXPECT_TRUE(activity->isCurrent());
+  EXPECT_EQ(activity->userInfo()["publicationID"].asUInt64(), 1u);
+  ASSERT_TRUE(activity->webpageURL());
+  EXPECT_TRUE(activity->webpageURL()->ends_with("/ebook/1/")) << *activity->webpageURL();
+  EXPECT_EQ(activity->title(), "The Sample Book");
+  EXPECT_TRUE(activity->needsSave());
   ASSERT_TRUE(pumpMainUntil(
       [&] {
         return (page("document.getElementById('author-section').textContent") == "AuthorSample House") &&
@@ -531,6 +551,81 @@ TEST_F(LXWorksProfileViewControllerTest, AnotherThreadsProgressReachesThePageOnM
   pumpMainUntilIdle();
   const auto& all = screen->evaluatedScripts();
   EXPECT_EQ(std::find(all.begin(), all.end(), "updateDownloadProgress(100);"), all.end());
+}
+
+TEST_F(LXWorksProfileViewControllerTest, LeavingInvalidatesTheHandOffAndComingBackMakesANewOne) {
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  Ref<NSUserActivity> first = screen->userActivity();
+  ASSERT_TRUE(first);
+  window->setRootViewController(std::make_shared<UIViewController>());
+  window->layoutIfNeeded();
+  EXPECT_TRUE(first->isInvalidated());
+  EXPECT_FALSE(screen->userActivity());
+  window->setRootViewController(screen);
+  window->layoutIfNeeded();
+  Ref<NSUserActivity> second = screen->userActivity();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->isCurrent());
+  EXPECT_EQ(second->title(), "The Sample Book");
+}
+
+// On the phone the read button rests under the page's header, rises with the
+// page, narrows on the last stretch and docks beside the bar's left item; a
+// drag folds the tab bar away, and a stop half-way through the narrowing
+// snaps to its nearer end.
+TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBarAsThePageScrolls) {
+  ZKKitInstall();
+  auto root = std::make_shared<TabBarRoot>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  root->view()->addSubview(root->bar);
+  make(Value::dictionary({{"worksID", "1"}}));
+  root->presentViewController(screen, false);
+  pumpMainUntilIdle();
+  window->layoutIfNeeded();
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->readButton()->isHidden() && screen->toolbarController(); },
+                            kLoadCapSeconds));
+  Ref<UIScrollView> scroll = screen->webView()->scrollView();
+  ASSERT_TRUE(scroll);
+  const double width = screen->view()->bounds().size.width;
+  const double side = screen->barInsets().left;
+  const CGRect left = screen->leftItemView()->convertRectToView(screen->leftItemView()->bounds(), screen->view().get());
+  const double restY = screen->toolbarController()->initialY();
+  const double restOffset = scroll->contentOffset().y;
+  EXPECT_EQ(screen->readButton()->frame(), (CGRect{side, restY, width - 2 * side, 37}));
+
+  // Ten points up it keeps its width.
+  scroll->setContentOffset({0, restOffset + 10});
+  EXPECT_EQ(screen->readButton()->frame(), (CGRect{side, restY - 10, width - 2 * side, 37}));
+  // Far up it docks in the bar, between the left item and the share button.
+  scroll->setContentOffset({0, restOffset + restY + 500});
+  const CGRect docked{CGRectGetMaxX(left) + 6, CGRectGetMinY(left), width - 62 - CGRectGetMaxX(left), 37};
+  EXPECT_EQ(screen->readButton()->frame(), docked);
+  EXPECT_LT(CGRectGetMaxX(docked), CGRectGetMinX(screen->recommendButton()->frame()));
+
+  // A drag that stops just past the start of the narrowing: the page moves
+  // back so that the button ends at the start, at its full width.
+  const double midY = CGRectGetMaxY(left) + 6;
+  // A page long enough that the drag does not spring back, and a bar that
+  // folds only when told to.
+  screen->webView()->uiWebView()->evaluateJavaScript("document.body.style.minHeight = '4000px'", nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return scroll->contentSize().height >= 3000; }, kLoadCapSeconds));
+  root->bar->setIdleTimerDisabled(true);
+  root->bar->setCollapsed(false);
+  scroll->setContentOffset({0, restOffset + restY - midY - 10});
+  ScopedManualClock clock;
+  UITouchDriver touch(window, clock.clock());
+  touch.drag({width / 2, 420}, {width / 2, 400}, 1.0, 20);
+  // The page slows down, then snaps: each starts when the last has ended.
+  for (int second = 0; second < 4; ++second) touch.wait(1.0);
+  EXPECT_TRUE(root->bar->isCollapsed());
+  EXPECT_FALSE(scroll->isDecelerating());
+  EXPECT_EQ(screen->readButton()->frame(), (CGRect{side, midY, width - 2 * side, 37}));
+  root->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
 }
 
 }  // namespace
