@@ -63,6 +63,9 @@ TEST(NSJSONSerialization, ReadsEveryFormOfTextAndEscape) {
       {"\"raw \u00e9\u6d77\U0001F600 text\"", "\"raw \u00e9\u6d77\U0001F600 text\""},
       {R"({"b":1,"a":{"y":[],"x":{}},"b":2})", R"({"a":{"x":{},"y":[]},"b":2})"},
       {R"({"\u0061":1,"a\u0000":2})", R"({"a":1,"a\u0000":2})"},
+      // Names with escapes before values that have escapes or names of their own.
+      {R"({"\u0062":"x\ny","\u0061":{"\u0063":"\u0064","\u0065":["\u0066",{"\u0067":"\""}]}})",
+       R"({"a":{"c":"d","e":["f",{"g":"\""}]},"b":"x\ny"})"},
       {R"([[[["deep"]]]])", R"([[[["deep"]]]])"},
   };
   for (const auto& c : cases) EXPECT_EQ(decoded(c.json).description(), c.description) << c.json;
