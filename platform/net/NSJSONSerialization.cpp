@@ -21,6 +21,8 @@ namespace {
 // Values nest no deeper than this: a value is freed recursively (and read so
 // here), so a hostile document 100,000 levels deep would overflow the stack.
 constexpr size_t kMaximumDepth = 512;
+// Arrays of more items than this are gathered in their own storage.
+constexpr size_t kLongArray = 4096;
 
 // Reads JSON text straight into a Value, in one pass over the bytes. Each
 // value is made once, in its place: a string without escapes is copied from
@@ -104,9 +106,17 @@ class Reader {
       return true;
     }
     const size_t first = items_.size();
-    auto push = [this](auto&&... made) { items_.emplace_back(std::forward<decltype(made)>(made)...); };
+    // A long array leaves the shared stack for its own storage, so that its
+    // items are not all moved once more when it ends.
+    std::vector<Value>* into = &items_;
+    auto push = [&into](auto&&... made) { into->emplace_back(std::forward<decltype(made)>(made)...); };
     for (;;) {
       if (!value(depth, push)) return false;
+      if (into == &items_ && items_.size() - first == kLongArray) {
+        out.reserve(2 * kLongArray);
+        moveItems(first, out);
+        into = &out;
+      }
       skipSpace();
       if (at(']')) break;
       if (!at(',')) return fail("',' or ']' expected");
@@ -114,11 +124,18 @@ class Reader {
       skipSpace();
     }
     ++p_;
-    auto from = items_.begin() + static_cast<std::ptrdiff_t>(first);
-    out.reserve(items_.size() - first);
-    out.assign(std::make_move_iterator(from), std::make_move_iterator(items_.end()));
-    items_.erase(from, items_.end());
+    if (into == &items_) {
+      out.reserve(items_.size() - first);
+      moveItems(first, out);
+    }
     return true;
+  }
+
+  // The items from `first` on, moved off the stack to the end of `out`.
+  void moveItems(size_t first, Value::Array& out) {
+    auto from = items_.begin() + static_cast<std::ptrdiff_t>(first);
+    out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(items_.end()));
+    items_.erase(from, items_.end());
   }
 
   bool object(Value::Dictionary& out, size_t depth) {
