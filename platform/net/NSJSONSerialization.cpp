@@ -64,18 +64,18 @@ class Reader {
   bool value(size_t depth, Place&& place) {
     if (p_ == end_) return fail("a value expected");
     switch (*p_) {
-      case '{': {
-        if (depth >= kMaximumDepth) return fail("nesting too deep");
-        Value::Dictionary members;
-        if (!object(members, depth + 1)) return false;
-        place(std::move(members));
-        return true;
-      }
+      case '{':
       case '[': {
         if (depth >= kMaximumDepth) return fail("nesting too deep");
-        Value::Array items;
-        if (!array(items, depth + 1)) return false;
-        place(std::move(items));
+        if (*p_ == '{') {
+          Value::Dictionary members;
+          if (!object(members, depth + 1)) return false;
+          place(std::move(members));
+        } else {
+          Value::Array items;
+          if (!array(items, depth + 1)) return false;
+          place(std::move(items));
+        }
         return true;
       }
       case '"': {
