@@ -9,26 +9,34 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 // Values nest no deeper than this: a value is freed recursively (and read so
 // here), so a hostile document 100,000 levels deep would overflow the stack.
 constexpr size_t kMaximumDepth = 512;
+// Arrays of more items than this are gathered in their own storage.
+constexpr size_t kLongArray = 4096;
 
-// Reads JSON text straight into a Value, in one pass over the bytes. A string
-// without escapes is copied once, from the text to its place in the value; the
-// items of open arrays wait on one shared stack until their array ends, which
-// is then made at its final size. Nesting is bounded, so the recursion is too.
+// Reads JSON text straight into a Value, in one pass over the bytes. Each
+// value is made once, in its place: a string without escapes is copied from
+// the text into it, and the items of open arrays and the members of open
+// objects wait on one shared stack each until their container ends, which is
+// then made at its final size. Nesting is bounded, so the recursion is too.
 class Reader {
  public:
   Reader(const char* begin, const char* end) : begin_(begin), p_(begin), end_(end) {}
 
   std::optional<Value> document() {
     skipSpace();
-    Value root;
-    if (!value(root, 0)) return std::nullopt;
+    std::optional<Value> root;
+    if (!value(0, [&](auto&&... made) { root.emplace(std::forward<decltype(made)>(made)...); })) return std::nullopt;
     skipSpace();
     if (p_ != end_) return fail("text after the value"), std::nullopt;
     return root;
@@ -48,50 +56,66 @@ class Reader {
   bool at(char c) const { return p_ != end_ && *p_ == c; }
   static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-  bool value(Value& out, size_t depth) {
+  // Reads one value and hands what makes it (a string view, a number, a
+  // finished container...) to `place`, which constructs it where it belongs.
+  // Containers are finished before they are placed, so a place on a stack is
+  // taken only once the items inside it are off that stack.
+  template <class Place>
+  bool value(size_t depth, Place&& place) {
     if (p_ == end_) return fail("a value expected");
     switch (*p_) {
-      case '{': return depth < kMaximumDepth ? object(out, depth + 1) : fail("nesting too deep");
-      case '[': return depth < kMaximumDepth ? array(out, depth + 1) : fail("nesting too deep");
+      case '{':
+      case '[': {
+        if (depth >= kMaximumDepth) return fail("nesting too deep");
+        if (*p_ == '{') {
+          Value::Dictionary members;
+          if (!object(members, depth + 1)) return false;
+          place(std::move(members));
+        } else {
+          Value::Array items;
+          if (!array(items, depth + 1)) return false;
+          place(std::move(items));
+        }
+        return true;
+      }
       case '"': {
         std::string_view text;
         if (!string(text)) return false;
-        out = Value(text);
+        place(text);
         return true;
       }
-      case 't': return literal("true", out, Value(true));
-      case 'f': return literal("false", out, Value(false));
-      case 'n': return literal("null", out, Value());
-      default: return number(out);
+      case 't': return literal("true") && (place(true), true);
+      case 'f': return literal("false") && (place(false), true);
+      case 'n': return literal("null") && (place(nullptr), true);
+      default: return number(place);
     }
   }
 
-  bool literal(std::string_view word, Value& out, Value meaning) {
+  bool literal(std::string_view word) {
     if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
       return fail("a value expected");
     p_ += word.size();
-    out = std::move(meaning);
     return true;
   }
 
-  bool array(Value& out, size_t depth) {
+  bool array(Value::Array& out, size_t depth) {
     ++p_;
     skipSpace();
-    const size_t first = items_.size();
     if (at(']')) {
       ++p_;
-      out = Value(Value::Array{});
       return true;
     }
+    const size_t first = items_.size();
+    // A long array leaves the shared stack for its own storage, so that its
+    // items are not all moved once more when it ends.
+    std::vector<Value>* into = &items_;
+    auto push = [&into](auto&&... made) { into->emplace_back(std::forward<decltype(made)>(made)...); };
     for (;;) {
-      items_.emplace_back();
-      if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
-        // Read aside: the items inside may move the stack.
-        Value item;
-        if (!value(item, depth)) return false;
-        items_.back() = std::move(item);
-      } else if (!value(items_.back(), depth)) {
-        return false;
+      if (!value(depth, push)) return false;
+      if (into == &items_ && items_.size() - first == kLongArray) {
+        out.reserve(2 * kLongArray);
+        moveItems(first, out);
+        into = &out;
       }
       skipSpace();
       if (at(']')) break;
@@ -100,43 +124,45 @@ class Reader {
       skipSpace();
     }
     ++p_;
-    Value::Array items;
-    items.reserve(items_.size() - first);
-    auto from = items_.begin() + static_cast<std::ptrdiff_t>(first);
-    std::move(from, items_.end(), std::back_inserter(items));
-    items_.erase(from, items_.end());
-    out = Value(std::move(items));
+    if (into == &items_) {
+      out.reserve(items_.size() - first);
+      moveItems(first, out);
+    }
     return true;
   }
 
-  bool object(Value& out, size_t depth) {
+  // The items from `first` on, moved off the stack to the end of `out`.
+  void moveItems(size_t first, Value::Array& out) {
+    auto from = items_.begin() + static_cast<std::ptrdiff_t>(first);
+    out.insert(out.end(), std::make_move_iterator(from), std::make_move_iterator(items_.end()));
+    items_.erase(from, items_.end());
+  }
+
+  bool object(Value::Dictionary& out, size_t depth) {
     ++p_;
     skipSpace();
-    const size_t first = members_.size();
     if (at('}')) {
       ++p_;
-      out = Value(Value::Dictionary());
       return true;
     }
+    const size_t first = members_.size();
+    std::string_view name;
+    std::string escapedName;
+    auto push = [&](auto&&... made) {
+      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name),
+                            std::forward_as_tuple(std::forward<decltype(made)>(made)...));
+    };
     for (;;) {
       if (!at('"')) return fail("a name expected");
-      std::string_view name;
       if (!string(name)) return false;
-      // The name is stored before the value is read, as it may sit in the
-      // scratch buffer, which a string value reuses.
-      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+      // A name with escapes sits in the scratch buffer, which the value's
+      // strings reuse: it is kept aside until its member is made.
+      if (name.data() == scratch_.data()) name = escapedName.assign(name);
       skipSpace();
       if (!at(':')) return fail("':' expected");
       ++p_;
       skipSpace();
-      if (p_ != end_ && (*p_ == '{' || *p_ == '[')) {
-        // Read aside, as array items are: the members inside may move the stack.
-        Value item;
-        if (!value(item, depth)) return false;
-        members_.back().second = std::move(item);
-      } else if (!value(members_.back().second, depth)) {
-        return false;
-      }
+      if (!value(depth, push)) return false;
       skipSpace();
       if (at('}')) break;
       if (!at(',')) return fail("',' or '}' expected");
@@ -144,7 +170,7 @@ class Reader {
       skipSpace();
     }
     ++p_;
-    out = Value(dictionaryOfMembers(first));
+    out = dictionaryOfMembers(first);
     return true;
   }
 
@@ -197,8 +223,20 @@ class Reader {
   };
 
   // Steps over bytes that stand for themselves in a string (printable ASCII
-  // but the quote and the backslash), eight at a time where it can.
+  // but the quote and the backslash), sixteen or eight at a time where it can.
   static const char* skipPlain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    // As signed bytes, the control characters and every byte from 0x80 on
+    // are below a space.
+    const __m128i space = _mm_set1_epi8(' '), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      __m128i special = _mm_or_si128(_mm_cmplt_epi8(x, space),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, quote), _mm_cmpeq_epi8(x, backslash)));
+      if (int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(static_cast<unsigned>(mask));
+      p += 16;
+    }
+#endif
     constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
     while (end - p >= 8) {
       uint64_t x;
@@ -344,7 +382,8 @@ class Reader {
 
   // Integers keep their kind: signed, or unsigned above the signed range; any
   // other number (a fraction, an exponent, an integer beyond 64 bits) is a double.
-  bool number(Value& out) {
+  template <class Place>
+  bool number(Place& place) {
     const char* start = p_;
     bool negative = at('-');
     if (negative) ++p_;
@@ -385,12 +424,12 @@ class Reader {
       if (negativeExponent) exponent = -exponent;
     }
     if (!isDouble && !negative) {
-      out = integer <= static_cast<uint64_t>(INT64_MAX) ? Value(static_cast<long long>(integer))
-                                                        : Value(static_cast<unsigned long long>(integer));
+      if (integer <= static_cast<uint64_t>(INT64_MAX)) place(static_cast<int64_t>(integer));
+      else place(integer);
       return true;
     }
     if (!isDouble && integer <= uint64_t{1} << 63) {
-      out = Value(static_cast<long long>(0 - integer));
+      place(static_cast<int64_t>(0 - integer));
       return true;
     }
     double number;
@@ -403,7 +442,7 @@ class Reader {
     } else if (problem != std::errc() || end != p_) {
       return fail("a malformed number");
     }
-    out = Value(number);
+    place(number);
     return true;
   }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -63,6 +64,9 @@ TEST(NSJSONSerialization, ReadsEveryFormOfTextAndEscape) {
       {"\"raw \u00e9\u6d77\U0001F600 text\"", "\"raw \u00e9\u6d77\U0001F600 text\""},
       {R"({"b":1,"a":{"y":[],"x":{}},"b":2})", R"({"a":{"x":{},"y":[]},"b":2})"},
       {R"({"\u0061":1,"a\u0000":2})", R"({"a":1,"a\u0000":2})"},
+      // Names with escapes before values that have escapes or names of their own.
+      {R"({"\u0062":"x\ny","\u0061":{"\u0063":"\u0064","\u0065":["\u0066",{"\u0067":"\""}]}})",
+       R"({"a":{"c":"d","e":["f",{"g":"\""}]},"b":"x\ny"})"},
       {R"([[[["deep"]]]])", R"([[[["deep"]]]])"},
   };
   for (const auto& c : cases) EXPECT_EQ(decoded(c.json).description(), c.description) << c.json;
@@ -164,6 +168,49 @@ TEST(NSJSONSerialization, NestingIsBoundedAndWideDocumentsRead) {
   Value items = decoded(array);
   EXPECT_EQ(items.count(), 100000u);
   EXPECT_EQ(items.at(99999).asInt64(), 0);
+}
+
+// Arrays around the length at which the reader gathers items apart, nested in
+// one another and in objects: every item stays in its place.
+TEST(NSJSONSerialization, LongArraysKeepEveryItemInOrder) {
+  // Item i is a number, a short array or an object, by turns; one item far in
+  // may be a long array of its own.
+  auto list = [](size_t count, size_t innerAt, size_t innerCount, auto& self) -> std::string {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i) {
+      if (i) text += ',';
+      std::string n = std::to_string(i);
+      if (i == innerAt) text += self(innerCount, SIZE_MAX, 0, self);
+      else if (i % 3 == 0) text += n;
+      else if (i % 3 == 1) text += "[" + n + ",\"s" + n + "\"]";
+      else text += "{\"v\":" + n + "}";
+    }
+    return text + "]";
+  };
+  auto check = [](const Value& items, size_t count, size_t innerAt, size_t innerCount, auto& self) -> void {
+    ASSERT_EQ(items.count(), count);
+    for (size_t i = 0; i < count; ++i) {
+      const Value& item = items.at(i);
+      auto n = static_cast<int64_t>(i);
+      if (i == innerAt) self(item, innerCount, SIZE_MAX, 0, self);
+      else if (i % 3 == 0) ASSERT_EQ(item.asInt64(), n) << i;
+      else if (i % 3 == 1) ASSERT_TRUE(item.count() == 2 && item.at(0).asInt64() == n && item.at(1).string() == "s" + std::to_string(i)) << i;
+      else ASSERT_EQ(item["v"].asInt64(), n) << i;
+    }
+  };
+  struct Case {
+    size_t count, innerAt, innerCount;
+  } cases[] = {{1, SIZE_MAX, 0}, {4095, SIZE_MAX, 0}, {4096, SIZE_MAX, 0}, {4097, SIZE_MAX, 0},
+               {4097, 4095, 4097}, {6000, 5000, 4096}, {6000, 100, 5000}};
+  for (const auto& c : cases) {
+    std::string text = list(c.count, c.innerAt, c.innerCount, list);
+    Value document = decoded("{\"a\":" + text + ",\"b\":[" + text + "," + text + "]}");
+    SCOPED_TRACE(c.count);
+    check(document["a"], c.count, c.innerAt, c.innerCount, check);
+    ASSERT_EQ(document["b"].count(), 2u);
+    check(document["b"].at(0), c.count, c.innerAt, c.innerCount, check);
+    check(document["b"].at(1), c.count, c.innerAt, c.innerCount, check);
+  }
 }
 
 // Objects following one another in a list, with the same names or not, in the
