@@ -141,11 +141,9 @@ TEST(StatsServeCommandTest, EventsGoToTheCollectorOfQorServeAndItsRequestLog) {
   TempDir dir;
   ServedHome served({"--request-log", dir.file("requests.log")});
   ASSERT_TRUE(served.started()) << served.serve().text();
-  std::string collectorLine = served.serve().readThrough("Statistics collector (QOR_STATS_URL): ");
-  ASSERT_NE(collectorLine, "") << served.serve().text();
-  std::string collector = collectorLine.substr(collectorLine.find("http"));
-  collector.pop_back();
-  EXPECT_EQ(collector, std::getenv("QOR_SERVER") + std::string("/stats"));
+  EXPECT_EQ(served.serve().readThrough("Statistics collector: "),
+            "Statistics collector: /stats under that address (for QOR_STATS_URL)\n");
+  const std::string collector = std::getenv("QOR_SERVER") + std::string("/stats");
 
   int status = -1;
   runQor("stats record opened works=3", &status);
@@ -155,6 +153,9 @@ TEST(StatsServeCommandTest, EventsGoToTheCollectorOfQorServeAndItsRequestLog) {
   EXPECT_EQ(output, "sent 1 of 1 event files\n");
   EXPECT_EQ(runQor("stats events", &status), "[]\n");
   EXPECT_EQ(served.serve().stop(), 0);
+  // Scripts take every address the output shows for the server's own.
+  const std::string& printed = served.serve().text();
+  EXPECT_EQ(printed.find("http://"), printed.rfind("http://")) << printed;
 
   std::ifstream file(dir.file("requests.log"));
   std::stringstream log;

@@ -101,7 +101,8 @@ int serve(const QorArguments& args) {
   if (!server) return qorFailure("serve", error);
   std::printf("Serving the publisher API at %s\n", server->baseURL().c_str());
   if (options.https) std::printf("Certificate authority: %s\n", server->certificateAuthorityPath().c_str());
-  std::printf("Statistics collector (QOR_STATS_URL): %s%s\n", server->baseURL().c_str(), StatsCollectorRoutes::kPath);
+  // Scripts read the server's address as every address this output shows: the collector's is told by its path only.
+  std::printf("Statistics collector: %s under that address (for QOR_STATS_URL)\n", StatsCollectorRoutes::kPath);
   // The sample reader's cart, so that the cart screen has lines to show.
   server->withCatalogue([](CatalogueRoutes& catalogue) {
     catalogue.fillSampleCart(1001);
