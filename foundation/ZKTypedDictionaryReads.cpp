@@ -73,3 +73,12 @@ bool zk_scanDate(const Value& dictionary, std::optional<Date>* date, std::string
   }
   return false;
 }
+
+bool zk_scanURL(const Value& dictionary, Ref<NSURL>* url, std::string_view key) {
+  const Value* item = dictionary.find(key);
+  if (!item) return false;
+  const std::string* text = item->stringIf();
+  if (!text) return false;
+  *url = NSURL::URLWithString(*text);
+  return *url != nullptr;
+}

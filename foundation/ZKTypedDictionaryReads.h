@@ -5,8 +5,10 @@
 
 #include <optional>
 
+#include "platform/dispatch/Ref.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/NSURL.h"
 
 // Reads of dictionaries of uncertain content (decoded server JSON, route
 // parameters, property lists): a value is taken in its natural type or as a
@@ -33,3 +35,8 @@ bool zk_scanCGFloatValue(const Value& dictionary, double* value, std::string_vie
 // A date, or a string in the kit's ISO-8601 form. A string that does not parse
 // writes nullopt and gives false; anything else leaves `date` untouched.
 bool zk_scanDate(const Value& dictionary, std::optional<Date>* date, std::string_view key);
+
+// A string that is an absolute URL. Values have no URL kind of their own, so a
+// URL always arrives spelled out. A string that does not parse writes nullptr
+// and gives false; anything else leaves `url` untouched.
+bool zk_scanURL(const Value& dictionary, Ref<NSURL>* url, std::string_view key);

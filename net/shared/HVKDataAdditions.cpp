@@ -80,7 +80,7 @@ std::optional<Data> deflateWithWindowBits(const Data& data, int windowBits) {
   return Data(std::move(out));
 }
 
-std::optional<Data> inflateWithWindowBits(const Data& data, int windowBits) {
+std::optional<Data> inflateWithWindowBits(const Data& data, int windowBits, size_t maximumLength) {
   if (data.empty()) return data;
   z_stream stream{};
   if (inflateInit2(&stream, windowBits) != Z_OK) return std::nullopt;
@@ -91,13 +91,19 @@ std::optional<Data> inflateWithWindowBits(const Data& data, int windowBits) {
   stream.avail_in = static_cast<uInt>(data.size());
   int status = Z_OK;
   while (status == Z_OK) {
-    if (stream.total_out >= out.size()) out.resize(out.size() + std::max(step, out.size() / 2));
+    if (stream.total_out > maximumLength) break;
+    if (stream.total_out >= out.size()) {
+      size_t grown = out.size() + std::max(step, out.size() / 2);
+      // One byte past the limit is room enough to tell that the stream goes beyond it.
+      if (maximumLength < grown) grown = std::max(maximumLength, out.size()) + 1;
+      out.resize(grown);
+    }
     stream.next_out = out.data() + stream.total_out;
     stream.avail_out = static_cast<uInt>(out.size() - stream.total_out);
     status = inflate(&stream, Z_SYNC_FLUSH);
   }
   out.resize(stream.total_out);
-  bool ended = status == Z_STREAM_END;
+  bool ended = status == Z_STREAM_END && stream.total_out <= maximumLength;
   if (inflateEnd(&stream) != Z_OK || !ended) return std::nullopt;
   return Data(std::move(out));
 }
@@ -106,5 +112,7 @@ std::optional<Data> inflateWithWindowBits(const Data& data, int windowBits) {
 
 std::optional<Data> hvk_gzipDeflate(const Data& data) { return deflateWithWindowBits(data, 31); }
 std::optional<Data> hvk_zlibDeflate(const Data& data) { return deflateWithWindowBits(data, 15); }
-std::optional<Data> hvk_gzipInflate(const Data& data) { return inflateWithWindowBits(data, 47); }
-std::optional<Data> hvk_zlibInflate(const Data& data) { return inflateWithWindowBits(data, 15); }
+std::optional<Data> hvk_gzipInflate(const Data& data, size_t maximumLength) {
+  return inflateWithWindowBits(data, 47, maximumLength);
+}
+std::optional<Data> hvk_zlibInflate(const Data& data) { return inflateWithWindowBits(data, 15, SIZE_MAX); }

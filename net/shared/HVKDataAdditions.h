@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -23,6 +24,7 @@ NSRange hvk_rangeOfNullTerminatedBytesFrom(const Data& data, int32_t start);
 std::optional<Data> hvk_gzipDeflate(const Data& data);
 // A zlib stream (RFC 1950) at the default level.
 std::optional<Data> hvk_zlibDeflate(const Data& data);
-// A gzip or zlib stream, told apart by its header.
-std::optional<Data> hvk_gzipInflate(const Data& data);
+// A gzip or zlib stream, told apart by its header; nullopt too when it would
+// inflate to more than `maximumLength` bytes (a guard for bodies from outside).
+std::optional<Data> hvk_gzipInflate(const Data& data, size_t maximumLength = SIZE_MAX);
 std::optional<Data> hvk_zlibInflate(const Data& data);

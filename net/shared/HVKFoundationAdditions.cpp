@@ -145,6 +145,13 @@ void hvk_addItem(Value& dictionary, std::string_view key, Value item) {
   found->second.append(std::move(item));
 }
 
+// Both sides escape the same set as the kit's percent encoding: one escaping for the whole app.
+std::string hvk_encodingStringUsingURLEscape(std::string_view text) { return zk_stringByAddingPercentEncoding(text); }
+
+std::optional<std::string> hvk_decodingStringUsingURLEscape(std::string_view text) {
+  return zk_stringByRemovingPercentEncoding(text);
+}
+
 std::optional<Value> hvk_queryDictionary(std::string_view query) {
   if (query.empty()) return std::nullopt;
   // Pairs in the order given, grouped by key at the end: a query may carry
@@ -165,7 +172,7 @@ std::optional<Value> hvk_queryDictionary(std::string_view query) {
       std::string spaced(part);
       for (char& c : spaced)
         if (c == '+') c = ' ';
-      return zk_stringByRemovingPercentEncoding(spaced);
+      return hvk_decodingStringUsingURLEscape(spaced);
     };
     std::optional<std::string> key = decode(piece.substr(0, equals));
     std::optional<std::string> value = decode(piece.substr(equals + 1));

@@ -11,7 +11,7 @@
 #include "platform/foundation/Value.h"
 
 // The maker's small additions to the foundation: time and date strings, string
-// clean-up, multi-valued dictionaries and URL query parsing.
+// clean-up, multi-valued dictionaries, URL escaping and URL query parsing.
 
 // "%d:%02d" of whole minutes and the rounded rest: 61 gives "1:01".
 std::string hvk_formattedMinuteSecondForDuration(double seconds);
@@ -48,6 +48,14 @@ const Value& hvk_itemForKey(const Value& dictionary, std::string_view key);
 std::optional<Value> hvk_allItemsForKey(const Value& dictionary, std::string_view key);
 // Appends the item to the key's values, always leaving an array there.
 void hvk_addItem(Value& dictionary, std::string_view key, Value item);
+
+// The text's UTF-8 bytes with everything but letters, digits and - _ . ~
+// escaped as %XX, reserved characters, "%" and "+" included ("a b&c" gives
+// "a%20b%26c").
+std::string hvk_encodingStringUsingURLEscape(std::string_view text);
+// Every %XX escape decoded ("+" stays a plus); nullopt when an escape is cut
+// short or not hexadecimal, or the bytes do not form UTF-8.
+std::optional<std::string> hvk_decodingStringUsingURLEscape(std::string_view text);
 
 // A URL query as key -> array of values: "+" is a space, "&" and ";" separate
 // pairs, pieces without exactly one "=" or that do not decode are dropped;

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "foundation/ZKStringUtilities.h"
+#include "net/shared/HVKFoundationAdditions.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/foundation/Unicode.h"
@@ -139,7 +139,7 @@ std::atomic<uint64_t> heldTask{UIBackgroundTaskInvalid};
 
 std::string HVKMobileStatUtils::urlEscapeString(const Value& value) {
   if (value.isNull()) return "";
-  return zk_stringByAddingPercentEncoding(value.isString() ? value.string() : value.description());
+  return hvk_encodingStringUsingURLEscape(value.isString() ? value.string() : value.description());
 }
 
 std::string HVKMobileStatUtils::addQueryStringToUrlString(const std::string& url, const Value& dictionary) {

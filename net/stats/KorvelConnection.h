@@ -67,7 +67,7 @@ class KorvelConnection : public NSObject, public NSURLConnectionDataDelegate {
 
 // The library's utilities.
 struct HVKMobileStatUtils {
-  // Every character but letters, digits and - _ . ~ percent-escaped; a value
+  // The value's text URL-escaped (hvk_encodingStringUsingURLEscape); a value
   // that is no string goes by its description; null gives "".
   static std::string urlEscapeString(const Value& value);
   // The URL with "?k=v" / "&k=v" appended per entry, keys and values escaped.

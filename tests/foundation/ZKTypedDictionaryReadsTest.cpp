@@ -65,3 +65,42 @@ TEST(TypedDictionaryReads, ObjectOfClassChecksTheKind) {
   EXPECT_EQ(zk_objectOfClass(d, ZKValueClass::Number, "missing"), nullptr);
   EXPECT_EQ(zk_objectOfClass(Value("not a dictionary"), ZKValueClass::String, "s"), nullptr);
 }
+
+TEST(TypedDictionaryReads, URLReadTakesStringsThatAreURLsAndClearsTheOutputOnOnesThatAreNot) {
+  Value d = Value::dictionary({{"web", "https://example.com/a?b=1"},
+                               {"app", "qor:///profile/3"},
+                               {"spaced", "http://a b/"},
+                               {"relative", "books/1"},
+                               {"empty", ""},
+                               {"number", 3},
+                               {"null", nullptr},
+                               {"dictionary", Value::dictionary({{"url", "https://example.com/"}})}});
+  const Ref<NSURL> untouched = NSURL::URLWithString("https://untouched.example/");
+  struct Case {
+    const char* key;
+    bool ok;
+    const char* written;  // the URL written, "" for nullptr, nullptr when left untouched
+  } cases[] = {
+      {"web", true, "https://example.com/a?b=1"},
+      {"app", true, "qor:///profile/3"},
+      {"spaced", false, ""},
+      {"relative", false, ""},
+      {"empty", false, ""},
+      {"number", false, nullptr},
+      {"null", false, nullptr},
+      {"dictionary", false, nullptr},
+      {"missing", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    Ref<NSURL> url = untouched;
+    EXPECT_EQ(zk_scanURL(d, &url, c.key), c.ok) << c.key;
+    if (!c.written) {
+      EXPECT_EQ(url, untouched) << c.key;
+    } else if (!*c.written) {
+      EXPECT_EQ(url, nullptr) << c.key;
+    } else {
+      ASSERT_NE(url, nullptr) << c.key;
+      EXPECT_EQ(url->absoluteString(), c.written) << c.key;
+    }
+  }
+}

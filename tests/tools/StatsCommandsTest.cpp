@@ -2,12 +2,14 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/ServeProcess.h"
 
 namespace {
 
@@ -132,6 +134,36 @@ TEST_F(StatsCommandsTest, UploadToALoopbackCollector) {
   EXPECT_NE(status, 0) << output;
   EXPECT_EQ(apikeys.size(), 1u);
   EXPECT_NE(runQor("stats events", &status), "[]\n");
+}
+
+TEST(StatsServeCommandTest, EventsGoToTheCollectorOfQorServeAndItsRequestLog) {
+  if (!hasDefaultRoute()) GTEST_SKIP() << "no default route: the library holds uploads back";
+  TempDir dir;
+  ServedHome served({"--request-log", dir.file("requests.log")});
+  ASSERT_TRUE(served.started()) << served.serve().text();
+  EXPECT_EQ(served.serve().readThrough("Statistics collector: "),
+            "Statistics collector: /stats under that address (for QOR_STATS_URL)\n");
+  const std::string collector = std::getenv("QOR_SERVER") + std::string("/stats");
+
+  int status = -1;
+  runQor("stats record opened works=3", &status);
+  ASSERT_EQ(status, 0);
+  std::string output = runQor("stats --url " + collector + " --key 'k&1' upload", &status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "sent 1 of 1 event files\n");
+  EXPECT_EQ(runQor("stats events", &status), "[]\n");
+  EXPECT_EQ(served.serve().stop(), 0);
+  // Scripts take every address the output shows for the server's own.
+  const std::string& printed = served.serve().text();
+  EXPECT_EQ(printed.find("http://"), printed.rfind("http://")) << printed;
+
+  std::ifstream file(dir.file("requests.log"));
+  std::stringstream log;
+  log << file.rdbuf();
+  EXPECT_TRUE(std::regex_search(log.str(), std::regex("GET /stats/check2\\?app_name=qor&apikey=k%261&sdkVersion=1\\.9\\.0"
+                                                      "&did=[0-9a-f]{40} 200\n")))
+      << log.str();
+  EXPECT_NE(log.str().find("\nPOST /stats 200 stats 1 event\n"), std::string::npos) << log.str();
 }
 
 }  // namespace

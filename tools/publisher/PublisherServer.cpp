@@ -22,6 +22,7 @@
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/NoteRoutes.h"
+#include "tools/publisher/StatsCollectorRoutes.h"
 #include "tools/publisher/TemplateRoutes.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
@@ -198,7 +199,9 @@ std::string PublisherServer::LoggedRequest::header(const std::string& name) cons
 }
 
 PublisherServer::PublisherServer()
-    : catalogue_(std::make_unique<CatalogueRoutes>()), notes_(std::make_unique<NoteRoutes>()) {}
+    : catalogue_(std::make_unique<CatalogueRoutes>()),
+      notes_(std::make_unique<NoteRoutes>()),
+      statistics_(std::make_unique<StatsCollectorRoutes>()) {}
 
 PublisherServer::~PublisherServer() {
   {
@@ -611,6 +614,7 @@ void PublisherServer::route(const httplib::Request& request, httplib::Response& 
   }
   if (path == kWeChatTokenPath) return grantWeChatToken(request, response);
   if (path.rfind(kAPIPrefix, 0) == 0) return serveAPI(path.substr(std::string(kAPIPrefix).size()), request, response, logged);
+  if (statistics_->serve(request, response, &logged.statistics)) return;
   if (serveStatic(path, response)) return;
   if (servePublisherPage(request, response)) return;
   if (serveAccountPage(request, response)) return;

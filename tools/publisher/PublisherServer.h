@@ -23,6 +23,7 @@ struct Response;
 class CatalogueRoutes;
 class DownloadRoutes;
 class NoteRoutes;
+class StatsCollectorRoutes;
 class TemplateRoutes;
 class LoopbackHTTPServer;
 class TestCertificateAuthority;
@@ -72,6 +73,7 @@ class PublisherServer {
     uint64_t uploadsInFlight = 0;
     uint64_t uploadPeak = 0;
     std::string uploadAnswer;  // a taken upload: "id 5003 577x1024" (or "no id …"), else ""
+    std::string statistics;    // a statistics upload: "stats 12 events user 42" or "stats refused: …", else ""
     std::string header(const std::string& name) const;
   };
 
@@ -185,6 +187,8 @@ class PublisherServer {
   DownloadRoutes& downloads() const { return *downloads_; }
   // The web template package service (TemplateRoutes.h).
   TemplateRoutes& templates() const { return *templates_; }
+  // The usage-statistics collector (StatsCollectorRoutes.h), at baseURL() + "/stats".
+  StatsCollectorRoutes& statistics() const { return *statistics_; }
 
  private:
   struct User {
@@ -295,6 +299,7 @@ class PublisherServer {
   std::unique_ptr<DownloadRoutes> downloads_;
   std::unique_ptr<TemplateRoutes> templates_;
   std::unique_ptr<NoteRoutes> notes_;
+  std::unique_ptr<StatsCollectorRoutes> statistics_;
   std::unique_ptr<TestCertificateAuthority> authority_;
   std::string temporaryCertificateDirectory_;
   // Last, so that it stops before the state it serves goes.

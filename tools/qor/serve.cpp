@@ -11,6 +11,7 @@
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/ServerFaults.h"
+#include "tools/publisher/StatsCollectorRoutes.h"
 #include "tools/publisher/TemplateRoutes.h"
 #include "tools/qor/Command.h"
 
@@ -100,6 +101,8 @@ int serve(const QorArguments& args) {
   if (!server) return qorFailure("serve", error);
   std::printf("Serving the publisher API at %s\n", server->baseURL().c_str());
   if (options.https) std::printf("Certificate authority: %s\n", server->certificateAuthorityPath().c_str());
+  // Scripts read the server's address as every address this output shows: the collector's is told by its path only.
+  std::printf("Statistics collector: %s under that address (for QOR_STATS_URL)\n", StatsCollectorRoutes::kPath);
   // The sample reader's cart, so that the cart screen has lines to show.
   server->withCatalogue([](CatalogueRoutes& catalogue) {
     catalogue.fillSampleCart(1001);
@@ -173,6 +176,7 @@ int serve(const QorArguments& args) {
                      static_cast<unsigned long long>(request.uploadsInFlight),
                      static_cast<unsigned long long>(request.uploadPeak));
       if (!request.uploadAnswer.empty()) std::fprintf(file, " %s", request.uploadAnswer.c_str());
+      if (!request.statistics.empty()) std::fprintf(file, " %s", request.statistics.c_str());
       if (!request.body.empty()) std::fprintf(file, " body %s", requestLogBody(request).c_str());
       std::fprintf(file, "\n");
       std::fflush(file);
@@ -204,7 +208,8 @@ const QorCommand& serveCommand() {
       "under PATH come reversed; --drop-count: without \"X-Count\"; --garble-count: with an \"X-Count\" that is no number; "
       "attachment uploads, numbered from 1 as they arrive and logged with how many were in flight and the peak: "
       "--fail-upload: upload N answers 500; --upload-without-id: upload N is answered without its \"id\"; "
-      "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late)",
+      "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late; the usage-statistics "
+      "collector answers under /stats, which QOR_STATS_URL names, and logs each batch it takes)",
       serve,
       "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
       "--hold --reorder --drop-count --garble-count --fail-upload --upload-without-id",

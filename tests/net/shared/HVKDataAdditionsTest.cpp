@@ -92,6 +92,11 @@ TEST(HVKDataAdditionsTest, CompressionRoundTripsAndRefusesBrokenStreams) {
   std::optional<Data> bomb = hvk_gzipDeflate(Data(std::vector<uint8_t>(16 << 20, 0)));
   ASSERT_TRUE(bomb);
   EXPECT_EQ(hvk_gzipInflate(*bomb)->size(), size_t{16} << 20);
+  // With a limit it is refused as soon as it passes it; a stream just at the limit passes.
+  EXPECT_FALSE(hvk_gzipInflate(*bomb, 1 << 20));
+  EXPECT_FALSE(hvk_gzipInflate(*bomb, (size_t{16} << 20) - 1));
+  EXPECT_EQ(hvk_gzipInflate(*bomb, size_t{16} << 20)->size(), size_t{16} << 20);
+  EXPECT_EQ(hvk_gzipInflate(*gzip, plain.size()), plain);
 }
 
 }  // namespace

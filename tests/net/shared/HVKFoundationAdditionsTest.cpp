@@ -74,6 +74,58 @@ TEST(HVKFoundationAdditionsTest, MultipleItems) {
   EXPECT_EQ(dictionary["new"], Value::array({"z"}));
 }
 
+TEST(HVKFoundationAdditionsTest, URLEscapeBothWays) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"letters, digits and - _ . ~ stay", "AZaz09-_.~", "AZaz09-_.~"},
+      {"a space and an ampersand are escaped", "a b&c", "a%20b%26c"},
+      {"every reserved character, percent and plus are escaped", "!*'();:@&=+$,/?%#[]\" ",
+       "%21%2A%27%28%29%3B%3A%40%26%3D%2B%24%2C%2F%3F%25%23%5B%5D%22%20"},
+      {"controls and the rest of ASCII are escaped", "\t\n<>\\^`{|}\x7f", "%09%0A%3C%3E%5C%5E%60%7B%7C%7D%7F"},
+      {"text beyond ASCII goes as its UTF-8 bytes", "中é😀", "%E4%B8%AD%C3%A9%F0%9F%98%80"},
+      {"an escape in the text is escaped again", "%41", "%2541"},
+      {"the empty text", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hvk_encodingStringUsingURLEscape(c.text), c.escaped) << c.what;
+    EXPECT_EQ(hvk_decodingStringUsingURLEscape(c.escaped), c.text) << c.what;
+  }
+
+  struct Decoding {
+    const char* what;
+    const char* escaped;
+    std::optional<std::string> text;
+  } decodings[] = {
+      {"a plus stays a plus", "x+y", "x+y"},
+      {"lower-case hexadecimal decodes", "%e4%b8%ad", "中"},
+      {"unescaped text passes through", "a%20b c", "a b c"},
+      {"an escape decodes once", "%2541", "%41"},
+      {"an escaped NUL is a character", "a%00b", std::string("a\0b", 3)},
+      {"a lone percent sign is malformed", "100%", std::nullopt},
+      {"an escape cut short is malformed", "a%4", std::nullopt},
+      {"a non-hexadecimal escape is malformed", "%G1", std::nullopt},
+      {"a sign inside an escape is malformed", "%+1", std::nullopt},
+      {"a byte no UTF-8 text holds", "%FF", std::nullopt},
+      {"a UTF-8 sequence cut short", "%E4%B8", std::nullopt},
+      {"an encoded surrogate", "%ED%A0%80", std::nullopt},
+  };
+  for (const Decoding& d : decodings) EXPECT_EQ(hvk_decodingStringUsingURLEscape(d.escaped), d.text) << d.what;
+}
+
+TEST(HVKFoundationAdditionsTest, URLEscapeOfAMegabyteStaysLinear) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "key=a b&c/中+%";
+  std::string escaped = hvk_encodingStringUsingURLEscape(text);
+  EXPECT_EQ(escaped.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_.~%"),
+            std::string::npos);
+  EXPECT_EQ(hvk_decodingStringUsingURLEscape(escaped), text);
+  // One bad escape at the very end spoils the whole text.
+  EXPECT_EQ(hvk_decodingStringUsingURLEscape(escaped + "%"), std::nullopt);
+}
+
 TEST(HVKFoundationAdditionsTest, QueryDictionary) {
   std::optional<Value> query = hvk_queryDictionary("a=1&b=x+y;a=2&c&d=1=2");
   ASSERT_TRUE(query);
