@@ -12,6 +12,7 @@
 #include "app/LXHTTPHeaderFields.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKFatal.h"
 #include "foundation/ZKOneShotObserver.h"
 #include "net/kit/ZKAliyunHTTPDNSResolver.h"
 #include "net/kit/ZKCustomDNSResolverURLProtocol.h"
@@ -59,7 +60,15 @@ bool LXAppDelegate::willFinishLaunchingWithOptions(UIApplication&, const Value& 
 
 void LXAppDelegate::_lx_prepareApplication(const Value& launchOptions) {
   WebAnalyticsClient::sharedInstance()->setTrackUncaughtExceptions(false);
-  LXNeighbours::shared<LXCrashReporter>(LXCrashReporter::kClassName)->start();
+  Ref<LXCrashReporter> reporter = LXNeighbours::shared<LXCrashReporter>(LXCrashReporter::kClassName);
+  reporter->start();
+  // A programming error stops the process with no crash caught on the way
+  // down: its message joins the reporter's log and is kept as a report.
+  ZKSetFatalLogHook([reporter](const std::string& message) {
+    reporter->log(message);
+    reporter->recordError(NSError::create("ZKFatal", 0, Value::dictionary({{NSLocalizedDescriptionKey, message}})),
+                          Value::dictionary({{"fatal", true}}));
+  });
 
   window_ = UIWindow::create(UIScreen::mainScreen()->bounds());
   window_->setBackgroundColor(zk_lightBackgroundColor());

@@ -11,6 +11,7 @@
 #include "app/LXNeighbours.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
+#include "foundation/ZKFatal.h"
 #include "net/kit/ZKCustomDNSResolverURLProtocol.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
@@ -24,6 +25,7 @@
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIColor.h"
+#include "shell/app/LXCrashReportFile.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/shell/PublisherSignIn.h"
@@ -482,6 +484,18 @@ TEST_F(LXAppDelegateCouponTest, AnImageThatArrivesUnderTheWelcomeScreenWaitsForI
   leaveWelcome();
   EXPECT_TRUE(dismissed);
   EXPECT_NE(popup(), nullptr);
+}
+
+TEST_F(LXAppDelegateTest, AFatalErrorJoinsTheCrashReportersLogAndIsKeptAsAReport) {
+  TempDir reports;
+  const std::string path = reports.file("non-fatal.jsonl");
+  LXNeighbours::registerClass(LXCrashReporter::kClassName, [path] { return std::make_shared<LXCrashReportFile>(path); });
+  launch();
+  EXPECT_DEATH(ZKFatal("Unrecognized type %lu.", 9ul), "!!! ZKFatal: Unrecognized type 9\\.");
+  std::ifstream file(path);
+  const std::string kept((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("!!! ZKFatal: Unrecognized type 9."), std::string::npos) << kept;
+  EXPECT_NE(kept.find("\"fatal\":true"), std::string::npos) << kept;
 }
 
 }  // namespace
