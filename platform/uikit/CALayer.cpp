@@ -839,6 +839,7 @@ bool CALayer::beginRender(CGContext& context, RenderFrame& frame, bool evenIfHid
 // Everything a layer draws after its sublayers, and the state it opened.
 void CALayer::endRender(CGContext& context, RenderFrame& frame) {
   CALayer& p = frame.presented ? *frame.presented : *this;
+  if (CALayerDelegate* d = delegate()) d->drawLayerOverSublayers(p, context);
   if (frame.clipsSublayers) context.restoreGState();
   if (frame.ownAppearance && p.borderWidth_ > 0 && p.borderColor_.alpha > 0) {
     double inset = p.borderWidth_ / 2;

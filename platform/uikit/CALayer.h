@@ -41,6 +41,9 @@ class CALayerDelegate {
   // Draws the layer's contents; false when it draws nothing at all.
   virtual bool drawLayer(CALayer& /*layer*/, CGContext& /*context*/) { return false; }
   virtual void layoutSublayersOfLayer(CALayer& /*layer*/) {}
+  // Draws over the sublayers, inside their clip; `presented` is the layer as
+  // drawn now (a scroll view's indicators).
+  virtual void drawLayerOverSublayers(CALayer& /*presented*/, CGContext& /*context*/) {}
 };
 
 // A rectangle in a tree of layers with a background, border, corner radius,
