@@ -265,9 +265,10 @@ CGRect UIScrollView::indicatorFrame(CGRect b, bool vertical) const {
   return CGRectMake(position, y, length, kScrollIndicatorThickness);
 }
 
+bool UIScrollView::drawsOverSublayers(const CALayer&) { return scrollIndicatorAlpha() > 0; }
+
 void UIScrollView::drawLayerOverSublayers(CALayer& presented, CGContext& context) {
   double alpha = scrollIndicatorAlpha();
-  if (alpha <= 0) return;
   CGColor color = indicatorStyle_ == UIScrollViewIndicatorStyleWhite   ? CGColor{1, 1, 1, 0.5}
                   : indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? CGColor{0, 0, 0, 0.5}
                                                                        : CGColor{0, 0, 0, 0.35};

@@ -152,6 +152,7 @@ class UIScrollView : public UIView {
   static bool installContentInsetHook(ContentInsetHook hook);
 
   void setBounds(CGRect bounds) override;
+  bool drawsOverSublayers(const CALayer& layer) override;
   void drawLayerOverSublayers(CALayer& presented, CGContext& context) override;
   Value valueForKey(const std::string& key) const override;
   std::string className() const override { return "UIScrollView"; }
