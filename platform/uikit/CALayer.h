@@ -119,7 +119,7 @@ class CALayer : public NSObject {
   const Ref<CALayer>& mask() const { return mask_; }
   void setMask(Ref<CALayer> mask);
   const std::string& name() const { return name_; }
-  void setName(std::string name) { requireMainThread("CALayer::setName"); noteChange(); name_ = std::move(name); }
+  void setName(std::string name) { requireMainThread("CALayer::setName"); name_ = std::move(name); }
   // Drawn as one bitmap of the layer and everything below it, made at
   // rasterizationScale pixels per point (the context's own scale when 0). The
   // bitmap is kept and drawn again until something in the layer's tree changes
@@ -136,7 +136,8 @@ class CALayer : public NSObject {
   uint64_t rasterizationCount() const { return rasterizations_; }
   double rasterizationScale() const { return rasterizationScale_; }
   void setRasterizationScale(double scale) {
-    requireMainThread("CALayer::setRasterizationScale"); noteChange();
+    requireMainThread("CALayer::setRasterizationScale");
+    noteChange();
     rasterizationScale_ = scale > 0 ? scale : 0;
   }
 
@@ -260,7 +261,7 @@ class CALayer : public NSObject {
   void copyPropertiesTo(CALayer& other) const;
   // Every change to what the layer draws calls this (subclasses' setters too),
   // so that a rasterized layer above it makes its bitmap anew.
-  void noteChange() { revision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  void noteChange() { revision_.store(nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
   // Where the layer sits in its superlayer changed: its own bitmap stays good.
   void notePlacementChange() { placementRevision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1; }
   // Draws what lies between the contents and the sublayers (shape layers' paths).
@@ -322,13 +323,13 @@ class CALayer : public NSObject {
   // The layer and its subtree in its own coordinates, its transform ignored.
   void renderFlat(CGContext& context);
   Ref<CGImage> flatPicture(double scale);
+  // The same over `area` (in the layer's coordinates), which may reach past the bounds.
+  Ref<CGImage> flatPicture(double scale, CGRect area);
   // The flat picture of a rasterized layer, kept while its tree stays the same.
   Ref<CGImage> rasterizedPicture(double scale, CGRect area);
   // The revisions of the layer and everything below it, in drawing order; false
   // when some of it changes with time (it animates, or draws over its sublayers now).
   bool stampTree(std::vector<uint64_t>& stamp);
-  // The same over `area` (in the layer's coordinates), which may reach past the bounds.
-  Ref<CGImage> flatPicture(double scale, CGRect area);
   void drawAppearance(CGContext& context);
 
   CGRect bounds_;
@@ -359,7 +360,8 @@ class CALayer : public NSObject {
 
   // Unique across all layers and their states: equal stamps mean the same trees.
   static inline std::atomic<uint64_t> nextRevision_ = 0;
-  uint64_t revision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1;
+  // Atomic: contents may be set on another thread while the main thread sets the rest.
+  std::atomic<uint64_t> revision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1;
   uint64_t placementRevision_ = 0;
   struct RasterCache {
     std::vector<uint64_t> stamp;

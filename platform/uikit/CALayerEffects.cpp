@@ -130,7 +130,7 @@ bool CALayer::stampTree(std::vector<uint64_t>& stamp) {
     pending.pop_back();
     if (!l->animations_.empty()) return false;
     if (CALayerDelegate* d = l->delegate(); d && d->drawsOverSublayers(*l)) return false;
-    stamp.push_back(l->revision_);
+    stamp.push_back(l->revision_.load(std::memory_order_relaxed));
     // The layer's own place is not in its picture; the places of those below it are.
     if (l != this) stamp.push_back(l->placementRevision_);
     if (l->mask_) pending.push_back(l->mask_.get());
