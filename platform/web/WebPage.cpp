@@ -614,10 +614,16 @@ void WebPage::takeSnapshot(std::function<void(Ref<CGImage>)> completion) {
           int width = cairo_image_surface_get_width(surface);
           int height = cairo_image_surface_get_height(surface);
           int stride = cairo_image_surface_get_stride(surface);
-          const bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
-          if (width > 0 && height > 0 && stride > 0)
-            image = CGImage::createWithSurfaceRows(size_t(width), size_t(height), cairo_image_surface_get_data(surface),
-                                                   size_t(stride), opaque);
+          const unsigned char* bytes = cairo_image_surface_get_data(surface);
+          if (bytes && width > 0 && height > 0 && CGImageSizeIsAllowed(width, height)) {
+            std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+            bool opaque = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24;
+            for (int y = 0; y < height; ++y) {
+              const auto* row = reinterpret_cast<const uint32_t*>(bytes + static_cast<size_t>(y) * stride);
+              for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = opaque ? row[x] | 0xFF000000u : row[x];
+            }
+            image = CGImage::create(width, height, std::move(pixels), opaque);
+          }
         }
         if (surface) cairo_surface_destroy(surface);
         if (error) g_error_free(error);

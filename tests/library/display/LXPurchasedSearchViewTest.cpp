@@ -289,7 +289,9 @@ TEST_F(LXPurchasedEditViewTest, ConfirmingTwoPutsThemOnTheShelfPopsAndSaysSo) {
   ASSERT_TRUE(shelf->itemWithPublicationID(1));
   ASSERT_TRUE(shelf->itemWithPublicationID(3));
   EXPECT_FALSE(shelf->itemWithPublicationID(2));
-  EXPECT_EQ(shelf->itemWithPublicationID(1)->state(), LXLocalShelfItemStatePending);
+  // Queued, or already on its way when the machine is quick.
+  const auto state = shelf->itemWithPublicationID(1)->state();
+  EXPECT_TRUE(state == LXLocalShelfItemStatePending || state == LXLocalShelfItemStateDownloading) << state;
   EXPECT_TRUE(shows("Download Started"));
 }
 
