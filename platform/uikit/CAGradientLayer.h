@@ -15,17 +15,17 @@ class CAGradientLayer : public CALayer {
   static Ref<CAGradientLayer> layer() { return std::make_shared<CAGradientLayer>(); }
 
   const std::vector<CGColor>& colors() const { return colors_; }
-  void setColors(std::vector<CGColor> colors) { colors_ = std::move(colors); }
+  void setColors(std::vector<CGColor> colors) { noteChange(); colors_ = std::move(colors); }
   // Ignored unless there is one per colour.
   const std::vector<double>& locations() const { return locations_; }
-  void setLocations(std::vector<double> locations) { locations_ = std::move(locations); }
+  void setLocations(std::vector<double> locations) { noteChange(); locations_ = std::move(locations); }
   CGPoint startPoint() const { return startPoint_; }
-  void setStartPoint(CGPoint point) { startPoint_ = point; }
+  void setStartPoint(CGPoint point) { noteChange(); startPoint_ = point; }
   CGPoint endPoint() const { return endPoint_; }
-  void setEndPoint(CGPoint point) { endPoint_ = point; }
+  void setEndPoint(CGPoint point) { noteChange(); endPoint_ = point; }
   // Only the axial kind is drawn.
   const std::string& type() const { return type_; }
-  void setType(std::string type) { type_ = std::move(type); }
+  void setType(std::string type) { noteChange(); type_ = std::move(type); }
 
   CAAnimationValue valueForAnimationKeyPath(const std::string& keyPath) const override;
   bool setValueForAnimationKeyPath(const std::string& keyPath, const CAAnimationValue& value) override;

@@ -63,16 +63,22 @@ void CALayer::setBounds(CGRect bounds) {
     needsLayout_ = true;
     ++layoutRequests_;
   }
+  if (!CGRectEqualToRect(bounds, bounds_)) noteChange();
   bounds_ = bounds;
 }
 
 void CALayer::setPosition(CGPoint position) {
   requireMainThread("CALayer::setPosition");
   if (!isFinitePoint(position)) return refuseGeometry("setPosition", {position, {0, 0}});
+  notePlacementChange();
   position_ = position;
 }
-void CALayer::setAnchorPoint(CGPoint anchor) { requireMainThread("CALayer::setAnchorPoint"); anchorPoint_ = anchor; }
-void CALayer::setOpacity(double opacity) { requireMainThread("CALayer::setOpacity"); opacity_ = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0); }
+void CALayer::setAnchorPoint(CGPoint anchor) {
+  requireMainThread("CALayer::setAnchorPoint");
+  noteChange();
+  anchorPoint_ = anchor;
+}
+void CALayer::setOpacity(double opacity) { requireMainThread("CALayer::setOpacity"); noteChange(); opacity_ = std::isnan(opacity) ? 0 : std::clamp(opacity, 0.0, 1.0); }
 
 CGAffineTransform CALayer::transformToSuperlayer() const {
   CGAffineTransform t = translation(-bounds_.origin.x - anchorPoint_.x * bounds_.size.width,
@@ -110,16 +116,19 @@ void CALayer::setFrame(CGRect frame) {
         CGPointApplyAffineTransform({(anchorPoint_.x - 0.5) * size.width, (anchorPoint_.y - 0.5) * size.height},
                                     affineTransform());
     position_ = {CGRectGetMidX(frame) + anchorOffset.x, CGRectGetMidY(frame) + anchorOffset.y};
+    notePlacementChange();
     return;
   }
   CGRect b = bounds_;
   b.size = size;
   setBounds(b);
   position_ = {frame.origin.x + anchorPoint_.x * size.width, frame.origin.y + anchorPoint_.y * size.height};
+  notePlacementChange();
 }
 
 void CALayer::setMask(Ref<CALayer> mask) {
   requireMainThread("CALayer::setMask");
+  noteChange();
   if (mask_) mask_->superlayer_ = nullptr;
   mask_ = std::move(mask);
   if (mask_) {
@@ -135,6 +144,7 @@ Ref<CGImage> CALayer::contents() const {
 
 void CALayer::setContents(Ref<CGImage> contents) {
   CATransactionLock lock;
+  noteChange();
   contents_ = std::move(contents);
 }
 
@@ -226,11 +236,16 @@ CALayerDelegate* CALayer::delegate() const {
   return delegate_.lock().get();  // the owner keeps it alive beyond this call
 }
 
-void CALayer::setDelegate(const Ref<CALayerDelegate>& delegate) { requireMainThread("CALayer::setDelegate"); delegate_ = delegate; }
+void CALayer::setDelegate(const Ref<CALayerDelegate>& delegate) {
+  requireMainThread("CALayer::setDelegate");
+  noteChange();
+  delegate_ = delegate;
+}
 
 void CALayer::detachFromParent() {
   if (!superlayer_) return;
   CALayer* parent = superlayer_;
+  parent->noteChange();
   if (parent->mask_.get() == this) {
     superlayer_ = nullptr;
     return;
@@ -249,6 +264,7 @@ void CALayer::adopt(const Ref<CALayer>& layer, size_t index) {
   index = std::min(index, sublayers_.size());
   sublayers_.insert(sublayers_.begin() + long(index), keep);
   keep->superlayer_ = this;
+  noteChange();
   keep->rescheduleAnimationsInTree();
 }
 
@@ -650,6 +666,7 @@ bool CALayer::setValueForAnimationKeyPath(const std::string& k, const CAAnimatio
   } else {
     return false;
   }
+  noteChange();
   return true;
 }
 
@@ -839,6 +856,7 @@ bool CALayer::beginRender(CGContext& context, RenderFrame& frame, bool evenIfHid
 // Everything a layer draws after its sublayers, and the state it opened.
 void CALayer::endRender(CGContext& context, RenderFrame& frame) {
   CALayer& p = frame.presented ? *frame.presented : *this;
+  if (CALayerDelegate* d = delegate(); d && d->drawsOverSublayers(p)) d->drawLayerOverSublayers(p, context);
   if (frame.clipsSublayers) context.restoreGState();
   if (frame.ownAppearance && p.borderWidth_ > 0 && p.borderColor_.alpha > 0) {
     double inset = p.borderWidth_ / 2;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +43,12 @@ class CALayerDelegate {
   // Draws the layer's contents; false when it draws nothing at all.
   virtual bool drawLayer(CALayer& /*layer*/, CGContext& /*context*/) { return false; }
   virtual void layoutSublayersOfLayer(CALayer& /*layer*/) {}
+  // Draws over the sublayers, inside their clip; `presented` is the layer as
+  // drawn now (a scroll view's indicators).
+  virtual void drawLayerOverSublayers(CALayer& /*presented*/, CGContext& /*context*/) {}
+  // Whether drawLayerOverSublayers draws anything now: what it draws may change
+  // with time alone, so such a layer's picture is never kept.
+  virtual bool drawsOverSublayers(const CALayer& /*layer*/) { return false; }
 };
 
 // A rectangle in a tree of layers with a background, border, corner radius,
@@ -62,14 +70,14 @@ class CALayer : public NSObject {
   CGPoint anchorPoint() const { return anchorPoint_; }
   void setAnchorPoint(CGPoint anchor);
   double zPosition() const { return zPosition_; }
-  void setZPosition(double z) { requireMainThread("CALayer::setZPosition"); zPosition_ = z; }
+  void setZPosition(double z) { requireMainThread("CALayer::setZPosition"); notePlacementChange(); zPosition_ = z; }
   const CATransform3D& transform() const { return transform_; }
-  void setTransform(const CATransform3D& transform) { requireMainThread("CALayer::setTransform"); transform_ = transform; }
+  void setTransform(const CATransform3D& transform) { requireMainThread("CALayer::setTransform"); notePlacementChange(); transform_ = transform; }
   CGAffineTransform affineTransform() const { return CATransform3DGetAffineTransform(transform_); }
-  void setAffineTransform(const CGAffineTransform& t) { requireMainThread("CALayer::setAffineTransform"); transform_ = CATransform3DMakeAffineTransform(t); }
+  void setAffineTransform(const CGAffineTransform& t) { requireMainThread("CALayer::setAffineTransform"); notePlacementChange(); transform_ = CATransform3DMakeAffineTransform(t); }
   // Applied to the sublayers about this layer's anchor point.
   const CATransform3D& sublayerTransform() const { return sublayerTransform_; }
-  void setSublayerTransform(const CATransform3D& t) { requireMainThread("CALayer::setSublayerTransform"); sublayerTransform_ = t; }
+  void setSublayerTransform(const CATransform3D& t) { requireMainThread("CALayer::setSublayerTransform"); noteChange(); sublayerTransform_ = t; }
   // The bounds as the superlayer sees them (the bounding box under a transform).
   CGRect frame() const;
   // Sets position and bounds size (through the transform's inverse when there is one).
@@ -77,48 +85,59 @@ class CALayer : public NSObject {
 
   // --- Appearance -----------------------------------------------------------
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { requireMainThread("CALayer::setHidden"); hidden_ = hidden; }
+  void setHidden(bool hidden) { requireMainThread("CALayer::setHidden"); noteChange(); hidden_ = hidden; }
   // A layer that is not double-sided draws nothing (nor do its sublayers)
   // while its transform turns its back to the viewer.
   bool isDoubleSided() const { return doubleSided_; }
   // Single-sided and turned so that its front faces away (the transformed
   // normal points into the screen).
   bool facesAway() const { return !doubleSided_ && transform_.m33 < 0; }
-  void setDoubleSided(bool doubleSided) { requireMainThread("CALayer::setDoubleSided"); doubleSided_ = doubleSided; }
+  void setDoubleSided(bool doubleSided) { requireMainThread("CALayer::setDoubleSided"); noteChange(); doubleSided_ = doubleSided; }
   double opacity() const { return opacity_; }
   void setOpacity(double opacity);
   bool masksToBounds() const { return masksToBounds_; }
-  void setMasksToBounds(bool masks) { requireMainThread("CALayer::setMasksToBounds"); masksToBounds_ = masks; }
+  void setMasksToBounds(bool masks) { requireMainThread("CALayer::setMasksToBounds"); noteChange(); masksToBounds_ = masks; }
   double cornerRadius() const { return cornerRadius_; }
-  void setCornerRadius(double radius) { requireMainThread("CALayer::setCornerRadius"); cornerRadius_ = std::max(0.0, radius); }
+  void setCornerRadius(double radius) { requireMainThread("CALayer::setCornerRadius"); noteChange(); cornerRadius_ = std::max(0.0, radius); }
   double borderWidth() const { return borderWidth_; }
-  void setBorderWidth(double width) { requireMainThread("CALayer::setBorderWidth"); borderWidth_ = std::max(0.0, width); }
+  void setBorderWidth(double width) { requireMainThread("CALayer::setBorderWidth"); noteChange(); borderWidth_ = std::max(0.0, width); }
   CGColor borderColor() const { return borderColor_; }
-  void setBorderColor(const CGColor& color) { requireMainThread("CALayer::setBorderColor"); borderColor_ = color; }
+  void setBorderColor(const CGColor& color) { requireMainThread("CALayer::setBorderColor"); noteChange(); borderColor_ = color; }
   std::optional<CGColor> backgroundColor() const { return backgroundColor_; }
-  void setBackgroundColor(std::optional<CGColor> color) { requireMainThread("CALayer::setBackgroundColor"); backgroundColor_ = color; }
+  void setBackgroundColor(std::optional<CGColor> color) { requireMainThread("CALayer::setBackgroundColor"); noteChange(); backgroundColor_ = color; }
   CGColor shadowColor() const { return shadowColor_; }
-  void setShadowColor(const CGColor& color) { requireMainThread("CALayer::setShadowColor"); shadowColor_ = color; }
+  void setShadowColor(const CGColor& color) { requireMainThread("CALayer::setShadowColor"); noteChange(); shadowColor_ = color; }
   double shadowOpacity() const { return shadowOpacity_; }
-  void setShadowOpacity(double opacity) { requireMainThread("CALayer::setShadowOpacity"); shadowOpacity_ = std::clamp(opacity, 0.0, 1.0); }
+  void setShadowOpacity(double opacity) { requireMainThread("CALayer::setShadowOpacity"); noteChange(); shadowOpacity_ = std::clamp(opacity, 0.0, 1.0); }
   CGSize shadowOffset() const { return shadowOffset_; }
-  void setShadowOffset(CGSize offset) { requireMainThread("CALayer::setShadowOffset"); shadowOffset_ = offset; }
+  void setShadowOffset(CGSize offset) { requireMainThread("CALayer::setShadowOffset"); noteChange(); shadowOffset_ = offset; }
   double shadowRadius() const { return shadowRadius_; }
-  void setShadowRadius(double radius) { requireMainThread("CALayer::setShadowRadius"); shadowRadius_ = std::max(0.0, radius); }
+  void setShadowRadius(double radius) { requireMainThread("CALayer::setShadowRadius"); noteChange(); shadowRadius_ = std::max(0.0, radius); }
   const std::optional<CGPath>& shadowPath() const { return shadowPath_; }
-  void setShadowPath(std::optional<CGPath> path) { requireMainThread("CALayer::setShadowPath"); shadowPath_ = std::move(path); }
+  void setShadowPath(std::optional<CGPath> path) { requireMainThread("CALayer::setShadowPath"); noteChange(); shadowPath_ = std::move(path); }
   // A layer whose alpha limits this one's drawing, in this layer's coordinates.
   const Ref<CALayer>& mask() const { return mask_; }
   void setMask(Ref<CALayer> mask);
   const std::string& name() const { return name_; }
   void setName(std::string name) { requireMainThread("CALayer::setName"); name_ = std::move(name); }
   // Drawn as one bitmap of the layer and everything below it, made at
-  // rasterizationScale pixels per point (the context's own scale when 0).
+  // rasterizationScale pixels per point (the context's own scale when 0). The
+  // bitmap is kept and drawn again until something in the layer's tree changes
+  // or it is wanted at another size; while anything in the tree animates it is
+  // made anew for each drawing.
   bool shouldRasterize() const { return shouldRasterize_; }
-  void setShouldRasterize(bool rasterize) { requireMainThread("CALayer::setShouldRasterize"); shouldRasterize_ = rasterize; }
+  void setShouldRasterize(bool rasterize) {
+    requireMainThread("CALayer::setShouldRasterize");
+    noteChange();
+    shouldRasterize_ = rasterize;
+    if (!rasterize) rasterCache_.reset();
+  }
+  // How many times the rasterized bitmap was made (kept ones drawn again do not count).
+  uint64_t rasterizationCount() const { return rasterizations_; }
   double rasterizationScale() const { return rasterizationScale_; }
   void setRasterizationScale(double scale) {
     requireMainThread("CALayer::setRasterizationScale");
+    noteChange();
     rasterizationScale_ = scale > 0 ? scale : 0;
   }
 
@@ -127,14 +146,18 @@ class CALayer : public NSObject {
   // Any thread, with the transaction lock held when the layer is on screen.
   void setContents(Ref<CGImage> contents);
   double contentsScale() const { return contentsScale_; }
-  void setContentsScale(double scale) { requireMainThread("CALayer::setContentsScale"); contentsScale_ = scale > 0 ? scale : 1; }
+  void setContentsScale(double scale) { requireMainThread("CALayer::setContentsScale"); noteChange(); contentsScale_ = scale > 0 ? scale : 1; }
   const std::string& contentsGravity() const { return contentsGravity_; }
-  void setContentsGravity(std::string gravity) { requireMainThread("CALayer::setContentsGravity"); contentsGravity_ = std::move(gravity); }
+  void setContentsGravity(std::string gravity) { requireMainThread("CALayer::setContentsGravity"); noteChange(); contentsGravity_ = std::move(gravity); }
   // Where the contents image is drawn inside the bounds under the gravity.
   CGRect contentsFrame() const;
 
   // Marks the contents for redrawing at the next display pass.
-  void setNeedsDisplay() { requireMainThread("CALayer::setNeedsDisplay"); needsDisplay_ = true; }
+  void setNeedsDisplay() {
+    requireMainThread("CALayer::setNeedsDisplay");
+    noteChange();
+    needsDisplay_ = true;
+  }
   bool needsDisplay() const { return needsDisplay_; }
   void displayIfNeeded();
   // Makes new contents: the delegate's displayLayer, else a bitmap of the
@@ -236,6 +259,11 @@ class CALayer : public NSObject {
   virtual Ref<CALayer> makePresentationCopy() const;
   // Copies the base properties; subclasses add theirs in makePresentationCopy.
   void copyPropertiesTo(CALayer& other) const;
+  // Every change to what the layer draws calls this (subclasses' setters too),
+  // so that a rasterized layer above it makes its bitmap anew.
+  void noteChange() { revision_.store(nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+  // Where the layer sits in its superlayer changed: its own bitmap stays good.
+  void notePlacementChange() { placementRevision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1; }
   // Draws what lies between the contents and the sublayers (shape layers' paths).
   virtual void drawOwnContent(CGContext& /*context*/) {}
   // The bounds with the corner radius: what the background fills and masks clip to.
@@ -297,6 +325,11 @@ class CALayer : public NSObject {
   Ref<CGImage> flatPicture(double scale);
   // The same over `area` (in the layer's coordinates), which may reach past the bounds.
   Ref<CGImage> flatPicture(double scale, CGRect area);
+  // The flat picture of a rasterized layer, kept while its tree stays the same.
+  Ref<CGImage> rasterizedPicture(double scale, CGRect area);
+  // The revisions of the layer and everything below it, in drawing order; false
+  // when some of it changes with time (it animates, or draws over its sublayers now).
+  bool stampTree(std::vector<uint64_t>& stamp);
   void drawAppearance(CGContext& context);
 
   CGRect bounds_;
@@ -324,6 +357,20 @@ class CALayer : public NSObject {
   double rasterizationScale_ = 0;
   std::optional<TransitionFrame> transitionFrame_;
   bool renderingFlat_ = false;
+
+  // Unique across all layers and their states: equal stamps mean the same trees.
+  static inline std::atomic<uint64_t> nextRevision_ = 0;
+  // Atomic: contents may be set on another thread while the main thread sets the rest.
+  std::atomic<uint64_t> revision_ = nextRevision_.fetch_add(1, std::memory_order_relaxed) + 1;
+  uint64_t placementRevision_ = 0;
+  struct RasterCache {
+    std::vector<uint64_t> stamp;
+    double scale;
+    CGRect area;
+    Ref<CGImage> picture;
+  };
+  std::unique_ptr<RasterCache> rasterCache_;
+  uint64_t rasterizations_ = 0;
 
   Ref<CGImage> contents_;  // guarded by the transaction lock across threads
   double contentsScale_ = 1;

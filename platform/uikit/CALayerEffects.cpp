@@ -123,6 +123,39 @@ Ref<CGImage> CALayer::flatPicture(double scale, CGRect area) {
   return picture->makeImage();
 }
 
+bool CALayer::stampTree(std::vector<uint64_t>& stamp) {
+  std::vector<CALayer*> pending{this};
+  while (!pending.empty()) {
+    CALayer* l = pending.back();
+    pending.pop_back();
+    if (!l->animations_.empty()) return false;
+    if (CALayerDelegate* d = l->delegate(); d && d->drawsOverSublayers(*l)) return false;
+    stamp.push_back(l->revision_.load(std::memory_order_relaxed));
+    // The layer's own place is not in its picture; the places of those below it are.
+    if (l != this) stamp.push_back(l->placementRevision_);
+    if (l->mask_) pending.push_back(l->mask_.get());
+    for (const Ref<CALayer>& child : l->sublayers_) pending.push_back(child.get());
+  }
+  return true;
+}
+
+Ref<CGImage> CALayer::rasterizedPicture(double scale, CGRect area) {
+  std::vector<uint64_t> stamp;
+  const bool steady = stampTree(stamp);
+  const RasterCache* kept = rasterCache_.get();
+  if (steady && kept && kept->scale == scale && CGRectEqualToRect(kept->area, area) && kept->stamp == stamp) {
+    return kept->picture;
+  }
+  Ref<CGImage> picture = flatPicture(scale, area);
+  ++rasterizations_;
+  if (steady && picture) {
+    rasterCache_ = std::make_unique<RasterCache>(RasterCache{std::move(stamp), scale, area, picture});
+  } else {
+    rasterCache_.reset();
+  }
+  return picture;
+}
+
 bool CALayer::renderThroughPicture(CGContext& context, CALayer& p) {
   CATransform3D full = p.transform3DToSuperlayer();
   bool projective = full.m14 != 0 || full.m24 != 0 || full.m44 != 1;
@@ -140,7 +173,7 @@ bool CALayer::renderThroughPicture(CGContext& context, CALayer& p) {
                                                                        std::fabs(p.shadowOffset_.height))) + 1;
         area = CGRectInset(area, -reach, -reach);
       }
-      Ref<CGImage> picture = flatPicture(scale, area);
+      Ref<CGImage> picture = rasterizedPicture(scale, area);
       if (!picture) return true;
       context.saveGState();
       context.concatCTM(p.transformToSuperlayer());

@@ -11,22 +11,22 @@ class CAReplicatorLayer : public CALayer {
   static Ref<CAReplicatorLayer> layer() { return std::make_shared<CAReplicatorLayer>(); }
 
   int64_t instanceCount() const { return instanceCount_; }
-  void setInstanceCount(int64_t count) { instanceCount_ = std::max<int64_t>(0, count); }
+  void setInstanceCount(int64_t count) { noteChange(); instanceCount_ = std::max<int64_t>(0, count); }
   const CATransform3D& instanceTransform() const { return instanceTransform_; }
-  void setInstanceTransform(const CATransform3D& t) { instanceTransform_ = t; }
+  void setInstanceTransform(const CATransform3D& t) { noteChange(); instanceTransform_ = t; }
   double instanceDelay() const { return instanceDelay_; }
-  void setInstanceDelay(double delay) { instanceDelay_ = delay; }
+  void setInstanceDelay(double delay) { noteChange(); instanceDelay_ = delay; }
   // The first copy's alpha is instanceColor's; the alpha offset adds per copy (clamped to 0...1).
   CGColor instanceColor() const { return instanceColor_; }
-  void setInstanceColor(const CGColor& color) { instanceColor_ = color; }
+  void setInstanceColor(const CGColor& color) { noteChange(); instanceColor_ = color; }
   double instanceAlphaOffset() const { return alphaOffset_; }
-  void setInstanceAlphaOffset(double offset) { alphaOffset_ = offset; }
+  void setInstanceAlphaOffset(double offset) { noteChange(); alphaOffset_ = offset; }
   double instanceRedOffset() const { return redOffset_; }
-  void setInstanceRedOffset(double offset) { redOffset_ = offset; }
+  void setInstanceRedOffset(double offset) { noteChange(); redOffset_ = offset; }
   double instanceGreenOffset() const { return greenOffset_; }
-  void setInstanceGreenOffset(double offset) { greenOffset_ = offset; }
+  void setInstanceGreenOffset(double offset) { noteChange(); greenOffset_ = offset; }
   double instanceBlueOffset() const { return blueOffset_; }
-  void setInstanceBlueOffset(double offset) { blueOffset_ = offset; }
+  void setInstanceBlueOffset(double offset) { noteChange(); blueOffset_ = offset; }
 
  protected:
   Ref<CALayer> makePresentationCopy() const override;

@@ -13,25 +13,25 @@ class CAShapeLayer : public CALayer {
   static Ref<CAShapeLayer> layer();
 
   const std::optional<CGPath>& path() const { return path_; }
-  void setPath(std::optional<CGPath> path) { path_ = std::move(path); }
+  void setPath(std::optional<CGPath> path) { noteChange(); path_ = std::move(path); }
   // Opaque black unless set; nullopt fills nothing.
   std::optional<CGColor> fillColor() const { return fillColor_; }
-  void setFillColor(std::optional<CGColor> color) { fillColor_ = color; }
+  void setFillColor(std::optional<CGColor> color) { noteChange(); fillColor_ = color; }
   // No stroke unless set.
   std::optional<CGColor> strokeColor() const { return strokeColor_; }
-  void setStrokeColor(std::optional<CGColor> color) { strokeColor_ = color; }
+  void setStrokeColor(std::optional<CGColor> color) { noteChange(); strokeColor_ = color; }
   const std::string& fillRule() const { return fillRule_; }
-  void setFillRule(std::string rule) { fillRule_ = std::move(rule); }
+  void setFillRule(std::string rule) { noteChange(); fillRule_ = std::move(rule); }
   double lineWidth() const { return lineWidth_; }
-  void setLineWidth(double width) { lineWidth_ = width; }
+  void setLineWidth(double width) { noteChange(); lineWidth_ = width; }
   // The part of the path stroked, as fractions of its length.
   double strokeStart() const { return strokeStart_; }
-  void setStrokeStart(double s) { strokeStart_ = std::clamp(s, 0.0, 1.0); }
+  void setStrokeStart(double s) { noteChange(); strokeStart_ = std::clamp(s, 0.0, 1.0); }
   double strokeEnd() const { return strokeEnd_; }
-  void setStrokeEnd(double e) { strokeEnd_ = std::clamp(e, 0.0, 1.0); }
-  void setLineDashPattern(std::vector<double> pattern) { lineDashPattern_ = std::move(pattern); }
-  void setLineCap(CGLineCap cap) { lineCap_ = cap; }
-  void setLineJoin(CGLineJoin join) { lineJoin_ = join; }
+  void setStrokeEnd(double e) { noteChange(); strokeEnd_ = std::clamp(e, 0.0, 1.0); }
+  void setLineDashPattern(std::vector<double> pattern) { noteChange(); lineDashPattern_ = std::move(pattern); }
+  void setLineCap(CGLineCap cap) { noteChange(); lineCap_ = cap; }
+  void setLineJoin(CGLineJoin join) { noteChange(); lineJoin_ = join; }
 
   // Inside the path by its fill rule.
   bool containsPoint(CGPoint point) const override;

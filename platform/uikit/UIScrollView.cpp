@@ -23,6 +23,11 @@ constexpr double kSnapDuration = 0.3;
 constexpr double kRestDistance = 0.5;
 // A page drag faster than this (points per millisecond) turns the page.
 constexpr double kPageFlickVelocity = 0.3;
+// The indicator bars: the gap between a bar and its edge (bar and gap make a
+// 3-point strip), the room left at each end of its track, its shortest length.
+constexpr double kIndicatorEdgeGap = 0.5;
+constexpr double kIndicatorEndGap = 3;
+constexpr double kIndicatorMinimumLength = 36;
 
 bool finite(CGPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -102,6 +107,7 @@ void UIScrollView::setBounds(CGRect bounds) {
     UIView::setBounds(bounds);
     return;
   }
+  if (showsIndicatorsNow()) indicatorsShownAt_ = Clock::currentTime();
   changeValueForKey("contentOffset", [&] { UIView::setBounds(bounds); });
   Ref<UIScrollView> keep = selfAs<UIScrollView>();
   contentOffsetDidChange();
@@ -205,6 +211,81 @@ bool UIScrollView::scrollsVertically() const {
          contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().size.height;
 }
 
+// --- Indicators ---
+
+bool UIScrollView::showsIndicatorsNow() const { return dragging_ || zooming_ || motion_ != Motion::None; }
+
+void UIScrollView::flashScrollIndicators() {
+  ++scrollIndicatorFlashes_;
+  indicatorsShownAt_ = Clock::currentTime();
+}
+
+double UIScrollView::scrollIndicatorAlpha() const {
+  if (showsIndicatorsNow()) return 1;
+  double since = Clock::currentTime() - indicatorsShownAt_;
+  if (since <= kScrollIndicatorHold) return 1;
+  return std::clamp(1 - (since - kScrollIndicatorHold) / kScrollIndicatorFade, 0.0, 1.0);
+}
+
+CGRect UIScrollView::indicatorFrame(CGRect b, bool vertical) const {
+  struct Axis {
+    double view, content, offset, lowest;
+    bool shown;
+  };
+  auto axis = [&](bool v) {
+    Axis a = v ? Axis{b.size.height, contentSize_.height + contentInset_.top + contentInset_.bottom, b.origin.y,
+                      -contentInset_.top, showsVerticalIndicator_}
+               : Axis{b.size.width, contentSize_.width + contentInset_.left + contentInset_.right, b.origin.x,
+                      -contentInset_.left, showsHorizontalIndicator_};
+    a.shown = a.shown && a.view > 0 && (a.content > a.view || (v ? alwaysBounceVertical_ : alwaysBounceHorizontal_));
+    return a;
+  };
+  const Axis a = axis(vertical);
+  if (!a.shown) return CGRectNull;
+  const UIEdgeInsets& in = scrollIndicatorInsets_;
+  // Where both bars show, each stops short of the corner the other runs into.
+  double corner = axis(!vertical).shown ? kScrollIndicatorThickness + kIndicatorEdgeGap : 0;
+  double start = (vertical ? CGRectGetMinY(b) + in.top : CGRectGetMinX(b) + in.left) + kIndicatorEndGap;
+  double end = (vertical ? CGRectGetMaxY(b) - in.bottom : CGRectGetMaxX(b) - in.right) - kIndicatorEndGap - corner;
+  double track = end - start;
+  if (!(track > 0)) return CGRectNull;
+
+  double highest = std::max(a.lowest, a.lowest + a.content - a.view);
+  double length = a.content > a.view ? std::max(std::min(kIndicatorMinimumLength, track), track * a.view / a.content) : track;
+  // Pulled past an end, the bar shrinks against that end.
+  double overscroll = a.offset < a.lowest ? a.lowest - a.offset : a.offset > highest ? a.offset - highest : 0;
+  length = std::max(std::min(2 * kScrollIndicatorThickness, track), length - overscroll);
+  double fraction = highest > a.lowest ? std::clamp((a.offset - a.lowest) / (highest - a.lowest), 0.0, 1.0) : 0;
+  double position = start + fraction * (track - length);
+  if (vertical) {
+    double x = CGRectGetMaxX(b) - in.right - kIndicatorEdgeGap - kScrollIndicatorThickness;
+    return CGRectMake(x, position, kScrollIndicatorThickness, length);
+  }
+  double y = CGRectGetMaxY(b) - in.bottom - kIndicatorEdgeGap - kScrollIndicatorThickness;
+  return CGRectMake(position, y, length, kScrollIndicatorThickness);
+}
+
+bool UIScrollView::drawsOverSublayers(const CALayer&) { return scrollIndicatorAlpha() > 0; }
+
+void UIScrollView::drawLayerOverSublayers(CALayer& presented, CGContext& context) {
+  double alpha = scrollIndicatorAlpha();
+  CGColor color = indicatorStyle_ == UIScrollViewIndicatorStyleWhite   ? CGColor{1, 1, 1, 0.5}
+                  : indicatorStyle_ == UIScrollViewIndicatorStyleBlack ? CGColor{0, 0, 0, 0.5}
+                                                                       : CGColor{0, 0, 0, 0.35};
+  color.alpha *= alpha;
+  for (bool vertical : {true, false}) {
+    CGRect bar = indicatorFrame(presented.bounds(), vertical);
+    if (CGRectIsNull(bar)) continue;
+    double radius = std::min(bar.size.width, bar.size.height) / 2;
+    CGPath path;
+    path.addRoundedRect(bar, radius, radius);
+    context.setFillColor(color);
+    context.beginPath();
+    context.addPath(path);
+    context.fillPath();
+  }
+}
+
 // --- Dragging ---
 
 void UIScrollView::touchDown() {
@@ -260,6 +341,7 @@ void UIScrollView::handlePan() {
       if (d) d->scrollViewWillEndDragging(*this, velocity, target);
       target = finite(target) ? clamped(target) : clamped(offset);
       dragging_ = tracking_ = false;
+      indicatorsShownAt_ = Clock::currentTime();
       leaveTrackingMode();
       notifyScrollObservers();
       bool willDecelerate = std::hypot(target.x - offset.x, target.y - offset.y) >= kRestDistance;
@@ -312,27 +394,36 @@ void UIScrollView::stopMotion() {
   motion_ = Motion::None;
 }
 
+UIScrollView::MotionProgress UIScrollView::motionProgressAt(double t) const {
+  double distance = std::hypot(motionTo_.x - motionFrom_.x, motionTo_.y - motionFrom_.y);
+  switch (motion_) {
+    case Motion::Deceleration: {
+      double remaining = std::pow(decelerationRate_, t * 1000);
+      return {remaining, remaining * distance < kRestDistance};
+    }
+    case Motion::SpringBack: {
+      double remaining = (1 + kSpringOmega * t) * std::exp(-kSpringOmega * t);
+      return {remaining, remaining * distance < kRestDistance};
+    }
+    default:
+      return {1 - easeOut(t / kSnapDuration), t >= kSnapDuration};
+  }
+}
+
+double UIScrollView::motionEndTime() const {
+  // The first frame at which the motion was done, however late the frame that
+  // found it came (a clock moved on in one long step).
+  constexpr double kFrame = 1.0 / 60;
+  constexpr int kMostFrames = 100000;
+  int frame = 0;
+  while (frame < kMostFrames && !motionProgressAt(frame * kFrame).done) ++frame;
+  return motionStart_ + frame * kFrame;
+}
+
 void UIScrollView::stepMotion() {
   Ref<UIScrollView> keep = selfAs<UIScrollView>();
-  double t = std::max(0.0, Clock::currentTime() - motionStart_);
-  double remaining;  // the fraction of the way still to go
-  bool done;
-  switch (motion_) {
-    case Motion::Deceleration:
-      remaining = std::pow(decelerationRate_, t * 1000);
-      done = remaining * std::hypot(motionTo_.x - motionFrom_.x, motionTo_.y - motionFrom_.y) < kRestDistance;
-      break;
-    case Motion::SpringBack:
-      remaining = (1 + kSpringOmega * t) * std::exp(-kSpringOmega * t);
-      done = remaining * std::hypot(motionTo_.x - motionFrom_.x, motionTo_.y - motionFrom_.y) < kRestDistance;
-      break;
-    case Motion::None:
-      return;
-    default:
-      remaining = 1 - easeOut(t / kSnapDuration);
-      done = t >= kSnapDuration;
-      break;
-  }
+  if (motion_ == Motion::None) return;
+  const auto [remaining, done] = motionProgressAt(std::max(0.0, Clock::currentTime() - motionStart_));
   if (motion_ == Motion::ZoomAnimation) {
     double scale = done ? zoomTo_ : zoomTo_ + (zoomFrom_ - zoomTo_) * remaining;
     CGRect b = bounds();
@@ -357,6 +448,7 @@ void UIScrollView::stepMotion() {
 
 void UIScrollView::finishMotion() {
   Motion motion = motion_;
+  indicatorsShownAt_ = std::min(Clock::currentTime(), motionEndTime());
   stopMotion();
   UIScrollViewDelegate* d = delegate();
   switch (motion) {

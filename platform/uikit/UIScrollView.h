@@ -89,18 +89,32 @@ class UIScrollView : public UIView {
   void setDecelerationRate(double rate);
   bool scrollsToTop() const { return scrollsToTop_; }
   void setScrollsToTop(bool s) { scrollsToTop_ = s; }
-  // Stored for the views that set them; no indicator is drawn yet.
+  // The indicators are thin rounded bars along the right and bottom edges that
+  // show where the visible part lies in the content: drawn while the user
+  // scrolls (or the view scrolls animated) and faded out soon after, so a view
+  // at rest shows none. Setting the offset without animation shows them not.
   bool showsHorizontalScrollIndicator() const { return showsHorizontalIndicator_; }
   void setShowsHorizontalScrollIndicator(bool shows) { showsHorizontalIndicator_ = shows; }
   bool showsVerticalScrollIndicator() const { return showsVerticalIndicator_; }
   void setShowsVerticalScrollIndicator(bool shows) { showsVerticalIndicator_ = shows; }
+  // Moves the indicators' tracks in from the bounds' edges.
   UIEdgeInsets scrollIndicatorInsets() const { return scrollIndicatorInsets_; }
   void setScrollIndicatorInsets(UIEdgeInsets insets) { scrollIndicatorInsets_ = insets; }
   UIScrollViewIndicatorStyle indicatorStyle() const { return indicatorStyle_; }
   void setIndicatorStyle(UIScrollViewIndicatorStyle style) { indicatorStyle_ = style; }
-  // Shows the indicators briefly; with none drawn, the flashes are counted.
-  void flashScrollIndicators() { ++scrollIndicatorFlashes_; }
+  // Shows the indicators briefly, as after a scroll; each call is counted.
+  void flashScrollIndicators();
   uint64_t scrollIndicatorFlashCount() const { return scrollIndicatorFlashes_; }
+  // How much the indicators show now: 1 while scrolling, falling to 0 after.
+  double scrollIndicatorAlpha() const;
+  // Where each bar is drawn now, in the view's bounds coordinates; CGRectNull
+  // for a bar that is off or has nothing to scroll along.
+  CGRect verticalScrollIndicatorFrame() const { return indicatorFrame(bounds(), true); }
+  CGRect horizontalScrollIndicatorFrame() const { return indicatorFrame(bounds(), false); }
+  static constexpr double kScrollIndicatorThickness = 2.5;
+  // Seconds the indicators stay after scrolling stops, then take to fade.
+  static constexpr double kScrollIndicatorHold = 0.25;
+  static constexpr double kScrollIndicatorFade = 0.25;
 
   // Finger down on the content (tracking), moving it (dragging), moving on its own after.
   bool isTracking() const { return tracking_; }
@@ -138,6 +152,8 @@ class UIScrollView : public UIView {
   static bool installContentInsetHook(ContentInsetHook hook);
 
   void setBounds(CGRect bounds) override;
+  bool drawsOverSublayers(const CALayer& layer) override;
+  void drawLayerOverSublayers(CALayer& presented, CGContext& context) override;
   Value valueForKey(const std::string& key) const override;
   std::string className() const override { return "UIScrollView"; }
 
@@ -164,11 +180,22 @@ class UIScrollView : public UIView {
   bool scrollsHorizontally() const;
   bool scrollsVertically() const;
   CGPoint pageTarget(CGPoint velocity) const;
+  struct MotionProgress {
+    double remaining;  // the fraction of the way still to go
+    bool done;
+  };
+  // Where the running motion stands `t` seconds after it started.
+  MotionProgress motionProgressAt(double t) const;
+  // When the running motion came to its end on the display's frames.
+  double motionEndTime() const;
   void startMotion(Motion motion, CGPoint target);
   void stepMotion();
   void stopMotion();
   void finishMotion();
   UIView* zoomView();
+  // A bar's rectangle for the view at `bounds` (vertical or horizontal).
+  CGRect indicatorFrame(CGRect bounds, bool vertical) const;
+  bool showsIndicatorsNow() const;
   void applyZoom(double scale, CGPoint anchorInZoomView, CGPoint anchorInSelf);
 
   CGSize contentSize_ = CGSizeZero;
@@ -189,6 +216,8 @@ class UIScrollView : public UIView {
   UIScrollViewIndicatorStyle indicatorStyle_ = UIScrollViewIndicatorStyleDefault;
   UIEdgeInsets scrollIndicatorInsets_;
   uint64_t scrollIndicatorFlashes_ = 0;
+  // When the indicators last showed fully; they fade from there once scrolling stops.
+  double indicatorsShownAt_ = -1e9;
   double decelerationRate_ = UIScrollViewDecelerationRateNormal;
   bool tracking_ = false;
   bool dragging_ = false;

@@ -837,11 +837,13 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, 
   tile();
 }
 
-void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation) {
+void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation) {
   if (needsReload_) return reloadData();
   hideRowActions(false);
   std::vector<NSIndexPath> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
+  std::map<const UITableViewCell*, CGRect> before;
+  for (const auto& [index, cell] : visible_) before[cell.get()] = cell->frame();
   // Shift the shown cells below each new row, in new numbering: row i of a
   // section after the insertions sits after every inserted row before it.
   std::map<int64_t, Ref<UITableViewCell>> old;
@@ -872,6 +874,41 @@ void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, 
   selected_ = std::move(selected);
   for (auto& [index, cell] : visible_) placeCell(index, *cell);
   tile();
+  if (animation != UITableViewRowAnimationNone) animateInsertion(sorted, before, animation);
+}
+
+void UITableView::animateInsertion(const std::vector<NSIndexPath>& inserted,
+                                   const std::map<const UITableViewCell*, CGRect>& before,
+                                   UITableViewRowAnimation animation) {
+  // The rows start where they were and the new ones off their places, then
+  // everything moves to where the model already has it. A new row may have
+  // been given a cell that showed another row a moment ago: it comes in as new.
+  std::vector<UITableViewCell*> fadingIn;
+  UIView::performWithoutAnimation([&] {
+    for (auto& [index, cell] : visible_) {
+      if (!std::binary_search(inserted.begin(), inserted.end(), pathForFlatIndex(index))) {
+        if (auto was = before.find(cell.get()); was != before.end()) cell->setFrame(was->second);
+        continue;
+      }
+      CGRect from = cell->frame();
+      // Sideways rows slide in whole; the others fade in, from above or below if asked.
+      if (animation == UITableViewRowAnimationRight) {
+        from.origin.x += from.size.width;
+      } else if (animation == UITableViewRowAnimationLeft) {
+        from.origin.x -= from.size.width;
+      } else {
+        if (animation == UITableViewRowAnimationTop) from.origin.y -= from.size.height;
+        if (animation == UITableViewRowAnimationBottom) from.origin.y += from.size.height;
+        cell->setAlpha(0);
+        fadingIn.push_back(cell.get());
+      }
+      cell->setFrame(from);
+    }
+  });
+  UIView::animateWithDuration(kRowAnimationDuration, [&] {
+    for (auto& [index, cell] : visible_) placeCell(index, *cell);
+    for (UITableViewCell* cell : fadingIn) cell->setAlpha(1);
+  });
 }
 
 void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation) {

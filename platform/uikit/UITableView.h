@@ -281,6 +281,10 @@ class UITableView : public UIScrollView {
   void rebuildGeometry();
   void tile();
   void recycle(int64_t index, const Ref<UITableViewCell>& cell);
+  // Slides the shown rows from their old frames to their new ones and brings
+  // the inserted rows in as `animation` says, over kRowAnimationDuration.
+  void animateInsertion(const std::vector<NSIndexPath>& inserted,
+                        const std::map<const UITableViewCell*, CGRect>& before, UITableViewRowAnimation animation);
   void placeCell(int64_t index, UITableViewCell& cell);
   void handleRowSwipe();
   double measureRow(NSIndexPath path, UITableViewCell* shown);

@@ -1,6 +1,7 @@
 // Layers drawn through a picture of themselves: transitions on the clock,
 // perspective and rasterizing; and the layer kinds that draw on their own.
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "platform/uikit/CAGradientLayer.h"
 #include "platform/uikit/CAReplicatorLayer.h"
 #include "platform/uikit/CAScrollLayer.h"
+#include "platform/uikit/CAShapeLayer.h"
 #include "platform/uikit/CATextLayer.h"
 #include "platform/uikit/CATransition.h"
 #include "tests/platform/uikit/LayerPicture.h"
@@ -176,6 +178,100 @@ TEST(CALayerRasterizeTest, RasterizedLayersKeepTheShadowAroundThem) {
   EXPECT_LE(worst, 3);
   // The shadow reaches below the knob's bounds.
   EXPECT_LT(rasterized->colorAt(60, 94).red, 0.97);
+}
+
+// Largest difference of any channel of any pixel.
+int worstDifference(const CGImage& a, const CGImage& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.pixels().size() && i < b.pixels().size(); ++i)
+    for (int shift = 0; shift < 32; shift += 8)
+      worst = std::max(worst, std::abs(int((a.pixels()[i] >> shift) & 0xff) - int((b.pixels()[i] >> shift) & 0xff)));
+  return worst;
+}
+
+TEST(CALayerRasterizeTest, TheBitmapIsKeptUntilTheTreeOrItsSizeChanges) {
+  ScopedManualClock clock;
+  Ref<CALayer> root = filled(CGRectMake(0, 0, 100, 100), CGColor{1, 1, 1, 1});
+  Ref<CALayer> group = filled(CGRectMake(10, 10, 60, 60), kRed);
+  group->setCornerRadius(8);
+  Ref<CALayer> child = filled(CGRectMake(5, 5, 20, 20), kBlue);
+  Ref<CAShapeLayer> shape = CAShapeLayer::layer();
+  shape->setFrame(CGRectMake(30, 30, 20, 20));
+  CGPath square;
+  square.addRect(CGRectMake(0, 0, 20, 20));
+  shape->setPath(square);
+  shape->setFillColor(CGColor{0, 1, 0, 1});
+  Ref<CATextLayer> text = CATextLayer::layer();
+  text->setFrame(CGRectMake(0, 40, 60, 20));
+  text->setString("Aa");
+  text->setForegroundColor({0, 0, 0, 1});
+  group->addSublayer(child);
+  group->addSublayer(shape);
+  group->addSublayer(text);
+  group->setShouldRasterize(true);
+  root->addSublayer(group);
+  render(root, 200, 200, 2);
+  ASSERT_EQ(group->rasterizationCount(), 1u);
+
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    bool redraws;
+  } cases[] = {
+      {"nothing", [] {}, false},
+      {"the layer moved", [&] { group->setPosition({50, 45}); }, false},
+      {"the layer's frame set to its own place again", [&] { group->setFrame(group->frame()); }, false},
+      {"the layer turned", [&] { group->setAffineTransform(CGAffineTransformMakeRotation(0.3)); }, false},
+      {"the layer's size", [&] { group->setBounds(CGRectMake(0, 0, 70, 60)); }, true},
+      {"its own colour", [&] { group->setBackgroundColor(CGColor{1, 0.5, 0, 1}); }, true},
+      {"a sublayer's colour", [&] { child->setBackgroundColor(CGColor{0, 0, 0, 1}); }, true},
+      {"a sublayer moved", [&] { child->setPosition({40, 20}); }, true},
+      {"a sublayer turned", [&] { child->setAffineTransform(CGAffineTransformMakeRotation(0.5)); }, true},
+      {"a sublayer hidden", [&] { child->setHidden(true); }, true},
+      {"a shape's fill", [&] { shape->setFillColor(CGColor{1, 0, 1, 1}); }, true},
+      {"a text's string", [&] { text->setString("Zz"); }, true},
+      {"a sublayer asked to redraw", [&] { child->setNeedsDisplay(); }, true},
+      {"contents set from a picture", [&] { child->setContents(render(filled(CGRectMake(0, 0, 4, 4), kRed), 4, 4)); }, true},
+      {"a sublayer added", [&] { group->addSublayer(filled(CGRectMake(0, 0, 10, 10), CGColor{0, 0, 0, 1})); }, true},
+      {"a sublayer removed", [&] { group->sublayers().back()->removeFromSuperlayer(); }, true},
+      {"a mask", [&] { group->setMask(filled(CGRectMake(0, 0, 30, 60), CGColor{0, 0, 0, 1})); }, true},
+      {"the mask changed", [&] { group->mask()->setBounds(CGRectMake(0, 0, 60, 60)); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    uint64_t before = group->rasterizationCount();
+    c.apply();
+    Ref<CGImage> drawn = render(root, 200, 200, 2);
+    EXPECT_EQ(group->rasterizationCount(), before + (c.redraws ? 1 : 0));
+    // Kept or new, the picture is the one a fresh bitmap of the tree gives now.
+    group->setShouldRasterize(false);
+    group->setShouldRasterize(true);
+    Ref<CGImage> fresh = render(root, 200, 200, 2);
+    EXPECT_EQ(worstDifference(*drawn, *fresh), 0);
+  }
+
+  // Drawn at another scale, it is made at that scale.
+  uint64_t before = group->rasterizationCount();
+  render(root, 100, 100, 1);
+  EXPECT_EQ(group->rasterizationCount(), before + 1);
+
+  // While something in it animates it is made for every drawing, and kept again after.
+  Ref<CABasicAnimation> fade = CABasicAnimation::animationWithKeyPath("opacity");
+  fade->setFromValue(0.0);
+  fade->setToValue(1.0);
+  fade->setDuration(1);
+  shape->addAnimation(fade, "fade");
+  before = group->rasterizationCount();
+  Ref<CGImage> start = render(root, 100, 100, 1);
+  clock.advance(0.5);
+  Ref<CGImage> middle = render(root, 100, 100, 1);
+  EXPECT_EQ(group->rasterizationCount(), before + 2);
+  EXPECT_GT(worstDifference(*start, *middle), 40);
+  clock.advance(1);
+  pumpMainUntilIdle();
+  render(root, 100, 100, 1);
+  render(root, 100, 100, 1);
+  EXPECT_EQ(group->rasterizationCount(), before + 3);
 }
 
 TEST(CAGradientLayerTest, StopsAndEndPoints) {

@@ -328,4 +328,118 @@ TEST_F(UIScrollViewTest, ZoomingToARectangleCentresIt) {
   EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4);
 }
 
+// --- Indicators ---
+
+// The darkness of a pixel of the window's picture at a point: 0 white, 255 black.
+int darknessAt(const CGImage& picture, double scale, CGPoint p) {
+  uint32_t pixel = picture.pixelAt(size_t(p.x * scale), size_t(p.y * scale));
+  return 255 - int(pixel & 0xff);
+}
+
+TEST_F(UIScrollViewTest, IndicatorShowsWhileDraggingAndFadesAfter) {
+  window->setBackgroundColor(UIColor::whiteColor());
+  scroll->setContentOffset({0, 500});  // set in code: no indicator
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 0);
+  // A bar 2.5 wide in the 3 points at the right edge, as long as the share of
+  // the content on screen, placed as far down its track as the offset.
+  const double track = 480 - 2 * 3, length = track * 480 / 2000;
+  CGRect bar = scroll->verticalScrollIndicatorFrame();
+  EXPECT_DOUBLE_EQ(bar.origin.x, 317);
+  EXPECT_DOUBLE_EQ(bar.size.width, UIScrollView::kScrollIndicatorThickness);
+  EXPECT_DOUBLE_EQ(bar.size.height, length);
+  EXPECT_DOUBLE_EQ(bar.origin.y, 500 + 3 + (track - length) * 500 / (2000 - 480));
+  EXPECT_TRUE(CGRectIsNull(scroll->horizontalScrollIndicatorFrame()));  // nothing to scroll sideways
+
+  auto barMiddle = [&] {
+    CGRect b = scroll->verticalScrollIndicatorFrame();
+    return CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b) - scroll->contentOffset().y);
+  };
+  Ref<CGImage> still = window->snapshotImage();
+  const double scale = double(still->width()) / 320;
+  EXPECT_EQ(darknessAt(*still, scale, barMiddle()), 0);
+
+  driver.drag({160, 300}, {160, 200}, 0.3, 10, false);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 1);
+  Ref<CGImage> dragging = window->snapshotImage();
+  if (const char* out = std::getenv("QOR_SCROLL_INDICATOR_PNG")) dragging->pngData().writeToFile(out);
+  EXPECT_NEAR(darknessAt(*dragging, scale, barMiddle()), 255 * 0.35, 3);
+  EXPECT_EQ(darknessAt(*dragging, scale, {310, barMiddle().y}), 0);  // only the thin bar
+
+  driver.lift();
+  for (int i = 0; i < 600 && scroll->isDecelerating(); ++i) driver.wait(UITouchDriver::kStepSeconds);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 1);  // it stays a moment after the content rests
+  driver.wait(UIScrollView::kScrollIndicatorHold + UIScrollView::kScrollIndicatorFade / 2);
+  EXPECT_NEAR(scroll->scrollIndicatorAlpha(), 0.5, 0.07);  // the rest came within a frame
+  driver.wait(UIScrollView::kScrollIndicatorFade);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 0);
+  EXPECT_EQ(darknessAt(*window->snapshotImage(), scale, barMiddle()), 0);
+}
+
+TEST_F(UIScrollViewTest, AnimatedScrollsAndFlashesShowTheIndicatorsInTheirStyle) {
+  scroll->setContentOffset({0, 300}, true);
+  driver.wait(0.1);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 1);
+  driver.wait(2);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 0);
+
+  window->setBackgroundColor(UIColor::blackColor());
+  scroll->setIndicatorStyle(UIScrollViewIndicatorStyleWhite);
+  scroll->flashScrollIndicators();
+  EXPECT_EQ(scroll->scrollIndicatorFlashCount(), 1u);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 1);
+  Ref<CGImage> flashed = window->snapshotImage();
+  const double scale = double(flashed->width()) / 320;
+  CGRect b = scroll->verticalScrollIndicatorFrame();
+  uint32_t pixel = flashed->pixelAt(size_t(CGRectGetMidX(b) * scale), size_t((CGRectGetMidY(b) - 300) * scale));
+  EXPECT_NEAR(double(pixel & 0xff), 255 * 0.5, 3);  // white at half strength over black
+  driver.wait(1);
+  EXPECT_EQ(scroll->scrollIndicatorAlpha(), 0);
+}
+
+TEST_F(UIScrollViewTest, IndicatorFramesFollowOffsetInsetsAndSettings) {
+  struct Case {
+    const char* what;
+    CGSize content;
+    UIEdgeInsets indicatorInsets;
+    CGPoint offset;
+    bool showsVertical;
+    CGRect vertical;    // CGRectNull: not shown
+    CGRect horizontal;
+  } cases[] = {
+      {"at the top the bar starts its track", {320, 960}, {}, {0, 0}, true, CGRectMake(317, 3, 2.5, 237), CGRectNull},
+      {"at the end it ends its track", {320, 960}, {}, {0, 480}, true, CGRectMake(317, 480 + 240, 2.5, 237), CGRectNull},
+      {"insets move the track in", {320, 960}, {64, 0, 49, 10}, {0, 0}, true,
+       CGRectMake(307, 67, 2.5, (480 - 64 - 49 - 6) / 2.0), CGRectNull},
+      {"pulled past the top it shrinks against the top", {320, 960}, {}, {0, -100}, true,
+       CGRectMake(317, -97, 2.5, 137), CGRectNull},
+      {"pulled far past it keeps a stub", {320, 960}, {}, {0, -5000}, true, CGRectMake(317, -4997, 2.5, 5), CGRectNull},
+      {"a long content keeps the shortest bar", {320, 1e9}, {}, {0, 0}, true, CGRectMake(317, 3, 2.5, 36), CGRectNull},
+      {"content that fits has none", {320, 480}, {}, {0, 0}, true, CGRectNull, CGRectNull},
+      {"switched off it has none", {320, 960}, {}, {0, 0}, false, CGRectNull, CGRectNull},
+      {"both bars leave each other the corner", {640, 960}, {}, {0, 0}, true, CGRectMake(317, 3, 2.5, 235.5),
+       CGRectMake(3, 477, 155.5, 2.5)},
+      {"sideways only", {640, 480}, {}, {160, 0}, false, CGRectNull, CGRectMake(160 + 3 + (314 - 157) / 2.0, 477, 157, 2.5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scroll->setContentSize(c.content);
+    scroll->setScrollIndicatorInsets(c.indicatorInsets);
+    scroll->setShowsVerticalScrollIndicator(c.showsVertical);
+    scroll->setContentOffset(c.offset);
+    auto expectRect = [](CGRect got, CGRect want) {
+      if (CGRectIsNull(want)) {
+        EXPECT_TRUE(CGRectIsNull(got)) << NSStringFromCGRect(got);
+        return;
+      }
+      ASSERT_FALSE(CGRectIsNull(got));
+      EXPECT_NEAR(got.origin.x, want.origin.x, 1e-6);
+      EXPECT_NEAR(got.origin.y, want.origin.y, 1e-6);
+      EXPECT_NEAR(got.size.width, want.size.width, 1e-6);
+      EXPECT_NEAR(got.size.height, want.size.height, 1e-6);
+    };
+    expectRect(scroll->verticalScrollIndicatorFrame(), c.vertical);
+    expectRect(scroll->horizontalScrollIndicatorFrame(), c.horizontal);
+  }
+}
+
 }  // namespace

@@ -147,6 +147,69 @@ TEST_F(UITableViewTest, InsertShiftsRowsAndSelection) {
   EXPECT_TRUE(table->cellForRowAtIndexPath({0, 4})->isSelected());
 }
 
+TEST_F(UITableViewTest, InsertedRowsComeInAsAskedWhileTheRowsBelowSlideDown) {
+  struct Case {
+    UITableViewRowAnimation animation;
+    double startAlpha;  // of the new row, as drawn when the insertion begins
+    CGPoint startOrigin;
+  } cases[] = {
+      {UITableViewRowAnimationFade, 0, {0, 44}},
+      {UITableViewRowAnimationAutomatic, 0, {0, 44}},
+      {UITableViewRowAnimationRight, 1, {320, 44}},
+      {UITableViewRowAnimationLeft, 1, {-320, 44}},
+      {UITableViewRowAnimationTop, 0, {0, 0}},
+      {UITableViewRowAnimationBottom, 0, {0, 88}},
+  };
+  auto drawn = [](UITableViewCell* cell) { return cell->layer()->presentationLayer(); };
+  auto drawnOrigin = [&](UITableViewCell* cell) {
+    Ref<CALayer> p = drawn(cell);
+    return CGPointMake(p->position().x - p->bounds().size.width / 2, p->position().y - p->bounds().size.height / 2);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.animation);
+    source->sections = {rows(0, 30)};
+    table->reloadData();
+    table->layoutIfNeeded();
+    source->sections[0].insert(source->sections[0].begin() + 1, 77);
+    table->insertRowsAtIndexPaths({{0, 1}}, c.animation);
+    UITableViewCell* added = table->cellForRowAtIndexPath({0, 1});
+    UITableViewCell* below = table->cellForRowAtIndexPath({0, 2});
+    ASSERT_TRUE(added && below);
+    ASSERT_EQ(added->tag(), 77);
+    // The model is final at once; the picture gets there on the clock.
+    EXPECT_EQ(added->alpha(), 1);
+    EXPECT_EQ(added->frame().origin.y, 44);
+    EXPECT_EQ(below->frame().origin.y, 88);
+    EXPECT_NEAR(drawn(added)->opacity(), c.startAlpha, 1e-9);
+    EXPECT_NEAR(drawnOrigin(added).x, c.startOrigin.x, 1e-9);
+    EXPECT_NEAR(drawnOrigin(added).y, c.startOrigin.y, 1e-9);
+    EXPECT_NEAR(drawnOrigin(below).y, 44, 1e-9);  // where row 1 was
+    driver.wait(UITableView::kRowAnimationDuration / 2);
+    EXPECT_GT(drawnOrigin(below).y, 44);
+    EXPECT_LT(drawnOrigin(below).y, 88);
+    driver.wait(UITableView::kRowAnimationDuration);
+    EXPECT_EQ(drawn(added)->opacity(), 1);
+    EXPECT_EQ(drawnOrigin(added).x, 0);
+    EXPECT_EQ(drawnOrigin(added).y, 44);
+    EXPECT_EQ(drawnOrigin(below).y, 88);
+  }
+}
+
+TEST_F(UITableViewTest, InsertWithoutAnimationAndAtTheExtremes) {
+  source->sections[0].insert(source->sections[0].begin(), 77);
+  table->insertRowsAtIndexPaths({{0, 0}}, UITableViewRowAnimationNone);
+  for (const auto& cell : table->visibleCells()) EXPECT_TRUE(cell->layer()->animationKeys().empty());
+  // Ten thousand rows at once above what shows: the shown rows go down out of
+  // sight and the table still shows the first rows.
+  std::vector<NSIndexPath> many;
+  for (int64_t i = 0; i < 10000; ++i) many.push_back({0, i});
+  source->sections[0].insert(source->sections[0].begin(), 10000, 5);
+  table->insertRowsAtIndexPaths(many, UITableViewRowAnimationFade);
+  EXPECT_EQ(visibleTags(), (std::vector<int64_t>(10, 5)));
+  driver.wait(UITableView::kRowAnimationDuration);
+  EXPECT_EQ(table->contentSize().height, (10000 + 31) * 44);
+}
+
 TEST_F(UITableViewTest, TapsSelectAndDragsDoNot) {
   driver.tap({100, 44 * 2 + 10});
   driver.tap({100, 44 * 5 + 10});
