@@ -9,6 +9,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIScrollView.h"
 #include "reader/navigation/LXReaderExpandedImageViewController.h"
 #include "reader/navigation/LXReaderTableOfContentsViewController.h"
 #include "tools/qor/ReaderBook.h"
@@ -94,6 +95,15 @@ void finishAnimations(CALayer& layer) {
   for (const Ref<CALayer>& sublayer : layer.sublayers()) finishAnimations(*sublayer);
 }
 
+// A screen shown flashes its scroll indicators; they fade on the wall clock,
+// so the picture waits for the screen at rest rather than catch the fade.
+bool indicatorsShow(UIView& view) {
+  if (auto* scroll = dynamic_cast<UIScrollView*>(&view); scroll && scroll->scrollIndicatorAlpha() > 0) return true;
+  for (const Ref<UIView>& subview : view.subviews())
+    if (indicatorsShow(*subview)) return true;
+  return false;
+}
+
 struct ScreenDemo {
   Ref<UIViewController> root;
   Ref<NSObject> screen;
@@ -116,6 +126,8 @@ Ref<UIWindow> presentOverRoot(const Ref<UIViewController>& screen, std::shared_p
   window->layoutIfNeeded();
   finishAnimations(*window->layer());
   pumpMainUntilIdle();
+  constexpr double kIndicatorFadeCap = 5;
+  pumpMainUntil([&] { return !indicatorsShow(*window); }, kIndicatorFadeCap);
   keepAlive = demo;
   return window;
 }
