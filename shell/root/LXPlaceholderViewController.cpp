@@ -19,18 +19,7 @@ constexpr double kPlaceholderButtonLength = 40;
 
 }  // namespace
 
-const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt() {
-  static const std::vector<std::pair<std::string, std::string>> screens = {
-      // Outside services whose clients this build does not hold.
-      {"LXWeiboShareManager", "Weibo"},
-      {"LXWeixinShareManager", "WeChat"},
-  };
-  return screens;
-}
-
 std::string lx_placeholderTitle(const std::string& className) {
-  for (const auto& [name, title] : lx_screensStillToBeBuilt())
-    if (name == className) return title;
   std::string words = className;
   if (words.starts_with("LX")) words.erase(0, 2);
   for (const char* suffix : {"ViewController", "Controller"})

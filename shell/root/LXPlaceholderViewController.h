@@ -1,8 +1,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "platform/uikit/UIButton.h"
 #include "platform/uikit/UILabel.h"
@@ -35,12 +33,8 @@ class LXPlaceholderViewController : public UIViewController {
   Ref<UIButton> leaveButton_;
 };
 
-// The screens of layers still to be built, each with the plain title its
-// placeholder shows, and the outside services with no client here: the one
-// list of the classes a stand-in may answer for in the app.
-const std::vector<std::pair<std::string, std::string>>& lx_screensStillToBeBuilt();
-// The plain title of a placeholder: its listed title, else the class name's
-// words ("LXStoreHomeViewController" reads "Store Home").
+// The plain title of a placeholder: the class name's words
+// ("LXStoreHomeViewController" reads "Store Home").
 std::string lx_placeholderTitle(const std::string& className);
 
 // A new screen of the class registered under the name, else a placeholder for it.

@@ -1,4 +1,4 @@
-// Placeholders of screens still to be built: a plain title and a way back.
+// Placeholders of screens no layer registered: a plain title and a way back.
 #include "shell/root/LXPlaceholderViewController.h"
 
 #include "ShellFixture.h"
@@ -21,11 +21,10 @@ class LXPlaceholderViewControllerTest : public ShellTest {
 
 TEST(LXPlaceholderTitleTest, TitlesArePlainWordsNeverClassNames) {
   const std::pair<const char*, const char*> cases[] = {
-      {"LXWeixinShareManager", "WeChat"},  {"LXWeiboShareManager", "Weibo"},
+      {"LXWeixinShareManager", "Weixin Share Manager"},
       {"LXStoreOrvaneHomeViewController", "Store Orvane Home"},
       {"LXNotesViewController", "Notes"},     {"LXReviewListViewController", "Review List"},
       {"LXFeedbackViewController", "Feedback"},
-      // Not listed: the class name's words.
       {"LXStoreThingViewController", "Store Thing"}, {"LXURLController", "URL"}, {"Plain", "Plain"}, {"", ""},
       {"LXCouponFAQViewController", "Coupon FAQ"},
   };
@@ -65,7 +64,7 @@ TEST_F(LXPlaceholderViewControllerTest, PushedItGoesBackPresentedItCloses) {
   screenWindow->setRootViewController(UINavigationController::createWithRootViewController(mine));
   settle();
   EXPECT_FALSE(mine->leaveButton());
-  EXPECT_EQ(mine->titleLabel()->text(), "Weibo");
+  EXPECT_EQ(mine->titleLabel()->text(), "Weibo Share Manager");
   screenWindow->setRootViewController(nullptr);
   settle();
 }

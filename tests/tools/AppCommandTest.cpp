@@ -958,7 +958,7 @@ namespace {
 
 // The app's own registration, as its program entry makes it, asked for every
 // class it answers by name.
-TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillToBeBuilt) {
+TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClass) {
   TempDir home;
   std::string out;
   const int status =
@@ -977,8 +977,7 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
     const std::string answer = line.substr(line.find_first_not_of(' ', line.rfind("  ") + 1));
     const std::string name = line.substr(15, line.find(' ', 15) - 15);
     answers[name] = answer;
-    EXPECT_NE(answer, "placeholder") << "a stand-in answers for a screen not listed as still to be built: " << line;
-    EXPECT_NE(answer, "placeholder, still to be built") << line;
+    EXPECT_NE(answer, "placeholder") << "a stand-in answers: " << line;
     EXPECT_NE(answer, "nothing") << line;
   }
   EXPECT_GT(rows, 50u) << out;
@@ -992,6 +991,9 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClassButTheScreensStillT
   EXPECT_EQ(answers["LXReaderTableOfContentsViewController"], "LXReaderTableOfContentsViewController");
   EXPECT_EQ(answers["LXNotesViewController"], "LXNotesViewController");
   EXPECT_EQ(answers["LXReviewListViewController"], "LXReviewListViewController");
+  EXPECT_EQ(answers["LXWeiboShareManager"], "LXWeiboBridge");
+  EXPECT_EQ(answers["LXWeixinShareManager"], "LXWeixinBridge");
+  EXPECT_NE(out.find(" names, 0 answered by a stand-in\n"), std::string::npos) << out;
 }
 
 // Sharing a passage to Weibo: an unsolicited token binds nothing, so the

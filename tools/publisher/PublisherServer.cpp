@@ -46,7 +46,9 @@ constexpr size_t kMaximumLoggedRequests = 100'000;
 const std::set<std::string>& secretFields() {
   static const std::set<std::string> fields = {"password",     "access_token",        "refresh_token",
                                                "client_secret", "openid_access_token", "secret",
-                                               "token",        "captcha_code", "signature"};
+                                               "token",        "captcha_code", "signature",
+                                               // A store receipt buys credits once for whoever shows it first.
+                                               "receipt"};
   return fields;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cxxabi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +23,6 @@ namespace app_registration {
 namespace {
 
 constexpr const char* kPlaceholder = "placeholder";
-constexpr const char* kStillToBeBuilt = "placeholder, still to be built";
 
 std::string classOf(const Ref<NSObject>& object) {
   if (!object) return "nothing";
@@ -39,11 +37,6 @@ std::string classOf(const Ref<NSObject>& object) {
   // Namespaces (an anonymous one among them) are not part of the name.
   if (size_t colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
   return name;
-}
-
-bool isStillToBeBuilt(const std::string& className) {
-  const auto& screens = lx_screensStillToBeBuilt();
-  return std::any_of(screens.begin(), screens.end(), [&](const auto& screen) { return screen.first == className; });
 }
 
 }  // namespace
@@ -63,8 +56,6 @@ int qorPrintNeighbourTable() {
     std::string registry, name, answer;
   };
   std::vector<Row> rows;
-  // Names the app makes by name that no registration mentions yet.
-  for (const auto& [name, title] : lx_screensStillToBeBuilt()) LXNeighbours::isRegistered(name);
   for (const std::string& name : LXNeighbours::classNames()) {
     std::string answer;
     if (LXNeighbours::isStandIn(name))
@@ -78,17 +69,11 @@ int qorPrintNeighbourTable() {
     rows.push_back({"route screens", entry.className + " " + entry.initializer,
                     entry.standIn ? kPlaceholder : entry.className});
   int unexpected = 0;
-  for (Row& row : rows) {
-    if (row.answer != kPlaceholder && row.answer != "nothing") continue;
-    const std::string className = row.name.substr(0, row.name.find(' '));
-    if (isStillToBeBuilt(className))
-      row.answer = kStillToBeBuilt;
-    else
-      ++unexpected;
-  }
+  for (const Row& row : rows)
+    if (row.answer == kPlaceholder || row.answer == "nothing") ++unexpected;
   std::printf("%-14s %-58s  %s\n", "REGISTRY", "CLASS", "ANSWERED BY");
   for (const Row& row : rows) std::printf("%-14s %-58s  %s\n", row.registry.c_str(), row.name.c_str(), row.answer.c_str());
-  std::printf("%zu names, %d answered by a stand-in outside the screens still to be built\n", rows.size(), unexpected);
+  std::printf("%zu names, %d answered by a stand-in\n", rows.size(), unexpected);
   std::fflush(stdout);
   return unexpected;
 }

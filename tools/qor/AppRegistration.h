@@ -9,5 +9,5 @@ void qorRegisterApp();
 // Prints every class name the app asks for through its registries (the
 // neighbours, the reader screen's, the route screens, the screens made by
 // name) with what answers it: the class, or "placeholder". Returns how many
-// names answer with a placeholder of a screen not among those still to be built.
+// names answer with a placeholder or nothing.
 int qorPrintNeighbourTable();

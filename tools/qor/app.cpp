@@ -848,7 +848,7 @@ const QorCommand kCommand{
     "--seed fixes what the app draws by chance (the store's first tab); --date starts the app's calendar (the "
     "dates notes and marks carry) at that time, running on with the script's clock; "
     "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
-    "placeholder answers for a screen not among those still to be built",
+    "placeholder answers for any of them",
     run, "--shots --device --script --launch-url --launch-push --seed --date", "--reset --check-neighbours"};
 
 // The seed of --seed, spread over the generator's seed words.

@@ -442,6 +442,8 @@ TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {
        "{\"a\":[{\"secret\":\"<redacted>\"}],\"key\":\"k\"}"},
       {"unreadable JSON", redactedBody("{\"secret\":", "application/json"), "<10 bytes>"},
       {"other bytes", redactedBody("\x01\x02", "application/octet-stream"), "<2 bytes>"},
+      {"a store receipt", redactedBody("receipt=PD94bWw%3D&transaction_id=7", "application/x-www-form-urlencoded"),
+       "receipt=<redacted>&transaction_id=7"},
       {"a query", redactedQuery("/p?refresh_token=r&b=2"), "/p?refresh_token=<redacted>&b=2"},
       {"no query", redactedQuery("/p"), "/p"},
   };
