@@ -11,8 +11,9 @@
 //
 // "On screen" is drawn into the window's snapshot: the platform renders
 // offscreen. Wall time runs from the finger's lift (or the action) until
-// then; the clock advances a frame at a time meanwhile, as the display would,
-// and main-thread time is the main thread's CPU time over the same span.
+// then; the clock advances a frame at a time meanwhile, no faster than real
+// time, as the display would, and main-thread time is the main thread's CPU
+// time over the same span.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -117,7 +118,10 @@ class LatencyApp {
     const double clockStart = clock_.now();
     action();
     pumpMainUntilIdle();
+    // The clock keeps pace with real time, a frame at a time: work on other
+    // queues gets the frame's real time before the clock moves on.
     for (int frame = 0; frame < kFrameCap && !done(); ++frame) {
+      if (pumpMainUntil(done, UITouchDriver::kStepSeconds)) break;
       clock_.advance(UITouchDriver::kStepSeconds);
       pumpMainUntilIdle();
     }
@@ -224,6 +228,11 @@ class LatencyApp {
     if (auto reader = driver_.topReaderScreen(); reader && reader->readerView())
       for (const NSIndexPath& page : reader->readerView()->indexPathsForVisiblePages())
         text += ", page " + std::to_string(page.section) + "." + std::to_string(page.item) + " in view";
+    if (auto reader = readerWithPage()) {
+      auto* page = dynamic_cast<LXReaderContentPageView*>(
+          reader->readerView()->viewForPageAtIndexPath(*reader->readerView()->indexPathForCurrentPage()));
+      if (page) text += ", the current one drawn in size " + std::to_string(page->renderingLayer().contentStyleType());
+    }
     return text;
   }
 
@@ -382,7 +391,8 @@ void BM_ContentSizeChange(benchmark::State& state) {
                                                                                 : LXReaderStyleContentStyleTypeExtraLarge;
     const Span span = app.measure([&] { context->setContentStyleType(next); },
                                   [&] { return app.currentPageDrawnInStyle(next); });
-    if (!app.currentPageDrawnInStyle(next)) LatencyApp::fail("no page after the size change: " + app.whatIsOnTop());
+    if (!app.currentPageDrawnInStyle(next))
+      LatencyApp::fail("no page in size " + std::to_string(next) + " after the size change: " + app.whatIsOnTop());
     // The rest of the book is laid out anew behind the page.
     app.driver().quiesce(QorAppDriver::kWaitWallCapSeconds);
     state.SetIterationTime(span.wallMs / 1000);

@@ -1,7 +1,6 @@
 // `qor app`: the whole app from its program entry, driven by a script of user
 // actions, photographed.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +26,11 @@
 #include "tools/qor/AppSocialLines.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKISO8601DateFormatting.h"
-#include "foundation/ZKRandomElement.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/security/SecSharedWebCredential.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
-#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/DateCalendar.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -58,7 +55,6 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WKWebView.h"
-#include "reader/core/context/LXReaderContext.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
@@ -69,7 +65,6 @@
 #include "shell/root/LXRootViewController.h"
 #include "tools/qor/AppDriver.h"
 #include "tools/qor/AppRegistration.h"
-#include "web/base/LXWebTemplatesManager.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/UserScript.h"
 
