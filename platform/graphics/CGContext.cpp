@@ -122,15 +122,18 @@ void boxBlurColumns(uint8_t* data, int width, int height, size_t stride, int cha
   }
 }
 
-// Blurs `channels` interleaved byte channels of a bitmap in place (rows
-// `stride` bytes apart) with three box passes each way, close to a Gaussian
-// of standard deviation `sigma` pixels; each channel on its own.
-void blurChannels(uint8_t* data, int width, int height, size_t stride, int channels, double sigma) {
-  if (!(sigma >= 0.5) || width <= 0 || height <= 0) return;
+// The radius of each of the three box passes that come close to a Gaussian of
+// standard deviation `sigma` pixels over a bitmap of the size given.
+int boxBlurRadius(int width, int height, double sigma) {
   // A radius past the bitmap only spreads the same sum thinner; capping it keeps
   // each pass linear in the bitmap's size.
   sigma = std::min(sigma, double(std::max(width, height)));
-  int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  return std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+// Three box passes of radius r each way over `channels` interleaved byte
+// channels of a bitmap in place (rows `stride` bytes apart); each channel on its own.
+void boxBlurPasses(uint8_t* data, int width, int height, size_t stride, int channels, int r) {
   std::vector<uint8_t> scratch;
   std::vector<long> sums;
   for (int pass = 0; pass < 3; ++pass) {
@@ -139,11 +142,43 @@ void blurChannels(uint8_t* data, int width, int height, size_t stride, int chann
   }
 }
 
+// Blurs `channels` interleaved byte channels of a bitmap in place, close to a
+// Gaussian of standard deviation `sigma` pixels.
+void blurChannels(uint8_t* data, int width, int height, size_t stride, int channels, double sigma) {
+  if (!(sigma >= 0.5) || width <= 0 || height <= 0) return;
+  boxBlurPasses(data, width, height, stride, channels, boxBlurRadius(width, height, sigma));
+}
+
 void blurAlpha(cairo_surface_t* a8, double sigma) {
   if (!(sigma >= 0.5)) return;
   cairo_surface_flush(a8);
-  blurChannels(cairo_image_surface_get_data(a8), cairo_image_surface_get_width(a8), cairo_image_surface_get_height(a8),
-               size_t(cairo_image_surface_get_stride(a8)), 1, sigma);
+  uint8_t* data = cairo_image_surface_get_data(a8);
+  const int width = cairo_image_surface_get_width(a8), height = cairo_image_surface_get_height(a8);
+  const size_t stride = size_t(cairo_image_surface_get_stride(a8));
+  if (width <= 0 || height <= 0) return;
+  // A shadow's shape is mostly far smaller than the device: only the pixels
+  // the passes can reach from it change, and the rest stays clear.
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = data + size_t(y) * stride;
+    int first = 0;
+    while (first < width && row[first] == 0) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while (row[last] == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) return;
+  const int r = boxBlurRadius(width, height, sigma);
+  const int reach = 3 * r;
+  left = std::max(0, left - reach);
+  top = std::max(0, top - reach);
+  right = std::min(width - 1, right + reach);
+  bottom = std::min(height - 1, bottom + reach);
+  boxBlurPasses(data + size_t(top) * stride + size_t(left), right - left + 1, bottom - top + 1, stride, 1, r);
   cairo_surface_mark_dirty(a8);
 }
 
