@@ -70,25 +70,34 @@ std::shared_ptr<cairo_surface_t> ownSurface(cairo_surface_t* surface) {
   return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
 }
 
+// What a window's sum of values rounds to once divided by the window's size,
+// for every sum a window of bytes can have: a look-up in place of a division
+// per byte.
+std::vector<uint8_t> boxBlurQuotients(int r) {
+  const long window = 2L * r + 1;
+  std::vector<uint8_t> quotients(size_t(255 * window + 1));
+  for (long sum = 0; sum <= 255 * window; ++sum) quotients[size_t(sum)] = static_cast<uint8_t>((sum + window / 2) / window);
+  return quotients;
+}
+
 // One pass of a running-sum box filter of radius r along each row of
 // `channels` interleaved byte channels: a value past either end counts as 0.
 void boxBlurRows(uint8_t* data, int width, int height, size_t stride, int channels, int r,
-                 std::vector<uint8_t>& scratch) {
-  const long count = width, window = 2L * r + 1;
-  const size_t rowBytes = size_t(width) * size_t(channels);
-  scratch.resize(rowBytes);
+                 const std::vector<uint8_t>& quotients, std::vector<uint8_t>& scratch) {
+  const size_t lanes = size_t(channels), rowBytes = size_t(width) * lanes, pad = (size_t(r) + 1) * lanes;
+  // The row between r + 1 clear values at each end, so that no step looks past it.
+  scratch.assign(rowBytes + 2 * pad, 0);
   for (int y = 0; y < height; ++y) {
     uint8_t* row = data + size_t(y) * stride;
-    std::copy_n(row, rowBytes, scratch.data());
-    for (int c = 0; c < channels; ++c) {
-      const uint8_t* in = scratch.data() + c;
+    std::copy_n(row, rowBytes, scratch.data() + pad);
+    for (size_t c = 0; c < lanes; ++c) {
+      const uint8_t* in = scratch.data() + pad + c;
       uint8_t* out = row + c;
-      auto at = [&](long i) -> long { return (i < 0 || i >= count) ? 0 : in[size_t(i) * size_t(channels)]; };
       long sum = 0;
-      for (long i = -r; i <= r; ++i) sum += at(i);
-      for (long i = 0; i < count; ++i) {
-        out[size_t(i) * size_t(channels)] = static_cast<uint8_t>((sum + window / 2) / window);
-        sum += at(i + r + 1) - at(i - r);
+      for (long i = -r; i <= r; ++i) sum += in[i * long(lanes)];
+      for (long i = 0; i < width; ++i) {
+        out[size_t(i) * lanes] = quotients[size_t(sum)];
+        sum += long(in[(i + r + 1) * long(lanes)]) - long(in[(i - r) * long(lanes)]);
       }
     }
   }
@@ -97,8 +106,8 @@ void boxBlurRows(uint8_t* data, int width, int height, size_t stride, int channe
 // The same pass down the columns, a whole row of running sums at a time, so
 // that memory is read in rows rather than a column at a time.
 void boxBlurColumns(uint8_t* data, int width, int height, size_t stride, int channels, int r,
-                    std::vector<uint8_t>& scratch, std::vector<long>& sums) {
-  const long count = height, window = 2L * r + 1;
+                    const std::vector<uint8_t>& quotients, std::vector<uint8_t>& scratch, std::vector<long>& sums) {
+  const long count = height;
   const size_t rowBytes = size_t(width) * size_t(channels);
   scratch.resize(rowBytes * size_t(height));
   for (int y = 0; y < height; ++y) std::copy_n(data + size_t(y) * stride, rowBytes, scratch.data() + size_t(y) * rowBytes);
@@ -110,7 +119,7 @@ void boxBlurColumns(uint8_t* data, int width, int height, size_t stride, int cha
   }
   for (long y = 0; y < count; ++y) {
     uint8_t* out = data + size_t(y) * stride;
-    for (size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<uint8_t>((sums[i] + window / 2) / window);
+    for (size_t i = 0; i < rowBytes; ++i) out[i] = quotients[size_t(sums[i])];
     if (y + r + 1 < count) {
       const uint8_t* in = inRow(y + r + 1);
       for (size_t i = 0; i < rowBytes; ++i) sums[i] += in[i];
@@ -134,11 +143,12 @@ int boxBlurRadius(int width, int height, double sigma) {
 // Three box passes of radius r each way over `channels` interleaved byte
 // channels of a bitmap in place (rows `stride` bytes apart); each channel on its own.
 void boxBlurPasses(uint8_t* data, int width, int height, size_t stride, int channels, int r) {
+  const std::vector<uint8_t> quotients = boxBlurQuotients(r);
   std::vector<uint8_t> scratch;
   std::vector<long> sums;
   for (int pass = 0; pass < 3; ++pass) {
-    boxBlurRows(data, width, height, stride, channels, r, scratch);
-    boxBlurColumns(data, width, height, stride, channels, r, scratch, sums);
+    boxBlurRows(data, width, height, stride, channels, r, quotients, scratch);
+    boxBlurColumns(data, width, height, stride, channels, r, quotients, scratch, sums);
   }
 }
 
