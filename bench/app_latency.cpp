@@ -85,6 +85,9 @@ struct Span {
   double wallMs = 0;
   double mainMs = 0;
   double clockMs = 0;
+  // Of the main thread's time, composing the window's picture: a device's
+  // compositor does that off the app's main thread, the platform here in software.
+  double drawMs = 0;
 };
 
 // Every figure of the run with its target, printed as one table at the end.
@@ -92,7 +95,8 @@ struct Figure {
   std::string name;
   Span span;
   double target;
-  bool mainThread;  // the target is of main-thread time, not wall time
+  // The target is of the app's own main-thread time (composing aside), not wall time.
+  bool mainThread;
 };
 std::vector<Figure>& figures() {
   static std::vector<Figure> all;
@@ -126,8 +130,10 @@ class LatencyApp {
       pumpMainUntilIdle();
     }
     waitForReaderDrawing();
+    const double beforeDrawing = mainThreadCPUSeconds();
     drawWindow();
     Span span;
+    span.drawMs = (mainThreadCPUSeconds() - beforeDrawing) * 1000;
     span.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
     span.mainMs = (mainThreadCPUSeconds() - cpu) * 1000;
     span.clockMs = (clock_.now() - clockStart) * 1000;
@@ -260,7 +266,7 @@ class LatencyApp {
     const Span rest = measure([] {}, [&] { return shelfOnScreen(); });
     if (!shelfOnScreen()) fail("no shelf after the launch");
     launchToShelf = {launchToFirstFrame.wallMs + rest.wallMs, launchToFirstFrame.mainMs + rest.mainMs,
-                     launchToFirstFrame.clockMs + rest.clockMs};
+                     launchToFirstFrame.clockMs + rest.clockMs, launchToFirstFrame.drawMs + rest.drawMs};
     if (const char* spawned = std::getenv(kSpawnedAtVariable))
       processToShelfMs = double(monotonicNanoseconds() - std::strtoll(spawned, nullptr, 10)) / 1e6;
     driver_.settleUser();
@@ -281,12 +287,14 @@ void record(benchmark::State& state, const std::string& name, const std::vector<
     sum.wallMs += span.wallMs;
     sum.mainMs += span.mainMs;
     sum.clockMs += span.clockMs;
+    sum.drawMs += span.drawMs;
   }
   const double n = spans.empty() ? 1 : double(spans.size());
-  const Span mean{sum.wallMs / n, sum.mainMs / n, sum.clockMs / n};
+  const Span mean{sum.wallMs / n, sum.mainMs / n, sum.clockMs / n, sum.drawMs / n};
   state.counters["wall_ms"] = mean.wallMs;
   state.counters["main_cpu_ms"] = mean.mainMs;
   state.counters["clock_ms"] = mean.clockMs;
+  state.counters["compose_ms"] = mean.drawMs;
   state.counters["target_ms"] = target;
   figures().push_back({deviceName + " " + name, mean, target, mainThread});
 }
@@ -297,7 +305,7 @@ void BM_LaunchToShelf(benchmark::State& state) {
   record(state, "launch to the first frame", {app.launchToFirstFrame}, kLaunchToShelfTarget, false);
   record(state, "launch to the shelf's first frame", {app.launchToShelf}, kLaunchToShelfTarget, false);
   if (app.processToShelfMs > 0)
-    record(state, "process start to the shelf's first frame", {{app.processToShelfMs, 0, 0}}, kProcessToShelfTarget,
+    record(state, "process start to the shelf's first frame", {{app.processToShelfMs, 0, 0, 0}}, kProcessToShelfTarget,
            false);
   state.counters["entry_ms"] = app.entryMs;
 }
@@ -338,17 +346,22 @@ void BM_PageTurn(benchmark::State& state) {
     // From each page but the last to the next, then round again.
     pagesView.scrollToPageAtIndexPath(indexPathForPage(page, chapter), false);
     app.driver().settle(QorAppDriver::kEventSettleSeconds);
-    const NSIndexPath before = *app.visiblePage();
+    const std::optional<NSIndexPath> next = pagesView.indexPathForNextPage();
+    if (!next) LatencyApp::fail("no page after " + app.whatIsOnTop());
+    // The new page fades in over the current one: it is on screen from the
+    // fade's first frame.
     const Span span = app.tap(app.fraction(0.97, 0.5), [&] {
-      auto now = app.visiblePage();
-      return now && *now != before;
+      LXReaderPageView* view = pagesView.viewForPageAtIndexPath(*next);
+      return view && CGRectIntersectsRect(view->frame(), pagesView.bounds()) &&
+             !CGRectIsEmpty(CGRectIntersection(view->frame(), pagesView.bounds()));
     });
-    if (app.visiblePage() == before) LatencyApp::fail("the page did not turn");
+    app.driver().settle(QorAppDriver::kTouchSettleSeconds);
+    if (app.visiblePage() != next) LatencyApp::fail("the page did not turn: " + app.whatIsOnTop());
     state.SetIterationTime(span.wallMs / 1000);
     spans.push_back(span);
     page = (page + 1) % (pages - 1);
   }
-  record(state, "page turn, main thread", spans, kTurnMainTarget, true);
+  record(state, "page turn, main-thread work (composing aside)", spans, kTurnMainTarget, true);
   record(state, "page turn to the page on screen", spans, kTurnWallTarget, false);
 }
 
@@ -412,12 +425,13 @@ void printFigures() {
     std::fclose(file);
   }
   if (char* end = std::strchr(load, '\n')) *end = '\0';
-  std::printf("\n%-58s %10s %12s %10s %10s  %s\n", "latency", "wall ms", "main CPU ms", "clock ms", "target ms",
-              "met");
+  std::printf("\n%-58s %10s %12s %12s %10s %10s  %s\n", "latency", "wall ms", "main CPU ms", "composing ms",
+              "clock ms", "target ms", "met");
   for (const Figure& figure : figures()) {
-    const double measured = figure.mainThread ? figure.span.mainMs : figure.span.wallMs;
-    std::printf("%-58s %10.2f %12.2f %10.1f %10.0f  %s\n", figure.name.c_str(), figure.span.wallMs,
-                figure.span.mainMs, figure.span.clockMs, figure.target, measured <= figure.target ? "yes" : "NO");
+    const double measured = figure.mainThread ? figure.span.mainMs - figure.span.drawMs : figure.span.wallMs;
+    std::printf("%-58s %10.2f %12.2f %12.2f %10.1f %10.0f  %s\n", figure.name.c_str(), figure.span.wallMs,
+                figure.span.mainMs, figure.span.drawMs, figure.span.clockMs, figure.target,
+                measured <= figure.target ? "yes" : "NO");
   }
   std::printf("load average %s, %ld cores\n", load, sysconf(_SC_NPROCESSORS_ONLN));
 }
