@@ -509,8 +509,8 @@ int runAllDevices(int argc, char** argv) {
   }
   server->addFault(std::move(*fault));
   setenv("QOR_SERVER", server->baseURL().c_str(), 1);
-  char pattern[] = "/tmp/qor-app-latency-XXXXXX";
-  if (!mkdtemp(pattern)) return 1;
+  std::string pattern = (fs::temp_directory_path() / "qor-app-latency-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
   const fs::path scratch = pattern;
   int failures = 0;
   for (const char* device : kDevices) {
