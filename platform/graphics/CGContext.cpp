@@ -70,41 +70,125 @@ std::shared_ptr<cairo_surface_t> ownSurface(cairo_surface_t* surface) {
   return std::shared_ptr<cairo_surface_t>(surface, cairo_surface_destroy);
 }
 
-// One pass of a running-sum box filter of radius r over `count` values `stride` apart.
-void boxBlurLine(uint8_t* data, size_t count, size_t stride, int r, std::vector<uint8_t>& scratch) {
-  scratch.resize(count);
-  for (size_t i = 0; i < count; ++i) scratch[i] = data[i * stride];
-  long sum = 0;
-  long window = 2L * r + 1;
-  auto at = [&](long i) -> long { return (i < 0 || i >= long(count)) ? 0 : scratch[size_t(i)]; };
-  for (long i = -r; i <= r; ++i) sum += at(i);
-  for (size_t i = 0; i < count; ++i) {
-    data[i * stride] = static_cast<uint8_t>((sum + window / 2) / window);
-    sum += at(long(i) + r + 1) - at(long(i) - r);
+// What a window's sum of values rounds to once divided by the window's size,
+// for every sum a window of bytes can have: a look-up in place of a division
+// per byte.
+std::vector<uint8_t> boxBlurQuotients(int r) {
+  const long window = 2L * r + 1;
+  std::vector<uint8_t> quotients(size_t(255 * window + 1));
+  for (long sum = 0; sum <= 255 * window; ++sum) quotients[size_t(sum)] = static_cast<uint8_t>((sum + window / 2) / window);
+  return quotients;
+}
+
+// One pass of a running-sum box filter of radius r along each row of
+// `channels` interleaved byte channels: a value past either end counts as 0.
+void boxBlurRows(uint8_t* data, int width, int height, size_t stride, int channels, int r,
+                 const std::vector<uint8_t>& quotients, std::vector<uint8_t>& scratch) {
+  const size_t lanes = size_t(channels), rowBytes = size_t(width) * lanes, pad = (size_t(r) + 1) * lanes;
+  // The row between r + 1 clear values at each end, so that no step looks past it.
+  scratch.assign(rowBytes + 2 * pad, 0);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = data + size_t(y) * stride;
+    std::copy_n(row, rowBytes, scratch.data() + pad);
+    for (size_t c = 0; c < lanes; ++c) {
+      const uint8_t* in = scratch.data() + pad + c;
+      uint8_t* out = row + c;
+      long sum = 0;
+      for (long i = -r; i <= r; ++i) sum += in[i * long(lanes)];
+      for (long i = 0; i < width; ++i) {
+        out[size_t(i) * lanes] = quotients[size_t(sum)];
+        sum += long(in[(i + r + 1) * long(lanes)]) - long(in[(i - r) * long(lanes)]);
+      }
+    }
   }
 }
 
-// Blurs one byte channel of a bitmap in place (`step` bytes a pixel, rows
-// `stride` bytes apart) with three box passes each way, close to a Gaussian
-// of standard deviation `sigma` pixels.
-void blurChannel(uint8_t* data, int width, int height, size_t stride, size_t step, double sigma) {
-  if (!(sigma >= 0.5) || width <= 0 || height <= 0) return;
+// The same pass down the columns, a whole row of running sums at a time, so
+// that memory is read in rows rather than a column at a time.
+void boxBlurColumns(uint8_t* data, int width, int height, size_t stride, int channels, int r,
+                    const std::vector<uint8_t>& quotients, std::vector<uint8_t>& scratch, std::vector<long>& sums) {
+  const long count = height;
+  const size_t rowBytes = size_t(width) * size_t(channels);
+  scratch.resize(rowBytes * size_t(height));
+  for (int y = 0; y < height; ++y) std::copy_n(data + size_t(y) * stride, rowBytes, scratch.data() + size_t(y) * rowBytes);
+  auto inRow = [&](long y) { return scratch.data() + size_t(y) * rowBytes; };
+  sums.assign(rowBytes, 0);
+  for (long y = std::max(-long(r), 0L); y <= std::min(long(r), count - 1); ++y) {
+    const uint8_t* in = inRow(y);
+    for (size_t i = 0; i < rowBytes; ++i) sums[i] += in[i];
+  }
+  for (long y = 0; y < count; ++y) {
+    uint8_t* out = data + size_t(y) * stride;
+    for (size_t i = 0; i < rowBytes; ++i) out[i] = quotients[size_t(sums[i])];
+    if (y + r + 1 < count) {
+      const uint8_t* in = inRow(y + r + 1);
+      for (size_t i = 0; i < rowBytes; ++i) sums[i] += in[i];
+    }
+    if (y - r >= 0) {
+      const uint8_t* in = inRow(y - r);
+      for (size_t i = 0; i < rowBytes; ++i) sums[i] -= in[i];
+    }
+  }
+}
+
+// The radius of each of the three box passes that come close to a Gaussian of
+// standard deviation `sigma` pixels over a bitmap of the size given.
+int boxBlurRadius(int width, int height, double sigma) {
   // A radius past the bitmap only spreads the same sum thinner; capping it keeps
   // each pass linear in the bitmap's size.
   sigma = std::min(sigma, double(std::max(width, height)));
-  int r = std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+  return std::max(1, static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+// Three box passes of radius r each way over `channels` interleaved byte
+// channels of a bitmap in place (rows `stride` bytes apart); each channel on its own.
+void boxBlurPasses(uint8_t* data, int width, int height, size_t stride, int channels, int r) {
+  const std::vector<uint8_t> quotients = boxBlurQuotients(r);
   std::vector<uint8_t> scratch;
+  std::vector<long> sums;
   for (int pass = 0; pass < 3; ++pass) {
-    for (int y = 0; y < height; ++y) boxBlurLine(data + size_t(y) * stride, size_t(width), step, r, scratch);
-    for (int x = 0; x < width; ++x) boxBlurLine(data + size_t(x) * step, size_t(height), stride, r, scratch);
+    boxBlurRows(data, width, height, stride, channels, r, quotients, scratch);
+    boxBlurColumns(data, width, height, stride, channels, r, quotients, scratch, sums);
   }
+}
+
+// Blurs `channels` interleaved byte channels of a bitmap in place, close to a
+// Gaussian of standard deviation `sigma` pixels.
+void blurChannels(uint8_t* data, int width, int height, size_t stride, int channels, double sigma) {
+  if (!(sigma >= 0.5) || width <= 0 || height <= 0) return;
+  boxBlurPasses(data, width, height, stride, channels, boxBlurRadius(width, height, sigma));
 }
 
 void blurAlpha(cairo_surface_t* a8, double sigma) {
   if (!(sigma >= 0.5)) return;
   cairo_surface_flush(a8);
-  blurChannel(cairo_image_surface_get_data(a8), cairo_image_surface_get_width(a8), cairo_image_surface_get_height(a8),
-              size_t(cairo_image_surface_get_stride(a8)), 1, sigma);
+  uint8_t* data = cairo_image_surface_get_data(a8);
+  const int width = cairo_image_surface_get_width(a8), height = cairo_image_surface_get_height(a8);
+  const size_t stride = size_t(cairo_image_surface_get_stride(a8));
+  if (width <= 0 || height <= 0) return;
+  // A shadow's shape is mostly far smaller than the device: only the pixels
+  // the passes can reach from it change, and the rest stays clear.
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = data + size_t(y) * stride;
+    int first = 0;
+    while (first < width && row[first] == 0) ++first;
+    if (first == width) continue;
+    int last = width - 1;
+    while (row[last] == 0) --last;
+    left = std::min(left, first);
+    right = std::max(right, last);
+    top = std::min(top, y);
+    bottom = y;
+  }
+  if (right < 0) return;
+  const int r = boxBlurRadius(width, height, sigma);
+  const int reach = 3 * r;
+  left = std::max(0, left - reach);
+  top = std::max(0, top - reach);
+  right = std::min(width - 1, right + reach);
+  bottom = std::min(height - 1, bottom + reach);
+  boxBlurPasses(data + size_t(top) * stride + size_t(left), right - left + 1, bottom - top + 1, stride, 1, r);
   cairo_surface_mark_dirty(a8);
 }
 
@@ -114,8 +198,7 @@ Ref<CGImage> CGImageCreateBlurred(const CGImage& image, double sigma) {
   std::vector<uint32_t> pixels = image.pixels();
   auto* bytes = reinterpret_cast<uint8_t*>(pixels.data());
   // Premultiplied channels blur independently and stay premultiplied.
-  for (size_t channel = 0; channel < 4; ++channel)
-    blurChannel(bytes + channel, int(image.width()), int(image.height()), image.width() * 4, 4, sigma);
+  blurChannels(bytes, int(image.width()), int(image.height()), image.width() * 4, 4, sigma);
   // Rounding may leave a colour a step above its alpha.
   for (uint32_t& p : pixels) {
     uint32_t a = p >> 24;

@@ -8,7 +8,14 @@
 #include <typeinfo>
 #include <vector>
 
+#include "account/LXAccountNeighbours.h"
 #include "app/LXNeighbours.h"
+#include "commerce/LXCommerceNeighbours.h"
+#include "data/LXLocalUserRuntime.h"
+#include "feedback/LXFeedbackNeighbours.h"
+#include "gifts/LXGiftsNeighbours.h"
+#include "library/LXPurchasedViewController.h"
+#include "notes/LXNotesNeighbours.h"
 #include "platform/uikit/UIView.h"
 #include "platform/uikit/UIViewController.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
@@ -17,7 +24,10 @@
 #include "reader/screen/LXReaderScreenNeighbours.h"
 #include "shell/app/LXAppMain.h"
 #include "shell/root/LXPlaceholderViewController.h"
+#include "social/LXSocialNeighbours.h"
+#include "store/LXStoreNeighbours.h"
 #include "web/router/LXRouteScreens.h"
+#include "web/router/LXWebNeighbours.h"
 
 namespace app_registration {
 namespace {
@@ -41,6 +51,20 @@ std::string classOf(const Ref<NSObject>& object) {
 
 }  // namespace
 }  // namespace app_registration
+
+void qorRegisterLibraries() {
+  // As the app does at start: a signed-in context builds the user's local data.
+  LXLocalUserRuntime::registerWithAppContext();
+  LXNotesRegisterNeighbours();
+  LXWebRegisterNeighbours();
+  LXSocialRegisterNeighbours();
+  LXStoreRegisterNeighbours();
+  LXLibraryRegisterNeighbours();
+  LXAccountRegisterNeighbours();
+  LXFeedbackRegisterNeighbours();
+  LXCommerceRegisterNeighbours();
+  LXGiftsRegisterNeighbours();
+}
 
 void qorRegisterApp() {
   LXAppPrepareEntry();

@@ -1,5 +1,9 @@
 #pragma once
 
+// What the program entry of every command registers: the user runtime and each
+// library's neighbours.
+void qorRegisterLibraries();
+
 // The app's registration, as its program entry makes it: the shell's
 // neighbours and the user runtime (LXAppPrepareEntry), the web layer's (made
 // for every command by main), the reader screen's views and the reader's route.

@@ -1,7 +1,6 @@
 // `qor app`: the whole app from its program entry, driven by a script of user
 // actions, photographed.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +26,11 @@
 #include "tools/qor/AppSocialLines.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKISO8601DateFormatting.h"
-#include "foundation/ZKRandomElement.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/security/SecSharedWebCredential.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
-#include "platform/dispatch/ThreadPool.h"
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/DateCalendar.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -58,7 +55,6 @@
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WKWebView.h"
-#include "reader/core/context/LXReaderContext.h"
 #include "reader/navigation/LXReaderNavigationRegistration.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
 #include "reader/screen/LXExtendedReaderViewController.h"
@@ -67,8 +63,8 @@
 #include "shell/app/LXAppMain.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
+#include "tools/qor/AppDriver.h"
 #include "tools/qor/AppRegistration.h"
-#include "web/base/LXWebTemplatesManager.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/UserScript.h"
 
@@ -78,116 +74,28 @@ namespace app_command {
 namespace {
 
 constexpr const char* kName = "app";
-// The welcome screen's intro and the cross-fade after it end well within this.
-constexpr double kIntroSeconds = 3.0;
-// A launch push arrives this far into the intro.
-constexpr double kLaunchPushSeconds = 0.5;
-// Real time granted to the server's answers (profile, coupon and its image, a sign-in).
-constexpr double kServerWallSeconds = 10.0;
-// No wait of a script takes longer than this of real time, whatever it asks.
-constexpr double kWaitWallCapSeconds = 60.0;
 // An awaited text shows within this much clock time (the clock keeps pace with real time meanwhile).
 constexpr double kAwaitClockSeconds = 30.0;
-// Clock time after a touch or a handed-over event: fades, pushes and page turns end within it.
-constexpr double kTouchSettleSeconds = 1.0;
-constexpr double kEventSettleSeconds = 0.5;
 // A long press rests this long unless the script says.
 constexpr double kPressSeconds = 1.0;
-// The quiet must hold over this many looks in a row: work hops between queues.
-constexpr int kQuietLooks = 3;
-// Who hands `open` URLs over.
-constexpr const char* kOutsideApplication = "com.example.outside";
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
-// What is still under way in the process: background jobs, transfers, main.
-struct Busy {
-  size_t jobs = 0;
-  size_t transfers = 0;
-  size_t pages = 0;
-  int mainTurns = 0;
-  bool rendering = false;
-  bool any() const { return jobs || transfers || pages || mainTurns || rendering; }
-  std::string text() const {
-    return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, " +
-           std::to_string(pages) + " web pages loading, main " + (mainTurns ? "busy" : "idle") +
-           (rendering ? ", the reader drawing" : "");
-  }
-};
-
-// The reader draws its pages on a queue of its own, which the pool does not
-// count: a barrier sent there tells when what came before it has ended.
-// Idle means the barrier sent at the previous look has passed; each look
-// sends the next.
-bool readerIsDrawing() {
-  static std::shared_ptr<std::atomic<bool>> barrier;
-  if (barrier && !barrier->load()) return true;
-  const bool drawing = !barrier;
-  barrier = std::make_shared<std::atomic<bool>>(false);
-  LXReaderContext::renderingQueue()->barrierAsync([passed = barrier] { *passed = true; });
-  return drawing;
-}
-
-Busy lookBusy() {
-  Busy busy;
-  busy.mainTurns = pumpMainUntilIdle();
-  busy.jobs = ThreadPool::shared().busyJobCount();
-  busy.transfers = CurlEngine::shared().transfersInFlight();
-  busy.pages = WebPage::loadingCount();
-  busy.rendering = readerIsDrawing();
-  return busy;
-}
-
-class AppSession {
+// `qor app`'s session: the driver with the script's lines.
+class AppSession : public QorAppDriver {
  public:
-  AppSession(ScopedManualClock& clock, std::string shots) : clock_(clock), shots_(std::move(shots)) {}
-
-  // `launchPush`: a remote notification the user opened while the app
-  // launched, handed over during the intro as the platform does (inactive).
-  void launch(const std::optional<std::string>& launchURL, const std::optional<Value>& launchPush) {
-    application_ = UIApplication::sharedApplication();
-    Value options;
-    if (launchURL)
-      options = Value::dictionary({{UIApplicationLaunchOptionsURLKey, *launchURL},
-                                   {UIApplicationLaunchOptionsSourceApplicationKey, kOutsideApplication}});
-    application_->launch(LXAppDelegateFactory(), options);
-    delegate_ = std::dynamic_pointer_cast<LXAppDelegate>(application_->delegate());
-    context_ = LXAppContext::sharedContext();
-    driver_.emplace(delegate_->window(), clock_.clock());
-    // The platform hands a launch URL over once launching is done, as any other.
-    if (launchURL) application_->deliverOpenURL(*launchURL, kOutsideApplication);
-    if (launchPush) {
-      advance(kLaunchPushSeconds);
-      const UIApplicationState before = application_->applicationState();
-      application_->deliverRemoteNotification(*launchPush, UIApplicationState::Inactive,
-                                              [](UIBackgroundFetchResult) {});
-      // Opening the notification brings the app to the front.
-      if (before == UIApplicationState::Active) application_->becomeActive();
-      std::printf("launch push: delivered during the intro\n");
-    }
-    settleUser();
-    advance(kIntroSeconds - (launchPush ? kLaunchPushSeconds : 0));
-    settleUser();
-    // A plain launch asked for the coupon: it shows once its image is in.
-    if (!launchURL && context_->user() && context_->user()->isAuthorized() &&
-        !delegate_->shouldCheckForCouponGiveAway()) {
-      pumpMainUntil([&] { return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(root()->lx_topViewControlller()) != nullptr; },
-                    kServerWallSeconds);
-      advance(1.0);
-    }
-    quiesce(kWaitWallCapSeconds);
-  }
+  AppSession(ScopedManualClock& clock, std::string shots) : QorAppDriver(clock), shots_(std::move(shots)) {}
 
   bool shot(const std::string& name, std::string& failure) {
     quiesce(kWaitWallCapSeconds);
-    Ref<UIWindow> window = delegate_->window();
+    Ref<UIWindow> window = delegate()->window();
     window->layoutIfNeeded();
     Ref<CGImage> image = window->snapshotImage();
     const std::string path = (fs::path(shots_) / (name + ".png")).string();
     if (!image || !image->pngData().writeToFile(path)) return failure = "cannot write " + path, false;
     const bool welcome = root()->selectedViewController() == root()->welcomeNavControllerIfMade();
     std::printf("%s.png: %s, user %llu\n", name.c_str(), welcome ? "welcome" : "tabs",
-                static_cast<unsigned long long>(context_->userID()));
+                static_cast<unsigned long long>(context()->userID()));
     return true;
   }
 
@@ -203,7 +111,7 @@ class AppSession {
     auto numbers = [&](size_t least, size_t most) {
       std::vector<std::string> plain = words;
       std::vector<double> scale(words.size(), 1);
-      const CGSize size = delegate_->window()->bounds().size;
+      const CGSize size = delegate()->window()->bounds().size;
       for (size_t i = 0; i < plain.size() && i < 4; ++i)
         if (plain[i].size() > 1 && plain[i].back() == '%') {
           plain[i].pop_back();
@@ -217,19 +125,19 @@ class AppSession {
       if (words.size() == 1 && !numbers(1, 1)) return tapText(words[0], failure);
       if (!numbers(2, 2)) return failure = "tap X Y | tap \"TEXT\" (X, Y in points or N%)", false;
       report("tap", {n[0], n[1]});
-      driver_->tap({n[0], n[1]});
+      touches().tap({n[0], n[1]});
       settle(kTouchSettleSeconds);
     } else if (verb == "press") {
       if (!numbers(2, 3) || (n.size() == 3 && (n[2] < 0 || n[2] > kWaitWallCapSeconds)))
         return failure = "press X Y [S]", false;
       report("press", {n[0], n[1]});
-      driver_->hold({n[0], n[1]}, n.size() == 3 ? n[2] : kPressSeconds);
+      touches().hold({n[0], n[1]}, n.size() == 3 ? n[2] : kPressSeconds);
       settle(kTouchSettleSeconds);
     } else if (verb == "drag") {
       if (!numbers(4, 5) || (n.size() == 5 && (n[4] <= 0 || n[4] > kWaitWallCapSeconds)))
         return failure = "drag X1 Y1 X2 Y2 [S]", false;
       report("drag", {n[0], n[1]});
-      driver_->drag({n[0], n[1]}, {n[2], n[3]}, n.size() == 5 ? n[4] : 0.25);
+      touches().drag({n[0], n[1]}, {n[2], n[3]}, n.size() == 5 ? n[4] : 0.25);
       settle(kTouchSettleSeconds);
     } else if (verb == "select") {
       // A passage selected on the reader screen on top, as in `qor read`.
@@ -238,7 +146,7 @@ class AppSession {
       if (!numbers(4, 4)) return failure = "select X1 Y1 X2 Y2 [hold]", false;
       if (!readerScreenOnTop()) return failure = "no reader screen on top", false;
       report("select", {n[0], n[1]});
-      userScriptSelect(*driver_, n[0], n[1], n[2], n[3], hold);
+      userScriptSelect(touches(), n[0], n[1], n[2], n[3], hold);
       // A held finger rests while the script goes on; the clock does not.
       if (!hold) settle(kTouchSettleSeconds);
     } else if (verb == "pull") {
@@ -250,7 +158,7 @@ class AppSession {
         return reader->readerViewControllerHasBookmarkAtExternalLocation(*reader, reader->externalLocation());
       };
       const bool before = bookmarked();
-      userScriptPull(*driver_, delegate_->window()->bounds().size);
+      userScriptPull(touches(), delegate()->window()->bounds().size);
       settle(kTouchSettleSeconds);
       // The bookmark is written (or removed) on a global queue.
       if (!pumpMainUntil([&] { return bookmarked() != before; }, kWaitWallCapSeconds))
@@ -269,8 +177,8 @@ class AppSession {
       pages->scrollToPageAtIndexPath(indexPathForPage(page, chapter), false);
       settle(kEventSettleSeconds);
     } else if (verb == "lift") {
-      if (!words.empty() || driver_->touches().empty()) return failure = "lift (after select … hold)", false;
-      driver_->lift();
+      if (!words.empty() || touches().touches().empty()) return failure = "lift (after select … hold)", false;
+      touches().lift();
       settle(kTouchSettleSeconds);
     } else if (verb == "scroll") {
       if (words.size() != 1 || (words[0] != "top" && words[0] != "end")) return failure = "scroll top|end", false;
@@ -283,7 +191,7 @@ class AppSession {
     } else if (verb == "open") {
       if (words.size() != 1) return failure = "open URL", false;
       // As another app hands it over: the delegate's URL callback, never the opener directly.
-      const bool handled = application_->deliverOpenURL(words[0], kOutsideApplication);
+      const bool handled = application().deliverOpenURL(words[0], kOutsideApplication);
       std::printf("open: %s\n", handled ? "handled" : "not handled");
       settle(kEventSettleSeconds);
     } else if (verb == "push") {
@@ -299,7 +207,7 @@ class AppSession {
         else if (words[1] != "background") return failure = usage, false;
       }
       std::optional<UIBackgroundFetchResult> fetched;
-      application_->deliverRemoteNotification(*payload, state,
+      application().deliverRemoteNotification(*payload, state,
                                               [&fetched](UIBackgroundFetchResult result) { fetched = result; });
       settle(kEventSettleSeconds);
       if (fetched) std::printf("push: fetch result %lld\n", static_cast<long long>(*fetched));
@@ -307,7 +215,7 @@ class AppSession {
     } else if (verb == "shortcut") {
       if (words.size() != 1) return failure = "shortcut SUFFIX (e.g. .open-shelf)", false;
       std::optional<bool> handled;
-      application_->deliverShortcutItem(
+      application().deliverShortcutItem(
           UIApplicationShortcutItem::create(NSBundle::mainBundle()->bundleIdentifier() + words[0]),
           [&handled](bool answer) { handled = answer; });
       settle(kEventSettleSeconds);
@@ -321,7 +229,7 @@ class AppSession {
       Ref<NSUserActivity> activity = NSUserActivity::create(words[0]);
       if (const Value& page = (*info)["webpageURL"]; page.isString()) activity->setWebpageURL(page.string());
       activity->setUserInfo(std::move(*info));
-      const bool handled = application_->deliverUserActivity(activity);
+      const bool handled = application().deliverUserActivity(activity);
       settle(kEventSettleSeconds);
       std::printf("activity: %s\n", handled ? "handled" : "not handled");
     } else if (verb == "wait") {
@@ -331,10 +239,10 @@ class AppSession {
       // A transfer the server holds on purpose keeps the app busy: the waits
       // after it give up sooner, until "wait-cap off".
       if (words.size() == 1 && words[0] == "off") {
-        capOverride_.reset();
+        setWaitCap(std::nullopt);
       } else {
         if (!userScriptNumbers(words, 0, 1, 1, n) || !(n[0] > 0)) return failure = "wait-cap S|off", false;
-        capOverride_ = n[0];
+        setWaitCap(n[0]);
       }
       std::printf("wait-cap: %g s\n", waitWallCap());
     } else if (verb == "sign-in") {
@@ -402,21 +310,21 @@ class AppSession {
       std::printf("network: %s\n", words[0].c_str());
     } else if (verb == "sign-out") {
       if (!words.empty()) return failure = "sign-out", false;
-      const Ref<LXUser> user = context_->user();
+      const Ref<LXUser> user = context()->user();
       if (!user) return failure = "nobody is signed in", false;
       const uint64_t id = user->ID();
-      user->logoutWithContext(context_);
+      user->logoutWithContext(context());
       settle(kEventSettleSeconds);
       std::printf("sign-out: user %llu signed out\n", static_cast<unsigned long long>(id));
     } else if (verb == "active" || verb == "resign" || verb == "terminate") {
       if (!words.empty()) return failure = verb, false;
-      if (verb == "active") application_->becomeActive();
-      else if (verb == "resign") application_->resignActive();
-      else application_->terminate();
+      if (verb == "active") application().becomeActive();
+      else if (verb == "resign") application().resignActive();
+      else application().terminate();
       settle(kEventSettleSeconds);
       std::printf("%s: the app is %s\n", verb.c_str(),
-                  application_->isTerminated() ? "terminated"
-                  : application_->applicationState() == UIApplicationState::Active ? "active"
+                  application().isTerminated() ? "terminated"
+                  : application().applicationState() == UIApplicationState::Active ? "active"
                                                                                     : "inactive");
     } else if (verb == "shot") {
       if (words.size() != 1 || !isUserScriptShotName(words[0]))
@@ -425,7 +333,7 @@ class AppSession {
     } else if (verb == "expect") {
       if (words.size() != 1) return failure = "expect \"TEXT\"", false;
       quiesce(kWaitWallCapSeconds);
-      const std::vector<Ref<UIView>> shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), words[0]);
+      const std::vector<Ref<UIView>> shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), words[0]);
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
@@ -446,7 +354,7 @@ class AppSession {
       return awaitInPage(words[0], failure);
     } else if (qorAppSocialLine(
                    verb, words,
-                   [&](const std::string& url) { return application_->deliverOpenURL(url, kOutsideApplication); },
+                   [&](const std::string& url) { return application().deliverOpenURL(url, kOutsideApplication); },
                    failure)) {
       if (!failure.empty()) return false;
       settle(kEventSettleSeconds);
@@ -458,53 +366,19 @@ class AppSession {
     return true;
   }
 
-  // Ends the app and what it started, so that nothing runs on into the exit.
-  void finish() {
-    if (!application_->isTerminated()) application_->terminate();
-    settle(kEventSettleSeconds);
-    // Events go to disk on the storage's own queue, and a static storage must
-    // not be torn down under it.
-    HVKMobileStatEventStorage::sharedInstance()->waitUntilAllWritesAreFinished();
-    quiesce(kWaitWallCapSeconds);
-    driver_.reset();
-    // The app's objects go while the platform is whole, not in the exit's own order.
-    application_->setDelegate(nullptr);
-    delegate_.reset();
-    quiesce(kWaitWallCapSeconds);
-    HVKMobileStatEventStorage::sharedInstance()->waitUntilAllWritesAreFinished();
-  }
-
  private:
-  Ref<LXRootViewController> root() const {
-    return std::dynamic_pointer_cast<LXRootViewController>(delegate_->window()->rootViewController());
-  }
-
-  CGRect inWindow(const UIView& view) const { return view.convertRectToView(view.bounds(), nullptr); }
-
   // Says what a touch at the point lands on.
   void report(const char* verb, CGPoint point) {
-    UIView* hit = delegate_->window()->hitTest(point, nullptr);
+    UIView* hit = delegate()->window()->hitTest(point, nullptr);
     std::printf("%s %g %g: %s %s\n", verb, point.x, point.y, hit ? hit->className().c_str() : "nothing",
                 hit ? NSStringFromCGRect(inWindow(*hit)).c_str() : "");
-  }
-
-  bool tapText(const std::string& text, std::string& failure) {
-    quiesce(kWaitWallCapSeconds);
-    const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), text);
-    if (found.empty()) return failure = "nothing to tap reads " + inQuotes(text), false;
-    const CGRect frame = inWindow(*found.front());
-    std::printf("tap %s: %s %s (%zu matched)\n", inQuotes(text).c_str(), found.front()->className().c_str(),
-                NSStringFromCGRect(frame).c_str(), found.size());
-    driver_->tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
-    settle(kTouchSettleSeconds);
-    return true;
   }
 
   // Sends the scroll view under the window's middle to its top or end, as a
   // long fling would, and says how many cells the list keeps.
   bool scroll(bool toEnd, std::string& failure) {
     quiesce(kWaitWallCapSeconds);
-    UIWindow& window = *delegate_->window();
+    UIWindow& window = *delegate()->window();
     UIView* hit = window.hitTest({CGRectGetMidX(window.bounds()), CGRectGetMidY(window.bounds())}, nullptr);
     UIScrollView* scrollView = dynamic_cast<UIScrollView*>(hit);
     for (Ref<UIView> view = hit ? hit->superview() : nullptr; view && !scrollView; view = view->superview())
@@ -559,12 +433,7 @@ class AppSession {
     return true;
   }
 
-  // Whether the front-most controller is the reader screen (what it presents itself aside).
-  Ref<LXExtendedReaderViewController> topReaderScreen() const {
-    Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return std::dynamic_pointer_cast<LXExtendedReaderViewController>(top);
-  }
+
   bool readerScreenOnTop() const { return topReaderScreen() != nullptr; }
 
   // The web view of the screen on top, front-most first: not hidden (a page
@@ -572,7 +441,7 @@ class AppSession {
   Ref<WebPageView> frontWebPageView() const {
     Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
     while (top && top->presentedViewController()) top = top->presentedViewController();
-    UIWindow& window = *delegate_->window();
+    UIWindow& window = *delegate()->window();
     UIView* start = top && top->isViewLoaded() ? top->view().get() : &window;
     std::function<WebPageView*(UIView&)> find = [&](UIView& view) -> WebPageView* {
       if (view.isHidden()) return nullptr;
@@ -610,7 +479,7 @@ class AppSession {
     Ref<WebPageView> web = frontWebPageView();
     const CGPoint point = web->convertPointToView({centre.arrayItems()[0].asDouble(), centre.arrayItems()[1].asDouble()}, nullptr);
     report("tap-page", {point.x, point.y});
-    driver_->tap(point);
+    touches().tap(point);
     // A link's script starts its navigation on a later task of the page, and
     // the app hears of it later still: once the page ran its scheduled tasks,
     // the navigation is asked of the app, which counts as busy until the
@@ -650,7 +519,7 @@ class AppSession {
           const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           const double step = std::min(elapsed, kAwaitClockSeconds) - advanced;
           if (step > 0) {
-            clock_.advance(step);
+            clock().advance(step);
             advanced += step;
           }
           if (asked->pending) return false;
@@ -673,7 +542,7 @@ class AppSession {
     quiesce(kWaitWallCapSeconds);
     // Screens and web views start their loads at their first layout, as the
     // screen is drawn; what that asked of the server comes in first.
-    delegate_->window()->layoutIfNeeded();
+    delegate()->window()->layoutIfNeeded();
     quiesce(kWaitWallCapSeconds);
     Ref<WebPageView> web = frontWebPageView();
     if (!web) return failure = "no web page on screen", false;
@@ -708,31 +577,14 @@ class AppSession {
       error = e ? e : NSError::create("LXAppSignIn", 0);
       done = true;
     };
-    if (anonymous) LXUser::anonymousLoginWithContext(context_, onSuccess, onFailure);
-    else LXUser::loginWithContext(context_, words[0], words[1], onSuccess, onFailure);
+    if (anonymous) LXUser::anonymousLoginWithContext(context(), onSuccess, onFailure);
+    else LXUser::loginWithContext(context(), words[0], words[1], onSuccess, onFailure);
     if (!pumpMainUntil([&] { return done; }, kWaitWallCapSeconds)) return failure = "no answer from the server", false;
     if (error) return failure = "sign-in failed: " + error->localizedDescription(), false;
     settleUser();
     settle(kEventSettleSeconds);
-    std::printf("sign-in: user %llu\n", static_cast<unsigned long long>(context_->userID()));
+    std::printf("sign-in: user %llu\n", static_cast<unsigned long long>(context()->userID()));
     return true;
-  }
-
-  void settleUser() {
-    pumpMainUntil(
-        [&] {
-          const Ref<LXUser>& user = context_->user();
-          return !user || user->refreshesInFlight() == 0;
-        },
-        kServerWallSeconds);
-    for (int turn = 0; turn < 4; ++turn) pumpMainUntilIdle();
-  }
-
-  void advance(double seconds) {
-    for (double left = seconds; left > 1e-9; left -= UITouchDriver::kStepSeconds) {
-      clock_.advance(std::min(UITouchDriver::kStepSeconds, left));
-      pumpMainUntilIdle();
-    }
   }
 
   // Waits until a view reads `text`, for work that no count sees (a web
@@ -747,23 +599,18 @@ class AppSession {
           const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           const double step = std::min(elapsed, kAwaitClockSeconds) - advanced;
           if (step > 0) {
-            clock_.advance(step);
+            clock().advance(step);
             advanced += step;
           }
-          shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), text);
+          shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
           return !shown.empty();
         },
         waitWallCap());
     if (!shown.empty()) {
       settle(kTouchSettleSeconds);
-      shown = UIAccessibilityFindVisibleViewsWithText(*delegate_->window(), text);
+      shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
     }
     return shown;
-  }
-
-  void settle(double seconds) {
-    advance(seconds);
-    quiesce(kWaitWallCapSeconds);
   }
 
   // Runs the clock for `seconds` in frames, then waits for the app to be
@@ -779,13 +626,13 @@ class AppSession {
     double advanced = 0;
     while (advanced + 1e-9 < seconds && elapsed() < cap) {
       const double step = std::min(UITouchDriver::kStepSeconds, seconds - advanced);
-      clock_.advance(step);
+      clock().advance(step);
       advanced += step;
       pumpMainUntilIdle();
       const double catchUp = std::min(kServerWallSeconds, cap) - elapsed();
       if (catchUp > 0 && (CurlEngine::shared().transfersInFlight() || WebPage::loadingCount())) quiesce(catchUp);
     }
-    const Busy busy = quiesce(std::max(0.0, cap - elapsed()));
+    const QorAppBusy busy = quiesce(std::max(0.0, cap - elapsed()));
     if (advanced + 1e-9 < seconds || busy.any())
       std::printf("wait %g: capped after %.1f s of real time at %g s of clock; still busy: %s\n", seconds, cap,
                   advanced, busy.text().c_str());
@@ -793,42 +640,7 @@ class AppSession {
       std::printf("wait %g: quiet\n", seconds);
   }
 
-  // The wall cap of a wait; a setting or the script's wait-cap may lower it (never raise it).
-  double waitWallCap() const {
-    double cap = kWaitWallCapSeconds;
-    if (const char* setting = std::getenv("QOR_APP_WAIT_CAP_SECONDS")) {
-      char* end = nullptr;
-      const double value = std::strtod(setting, &end);
-      if (end != setting && *end == '\0' && value >= 0 && value < kWaitWallCapSeconds) cap = value;
-    }
-    return capOverride_ ? std::min(cap, *capOverride_) : cap;
-  }
-
-  // Waits, for at most `wallSeconds` of real time, until main, the background
-  // queues (API replies, downloads, the reader's queues, image decoding, event
-  // files) and the network have had nothing to do for several looks in a row.
-  // Returns what was still busy when the time ran out.
-  Busy quiesce(double wallSeconds) {
-    Busy busy;
-    int quiet = 0;
-    pumpMainUntil(
-        [&] {
-          busy = lookBusy();
-          quiet = busy.any() ? 0 : quiet + 1;
-          return quiet >= kQuietLooks;
-        },
-        std::min(wallSeconds, waitWallCap()));
-    return busy;
-  }
-
-  ScopedManualClock& clock_;
   const std::string shots_;
-  Ref<UIApplication> application_;
-  Ref<LXAppDelegate> delegate_;
-  Ref<LXAppContext> context_;
-  std::optional<UITouchDriver> driver_;
-  // The script's wait-cap.
-  std::optional<double> capOverride_;
 };
 
 int run(const QorArguments& args);
@@ -850,22 +662,6 @@ const QorCommand kCommand{
     "--check-neighbours lists every class the app asks for by name with what answers it, failing when a "
     "placeholder answers for any of them",
     run, "--shots --device --script --launch-url --launch-push --seed --date", "--reset --check-neighbours"};
-
-// The seed of --seed, spread over the generator's seed words.
-uint64_t appRandomSeed = 0;
-bool appSeededRandomBytes(void* buffer, size_t length) {
-  auto* bytes = static_cast<unsigned char*>(buffer);
-  uint64_t state = appRandomSeed;
-  for (size_t i = 0; i < length; ++i) {
-    // splitmix64: distinct, well-mixed words from consecutive states.
-    state += 0x9e3779b97f4a7c15ULL;
-    uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    bytes[i] = static_cast<unsigned char>(z ^ (z >> 31));
-  }
-  return true;
-}
 
 // The calendar of --date: its start, then as far on as the app's clock ran.
 double appCalendarStart = 0;
@@ -899,10 +695,12 @@ int run(const QorArguments& args) {
     launchPush = AppSession::jsonArgument(push->second);
     if (!launchPush || !launchPush->isDictionary()) return qorFailure(kName, "--launch-push takes a JSON dictionary");
   }
-  if (auto seed = args.options.find("--seed"); seed != args.options.end()) {
-    if (!zk_scanUnsignedIntegerValue(seed->second, &appRandomSeed))
-      return qorFailure(kName, "--seed takes a whole number, not '" + seed->second + "'");
-    ZKSetRandomSeedSourceForTesting(appSeededRandomBytes);
+  std::optional<uint64_t> seed;
+  if (auto given = args.options.find("--seed"); given != args.options.end()) {
+    uint64_t value = 0;
+    if (!zk_scanUnsignedIntegerValue(given->second, &value))
+      return qorFailure(kName, "--seed takes a whole number, not '" + given->second + "'");
+    seed = value;
   }
   std::optional<Date> calendarStart;
   if (auto date = args.options.find("--date"); date != args.options.end()) {
@@ -927,9 +725,7 @@ int run(const QorArguments& args) {
     appClockStart = Clock::currentTime();
     date_calendar::set(appCalendar);
   }
-  qorRegisterApp();
-  // The template package the app's pages and the about screen use, checked from the launch on.
-  LXWebTemplatesManager::load();
+  qorPrepareAppEntry(seed);
   // Nothing in the app asks for a reset: this is how a user's request reaches the next launch.
   if (args.hasFlag("--reset")) {
     NSUserDefaults::standardUserDefaults()->setBool(true, LXRestoreNextTimeKey);

@@ -3,17 +3,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "account/LXAccountNeighbours.h"
-#include "commerce/LXCommerceNeighbours.h"
-#include "data/LXLocalUserRuntime.h"
-#include "library/LXPurchasedViewController.h"
-#include "notes/LXNotesNeighbours.h"
-#include "feedback/LXFeedbackNeighbours.h"
-#include "gifts/LXGiftsNeighbours.h"
+#include "tools/qor/AppRegistration.h"
 #include "tools/qor/Command.h"
-#include "store/LXStoreNeighbours.h"
-#include "web/router/LXWebNeighbours.h"
-#include "social/LXSocialNeighbours.h"
 
 namespace {
 
@@ -92,17 +83,7 @@ int main(int argc, char** argv) {
     printHelp(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
   }
-  // As the app does at start: a signed-in context builds the user's local data.
-  LXLocalUserRuntime::registerWithAppContext();
-  LXNotesRegisterNeighbours();
-  LXWebRegisterNeighbours();
-  LXSocialRegisterNeighbours();
-  LXStoreRegisterNeighbours();
-  LXLibraryRegisterNeighbours();
-  LXAccountRegisterNeighbours();
-  LXFeedbackRegisterNeighbours();
-  LXCommerceRegisterNeighbours();
-  LXGiftsRegisterNeighbours();
+  qorRegisterLibraries();
   for (const QorCommand& c : qorCommands()) {
     if (std::strcmp(c.name, argv[1]) != 0) continue;
     std::vector<std::string> given(argv + 2, argv + argc);

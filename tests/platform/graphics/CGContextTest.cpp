@@ -132,6 +132,45 @@ TEST(CGContextTest, ShadowsAreBlurredAndOffset) {
   EXPECT_EQ(wide->makeImage()->colorAt(15, 15), (CGColor{0, 0, 0, 1}));
 }
 
+// A shadow is the same wherever its shape lies in a bitmap, while its blur
+// stays clear of the edges.
+TEST(CGContextTest, AShadowIsTheSameWhereverItsShapeLies) {
+  auto shadowed = [](size_t size, CGPoint origin) {
+    Ref<CGContext> context = CGContext::createBitmap(size, size);
+    context->setShadowWithColor({3, 2}, 10, {0, 0, 0.5, 0.8});
+    context->setFillColor(kRed);
+    context->fillEllipseInRect(CGRectMake(origin.x, origin.y, 12, 9));
+    return context->makeImage();
+  };
+  // Past the shape by more than the blur's reach on every side.
+  constexpr size_t kAround = 40;
+  Ref<CGImage> alone = shadowed(2 * kAround + 12, {kAround, kAround});
+  // Three box passes carry the blur (sigma 5, so radius 5) some 15 pixels out:
+  // 10 pixels past the offset shape there is still a trace, 20 past nothing.
+  EXPECT_GT(alone->colorAt(kAround + 12 + 3 + 10, kAround + 4 + 2).alpha, 0);
+  EXPECT_EQ(alone->colorAt(kAround + 12 + 3 + 20, kAround + 4 + 2).alpha, 0);
+  struct Case {
+    const char* where;
+    size_t size;
+    CGPoint origin;
+  } cases[] = {
+      {"in the middle of a large bitmap", 900, {400, 500}},
+      {"near the far corner of a large bitmap", 900, {900 - kAround - 12, 900 - kAround - 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Ref<CGImage> image = shadowed(c.size, c.origin);
+    size_t differing = 0;
+    for (size_t y = 0; y < alone->height(); ++y)
+      for (size_t x = 0; x < alone->width(); ++x)
+        differing += alone->pixelAt(x, y) !=
+                     image->pixelAt(x + size_t(c.origin.x) - kAround, y + size_t(c.origin.y) - kAround);
+    EXPECT_EQ(differing, 0u);
+    // Nothing reaches beyond the shadow's own neighbourhood.
+    EXPECT_EQ(image->pixelAt(0, 0), 0u);
+  }
+}
+
 TEST(CGContextTest, TransparencyLayersComposeAsOne) {
   Ref<CGContext> context = CGContext::createBitmap(30, 10);
   context->setAlpha(0.5);

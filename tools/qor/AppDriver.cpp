@@ -1,0 +1,216 @@
+#include "tools/qor/AppDriver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/LXUser.h"
+#include "foundation/ZKRandomElement.h"
+#include "net/stats/HVKMobileStatEventStorage.h"
+#include "platform/foundation/AppNotifications.h"
+#include "platform/graphics/CGGeometry.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/dispatch/ThreadPool.h"
+#include "platform/net/CurlEngine.h"
+#include "platform/uikit/UIAccessibility.h"
+#include "platform/web/WebPage.h"
+#include "reader/core/context/LXReaderContext.h"
+#include "shell/app/LXAppMain.h"
+#include "shell/app/LXShellNeighbours.h"
+#include "tools/qor/AppRegistration.h"
+#include "web/base/LXWebTemplatesManager.h"
+
+namespace app_driver {
+namespace {
+
+// The welcome screen's intro and the cross-fade after it end well within this.
+constexpr double kIntroSeconds = 3.0;
+// A launch push arrives this far into the intro.
+constexpr double kLaunchPushSeconds = 0.5;
+// The quiet must hold over this many looks in a row: work hops between queues.
+constexpr int kQuietLooks = 3;
+
+// The reader draws its pages on a queue of its own, which the pool does not
+// count: a barrier sent there tells when what came before it has ended.
+// Idle means the barrier sent at the previous look has passed; each look
+// sends the next.
+bool readerIsDrawing() {
+  static std::shared_ptr<std::atomic<bool>> barrier;
+  if (barrier && !barrier->load()) return true;
+  const bool drawing = !barrier;
+  barrier = std::make_shared<std::atomic<bool>>(false);
+  LXReaderContext::renderingQueue()->barrierAsync([passed = barrier] { *passed = true; });
+  return drawing;
+}
+
+// The seed of qorPrepareAppEntry, spread over the generator's seed words.
+uint64_t appRandomSeed = 0;
+bool appSeededRandomBytes(void* buffer, size_t length) {
+  auto* bytes = static_cast<unsigned char*>(buffer);
+  uint64_t state = appRandomSeed;
+  for (size_t i = 0; i < length; ++i) {
+    // splitmix64: distinct, well-mixed words from consecutive states.
+    state += 0x9e3779b97f4a7c15ULL;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    bytes[i] = static_cast<unsigned char>(z ^ (z >> 31));
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace app_driver
+
+std::string QorAppBusy::text() const {
+  return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, " +
+         std::to_string(pages) + " web pages loading, main " + (mainTurns ? "busy" : "idle") +
+         (rendering ? ", the reader drawing" : "");
+}
+
+QorAppBusy qorLookAppBusy() {
+  QorAppBusy busy;
+  busy.mainTurns = pumpMainUntilIdle();
+  busy.jobs = ThreadPool::shared().busyJobCount();
+  busy.transfers = CurlEngine::shared().transfersInFlight();
+  busy.pages = WebPage::loadingCount();
+  busy.rendering = app_driver::readerIsDrawing();
+  return busy;
+}
+
+void qorPrepareAppEntry(std::optional<uint64_t> seed) {
+  if (seed) {
+    app_driver::appRandomSeed = *seed;
+    ZKSetRandomSeedSourceForTesting(app_driver::appSeededRandomBytes);
+  }
+  qorRegisterApp();
+  // The template package the app's pages and the about screen use, checked from the launch on.
+  LXWebTemplatesManager::load();
+}
+
+void QorAppDriver::start(const std::optional<std::string>& launchURL) {
+  application_ = UIApplication::sharedApplication();
+  Value options;
+  if (launchURL)
+    options = Value::dictionary({{UIApplicationLaunchOptionsURLKey, *launchURL},
+                                 {UIApplicationLaunchOptionsSourceApplicationKey, kOutsideApplication}});
+  application_->launch(LXAppDelegateFactory(), options);
+  delegate_ = std::dynamic_pointer_cast<LXAppDelegate>(application_->delegate());
+  context_ = LXAppContext::sharedContext();
+  driver_.emplace(delegate_->window(), clock_.clock());
+}
+
+void QorAppDriver::launch(const std::optional<std::string>& launchURL, const std::optional<Value>& launchPush) {
+  using namespace app_driver;
+  start(launchURL);
+  // The platform hands a launch URL over once launching is done, as any other.
+  if (launchURL) application_->deliverOpenURL(*launchURL, kOutsideApplication);
+  if (launchPush) {
+    advance(kLaunchPushSeconds);
+    const UIApplicationState before = application_->applicationState();
+    application_->deliverRemoteNotification(*launchPush, UIApplicationState::Inactive, [](UIBackgroundFetchResult) {});
+    // Opening the notification brings the app to the front.
+    if (before == UIApplicationState::Active) application_->becomeActive();
+    std::printf("launch push: delivered during the intro\n");
+  }
+  settleUser();
+  advance(kIntroSeconds - (launchPush ? kLaunchPushSeconds : 0));
+  settleUser();
+  // A plain launch asked for the coupon: it shows once its image is in.
+  if (!launchURL && context_->user() && context_->user()->isAuthorized() &&
+      !delegate_->shouldCheckForCouponGiveAway()) {
+    pumpMainUntil(
+        [&] { return std::dynamic_pointer_cast<LXCouponGiveAwayViewController>(root()->lx_topViewControlller()) != nullptr; },
+        kServerWallSeconds);
+    advance(1.0);
+  }
+  quiesce(kWaitWallCapSeconds);
+}
+
+void QorAppDriver::finish() {
+  if (!application_->isTerminated()) application_->terminate();
+  settle(kEventSettleSeconds);
+  // Events go to disk on the storage's own queue, and a static storage must
+  // not be torn down under it.
+  HVKMobileStatEventStorage::sharedInstance()->waitUntilAllWritesAreFinished();
+  quiesce(kWaitWallCapSeconds);
+  driver_.reset();
+  // The app's objects go while the platform is whole, not in the exit's own order.
+  application_->setDelegate(nullptr);
+  delegate_.reset();
+  quiesce(kWaitWallCapSeconds);
+  HVKMobileStatEventStorage::sharedInstance()->waitUntilAllWritesAreFinished();
+}
+
+Ref<LXRootViewController> QorAppDriver::root() const {
+  return std::dynamic_pointer_cast<LXRootViewController>(delegate_->window()->rootViewController());
+}
+
+Ref<UIViewController> QorAppDriver::frontController() const {
+  Ref<UIViewController> top = root() ? root()->lx_topViewControlller() : nullptr;
+  while (top && top->presentedViewController()) top = top->presentedViewController();
+  return top;
+}
+
+Ref<LXExtendedReaderViewController> QorAppDriver::topReaderScreen() const {
+  return std::dynamic_pointer_cast<LXExtendedReaderViewController>(frontController());
+}
+
+bool QorAppDriver::tapText(const std::string& text, std::string& failure) {
+  quiesce(kWaitWallCapSeconds);
+  const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*delegate_->window(), text);
+  if (found.empty()) return failure = "nothing to tap reads \"" + text + "\"", false;
+  const CGRect frame = inWindow(*found.front());
+  std::printf("tap \"%s\": %s %s (%zu matched)\n", text.c_str(), found.front()->className().c_str(),
+              NSStringFromCGRect(frame).c_str(), found.size());
+  driver_->tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+  settle(kTouchSettleSeconds);
+  return true;
+}
+
+void QorAppDriver::settleUser() {
+  pumpMainUntil(
+      [&] {
+        const Ref<LXUser>& user = context_->user();
+        return !user || user->refreshesInFlight() == 0;
+      },
+      kServerWallSeconds);
+  for (int turn = 0; turn < 4; ++turn) pumpMainUntilIdle();
+}
+
+void QorAppDriver::advance(double seconds) {
+  for (double left = seconds; left > 1e-9; left -= UITouchDriver::kStepSeconds) {
+    clock_.advance(std::min(UITouchDriver::kStepSeconds, left));
+    pumpMainUntilIdle();
+  }
+}
+
+void QorAppDriver::settle(double seconds) {
+  advance(seconds);
+  quiesce(kWaitWallCapSeconds);
+}
+
+double QorAppDriver::waitWallCap() const {
+  double cap = kWaitWallCapSeconds;
+  if (const char* setting = std::getenv("QOR_APP_WAIT_CAP_SECONDS")) {
+    char* end = nullptr;
+    const double value = std::strtod(setting, &end);
+    if (end != setting && *end == '\0' && value >= 0 && value < kWaitWallCapSeconds) cap = value;
+  }
+  return capOverride_ ? std::min(cap, *capOverride_) : cap;
+}
+
+QorAppBusy QorAppDriver::quiesce(double wallSeconds) {
+  QorAppBusy busy;
+  int quiet = 0;
+  pumpMainUntil(
+      [&] {
+        busy = qorLookAppBusy();
+        quiet = busy.any() ? 0 : quiet + 1;
+        return quiet >= app_driver::kQuietLooks;
+      },
+      std::min(wallSeconds, waitWallCap()));
+  return busy;
+}

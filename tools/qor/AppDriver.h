@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/LXAppContext.h"
+#include "platform/dispatch/ManualClock.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UITouchDriver.h"
+#include "reader/screen/LXExtendedReaderViewController.h"
+#include "shell/app/LXAppDelegate.h"
+#include "shell/root/LXRootViewController.h"
+
+// The app from its program entry, on the manual clock, driven as a user would:
+// what `qor app` and the app's latency benchmark share.
+
+// What is still under way in the process: background jobs, transfers, main.
+struct QorAppBusy {
+  size_t jobs = 0;
+  size_t transfers = 0;
+  size_t pages = 0;
+  int mainTurns = 0;
+  bool rendering = false;
+  bool any() const { return jobs || transfers || pages || mainTurns || rendering; }
+  std::string text() const;
+};
+
+// Runs main until idle once and says what else is busy.
+QorAppBusy qorLookAppBusy();
+
+// The program entry's part before the launch: the app's registration and its
+// template package; with a seed, what the app draws by chance follows it.
+void qorPrepareAppEntry(std::optional<uint64_t> seed);
+
+class QorAppDriver {
+ public:
+  // Real time granted to the server's answers (profile, coupon and its image, a sign-in).
+  static constexpr double kServerWallSeconds = 10.0;
+  // No wait takes longer than this of real time, whatever a script asks.
+  static constexpr double kWaitWallCapSeconds = 60.0;
+  // Clock time after a touch or a handed-over event: fades, pushes and page turns end within it.
+  static constexpr double kTouchSettleSeconds = 1.0;
+  static constexpr double kEventSettleSeconds = 0.5;
+  // Who hands `open` URLs over.
+  static constexpr const char* kOutsideApplication = "com.example.outside";
+
+  explicit QorAppDriver(ScopedManualClock& clock) : clock_(clock) {}
+  virtual ~QorAppDriver() = default;
+  QorAppDriver(const QorAppDriver&) = delete;
+  QorAppDriver& operator=(const QorAppDriver&) = delete;
+
+  // The whole launch: start(), then the intro until the app is quiet.
+  // `launchPush`: a remote notification the user opened while the app
+  // launched, handed over during the intro as the platform does (inactive).
+  void launch(const std::optional<std::string>& launchURL, const std::optional<Value>& launchPush);
+  // The platform launches the app delegate, and nothing more.
+  void start(const std::optional<std::string>& launchURL);
+  // Ends the app and what it started, so that nothing runs on into the exit.
+  void finish();
+
+  // A finger on the first touchable view that reads `text`.
+  bool tapText(const std::string& text, std::string& failure);
+  // Runs the clock for `seconds` in frames, main let idle after each.
+  void advance(double seconds);
+  // advance(), then quiesce.
+  void settle(double seconds);
+  // Waits, for at most `wallSeconds` of real time, until main, the background
+  // queues (API replies, downloads, the reader's queues, image decoding, event
+  // files) and the network have had nothing to do for several looks in a row.
+  // Returns what was still busy when the time ran out.
+  QorAppBusy quiesce(double wallSeconds);
+  // Until the signed-in user's refreshes answered.
+  void settleUser();
+  // The wall cap of a wait; a setting or setWaitCap may lower it (never raise it).
+  double waitWallCap() const;
+  void setWaitCap(std::optional<double> cap) { capOverride_ = cap; }
+
+  UIApplication& application() const { return *application_; }
+  const Ref<LXAppDelegate>& delegate() const { return delegate_; }
+  const Ref<LXAppContext>& context() const { return context_; }
+  UIWindow& window() const { return *delegate_->window(); }
+  UITouchDriver& touches() { return *driver_; }
+  ScopedManualClock& clock() { return clock_; }
+  Ref<LXRootViewController> root() const;
+  // The front-most controller, what it presents included.
+  Ref<UIViewController> frontController() const;
+  // The reader screen when it is the front-most controller (what it presents itself aside).
+  Ref<LXExtendedReaderViewController> topReaderScreen() const;
+  CGRect inWindow(const UIView& view) const { return view.convertRectToView(view.bounds(), nullptr); }
+
+ private:
+  ScopedManualClock& clock_;
+  Ref<UIApplication> application_;
+  Ref<LXAppDelegate> delegate_;
+  Ref<LXAppContext> context_;
+  std::optional<UITouchDriver> driver_;
+  std::optional<double> capOverride_;
+};
