@@ -159,7 +159,7 @@ void BM_ReaderPageCountSizeChange(benchmark::State& state) {
 
 void bookShapes(benchmark::internal::Benchmark* benchmark) {
   benchmark->ArgNames({"chapters", "paragraphs"});
-  benchmark->Args({25, 230})->Args({50, 230})->Args({100, 230});
+  benchmark->Args({25, 245})->Args({50, 245})->Args({100, 245});
   benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
