@@ -77,13 +77,14 @@ void removeLayouts(uint64_t worksID, LXReaderStyleContentStyleType size) {
 
 struct Figures {
   uint64_t pages = 0;
-  double seconds = 0;
+  double seconds = 0;  // of all rounds
+  int64_t rounds = 0;
   double peakMiB = 0;
 };
 
 void report(benchmark::State& state, const Figures& figures) {
   state.counters["pages"] = static_cast<double>(figures.pages);
-  state.counters["pages_per_s"] = figures.seconds > 0 ? figures.pages / figures.seconds : 0;
+  state.counters["pages_per_s"] = figures.seconds > 0 ? figures.pages * figures.rounds / figures.seconds : 0;
   state.counters["peak_MiB"] = figures.peakMiB;
 }
 
@@ -95,22 +96,20 @@ void timePass(Figures& figures, Pass pass) {
   const Clock::time_point start = Clock::now();
   figures.pages = pass();
   figures.seconds += std::chrono::duration<double>(Clock::now() - start).count();
+  ++figures.rounds;
   figures.peakMiB = std::max(figures.peakMiB, peakMemoryMiB());
 }
 
 void BM_ReaderPageCountCold(benchmark::State& state) {
   const uint64_t worksID = worksWithShape(state.range(0), state.range(1));
   Figures figures;
-  int64_t rounds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bench_reader::library().evict(worksID);
     Ref<LXReaderContext> context = openWorks(worksID, kOpeningSize);
     state.ResumeTiming();
     timePass(figures, [&] { return countPages(*context); });
-    ++rounds;
   }
-  figures.seconds /= rounds;
   report(state, figures);
 }
 
@@ -120,15 +119,12 @@ void BM_ReaderPageCountWarm(benchmark::State& state) {
   countPages(*built);
   built.reset();
   Figures figures;
-  int64_t rounds = 0;
   for (auto _ : state) {
     timePass(figures, [&] {
       Ref<LXReaderContext> context = openWorks(worksID, kOpeningSize);
       return countPages(*context);
     });
-    ++rounds;
   }
-  figures.seconds /= rounds;
   report(state, figures);
 }
 
@@ -137,7 +133,6 @@ void BM_ReaderPageCountSizeChange(benchmark::State& state) {
   Ref<LXReaderContext> context = openWorks(worksID, kOpeningSize);
   countPages(*context);
   Figures figures;
-  int64_t rounds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     context->setContentStyleType(kOpeningSize);
@@ -150,9 +145,7 @@ void BM_ReaderPageCountSizeChange(benchmark::State& state) {
       context->purge();
       return countPages(*context);
     });
-    ++rounds;
   }
-  figures.seconds /= rounds;
   report(state, figures);
   context->setContentStyleType(kOpeningSize);
 }
