@@ -4,25 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
-#include "app/LXAppContext.h"
-#include "app/LXFileManager.h"
-#include "app/LXFileRouter.h"
+#include "bench/BenchReaderLibrary.h"
 #include "data/LXWorks.h"
 #include "platform/dispatch/PumpMain.h"
-#include "platform/foundation/QorResourceLocations.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/chapter/LXWorksPublication.h"
 #include "reader/core/context/LXReaderContext.h"
 #include "vxkit/VXBitmap.h"
 #include "vxkit/VXPage.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -46,57 +38,15 @@ class BitmapDrawable : public LXReaderDrawable {
 };
 
 
-// An app home of its own with the two works installed: the sample book and one
-// long generated chapter.
-class Library {
- public:
-  Library() {
-    home_ = fs::temp_directory_path() / ("qor-bench-reader-" + std::to_string(::getpid()));
-    fs::create_directories(home_);
-    ::setenv("APP_HOME", home_.c_str(), 1);
-    LXAppContext::sharedContext()->clearUserRuntime();
-    files_ = LXAppContext::sharedContext()->fileManager();
-    files_->router()->setUserID(1);
-    const fs::path book = std::string(qor_resources::sourceTreeDirectory()) + "/sample/book";
-    const fs::path sample = *files_->router()->pathForWorksID(kSampleWorksID);
-    fs::create_directories(sample);
-    for (const auto& entry : fs::directory_iterator(book)) fs::copy_file(entry.path(), sample / entry.path().filename());
-    makeLongWorks(*files_->router()->pathForWorksID(kLongWorksID));
-  }
-  ~Library() { fs::remove_all(home_); }
-
-  // Removes every chapter cache of the works.
-  void evict(uint64_t worksID) {
-    for (const auto& entry : fs::directory_iterator(*files_->router()->pathForWorksID(worksID)))
-      if (entry.path().filename().string().ends_with(".cache")) fs::remove_all(entry.path());
-  }
-
- private:
-  static void makeLongWorks(const fs::path& directory) {
-    fs::create_directories(directory);
-    std::ofstream(directory / "manifest") << R"({"title": "Long", "has_owned": true, "packages": [{"id": 1}]})";
-    std::string content = "[";
-    for (int i = 1; i <= 600; ++i) {
-      content += (i > 1 ? "," : "") + std::string(R"({"type": "paragraph", "id": )") + std::to_string(i) +
-                 R"(, "data": {"text": "The harbour master kept a ledger of every boat that came in before dawn, )"
-                 R"(and each morning he copied the night's entries into the book, line by line, 中文与English混排。"}})";
-    }
-    content += "]";
-    std::ofstream(directory / "content.json") << content;
-    const std::string script = "import zipfile\nwith zipfile.ZipFile('" + (directory / "1").string() +
-                               "', 'w') as z:\n    z.write('" + (directory / "content.json").string() +
-                               "', 'content')\n";
-    std::ofstream(directory / "make.py") << script;
-    if (std::system(("/usr/bin/python3 " + (directory / "make.py").string()).c_str()) != 0) std::abort();
-  }
-
-  fs::path home_;
-  Ref<LXFileManager> files_;
-};
-
-Library& library() {
-  static Library* shared = new Library;
-  return *shared;
+// The two works: the sample book and one long generated chapter.
+bench_reader::Library& library() {
+  static bench_reader::Library& shared = []() -> bench_reader::Library& {
+    bench_reader::Library& made = bench_reader::library();
+    made.installSampleBook(kSampleWorksID);
+    made.installGeneratedWorks(kLongWorksID, 1, 600);
+    return made;
+  }();
+  return shared;
 }
 
 // Opens the works, counts its pages and renders every page; answers the pages.

@@ -59,6 +59,8 @@ tint it as a template.
   ic_setting    20 x 20  three sliders, the settings
   ic_slide      16 x 16  a finger's path pulling upwards, the drag hint
   ic_search     20 x 20  a magnifying glass, for title bars
+  ic_search_s   14 x 14  the same glass for search fields, a template the
+                bar tints
   ic_category   20 x 20  four rounded squares, a grid of categories
   cover_default_80  80 x 120  the shelf's placeholder cover: a pale sheet with
                 an open book cut out
@@ -715,6 +717,14 @@ ICONS = {
         "shapes": [
             ("add", ring(8.5, 8.5, 6, 2)),
             ("add", stroke([(13, 13), (18, 18)], 2.5)),
+        ],
+    },
+    "ic_search_s": {
+        "size": (14, 14),
+        "color": (0x33, 0x33, 0x33),
+        "shapes": [
+            ("add", ring(6, 6, 4.5, 1.4)),
+            ("add", stroke([(9.3, 9.3), (12.6, 12.6)], 1.6)),
         ],
     },
     "ic_category": {

@@ -120,6 +120,10 @@ uint32_t FontFace::load_glyph_index(uint32_t codePoint) {
 
 GlyphMetrics FontFace::load_glyph_metrics(uint32_t glyph) {
   if (face_ == nullptr) return {};
+  return glyphMetricsMemo_.get(glyph, [&] { return read_glyph_metrics(glyph); });
+}
+
+GlyphMetrics FontFace::read_glyph_metrics(uint32_t glyph) {
   std::lock_guard guard(*freeTypeLock_);
   if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE) != 0 || face_->glyph == nullptr) return {};
   const double units = face_->units_per_EM;
@@ -130,6 +134,10 @@ GlyphMetrics FontFace::load_glyph_metrics(uint32_t glyph) {
 
 double FontFace::load_advance(uint32_t glyph) {
   if (face_ == nullptr) return 0;
+  return advanceMemo_.get(glyph, [&] { return read_advance(glyph); });
+}
+
+double FontFace::read_advance(uint32_t glyph) {
   std::lock_guard guard(*freeTypeLock_);
   FT_Fixed advance = 0;
   const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | (horizontal_ ? 0 : FT_LOAD_VERTICAL_LAYOUT);

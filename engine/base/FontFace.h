@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/base/FontMetrics.h"
+#include "engine/base/GlyphMemo.h"
 #include "engine/base/GlyphOutline.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/LoaderCache.h"
@@ -72,7 +73,9 @@ class FontFace : public utility::RefCountedObject {
 
   uint32_t load_glyph_index(uint32_t codePoint);
   GlyphMetrics load_glyph_metrics(uint32_t glyph);
+  GlyphMetrics read_glyph_metrics(uint32_t glyph);
   double load_advance(uint32_t glyph);
+  double read_advance(uint32_t glyph);
   double load_kerning(utility::GlyphPair pair);
 
   FT_FaceRec_* face_ = nullptr;
@@ -94,6 +97,8 @@ class FontFace : public utility::RefCountedObject {
   utility::LoaderCache<uint32_t, double> advanceCache_;
   utility::LoaderCache<utility::GlyphPair, double> kerningCache_;
   utility::LoaderCache<uint32_t, utility::IntrusivePtr<GlyphOutlineRecord>> outlineRecordCache_;
+  GlyphMemo<GlyphMetrics> glyphMetricsMemo_;
+  GlyphMemo<double> advanceMemo_;
   utility::SpinLock* freeTypeLock_;
 };
 

@@ -1,10 +1,14 @@
 #include "store/categories/LXStoreCategoryIndexViewController.h"
 
+#include <algorithm>
+
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXScreenTracking.h"
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "net/shared/HVKJSONSerialization.h"
+#include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "shell/root/LXRefreshControl.h"
@@ -13,11 +17,28 @@
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKUIInterface.h"
+#include "web/base/LXPageKeyboard.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 
 namespace {
 
 constexpr const char* kRefreshButtonTitleKey = "LXStoreCategoryIndexViewController.refreshButton.title";
+
+// The page's error view fills the page; the error content sits in its middle.
+class CentringView : public UIView {
+ public:
+  static Ref<CentringView> create(const Ref<UIView>& content) {
+    auto view = std::make_shared<CentringView>();
+    content->setTranslatesAutoresizingMaskIntoConstraints(false);
+    view->addSubview(content);
+    NSLayoutConstraint::activateConstraints({
+        content->centerXAnchor()->constraintEqualToAnchor(view->centerXAnchor()),
+        content->centerYAnchor()->constraintEqualToAnchor(view->centerYAnchor()),
+    });
+    return view;
+  }
+  std::string className() const override { return "_LXStoreCategoryIndexViewController_ErrorView"; }
+};
 
 std::string categoryIndexJSONArgument(const Value& value) {
   return "'" + stringAsJSONParameter(hvk_JSONString(value).value_or("null")) + "'";
@@ -40,10 +61,30 @@ void LXStoreCategoryIndexViewController::viewDidLoad() {
   zk_setHidesTabBarWhenPresented(*this, false);
   // Its title comes with the first slice; until then the bar shows none.
   installTitleBar();
-  webView()->defaultErrorView()->setDelegate(
-      Weak<LXWebErrorViewDelegate>(selfAs<LXStoreCategoryIndexViewController>()));
-  webView()->defaultErrorView()->refreshButton()->setTitle(lx_localizedString(kRefreshButtonTitleKey),
-                                                           UIControlStateNormal);
+  pageErrorView_ = LXScreenErrorView::create(kRefreshButtonTitleKey);
+  Weak<LXStoreCategoryIndexViewController> weak = selfAs<LXStoreCategoryIndexViewController>();
+  pageErrorView_->refreshButton()->addTarget(pageErrorView_, "_didClickRefreshButton:withEvent:",
+                                             UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                               if (auto self = weak.lock()) self->_reloadData();
+                                             });
+  webView()->setErrorView(CentringView::create(pageErrorView_));
+}
+
+void LXStoreCategoryIndexViewController::viewDidLayoutSubviews() {
+  LXStoreThemedWebViewController::viewDidLayoutSubviews();
+  auto webView = this->webView();
+  Ref<UIView> holder = webView ? webView->superview() : nullptr;
+  if (!holder || CGRectIsNull(keyboardFrame_)) return;
+  const CGRect keyboard = holder->convertRectFromView(keyboardFrame_, view().get());
+  CGRect frame = webView->frame();
+  frame.size.height = std::max(0.0, std::min(CGRectGetMaxY(frame), CGRectGetMinY(keyboard)) - frame.origin.y);
+  webView->setFrame(frame);
+}
+
+void LXStoreCategoryIndexViewController::zk_keyboardWillChangeToFrame(CGRect frame,
+                                                                      const ZKKeyboardAnimateHandler& animate) {
+  keyboardFrame_ = frame;
+  LXLayOutWithKeyboard(*this, animate);
 }
 
 void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
@@ -59,6 +100,11 @@ void LXStoreCategoryIndexViewController::lx_webViewDidReloadContentViews(LXWebVi
   lx_addPullToRefreshWithActionHandler(*scrollView, [weak] {
     if (auto self = weak.lock()) self->lx_pullToRefresh();
   });
+}
+
+void LXStoreCategoryIndexViewController::lx_webViewDidShowContentView(LXWebView& webView) {
+  LXStoreThemedWebViewController::lx_webViewDidShowContentView(webView);
+  if (firstSliceFailed_) webView.showErrorView();
 }
 
 void LXStoreCategoryIndexViewController::lx_webViewWillReleaseResources(LXWebView& webView) {
@@ -83,6 +129,9 @@ void LXStoreCategoryIndexViewController::_reloadData() {
   }
   const bool refreshing = refreshing_;
   refreshing_ = false;
+  // A new load takes the error view away, whatever state the page was left in.
+  firstSliceFailed_ = false;
+  if (webView->isShowingErrorView()) webView->dismissErrorView();
   if (!refreshing) webView->showLoadingView();
   webView->loadTemplateWithResource("category-index");
   pagination_.start = 0;
@@ -165,6 +214,7 @@ void LXStoreCategoryIndexViewController::didFailSlice(bool first) {
   auto webView = this->webView();
   if (!webView) return;
   if (first) {
+    firstSliceFailed_ = true;
     webView->showErrorView();
     return;
   }

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "web/base/LXWebErrorView.h"
 #include "store/categories/LXStoreThemedWebViewController.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
+#include "web/base/LXScreenErrorView.h"
 
 // A store category's landing page on the "category-index" template: the
 // category's sections from "store/index" by "id", a slice at a time as the
 // user scrolls, under its own title bar with back, search and category
-// buttons. Pulling the page down loads it again.
-class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController, public LXWebErrorViewDelegate {
+// buttons. Pulling the page down loads it again. The page's bottom stands on
+// the keyboard's top.
+class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController, public ZKKeyboardFollowing {
  public:
   static constexpr const char* kClassName = "LXStoreCategoryIndexViewController";
   static constexpr const char* kInitializer = "initWithCategoryID:";
@@ -42,11 +44,14 @@ class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController
   std::string className() const override { return kClassName; }
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
+  void lx_webViewDidShowContentView(LXWebView& webView) override;
 
-  bool respondsToRefreshButton() const override { return true; }
-  bool respondsToShelfButton() const override { return false; }
-  void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override { _reloadData(); }
-  void webErrorViewDidSelectShelfButton(LXWebErrorView&) override {}
+  // The mascot over the refresh button, centred on the page when the first
+  // slice fails; nullptr until the view is loaded.
+  const Ref<LXScreenErrorView>& pageErrorView() const { return pageErrorView_; }
+
+  void viewDidLayoutSubviews() override;
+  void zk_keyboardWillChangeToFrame(CGRect frame, const ZKKeyboardAnimateHandler& animate) override;
 
   // The category list on this category.
   void _didClickCategoryButton() override;
@@ -60,4 +65,10 @@ class LXStoreCategoryIndexViewController : public LXStoreThemedWebViewController
   Pagination pagination_;
   // The first slice of a pull-to-refresh: the control spins in place of the loading view.
   bool refreshing_ = false;
+  Ref<LXScreenErrorView> pageErrorView_;
+  // The first slice failed: a template whose load ends after that must not
+  // leave the empty page in place of the error view.
+  bool firstSliceFailed_ = false;
+  // The keyboard's frame in the view, null when none was told.
+  CGRect keyboardFrame_ = CGRectNull;
 };

@@ -63,7 +63,7 @@ LXStoreSearchBar::LXStoreSearchBar(CGRect frame)
   searchField()->setAttributedPlaceholder(placeholderText(kStoreSearchPlaceholder));
   searchField()->setFont(zk_systemFontOfSize(kStoreSearchTextSize));
   searchField()->setTextColor(zk_blackColor());
-  setImage(zk_tintedImageUsingColor(UIImage::imageNamed("ic_search"), zk_grayColor()), UISearchBarIconSearch, 0);
+  setImage(zk_tintedImageUsingColor(UIImage::imageNamed("ic_search_s"), zk_grayColor()), UISearchBarIconSearch, 0);
 }
 
 void LXStoreSearchBar::setUpAppearance() {

@@ -8,7 +8,9 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UITextField.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "store/LXStoreNeighbours.h"
@@ -150,7 +152,7 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, RepliesTheFirstSliceAccepts) {
     } else {
       ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
       EXPECT_TRUE(screen->evaluatedScripts().empty());
-      const auto& refresh = screen->webView()->defaultErrorView()->refreshButton();
+      const auto& refresh = screen->pageErrorView()->refreshButton();
       EXPECT_FALSE(refresh->isHidden());
       EXPECT_EQ(refresh->titleForState(UIControlStateNormal), "Reload");
     }
@@ -328,6 +330,62 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, TheBarsButtonsSearchPickACategory
   tapOn(screen->popButton());
   EXPECT_EQ(navigation->topViewController(), below);
   EXPECT_EQ(navigation->presentedViewController(), nullptr);
+}
+
+// A failed first slice shows the screen's own error view in the middle of the
+// page: the mascot over "Reload", which loads the page again.
+TEST_F(LXStoreCategoryIndexViewControllerTest, AFailedFirstSliceShowsItsOwnErrorViewWhoseButtonReloads) {
+  ZKKitInstall();
+  server->scriptReply(scriptedGET("store/index", 500, "{}"));
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  screen->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+  const Ref<LXScreenErrorView>& error = screen->pageErrorView();
+  ASSERT_NE(error, nullptr);
+  ASSERT_NE(error->superview(), nullptr);
+  EXPECT_EQ(error->superview(), screen->webView()->errorView());
+  screen->view()->layoutIfNeeded();
+  const CGRect page = screen->webView()->bounds();
+  const CGRect shown = error->convertRectToView(error->bounds(), screen->webView().get());
+  EXPECT_NEAR(CGRectGetMidX(shown), CGRectGetMidX(page), 0.5);
+  EXPECT_NEAR(CGRectGetMidY(shown), CGRectGetMidY(page), 0.5);
+  EXPECT_GT(shown.size.height, error->refreshButton()->bounds().size.height) << "the mascot stands over the button";
+  EXPECT_TRUE(screen->evaluatedScripts().empty());
+
+  error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(scriptsReach(screen, 1));
+  EXPECT_TRUE(pumpMainUntil([&] { return !screen->webView()->isShowingErrorView(); }));
+  EXPECT_EQ(screen->pagination().start, 5u);
+}
+
+// The page's bottom follows the keyboard up and back down.
+TEST_F(LXStoreCategoryIndexViewControllerTest, ThePageStandsOnTheKeyboard) {
+  ZKKitInstall();
+  Ref<UIWindow> window = UIWindow::create();
+  auto screen = open("qor:///store_index/?id=10");
+  ASSERT_NE(screen, nullptr);
+  window->setRootViewController(screen);
+  window->makeKeyAndVisible();
+  window->layoutIfNeeded();
+  const CGRect bounds = screen->view()->bounds();
+  EXPECT_EQ(CGRectGetMaxY(screen->webView()->frame()), CGRectGetMaxY(bounds));
+
+  // A field of the screen takes the keyboard, as the page's own fields do.
+  auto field = UITextField::create(CGRectMake(10, 100, 200, 30));
+  screen->view()->addSubview(field);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  pumpMainUntilIdle();
+  window->layoutIfNeeded();
+  const CGRect keyboard = screen->view()->convertRectFromView(UIKeyboard::frame(), nullptr);
+  ASSERT_LT(CGRectGetMinY(keyboard), CGRectGetMaxY(bounds));
+  EXPECT_DOUBLE_EQ(CGRectGetMaxY(screen->webView()->frame()), CGRectGetMinY(keyboard));
+
+  ASSERT_TRUE(field->resignFirstResponder());
+  pumpMainUntilIdle();
+  window->layoutIfNeeded();
+  EXPECT_EQ(CGRectGetMaxY(screen->webView()->frame()), CGRectGetMaxY(bounds));
+  window->setRootViewController(nullptr);
 }
 
 }  // namespace

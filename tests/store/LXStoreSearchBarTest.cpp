@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "app/LXNeighbours.h"
@@ -74,6 +75,32 @@ TEST(LXStoreSearchBarTest, DefaultsAndUnchangedSettings) {
   bar->setSearchFieldBorderColor(bar->searchFieldBorderColor());
   bar->layoutIfNeeded();
   EXPECT_EQ(bar->backgroundImage(), drawn);
+}
+
+// The field shows the small magnifier in the kit gray, at its own size.
+TEST(LXStoreSearchBarTest, TheSearchIconIsTheSmallMagnifierInGray) {
+  ScopedDeviceProfile phone{"iphone-4.7"};
+  auto bar = LXSearchBar::create(CGRectMake(0, 0, 320, 44));
+  bar->layoutIfNeeded();
+  Ref<UIImage> icon = bar->imageForSearchBarIcon(UISearchBarIconSearch, 0);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->size(), CGSizeMake(14, 14));
+  ASSERT_NE(bar->searchField()->leftView(), nullptr);
+  EXPECT_EQ(bar->searchField()->leftView()->bounds().size, CGSizeMake(14, 14));
+  const CGImage& bitmap = *icon->CGImage();
+  const ::CGColor gray = zk_grayColor()->CGColor();
+  size_t opaque = 0, otherColours = 0;
+  for (size_t y = 0; y < bitmap.height(); ++y) {
+    for (size_t x = 0; x < bitmap.width(); ++x) {
+      const ::CGColor c = bitmap.colorAt(x, y);
+      if (c.alpha < 1) continue;
+      ++opaque;
+      otherColours += std::abs(c.red - gray.red) > 0.01 || std::abs(c.green - gray.green) > 0.01 ||
+                      std::abs(c.blue - gray.blue) > 0.01;
+    }
+  }
+  EXPECT_GT(opaque, 0u);
+  EXPECT_EQ(otherColours, 0u);
 }
 
 // On a 2x screen a 30-point field in a 44-point bar: 7 points clear above and

@@ -116,16 +116,23 @@ void LXCompositeWebReaderViewController::setThemeStyle(ZKThemeStyle style) {
   themeStyleDidChange();
 }
 
-bool LXCompositeWebReaderViewController::showsErrorView() const {
-  return isViewLoaded() && errorView_ && !errorView_->isHidden() && errorView_->alpha() >= 2.220446049250313e-16;
+bool LXCompositeWebReaderViewController::showsErrorView() const { return states_ && states_->_showsErrorView(); }
+
+bool LXCompositeWebReaderViewController::showsActivityIndicatorView() const {
+  return states_ && states_->_showsActivityIndicatorView();
 }
 
-void LXCompositeWebReaderViewController::setShowsErrorView(bool shows) {
-  if (!isViewLoaded()) return;
-  errorView_->setHidden(!shows);
-  errorView_->setAlpha(shows ? 1 : 0);
-  pageView()->setAlpha(shows ? 0 : 1);
-  if (shows) activityIndicatorView_->setHidden(true);
+void LXCompositeWebReaderViewController::setShowsErrorView(bool shows, bool animated) {
+  if (states_) states_->_setShowsErrorView(shows, animated);
+}
+
+void LXCompositeWebReaderViewController::setShowsActivityIndicatorView(bool shows, bool animated) {
+  if (states_) states_->_setShowsActivityIndicatorView(shows, animated);
+}
+
+bool LXCompositeWebReaderViewController::shouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) {
+  if (&recognizer != tapGestureRecognizer_.get()) return true;
+  return toolbar_->isMinimized() && toolbar_->pointInside(touch.locationInView(toolbar_.get()), nullptr);
 }
 
 void LXCompositeWebReaderViewController::viewDidLoad() {
@@ -214,18 +221,30 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
                                                         });
                                      });
   root->addSubview(toolbar_);
+  // Meant to bring a minimised toolbar back; the screen keeps it whole, so the
+  // action has nothing to do. The page keeps its touches.
+  tapGestureRecognizer_ = std::make_shared<UITapGestureRecognizer>();
+  tapGestureRecognizer_->addTarget("_handleTapGestureRecognizer:", [](UIGestureRecognizer&) {});
+  tapGestureRecognizer_->setDelegate(selfAs<LXCompositeWebReaderViewController>());
+  tapGestureRecognizer_->setCancelsTouchesInView(false);
+  root->addGestureRecognizer(tapGestureRecognizer_);
   progressView_ = LXWebProgressBar::create();
   root->addSubview(progressView_);
   errorView_ = LXScreenErrorView::create("composite-web-reader-view-controller.refresh-button.title");
   std::static_pointer_cast<LXScreenErrorView>(errorView_)->refreshButton()->addTarget(
       errorView_, "_didClickRefreshButton:withEvent:", UIControlEventTouchUpInside,
       [weak](UIResponder&, NSObject*, UIEvent*) {
-        if (auto self = weak.lock()) self->startLoading();
+        if (auto self = weak.lock()) self->startLoading(true);
       });
-  errorView_->setHidden(true);
+  // Hidden by alpha alone, so that the states can fade it in.
+  errorView_->setAlpha(0);
   root->addSubview(errorView_);
   activityIndicatorView_ = LXReaderActivityIndicatorView::create();
+  activityIndicatorView_->setAlpha(0);
   root->addSubview(activityIndicatorView_);
+  states_ = std::make_unique<LXScreenLoadingStates>(selfAs<UIViewController>(),
+                                                    std::vector<Weak<UIView>>{pageView(), toolbar_}, errorView_,
+                                                    activityIndicatorView_);
   themeStyleDidChange();
   NSNotificationCenter::defaultCenter()->addObserver(
       this,
@@ -237,11 +256,11 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
           if (!self || (bought != self->chapterID_ && bought != self->publicationID_)) return;
           self->works_ = nullptr;
           self->chapter_ = nullptr;
-          self->startLoading();
+          self->startLoading(true);
         });
       },
       LXTeleportDidPurchase);
-  startLoading();
+  startLoading(false);
 }
 
 void LXCompositeWebReaderViewController::viewDidLayoutSubviews() {
@@ -264,29 +283,30 @@ void LXCompositeWebReaderViewController::viewDidLayoutSubviews() {
   activityIndicatorView_->setCenter({CGRectGetMidX(b), CGRectGetMidY(b)});
 }
 
-void LXCompositeWebReaderViewController::startLoading() {
-  setShowsErrorView(false);
-  activityIndicatorView_->setHidden(false);
-  activityIndicatorView_->startAnimating();
+void LXCompositeWebReaderViewController::startLoading(bool animated) {
+  // Showing the indicator fades the error view out with the page.
+  setShowsActivityIndicatorView(true, animated);
   auto session = LXAppContext::sharedContext()->apiSession();
   Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
-  if (chapterID_ == kNone || (publicationID_ == kNone && columnID_ == kNone) || !session) return setShowsErrorView(true);
+  if (chapterID_ == kNone || (publicationID_ == kNone && columnID_ == kNone) || !session) {
+    return setShowsErrorView(true, animated);
+  }
   if (publicationID_ != kNone && columnID_ != kNone) return loadJSONWorks();
   if (publicationID_ != kNone) {
-    Teleport::getColumnIDWithWorksID(session, publicationID_, [weak](uint64_t columnID) {
+    Teleport::getColumnIDWithWorksID(session, publicationID_, [weak, animated](uint64_t columnID) {
       auto self = weak.lock();
       if (!self) return;
-      if (columnID == 0) return self->setShowsErrorView(true);
+      if (columnID == 0) return self->setShowsErrorView(true, animated);
       self->columnID_ = columnID;
       lx_updateTrackingInfo(*self, Value::dictionary({{"columnID", lx_numberValue(columnID)}}));
       self->loadJSONWorks();
     });
     return;
   }
-  Teleport::getWorksIDWithColumnID(session, columnID_, [weak](uint64_t worksID) {
+  Teleport::getWorksIDWithColumnID(session, columnID_, [weak, animated](uint64_t worksID) {
     auto self = weak.lock();
     if (!self) return;
-    if (worksID == 0) return self->setShowsErrorView(true);
+    if (worksID == 0) return self->setShowsErrorView(true, animated);
     self->publicationID_ = worksID;
     lx_updateTrackingInfo(*self, Value::dictionary({{"worksID", lx_numberValue(worksID)}}));
     self->loadJSONWorks();
@@ -295,10 +315,10 @@ void LXCompositeWebReaderViewController::startLoading() {
 
 void LXCompositeWebReaderViewController::loadJSONWorks() {
   auto session = LXAppContext::sharedContext()->apiSession();
-  if (!session) return setShowsErrorView(true);
+  if (!session) return setShowsErrorView(true, true);
   Weak<LXCompositeWebReaderViewController> weak = selfAs<LXCompositeWebReaderViewController>();
   auto failed = [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-    if (auto self = weak.lock()) self->setShowsErrorView(true);
+    if (auto self = weak.lock()) self->setShowsErrorView(true, true);
   };
   // Both profiles are asked for at once; whichever answers second loads the page.
   if (!works_) {
@@ -308,7 +328,7 @@ void LXCompositeWebReaderViewController::loadJSONWorks() {
           auto self = weak.lock();
           if (!self) return;
           self->works_ = LXJSONWorks::initWithDictionary(reply);
-          if (!self->works_) return self->setShowsErrorView(true);
+          if (!self->works_) return self->setShowsErrorView(true, true);
           if (self->chapter_) self->loadWebView();
           self->setTitle();
           self->loadPublicationCover();
@@ -325,7 +345,7 @@ void LXCompositeWebReaderViewController::loadJSONWorks() {
         auto self = weak.lock();
         if (!self) return;
         self->chapter_ = LXJSONWorks::initWithDictionary(reply);
-        if (!self->chapter_) return self->setShowsErrorView(true);
+        if (!self->chapter_) return self->setShowsErrorView(true, true);
         if (self->works_) self->loadWebView();
       },
       failed);
@@ -350,7 +370,7 @@ void LXCompositeWebReaderViewController::loadPublicationCover() {
 void LXCompositeWebReaderViewController::loadWebView() {
   auto request = LXPublisherPageRequest(chapterPageURL(), publisherDomain(), networkBaseURL(),
                                         LXEnvProduction::sharedEnv()->APIClientID(), LXPublisherAccessToken());
-  if (!request) return setShowsErrorView(true);
+  if (!request) return setShowsErrorView(true, true);
   ++pageLoads_;
   if (webView_) webView_->loadRequest(*request);
   if (uiWebView_) uiWebView_->loadRequest(*request);
@@ -385,11 +405,16 @@ bool LXCompositeWebReaderViewController::allowsNavigation(const NSURLRequest& re
 
 void LXCompositeWebReaderViewController::progressDidChange(double progress) { progressView_->setProgress(progress); }
 
+void LXCompositeWebReaderViewController::didStartProvisionalNavigation(WKWebView&) { pageDidStartLoad(); }
+
 void LXCompositeWebReaderViewController::didFinishNavigation(WKWebView&) { pageDidFinishLoad(); }
 
+void LXCompositeWebReaderViewController::pageDidStartLoad() {
+  // The page takes over from the indicator; the progress bar tells the rest.
+  setShowsActivityIndicatorView(false, true);
+}
+
 void LXCompositeWebReaderViewController::pageDidFinishLoad() {
-  activityIndicatorView_->stopAnimating();
-  activityIndicatorView_->setHidden(true);
   if (!beginningEventSent_) {
     beginningEventSent_ = true;
     LXAnalytics::beginEventWithName("open" + lx_screenName(), lx_trackingInfo(*this), LXAppContext::sharedContext());
@@ -439,7 +464,7 @@ void LXCompositeWebReaderViewController::didFailProvisionalNavigation(WKWebView&
 void LXCompositeWebReaderViewController::pageDidFailLoad(const Ref<NSError>& error) {
   // A load replaced by a newer one is no failure of the page.
   if (error && error->code() == -999) return;
-  setShowsErrorView(true);
+  setShowsErrorView(true, true);
 }
 
 void LXCompositeWebReaderViewController::didFailNavigation(WKWebView& web, const Ref<NSError>& error) {

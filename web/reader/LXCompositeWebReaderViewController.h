@@ -1,18 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/LXJSONWorks.h"
 #include "platform/foundation/NSUserActivity.h"
+#include "platform/uikit/UIGestureRecognizer.h"
 #include "platform/uikit/UILabel.h"
+#include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WKWebView.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenLoadingStates.h"
 #include "web/base/LXScreenTitleBar.h"
 #include "web/base/LXWebProgressBar.h"
 #include "web/base/LXWebViewProgressTracker.h"
@@ -30,7 +34,8 @@ class LXCompositeWebReaderViewController : public UIViewController,
                                            public UIWebViewDelegate,
                                            public LXWebViewProgressTrackerDelegate,
                                            public ZKPresentationHooks,
-                                           public ZKKeyboardFollowing {
+                                           public ZKKeyboardFollowing,
+                                           public UIGestureRecognizerDelegate {
  public:
   static constexpr const char* kClassName = "LXCompositeWebReaderViewController";
   static constexpr uint64_t kNone = ~uint64_t{0};
@@ -66,7 +71,13 @@ class LXCompositeWebReaderViewController : public UIViewController,
   const Ref<LXWebProgressBar>& progressView() const { return progressView_; }
   const Ref<_LXCompositeWebReaderViewController_Toolbar>& toolbar() const { return toolbar_; }
   const Ref<UILabel>& titleLabel() const { return titleBar_->titleLabel(); }
+  const Ref<UIView>& errorView() const { return errorView_; }
+  const Ref<LXReaderActivityIndicatorView>& activityIndicatorView() const { return activityIndicatorView_; }
   bool showsErrorView() const;
+  bool showsActivityIndicatorView() const;
+  // On the screen's view beside the page; it takes touches only inside a
+  // minimised toolbar, which this screen never shows, and does nothing.
+  const Ref<UITapGestureRecognizer>& tapGestureRecognizer() const { return tapGestureRecognizer_; }
   // How many times the page was requested.
   int pageLoads() const { return pageLoads_; }
   // The hand-off activity, current from a finished load until the screen is dismissed.
@@ -87,6 +98,9 @@ class LXCompositeWebReaderViewController : public UIViewController,
   // The page's bottom stands on the keyboard's top.
   void zk_keyboardWillChangeToFrame(CGRect frame, const ZKKeyboardAnimateHandler& animate) override;
 
+  bool shouldReceiveTouch(UIGestureRecognizer& recognizer, UITouch& touch) override;
+
+  void didStartProvisionalNavigation(WKWebView& webView) override;
   void decidePolicyForNavigationAction(WKWebView& webView, const WKNavigationAction& action,
                                        std::function<void(WKNavigationActionPolicy)> decisionHandler) override;
   void didFinishNavigation(WKWebView& webView) override;
@@ -95,6 +109,7 @@ class LXCompositeWebReaderViewController : public UIViewController,
 
   bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request,
                                   UIWebViewNavigationType type) override;
+  void webViewDidStartLoad(UIWebView& webView) override;
   void webViewDidFinishLoad(UIWebView& webView) override;
   void didFailLoadWithError(UIWebView& webView, const Ref<NSError>& error) override;
   void webViewProgressTrackerDidUpdateProgress(LXWebViewProgressTracker& tracker, double progress) override;
@@ -103,12 +118,14 @@ class LXCompositeWebReaderViewController : public UIViewController,
   ~LXCompositeWebReaderViewController() override;
 
  private:
-  void startLoading();
+  void startLoading(bool animated);
   void loadJSONWorks();
   void loadWebView();
   void setTitle();
   void loadPublicationCover();
-  void setShowsErrorView(bool shows);
+  // Loading, page and error cross-fade over 0.3 s when animated.
+  void setShowsErrorView(bool shows, bool animated);
+  void setShowsActivityIndicatorView(bool shows, bool animated);
   void themeStyleDidChange();
   void open(const Ref<UIViewController>& screen, bool push);
   std::string publisherDomain() const;
@@ -116,6 +133,7 @@ class LXCompositeWebReaderViewController : public UIViewController,
   // What both web views do: whether a navigation goes on in the page, and
   // what follows a finished or failed load.
   bool allowsNavigation(const NSURLRequest& request, WKNavigationType type, const std::string& shownURL);
+  void pageDidStartLoad();
   void pageDidFinishLoad();
   void pageDidFailLoad(const Ref<NSError>& error);
   void progressDidChange(double progress);
@@ -140,6 +158,8 @@ class LXCompositeWebReaderViewController : public UIViewController,
   Ref<_LXCompositeWebReaderViewController_Toolbar> toolbar_;
   Ref<UIView> errorView_;
   Ref<LXReaderActivityIndicatorView> activityIndicatorView_;
+  std::unique_ptr<LXScreenLoadingStates> states_;
+  Ref<UITapGestureRecognizer> tapGestureRecognizer_;
   bool beginningEventSent_ = false;
   bool observing_ = false;
   int pageLoads_ = 0;

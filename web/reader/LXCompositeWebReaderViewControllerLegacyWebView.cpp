@@ -17,6 +17,8 @@ bool LXCompositeWebReaderViewController::shouldStartLoadWithRequest(UIWebView& w
   return allowsNavigation(request, LXNavigationTypeOfLegacyNavigation(type), LXLegacyWebViewURL(web));
 }
 
+void LXCompositeWebReaderViewController::webViewDidStartLoad(UIWebView&) { pageDidStartLoad(); }
+
 void LXCompositeWebReaderViewController::webViewDidFinishLoad(UIWebView&) { pageDidFinishLoad(); }
 
 void LXCompositeWebReaderViewController::didFailLoadWithError(UIWebView&, const Ref<NSError>& error) {

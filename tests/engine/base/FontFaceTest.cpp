@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -191,6 +192,39 @@ TEST(SizedFontFaceTest, PixelMetricsAndGlyphQueriesScaleTheEmValues) {
 
 // A page of Chinese draws more distinct glyphs than the 256-slot cache holds:
 // a glyph pushed out of it comes back as the same image, not a new mask.
+// A text of more glyphs than the fixed caches hold: four threads asking at
+// once, over and over, get what a face of its own answers for each glyph.
+TEST(FontFaceTest, MetricsOfMoreGlyphsThanTheCachesHoldStayTheSameFromManyThreads) {
+  auto shared = openFace(cjkFontPath(), true);
+  auto alone = openFace(cjkFontPath(), true);
+  ASSERT_TRUE(shared->is_open());
+  constexpr uint32_t kGlyphs = 1500;
+  std::vector<GlyphMetrics> metrics;
+  std::vector<double> advances;
+  for (uint32_t i = 0; i < kGlyphs; ++i) {
+    const uint32_t glyph = alone->has_glyph(0x4E00 + i);
+    metrics.push_back(alone->glyph_metrics(glyph));
+    advances.push_back(alone->advance(glyph));
+  }
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (uint32_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (uint32_t k = 0; k < kGlyphs; ++k) {
+          const uint32_t i = (k * 7 + t * 311) % kGlyphs;
+          const uint32_t glyph = shared->has_glyph(0x4E00 + i);
+          if (!(shared->glyph_metrics(glyph) == metrics[i]) || shared->advance(glyph) != advances[i]) ++differing;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
+  EXPECT_GT(metrics[0].width, 0.5);  // U+4E00, one long stroke
+  EXPECT_GT(advances[kGlyphs - 1], 0.5);
+}
+
 TEST(SizedFontFaceTest, GlyphImagesOutliveTheSmallCache) {
   auto cjk = openFile(cjkFontPath());
   ASSERT_GE(cjk->face_count(), 1u);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ChapterFixtures.h"
+#include "platform/dispatch/MainThread.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/Date.h"
 #include "platform/graphics/CGImage.h"
@@ -191,6 +192,72 @@ TEST_F(LXReaderContextTest, AChapterListedTwiceIsReadyTwiceAfterThePass) {
   EXPECT_GT(context->numberOfPagesInChapter(1), 1u);
   EXPECT_EQ(context->numberOfPagesInChapter(1), context->numberOfPagesInChapter(0));
   EXPECT_TRUE(malformed.userInfos().empty());
+}
+
+// Chapters are built and counted many at once: every count lands on its own
+// chapter (each length gives its own count), the build is announced once
+// before it starts and once when all is done, and the completion runs once on
+// main. After a size change the pass lays every chapter out again.
+TEST_F(LXReaderContextTest, ManyChaptersCountedAtOnceKeepEachCountWithItsChapter) {
+  constexpr int kChapters = 24;
+  publication->chapters = {LXReaderQorChapter::publicationBeginnningPlaceholderChapter()};
+  for (int i = 1; i <= kChapters; ++i) publication->chapters.push_back(chapter(paragraphs(6 * i)));
+  publication->chapters.push_back(LXReaderQorChapter::corruptionPlaceholderChapter());
+  publication->chapters.push_back(chapter(paragraphs(6)));
+  auto context = LXReaderContext::contextWithPublication(publication);
+  NotificationCounter willStart(LXReaderContextWillStartBuildingCacheNotification);
+  NotificationCounter didFinish(LXReaderContextDidFinishBuildingCacheNotification);
+  // Each announcement is heard before any chapter cache exists, or after all do.
+  std::atomic<int> builtWhenAnnounced{-1};
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this,
+      [&](const Ref<NSNotification>&) {
+        int built = 0;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(dir.path(), error), end; !error && it != end;
+             it.increment(error))
+          built += it->path().filename() == LXReaderQorChapterCacheBlockInfosFileName;
+        builtWhenAnnounced = built;
+      },
+      LXReaderContextWillStartBuildingCacheNotification);
+  std::atomic<int> completions{0};
+  std::atomic<bool> completedOnMain{false};
+  ReaderLogCapture log;
+  context->buildChapterNumberOfPagesCacheWithCompletion([&] {
+    completedOnMain = isMainThread();
+    ++completions;
+  });
+  ASSERT_TRUE(pumpMainUntil([&] { return completions.load() > 0; }, 120));
+  NSNotificationCenter::defaultCenter()->removeObserver(this);
+  pumpMainUntilIdle();
+  EXPECT_EQ(completions.load(), 1);
+  EXPECT_TRUE(completedOnMain.load());
+  EXPECT_EQ(willStart.userInfos().size(), 1u);
+  EXPECT_EQ(didFinish.userInfos().size(), 1u);
+  EXPECT_EQ(builtWhenAnnounced.load(), 0);
+  EXPECT_TRUE(context->isChapterNumberOfPagesCacheReady());
+
+  auto counts = [&](const Ref<LXReaderContext>& of) {
+    std::vector<uint64_t> result;
+    for (uint64_t i = 0; i < of->numberOfChapters(); ++i) result.push_back(of->numberOfPagesInChapter(i));
+    return result;
+  };
+  const std::vector<uint64_t> medium = counts(context);
+  EXPECT_EQ(medium.front(), 1u);
+  EXPECT_EQ(medium[kChapters + 1], 1u);  // the corruption placeholder
+  EXPECT_EQ(medium.back(), medium[1]);
+  for (int i = 2; i <= kChapters; ++i) EXPECT_GE(medium[i], medium[i - 1]) << "chapter " << i;
+  EXPECT_GT(medium[kChapters], medium[1] + 4);
+  // Read one chapter at a time from the caches the pass left.
+  EXPECT_EQ(counts(LXReaderContext::contextWithPublication(publication)), medium);
+
+  context->setContentStyleType(LXReaderStyleContentStyleTypeExtraLarge);
+  context->purge();
+  countPages(context);
+  const std::vector<uint64_t> large = counts(context);
+  EXPECT_GT(large[kChapters], medium[kChapters]);
+  EXPECT_EQ(counts(LXReaderContext::contextWithPublication(publication)), large);
+  EXPECT_EQ(didFinish.userInfos().size(), 2u);
 }
 
 // Past the layout file's 16-bit fields: 70,000 paragraphs, and one paragraph of

@@ -9,9 +9,11 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
 #include "app/LXNeighbours.h"
+#include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIKeyboard.h"
+#include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UITextField.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIWindow.h"
@@ -24,6 +26,7 @@
 #include "tests/web/SignedInPublisher.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/share/ZKActivityViewController.h"
+#include "web/base/LXScreenErrorView.h"
 #include "web/reader/LXCompositeWebReaderActivityItemSource.h"
 
 namespace {
@@ -289,6 +292,97 @@ TEST_F(LXCompositeWebReaderViewControllerTest, EveryDragScrollsThePageAtTheNativ
   scroll->panGestureRecognizer()->setState(UIGestureRecognizerStateBegan);
   EXPECT_EQ(scroll->decelerationRate(), UIScrollViewDecelerationRateNormal);
   scroll->panGestureRecognizer()->setState(UIGestureRecognizerStateCancelled);
+}
+
+// Loading, page and error take turns in fades of 0.3 s on the screen's clock;
+// the first loading state comes at once.
+TEST_F(LXCompositeWebReaderViewControllerTest, LoadingPageAndErrorCrossFade) {
+  ScopedManualClock clock;
+  auto advance = [&](double seconds) {
+    clock.advance(seconds);
+    pumpMainUntilIdle();
+  };
+  auto fading = [](const Ref<UIView>& view) { return !view->layer()->animationKeys().empty(); };
+  // Chapter 999 is unknown: the publication's profile comes, the chapter's fails.
+  auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 999));
+  const Ref<LXReaderActivityIndicatorView>& indicator = reader->activityIndicatorView();
+  EXPECT_TRUE(reader->showsActivityIndicatorView());
+  EXPECT_FALSE(fading(indicator)) << "the first loading state is not animated";
+  EXPECT_TRUE(indicator->isAnimating());
+  EXPECT_EQ(reader->pageView()->alpha(), 0);
+  EXPECT_EQ(reader->toolbar()->alpha(), 0);
+  EXPECT_FALSE(reader->showsErrorView());
+
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
+  EXPECT_TRUE(fading(reader->errorView()));
+  EXPECT_EQ(indicator->alpha(), 0);
+  EXPECT_EQ(reader->toolbar()->alpha(), 0);
+  EXPECT_TRUE(indicator->isAnimating()) << "until the fade ends";
+  advance(0.29);
+  EXPECT_TRUE(indicator->isAnimating());
+  advance(0.02);
+  EXPECT_FALSE(indicator->isAnimating());
+  EXPECT_FALSE(fading(reader->errorView()));
+
+  // Refreshing fades the indicator in over the error view.
+  auto errorView = std::static_pointer_cast<LXScreenErrorView>(reader->errorView());
+  errorView->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  EXPECT_TRUE(indicator->isAnimating());
+  EXPECT_TRUE(fading(indicator));
+  EXPECT_EQ(indicator->alpha(), 1);
+  EXPECT_EQ(reader->errorView()->alpha(), 0);
+  EXPECT_FALSE(reader->showsErrorView());
+  advance(0.3);
+  ASSERT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
+
+  // A page that starts loading fades the indicator out and the page and the
+  // toolbar in; the indicator stops once that fade ends.
+  auto shown = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  ASSERT_TRUE(waitForText(shown, "The text of chapter 1 of column 502"));
+  EXPECT_FALSE(shown->showsActivityIndicatorView());
+  EXPECT_EQ(shown->pageView()->alpha(), 1);
+  EXPECT_EQ(shown->toolbar()->alpha(), 1);
+  EXPECT_TRUE(fading(shown->toolbar()));
+  EXPECT_TRUE(shown->activityIndicatorView()->isAnimating());
+  advance(0.3);
+  EXPECT_FALSE(shown->activityIndicatorView()->isAnimating());
+  EXPECT_FALSE(shown->showsErrorView());
+}
+
+// The tap recognizer leaves the page its touches and takes none while the
+// toolbar is whole, as this screen always keeps it; inside a minimised
+// toolbar it takes the tap.
+TEST_F(LXCompositeWebReaderViewControllerTest, TheTapRecognizerTakesOnlyTapsInAMinimisedToolbar) {
+  ScopedManualClock clock;
+  auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  const Ref<UITapGestureRecognizer>& tap = reader->tapGestureRecognizer();
+  ASSERT_TRUE(tap);
+  EXPECT_EQ(tap->view(), reader->view().get());
+  EXPECT_FALSE(tap->cancelsTouchesInView());
+  int taps = 0;
+  tap->addTarget("count", [&](UIGestureRecognizer& recognizer) {
+    if (recognizer.state() == UIGestureRecognizerStateEnded) ++taps;
+  });
+  UITouchDriver touches(window, clock.clock());
+  const Ref<UIView>& toolbar = reader->toolbar();
+  auto toolbarMiddle = [&] {
+    window->layoutIfNeeded();
+    const CGRect frame = toolbar->convertRectToView(toolbar->bounds(), nullptr);
+    return CGPoint{CGRectGetMidX(frame), CGRectGetMidY(frame)};
+  };
+  const CGRect bounds = reader->view()->bounds();
+  touches.tap({CGRectGetMidX(bounds), CGRectGetMidY(bounds)});
+  touches.tap(toolbarMiddle());
+  touches.wait(0.5);
+  EXPECT_EQ(taps, 0) << "the page and the whole toolbar keep their taps";
+
+  reader->toolbar()->setMinimized(true);
+  touches.tap(toolbarMiddle());
+  touches.wait(0.5);
+  EXPECT_EQ(taps, 1);
+  touches.tap({CGRectGetMidX(bounds), CGRectGetMidY(bounds)});
+  touches.wait(0.5);
+  EXPECT_EQ(taps, 1) << "outside the toolbar the page keeps the tap";
 }
 
 }  // namespace
