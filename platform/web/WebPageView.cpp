@@ -381,9 +381,15 @@ void WebPageView::evaluateJavaScript(const std::string& script,
   std::weak_ptr<bool> alive = alive_;
   page_->evaluateJavaScript(script, [this, alive, completion](const WebScriptResult& result) {
     if (alive.expired()) return;
-    // The app's scripts fill pages after they loaded: the scroll view learns the new height.
-    if (hasContent_) mirrorScrollPosition();
-    else requestSnapshot();
+    if (hasContent_) {
+      // The script may have changed the page: a window drawn before the scroll
+      // position comes back (a busy page answers late) waits for a fresh picture.
+      markSnapshotStale();
+      // The app's scripts fill pages after they loaded: the scroll view learns the new height.
+      mirrorScrollPosition();
+    } else {
+      requestSnapshot();
+    }
     if (completion) completion(result.value, result.error);
   });
 }
