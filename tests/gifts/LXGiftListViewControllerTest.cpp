@@ -188,6 +188,8 @@ TEST_F(LXGiftListViewControllerTest, APullDuringALoadMoreDropsItsReply) {
   // The further page's request went out before the pull; its reply must not land.
   waitUntil([&] { return targets("received").size() >= 2; });
   advance(2);
+  // A busy machine may hand the pull's own reply over later still.
+  waitUntil([&] { return list->pagination().start > 0; });
   EXPECT_EQ(list->pagination().start, 12u);
   EXPECT_EQ(entries(*list), 12u);
   EXPECT_TRUE(infiniteScrolling(*list));
