@@ -194,11 +194,11 @@ TEST_F(LXReaderContextTest, AChapterListedTwiceIsReadyTwiceAfterThePass) {
   EXPECT_TRUE(malformed.userInfos().empty());
 }
 
-// Chapters are built and counted many at once: every count lands on its own
+// A book of many chapters built and counted in one pass: every count lands on its own
 // chapter (each length gives its own count), the build is announced once
 // before it starts and once when all is done, and the completion runs once on
 // main. After a size change the pass lays every chapter out again.
-TEST_F(LXReaderContextTest, ManyChaptersCountedAtOnceKeepEachCountWithItsChapter) {
+TEST_F(LXReaderContextTest, ManyChaptersCountedInOnePassKeepEachCountWithItsChapter) {
   constexpr int kChapters = 24;
   publication->chapters = {LXReaderQorChapter::publicationBeginnningPlaceholderChapter()};
   for (int i = 1; i <= kChapters; ++i) publication->chapters.push_back(chapter(paragraphs(6 * i)));
