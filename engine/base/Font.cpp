@@ -13,7 +13,7 @@ Font::Font(FontChain&& entries, bool addSystemFallbacks)
     : chain_(std::move(entries)),
       chainIndexCache_([this](uint32_t codePoint) { return face_index_for_code_point(*this, codePoint); }) {
   entries.clear();
-  glyphRecords_.push_back(GlyphRunRecord{});
+  glyphRecords_.append(GlyphRunRecord{});
   if (addSystemFallbacks) append_system_fallbacks();
   finalize_metrics();
 }
@@ -133,16 +133,72 @@ void GlyphRunMap::grow_before_insert() {
   }
 }
 
+CodePointRecordTable::~CodePointRecordTable() {
+  for (std::atomic<Plane*>& planeSlot : planes_) {
+    Plane* plane = planeSlot.load(std::memory_order_relaxed);
+    if (!plane) continue;
+    for (std::atomic<Entries*>& block : plane->blocks) delete[] block.load(std::memory_order_relaxed);
+    delete plane;
+  }
+}
+
+uint32_t CodePointRecordTable::find(uint32_t codePoint) const {
+  if (codePoint >> 16 >= kPlanes) return 0;
+  const Plane* plane = planes_[codePoint >> 16].load(std::memory_order_acquire);
+  if (!plane) return 0;
+  const Entries* entries = plane->blocks[(codePoint >> 8) & 255].load(std::memory_order_acquire);
+  return entries ? (*entries)[codePoint & 255].load(std::memory_order_acquire) : 0;
+}
+
+void CodePointRecordTable::insert(uint32_t codePoint, uint32_t recordIndex) {
+  // Past the last plane the GlyphRunMap alone answers.
+  if (codePoint >> 16 >= kPlanes) return;
+  std::atomic<Plane*>& planeSlot = planes_[codePoint >> 16];
+  Plane* plane = planeSlot.load(std::memory_order_relaxed);
+  if (!plane) {
+    plane = new Plane;
+    planeSlot.store(plane, std::memory_order_release);
+  }
+  std::atomic<Entries*>& block = plane->blocks[(codePoint >> 8) & 255];
+  Entries* entries = block.load(std::memory_order_relaxed);
+  if (!entries) {
+    entries = new Entries[1];
+    for (std::atomic<uint32_t>& entry : *entries) entry.store(0, std::memory_order_relaxed);
+    block.store(entries, std::memory_order_release);
+  }
+  (*entries)[codePoint & 255].store(recordIndex + 1, std::memory_order_release);
+}
+
+GlyphRunRecordStore::~GlyphRunRecordStore() {
+  for (std::atomic<GlyphRunRecord*>& segment : segments_) delete[] segment.load(std::memory_order_relaxed);
+}
+
+uint32_t GlyphRunRecordStore::append(const GlyphRunRecord& record) {
+  const uint32_t index = size_.load(std::memory_order_relaxed);
+  const uint64_t shifted = uint64_t(index) + (uint64_t{1} << kFirstSegmentBits);
+  const unsigned segment = segment_of(shifted);
+  GlyphRunRecord* records = segments_[segment].load(std::memory_order_relaxed);
+  if (!records) {
+    records = new GlyphRunRecord[size_t{1} << (segment + kFirstSegmentBits)];
+    segments_[segment].store(records, std::memory_order_release);
+  }
+  records[shifted - (uint64_t{1} << (segment + kFirstSegmentBits))] = record;
+  size_.store(index + 1, std::memory_order_release);
+  return index;
+}
+
+const GlyphRunRecord& GlyphRunRecordStore::operator[](uint32_t index) const {
+  const uint64_t shifted = uint64_t(index) + (uint64_t{1} << kFirstSegmentBits);
+  const unsigned segment = segment_of(shifted);
+  return segments_[segment].load(std::memory_order_acquire)[shifted - (uint64_t{1} << (segment + kFirstSegmentBits))];
+}
+
 GlyphRunRecord Font::glyph_record(uint32_t recordIndex) const {
-  std::lock_guard guard(lock_);
   VELTRIX_CHECK(recordIndex < glyphRecords_.size());
   return glyphRecords_[recordIndex];
 }
 
-size_t Font::glyph_record_count() const {
-  std::lock_guard guard(lock_);
-  return glyphRecords_.size();
-}
+size_t Font::glyph_record_count() const { return glyphRecords_.size(); }
 
 size_t Font::glyph_map_size() const {
   std::lock_guard guard(lock_);
@@ -155,14 +211,18 @@ size_t Font::glyph_map_capacity() const {
 }
 
 uint32_t glyph_record_index(Font& font, uint32_t codePoint) {
+  if (const uint32_t known = font.knownCodePoints_.find(codePoint)) return known - 1;
   // The lock covers the chain walk as well, so that two threads meeting a new
   // code point make one record for it between them.
   std::lock_guard guard(font.lock_);
   uint32_t recordIndex;
   if (font.glyphMap_.find(codePoint, &recordIndex)) return recordIndex;
   const int64_t chainIndex = font.chain_index(codePoint);
-  // Not remembered: the chain-index cache already keeps this answer.
-  if (chainIndex < 0) return 0;
+  // Not in the map: the chain-index cache already keeps this answer.
+  if (chainIndex < 0) {
+    font.knownCodePoints_.insert(codePoint, 0);
+    return 0;
+  }
   SizedFontFace& face = font.sized_face(size_t(chainIndex));
   uint32_t glyph;
   {
@@ -171,10 +231,10 @@ uint32_t glyph_record_index(Font& font, uint32_t codePoint) {
   }
   recordIndex = 0;
   if (glyph != 0) {
-    recordIndex = uint32_t(font.glyphRecords_.size());
-    font.glyphRecords_.push_back(GlyphRunRecord{uint64_t(chainIndex), glyph});
+    recordIndex = font.glyphRecords_.append(GlyphRunRecord{uint64_t(chainIndex), glyph});
   }
   font.glyphMap_.insert(codePoint, recordIndex);
+  font.knownCodePoints_.insert(codePoint, recordIndex);
   return recordIndex;
 }
 

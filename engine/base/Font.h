@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "engine/base/LoaderCache.h"
 #include "engine/base/RefCountedObject.h"
 #include "engine/base/SizedFontFace.h"
-#include "engine/base/SmallBuffer.h"
 #include "engine/base/SpinLock.h"
 
 namespace veltrix::font {
@@ -60,6 +61,56 @@ class GlyphRunMap {
 
   std::vector<Slot> slots_;
   size_t size_ = 0;
+};
+
+// The answers of a GlyphRunMap again, for readers that take no lock: every
+// thread laying text out with one font asks it for each glyph. Planes of
+// blocks of entries, each made on first use and kept for the table's life; an
+// entry holds the record index plus one, 0 until the code point is answered.
+// Written only under the Font's lock.
+class CodePointRecordTable {
+ public:
+  CodePointRecordTable() = default;
+  CodePointRecordTable(const CodePointRecordTable&) = delete;
+  CodePointRecordTable& operator=(const CodePointRecordTable&) = delete;
+  ~CodePointRecordTable();
+
+  // The record index plus one, 0 when the code point has no answer yet.
+  uint32_t find(uint32_t codePoint) const;
+  void insert(uint32_t codePoint, uint32_t recordIndex);
+
+ private:
+  static constexpr uint32_t kPlanes = 17;  // every code point up to U+10FFFF
+  using Entries = std::atomic<uint32_t>[256];
+  struct Plane {
+    std::atomic<Entries*> blocks[256] = {};
+  };
+
+  std::atomic<Plane*> planes_[kPlanes] = {};
+};
+
+// Glyph-run records by index, readable without a lock: segments that double
+// in size, so a record never moves as more are appended. Appended only under
+// the Font's lock; an index handed out after its append reads its record.
+class GlyphRunRecordStore {
+ public:
+  GlyphRunRecordStore() = default;
+  GlyphRunRecordStore(const GlyphRunRecordStore&) = delete;
+  GlyphRunRecordStore& operator=(const GlyphRunRecordStore&) = delete;
+  ~GlyphRunRecordStore();
+
+  // The index of the appended record.
+  uint32_t append(const GlyphRunRecord& record);
+  const GlyphRunRecord& operator[](uint32_t index) const;
+  uint32_t size() const { return size_.load(std::memory_order_acquire); }
+
+ private:
+  static constexpr unsigned kFirstSegmentBits = 6;  // 64 records
+  static constexpr unsigned kSegments = 33 - kFirstSegmentBits;  // every 32-bit index
+  static unsigned segment_of(uint64_t shifted) { return unsigned(std::bit_width(shifted)) - 1 - kFirstSegmentBits; }
+
+  std::atomic<GlyphRunRecord*> segments_[kSegments] = {};
+  std::atomic<uint32_t> size_{0};
 };
 
 // What a style names: an ordered fallback chain of faces at one size. A code
@@ -113,8 +164,9 @@ class Font : public utility::RefCountedObject {
 
   // Glyph measurement, shared by every thread that measures with the font;
   // records are only ever appended, so an index stays valid for the font's life.
-  utility::SmallBuffer<GlyphRunRecord, 128> glyphRecords_;
+  GlyphRunRecordStore glyphRecords_;
   GlyphRunMap glyphMap_;
+  CodePointRecordTable knownCodePoints_;
   mutable utility::SpinLock lock_;
 };
 

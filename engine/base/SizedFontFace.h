@@ -6,6 +6,7 @@
 
 #include "engine/base/FontFace.h"
 #include "engine/base/FontMetrics.h"
+#include "engine/base/GlyphMemo.h"
 #include "engine/base/Image.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/LoaderCache.h"
@@ -49,9 +50,17 @@ class SizedFontFace : public utility::RefCountedObject {
   // The face's metrics in pixels (units per em and italic angle unchanged).
   const FontMetrics& metrics() const { return metrics_; }
 
-  GlyphMetrics glyph_metrics(uint32_t glyph) { return glyphMetricsCache_.lookup(glyph); }
-  double advance(uint32_t glyph) { return advanceCache_.lookup(glyph); }
-  double kerning(uint32_t left, uint32_t right) { return kerningCache_.lookup({left, right}); }
+  // Every thread laying text out with this size asks for each glyph: answers
+  // given once come from the memos, which take no lock.
+  GlyphMetrics glyph_metrics(uint32_t glyph) {
+    return glyphMetricsMemo_.get(glyph, [&] { return glyphMetricsCache_.lookup(glyph); });
+  }
+  double advance(uint32_t glyph) {
+    return advanceMemo_.get(glyph, [&] { return advanceCache_.lookup(glyph); });
+  }
+  double kerning(uint32_t left, uint32_t right) {
+    return kerningMemo_.get(left, right, [&] { return kerningCache_.lookup({left, right}); });
+  }
 
   // Draws the glyph so that its origin (the left end of its baseline) lies at
   // the pen, composited with the target's current state. Nothing for glyph 0
@@ -76,6 +85,9 @@ class SizedFontFace : public utility::RefCountedObject {
   utility::LoaderCache<uint32_t, double> advanceCache_;
   utility::LoaderCache<utility::GlyphPair, double> kerningCache_;
   utility::LoaderCache<uint32_t, utility::IntrusivePtr<graphics::Image>> glyphImageCache_;
+  GlyphMemo<GlyphMetrics> glyphMetricsMemo_;
+  GlyphMemo<double> advanceMemo_;
+  GlyphPairMemo kerningMemo_;
   mutable utility::SpinLock lock_;
 
   // Every glyph image made, behind the 256-slot cache: a page of Chinese uses

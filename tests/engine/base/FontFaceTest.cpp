@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
 
 #include "engine/base/FontFile.h"
+#include "engine/base/GlyphMemo.h"
 #include "engine/base/SizedFontFace.h"
 #include "tests/fixtures/fonts/TestFonts.h"
 
@@ -223,6 +225,75 @@ TEST(FontFaceTest, MetricsOfMoreGlyphsThanTheCachesHoldStayTheSameFromManyThread
   EXPECT_EQ(differing.load(), 0);
   EXPECT_GT(metrics[0].width, 0.5);  // U+4E00, one long stroke
   EXPECT_GT(advances[kGlyphs - 1], 0.5);
+}
+
+// Four threads laying text out with one size at once, past every fixed cache
+// (Chinese glyphs, and more Latin pairs than the kerning memo's first tables
+// hold), get what a size of its own answers alone.
+TEST(SizedFontFaceTest, GlyphsAndPairsAskedFromManyThreadsAnswerAsAlone) {
+  auto cjk = openFile(cjkFontPath());
+  auto latin = openFile(latinFontPath());
+  ASSERT_GE(cjk->face_count(), 1u);
+  ASSERT_GE(latin->face_count(), 1u);
+  SizedFontFace sharedCjk(cjk->face(0), 16, 72, 2), aloneCjk(cjk->face(0), 16, 72, 2);
+  SizedFontFace sharedLatin(latin->face(0), 16, 72, 2), aloneLatin(latin->face(0), 16, 72, 2);
+  std::vector<uint32_t> hanzi, letters;
+  for (uint32_t c = 0x4E00; c < 0x4E00 + 1200; ++c) hanzi.push_back(cjk->face(0)->has_glyph(c));
+  for (uint32_t c = 0x21; c < 0x7F; ++c)
+    if (uint32_t glyph = latin->face(0)->has_glyph(c)) letters.push_back(glyph);
+  std::vector<double> advances, kernings;
+  std::vector<GlyphMetrics> metrics;
+  for (uint32_t glyph : hanzi) {
+    advances.push_back(aloneCjk.advance(glyph));
+    metrics.push_back(aloneCjk.glyph_metrics(glyph));
+  }
+  for (uint32_t left : letters)
+    for (uint32_t right : letters) kernings.push_back(aloneLatin.kerning(left, right));
+  ASSERT_NE(std::count_if(kernings.begin(), kernings.end(), [](double k) { return k != 0; }), 0);
+
+  std::atomic<int> differing{0};
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < hanzi.size(); ++k) {
+          const size_t i = (k * 7 + t * 311) % hanzi.size();
+          if (sharedCjk.advance(hanzi[i]) != advances[i] || !(sharedCjk.glyph_metrics(hanzi[i]) == metrics[i])) ++differing;
+        }
+        for (size_t k = 0; k < kernings.size(); ++k) {
+          const size_t i = (k * 13 + t * 977) % kernings.size();
+          if (sharedLatin.kerning(letters[i / letters.size()], letters[i % letters.size()]) != kernings[i]) ++differing;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(differing.load(), 0);
+}
+
+// Glyph indices past 16 bits, the one pair that cannot be packed, and pairs
+// past the memo's limit are answered right, loaded again when not kept.
+TEST(GlyphMemoTest, AnswersPastTheTablesComeFromTheLoader) {
+  GlyphMemo<double> memo;
+  int loads = 0;
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t glyph : {0u, 65535u, 65536u, 0xFFFFFFFFu})
+      EXPECT_EQ(memo.get(glyph, [&] { ++loads; return glyph * 0.5; }), glyph * 0.5);
+  }
+  EXPECT_EQ(loads, 4);
+
+  GlyphPairMemo pairs;
+  loads = 0;
+  const uint32_t side = 300;  // 90,000 pairs, past the limit
+  for (int round = 0; round < 2; ++round) {
+    for (uint32_t left = 0; left < side; ++left)
+      for (uint32_t right = 0; right < side; ++right)
+        ASSERT_EQ(pairs.get(left, right, [&] { ++loads; return left - right * 0.25; }), left - right * 0.25);
+  }
+  EXPECT_EQ(loads, 2 * side * side - GlyphPairMemo::kMaximumPairs);
+  for (int round = 0; round < 2; ++round)
+    EXPECT_EQ(pairs.get(0xFFFFFFFFu, 0xFFFFFFFFu, [&] { ++loads; return 7.0; }), 7.0);
+  EXPECT_EQ(loads, 2 * side * side - GlyphPairMemo::kMaximumPairs + 2);
 }
 
 TEST(SizedFontFaceTest, GlyphImagesOutliveTheSmallCache) {
