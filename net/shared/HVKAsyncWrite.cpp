@@ -6,7 +6,9 @@
 namespace {
 
 Ref<DispatchQueue> writeQueue() {
-  static Ref<DispatchQueue> queue = DispatchQueue::createSerial("com.halvik.foundation.async-write");
+  // Never destroyed: a write may still be finishing on the pool's detached workers at exit.
+  static const Ref<DispatchQueue>& queue =
+      *new Ref<DispatchQueue>(DispatchQueue::createSerial("com.halvik.foundation.async-write"));
   return queue;
 }
 

@@ -163,7 +163,8 @@ int64_t errorCodeForCurl(CURLcode code, bool trustRejected) {
 
 // The serial queue on which protocol instances start and stop.
 const Ref<DispatchQueue>& protocolQueue() {
-  static Ref<DispatchQueue> queue = DispatchQueue::createSerial("NSURLProtocol.loading");
+  // Never destroyed: a protocol may still be stopping on the pool's detached workers at exit.
+  static const Ref<DispatchQueue>& queue = *new Ref<DispatchQueue>(DispatchQueue::createSerial("NSURLProtocol.loading"));
   return queue;
 }
 

@@ -66,10 +66,11 @@ std::string LXShelfSearchIndexer::searchableIdentifier(uint64_t publicationID) {
 }
 
 const Ref<DispatchQueue>& LXShelfSearchIndexer::indexingQueue() {
-  static const Ref<DispatchQueue> queue =
+  // Never destroyed: a block may still be finishing on the pool's detached workers at exit.
+  static const Ref<DispatchQueue>& queue = *new Ref<DispatchQueue>(
       LXCreateDispatchQueue(nullptr, "searchable-indexing", LXDispatchQueueAttributeSerial,
                             LXDispatchQueueAttributeBackground, LXDispatchQueueAttributeRelativePriorityMinus15,
-                            LXDispatchQueueAttributeEnd);
+                            LXDispatchQueueAttributeEnd));
   return queue;
 }
 

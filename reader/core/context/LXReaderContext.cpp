@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "foundation/ZKFatal.h"
 #include "platform/dispatch/MainThread.h"
 #include "platform/foundation/AppNotifications.h"
@@ -151,19 +153,19 @@ LXReaderContextChapterStatus LXReaderContext::statusForChapterAtIndex(uint64_t i
   return _statusForChapterAtIndex(index, nullptr);
 }
 
-LXReaderContextChapterStatus LXReaderContext::_statusForChapterAtIndex(uint64_t index, ChapterHold* hold) {
+LXReaderContextChapterStatus LXReaderContext::_statusForChapterAtIndex(uint64_t index, ChapterHold* hold,
+                                                                      Ref<LXReaderQorChapter> chapter) {
   std::optional<LXReaderContextChapterStatus> stored;
   {
     std::lock_guard lock(tablesMutex_);
     if (auto it = statuses_.find(index); it != statuses_.end()) stored = it->second;
   }
-  Ref<LXReaderQorChapter> chapter;
   Ref<LXReaderQorChapterCache> cache;
   LXReaderContextChapterStatus status;
   if (stored) {
     status = *stored;
   } else {
-    chapter = chapterAtIndex(index);
+    if (!chapter) chapter = chapterAtIndex(index);
     if (LXReaderQorChapterIsEqual(LXReaderQorChapter::corruptionPlaceholderChapter().get(), chapter.get())) {
       status = LXReaderContextChapterStatusMalformed;
     } else if (!chapter->chapterPackage()) {
@@ -187,9 +189,9 @@ LXReaderContextChapterStatus LXReaderContext::_statusForChapterAtIndex(uint64_t 
   return status;
 }
 
-LXReaderContext::ChapterHold LXReaderContext::_cacheForChapterAtIndex(uint64_t index) {
+LXReaderContext::ChapterHold LXReaderContext::_cacheForChapterAtIndex(uint64_t index, Ref<LXReaderQorChapter> chapter) {
   ChapterHold hold;
-  switch (_statusForChapterAtIndex(index, &hold)) {
+  switch (_statusForChapterAtIndex(index, &hold, std::move(chapter))) {
     case LXReaderContextChapterStatusReady:
       // The caller holds the chapter (and with it the cache's weak back
       // reference) for as long as it uses the cache.
@@ -220,15 +222,17 @@ uint64_t LXReaderContext::numberOfPagesInChapter(uint64_t index) {
   return _numberOfPagesInChapter(index);
 }
 
-uint64_t LXReaderContext::_numberOfPagesInChapter(uint64_t index) {
+uint64_t LXReaderContext::_numberOfPagesInChapter(uint64_t index, Ref<LXReaderQorChapter> chapter) {
   {
     std::lock_guard lock(tablesMutex_);
     if (auto it = pageCounts_.find(index); it != pageCounts_.end()) return it->second;
   }
+  if (!chapter) chapter = chapterAtIndex(index);
   uint64_t count = 1;
-  if (chapterAtIndex(index)->chapterPackage()) {
-    ChapterHold hold;
-    if (Ref<_LXVXLayoutEngine> engine = _layoutEngineForChapterAtIndex(index, hold)) count = engine->numberOfPages();
+  if (chapter->chapterPackage()) {
+    ChapterHold hold = _cacheForChapterAtIndex(index, std::move(chapter));
+    Ref<_LXVXLayoutEngine> engine = hold ? hold.cache->layoutEngine() : nullptr;
+    if (engine) count = engine->numberOfPages();
   }
   std::lock_guard lock(tablesMutex_);
   pageCounts_[index] = count;
@@ -244,47 +248,21 @@ bool LXReaderContext::isChapterNumberOfPagesCacheReady() {
 void LXReaderContext::buildChapterNumberOfPagesCacheWithCompletion(std::function<void()> completion) {
   Weak<LXReaderContext> weakSelf = weakSelfAs<LXReaderContext>();
   miscellaneousQueue()->barrierAsync([weakSelf, completion = std::move(completion)] {
+    uint64_t chapters = 0;
+    if (Ref<LXReaderContext> self = weakSelf.lock()) chapters = self->numberOfChapters();
+    else return;
+    std::once_flag announced;
+    std::atomic<bool> rebuilt{false};
+    // Chapters are independent: as many are built and counted at once as the
+    // cache queue has threads; the tables take each count as it comes. Each
+    // chapter holds the context only while it is counted, so that a reader
+    // closed meanwhile counts no more of them.
+    cacheQueue()->apply(chapters, [&](size_t i) {
+      Ref<LXReaderContext> self = weakSelf.lock();
+      if (self && self->buildAndCountChapter(i, announced)) rebuilt = true;
+    });
     Ref<LXReaderContext> self = weakSelf.lock();
-    if (!self) return;
-    const bool rebuilt = [&] {
-      bool any = false;
-      for (uint64_t i = 0; i < self->numberOfChapters(); ++i) {
-        Ref<LXReaderQorChapter> chapter = self->chapterAtIndex(i);
-        bool rebuiltThis = false;
-        {
-          StyleBracket bracket(*self->styleManager_);
-          if (chapter->chapterPackage()) {
-            Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
-            // Another process (or a copy of this chapter) may be building the
-            // directory: its build is waited for, and then not repeated.
-            std::unique_ptr<LXReaderQorChapterCache::BuildLock> building;
-            if (cache && !cache->isValid() && (building = cache->lockForBuilding()) && !cache->isValid()) {
-              if (!any) self->postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification);
-              any = rebuiltThis = true;
-              cache->evict();
-              cache->buildEntity();
-            }
-            if (cache && cache->isValid() && !cache->layoutEngine() && (building || (building = cache->lockForBuilding())) &&
-                !cache->layoutEngine()) {
-              if (!any) self->postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification);
-              any = rebuiltThis = true;
-              cache->buildLayoutForCurrentContentStyle();
-            }
-          }
-          std::lock_guard lock(self->tablesMutex_);
-          // What was stored before the pass may describe a cache built since,
-          // here or by another copy of the chapter.
-          auto stored = self->statuses_.find(i);
-          if (rebuiltThis || (stored != self->statuses_.end() && stored->second != LXReaderContextChapterStatusReady)) {
-            self->statuses_.erase(i);
-            self->pageCounts_.erase(i);
-          }
-        }
-        self->numberOfPagesInChapter(i);
-      }
-      return any;
-    }();
-    if (!completion) return;
+    if (!self || !completion) return;
     ::usleep(6000);
     DispatchQueue::main()->sync([&] {
       if (rebuilt)
@@ -293,6 +271,47 @@ void LXReaderContext::buildChapterNumberOfPagesCacheWithCompletion(std::function
       completion();
     });
   });
+}
+
+bool LXReaderContext::buildAndCountChapter(uint64_t index, std::once_flag& announced) {
+  StyleBracket bracket(*styleManager_);
+  // Held to the count, so that it is this chapter's cache that is counted, even
+  // when other chapters pass through the few the context keeps meanwhile.
+  Ref<LXReaderQorChapter> chapter = chapterAtIndex(index);
+  bool rebuilt = false;
+  if (chapter->chapterPackage()) {
+    Ref<LXReaderQorChapterCache> cache = LXReaderQorChapterGetCache(chapter);
+    // The first build waits until the main thread has heard that building starts.
+    auto announce = [&] {
+      std::call_once(announced, [&] { postOnMainAndWait(LXReaderContextWillStartBuildingCacheNotification); });
+      rebuilt = true;
+    };
+    // Another process (or a copy of this chapter) may be building the
+    // directory: its build is waited for, and then not repeated.
+    std::unique_ptr<LXReaderQorChapterCache::BuildLock> building;
+    if (cache && !cache->isValid() && (building = cache->lockForBuilding()) && !cache->isValid()) {
+      announce();
+      cache->evict();
+      cache->buildEntity();
+    }
+    if (cache && cache->isValid() && !cache->layoutEngine() && (building || (building = cache->lockForBuilding())) &&
+        !cache->layoutEngine()) {
+      announce();
+      cache->buildLayoutForCurrentContentStyle();
+    }
+  }
+  {
+    std::lock_guard lock(tablesMutex_);
+    // What was stored before the pass may describe a cache built since, here
+    // or by another copy of the chapter.
+    auto stored = statuses_.find(index);
+    if (rebuilt || (stored != statuses_.end() && stored->second != LXReaderContextChapterStatusReady)) {
+      statuses_.erase(index);
+      pageCounts_.erase(index);
+    }
+  }
+  _numberOfPagesInChapter(index, chapter);
+  return rebuilt;
 }
 
 void LXReaderContext::postOnMainAndWait(const char* name) {

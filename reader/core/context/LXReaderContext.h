@@ -84,8 +84,9 @@ class LXReaderDrawable {
 // the current manager's content style.
 //
 // Queries come from the main thread; render jobs run on the rendering queue and
-// the page-count pass on the miscellaneous queue. The memo tables are guarded by
-// one lock that is never held while a chapter is read or the main queue awaited.
+// the page-count pass on the miscellaneous queue, its chapters on the cache
+// queue. The memo tables are guarded by one lock that is never held while a
+// chapter is read or the main queue awaited.
 class LXReaderContext : public NSObject {
  public:
   static Ref<LXReaderContext> contextWithPublication(Ref<LXReaderQorPublication> publication);
@@ -125,9 +126,9 @@ class LXReaderContext : public NSObject {
   // --- Page counts. Placeholder and malformed chapters count one page.
   uint64_t numberOfPagesInChapter(uint64_t index);
   bool isChapterNumberOfPagesCacheReady();
-  // Builds every missing cache and layout and counts every chapter's pages on the
-  // miscellaneous queue; the completion runs on the main queue (not at all when
-  // the context is gone first). Never wait for it on the main thread.
+  // Builds every missing cache and layout and counts every chapter's pages, many
+  // chapters at once; the completion runs on the main queue once all are counted
+  // (not at all when the context is gone first). Never wait for it on the main thread.
   void buildChapterNumberOfPagesCacheWithCompletion(std::function<void()> completion);
 
   // Empties the chapters kept, the statuses, the table of contents and the page counts.
@@ -238,12 +239,14 @@ class LXReaderContext : public NSObject {
   };
 
  protected:
-  // The twins: each needs the style manager current on the calling thread.
-  LXReaderContextChapterStatus _statusForChapterAtIndex(uint64_t index, ChapterHold* hold);
+  // The twins: each needs the style manager current on the calling thread. A
+  // chapter given is the one at the index, already at hand.
+  LXReaderContextChapterStatus _statusForChapterAtIndex(uint64_t index, ChapterHold* hold,
+                                                        Ref<LXReaderQorChapter> chapter = nullptr);
   // Status 0 only; a malformed chapter is logged and announced.
-  ChapterHold _cacheForChapterAtIndex(uint64_t index);
+  ChapterHold _cacheForChapterAtIndex(uint64_t index, Ref<LXReaderQorChapter> chapter = nullptr);
   Ref<_LXVXLayoutEngine> _layoutEngineForChapterAtIndex(uint64_t index, ChapterHold& hold);
-  uint64_t _numberOfPagesInChapter(uint64_t index);
+  uint64_t _numberOfPagesInChapter(uint64_t index, Ref<LXReaderQorChapter> chapter = nullptr);
   void _purgeWhileKeepingChapterNumberOfPagesCache();
   // Runs the block on a reader queue with the style manager current, unless the
   // context is gone by then.
@@ -263,7 +266,11 @@ class LXReaderContext : public NSObject {
     LXReaderStyleManager& manager_;
   };
 
-  void buildNumberOfPagesCache();
+  // The page-count pass of one chapter: its entity and layout built when
+  // missing, its status and count stored. Any thread, style manager not yet
+  // current; true when it built something. The first build of a pass announces
+  // building on the main thread before it starts.
+  bool buildAndCountChapter(uint64_t index, std::once_flag& announced);
   void postOnMainAndWait(const char* name);
   const std::vector<Ref<LXReaderQorTableOfContentsItem>>& tableOfContents(
       std::vector<Ref<LXReaderQorTableOfContentsItem>>& holder);
