@@ -159,11 +159,6 @@ DBDatabase::CachedStatement DBDatabase::cachedStatement(const std::string& sql) 
   return CachedStatement(&found->second);
 }
 
-std::string DBDatabase::selectByKey(const DBTable& table) const {
-  return "SELECT " + table.selectList() + " FROM " + table.quotedName() + " WHERE " +
-         sqliteQuotedIdentifier(table.primaryKey().name) + " = ?";
-}
-
 // --- Identity map --------------------------------------------------------------
 
 Ref<DBModel> DBDatabase::liveRow(const DBTable& table, const Value& key) {
@@ -223,7 +218,7 @@ std::vector<Ref<DBModel>> DBDatabase::loadRows(const DBTable& table, SQLiteState
 bool DBDatabase::readBack(DBModel& row) {
   const DBTable& table = row.dbTable();
   bool found = false;
-  if (CachedStatement statement = cachedStatement(selectByKey(table))) {
+  if (CachedStatement statement = cachedStatement(table.selectByKeyStatement())) {
     if (statement->bind(1, row.primaryKeyValue()) && statement->step() == SQLITE_ROW) {
       const auto& columns = table.columns();
       row.snapshot_.clear();
@@ -240,6 +235,13 @@ bool DBDatabase::readBack(DBModel& row) {
   return found;
 }
 
+Ref<DBModel> DBDatabase::loadRow(const DBTable& table, const Value& key) {
+  CachedStatement statement = cachedStatement(table.selectByKeyStatement());
+  if (!statement || !statement->bind(1, key)) return nullptr;
+  auto rows = loadRows(table, *statement);
+  return rows.empty() ? nullptr : std::move(rows.front());
+}
+
 // --- Reading -------------------------------------------------------------------
 
 Ref<DBModel> DBDatabase::findRow(const DBTable& table, const Value& key, bool create) {
@@ -250,14 +252,9 @@ Ref<DBModel> DBDatabase::findRow(const DBTable& table, const Value& key, bool cr
       result = std::move(live);
       return;
     }
-    if (CachedStatement statement = cachedStatement(selectByKey(table))) {
-      if (statement->bind(1, key)) {
-        auto rows = loadRows(table, *statement);
-        if (!rows.empty()) {
-          result = std::move(rows.front());
-          return;
-        }
-      }
+    if (Ref<DBModel> stored = loadRow(table, key)) {
+      result = std::move(stored);
+      return;
     }
     if (!create) return;
     if (!live) {
@@ -326,30 +323,40 @@ void DBDatabase::record(std::vector<Change>& out, Change change) {
   out.push_back(std::move(change));
 }
 
+bool DBDatabase::insertRow(const DBTable& table, const Ref<DBModel>& row, std::vector<Change>& changes) {
+  const auto& columns = table.columns();
+  Value::Array values;
+  values.reserve(columns.size());
+  for (const auto& column : columns) values.push_back(column.get(*row));
+  {
+    CachedStatement statement = cachedStatement(table.insertStatement());
+    if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) return false;
+  }
+  row->snapshot_ = std::move(values);
+  row->stored_.store(true, std::memory_order_release);
+  record(changes, {&table, ChangeKind::Inserted, row});
+  return true;
+}
+
 DBResult DBDatabase::save(const Ref<DBModel>& row) {
   DBResult result = DBResultRefused;
   std::vector<Change> changes;
   queue_->sync([&] {
     if (!db_ || !row) return;
     const DBTable& table = row->dbTable();
+    if (!row->isStored()) {
+      if (!insertRow(table, row, changes)) {
+        result = DBResultFailed;
+        return;
+      }
+      if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
+      result = DBResultSucceeded;
+      return;
+    }
     const auto& columns = table.columns();
     Value::Array values;
     values.reserve(columns.size());
     for (const auto& column : columns) values.push_back(column.get(*row));
-
-    if (!row->isStored()) {
-      CachedStatement statement = cachedStatement(table.insertStatement());
-      if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) {
-        result = DBResultFailed;
-        return;
-      }
-      row->snapshot_ = std::move(values);
-      row->stored_.store(true, std::memory_order_release);
-      if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
-      record(changes, {&table, ChangeKind::Inserted, row});
-      result = DBResultSucceeded;
-      return;
-    }
 
     std::string assignments;
     Value::Array arguments;
@@ -367,9 +374,11 @@ DBResult DBDatabase::save(const Ref<DBModel>& row) {
       return;
     }
     arguments.push_back(row->snapshot_.empty() ? values.front() : row->snapshot_.front());
-    std::string sql = "UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
-                      sqliteQuotedIdentifier(table.primaryKey().name) + " = ?";
-    if (!db_->execute(sql, arguments) || db_->changes() == 0) {
+    // The same few sets of changed columns come back row after row: their
+    // statements are prepared once.
+    CachedStatement statement = cachedStatement("UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
+                                                sqliteQuotedIdentifier(table.primaryKey().name) + " = ?");
+    if (!statement || !statement->bindAll(arguments) || statement->step() != SQLITE_DONE || db_->changes() == 0) {
       result = DBResultFailed;
       return;
     }
@@ -379,6 +388,37 @@ DBResult DBDatabase::save(const Ref<DBModel>& row) {
   });
   deliver(std::move(changes));
   return result;
+}
+
+Ref<DBModel> DBDatabase::insertRowOrFind(const Ref<DBModel>& row, DBResult* result) {
+  DBResult outcome = DBResultRefused;
+  Ref<DBModel> answer;
+  std::vector<Change> changes;
+  queue_->sync([&] {
+    if (!db_ || !row) return;
+    const DBTable& table = row->dbTable();
+    const Value key = row->primaryKeyValue();
+    if (Ref<DBModel> live = liveRow(table, key)) {
+      // An unsaved live object of a key that has a row becomes that row, as find makes it.
+      if (!live->isStored()) loadRow(table, key);
+      answer = std::move(live);
+      outcome = DBResultNoChanges;
+      return;
+    }
+    if (insertRow(table, row, changes)) {
+      remember(table, row);
+      answer = row;
+      outcome = DBResultSucceeded;
+      return;
+    }
+    // A failed insert most often means the key has a row already; only then is
+    // it looked up, instead of before every insert.
+    answer = loadRow(table, key);
+    outcome = answer ? DBResultNoChanges : DBResultFailed;
+  });
+  deliver(std::move(changes));
+  if (result) *result = outcome;
+  return answer;
 }
 
 DBResult DBDatabase::remove(const Ref<DBModel>& row) {
