@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -568,13 +569,36 @@ void DBDatabase::deliver(std::vector<Change> changes) {
   post(std::move(changes));
 }
 
+namespace {
+
+// Each row once, where it first changed. The repeats are found by sorting the
+// rows' addresses: a batch of many thousand rows costs no allocation per row.
+void keepFirstOfEachRow(std::vector<Ref<DBModel>>& rows) {
+  if (rows.size() < 2) return;
+  std::vector<std::pair<const DBModel*, size_t>> order(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) order[i] = {rows[i].get(), i};
+  std::sort(order.begin(), order.end());
+  std::vector<bool> repeated(rows.size());
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (order[i].first == order[i - 1].first) repeated[order[i].second] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (repeated[i]) continue;
+    if (kept != i) rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.resize(kept);
+}
+
+}  // namespace
+
 void DBDatabase::post(std::vector<Change> changes) {
   if (changes.empty()) return;
   struct Group {
     const DBTable* table;
     ChangeKind kind;
     std::vector<Ref<DBModel>> rows;
-    std::unordered_set<const DBModel*> seen;
   };
   std::vector<Group> groups;
   for (auto& change : changes) {
@@ -582,11 +606,12 @@ void DBDatabase::post(std::vector<Change> changes) {
     for (auto& candidate : groups) {
       if (candidate.table == change.table && candidate.kind == change.kind) group = &candidate;
     }
-    if (!group) group = &groups.emplace_back(Group{change.table, change.kind, {}, {}});
-    if (group->seen.insert(change.row.get()).second) group->rows.push_back(std::move(change.row));
+    if (!group) group = &groups.emplace_back(Group{change.table, change.kind, {}});
+    group->rows.push_back(std::move(change.row));
   }
   std::vector<Ref<NSNotification>> notifications;
   for (auto& group : groups) {
+    keepFirstOfEachRow(group.rows);
     const char* name = group.kind == ChangeKind::Inserted  ? DBModelRowsInsertedNotification
                        : group.kind == ChangeKind::Updated ? DBModelRowsUpdatedNotification
                                                            : DBModelRowsDeletedNotification;

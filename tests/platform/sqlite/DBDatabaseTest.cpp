@@ -65,6 +65,7 @@ class DBDatabaseTest : public ::testing::Test {
     std::string name;
     size_t rows;
     bool onMain;
+    std::vector<uint64_t> bookIDs;
   };
   // Records the row notifications of TestBook until the object goes.
   struct Recorder {
@@ -75,7 +76,11 @@ class DBDatabaseTest : public ::testing::Test {
             this,
             [this](const Ref<NSNotification>& note) {
               auto set = std::static_pointer_cast<DBRowSet>(note->userObject(DBModelRowsUserInfoKey));
-              seen.push_back({note->name(), set ? set->rows().size() : 0, isMainThread()});
+              std::vector<uint64_t> ids;
+              if (set) {
+                for (const auto& book : set->rowsAs<TestBook>()) ids.push_back(book->bookID());
+              }
+              seen.push_back({note->name(), set ? set->rows().size() : 0, isMainThread(), std::move(ids)});
             },
             name, &TestBook::table());
       }
@@ -270,20 +275,24 @@ TEST_F(DBDatabaseTest, RowNotificationsArePostedOnMainOneSetPerKindInABatch) {
   EXPECT_EQ(recorder.seen.size(), 1u);
 
   db.beginBatch();
-  add(2, "Two");
-  db.beginBatch();
-  add(3, "Three");
   add(4, "Four");
+  db.beginBatch();
+  auto two = add(2, "Two");
+  add(3, "Three");
   db.endBatchAndNotify();
-  book->rating_ = 1;
-  db.save(book);
+  // Rows changed more than once are listed once, where they first changed.
+  for (const auto& [changed, rating] : {std::pair(book, 1.0), std::pair(two, 2.0), std::pair(book, 3.0)}) {
+    changed->rating_ = rating;
+    db.save(changed);
+  }
   db.remove(book);
   EXPECT_EQ(recorder.seen.size(), 1u);
   db.endBatchAndNotify();
   ASSERT_EQ(recorder.seen.size(), 4u);
   EXPECT_EQ(recorder.seen[1].name, DBModelRowsInsertedNotification);
-  EXPECT_EQ(recorder.seen[1].rows, 3u);
+  EXPECT_EQ(recorder.seen[1].bookIDs, (std::vector<uint64_t>{4, 2, 3}));
   EXPECT_EQ(recorder.seen[2].name, DBModelRowsUpdatedNotification);
+  EXPECT_EQ(recorder.seen[2].bookIDs, (std::vector<uint64_t>{1, 2}));
   EXPECT_EQ(recorder.seen[3].name, DBModelRowsDeletedNotification);
 
   // A change made elsewhere arrives once the main queue runs.
