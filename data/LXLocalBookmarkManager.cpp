@@ -1,7 +1,6 @@
 #include "data/LXLocalBookmarkManager.h"
 
 #include <cstdio>
-#include <map>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -32,43 +31,66 @@ const char* kInRange =
 // Where the rows of one works lie, read with one query and kept as a merge
 // renames, adds and moves rows, so that each listed bookmark finds the row at
 // its position without a query of its own. A position holds one row at most.
+// Also the rows the server had (synced) when the merge began.
 class RowPositions {
  public:
   using Position = std::tuple<int64_t, int64_t, int64_t>;  // package, paragraph, offset
 
   RowPositions(DBDatabase& database, uint64_t worksID) {
     for (const auto& row : database.query(
-             "SELECT UUID, packageID, paragraphID, paragraphOffset FROM LXBookmark WHERE worksID = ?",
+             "SELECT UUID, packageID, paragraphID, paragraphOffset, synced FROM LXBookmark WHERE worksID = ?",
              {Value(worksID)})) {
-      place(row.at("UUID").string(),
-            {row.at("packageID").asInt64(), row.at("paragraphID").asInt64(), row.at("paragraphOffset").asInt64()});
+      const std::string& UUID = row.at("UUID").string();
+      place(UUID, {row.at("packageID").asInt64(), row.at("paragraphID").asInt64(), row.at("paragraphOffset").asInt64()});
+      if (row.at("synced").asInt64() != 0) synced_.insert(UUID);
     }
   }
   // The UUID of the row at the position, or nullptr.
   const std::string* at(const Position& position) const {
     auto found = UUIDAt_.find(position);
-    return found == UUIDAt_.end() ? nullptr : &found->second;
+    return found == UUIDAt_.end() ? nullptr : found->second;
   }
   // The row of that UUID lies at the position now (and no longer where it was).
   void place(const std::string& UUID, const Position& position) {
-    if (auto old = positionOf_.find(UUID); old != positionOf_.end()) {
-      UUIDAt_.erase(old->second);
-      positionOf_.erase(old);
+    auto [entry, added] = positionOf_.try_emplace(UUID, position);
+    if (!added) {
+      if (entry->second == position) return;
+      UUIDAt_.erase(entry->second);
+      entry->second = position;
     }
-    if (auto previous = UUIDAt_.find(position); previous != UUIDAt_.end()) positionOf_.erase(previous->second);
-    UUIDAt_[position] = UUID;
-    positionOf_[UUID] = position;
+    auto [at, free] = UUIDAt_.try_emplace(position, &entry->first);
+    if (!free) {
+      positionOf_.erase(positionOf_.find(*at->second));
+      at->second = &entry->first;
+    }
   }
   void forget(const std::string& UUID) {
-    if (auto old = positionOf_.find(UUID); old != positionOf_.end()) {
-      UUIDAt_.erase(old->second);
-      positionOf_.erase(old);
-    }
+    auto entry = positionOf_.find(UUID);
+    if (entry == positionOf_.end()) return;
+    UUIDAt_.erase(entry->second);
+    positionOf_.erase(entry);
   }
+  // Of the rows synced when the merge began, those not listed yet: a listed
+  // (or renamed) row is struck off, and what is left at the end the server no
+  // longer has.
+  void strikeOff(const std::string& UUID) {
+    if (!synced_.empty()) synced_.erase(UUID);
+  }
+  std::vector<std::string> unlisted() const { return {synced_.begin(), synced_.end()}; }
 
  private:
-  std::map<Position, std::string> UUIDAt_;
+  struct PositionHash {
+    size_t operator()(const Position& position) const {
+      auto [package, paragraph, offset] = position;
+      size_t hash = std::hash<int64_t>()(package);
+      for (int64_t part : {paragraph, offset}) hash = hash * 0x9E3779B97F4A7C15ULL + std::hash<int64_t>()(part);
+      return hash;
+    }
+  };
+  // Each UUID once, as the key of positionOf_, whose nodes never move.
   std::unordered_map<std::string, Position> positionOf_;
+  std::unordered_map<Position, const std::string*, PositionHash> UUIDAt_;
+  std::unordered_set<std::string> synced_;
 };
 
 Value::Array rangeArguments(const LXLocalSearchRange& range) {
@@ -189,27 +211,28 @@ void LXLocalBookmarkManager::updateOutdatedBookmarks(LXLocalBookmarkManagerDataS
   }
 }
 
-bool LXLocalBookmarkManager::deriveLocation(const Ref<LXBookmark>& bookmark, LXLocalBookmarkManagerDataSource* source) {
+bool LXLocalBookmarkManager::locate(LXBookmark& bookmark, LXLocalBookmarkManagerDataSource* source) {
   if (!source) return false;
-  int64_t packageIndex = source->indexWithPackageID(bookmark->packageID());
-  std::optional<std::string> etag = source->etagWithPackageID(bookmark->packageID());
+  int64_t packageIndex = source->indexWithPackageID(bookmark.packageID());
+  std::optional<std::string> etag = source->etagWithPackageID(bookmark.packageID());
   if (packageIndex < 0 || !etag) return false;
-  if (bookmark->packageIndex() == packageIndex && bookmark->etag() == etag && bookmark->paragraphIndex() >= 0) {
-    return bookmark->isUsable();
-  }
-  int64_t paragraphIndex = source->indexWithParagraphID(bookmark->paragraphID(), bookmark->packageID());
+  if (bookmark.packageIndex() == packageIndex && bookmark.etag() == etag && bookmark.paragraphIndex() >= 0) return false;
+  int64_t paragraphIndex = source->indexWithParagraphID(bookmark.paragraphID(), bookmark.packageID());
   bool usable = paragraphIndex >= 0;
-  bookmark->setPackageIndex(usable ? packageIndex : -1);
-  bookmark->setParagraphIndex(usable ? paragraphIndex : -1);
-  bookmark->setEtag(etag);
+  bookmark.setPackageIndex(usable ? packageIndex : -1);
+  bookmark.setParagraphIndex(usable ? paragraphIndex : -1);
+  bookmark.setEtag(std::move(etag));
+  return true;
+}
+
+void LXLocalBookmarkManager::deriveLocation(const Ref<LXBookmark>& bookmark, LXLocalBookmarkManagerDataSource* source) {
+  if (!locate(*bookmark, source)) return;
   DBResult result = database_.save(bookmark);
   if (result == DBResultFailed || result == DBResultRefused) {
     bookmark->setEtag(std::nullopt);
     bookmark->setPackageIndex(-1);
     bookmark->setParagraphIndex(-1);
-    return false;
   }
-  return usable;
 }
 
 LXLocalBookmarkManager::Bookmarks LXLocalBookmarkManager::bookmarksWithOffset(uint64_t offset, uint64_t limit) {
@@ -377,7 +400,6 @@ void LXLocalBookmarkManager::applyUploadOutcome(const std::vector<LXNoteVersion>
 void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Array& objects) {
   batch([&] {
     Ref<LXLocalBookmarkManagerDataSource> source = dataSource();
-    std::unordered_set<std::string> seen;
     // One transaction for the whole list; each row still saves or fails alone.
     database_.inTransaction([&] {
       // Nothing else writes while the transaction holds the database, so the
@@ -386,14 +408,35 @@ void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Arr
       for (const Value& json : objects) {
         std::optional<LXServerBookmark> server = LXServerBookmark::fromJSON(json);
         if (!server) continue;
-        seen.insert(server->UUID);
+        positions.strikeOff(server->UUID);
         const RowPositions::Position position{server->packageID, server->paragraphID, server->paragraphOffset};
+        auto placeHere = [&](LXBookmark& row) {
+          // A row that moves to another paragraph is located anew there.
+          if (row.packageID() != server->packageID || row.paragraphID() != server->paragraphID) {
+            row.setPackageIndex(-1);
+            row.setParagraphIndex(-1);
+            row.setEtag(std::nullopt);
+          }
+          row.setWorksID(worksID_);
+          row.setPackageID(server->packageID);
+          row.setParagraphID(server->paragraphID);
+          row.setParagraphOffset(server->paragraphOffset);
+        };
+        // A deletion the user made here and has not uploaded yet stays pending,
+        // so that it still goes up; the row only takes the server's identity.
+        auto takeServerState = [&](LXBookmark& row) {
+          if (row.isDeleted() && !row.isSynced()) return;
+          if (server->updateTime) row.setUpdateTime(*server->updateTime);
+          row.setDeleted(false);
+          row.setSynced(true);
+        };
         Ref<LXBookmark> row;
         if (const std::string* UUID = positions.at(position)) row = database_.find<LXBookmark>(Value(*UUID));
         if (row && row->UUID() != server->UUID) {
           Ref<LXBookmark> renamed;
           if (database_.executeUpdate("UPDATE LXBookmark SET UUID = ? WHERE UUID = ?",
                                       {Value(server->UUID), Value(row->UUID())})) {
+            positions.strikeOff(row->UUID());  // that UUID has no row now
             positions.place(server->UUID, position);
             database_.reload(row);  // its old key has no row now
             renamed = database_.find<LXBookmark>(Value(server->UUID));
@@ -404,19 +447,28 @@ void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Arr
           }
           row = std::move(renamed);
         } else if (!row) {
-          row = database_.findOrCreate<LXBookmark>(Value(server->UUID));
-          row->setWorksID(worksID_);
-          row->setPackageID(server->packageID);
-          row->setParagraphID(server->paragraphID);
-          row->setParagraphOffset(server->paragraphOffset);
+          // Most listed bookmarks are new here: each is inserted with its
+          // location in one write, its UUID looked up only when that fails.
+          Ref<LXBookmark> fresh = DBDatabase::newRow<LXBookmark>(Value(server->UUID));
+          placeHere(*fresh);
+          takeServerState(*fresh);
+          locate(*fresh, source.get());
+          DBResult inserted = DBResultFailed;
+          row = database_.insertOrFind(fresh, &inserted);
+          if (inserted == DBResultSucceeded) {
+            justUpdated_ = true;
+            positions.place(server->UUID, position);
+            continue;
+          }
+          if (!row) {
+            HVKLogger::sharedLogger()->logWithLevel(3, "Fail to save bookmark %s", json.description().c_str());
+            continue;
+          }
+          // The UUID has a row already (another works', or one elsewhere in
+          // this works): that row moves here.
+          placeHere(*row);
         }
-        // A deletion the user made here and has not uploaded yet stays pending,
-        // so that it still goes up; the row only takes the server's identity.
-        if (!(row->isDeleted() && !row->isSynced())) {
-          if (server->updateTime) row->setUpdateTime(*server->updateTime);
-          row->setDeleted(false);
-          row->setSynced(true);
-        }
+        takeServerState(*row);
         DBResult result = database_.save(row);
         if (result == DBResultSucceeded) {
           justUpdated_ = true;
@@ -430,13 +482,7 @@ void LXLocalBookmarkManager::refreshBookmarkWithJSONObjectArray(const Value::Arr
           HVKLogger::sharedLogger()->logWithLevel(3, "Fail to save bookmark %s", json.description().c_str());
         }
       }
-      std::vector<std::string> gone;
-      for (const auto& row : database_.query("SELECT UUID FROM LXBookmark WHERE worksID = ? AND synced = ?",
-                                             {Value(worksID_), Value(true)})) {
-        const std::string& uuid = row.at("UUID").string();
-        if (!seen.count(uuid)) gone.push_back(uuid);
-      }
-      deleteUUIDs(gone, false);
+      deleteUUIDs(positions.unlisted(), false);
       return true;
     });
   });

@@ -79,7 +79,10 @@ class LXLocalBookmarkManager : public LXLocalNoteStore<LXLocalBookmarkManagerDat
   void bootstrapIfNeeded();
   void fixPackageIndexes(LXLocalBookmarkManagerDataSource* source);
   void updateOutdatedBookmarks(LXLocalBookmarkManagerDataSource* source);
-  bool deriveLocation(const Ref<LXBookmark>& bookmark, LXLocalBookmarkManagerDataSource* source);
+  // Sets the location derived from the works on the object; true when that changed it.
+  static bool locate(LXBookmark& bookmark, LXLocalBookmarkManagerDataSource* source);
+  // Derives the location and saves it; a location that cannot be saved is left unknown.
+  void deriveLocation(const Ref<LXBookmark>& bookmark, LXLocalBookmarkManagerDataSource* source);
   void deleteUUIDs(const std::vector<std::string>& UUIDs, bool needSync);
   // Reads this works' live row objects again: those of the UUIDs, or all when none are given.
   void reloadLiveBookmarks(const std::vector<std::string>& UUIDs);

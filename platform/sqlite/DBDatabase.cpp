@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -159,11 +160,6 @@ DBDatabase::CachedStatement DBDatabase::cachedStatement(const std::string& sql) 
   return CachedStatement(&found->second);
 }
 
-std::string DBDatabase::selectByKey(const DBTable& table) const {
-  return "SELECT " + table.selectList() + " FROM " + table.quotedName() + " WHERE " +
-         sqliteQuotedIdentifier(table.primaryKey().name) + " = ?";
-}
-
 // --- Identity map --------------------------------------------------------------
 
 Ref<DBModel> DBDatabase::liveRow(const DBTable& table, const Value& key) {
@@ -223,7 +219,7 @@ std::vector<Ref<DBModel>> DBDatabase::loadRows(const DBTable& table, SQLiteState
 bool DBDatabase::readBack(DBModel& row) {
   const DBTable& table = row.dbTable();
   bool found = false;
-  if (CachedStatement statement = cachedStatement(selectByKey(table))) {
+  if (CachedStatement statement = cachedStatement(table.selectByKeyStatement())) {
     if (statement->bind(1, row.primaryKeyValue()) && statement->step() == SQLITE_ROW) {
       const auto& columns = table.columns();
       row.snapshot_.clear();
@@ -240,6 +236,13 @@ bool DBDatabase::readBack(DBModel& row) {
   return found;
 }
 
+Ref<DBModel> DBDatabase::loadRow(const DBTable& table, const Value& key) {
+  CachedStatement statement = cachedStatement(table.selectByKeyStatement());
+  if (!statement || !statement->bind(1, key)) return nullptr;
+  auto rows = loadRows(table, *statement);
+  return rows.empty() ? nullptr : std::move(rows.front());
+}
+
 // --- Reading -------------------------------------------------------------------
 
 Ref<DBModel> DBDatabase::findRow(const DBTable& table, const Value& key, bool create) {
@@ -250,14 +253,9 @@ Ref<DBModel> DBDatabase::findRow(const DBTable& table, const Value& key, bool cr
       result = std::move(live);
       return;
     }
-    if (CachedStatement statement = cachedStatement(selectByKey(table))) {
-      if (statement->bind(1, key)) {
-        auto rows = loadRows(table, *statement);
-        if (!rows.empty()) {
-          result = std::move(rows.front());
-          return;
-        }
-      }
+    if (Ref<DBModel> stored = loadRow(table, key)) {
+      result = std::move(stored);
+      return;
     }
     if (!create) return;
     if (!live) {
@@ -326,30 +324,40 @@ void DBDatabase::record(std::vector<Change>& out, Change change) {
   out.push_back(std::move(change));
 }
 
+bool DBDatabase::insertRow(const DBTable& table, const Ref<DBModel>& row, std::vector<Change>& changes) {
+  const auto& columns = table.columns();
+  Value::Array values;
+  values.reserve(columns.size());
+  for (const auto& column : columns) values.push_back(column.get(*row));
+  {
+    CachedStatement statement = cachedStatement(table.insertStatement());
+    if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) return false;
+  }
+  row->snapshot_ = std::move(values);
+  row->stored_.store(true, std::memory_order_release);
+  record(changes, {&table, ChangeKind::Inserted, row});
+  return true;
+}
+
 DBResult DBDatabase::save(const Ref<DBModel>& row) {
   DBResult result = DBResultRefused;
   std::vector<Change> changes;
   queue_->sync([&] {
     if (!db_ || !row) return;
     const DBTable& table = row->dbTable();
+    if (!row->isStored()) {
+      if (!insertRow(table, row, changes)) {
+        result = DBResultFailed;
+        return;
+      }
+      if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
+      result = DBResultSucceeded;
+      return;
+    }
     const auto& columns = table.columns();
     Value::Array values;
     values.reserve(columns.size());
     for (const auto& column : columns) values.push_back(column.get(*row));
-
-    if (!row->isStored()) {
-      CachedStatement statement = cachedStatement(table.insertStatement());
-      if (!statement || !statement->bindAll(values) || statement->step() != SQLITE_DONE) {
-        result = DBResultFailed;
-        return;
-      }
-      row->snapshot_ = std::move(values);
-      row->stored_.store(true, std::memory_order_release);
-      if (liveRow(table, row->primaryKeyValue()) != row) remember(table, row);
-      record(changes, {&table, ChangeKind::Inserted, row});
-      result = DBResultSucceeded;
-      return;
-    }
 
     std::string assignments;
     Value::Array arguments;
@@ -367,9 +375,11 @@ DBResult DBDatabase::save(const Ref<DBModel>& row) {
       return;
     }
     arguments.push_back(row->snapshot_.empty() ? values.front() : row->snapshot_.front());
-    std::string sql = "UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
-                      sqliteQuotedIdentifier(table.primaryKey().name) + " = ?";
-    if (!db_->execute(sql, arguments) || db_->changes() == 0) {
+    // The same few sets of changed columns come back row after row: their
+    // statements are prepared once.
+    CachedStatement statement = cachedStatement("UPDATE " + table.quotedName() + " SET " + assignments + " WHERE " +
+                                                sqliteQuotedIdentifier(table.primaryKey().name) + " = ?");
+    if (!statement || !statement->bindAll(arguments) || statement->step() != SQLITE_DONE || db_->changes() == 0) {
       result = DBResultFailed;
       return;
     }
@@ -379,6 +389,37 @@ DBResult DBDatabase::save(const Ref<DBModel>& row) {
   });
   deliver(std::move(changes));
   return result;
+}
+
+Ref<DBModel> DBDatabase::insertRowOrFind(const Ref<DBModel>& row, DBResult* result) {
+  DBResult outcome = DBResultRefused;
+  Ref<DBModel> answer;
+  std::vector<Change> changes;
+  queue_->sync([&] {
+    if (!db_ || !row) return;
+    const DBTable& table = row->dbTable();
+    const Value key = row->primaryKeyValue();
+    if (Ref<DBModel> live = liveRow(table, key)) {
+      // An unsaved live object of a key that has a row becomes that row, as find makes it.
+      if (!live->isStored()) loadRow(table, key);
+      answer = std::move(live);
+      outcome = DBResultNoChanges;
+      return;
+    }
+    if (insertRow(table, row, changes)) {
+      remember(table, row);
+      answer = row;
+      outcome = DBResultSucceeded;
+      return;
+    }
+    // A failed insert most often means the key has a row already; only then is
+    // it looked up, instead of before every insert.
+    answer = loadRow(table, key);
+    outcome = answer ? DBResultNoChanges : DBResultFailed;
+  });
+  deliver(std::move(changes));
+  if (result) *result = outcome;
+  return answer;
 }
 
 DBResult DBDatabase::remove(const Ref<DBModel>& row) {
@@ -528,13 +569,36 @@ void DBDatabase::deliver(std::vector<Change> changes) {
   post(std::move(changes));
 }
 
+namespace {
+
+// Each row once, where it first changed. The repeats are found by sorting the
+// rows' addresses: a batch of many thousand rows costs no allocation per row.
+void keepFirstOfEachRow(std::vector<Ref<DBModel>>& rows) {
+  if (rows.size() < 2) return;
+  std::vector<std::pair<const DBModel*, size_t>> order(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) order[i] = {rows[i].get(), i};
+  std::sort(order.begin(), order.end());
+  std::vector<bool> repeated(rows.size());
+  for (size_t i = 1; i < order.size(); ++i) {
+    if (order[i].first == order[i - 1].first) repeated[order[i].second] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (repeated[i]) continue;
+    if (kept != i) rows[kept] = std::move(rows[i]);
+    ++kept;
+  }
+  rows.resize(kept);
+}
+
+}  // namespace
+
 void DBDatabase::post(std::vector<Change> changes) {
   if (changes.empty()) return;
   struct Group {
     const DBTable* table;
     ChangeKind kind;
     std::vector<Ref<DBModel>> rows;
-    std::unordered_set<const DBModel*> seen;
   };
   std::vector<Group> groups;
   for (auto& change : changes) {
@@ -542,11 +606,12 @@ void DBDatabase::post(std::vector<Change> changes) {
     for (auto& candidate : groups) {
       if (candidate.table == change.table && candidate.kind == change.kind) group = &candidate;
     }
-    if (!group) group = &groups.emplace_back(Group{change.table, change.kind, {}, {}});
-    if (group->seen.insert(change.row.get()).second) group->rows.push_back(std::move(change.row));
+    if (!group) group = &groups.emplace_back(Group{change.table, change.kind, {}});
+    group->rows.push_back(std::move(change.row));
   }
   std::vector<Ref<NSNotification>> notifications;
   for (auto& group : groups) {
+    keepFirstOfEachRow(group.rows);
     const char* name = group.kind == ChangeKind::Inserted  ? DBModelRowsInsertedNotification
                        : group.kind == ChangeKind::Updated ? DBModelRowsUpdatedNotification
                                                            : DBModelRowsDeletedNotification;

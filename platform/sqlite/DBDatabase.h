@@ -117,6 +117,27 @@ class DBDatabase {
   // Inserts an unsaved object, or updates the columns that changed since the
   // row was last read or written.
   DBResult save(const Ref<DBModel>& row);
+  // Stores `row`, an object of the caller's own making (not one the layer
+  // handed out) with its key set, as a new row without looking the key up
+  // first: the cheap way to add many rows whose keys are almost always new.
+  // When the key has a live object or a stored row already, nothing is written
+  // and that object is answered, as find would answer it, for the caller to
+  // change and save; `row` then stays unknown to the layer. Answers `row` once
+  // inserted, and nullptr when the insert failed or no database is open.
+  // `result`: DBResultSucceeded (inserted), DBResultNoChanges (the key's
+  // object answered), DBResultFailed or DBResultRefused.
+  template <class T>
+  Ref<T> insertOrFind(const Ref<T>& row, DBResult* result = nullptr) {
+    return std::static_pointer_cast<T>(insertRowOrFind(row, result));
+  }
+  // A new, unsaved object of class T with that key, not yet known to the
+  // layer: the object insertOrFind takes.
+  template <class T>
+  static Ref<T> newRow(const Value& key) {
+    Ref<DBModel> row = T::table().makeRow();
+    T::table().primaryKey().set(*row, key);
+    return std::static_pointer_cast<T>(std::move(row));
+  }
   // Deletes the object's row; the object stays, unsaved.
   DBResult remove(const Ref<DBModel>& row);
   // An UPDATE/INSERT/DELETE statement outside the row objects; tell the layer
@@ -166,6 +187,7 @@ class DBDatabase {
   Batch& batchOfThisThread();
 
   Ref<DBModel> findRow(const DBTable& table, const Value& key, bool create);
+  Ref<DBModel> insertRowOrFind(const Ref<DBModel>& row, DBResult* result);
   std::vector<Ref<DBModel>> selectRows(const DBTable& table, std::string_view clause, const Value::Array& arguments,
                                        bool orderOnly);
   Ref<DBModel> firstRow(const DBTable& table, std::string_view clause, const Value::Array& arguments);
@@ -183,10 +205,15 @@ class DBDatabase {
   Ref<DBModel> liveRow(const DBTable& table, const Value& key);
   void remember(const DBTable& table, const Ref<DBModel>& row);
   bool readBack(DBModel& row);
+  // The stored row of the key as its object (the live one filled when it was
+  // unsaved), or nullptr.
+  Ref<DBModel> loadRow(const DBTable& table, const Value& key);
+  // INSERTs the row's column values; on success the object is stored and its
+  // change recorded (the caller puts it in the identity map).
+  bool insertRow(const DBTable& table, const Ref<DBModel>& row, std::vector<Change>& changes);
   // A prepared statement kept for the connection's life, reset when `Use` ends.
   class CachedStatement;
   CachedStatement cachedStatement(const std::string& sql);
-  std::string selectByKey(const DBTable& table) const;
   void record(std::vector<Change>& out, Change change);
   // After the queue: into this thread's batch, or posted.
   void deliver(std::vector<Change> changes);

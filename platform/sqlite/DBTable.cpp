@@ -11,4 +11,7 @@ DBTable::DBTable(std::string name, std::function<Ref<DBModel>()> make, std::vect
   }
   insertStatement_ =
       "INSERT INTO " + quotedName_ + " (" + selectList_ + ") VALUES (" + sqlitePlaceholders(columns_.size()) + ")";
+  if (columns_.empty()) return;
+  selectByKeyStatement_ = "SELECT " + selectList_ + " FROM " + quotedName_ + " WHERE " +
+                          sqliteQuotedIdentifier(primaryKey().name) + " = ?";
 }

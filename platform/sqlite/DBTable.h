@@ -36,10 +36,12 @@ class DBTable {
   // A fresh, unsaved row object of the class.
   Ref<DBModel> makeRow() const { return make_(); }
 
-  // Ready-made SQL pieces: "`T`", "`a`, `b`, …" and the insert statement.
+  // Ready-made SQL pieces: "`T`", "`a`, `b`, …", the insert statement and the
+  // select of one row by its primary key.
   const std::string& quotedName() const { return quotedName_; }
   const std::string& selectList() const { return selectList_; }
   const std::string& insertStatement() const { return insertStatement_; }
+  const std::string& selectByKeyStatement() const { return selectByKeyStatement_; }
 
  private:
   std::string name_;
@@ -48,6 +50,7 @@ class DBTable {
   std::string quotedName_;
   std::string selectList_;
   std::string insertStatement_;
+  std::string selectByKeyStatement_;
 };
 
 namespace dbcolumn_detail {

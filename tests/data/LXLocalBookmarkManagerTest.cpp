@@ -246,6 +246,58 @@ TEST_F(LXLocalBookmarkManagerTest, MergingFindsTheRowsItMovedAddedAndRenamedEarl
   }
 }
 
+// Listed UUIDs that already have rows which no object holds: a row of another
+// works (one of them deleted there and not uploaded) and one of this works at
+// another position. Each is found after its insert fails and moves to where the
+// server puts it; a new UUID is inserted with its location.
+TEST_F(LXLocalBookmarkManagerTest, MergingMovesRowsOfListedUUIDsThatNoObjectHolds) {
+  auto other = LXLocalBookmarkManager::managerWithWorksID(kBookmarkWorks + 1, database);
+  const std::string adoptedUUID = other->createBookmarkWithPackageID(101, 2000, 0)->UUID();
+  const std::string deletedUUID = other->createBookmarkWithPackageID(101, 2001, 0)->UUID();
+  other->deleteBookmarkWithPackageID(101, 2001, 0);
+  const std::string movedUUID = syncedBookmark(101, 1001, 0)->UUID();
+  ASSERT_TRUE(database.liveRows().empty());
+
+  store->refreshBookmarkWithJSONObjectArray({
+      serverBookmark(lx_lowercaseUUID(adoptedUUID), 101, 1003, 0),
+      serverBookmark(deletedUUID, 101, 1005, 0),
+      serverBookmark(movedUUID, 101, 1002, 0),
+      serverBookmark("aaaaaaaa-0000-0000-0000-000000000001", 102, 1010, 4),
+  });
+
+  EXPECT_EQ(database.count<LXBookmark>("worksID = ?", {Value(kBookmarkWorks + 1)}), 0);
+  EXPECT_EQ(database.count<LXBookmark>("worksID = ?", {Value(kBookmarkWorks)}), 4);
+  struct Expected {
+    std::string UUID;
+    int64_t packageID, paragraphID, paragraphOffset;
+    int64_t packageIndex, paragraphIndex;
+    bool deleted, synced;
+  } expected[] = {
+      {adoptedUUID, 101, 1003, 0, 0, 3, false, true},
+      // A deletion not yet uploaded stays pending: the row only moves.
+      {deletedUUID, 101, 1005, 0, 0, 5, true, false},
+      // Located anew where it went, not left with the old paragraph's index.
+      {movedUUID, 101, 1002, 0, 0, 2, false, true},
+      {"AAAAAAAA-0000-0000-0000-000000000001", 102, 1010, 4, 1, 10, false, true},
+  };
+  for (const Expected& row : expected) {
+    auto found = database.find<LXBookmark>(Value(row.UUID));
+    ASSERT_TRUE(found) << row.UUID;
+    EXPECT_EQ(found->worksID(), kBookmarkWorks) << row.UUID;
+    EXPECT_EQ(std::tuple(found->packageID(), found->paragraphID(), found->paragraphOffset()),
+              std::tuple(row.packageID, row.paragraphID, row.paragraphOffset))
+        << row.UUID;
+    EXPECT_EQ(std::tuple(found->packageIndex(), found->paragraphIndex()),
+              std::tuple(row.packageIndex, row.paragraphIndex))
+        << row.UUID;
+    EXPECT_EQ(found->isDeleted(), row.deleted) << row.UUID;
+    EXPECT_EQ(found->isSynced(), row.synced) << row.UUID;
+    if (row.synced) {
+      EXPECT_EQ(found->updateTime(), Date(1577934245)) << row.UUID;
+    }
+  }
+}
+
 TEST_F(LXLocalBookmarkManagerTest, APageOfTwentyOfTwentyFiveInReadingOrder) {
   for (int i = 24; i >= 0; --i) store->createBookmarkWithPackageID(i % 2 ? 101 : 102, 1000 + i / 2, i);
   store->createBookmarkWithPackageID(103, 1000, 0);  // not installed: no location, not listed

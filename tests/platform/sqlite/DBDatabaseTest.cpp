@@ -65,6 +65,7 @@ class DBDatabaseTest : public ::testing::Test {
     std::string name;
     size_t rows;
     bool onMain;
+    std::vector<uint64_t> bookIDs;
   };
   // Records the row notifications of TestBook until the object goes.
   struct Recorder {
@@ -75,7 +76,11 @@ class DBDatabaseTest : public ::testing::Test {
             this,
             [this](const Ref<NSNotification>& note) {
               auto set = std::static_pointer_cast<DBRowSet>(note->userObject(DBModelRowsUserInfoKey));
-              seen.push_back({note->name(), set ? set->rows().size() : 0, isMainThread()});
+              std::vector<uint64_t> ids;
+              if (set) {
+                for (const auto& book : set->rowsAs<TestBook>()) ids.push_back(book->bookID());
+              }
+              seen.push_back({note->name(), set ? set->rows().size() : 0, isMainThread(), std::move(ids)});
             },
             name, &TestBook::table());
       }
@@ -163,6 +168,80 @@ TEST_F(DBDatabaseTest, SaveAndDeleteAnswerTheirFourResults) {
   EXPECT_EQ(db.remove(book), DBResultRefused);
 }
 
+// Inserting without a look-up: a new key is inserted as the caller's object;
+// a key that is taken answers its one object, as find would, and writes nothing.
+TEST_F(DBDatabaseTest, InsertOrFindInsertsNewKeysAndAnswersTheObjectOfATakenOne) {
+  auto fresh = [](uint64_t id, const std::string& title) {
+    auto book = DBDatabase::newRow<TestBook>(Value(id));
+    book->title_ = title;
+    book->created_ = Date(1);
+    return book;
+  };
+  Recorder recorder;
+  auto made = fresh(1, "One");
+  DBResult result = DBResultFailed;
+  EXPECT_EQ(db.insertOrFind(made, &result), made);
+  EXPECT_EQ(result, DBResultSucceeded);
+  EXPECT_TRUE(made->isStored());
+  EXPECT_EQ(db.find<TestBook>(Value(1)), made);
+  EXPECT_EQ(db.save(made), DBResultNoChanges);
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].name, DBModelRowsInsertedNotification);
+
+  // A live stored object of the key.
+  auto again = fresh(1, "Other");
+  EXPECT_EQ(db.insertOrFind(again, &result), made);
+  EXPECT_EQ(result, DBResultNoChanges);
+  EXPECT_FALSE(again->isStored());
+  EXPECT_EQ(made->title_, "One");
+
+  // A row of the key that no object holds: read into a new object, the row untouched.
+  made.reset();
+  ASSERT_TRUE(db.liveRows().empty());
+  auto stored = db.insertOrFind(fresh(1, "Other"), &result);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(result, DBResultNoChanges);
+  EXPECT_TRUE(stored->isStored());
+  EXPECT_EQ(stored->title_, "One");
+  EXPECT_EQ(db.find<TestBook>(Value(1)), stored);
+  EXPECT_EQ(db.count<TestBook>(), 1);
+
+  // An unsaved live object of a key whose row was written behind the layer
+  // becomes that row, as find makes it.
+  auto pending = db.findOrCreate<TestBook>(Value(2));
+  ASSERT_TRUE(db.executeUpdate("INSERT INTO TestBook (bookID, title, created) VALUES (2, 'Two', 2)"));
+  EXPECT_EQ(db.insertOrFind(fresh(2, "Other"), &result), pending);
+  EXPECT_EQ(result, DBResultNoChanges);
+  EXPECT_TRUE(pending->isStored());
+  EXPECT_EQ(pending->title_, "Two");
+  // An unsaved live object of a free key is answered as it is, for its holder to save.
+  auto unsaved = db.findOrCreate<TestBook>(Value(3));
+  EXPECT_EQ(db.insertOrFind(fresh(3, "Three"), &result), unsaved);
+  EXPECT_EQ(result, DBResultNoChanges);
+  EXPECT_FALSE(unsaved->isStored());
+
+  // Another constraint than the key's fails the insert, and the object stays
+  // unknown: a later look-up of its key makes a new one.
+  auto clash = fresh(4, "One");
+  EXPECT_EQ(db.insertOrFind(clash), nullptr);
+  EXPECT_FALSE(clash->isStored());
+  EXPECT_NE(db.findOrCreate<TestBook>(Value(4)), clash);
+  EXPECT_EQ(db.count<TestBook>(), 2);
+
+  // Rolled back with its transaction like a save.
+  auto rolledBack = fresh(5, "Five");
+  EXPECT_FALSE(db.inTransaction([&] {
+    EXPECT_EQ(db.insertOrFind(rolledBack), rolledBack);
+    return false;
+  }));
+  EXPECT_FALSE(rolledBack->isStored());
+  EXPECT_EQ(db.count<TestBook>(), 2);
+
+  db.close();
+  EXPECT_EQ(db.insertOrFind(fresh(6, "Six"), &result), nullptr);
+  EXPECT_EQ(result, DBResultRefused);
+}
+
 TEST_F(DBDatabaseTest, QueriesBindTheirArgumentsAndOrder) {
   for (uint64_t id = 1; id <= 5; ++id) add(id, "T" + std::to_string(id));
   auto hostile = add(6, "x' OR 1=1 --");
@@ -196,20 +275,24 @@ TEST_F(DBDatabaseTest, RowNotificationsArePostedOnMainOneSetPerKindInABatch) {
   EXPECT_EQ(recorder.seen.size(), 1u);
 
   db.beginBatch();
-  add(2, "Two");
-  db.beginBatch();
-  add(3, "Three");
   add(4, "Four");
+  db.beginBatch();
+  auto two = add(2, "Two");
+  add(3, "Three");
   db.endBatchAndNotify();
-  book->rating_ = 1;
-  db.save(book);
+  // Rows changed more than once are listed once, where they first changed.
+  for (const auto& [changed, rating] : {std::pair(book, 1.0), std::pair(two, 2.0), std::pair(book, 3.0)}) {
+    changed->rating_ = rating;
+    db.save(changed);
+  }
   db.remove(book);
   EXPECT_EQ(recorder.seen.size(), 1u);
   db.endBatchAndNotify();
   ASSERT_EQ(recorder.seen.size(), 4u);
   EXPECT_EQ(recorder.seen[1].name, DBModelRowsInsertedNotification);
-  EXPECT_EQ(recorder.seen[1].rows, 3u);
+  EXPECT_EQ(recorder.seen[1].bookIDs, (std::vector<uint64_t>{4, 2, 3}));
   EXPECT_EQ(recorder.seen[2].name, DBModelRowsUpdatedNotification);
+  EXPECT_EQ(recorder.seen[2].bookIDs, (std::vector<uint64_t>{1, 2}));
   EXPECT_EQ(recorder.seen[3].name, DBModelRowsDeletedNotification);
 
   // A change made elsewhere arrives once the main queue runs.
