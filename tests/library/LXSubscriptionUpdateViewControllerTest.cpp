@@ -140,6 +140,8 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, AnUnreadRowIsMarkedOnceAndEveryRo
   screen->didSelectRowAtIndexPath(table, first);
   EXPECT_TRUE(item.hasRead);
   ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("PUT", put) == 1; }));
+  // The mark's answer reloads the unread counts.
+  ASSERT_TRUE(pumpMainUntil([&] { return requestsTo("GET", "people/unread") == 1; }));
   // Read now: no swipe, no second PUT, the chapter opens again.
   EXPECT_TRUE(screen->editActionsForRowAtIndexPath(table, first).empty());
   EXPECT_EQ(screen->editingStyleForRowAtIndexPath(table, first), UITableViewCellEditingStyleNone);
