@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   const Clock::time_point start = Clock::now();
   bench_texts::Text entity(text, false);
   auto typesetter = entity.typesetter(width, height);
+  typesetter->keeps_word_breaks = true;  // as qor typeset, which builds every page once
   if (!typesetter->layout()) {
     std::fprintf(stderr, "qor_pages: the text could not be laid out\n");
     return 1;

@@ -293,52 +293,31 @@ void atom_builder::build_text(const EntityContentNode& node) {
 void atom_builder::segment_text(const EntityContentNode& node, uint64_t location, uint64_t length) {
   unicode::WordBreakIterator* iterator = unicode::WordBreakIterator::current_thread_instance();
   if (length == 0 || text == nullptr || length > uint64_t(INT32_MAX)) return;
+  WordBreakMemo::Segments segments;
+  if (word_breaks != nullptr && word_breaks->take(location, length, segments)) {
+    segment_kept_text(node, location, length, segments);
+    return;
+  }
   // An iterator that refuses the text still holds an earlier node's: walk nothing.
   if (!iterator->set_text(unicode::TextRef::utf16(text + location, int32_t(length)))) return;
 
+  // Kept only when ICU walked the run from end to end and used its dictionary.
+  bool keeps = word_breaks != nullptr && WordBreakMemo::fits(length);
+  bool by_dictionary = false;
   int32_t start = iterator->first();
   int32_t end = iterator->next();
   while (end != -1) {
     const uint32_t kind = iterator->word_kind();
     VELTRIX_CHECK(kind <= unicode::word_ideographs);
-    append_boundary_group(kind);
-    const uint64_t s = location + uint64_t(start), e = location + uint64_t(end);
-    uint64_t link_length = 0;
-    switch (kind) {
-      case unicode::word_none:
-        append_text_run(s, e);
-        if (e - s == 1) adjust_cjk_punctuation(s);
-        break;
-      case unicode::word_number:
-      case unicode::word_letters:
-        if (!code_run) link_length = append_link(node, s, location + length);
-        if (link_length == 0) {
-          if (allows_hyphenation) {
-            append_hyphenated_word(s, e);
-          } else {
-            append_text_box(s, e);
-          }
-        }
-        break;
-      case unicode::word_kana:
-        append_text_box(s, e);
-        break;
-      case unicode::word_ideographs:
-        if (tailorable_ideographic_words) {
-          append_character_boxes(s, e);
-        } else {
-          append_text_box(s, e);
-        }
-        break;
-    }
-    if (kind != unicode::word_none && previous_class == unicode::word_none) adjust_cjk_punctuation(s);
-    previous_class = kind;
-
+    if (keeps) segments.push_back({uint32_t(end), unicode::WordKind(kind)});
+    by_dictionary = by_dictionary || kind == unicode::word_kana || kind == unicode::word_ideographs;
+    const uint64_t link_length = append_segment(node, location, length, start, end, kind);
     if (link_length == 0) {
       start = end;
       end = iterator->next();
       continue;
     }
+    keeps = false;
     // A link may reach over several segments: go on from its end.
     const uint64_t link_end = uint64_t(start) + link_length;
     if (link_end >= length) {
@@ -348,7 +327,67 @@ void atom_builder::segment_text(const EntityContentNode& node, uint64_t location
     start = int32_t(link_end);
     end = iterator->following(start);
   }
+  if (keeps && by_dictionary) word_breaks->keep(location, length, segments);
 }
+
+void atom_builder::segment_kept_text(const EntityContentNode& node, uint64_t location, uint64_t length,
+                                     const WordBreakMemo::Segments& segments) {
+  int32_t start = 0;
+  for (size_t i = 0; i < segments.size();) {
+    const int32_t end = int32_t(segments[i].end);
+    const uint64_t link_length = append_segment(node, location, length, start, end, segments[i].kind);
+    if (link_length == 0) {
+      start = end;
+      ++i;
+      continue;
+    }
+    // As ICU's following(): the first boundary past the link's end.
+    const uint64_t link_end = uint64_t(start) + link_length;
+    if (link_end >= length) break;
+    start = int32_t(link_end);
+    while (i < segments.size() && int64_t(segments[i].end) <= start) ++i;
+  }
+}
+
+uint64_t atom_builder::append_segment(const EntityContentNode& node, uint64_t location, uint64_t length,
+                                      int32_t start, int32_t end, uint32_t kind) {
+  append_boundary_group(kind);
+  const uint64_t s = location + uint64_t(start), e = location + uint64_t(end);
+  uint64_t link_length = 0;
+  switch (kind) {
+    case unicode::word_none:
+      append_text_run(s, e);
+      if (e - s == 1) adjust_cjk_punctuation(s);
+      break;
+    case unicode::word_number:
+    case unicode::word_letters:
+      if (!code_run) link_length = append_link(node, s, location + length);
+      if (link_length == 0) {
+        if (allows_hyphenation) {
+          append_hyphenated_word(s, e);
+        } else {
+          append_text_box(s, e);
+        }
+      }
+      break;
+    case unicode::word_kana:
+      append_text_box(s, e);
+      break;
+    case unicode::word_ideographs:
+      if (tailorable_ideographic_words) {
+        append_character_boxes(s, e);
+      } else {
+        append_text_box(s, e);
+      }
+      break;
+  }
+  if (kind != unicode::word_none && previous_class == unicode::word_none) adjust_cjk_punctuation(s);
+  previous_class = kind;
+  return link_length;
+}
+
+// ---------------------------------------------------------------------------
+// Links
 
 uint64_t atom_builder::append_link(const EntityContentNode& node, uint64_t start, uint64_t node_end) {
   bool is_url = false, is_email = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/atoms/ParagraphLineBreakInfo.h"
+#include "engine/atoms/WordBreakMemo.h"
 #include "engine/base/Font.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/SmallBuffer.h"
@@ -46,6 +47,9 @@ class atom_builder {
   bool tailorable_ideographic_words = false;
   bool detect_url = false;
   bool detect_email = false;
+  // Where the word segments of runs ICU breaks by dictionary are kept and
+  // found again; null to ask ICU every time.
+  WordBreakMemo* word_breaks = nullptr;
   // ------------------------------------------------------------------------
   // State of the walk.
   utility::IntrusivePtr<font::Font> font;  // the Font of the node being emitted
@@ -101,6 +105,13 @@ class atom_builder {
   void build_image(const model::EntityContentNode& node);
   void build_formula(const model::EntityContentNode& node);
   void segment_text(const model::EntityContentNode& node, uint64_t location, uint64_t length);
+  // The segments kept for a run, walked as ICU would walk them.
+  void segment_kept_text(const model::EntityContentNode& node, uint64_t location, uint64_t length,
+                         const WordBreakMemo::Segments& segments);
+  // The atoms of the segment [start, end) of the run at `location` (offsets
+  // relative to the run); the length of a link starting there, 0 for none.
+  uint64_t append_segment(const model::EntityContentNode& node, uint64_t location, uint64_t length, int32_t start,
+                          int32_t end, uint32_t kind);
   // A URL or e-mail address starting at `start`: its style run and boxes; the
   // link's length, 0 when none starts there.
   uint64_t append_link(const model::EntityContentNode& node, uint64_t start, uint64_t node_end);

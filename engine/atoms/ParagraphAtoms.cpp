@@ -17,7 +17,8 @@ uint64_t first_line_indent_for(float indent, uint64_t pixel_size) {
 
 bool build_paragraph_atoms(const model::EntityContentNode& root, const uint16_t* text, uint64_t text_length,
                            const std::unique_ptr<model::StyleTable>* styles, const model::StyleRef& last_resort,
-                           ClassStackBuffer& class_stack, ParagraphLineBreakInfo& info) {
+                           ClassStackBuffer& class_stack, ParagraphLineBreakInfo& info,
+                           WordBreakMemo* word_breaks) {
   model::ResolvedStyle paragraph;
   // The enclosing lists (a caption's image classes) count for the paragraph as for its runs.
   model::compute_style(styles, model::ClassStack(class_stack.data(), class_stack.size()), root.class_list(),
@@ -44,6 +45,7 @@ bool build_paragraph_atoms(const model::EntityContentNode& root, const uint16_t*
   builder.tailorable_ideographic_words = settings.has_flag(model::kTailorableIdeographicWords);
   builder.detect_url = settings.has_flag(model::kShouldDetectURL);
   builder.detect_email = settings.has_flag(model::kShouldDetectEmail);
+  builder.word_breaks = word_breaks;
   builder.build();
 
   if (info.atoms.empty()) return false;

@@ -16,10 +16,12 @@ namespace veltrix::atoms {
 // paragraph flags; the builder then fills `info`. Centred paragraphs are built
 // as left-aligned ones without indent, and a doubled last character is
 // brought back to its natural place. False when the paragraph's style has no
-// paragraph settings, or (not centred) no font, or no atoms came out.
+// paragraph settings, or (not centred) no font, or no atoms came out. With a
+// memo, word segments ICU found by dictionary are kept there and read back.
 bool build_paragraph_atoms(const model::EntityContentNode& root, const uint16_t* text, uint64_t text_length,
                            const std::unique_ptr<model::StyleTable>* styles, const model::StyleRef& last_resort,
-                           ClassStackBuffer& class_stack, ParagraphLineBreakInfo& info);
+                           ClassStackBuffer& class_stack, ParagraphLineBreakInfo& info,
+                           WordBreakMemo* word_breaks = nullptr);
 
 // The first-line indent in device pixels: an indent in em of a font of
 // `pixel_size`, rounded up; 0 for none and for a negative one.

@@ -40,8 +40,10 @@ inline constexpr uint32_t kLastCaptionLayout = 3;
 
 // A byte string as nodes keep names and keys (no terminator counted).
 using ByteString = utility::SmallBuffer<char, 16>;
-// A node's style class names, in the order the author gave them.
-using ClassNames = utility::SmallBuffer<ByteString, 16>;
+// A node's style class names, in the order the author gave them. Every node
+// holds one, and a node rarely has more than two: a larger inline room made
+// each node of a 100,000-paragraph text cost over half a kilobyte for nothing.
+using ClassNames = utility::SmallBuffer<ByteString, 2>;
 // A read-only view of a class-name list.
 using ClassList = std::span<const ByteString>;
 
@@ -50,7 +52,8 @@ inline std::string_view view_of(const ByteString& bytes) { return std::string_vi
 class EntityContentNode;
 // A paragraph is its root node.
 using EntityParagraph = utility::IntrusivePtr<EntityContentNode>;
-using NodeList = utility::SmallBuffer<utility::IntrusivePtr<EntityContentNode>, 16>;
+// Children of a container; most paragraphs are a run or a few.
+using NodeList = utility::SmallBuffer<utility::IntrusivePtr<EntityContentNode>, 4>;
 
 // One node of a paragraph tree. Counted with an atomic count that starts at 1
 // (the creator's reference, taken over with IntrusivePtr::adopt), so committed

@@ -104,7 +104,7 @@ bool break_lines(const LineBreakContext& context, uint64_t paragraph_index, cons
   VELTRIX_CHECK(alignment <= model::kTextAlignmentJustified);
 
   if (!atoms::build_paragraph_atoms(root, context.text, context.text_length, context.styles, context.last_resort,
-                                    enclosing, info)) {
+                                    enclosing, info, context.word_breaks)) {
     return false;
   }
   const uint64_t line_width = paragraph_line_width(context.settings.width, info.style);

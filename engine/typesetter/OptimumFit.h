@@ -33,6 +33,8 @@ struct LineBreakContext {
   atoms::ClassStackBuffer* enclosing_class_lists = nullptr;
   // Recorded in the object node of a block image paragraph.
   const void* owner = nullptr;
+  // Word segments kept from one breaking of a paragraph for the next; may be null.
+  atoms::WordBreakMemo* word_breaks = nullptr;
 };
 
 // Builds the paragraph's atoms and chooses its lines into `info` (which must

@@ -71,11 +71,13 @@ LineBreakContext Typesetter::line_break_context() const {
   context.last_resort = last_resort_style;
   context.enclosing_class_lists = const_cast<EnclosingClassLists*>(&enclosing_class_lists);
   context.owner = this;
+  context.word_breaks = keeps_word_breaks ? word_breaks_.get() : nullptr;
   return context;
 }
 
 bool Typesetter::layout() {
   if (page_list != nullptr) return true;
+  if (keeps_word_breaks && word_breaks_ == nullptr) word_breaks_ = std::make_unique<atoms::WordBreakMemo>();
   const bool paginates = (options & kAllowsPagination) != 0;
   if (!paginates) options |= kAllowsWidow | kAllowsOrphan;
   auto pages = std::make_unique<InMemoryPageList>();

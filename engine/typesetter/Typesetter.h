@@ -125,6 +125,11 @@ class Typesetter {
   // A caption's typesetter: block image paragraphs in it are left out, so
   // captions never nest.
   bool typesets_caption = false;
+  // Keeps the word segments ICU finds by dictionary in layout until page
+  // creation breaks the same paragraph again, which then reads them instead of
+  // asking ICU. For a caller that builds every page once (each page's runs are
+  // let go as it is built); others would hold them for the typesetter's life.
+  bool keeps_word_breaks = false;
 
  private:
   // The paragraph page creation broke last: the next page usually starts in it,
@@ -137,6 +142,7 @@ class Typesetter {
   friend class PageBuilder;
 
   model::StyleSheet* frozen_sheet_ = nullptr;
+  std::unique_ptr<atoms::WordBreakMemo> word_breaks_;
   mutable std::mutex broken_mutex_;
   mutable std::unique_ptr<BrokenParagraph> last_broken_;
 };

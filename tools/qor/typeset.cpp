@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,11 +72,16 @@ int run(const QorArguments& args) {
     return qorFailure(kName, "pages larger than 8192 pixels a side are not drawn");
   }
 
+  // Read into one string of the file's size: a stream's buffer and its copy
+  // held three times the text at once.
   std::ifstream file(args[0], std::ios::binary);
   if (!file) return qorFailure(kName, "cannot read " + args[0]);
-  std::stringstream contents;
-  contents << file.rdbuf();
-  const std::string text = contents.str();
+  std::string text;
+  std::error_code size_error;
+  const uintmax_t size = std::filesystem::file_size(args[0], size_error);
+  if (!size_error) text.reserve(size_t(size));
+  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (file.bad()) return qorFailure(kName, "cannot read " + args[0]);
 
   QorStyles styles;
   styles.scale = scale;
@@ -108,6 +113,7 @@ int run(const QorArguments& args) {
     ++paragraphs;
   }
   entity->make_immutable();
+  std::string().swap(text);  // the entity holds the text now
   if (paragraphs == 0) {
     VTRelease(entity);
     return qorFailure(kName, "the text holds no paragraph");
@@ -118,6 +124,8 @@ int run(const QorArguments& args) {
   VTRelease(entity);  // the source holds it
   typesetter.width = width * scale;
   typesetter.height = height * scale;
+  // Every page is built once, in order, right after layout.
+  typesetter.keeps_word_breaks = true;
   if (!typesetter.layout()) return qorFailure(kName, "the text could not be laid out");
   const Clock::duration layout_time = Clock::now() - start;
 

@@ -194,6 +194,53 @@ TEST(Typesetter, TheSameTextTypesetTwiceGivesTheSamePages) {
   for (size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(samePixels(*first[i], *second[i])) << "page " << i;
 }
 
+// Word segments kept from layout for page creation change nothing on the
+// pages, whichever order they are built in.
+TEST(Typesetter, PagesBuiltFromKeptWordBreaksAreThePagesICUGives) {
+  struct Pages {
+    std::vector<utility::IntrusivePtr<graphics::MemoryBitmap>> pictures;
+    std::vector<std::pair<uint64_t, uint64_t>> lines;  // text offset and length of every line
+  };
+  auto typeset = [](bool keeps, bool backwards) {
+    Document document;
+    for (int i = 0; i < 10; ++i) {
+      document.paragraph("\u4E2D\u6587\u7684\u53E5\u5B50\u548C\u8BCD\u8BED\u3002\u3072\u3089\u304C\u306A "
+                         "latin words \u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3067\u3059\u3002\u6211\u4EEC");
+      document.paragraph("only latin words here, to fill a line or two of the page");
+    }
+    Typesetter& typesetter = document.typeset(220, 150);
+    typesetter.keeps_word_breaks = keeps;
+    EXPECT_TRUE(typesetter.layout());
+    const uint64_t count = typesetter.number_of_pages();
+    Pages pages;
+    pages.pictures.resize(count);
+    std::vector<std::vector<std::pair<uint64_t, uint64_t>>> lines(count);
+    for (uint64_t k = 0; k < count; ++k) {
+      const uint64_t p = backwards ? count - 1 - k : k;
+      auto page = typesetter.create_page(p);
+      EXPECT_NE(page, nullptr);
+      if (page == nullptr) continue;
+      pages.pictures[p] = drawPage(*page, 220, 150);
+      for (size_t i = page->child_count(); i-- > 0;) {
+        lines[p].emplace_back(lineOf(*page, i).text_offset, lineOf(*page, i).text_length);
+      }
+    }
+    for (const auto& page : lines) pages.lines.insert(pages.lines.end(), page.begin(), page.end());
+    return pages;
+  };
+  const Pages asked = typeset(false, false);
+  ASSERT_GT(asked.pictures.size(), 3u);
+  for (bool backwards : {false, true}) {
+    const Pages kept = typeset(true, backwards);
+    EXPECT_EQ(kept.lines, asked.lines) << "backwards " << backwards;
+    ASSERT_EQ(kept.pictures.size(), asked.pictures.size());
+    for (size_t i = 0; i < asked.pictures.size(); ++i) {
+      ASSERT_NE(kept.pictures[i], nullptr);
+      EXPECT_TRUE(samePixels(*kept.pictures[i], *asked.pictures[i])) << "page " << i << ", backwards " << backwards;
+    }
+  }
+}
+
 // Block images -------------------------------------------------------------
 
 struct ImageCase {
