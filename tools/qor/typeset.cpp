@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "engine/model/Entity.h"
 #include "engine/typesetter/Typesetter.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/LayoutSettings.h"
@@ -72,16 +72,10 @@ int run(const QorArguments& args) {
     return qorFailure(kName, "pages larger than 8192 pixels a side are not drawn");
   }
 
-  // Read into one string of the file's size: a stream's buffer and its copy
-  // held three times the text at once.
-  std::ifstream file(args[0], std::ios::binary);
-  if (!file) return qorFailure(kName, "cannot read " + args[0]);
-  std::string text;
-  std::error_code size_error;
-  const uintmax_t size = std::filesystem::file_size(args[0], size_error);
-  if (!size_error) text.reserve(size_t(size));
-  text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) return qorFailure(kName, "cannot read " + args[0]);
+  // Read once into a buffer of the file's size, let go once the entity holds the text.
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(args[0], bytes)) return qorFailure(kName, "cannot read " + args[0]);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 
   QorStyles styles;
   styles.scale = scale;
@@ -113,7 +107,7 @@ int run(const QorArguments& args) {
     ++paragraphs;
   }
   entity->make_immutable();
-  std::string().swap(text);  // the entity holds the text now
+  std::vector<uint8_t>().swap(bytes);  // the entity holds the text now
   if (paragraphs == 0) {
     VTRelease(entity);
     return qorFailure(kName, "the text holds no paragraph");
