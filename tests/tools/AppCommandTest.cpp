@@ -845,7 +845,8 @@ class CreditsTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuestions) {
   const std::string profile = GetParam();
-  ServedHome home;
+  // The deposit history shows the day the server stamped on the new deposit: a day of its own.
+  ServedHome home({"--date", "2026-12-16T12:00:00+0000"});
   ASSERT_TRUE(home.started()) << home.serve().text();
   int status = -1;
   runQor("login --user reader --password-stdin < " + home.password(), &status);

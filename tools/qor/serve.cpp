@@ -1,3 +1,4 @@
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -6,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/DateCalendar.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/DownloadRoutes.h"
 #include "tools/publisher/PublisherServer.h"
@@ -19,6 +22,13 @@ namespace serve_command {
 namespace {
 
 const QorCommand& serveCommand();
+
+// The calendar of --date: its start, then as far on as real time ran since.
+double serverCalendarStart = 0;
+std::chrono::steady_clock::time_point serverClockStart;
+double serverCalendar() {
+  return serverCalendarStart + std::chrono::duration<double>(std::chrono::steady_clock::now() - serverClockStart).count();
+}
 
 // Serves the publisher API on 127.0.0.1 until interrupted. The accounts are
 // listed without their passwords, and no token is ever printed.
@@ -33,6 +43,13 @@ int serve(const QorArguments& args) {
     options.port = static_cast<int>(value);
   }
   if (auto data = args.options.find("--data"); data != args.options.end()) options.dataDirectory = data->second;
+  if (auto date = args.options.find("--date"); date != args.options.end()) {
+    const std::optional<Date> start = zk_dateByParsingISO8601Representation(date->second);
+    if (!start) return qorFailure("serve", "--date takes a time as 2016-05-01T12:00:00+0000, not '" + date->second + "'");
+    serverCalendarStart = start->timeIntervalSince1970();
+    serverClockStart = std::chrono::steady_clock::now();
+    date_calendar::set(serverCalendar);
+  }
   options.https = args.hasFlag("--https");
   // A byte count option: absent, given, or false when it is no count.
   auto byteCount = [&args](const char* name, std::optional<uint64_t>& count) {
@@ -194,11 +211,11 @@ int serve(const QorArguments& args) {
 const QorCommand& serveCommand() {
   static const QorCommand command{
       "serve",
-      "[--port P] [--data DIR] [--https] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
+      "[--port P] [--data DIR] [--https] [--date 2016-05-01T12:00:00+0000] [--hold-package-after BYTES [--hold-seconds S]] [--hold-templates-after BYTES] "
       "[--request-log FILE] [--library-size N] [--fail \"METHOD PATH=STATUS[ JSON][ xN]\"]… "
       "[--hold \"METHOD PATH[=S]\"]… [--reorder PATH]… [--drop-count PATH]… [--garble-count PATH]… [--fail-upload N] "
       "[--upload-without-id N] [--reorder-uploads]",
-      "serve the publisher API on 127.0.0.1 until interrupted (--hold-package-after: the first GET of each download "
+      "serve the publisher API on 127.0.0.1 until interrupted (--date: the server's calendar starts there, for what it stamps; --hold-package-after: the first GET of each download "
       "package stalls after BYTES until its client leaves, or for S seconds; --hold-templates-after: every template "
       "package download stalls after BYTES until its client leaves; --request-log: a line per request answered is "
       "added to FILE with its body as JSON, secrets redacted; --library-size: the reader owns N works, made up beyond "
@@ -211,7 +228,7 @@ const QorCommand& serveCommand() {
       "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late; the usage-statistics "
       "collector answers under /stats, which QOR_STATS_URL names, and logs each batch it takes)",
       serve,
-      "--port --data --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
+      "--port --data --date --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
       "--hold --reorder --drop-count --garble-count --fail-upload --upload-without-id",
       "--https --reorder-uploads"};
   return command;
