@@ -67,7 +67,7 @@ class LXAccountCommonWebViewControllerTest : public AccountFixture {
     const size_t before = screen->signIns.size();
     follow(screen, link);
     follow(screen, successLink("login_success", validOAuth()));
-    EXPECT_TRUE(pumpMainUntil([&] { return screen->signIns.size() > before; }, 10));
+    ASSERT_TRUE(pumpMainUntil([&] { return screen->signIns.size() > before; }, 10));
     screen->signIns.pop_back();
   }
   static std::string validOAuth() {
@@ -184,7 +184,7 @@ TEST_F(LXAccountCommonWebViewControllerTest, APageOnAnotherHostInstallsNothing) 
   ASSERT_TRUE(waitForLoad(screen, "Sign in"));
   ScopedLogCapture log;
   follow(screen, successLink("register_success", validOAuth()));
-  EXPECT_TRUE(pumpMainUntil([&] { return log.contains("off the account host was dropped"); }, 10));
+  ASSERT_TRUE(pumpMainUntil([&] { return log.contains("off the account host was dropped"); }, 10));
   EXPECT_EQ(userID(), 0u);
 }
 

@@ -103,7 +103,7 @@ TEST_F(LXAccountProfileViewControllerTest, ANicknameChangeReachesTheRowUnderTheE
   editor->nicknameTextField()->setText("Ann Lee");
   editor->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
   editor->confirmationButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  EXPECT_TRUE(pumpMainUntil([&] { return profile->nicknameView()->nicknameLabel()->text() == "Ann Lee"; }, 20));
+  ASSERT_TRUE(pumpMainUntil([&] { return profile->nicknameView()->nicknameLabel()->text() == "Ann Lee"; }, 20));
 }
 
 TEST_F(LXAccountProfileViewControllerTest, SignOutAsksFirstAndCancelKeepsTheSession) {
@@ -136,7 +136,7 @@ TEST_F(LXAccountProfileViewControllerTest, LogoutEndsTheSession) {
   advance(LXAccountProfileViewController::kSignOutSyncTimeout + 1);
   // The sign-out's last steps hop between queues: on a loaded machine they
   // may end after the clock has run out.
-  EXPECT_TRUE(pumpMainUntil([] {
+  ASSERT_TRUE(pumpMainUntil([] {
     Ref<LXAPISession> session = LXAppContext::sharedContext()->apiSession();
     return !session || session->userID() != 1001u;
   }));

@@ -66,7 +66,7 @@ TEST_F(LXEditNicknameViewControllerTest, DoneSendsTheNameRefreshesTheUserAndClos
       &updated, [&](const Ref<NSNotification>&) { updated = true; }, LXUserUpdatedNotification);
   markStatuses();
   type("\n");
-  EXPECT_TRUE(pumpMainUntil([&] { return updated; }, 20));
+  ASSERT_TRUE(pumpMainUntil([&] { return updated; }, 20));
   NSNotificationCenter::defaultCenter()->removeObserver(&updated);
   advance(1);
   EXPECT_EQ(LXAppContext::sharedContext()->user()->name(), "Ann Lee");

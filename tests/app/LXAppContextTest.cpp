@@ -76,7 +76,7 @@ TEST_F(LXAppContextTest, AnotherSessionOfTheSameUserKeepsTheRuntime) {
                           [&](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
                             refused = true;
                           }));
-  EXPECT_TRUE(pumpMainUntil([&] { return refused; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return refused; }));
 }
 
 TEST_F(LXAppContextTest, InstallingNoneTearsTheRuntimeDown) {

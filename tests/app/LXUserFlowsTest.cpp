@@ -29,7 +29,7 @@ class LXUserFlowsTest : public AppContextTest {
            failure = error ? error : NSError::create("none", 0);
            done = true;
          });
-    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
     return failure;
   }
 
@@ -55,7 +55,7 @@ class LXUserFlowsTest : public AppContextTest {
     bool updated = false;
     NSNotificationCenter::defaultCenter()->addObserver(
         &updated, [&](const Ref<NSNotification>&) { updated = true; }, LXUserUpdatedNotification, user.get());
-    EXPECT_TRUE(pumpMainUntil([&] { return updated || user->storedName().has_value(); }));
+    ASSERT_TRUE(pumpMainUntil([&] { return updated || user->storedName().has_value(); }));
     NSNotificationCenter::defaultCenter()->removeObserver(&updated);
   }
 
@@ -106,7 +106,7 @@ TEST_F(LXUserFlowsTest, TheProfileAndUnreadCountsComeFromTheServer) {
   ASSERT_FALSE(signInWithPassword("reader", "fixture-pass-1"));
   auto user = context->user();
   waitForProfile();
-  EXPECT_TRUE(pumpMainUntil([&] { return user->numberOfUnreadNotifications != LXUser::kNotLoaded; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return user->numberOfUnreadNotifications != LXUser::kNotLoaded; }));
   EXPECT_EQ(user->name(), "reader");
   EXPECT_EQ(user->credit, 250u);
   EXPECT_EQ(user->numberOfStoreCartItems, 2u);

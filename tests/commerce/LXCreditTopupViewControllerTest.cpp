@@ -172,7 +172,7 @@ TEST_F(LXCreditTopupViewControllerTest, ASuccessBeforeTheBalanceIsKnownShowsZero
   EXPECT_TRUE(shows("Succeeded! Current balance 0.00 credits"));
   SKStoreControls::setHoldsAnswers(false);
   SKStoreControls::releaseHeldAnswers();
-  EXPECT_TRUE(pumpMainUntil([] { return SKPaymentQueue::defaultQueue()->transactions().empty(); }));
+  ASSERT_TRUE(pumpMainUntil([] { return SKPaymentQueue::defaultQueue()->transactions().empty(); }));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, AnEarlierRunsCompletionNeitherClosesNorSpeaks) {

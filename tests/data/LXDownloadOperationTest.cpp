@@ -25,6 +25,11 @@
 
 namespace {
 
+// Real time a run may take before the test gives up on it: only a run that
+// hangs comes near it, the largest manifests under the thread sanitizer on a
+// loaded machine included.
+constexpr double kRunCapSeconds = 120;
+
 class TestManager : public LXDownloadOperationManager {
  public:
   Ref<LXAPISession> api;
@@ -116,11 +121,17 @@ class LXDownloadOperationTest : public ::testing::Test {
     return operation;
   }
 
+  // The operation run to its end; nullptr, with the failure noted, when it
+  // does not end in time.
   Ref<LXDownloadOperation> run(uint64_t worksID = 1) {
     delegate->events.clear();
     auto operation = start(worksID);
-    EXPECT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }, 60));
-    return operation;
+    return finished(operation);
+  }
+  Ref<LXDownloadOperation> finished(const Ref<LXDownloadOperation>& operation) {
+    if (pumpMainUntil([&] { return operation->isFinished(); }, kRunCapSeconds)) return operation;
+    ADD_FAILURE() << "the operation did not end within " << kRunCapSeconds << " s";
+    return nullptr;
   }
 
   // Cancels a run of the works once the server has sent `heldAfter` bytes and the
@@ -129,11 +140,13 @@ class LXDownloadOperationTest : public ::testing::Test {
     server->downloads().holdTransfers(heldAfter);
     delegate->events.clear();
     auto operation = start(worksID);
-    EXPECT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > fraction; }));
+    const bool passed = pumpMainUntil([&] { return operation->progress()->fractionCompleted() > fraction; },
+                                      kRunCapSeconds);
+    EXPECT_TRUE(passed) << "the progress did not pass " << fraction;
     operation->cancel();
     server->downloads().releaseTransfers();
-    EXPECT_TRUE(pumpMainUntil([&] { return operation->isFinished(); }));
-    return operation;
+    if (!passed) return nullptr;
+    return finished(operation);
   }
 
   const LXFileRouter& router() const { return *manager->files->router(); }
@@ -179,6 +192,7 @@ class LXDownloadOperationTest : public ::testing::Test {
 
 TEST_F(LXDownloadOperationTest, AFirstDownloadFetchesOnlyTheCompositeAndInstallsEveryPackage) {
   auto operation = run();
+  ASSERT_TRUE(operation);
   EXPECT_FALSE(operation->isFailed());
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "size", "finish"}));
   EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD composite", "GET composite"}));
@@ -200,9 +214,10 @@ TEST_F(LXDownloadOperationTest, AFirstDownloadFetchesOnlyTheCompositeAndInstalls
 }
 
 TEST_F(LXDownloadOperationTest, AnUpToDateWorksCompletesWithoutProbeQuestionOrTransfer) {
-  run();
+  ASSERT_TRUE(run());
   server->clearRequests();
   auto operation = run();
+  ASSERT_TRUE(operation);
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "finish"}));
   EXPECT_TRUE(transfers().empty());
   EXPECT_EQ(operation->progress()->totalUnitCount(), 1);
@@ -215,7 +230,7 @@ TEST_F(LXDownloadOperationTest, WithOneChapterInstalledTheCompositeIsIgnored) {
   manager->files->ensurePathAccessible(package(1001), false);
   writeTextFile(package(1001), sample("book/1001"));
   writeTextFile(*router().contentVersionPathForWorksID(1, 1001), "sample-1001-1");
-  run();
+  ASSERT_TRUE(run());
   EXPECT_EQ(delegate->events.back(), "finish");
   auto seen = transfers();
   std::sort(seen.begin(), seen.end());
@@ -224,11 +239,11 @@ TEST_F(LXDownloadOperationTest, WithOneChapterInstalledTheCompositeIsIgnored) {
 }
 
 TEST_F(LXDownloadOperationTest, AStaleVersionFileFetchesItsPackageAgain) {
-  run();
+  ASSERT_TRUE(run());
   writeTextFile(*router().contentVersionPathForWorksID(1, 1002), "sample-1002-0");
   writeTextFile(package(1002), "damaged");
   server->clearRequests();
-  run();
+  ASSERT_TRUE(run());
   EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD 1002", "GET 1002"}));
   EXPECT_TRUE(readTextFile(package(1002)) == sample("book/1002"));
   EXPECT_EQ(version(1002), "sample-1002-1");
@@ -250,6 +265,7 @@ TEST_F(LXDownloadOperationTest, AStalledTransferFailsAtTheTimeOutAndTheNextRunRe
   manager->downloads->setCompletionQueue(DispatchQueue::createSerial("download-completion"));
   server->downloads().holdTransfers(100000);
   auto stalled = run(7);
+  ASSERT_TRUE(stalled);
   ASSERT_TRUE(stalled->isFinished());
   EXPECT_TRUE(stalled->isFailed());
   EXPECT_EQ(delegate->events.back(), "fail");
@@ -259,7 +275,7 @@ TEST_F(LXDownloadOperationTest, AStalledTransferFailsAtTheTimeOutAndTheNextRunRe
 
   server->downloads().releaseTransfers();
   server->clearRequests();
-  run(7);
+  ASSERT_TRUE(run(7));
   EXPECT_EQ(delegate->events.back(), "finish");
   ASSERT_EQ(transfers().size(), 2u);
   const std::string resumedFrom = transfers()[1];
@@ -273,6 +289,7 @@ TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + (i >> 12));
   offer(7, {{70, bytes}});
   auto operation = cancelMidTransfer(7, 1 << 20, 0.3);
+  ASSERT_TRUE(operation);
   EXPECT_TRUE(operation->isFailed());
   EXPECT_EQ(delegate->events.back(), "fail");
   EXPECT_TRUE(exists(downloading(70, 7) + ".dat"));
@@ -282,6 +299,7 @@ TEST_F(LXDownloadOperationTest, ACancelledTransferResumesFromItsResumeData) {
 
   server->clearRequests();
   auto resumed = run(7);
+  ASSERT_TRUE(resumed);
   EXPECT_EQ(delegate->events.back(), "finish");
   ASSERT_EQ(transfers().size(), 2u);
   std::string resumedFrom = transfers()[1];
@@ -329,7 +347,7 @@ TEST_F(LXDownloadOperationTest, ATransferKilledPast4MiBResumesFromItsLastRecordA
   EXPECT_TRUE(exists(parsed->path)) << "the record keeps its partial file";
 
   server->clearRequests();
-  run(7);
+  ASSERT_TRUE(run(7));
   EXPECT_EQ(delegate->events.back(), "finish");
   ASSERT_FALSE(transfers().empty());
   EXPECT_EQ(transfers().back(), "GET 70 bytes=" + std::to_string(parsed->bytes) + "-");
@@ -341,13 +359,13 @@ TEST_F(LXDownloadOperationTest, ATransferKilledPast4MiBResumesFromItsLastRecordA
 TEST_F(LXDownloadOperationTest, AChangedEtagThrowsTheResumeDataAwayAndStartsOver) {
   std::string first(2 << 20, 'a');
   offer(7, {{70, first}});
-  cancelMidTransfer(7, 1 << 20, 0.45);
+  ASSERT_TRUE(cancelMidTransfer(7, 1 << 20, 0.45));
   ASSERT_TRUE(exists(downloading(70, 7) + ".dat"));
 
   std::string second(1500000, 'b');
   offer(7, {{70, second}}, 2);
   server->clearRequests();
-  run(7);
+  ASSERT_TRUE(run(7));
   EXPECT_EQ(delegate->events.back(), "finish");
   EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD 70", "GET 70"}));
   EXPECT_TRUE(readTextFile(package(70, 7)) == second);
@@ -404,6 +422,7 @@ TEST_F(LXDownloadOperationTest, ACancelDuringARetryWaitEndsAtOnceWithoutADelegat
 TEST_F(LXDownloadOperationTest, DecliningTheQuestionCancelsQuietlyAndKeepsThePendingManifest) {
   delegate->allow = false;
   auto operation = run();
+  ASSERT_TRUE(operation);
   EXPECT_FALSE(operation->isFailed());
   EXPECT_TRUE(operation->isCancelled());
   EXPECT_EQ(delegate->events, (std::vector<std::string>{"manifest", "size"}));
@@ -421,6 +440,7 @@ TEST_F(LXDownloadOperationTest, A404RemovesTheBodyAndFails) {
   missing.body = "{\"message\":\"gone\"}";
   server->scriptReply(missing);
   auto operation = run();
+  ASSERT_TRUE(operation);
   EXPECT_TRUE(operation->isFailed());
   EXPECT_EQ(delegate->events.back(), "fail");
   EXPECT_FALSE(exists(*router().contentDownloadPathForWorksID(1)));
@@ -431,6 +451,7 @@ TEST_F(LXDownloadOperationTest, A404RemovesTheBodyAndFails) {
 
 TEST_F(LXDownloadOperationTest, ARunKeepsATaskRecordOfEveryProbeAndTransfer) {
   auto operation = run();
+  ASSERT_TRUE(operation);
   auto records = operation->taskRecords();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0]->originalRequest().HTTPMethod(), "HEAD");
@@ -444,6 +465,7 @@ TEST_F(LXDownloadOperationTest, AHugeAnnouncedLengthNeitherCrashesNorSpoilsTheIn
   offer(7, {{70, "small"}, {71, "packages"}, {72, "three"}});
   server->downloads().setAnnouncedLength(std::numeric_limits<int64_t>::max());
   auto operation = run(7);
+  ASSERT_TRUE(operation);
   EXPECT_EQ(delegate->events.back(), "finish");
   // Three times 2^63-1 saturates rather than wrapping round to a small number.
   EXPECT_EQ(delegate->askedSizes, std::vector<uint64_t>{std::numeric_limits<uint64_t>::max()});
@@ -458,7 +480,7 @@ TEST_F(LXDownloadOperationTest, DropsEvery64KiBEndInTheServersBytesAndNeverInAHa
   server->downloads().dropTransfers(64 * 1024, 1000);
   int runs = 0;
   do {
-    run(7);
+    ASSERT_TRUE(run(7));
     ++runs;
     if (delegate->events.back() == "fail") {
       // A failed run never leaves a package without its whole bytes in place.
@@ -487,6 +509,7 @@ TEST_F(LXDownloadOperationTest, ACompositeOfTenThousandEntriesInstallsOnlyWhatTh
   writeZip(scratch.file("composite.zip"), entries, scratch);
   offer(8, packages, 1, readTextFile(scratch.file("composite.zip")));
   auto operation = run(8);
+  ASSERT_TRUE(operation);
   ASSERT_EQ(delegate->events.back(), "finish");
   EXPECT_EQ(transfers(), (std::vector<std::string>{"HEAD composite", "GET composite"}));
   EXPECT_EQ(readTextFile(package(1, 8)), "chapter 1");
@@ -511,7 +534,7 @@ TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatI
   writeZip(scratch.file("composite.zip"), {{"1", "one"}, {"50000", "middle"}, {"100000", "last"}}, scratch);
   server->downloads().setWorksContent(
       9, {manifest, {{1, "one"}, {50000, "middle"}, {100000, "last"}}, readTextFile(scratch.file("composite.zip"))});
-  run(9);
+  ASSERT_TRUE(run(9));
   ASSERT_EQ(delegate->events.back(), "finish");
   EXPECT_EQ(readTextFile(package(100000, 9)), "last");
   EXPECT_EQ(version(50000, 9), "v50000");
@@ -519,7 +542,7 @@ TEST_F(LXDownloadOperationTest, AManifestOfAHundredThousandPackagesInstallsWhatI
   EXPECT_EQ(installed["packages"].count(), 100000u);
   // Every package with an address is now current.
   server->clearRequests();
-  run(9);
+  ASSERT_TRUE(run(9));
   EXPECT_EQ(delegate->events.back(), "finish");
   EXPECT_TRUE(transfers().empty());
 }
@@ -542,6 +565,7 @@ TEST_F(LXDownloadOperationTest, AManifestWithAPackageIdThatIsNoNumberIsRefused) 
     server->downloads().setWorksContent(11, {manifest, {{1001, "one"}, {0, "zero"}, {kAllOnes, "all ones"}, {1002, "two"}}});
     server->clearRequests();
     auto operation = run(11);
+    ASSERT_TRUE(operation);
     EXPECT_TRUE(operation->isFailed());
     EXPECT_EQ(delegate->events, std::vector<std::string>{"fail"});
     EXPECT_TRUE(transfers().empty());
@@ -565,6 +589,7 @@ namespace {
 
 TEST_F(LXDownloadOperationTest, DeactivationPutsTheInstalledManifestBackAsThePendingOne) {
   auto operation = run();
+  ASSERT_TRUE(operation);
   ASSERT_FALSE(operation->isFailed());
   const std::string installed = readTextFile(works() + "manifest");
   writeTextFile(works() + "manifest.new", "{\"stale\": true}");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 
 #include "app/LXAppContext.h"
 #include "platform/dispatch/MainThread.h"
@@ -19,6 +20,10 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Real time a cover may take to answer: a body at the cap read under the
+// thread sanitizer on a loaded machine stays well inside it.
+constexpr double kLoadCapSeconds = 60;
 
 // Covers served on loopback for the works of user 42 in a fresh app home.
 class LXWorksCoverTest : public ::testing::Test {
@@ -43,19 +48,28 @@ class LXWorksCoverTest : public ::testing::Test {
   }
 
   // Loads and waits for the answer, which must come on main and after the call.
+  // No answer in time fails the test and answers nullptr.
   Ref<UIImage> load(const Ref<LXWorks>& works) {
-    bool answered = false, returned = false, answeredBeforeReturn = false;
-    Ref<UIImage> image;
-    lx_loadCoverImageForWorks(works, [&](Ref<UIImage> loaded) {
-      EXPECT_TRUE(isMainThread());
-      answeredBeforeReturn = !returned;
-      image = std::move(loaded);
-      answered = true;
+    // Shared with the callback, which may come after a wait that gave up.
+    struct Answer {
+      bool answered = false, returned = false, answeredBeforeReturn = false, onMain = true;
+      Ref<UIImage> image;
+    };
+    auto answer = std::make_shared<Answer>();
+    lx_loadCoverImageForWorks(works, [answer](Ref<UIImage> loaded) {
+      answer->onMain = isMainThread();
+      answer->answeredBeforeReturn = !answer->returned;
+      answer->image = std::move(loaded);
+      answer->answered = true;
     });
-    returned = true;
-    EXPECT_TRUE(pumpMainUntil([&] { return answered; }));
-    EXPECT_FALSE(answeredBeforeReturn);
-    return image;
+    answer->returned = true;
+    if (!pumpMainUntil([&] { return answer->answered; }, kLoadCapSeconds)) {
+      ADD_FAILURE() << "no answer within " << kLoadCapSeconds << " s";
+      return nullptr;
+    }
+    EXPECT_TRUE(answer->onMain);
+    EXPECT_FALSE(answer->answeredBeforeReturn);
+    return answer->image;
   }
 
   ScopedAppHome home;
@@ -133,6 +147,7 @@ TEST_F(LXWorksCoverTest, ABodyOverTheCapIsRefusedAndNotKept) {
   ScopedLogCapture log;
   Ref<LXWorks> works = worksWithCover(8, server.baseURL() + "/huge.png?signature=secret");
   EXPECT_EQ(load(works), nullptr);
+  ASSERT_FALSE(HasFailure()) << "the refusal did not answer";
   EXPECT_TRUE(log.contains("Failed to load the cover at http://127.0.0.1:" + std::to_string(server.port()) +
                            "/huge.png (larger than 16 MiB)."))
       << log.text();
@@ -150,7 +165,7 @@ TEST_F(LXWorksCoverTest, AnImageViewShowsThePlaceholderThenTheLatestCover) {
   EXPECT_EQ(view->image(), placeholder);
   lx_setImageWithWorks(*view, worksWithCover(21, server.baseURL() + "/other.png"), placeholder);
   ASSERT_TRUE(pumpMainUntil([&] { return view->image() != placeholder; }));
-  EXPECT_TRUE(pumpMainUntil([&] { return server.requestCount() == 2u; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return server.requestCount() == 2u; }));
   pumpMainUntil([] { return false; }, 0.3);  // the earlier answer arrives too
   EXPECT_EQ(view->image()->size().width, 5) << "the earlier works' cover never replaces the later one";
 

@@ -70,7 +70,7 @@ class LXFeedbackComposeTest : public ShellTest {
   }
   size_t uploadRequests() const { return static_cast<size_t>(uploads.load()); }
   void waitUntil(const std::function<bool()>& condition) {
-    EXPECT_TRUE(pumpMainUntil([&] {
+    ASSERT_TRUE(pumpMainUntil([&] {
       clock.advance(0.05);
       return condition();
     }));

@@ -18,6 +18,11 @@
 
 namespace {
 
+// Real time a hostile body may take to fail: refusing 50 MiB, or reading up to
+// the viewer's limit, under the thread sanitizer on a loaded machine stays well
+// inside it.
+constexpr double kHostileBodyCapSeconds = 60;
+
 Ref<UIImage> viewerTestImage(double width, double height, double scale = 1) {
   UIGraphicsBeginImageContextWithOptions({width, height}, true, scale);
   Ref<UIImage> drawn = UIGraphicsGetImageFromCurrentImageContext();
@@ -250,7 +255,8 @@ TEST_F(LXFeedbackImageViewControllerTest, HostileAddressesAndBodiesFailWithoutRe
     viewer->scrollView()->setContentOffset({static_cast<double>(index) * viewer->scrollView()->bounds().size.width, 0});
     for (const auto& page : viewer->zoomableImageViews()) {
       if (page->index() != index) continue;
-      ASSERT_TRUE(pumpMainUntil([&] { return page->downloadProgressView()->failure(); })) << index;
+      ASSERT_TRUE(pumpMainUntil([&] { return page->downloadProgressView()->failure(); }, kHostileBodyCapSeconds))
+          << index;
       EXPECT_EQ(page->imageView()->image(), nullptr) << index;
     }
   }

@@ -74,7 +74,7 @@ class LXFeedbackScreensTest : public ShellTest {
   // Runs the main loop, the clock moving in small steps, until the condition
   // holds; then lets the fades end.
   void waitUntil(const std::function<bool()>& condition) {
-    EXPECT_TRUE(pumpMainUntil([&] {
+    ASSERT_TRUE(pumpMainUntil([&] {
       clock.advance(0.05);
       return condition();
     }));

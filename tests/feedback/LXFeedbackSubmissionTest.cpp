@@ -57,7 +57,7 @@ class HeldUploads {
     return peak_;
   }
   void waitForStarted(size_t count) {
-    EXPECT_TRUE(pumpMainUntil([&] { return startedCount() >= count; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return startedCount() >= count; }));
   }
   // Answers the held upload of image `index` on the main thread.
   void answer(size_t index, const Value& reply) {
@@ -130,7 +130,7 @@ TEST(LXFeedbackSubmissionTest, NineImagesOnWiFiRunThreeAtATimeAndKeepStripOrderW
     uploads.waitForStarted(started + 1);
   }
   for (size_t index : {8, 2, 0}) uploads.answer(index, idReply(index));
-  EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   pumpMainUntilIdle();
   EXPECT_EQ(uploads.peak(), 3u);
   // The first three run side by side and may begin in any order; each later
@@ -156,7 +156,7 @@ TEST(LXFeedbackSubmissionTest, CellularUploadsOneAtATime) {
     // String ids are kept as the server gave them.
     uploads.answer(i, Value::dictionary({{"id", "a" + std::to_string(i)}}));
   }
-  EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   EXPECT_EQ(uploads.peak(), 1u);
   ASSERT_TRUE(outcome.attachments);
   EXPECT_EQ(*outcome.attachments, Value::array({"a0", "a1", "a2", "a3"}));
@@ -172,7 +172,7 @@ TEST(LXFeedbackSubmissionTest, AFailureSkipsEveryUploadNotYetStartedAndPostsNoth
   // Images 1 and 3 in flight still finish; their ids go with the list.
   uploads.answer(0, idReply(0));
   uploads.answer(2, idReply(2));
-  EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   pumpMainUntilIdle();
   std::vector<size_t> started = uploads.started();
   std::sort(started.begin(), started.end());
@@ -190,7 +190,7 @@ TEST(LXFeedbackSubmissionTest, RepliesWithoutANumberOrStringIdFailTheUpload) {
     LXFeedbackSubmission::uploadAttachments(taggedImages(1), 3, uploads.uploader(), recordInto(outcome));
     uploads.waitForStarted(1);
     uploads.answer(0, reply);
-    EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
     EXPECT_FALSE(outcome.attachments);
   }
 }
@@ -199,7 +199,7 @@ TEST(LXFeedbackSubmissionTest, NoImagesCompleteAtOnceWithAnEmptyList) {
   HeldUploads uploads;
   Outcome outcome;
   LXFeedbackSubmission::uploadAttachments({}, 3, uploads.uploader(), recordInto(outcome));
-  EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   EXPECT_EQ(uploads.startedCount(), 0u);
   ASSERT_TRUE(outcome.attachments);
   EXPECT_EQ(outcome.attachments->count(), 0u);
@@ -222,7 +222,7 @@ TEST(LXFeedbackSubmissionTest, ImagesAreScaledIntoTheUploadBoundButNeverEnlarged
           DispatchQueue::main()->async([success] { success(nullptr, nullptr, Value::dictionary({{"id", 1}})); });
         },
         recordInto(outcome));
-    EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
     ASSERT_TRUE(seen);
     EXPECT_EQ(seen->size().width, c.expected.width);
     EXPECT_EQ(seen->size().height, c.expected.height);
@@ -238,7 +238,7 @@ TEST(LXFeedbackSubmissionTest, AnImageThatCannotBeScaledFailsTheSubmission) {
   LXFeedbackSubmission::uploadAttachments(
       {nullptr}, 3, [&calls](const Ref<UIImage>&, LXAPITask::Success, LXAPITask::Failure) { ++calls; },
       recordInto(outcome));
-  EXPECT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return outcome.calls > 0; }));
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(outcome.attachments);
 }

@@ -271,7 +271,7 @@ TEST(KVOController, MainThreadOptionHopsFromAWorkerWhileMainPumps) {
   });
   // The main thread waits for the worker by turning its run loop, so the
   // worker's synchronous hops are served and nothing deadlocks.
-  EXPECT_TRUE(pumpMainUntil([&] { return done.load(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return done.load(); }));
   worker.join();
   EXPECT_EQ(onMain.load(), 3);
   EXPECT_EQ(offMain.load(), 0);

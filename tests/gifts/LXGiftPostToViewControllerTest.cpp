@@ -125,7 +125,7 @@ class LXGiftPostToViewControllerTest : public ShellTest {
     return found;
   }
   void waitFor(const std::function<bool()>& condition) {
-    EXPECT_TRUE(pumpMainUntil([&] {
+    ASSERT_TRUE(pumpMainUntil([&] {
       clock.advance(0.05);
       return condition();
     }));

@@ -99,7 +99,7 @@ class LXGiftScreensTest : public ShellTest {
   std::string serverURL() const override { return server.baseURL(); }
 
   void waitUntil(const std::function<bool()>& condition) {
-    EXPECT_TRUE(pumpMainUntil(
+    ASSERT_TRUE(pumpMainUntil(
         [&] {
           clock.advance(0.05);
           return condition();

@@ -67,14 +67,14 @@ class ComposeSheetsTest : public ShellTest {
     advance(0.5);
   }
   void waitForRequests(const std::string& path, size_t count) {
-    EXPECT_TRUE(pumpMainUntil([&] {
+    ASSERT_TRUE(pumpMainUntil([&] {
       clock.advance(0.05);
       return requests(path).size() >= count;
     }));
     advance(0.5);
   }
   void waitUntilClosed() {
-    EXPECT_TRUE(pumpMainUntil([&] {
+    ASSERT_TRUE(pumpMainUntil([&] {
       clock.advance(0.05);
       return root->presentedViewController() == nullptr;
     }));
@@ -203,7 +203,7 @@ TEST_F(ComposeSheetsTest, AHeldReplyAndTwoTapsPostOnceAndAFailureKeepsTheText) {
   EXPECT_FALSE(sheet->cancelButton()->isEnabled());
   tap(sheet->submitButton());
   release();
-  EXPECT_TRUE(pumpMainUntil([&] {
+  ASSERT_TRUE(pumpMainUntil([&] {
     clock.advance(0.05);
     return sheet->cancelButton()->isEnabled();
   }));
@@ -237,7 +237,7 @@ TEST_F(ComposeSheetsTest, TheWorksSheetWaitsForTheProfileAndRetriesAFailedOne) {
   present(sheet);
   type(*sheet, "read it");
   EXPECT_FALSE(sheet->submitButton()->isEnabled());
-  EXPECT_TRUE(pumpMainUntil([&] {
+  ASSERT_TRUE(pumpMainUntil([&] {
     clock.advance(0.05);
     return !sheet->activityIndicatorView()->isAnimating();
   }));
@@ -247,7 +247,7 @@ TEST_F(ComposeSheetsTest, TheWorksSheetWaitsForTheProfileAndRetriesAFailedOne) {
   // The next appearance asks again.
   failWith(200);
   sheet->viewDidAppear(false);
-  EXPECT_TRUE(pumpMainUntil([&] {
+  ASSERT_TRUE(pumpMainUntil([&] {
     clock.advance(0.05);
     return sheet->isPreparedToSubmit();
   }));
@@ -387,7 +387,7 @@ TEST_F(ComposeSheetsTest, TheChapterSheetPostsToTheChapterAndAFailureKeepsTheTex
   type(*sheet, "read this");
   failWith(500);
   tap(sheet->submitButton());
-  EXPECT_TRUE(pumpMainUntil([&] {
+  ASSERT_TRUE(pumpMainUntil([&] {
     clock.advance(0.05);
     return sheet->cancelButton()->isEnabled();
   }));

@@ -123,7 +123,7 @@ TEST_F(LXWeiboBridgeTest, AnUnansweredAuthorisationAnswersNoAfterTwoMinutes) {
   EXPECT_TRUE(answers.empty());
   clock.advance(1);
   // The clock's timers fire on a thread of their own, then reach main.
-  EXPECT_TRUE(pumpMainUntil([&] { return !answers.empty(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return !answers.empty(); }));
   EXPECT_EQ(answers, std::vector<bool>{false});
   // A late answer binds nothing: nobody waits for it any more.
   bridge->handleOpenURL("wb2381496057://response?access_token=late&uid=1&state=" +
@@ -138,11 +138,11 @@ TEST_F(LXWeiboBridgeTest, ATimeoutOfAnEarlierRequestDoesNotEndTheNextOne) {
   clock.advance(100);
   authorize();
   clock.advance(30);
-  EXPECT_TRUE(pumpMainUntil([&] { return !answers.empty(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return !answers.empty(); }));
   EXPECT_EQ(answers, std::vector<bool>{false});
   EXPECT_TRUE(bridge->isAuthorizing());
   clock.advance(90);
-  EXPECT_TRUE(pumpMainUntil([&] { return answers.size() == 2; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return answers.size() == 2; }));
   EXPECT_FALSE(bridge->isAuthorizing());
 }
 

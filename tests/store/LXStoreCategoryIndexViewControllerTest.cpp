@@ -355,7 +355,7 @@ TEST_F(LXStoreCategoryIndexViewControllerTest, AFailedFirstSliceShowsItsOwnError
 
   error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
   ASSERT_TRUE(scriptsReach(screen, 1));
-  EXPECT_TRUE(pumpMainUntil([&] { return !screen->webView()->isShowingErrorView(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->webView()->isShowingErrorView(); }));
   EXPECT_EQ(screen->pagination().start, 5u);
 }
 

@@ -34,7 +34,7 @@ class LXStoreHomeViewControllerTest : public ::testing::Test {
   }
   // Runs until the tab has no load in flight.
   void settle(const LXStoreHomeViewController& screen, uint64_t tab) {
-    EXPECT_TRUE(pumpMainUntil([&] { return !screen.paging(tab).loading; }));
+    ASSERT_TRUE(pumpMainUntil([&] { return !screen.paging(tab).loading; }));
     pumpMainUntilIdle();
   }
 

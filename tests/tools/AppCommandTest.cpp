@@ -251,23 +251,32 @@ TEST_F(AppCommandTest, TheReadersNotesListWhatWasMarkedAndTakeTheReaderBack) {
 }
 
 // A note written on a passage, read on its card, made private, edited through
-// the sheet and deleted, all from the card's own page, on a phone and a tablet.
-TEST_F(AppCommandTest, AnAnnotationIsWrittenReadEditedAndDeletedFromItsCard) {
-  // The tablet's page puts the mark elsewhere.
-  for (const auto& [profile, script] : {std::pair{"iphone-4.7", "annotation.txt"}, {"ipad", "annotation-tablet.txt"}}) {
-    SCOPED_TRACE(profile);
-    TempDir pictures;
-    // The card shows when the note was made: a time of the app's own.
-    const AppRun run = playOnTheDownloadedBook(profile, script, pictures, "tests/fixtures/app/", true,
-                                               "--date 2016-05-01T12:00:00+0000");
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("tap \"Note\": _LXReaderSelectionMenuItemAnnotateButton"), std::string::npos) << run.out;
-    for (const char* shot : {"annotation-sheet", "annotation-marked", "card", "annotation-edit", "card-edited",
-                             "annotation-deleted"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
-  }
+// the sheet and deleted, all from the card's own page, on a phone and a tablet:
+// a test for each, as each plays a long tour.
+class AnnotationOnDevice : public AppCommandTest,
+                           public ::testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(AnnotationOnDevice, AnAnnotationIsWrittenReadEditedAndDeletedFromItsCard) {
+  const auto& [profile, script] = GetParam();
+  TempDir pictures;
+  // The card shows when the note was made: a time of the app's own.
+  const AppRun run = playOnTheDownloadedBook(profile, script, pictures, "tests/fixtures/app/", true,
+                                             "--date 2016-05-01T12:00:00+0000");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tap \"Note\": _LXReaderSelectionMenuItemAnnotateButton"), std::string::npos) << run.out;
+  for (const char* shot : {"annotation-sheet", "annotation-marked", "card", "annotation-edit", "card-edited",
+                           "annotation-deleted"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
 }
+
+// The tablet's page puts the mark elsewhere.
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, AnnotationOnDevice,
+                         ::testing::Values(std::pair{"iphone-4.7", "annotation.txt"},
+                                           std::pair{"ipad", "annotation-tablet.txt"}),
+                         [](const ::testing::TestParamInfo<std::pair<const char*, const char*>>& info) {
+                           return std::string(info.param.first) == "ipad" ? "tablet" : "phone";
+                         });
 
 // A new home: the welcome screen's prompt, the tabs for an anonymous user, and
 // the prompt again after the sign-out.

@@ -1,4 +1,6 @@
+#include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,38 +54,106 @@ void expectMatchesWebGolden(const std::string& demo, const std::string& profile,
   EXPECT_LT(differingShare(*image, *golden), 0.002) << name;
 }
 
-// The installed "store-index" with fixture sections under a native title.
-TEST(UiRenderWebPage, TheStoreIndexMatchesItsGoldens) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesWebGolden("web-page", profile);
+// One picture of a web demo: each renders in a process and on an X server of
+// its own, so each is a test of its own and the suites stay short on a loaded
+// machine.
+struct WebGolden {
+  const char* demo;
+  const char* profile;
+  const char* variant;
+  const char* options;
+};
+
+void PrintTo(const WebGolden& golden, std::ostream* out) {
+  *out << golden.demo << " " << golden.profile << golden.options;
 }
+
+class UiRenderWebGolden : public ::testing::TestWithParam<WebGolden> {};
+
+TEST_P(UiRenderWebGolden, MatchesItsGolden) {
+  const WebGolden& golden = GetParam();
+  expectMatchesWebGolden(golden.demo, golden.profile, golden.variant, golden.options);
+}
+
+// The demo, its variant and the device, as "web_page_phone" or "web_screen_error_dark_tablet".
+std::string webGoldenName(const ::testing::TestParamInfo<WebGolden>& info) {
+  std::string name = std::string(info.param.demo) + (*info.param.variant ? "_" : "") + info.param.variant + "_" +
+                     (std::string(info.param.profile) == "ipad" ? "tablet" : "phone");
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+// The installed "store-index" with fixture sections under a native title.
+constexpr WebGolden kStoreIndex[] = {
+    {"web-page", "iphone-4.7", "", ""},
+    {"web-page", "ipad", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(TheStoreIndex, UiRenderWebGolden, ::testing::ValuesIn(kStoreIndex), webGoldenName);
 
 // The same page in a template screen under its bar: loaded, still covered by
 // the loading view, and failed with the error view, light and dark.
-TEST(UiRenderWebPage, TheTemplateScreenMatchesItsGoldensInEachState) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    expectMatchesWebGolden("web-screen", profile);
-    expectMatchesWebGolden("web-screen", profile, "loading", " --state loading");
-    expectMatchesWebGolden("web-screen", profile, "error", " --state error");
-    expectMatchesWebGolden("web-screen", profile, "error-dark", " --state error --dark");
-  }
-}
+constexpr WebGolden kTemplateScreen[] = {
+    {"web-screen", "iphone-4.7", "", ""},
+    {"web-screen", "iphone-4.7", "loading", " --state loading"},
+    {"web-screen", "iphone-4.7", "error", " --state error"},
+    {"web-screen", "iphone-4.7", "error-dark", " --state error --dark"},
+    {"web-screen", "ipad", "", ""},
+    {"web-screen", "ipad", "loading", " --state loading"},
+    {"web-screen", "ipad", "error", " --state error"},
+    {"web-screen", "ipad", "error-dark", " --state error --dark"},
+};
+INSTANTIATE_TEST_SUITE_P(TheTemplateScreenInEachState, UiRenderWebGolden, ::testing::ValuesIn(kTemplateScreen),
+                         webGoldenName);
 
 // The purchased list over the installed "owned-list": a first page with every
 // download state, the empty library's hint, and a failed first page.
-TEST(UiRenderWebPage, ThePurchasedListMatchesItsGoldensInEachState) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    expectMatchesWebGolden("purchased", profile);
-    expectMatchesWebGolden("purchased", profile, "empty", " --state empty");
-    expectMatchesWebGolden("purchased", profile, "failed", " --state failed");
-  }
-}
+constexpr WebGolden kPurchasedList[] = {
+    {"purchased", "iphone-4.7", "", ""},
+    {"purchased", "iphone-4.7", "empty", " --state empty"},
+    {"purchased", "iphone-4.7", "failed", " --state failed"},
+    {"purchased", "ipad", "", ""},
+    {"purchased", "ipad", "empty", " --state empty"},
+    {"purchased", "ipad", "failed", " --state failed"},
+};
+INSTANTIATE_TEST_SUITE_P(ThePurchasedListInEachState, UiRenderWebGolden, ::testing::ValuesIn(kPurchasedList),
+                         webGoldenName);
 
 // The Mine page against an in-process server: the reader's, the sample
 // works 0.375 of the way down (shown rounded, 38 %), and an anonymous user's.
-TEST(UiRenderWebPage, TheMinePageMatchesItsGoldens) {
-  expectMatchesWebGolden("mine", "iphone-4.7", "downloading", " --downloading 0.375");
-  expectMatchesWebGolden("mine", "ipad", "anonymous", " --anonymous");
-}
+constexpr WebGolden kMinePage[] = {
+    {"mine", "iphone-4.7", "downloading", " --downloading 0.375"},
+    {"mine", "ipad", "anonymous", " --anonymous"},
+};
+INSTANTIATE_TEST_SUITE_P(TheMinePage, UiRenderWebGolden, ::testing::ValuesIn(kMinePage), webGoldenName);
+
+// The works profile of works 1 fetched from a loopback publisher: the page
+// with every section and the read and share buttons over it.
+constexpr WebGolden kWorksProfile[] = {
+    {"works-profile", "iphone-4.7", "", ""},
+    {"works-profile", "ipad", "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(TheWorksProfile, UiRenderWebGolden, ::testing::ValuesIn(kWorksProfile), webGoldenName);
+
+// The annotation card on the middle of three annotations over a plain page:
+// signed in in the light theme, anonymous in the dark one.
+constexpr WebGolden kAnnotationCard[] = {
+    {"annotation-card", "iphone-4.7", "", ""},
+    {"annotation-card", "iphone-4.7", "dark-anonymous", " --dark --anonymous"},
+    {"annotation-card", "ipad", "", ""},
+    {"annotation-card", "ipad", "dark-anonymous", " --dark --anonymous"},
+};
+INSTANTIATE_TEST_SUITE_P(TheAnnotationCard, UiRenderWebGolden, ::testing::ValuesIn(kAnnotationCard), webGoldenName);
+
+// The review list of the sample book and its review 7 with the first comments,
+// as the publisher seeds them: light on a phone, dark on a tablet.
+constexpr WebGolden kReviewScreens[] = {
+    {"review-list", "iphone-4.7", "", ""},
+    {"review-list", "ipad", "dark", " --dark"},
+    {"review-detail", "iphone-4.7", "", ""},
+    {"review-detail", "ipad", "dark", " --dark"},
+};
+INSTANTIATE_TEST_SUITE_P(TheReviewScreens, UiRenderWebGolden, ::testing::ValuesIn(kReviewScreens), webGoldenName);
 
 TEST(UiRenderWebPage, TheMinePageRefusesAFractionOutsideZeroToOne) {
   for (const char* fraction : {"1.5", "-0.1", "x", "nan"}) {
@@ -119,38 +189,6 @@ TEST(UiRenderWebPage, WithoutADisplayItFailsPlainly) {
   for (const char* demo : {"web-page", "web-screen"}) {
     EXPECT_EQ(runCommand(qorExecutable() + " ui-render " + demo + " " + dir.file("w.png"), &output, true), 1) << output;
     EXPECT_NE(output.find("no display"), std::string::npos) << output;
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// The works profile of works 1 fetched from a loopback publisher: the page
-// with every section and the read and share buttons over it.
-TEST(UiRenderWebPage, TheWorksProfileMatchesItsGoldens) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesWebGolden("works-profile", profile);
-}
-
-}  // namespace
-
-namespace {
-
-// The annotation card on the middle of three annotations over a plain page:
-// signed in in the light theme, anonymous in the dark one.
-TEST(UiRenderWebPage, TheAnnotationCardMatchesItsGoldens) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    expectMatchesWebGolden("annotation-card", profile);
-    expectMatchesWebGolden("annotation-card", profile, "dark-anonymous", " --dark --anonymous");
-  }
-}
-
-// The review list of the sample book and its review 7 with the first comments,
-// as the publisher seeds them: light on a phone, dark on a tablet.
-TEST(UiRenderWebPage, TheReviewScreensMatchTheirGoldens) {
-  for (const char* demo : {"review-list", "review-detail"}) {
-    expectMatchesWebGolden(demo, "iphone-4.7");
-    expectMatchesWebGolden(demo, "ipad", "dark", " --dark");
   }
 }
 

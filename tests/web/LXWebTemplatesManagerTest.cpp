@@ -81,7 +81,10 @@ class LXWebTemplatesManagerTest : public ::testing::Test {
     auto done = std::make_shared<std::promise<std::string>>();
     manager->checkForUpdates([done](const std::string& outcome) { done->set_value(outcome); });
     auto future = done->get_future();
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return "no answer";
+    // Only a hang comes near the cap: a package at the size cap, read under the
+    // thread sanitizer on a loaded machine, stays well inside it.
+    constexpr auto kCycleCap = std::chrono::seconds(120);
+    if (future.wait_for(kCycleCap) != std::future_status::ready) return "no answer";
     return future.get();
   }
 
@@ -446,7 +449,7 @@ TEST_F(LXWebTemplatesManagerTest, ADownloadStopsAt32MiBWhateverTheServerDeclares
     });
     offer(makePackage(Value::array({Value::dictionary({{"name", Value("a.html")}, {"text", Value("a")}})})), "9");
     clock->advance(3600);
-    EXPECT_EQ(cycle(manager), "the package is larger than 32 MiB") << declared;
+    ASSERT_EQ(cycle(manager), "the package is larger than 32 MiB") << declared;
     EXPECT_EQ(manager->version(), "0");
     EXPECT_FALSE(fs::exists(root + "/9"));
   }

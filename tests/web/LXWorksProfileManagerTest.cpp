@@ -232,7 +232,7 @@ TEST_F(LXWorksProfileManagerTest, WidgetsAnswerOnlyOnSuccess) {
     auto failed = std::make_shared<Answer>();
     (manager.get()->*c.load)(recordInto(failed));
     // The failure's log line is the sign that the reply has been handled.
-    EXPECT_TRUE(pumpMainUntil([&] { return logText().find(c.logged) != std::string::npos; })) << logText();
+    ASSERT_TRUE(pumpMainUntil([&] { return logText().find(c.logged) != std::string::npos; })) << logText();
     EXPECT_EQ(failed->calls, 0);
 
     auto ok = std::make_shared<Answer>();

@@ -73,7 +73,7 @@ class ZKCustomDNSResolverURLProtocolTest : public ::testing::Test {
     ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "static.test");
     ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "localhost");
     SecTrustRemoveProcessAnchorCertificates();
-    EXPECT_TRUE(pumpMainUntil([] { return ZKCustomDNSResolverURLProtocol::liveInstanceCount() == 0; }))
+    ASSERT_TRUE(pumpMainUntil([] { return ZKCustomDNSResolverURLProtocol::liveInstanceCount() == 0; }))
         << "finished instances are freed";
   }
   std::string staticURL(const LoopbackServer& server, const std::string& path) {
@@ -246,7 +246,7 @@ TEST_F(ZKCustomDNSResolverURLProtocolTest, TheInnerSessionEndsWithItsResolver) {
     ZKCustomDNSResolverURLProtocol::registerDNSResolver(nullptr, "localhost");
   }
   // Finished requests let the resolver go as their instances go.
-  EXPECT_TRUE(pumpMainUntil([&] { return ZKCustomDNSResolverURLProtocol::innerSessionCount() == before; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return ZKCustomDNSResolverURLProtocol::innerSessionCount() == before; }));
   // The next request of any resolver ends the sessions of resolvers that are gone.
   auto result = fetch(s, requestFor(staticURL(staticServer, "/hello")));
   ASSERT_EQ(result.error, nullptr) << result.error->description();

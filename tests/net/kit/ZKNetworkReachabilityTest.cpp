@@ -101,7 +101,7 @@ TEST(ZKNetworkReachability, SharedInstanceFollowsTheApplication) {
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidBecomeActiveNotification);
   EXPECT_TRUE(shared->isMonitoring());
   // Becoming active reads the flags at once.
-  EXPECT_TRUE(pumpMainUntil([&] { return posts == 1; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return posts == 1; }));
   EXPECT_EQ(shared->reachabilityStatus(), 2u);
   NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillResignActiveNotification);
   EXPECT_FALSE(shared->isMonitoring());

@@ -216,7 +216,7 @@ TEST_F(LXAnnotationViewControllerTest, ATapOnTheEditLinkEditsAndASuccessRendersA
   annotations[0]->setNote("edited");
   delegate->completion(true);
   EXPECT_EQ(card->evaluatedScripts().size(), rendered + 1);
-  EXPECT_TRUE(waitForPageText(*card->webView(), "edited"));
+  ASSERT_TRUE(waitForPageText(*card->webView(), "edited"));
   // A script may not act for the user.
   evaluateInPage(*card->webView(), "document.querySelector('.anno-delete').click()");
   pumpMainUntilIdle();

@@ -75,7 +75,7 @@ TEST_F(LXReviewDetailViewControllerTest, CommentsComeInPagesOfTwentyWhileTheServ
     pumpMainUntilIdle();
     EXPECT_EQ(pagingOn(*screen), offset < 45) << offset;
   }
-  EXPECT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('.comment').length)", "45"));
+  ASSERT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('.comment').length)", "45"));
   EXPECT_EQ(sent("GET", "reviews/7/comments").size(), 3u);
   EXPECT_FALSE(screen->replyButton()->isHidden());
 }
@@ -86,7 +86,7 @@ TEST_F(LXReviewDetailViewControllerTest, AReviewWithoutCommentsAsksForNone) {
   pumpMainUntilIdle();
   EXPECT_TRUE(sent("GET", "reviews/5/comments").empty());
   EXPECT_FALSE(pagingOn(*screen));
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "Reader 5"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "Reader 5"));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, WithoutATitleThePageRendersOnceTheWorksNameIsKnown) {
@@ -97,7 +97,7 @@ TEST_F(LXReviewDetailViewControllerTest, WithoutATitleThePageRendersOnceTheWorks
   EXPECT_EQ(scripts[1], "window.works_name=JSON.parse('[\"The Sample Book\"]')[0];");
   EXPECT_EQ(scripts[2].rfind("renderSections('", 0), 0u);
   EXPECT_EQ(screen->worksTitle(), "The Sample Book");
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('.review-works').textContent", "\u300aThe Sample Book\u300b"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('.review-works').textContent", "\u300aThe Sample Book\u300b"));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, WithoutATitleOrProfileThePageRendersWithAnEmptyName) {
@@ -113,7 +113,7 @@ TEST_F(LXReviewDetailViewControllerTest, WithoutATitleOrProfileThePageRendersWit
   ASSERT_GE(scripts.size(), 3u);
   EXPECT_EQ(scripts[1], "window.works_name='';");
   EXPECT_EQ(scripts[2].rfind("renderSections('", 0), 0u);
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "Reader 6"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "Reader 6"));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, VotesSayWhetherTheReviewWasUseful) {
@@ -163,7 +163,7 @@ TEST_F(LXReviewDetailViewControllerTest, ACommentLeavesThePageOnlyAfterTheServer
   ASSERT_TRUE(pumpMainUntil([&] { return count(screen->evaluatedScripts(), "removeComment(117);") == 1; },
                             kLoadCapSeconds));
   EXPECT_EQ(sent("DELETE", "reviews/7/comments/117").size(), 1u);
-  EXPECT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('[data-comment-id=\"117\"]').length)", "0"));
+  ASSERT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('[data-comment-id=\"117\"]').length)", "0"));
 
   PublisherServer::ScriptedReply failed;
   failed.method = "DELETE";
@@ -202,7 +202,7 @@ TEST_F(LXReviewDetailViewControllerTest, OnlyATapInThePageSendsItsActions) {
   ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "a.vote"));
   ASSERT_TRUE(pumpMainUntil([&] { return count(screen->evaluatedScripts(), "voteDone();") == 1; }, kLoadCapSeconds));
   EXPECT_EQ(sent("PUT", "reviews/7/vote").size(), 1u);
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('a.vote').textContent", "Voted useful"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('a.vote').textContent", "Voted useful"));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, TheProfileNeedsAWorks) {
@@ -255,7 +255,7 @@ TEST_F(LXReviewDetailViewControllerTest, PostedCommentsAndEditsOfThisReviewReach
   pumpMainUntilIdle();
   EXPECT_EQ(count(screen->evaluatedScripts(), "renderComments('[{"), 2u);
   EXPECT_NE(screen->evaluatedScripts().back().find("', 'append', true);"), std::string::npos);
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#comments .comment-content').textContent", "<i>first</i>\n"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#comments .comment-content').textContent", "<i>first</i>\n"));
   EXPECT_EQ(page(*screen, "String(document.querySelectorAll('i').length)"), "0");
 
   Value edited = screen->review();
@@ -264,7 +264,7 @@ TEST_F(LXReviewDetailViewControllerTest, PostedCommentsAndEditsOfThisReviewReach
       LXTeleportDidAddReview, nullptr, Value::dictionary({{"worksID", lx_numberValue(1)}, {"ReviewJSONObject", edited}})));
   pumpMainUntilIdle();
   EXPECT_EQ(screen->evaluatedScripts().back().rfind("updateReview('", 0), 0u);
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-content').textContent", "Edited"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-content').textContent", "Edited"));
 }
 
 // The page's Share link and the bar's share button open one sheet with an
@@ -310,7 +310,7 @@ TEST_F(LXReviewDetailViewControllerTest, AHostileTitleAndReviewAreShownNeverRun)
   server->scriptReply(hostile);
   auto screen = showReview("id=7&worksID=1&title=a%0Ab%E2%80%A8c%27%29%3Balert(1)%3B%2F%2F");
   ASSERT_TRUE(loaded(*screen));
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "<b>Nine</b>"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#review .review-author').textContent", "<b>Nine</b>"));
   EXPECT_EQ(page(*screen, "window.works_name"), "a\nb\u2028c');alert(1);//");
   EXPECT_EQ(page(*screen, "document.querySelector('#review .review-content').textContent"),
             "<img src=x onerror=\"window.ran=1\">\u2028'</script>");

@@ -51,7 +51,7 @@ TEST_F(LXReviewListViewControllerTest, WithoutAnOwnReviewTheLinkToWriteOneShowsA
   bool sawEmptyOwnReview = false;
   for (const auto& script : scripts) sawEmptyOwnReview |= script == "renderMyReview('[]');";
   EXPECT_TRUE(sawEmptyOwnReview);
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#mine a.review-add').getAttribute('href')",
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#mine a.review-add').getAttribute('href')",
                           "qor://modal/review/add/?theme=0&worksID=1"));
   EXPECT_EQ(reviewsShown(*screen), 20u);
   // The first page by score: the five-star reviews lead.
@@ -202,7 +202,7 @@ TEST_F(LXReviewListViewControllerTest, APostedReviewTakesTheOwnPlaceOnlyForThisW
   post(LXTeleportDidAddReview, Value::dictionary({{"worksID", lx_numberValue(1)}, {"ReviewJSONObject", review}}));
   ASSERT_EQ(screen->evaluatedScripts().size(), before + 1);
   EXPECT_EQ(screen->evaluatedScripts().back().rfind("removeReview(7); renderMyReview('[", 0), 0u);
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#mine .review-content').textContent", "Mine now"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#mine .review-content').textContent", "Mine now"));
   EXPECT_EQ(page(*screen, "String(document.querySelectorAll('[data-review-id=\"7\"]').length)"), "1");
   EXPECT_EQ(reviewsShown(*screen), 19u) << "review 7 left the list for the own place";
 
@@ -213,7 +213,7 @@ TEST_F(LXReviewListViewControllerTest, APostedReviewTakesTheOwnPlaceOnlyForThisW
 
   post(LXTeleportDidRemoveReview, Value::dictionary({{"worksID", lx_numberValue(1)}, {"reviewID", lx_numberValue(7)}}));
   EXPECT_EQ(screen->evaluatedScripts().back(), "removeReview(7); renderMyReview('[]');");
-  EXPECT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('[data-review-id=\"7\"]').length)", "0"));
+  ASSERT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('[data-review-id=\"7\"]').length)", "0"));
 }
 
 TEST_F(LXReviewListViewControllerTest, ReviewTextIsShownNeverRun) {
@@ -225,7 +225,7 @@ TEST_F(LXReviewListViewControllerTest, ReviewTextIsShownNeverRun) {
   server->scriptReply(hostile);
   auto screen = showList();
   ASSERT_TRUE(loadingViewGone(*screen));
-  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#reviews .review-author').textContent", "<b>Nine</b>"));
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('#reviews .review-author').textContent", "<b>Nine</b>"));
   EXPECT_EQ(page(*screen, "String(document.querySelectorAll('img, b').length)"), "0");
   EXPECT_EQ(page(*screen, "typeof window.ran"), "undefined");
   EXPECT_EQ(page(*screen, "document.querySelector('#reviews .review-content').textContent"),

@@ -38,7 +38,7 @@ TEST(DispatchGroupTest, WaitTimesOutWhileWorkIsOutstanding) {
   group.enter();
   EXPECT_FALSE(group.wait(0.01));
   DispatchQueue::global()->async([&] { group.leave(); });
-  EXPECT_TRUE(group.wait(10.0));
+  ASSERT_TRUE(group.wait(10.0));
 }
 
 TEST(DispatchGroupTest, WorkMayOutliveTheGroupObject) {
@@ -49,7 +49,7 @@ TEST(DispatchGroupTest, WorkMayOutliveTheGroupObject) {
     group.notify(DispatchQueue::global(), [&] { done.signal(); });
   }
   gate.signal();
-  EXPECT_TRUE(done.wait(10.0));
+  ASSERT_TRUE(done.wait(10.0));
 }
 
 }  // namespace

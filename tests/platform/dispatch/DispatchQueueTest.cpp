@@ -181,13 +181,13 @@ TEST(DispatchQueueTest, AfterWaitsForTheClock) {
   time.advance(59);
   EXPECT_FALSE(fired.wait(0.05));
   time.advance(1);
-  EXPECT_TRUE(fired.wait(kPatience));
+  ASSERT_TRUE(fired.wait(kPatience));
 }
 
 TEST(DispatchQueueTest, AfterOnTheSystemClockRunsOnItsOwn) {
   DispatchSemaphore fired;
   DispatchQueue::global()->after(0.01, [&] { fired.signal(); });
-  EXPECT_TRUE(fired.wait(kPatience));
+  ASSERT_TRUE(fired.wait(kPatience));
 }
 
 TEST(DispatchQueueTest, AfterOnTheMainQueueRunsWhenThePumpedClockIsDue) {
@@ -197,7 +197,7 @@ TEST(DispatchQueueTest, AfterOnTheMainQueueRunsWhenThePumpedClockIsDue) {
   pumpMainUntilIdle();
   EXPECT_FALSE(fired);
   time.advance(1.5);
-  EXPECT_TRUE(pumpMainUntil([&] { return fired; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return fired; }));
 }
 
 TEST(DispatchQueueTest, ApplyCallsEveryIndexExactlyOnce) {
@@ -238,7 +238,7 @@ TEST(DispatchQueueTest, SuspendedQueueStartsNothingUntilResumed) {
   EXPECT_FALSE(done.wait(0.05));
   EXPECT_FALSE(ran);
   queue->resume();
-  EXPECT_TRUE(done.wait(kPatience));
+  ASSERT_TRUE(done.wait(kPatience));
 }
 
 TEST(DispatchQueueTest, GlobalQueuesAreSharedAndConcurrent) {

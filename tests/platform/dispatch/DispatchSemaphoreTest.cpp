@@ -11,11 +11,11 @@ namespace {
 
 TEST(DispatchSemaphoreTest, CountsSignalsAndWaits) {
   DispatchSemaphore semaphore(2);
-  EXPECT_TRUE(semaphore.wait(0));
-  EXPECT_TRUE(semaphore.wait(0));
+  ASSERT_TRUE(semaphore.wait(0));
+  ASSERT_TRUE(semaphore.wait(0));
   EXPECT_FALSE(semaphore.wait(0));
   EXPECT_FALSE(semaphore.signal());  // nobody was waiting
-  EXPECT_TRUE(semaphore.wait(0));
+  ASSERT_TRUE(semaphore.wait(0));
 }
 
 TEST(DispatchSemaphoreTest, TimeoutIsRealTimeEvenUnderAManualClock) {

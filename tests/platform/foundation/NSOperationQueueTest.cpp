@@ -157,7 +157,7 @@ TEST(NSOperationQueueTest, SuspendedQueueStartsNothingUntilResumed) {
   EXPECT_FALSE(ran.wait(0.05));
   EXPECT_EQ(queue->operationCount(), 1u);
   queue->setSuspended(false);
-  EXPECT_TRUE(ran.wait(kPatience));
+  ASSERT_TRUE(ran.wait(kPatience));
   queue->waitUntilAllOperationsAreFinished();
   EXPECT_EQ(queue->operationCount(), 0u);
 }
@@ -204,7 +204,7 @@ TEST(NSOperationQueueTest, AsynchronousOperationHoldsItsSlotUntilItFinishes) {
   std::thread([&] { later->finishNow(); }).join();
   EXPECT_TRUE(later->isFinished());
   EXPECT_FALSE(later->isExecuting());
-  EXPECT_TRUE(nextRan.wait(kPatience));
+  ASSERT_TRUE(nextRan.wait(kPatience));
   queue->waitUntilAllOperationsAreFinished();
 }
 
@@ -237,7 +237,7 @@ TEST(NSOperationQueueTest, BackgroundOperationHopsToTheMainOperationQueue) {
   queue->addOperationWithBlock([&] {
     NSOperationQueue::mainQueue()->addOperationWithBlock([&] { delivered = isMainThread(); });
   });
-  EXPECT_TRUE(pumpMainUntil([&] { return delivered.load(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return delivered.load(); }));
   queue->waitUntilAllOperationsAreFinished();
 }
 

@@ -77,7 +77,7 @@ TEST(NSURLProtocol, ConfigurationClassesLoadAndAreStoppedWhenDone) {
   auto moved = fetch(session, requestFor("http://canned.test/moved"));
   EXPECT_EQ(moved.body, "canned yes");
   EXPECT_EQ(moved.response->URL()->absoluteString(), "canned://canned.test/target");
-  EXPECT_TRUE(pumpMainUntil([&] { return CannedProtocol::stops - stopsBefore >= 4; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return CannedProtocol::stops - stopsBefore >= 4; }));
 }
 
 TEST(NSURLProtocol, PropertiesTravelWithTheRequestCopy) {

@@ -303,7 +303,7 @@ TEST_F(NSURLSessionTest, ManyConcurrentTasksAllComplete) {
                                    if (!error && data.toString() == "hello") ++*count;
                                  })
         ->resume();
-  EXPECT_TRUE(pumpMainUntil([&] { return count->load() == 50; })) << count->load();
+  ASSERT_TRUE(pumpMainUntil([&] { return count->load() == 50; })) << count->load();
 }
 
 thread_local bool tResuming = false;

@@ -151,7 +151,7 @@ TEST_F(WKWebViewTest, RequestHeadersReachTheServer) {
   EXPECT_EQ(server.requests().at(0).header("Authorization"), "Bearer xyz");
   EXPECT_EQ(webView->URL(), server.baseURL() + "/page");
   // WebKit may announce the title after the load finished.
-  EXPECT_TRUE(pumpMainUntil([&] { return webView->title() == "served"; }, kLoadCapSeconds)) << webView->title();
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->title() == "served"; }, kLoadCapSeconds)) << webView->title();
 }
 
 }  // namespace

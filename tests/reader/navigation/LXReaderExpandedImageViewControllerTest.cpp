@@ -53,6 +53,7 @@ class LXReaderExpandedImageViewControllerTest : public ::testing::Test {
         book.chapter(NavigationBook::expandableImage(30, 1, legendWords(400)),
                      {{"image/1", NavigationBook::png(100, 50)}})};
     context = book.open();
+    ASSERT_TRUE(context);
     window->setRootViewController(root);
     window->makeKeyAndVisible();
   }

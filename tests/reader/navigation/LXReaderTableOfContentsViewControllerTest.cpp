@@ -81,8 +81,10 @@ class LXReaderTableOfContentsViewControllerTest : public ::testing::Test {
         book.chapter(NavigationBook::paragraphs(2) + R"(, {"type": "container", "id": 7, "data": {"paragraphs": [
             {"type": "paragraph", "id": 21, "data": {"text": "a"}}, {"type": "paragraph", "id": 20, "data": {"text": "b"}}]}})")};
   }
+  // The list over the book; nullptr when the book's pages were not counted in time.
   Ref<LXReaderTableOfContentsViewController> show(bool withDelegate = true) {
     context = book.open();
+    if (!context) return nullptr;
     auto contents = LXReaderTableOfContentsViewController::initWithContext(context);
     if (withDelegate) contents->setDelegate(delegate);
     root->presentViewController(contents, false);
@@ -115,6 +117,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, EntriesResolveToReadingLocatio
   useBook();
   book.publication->chapters.push_back(book.chapter("{not json"));
   auto contents = show(false);
+  ASSERT_TRUE(contents);
   struct Case {
     const char* entry;
     Ref<LXReaderQorTableOfContentsItem> item;
@@ -151,6 +154,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, BookRowsShowPageNumbersAndTheC
                              entry(2, 1, "Second")};
   delegate->current = {0, 2};
   auto contents = show();
+  ASSERT_TRUE(contents);
   EXPECT_EQ(contents->tableView()->numberOfRowsInSection(0), 4);
   EXPECT_EQ(contents->tableView()->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)).size.height, 47);
   EXPECT_EQ(contents->cancellationButton()->frame(), CGRectMake(15, 20 + 15, 37, 37));
@@ -180,6 +184,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, TheCurrentEntryOfALongListIsSh
   useBook();
   for (int block = 1; block <= 30; ++block) book.publication->items.push_back(entry(1, block, "Part " + std::to_string(block)));
   context = book.open();
+  ASSERT_TRUE(context);
   // The entry covering the chapter's last page: far down the list.
   uint64_t lastPage = context->numberOfPagesInChapter(1) - 1;
   Ref<LXReaderQorTableOfContentsItem> covering = context->tableOfContentsItemForPageAtIndex(lastPage, 1);
@@ -188,6 +193,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, TheCurrentEntryOfALongListIsSh
   ASSERT_GT(row, 10u);
   delegate->current = {lastPage, 1};
   auto contents = show();
+  ASSERT_TRUE(contents);
   auto selected = contents->tableView()->indexPathForSelectedRow();
   ASSERT_TRUE(selected);
   EXPECT_EQ(uint64_t(selected->row()), row);
@@ -204,6 +210,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, AHundredThousandEntriesOpenAnd
   useBook();
   for (int i = 0; i < 100000; ++i) book.publication->items.push_back(entry(1, 1 + i % 30, "Entry " + std::to_string(i)));
   auto contents = show();
+  ASSERT_TRUE(contents);
   EXPECT_EQ(contents->tableView()->numberOfRowsInSection(0), 100000);
   contents->tableView()->setContentOffset({0, 47.0 * 60000});
   settle();
@@ -214,6 +221,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, PressingTheRowAboveTheSelected
   useBook();
   book.publication->items = {entry(1, 0, "Opening"), entry(1, 10, "Middle"), entry(2, 1, "Second")};
   auto contents = show();
+  ASSERT_TRUE(contents);
   const Ref<UITableView>& table = contents->tableView();
   table->selectRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0), false, UITableViewScrollPositionNone);
   UITableViewCell* selected = cellAt(*contents, 1);
@@ -227,6 +235,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, WithoutADelegateNothingIsSelec
   useBook();
   book.publication->items = {entry(1, 0, "Opening"), entry(2, 1, "Second")};
   auto contents = show(false);
+  ASSERT_TRUE(contents);
   EXPECT_FALSE(contents->tableView()->indexPathForSelectedRow());
   EXPECT_FALSE(cellAt(*contents, 0)->pageNumberLabel());
   contents->didSelectRowAtIndexPath(*contents->tableView(), NSIndexPath::indexPathForRow(0, 0));
@@ -236,6 +245,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, WithoutADelegateNothingIsSelec
 TEST_F(LXReaderTableOfContentsViewControllerTest, NoEntriesShowACentredHint) {
   useBook();
   auto contents = show();
+  ASSERT_TRUE(contents);
   ASSERT_TRUE(contents->emptyTOCHintLabel());
   EXPECT_FALSE(contents->emptyTOCHintLabel()->text().empty());
   EXPECT_EQ(contents->tableView()->numberOfRowsInSection(0), 0);
@@ -245,6 +255,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, NoEntriesShowACentredHint) {
 TEST_F(LXReaderTableOfContentsViewControllerTest, TheCloseButtonDismisses) {
   useBook();
   auto contents = show();
+  ASSERT_TRUE(contents);
   contents->cancellationButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
   settle();
   EXPECT_EQ(root->presentedViewController(), nullptr);
@@ -254,6 +265,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, TheDarkThemeFollowsTheReader) 
   useBook();
   book.publication->items = {entry(1, 0, "Opening")};
   context = book.open();
+  ASSERT_TRUE(context);
   context->setThemeStyleType(LXReaderStyleThemeStyleTypeDark);
   auto contents = LXReaderTableOfContentsViewController::initWithContext(context);
   root->presentViewController(contents, false);
@@ -277,6 +289,7 @@ TEST_F(LXReaderTableOfContentsViewControllerTest, SerialRowsShowDatesAndAbstract
   second->setUpdateTime(Date(1710000000));
   book.publication->items = {first, second};
   auto contents = show();
+  ASSERT_TRUE(contents);
   _LXReaderTableOfContentsItemCell* cell = cellAt(*contents, 0);
   ASSERT_TRUE(cell && cell->publishTimeLabel() && cell->abstractLabel());
   EXPECT_NE(cell->publishTimeLabel()->text().find("2023-11-1"), std::string::npos);
@@ -307,6 +320,7 @@ TEST_F(TableOfContentsOnIPadTest, AFormSheetOfASerialShowsEveryTitle) {
                      "while the ledgers wait on the desk for a hand nobody can read, and the tide turns.");
   book.publication->items = {first, entry(1, 0, "Episode two")};
   auto contents = show();
+  ASSERT_TRUE(contents);
   EXPECT_EQ(contents->modalPresentationStyle(), UIModalPresentationFormSheet);
   for (int64_t row = 0; row < 2; ++row) {
     _LXReaderTableOfContentsItemCell* cell = cellAt(*contents, row);
@@ -333,6 +347,7 @@ TEST_F(TableOfContentsOnIPadTest, EveryRowOfASerialShowsItsWholeAbstract) {
   second->setPublishTime(Date(1710000000));
   book.publication->items = {first, second};
   auto contents = show();
+  ASSERT_TRUE(contents);
   for (int64_t row = 0; row < 2; ++row) {
     _LXReaderTableOfContentsItemCell* cell = cellAt(*contents, row);
     ASSERT_TRUE(cell && cell->abstractLabel());

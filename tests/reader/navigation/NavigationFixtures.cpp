@@ -1,6 +1,7 @@
 #include "tests/reader/navigation/NavigationFixtures.h"
 
 #include <atomic>
+#include <memory>
 #include <filesystem>
 
 #include "platform/dispatch/PumpMain.h"
@@ -42,8 +43,9 @@ Ref<LXChapter> NavigationBook::chapter(const std::string& items,
 
 Ref<LXReaderContext> NavigationBook::open() {
   auto context = LXReaderContext::contextWithPublication(publication);
-  std::atomic<bool> done{false};
-  context->buildChapterNumberOfPagesCacheWithCompletion([&] { done = true; });
-  pumpMainUntil([&] { return done.load(); }, 120);
+  // Shared with the build, which may end after a wait that gave up.
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  context->buildChapterNumberOfPagesCacheWithCompletion([done] { *done = true; });
+  if (!pumpMainUntil([&] { return done->load(); }, 120)) return nullptr;
   return context;
 }

@@ -210,7 +210,7 @@ TEST_F(LXReaderPublicationEndingPageViewTest, RatingThenUnratedAndTapsOnlyOnAnEx
   EXPECT_TRUE(delegate->ratingTaps.empty());  // state 2: the page's tap does not see it
   EXPECT_FLOAT_EQ(page->ratingView()->value(), 0.6f);
   clock.advance(0.1);
-  EXPECT_TRUE(pumpMainUntil([&] { return page->ratingView()->value() == 0; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return page->ratingView()->value() == 0; }));
   EXPECT_TRUE(std::isnan(page->userRatingValue()));
   EXPECT_EQ(page->userRatingState(), 2u);
 
@@ -246,7 +246,7 @@ TEST_F(LXReaderPublicationEndingPageViewTest, ResetAfterRatingSkipsAPageBoundEls
   bool later = false;
   DispatchQueue::main()->after(0.05, [&] { later = true; });
   clock.advance(0.1);
-  EXPECT_TRUE(pumpMainUntil([&] { return later; }));
+  ASSERT_TRUE(pumpMainUntil([&] { return later; }));
   EXPECT_FLOAT_EQ(page->userRatingValue(), 0.4f);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 
 #include "ReaderScreenWaits.h"
 #include "app/LXFileManager.h"
@@ -326,49 +327,64 @@ TEST_F(ExtendedReaderTest, ChoosesWhereToOpen) {
 TEST_F(ExtendedReaderTest, OffersAnotherDevicesNewerPositionOnAnotherPage) {
   Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
   ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
-  const auto first = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 1));
   const auto third = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 3));
 
   // Only another device's position: the book opens at its start and offers it.
   Ref<LXProgress> remote = remoteRow(1003, third, 0, -10);
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   EXPECT_EQ(chapterOnScreen(), 0u);
   ASSERT_TRUE(controller->progressAlertController());
   EXPECT_EQ(controller->progressAlertController()->title().rfind("You have already read to page ", 0), 0u)
       << controller->progressAlertController()->title();
   // A tap moves there and makes it this device's position.
   controller->readerAlertControllerDidClick(*controller->progressAlertController());
-  run(1);
-  EXPECT_EQ(chapterOnScreen(), 3u);
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        clock->advance(0.05);
+        return chapterOnScreen() == 3u;
+      },
+      120));
   EXPECT_FALSE(controller->progressManager()->remoteProgress());
   ASSERT_TRUE(controller->progressManager()->currentProgress());
   EXPECT_EQ(controller->progressManager()->currentProgress()->packageID(), 1003);
-  drainReaderRendering();
-
-  struct Case {
-    const char* what;
-    int64_t remoteParagraph;
-    double remoteAge;  // seconds older than this device's
-    bool offers;
-  } cases[] = {
-      {"newer, another page", first, -10, true},
-      {"newer, the same page", third, -10, false},
-      {"equal times count as this device's", first, 0, false},
-      {"older", first, 10, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    closeReader();
-    Ref<LXProgress> current = currentRow(1003, third, 0);
-    ASSERT_TRUE(current);
-    remoteRow(c.remoteParagraph == third ? 1003 : 1001, c.remoteParagraph, 0, c.remoteAge);
-    // The remote row's time is relative to now; this device's is stamped now too.
-    open();
-    EXPECT_EQ(chapterOnScreen(), 3u);
-    EXPECT_EQ(controller->progressAlertController() != nullptr, c.offers);
-    drainReaderRendering();
-  }
 }
+
+// This device read to chapter 3; another device's position in the database
+// when the book opens, newer or older, on another page or the same.
+struct RemotePositionCase {
+  const char* what;
+  bool onTheSamePage;
+  double remoteAge;  // seconds older than this device's
+  bool offers;
+};
+
+void PrintTo(const RemotePositionCase& c, std::ostream* out) { *out << c.what; }
+
+class ExtendedReaderRemotePositionTest : public ExtendedReaderTest,
+                                         public ::testing::WithParamInterface<RemotePositionCase> {};
+
+TEST_P(ExtendedReaderRemotePositionTest, IsOfferedOnlyWhenNewerAndOnAnotherPage) {
+  const RemotePositionCase& c = GetParam();
+  Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
+  ASSERT_TRUE(LXReaderContext::buildCacheForPublication(probe->publication()));
+  const auto first = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 1));
+  const auto third = static_cast<int64_t>(probe->blockIDForParagraphAtIndex(0, 3));
+  ASSERT_TRUE(currentRow(1003, third, 0));
+  // The remote row's time is relative to now; this device's is stamped now too.
+  remoteRow(c.onTheSamePage ? 1003 : 1001, c.onTheSamePage ? third : first, 0, c.remoteAge);
+  ASSERT_NO_FATAL_FAILURE(open());
+  EXPECT_EQ(chapterOnScreen(), 3u);
+  EXPECT_EQ(controller->progressAlertController() != nullptr, c.offers);
+}
+
+constexpr RemotePositionCase kRemotePositions[] = {
+    {"newer_another_page", false, -10, true},
+    {"newer_the_same_page", true, -10, false},
+    {"equal_times_count_as_this_devices", false, 0, false},
+    {"older", false, 10, false},
+};
+INSTANTIATE_TEST_SUITE_P(ExtendedReaderTest, ExtendedReaderRemotePositionTest, ::testing::ValuesIn(kRemotePositions),
+                         [](const ::testing::TestParamInfo<RemotePositionCase>& info) { return info.param.what; });
 
 TEST_F(ExtendedReaderTest, AnOfferDuringTheControlCenterWaitsForItToHide) {
   Ref<LXExtendedReaderContext> probe = LXExtendedReaderContext::contextWithWorksID(kWorks);
@@ -435,7 +451,7 @@ TEST_F(ExtendedReaderTest, BookmarksUnderlinesAndAnnotationsGoToTheStoresAndCome
   // A pull on the header adds one bookmark row.
   EXPECT_FALSE(controller->readerViewControllerHasBookmarkAtExternalLocation(*controller, pageLocation));
   controller->readerViewControllerDidAddBookmarkAtExternalLocation(*controller, point);
-  EXPECT_TRUE(pumpMainUntil(
+  ASSERT_TRUE(pumpMainUntil(
       [&] { return controller->readerViewControllerHasBookmarkAtExternalLocation(*controller, pageLocation); }, 30));
   EXPECT_EQ(DBDatabase::shared().count<LXBookmark>("worksID = ? AND deleted = 0", {Value(kWorks)}), 1);
 
@@ -493,7 +509,7 @@ TEST_F(ExtendedReaderTest, BookmarksUnderlinesAndAnnotationsGoToTheStoresAndCome
   pumpMainUntilIdle();
   ASSERT_TRUE(UIAlertController::selectActionInWindow(*window, "Delete"));
   // The choice lands once the alert's fade ends.
-  EXPECT_TRUE(pumpMainUntil(
+  ASSERT_TRUE(pumpMainUntil(
       [&] {
         clock->advance(0.05);
         return deleted;

@@ -168,7 +168,7 @@ TEST_F(ContentPageTest, AFailedImageKeepsTheGreyPicture) {
   auto logged = [&](const std::string& key) {
     return log.contains("<Warning>: Failed to load image for attachment \"" + key + "\".");
   };
-  EXPECT_TRUE(pumpMainUntil([&] { return std::all_of(keys.begin(), keys.end(), logged); })) << log.text();
+  ASSERT_TRUE(pumpMainUntil([&] { return std::all_of(keys.begin(), keys.end(), logged); })) << log.text();
   pumpMainUntilIdle();
   ASSERT_EQ(layer().imageLayers().size(), images);
   const Ref<CALayer>& placeholder = layer().imageLayers().front();

@@ -89,7 +89,7 @@ TEST_F(LXReaderDrawableVSyncThreadTest, WithoutThePrivilegeItRunsAtTheDefaultPol
   EXPECT_EQ(vsync->schedulingPolicy(), SCHED_OTHER);
   std::atomic<bool> ran{false};
   vsync->runLoop()->performBlock([&] { ran = true; }, {kTracking});
-  EXPECT_TRUE(pumpMainUntil([&] { return ran.load(); }, 10, kTracking));
+  ASSERT_TRUE(pumpMainUntil([&] { return ran.load(); }, 10, kTracking));
   vsync.reset();
 
   EXPECT_FALSE(_LXReaderDrawableVSyncThread::init(&refuseEverything));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "engine/api/VTTextSelection.h"
 #include "platform/dispatch/PumpMain.h"
@@ -74,12 +75,12 @@ bool PageOnScreen::show(LXReaderContext& context, uint64_t pageIndex, uint64_t c
     return page && page != before && contents && contents != shownBefore;
   }, 60);
   // The job ends after the picture (marks, overlays); a barrier runs once it has.
-  std::atomic<bool> drained{false};
-  LXReaderContext::renderingQueue()->barrierAsync([&] { drained = true; });
-  pumpMainUntil([&] { return drained.load(); }, 60);
+  auto drained = std::make_shared<std::atomic<bool>>(false);
+  LXReaderContext::renderingQueue()->barrierAsync([drained] { *drained = true; });
+  const bool ended = pumpMainUntil([&] { return drained->load(); }, 60);
   pumpMainUntilIdle();
   window->layoutIfNeeded();
-  return shown;
+  return shown && ended;
 }
 
 Ref<VXTextSelectionMnemonicInfo> mnemonicWithRects(const std::vector<CGRect>& rects, bool includesStart,

@@ -153,7 +153,7 @@ TEST_F(LXCompositeWebReaderViewControllerTest, MissingIdsOrAnUnknownColumnShowTh
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto reader = open(c.make());
-    EXPECT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
+    ASSERT_TRUE(pumpMainUntil([&] { return reader->showsErrorView(); }, kLoadCapSeconds));
     EXPECT_EQ(reader->pageLoads(), 0);
   }
   EXPECT_TRUE(redirects().empty());

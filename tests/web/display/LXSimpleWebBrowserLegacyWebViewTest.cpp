@@ -91,7 +91,7 @@ TEST_F(LXSimpleWebBrowserLegacyWebViewTest, ThePublishersPageLoadsSignedInWithIt
   ASSERT_TRUE(pumpMainUntil([&] { return !browser->refusedCommands().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(browser->refusedCommands()[0].rfind("qor://purchase_works", 0), 0u);
   EXPECT_EQ(openerCommands().size(), 1u) << "the refused command never reaches the opener";
-  EXPECT_TRUE(waitForPageText(page, "Not signed in")) << "the page stays";
+  ASSERT_TRUE(waitForPageText(page, "Not signed in")) << "the page stays";
   EXPECT_EQ(redirects().size(), 1u) << "no token for another host";
   // The bearer stays on the network's host: the other host's page never sees it.
   size_t otherHost = 0;

@@ -139,7 +139,7 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsPageGetsNoTokenNoBridge
     ASSERT_TRUE(pumpMainUntil([&] { return browser->refusedCommands().size() > before; }, kLoadCapSeconds));
   }
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
-  EXPECT_TRUE(waitForText(browser, "Not signed in")) << "the page stays";
+  ASSERT_TRUE(waitForText(browser, "Not signed in")) << "the page stays";
 }
 
 TEST_F(LXSimpleWebBrowserViewControllerTest, ThePagesPreviewImageArrivesAndServesTheShareItem) {
@@ -261,13 +261,13 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AFrameOnAPublisherPageRaisesNoAlert
     }
     return true;
   };
-  EXPECT_TRUE(pumpMainUntil(refusedAll, kLoadCapSeconds)) << testing::PrintToString(browser->refusedCommands());
+  ASSERT_TRUE(pumpMainUntil(refusedAll, kLoadCapSeconds)) << testing::PrintToString(browser->refusedCommands());
   // The frames' own page loads are offered to the opener as any load is; no command is.
   for (const auto& request : LXURLOpener::sharedOpener()->requests()) {
     EXPECT_FALSE(request.url.starts_with("qor:")) << request.url;
   }
   EXPECT_FALSE(browser->presentedViewController()) << "no alert of the frame's text";
-  EXPECT_TRUE(waitForText(browser, "Signed in as user 1001")) << "the page stays";
+  ASSERT_TRUE(waitForText(browser, "Signed in as user 1001")) << "the page stays";
 }
 
 TEST_F(LXSimpleWebBrowserViewControllerTest, ThePageStandsOnTheKeyboardAndEditingEndsWithTheScreen) {

@@ -210,7 +210,7 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
   EXPECT_EQ(page("qor_app.gift_note_uri('3','','x')"), "qor://modal/gift-note?publicationID=3&referrer=x");
   EXPECT_EQ(page("typeof qor_app.open_uri"), "function");
   // Not on the shelf: the page offers the download.
-  EXPECT_TRUE(waitForScript("changeDownloadStatus('download');"));
+  ASSERT_TRUE(waitForScript("changeDownloadStatus('download');"));
   EXPECT_EQ(asked("GET", "/works/1"), 1u);
   EXPECT_EQ(asked("GET", "/agents/7"), 1u);
   EXPECT_EQ(asked("GET", "/works/1/similar"), 1u);
