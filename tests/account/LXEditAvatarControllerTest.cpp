@@ -159,7 +159,7 @@ TEST_F(LXEditAvatarControllerTest, NoNetworkGivesTheGenericMessage) {
   ASSERT_TRUE(picker);
   markStatuses();
   picker->pickImage(solidImage(10, 10));
-  pumpMainUntil([&] { return !newStatus().empty(); }, 20);
+  ASSERT_TRUE(pumpMainUntil([&] { return !newStatus().empty(); }, 20));
   EXPECT_EQ(newStatus(), lx_localizedString("edit-avatar-controller.failed-to-update-avatar"));
 }
 

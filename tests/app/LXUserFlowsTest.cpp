@@ -29,7 +29,7 @@ class LXUserFlowsTest : public AppContextTest {
            failure = error ? error : NSError::create("none", 0);
            done = true;
          });
-    ASSERT_TRUE(pumpMainUntil([&] { return done; }));
+    EXPECT_TRUE(pumpMainUntil([&] { return done; }));
     return failure;
   }
 

@@ -260,7 +260,10 @@ TEST(LXSyncManagerOfAContextTest, AsksThroughItsContextsSessionAndStopsWithIt) {
     }
   EXPECT_GE(asked, 1u);
 
-  pumpMainUntil([&] { return !weak.lock()->isBusy(); }, 30);
+  pumpMainUntil([&] {
+    Ref<LXSyncManager> sync = weak.lock();
+    return !sync || !sync->isBusy();
+  }, 30);
   context->shelfManager()->addItemsWithPublicationIDs({1});
   context.reset();
   auto sync = weak.lock();

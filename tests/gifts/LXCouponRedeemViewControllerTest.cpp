@@ -138,7 +138,7 @@ TEST_F(LXCouponRedeemViewControllerTest, DoneRedeemsTheCodeAsTypedAndAFailureKee
   show();
   type(" ab-1 ");
   type("\n");
-  pumpMainUntil([&] { return !screen->isRedeeming() && !codesSent().empty(); }, 20);
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->isRedeeming() && !codesSent().empty(); }, 20));
   advance(0.8);
   EXPECT_EQ(codesSent(), std::vector<std::string>{" ab-1 "});
   EXPECT_EQ(topScreen(), screen);

@@ -218,9 +218,9 @@ TEST_F(LXPurchasedExcludingListingTest, OnlyWorksDownloadedOrOnTheirWayAreExclud
       delegate, std::string(LXMyPublicationsExcludingLocalPublicationsSearchPattern), library->requestsInterface());
   shelf->removeItemWithPublicationID(900);
   session->loadMore();
-  pumpMainUntil([&] { return !delegate->calls.empty(); });
+  ASSERT_TRUE(pumpMainUntil([&] { return !delegate->calls.empty(); }));
   session->loadMore();
-  pumpMainUntil([&] { return delegate->calls.size() == 2; });
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->calls.size() == 2; }));
   ASSERT_EQ(library->requests.size(), 2u);
   for (const auto& request : library->requests) EXPECT_EQ(request.excluded, (std::vector<uint64_t>{900}));
 }
@@ -252,7 +252,7 @@ TEST(LXPurchasedPublicationsLoadingSessionServerTest, ThePublishersLibraryComesI
   auto loading = LXPurchasedPublicationsLoadingSession::initWithDelegate(delegate);
   for (int i = 0; i < 4; ++i) {
     loading->loadMore();
-    pumpMainUntil([&] { return !loading->isLoading(); });
+    ASSERT_TRUE(pumpMainUntil([&] { return !loading->isLoading(); }));
   }
   EXPECT_EQ(delegate->calls, (std::vector<std::string>{"more 20", "more 20", "finish 5"}));
   EXPECT_EQ(loading->numberOfExpectedPublications(), 45u);
@@ -262,7 +262,7 @@ TEST(LXPurchasedPublicationsLoadingSessionServerTest, ThePublishersLibraryComesI
 
   auto search = LXPurchasedPublicationsLoadingSession::initWithDelegate(delegate, std::string("owned BOOK 1"));
   search->loadMore();
-  pumpMainUntil([&] { return !search->isLoading(); });
+  ASSERT_TRUE(pumpMainUntil([&] { return !search->isLoading(); }));
   // "Owned book 1" and "Owned book 10" to "Owned book 19".
   EXPECT_EQ(search->numberOfExpectedPublications(), 11u);
   for (const Value& works : search->publications()) EXPECT_EQ(works["title"].string().rfind("Owned book 1", 0), 0u);

@@ -306,7 +306,7 @@ TEST_F(LXSettingsViewControllerTest, CrashReportsAreNeitherCountedNorCleanedUp) 
   // A file of a known size beside it tells when the new total has come.
   std::ofstream(NSTemporaryDirectory() + "/known.bin") << std::string(1'000'000, 'k');
   screen->lx_updateUserDataSize();
-  pumpMainUntil([&] { return screen->userDataSize() != before; });
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->userDataSize() != before; }));
   EXPECT_EQ(screen->userDataSize(), before + 1'000'000);
   tap(find("Clean up"));
   answerAlert("Confirm to clean up");

@@ -282,20 +282,20 @@ TEST_F(ShelfScreenTest, SearchFiltersAndLeavingItShowsTheWholeShelf) {
   addBooks({{1, "Rivers"}, {2, "Tides"}, {3, "River Songs"}});
   const std::vector<std::string> all = {"River Songs", "Rivers", "Tides"};
   type("   ");
-  pumpMainUntil([&] { return shownTitles().size() == 3; });
+  ASSERT_TRUE(pumpMainUntil([&] { return shownTitles().size() == 3; }));
   EXPECT_EQ(sorted(shownTitles()), all) << "blanks show the whole shelf";
   EXPECT_TRUE(shelf->emptySearchingResultsHintLabel()->isHidden());
 
   shelf->toolbar()->searchBar()->setText("");
   type("zzz");
-  pumpMainUntil([&] { return !shelf->emptySearchingResultsHintLabel()->isHidden(); });
+  ASSERT_TRUE(pumpMainUntil([&] { return !shelf->emptySearchingResultsHintLabel()->isHidden(); }));
   EXPECT_TRUE(shownTitles().empty());
   EXPECT_FALSE(shelf->emptySearchingResultsHintLabel()->isHidden());
   EXPECT_TRUE(shelf->shelfEmptyHintView()->isHidden());
 
   shelf->toolbar()->searchBar()->setText("");
   type("rivr");
-  pumpMainUntil([&] { return shownTitles().size() == 2; });
+  ASSERT_TRUE(pumpMainUntil([&] { return shownTitles().size() == 2; }));
   EXPECT_EQ(sorted(shownTitles()), (std::vector<std::string>{"River Songs", "Rivers"}));
 
   tapView(*shelf->toolbar()->cancellationButton());
@@ -310,7 +310,7 @@ TEST_F(ShelfScreenTest, SearchFiltersAndLeavingItShowsTheWholeShelf) {
 TEST_F(ShelfScreenTest, AHundredThousandLetterSearchEndsWithNoMatch) {
   addBooks({{1, "Aaaa"}, {2, "Banana"}});
   type("a");
-  pumpMainUntil([&] { return shownTitles().size() == 2; });
+  ASSERT_TRUE(pumpMainUntil([&] { return shownTitles().size() == 2; }));
   auto bar = shelf->toolbar()->searchBar();
   const std::string text(100'000, 'a');
   bar->setText(text);

@@ -155,7 +155,7 @@ TEST_F(LXStoreSearchManagerTest, DestructionCancelsAndCallsNothing) {
   auto page = ask();
   manager = nullptr;
   // The server logs the request once it has answered it, to nobody.
-  pumpMainUntil([&] { return !storeRequests(*server, "search").empty(); });
+  ASSERT_TRUE(pumpMainUntil([&] { return !storeRequests(*server, "search").empty(); }));
   pumpMainUntilIdle();
   EXPECT_EQ(page->calls, 0);
 }
@@ -178,7 +178,7 @@ TEST_F(LXStoreSearchManagerTest, AFailedHotWordLoadChangesNothing) {
   server->scriptReply(scriptedGET("search/hot_words", 500, "{}"));
   bool called = false;
   manager->loadHotWordsWithCompletion([&](const auto&) { called = true; });
-  pumpMainUntil([&] { return !storeRequests(*server, "search/hot_words").empty(); });
+  ASSERT_TRUE(pumpMainUntil([&] { return !storeRequests(*server, "search/hot_words").empty(); }));
   pumpMainUntilIdle();
   EXPECT_FALSE(called);
   EXPECT_FALSE(manager->hotWords().has_value());

@@ -181,7 +181,7 @@ TEST_F(LXReviewDetailViewControllerTest, ACommentLeavesThePageOnlyAfterTheServer
   server->clearRequests();
   act(*screen, "qor://web_action/delete_comment?id=119");
   ASSERT_TRUE(answerAlert(*screen, "Cancel"));
-  pumpMainUntil([&] { return !screen->presentedViewController(); }, kLoadCapSeconds);
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->presentedViewController(); }, kLoadCapSeconds));
   act(*screen, "qor://web_action/delete_comment?id=1);alert(1");
   EXPECT_FALSE(screen->presentedViewController());
   act(*screen, "qor://web_action/unknown");

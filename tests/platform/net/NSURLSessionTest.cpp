@@ -125,13 +125,15 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
 TEST_F(NSURLSessionTest, BodiesOfEveryLengthArriveWhole) {
   // Small bodies stay on the heap, larger ones move to pages of their own that
   // grow as the body comes: lengths on both sides of each step arrive intact.
+  // Only a hang comes near it: 16 MiB under the thread sanitizer on a loaded machine stays well inside.
+  constexpr double kBodyCap = 60;
   for (size_t length : {size_t{0}, size_t{1}, size_t{1} << 20, (size_t{1} << 20) + 1, (size_t{16} << 20) + 4097}) {
     SCOPED_TRACE(length);
     std::string body(length, '\0');
     for (size_t i = 0; i < length; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
     server.respond("/sized", 200, body);
     auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
-    auto result = fetch(session, requestFor(server.baseURL() + "/sized"));
+    auto result = fetch(session, requestFor(server.baseURL() + "/sized"), kBodyCap);
     ASSERT_TRUE(result.done);
     EXPECT_EQ(result.error, nullptr);
     EXPECT_EQ(result.body.size(), length);
@@ -284,7 +286,10 @@ TEST_F(NSURLSessionTest, InvalidatedSessionLetsItsDelegateGo) {
   session->dataTaskWithRequest(requestFor(server.baseURL() + "/hello"))->resume();
   session->finishTasksAndInvalidate();
   ASSERT_TRUE(pumpMainUntil([&] { return session->isInvalidated(); }));
-  pumpMainUntil([&] { return delegate->events().back() == "invalid"; });
+  ASSERT_TRUE(pumpMainUntil([&] {
+    const std::vector<std::string> events = delegate->events();
+    return !events.empty() && events.back() == "invalid";
+  }));
   EXPECT_EQ(delegate->events().front(), "response 200");
   EXPECT_EQ(delegate->events().back(), "invalid");
   delegate.reset();
