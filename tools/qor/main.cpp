@@ -7,13 +7,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "data/LXLocalUserRuntime.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "tools/qor/Command.h"
 
 namespace main_program {
@@ -27,19 +28,10 @@ const std::vector<QorCommand> kAllCommands = {
 #include "qor_command_table.inc"
 };
 
-// The folder of this program's file, symbolic links resolved, so that a build
-// tree, an install and a link on the PATH all find the program beside it.
-std::string ownFolder() {
-  char buffer[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 int runAppProgram(char** argv) {
-  const std::string program = ownFolder() + "/" + kAppProgram;
+  // Beside this program's file, links resolved: in a build tree, an install, or
+  // reached through a link on the PATH.
+  const std::string program = stringByAppendingPathComponent(executableDirectory(), kAppProgram);
   ::execv(program.c_str(), argv);
   std::fprintf(stderr, "qor: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
   return 127;
