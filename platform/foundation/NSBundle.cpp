@@ -25,13 +25,6 @@ bool isDirectory(const std::string& path) {
   return files().fileExistsAtPath(path, &directory) && directory;
 }
 
-std::string executableDirectory() {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  return stringByDeletingLastPathComponent(std::string_view(buffer, static_cast<size_t>(n)));
-}
-
 std::string configuredMainBundlePath() {
   if (const char* path = std::getenv("QOR_MAIN_BUNDLE"); path && *path) return path;
   std::string found = nearestResourcePath("app.bundle");
@@ -273,6 +266,13 @@ Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
   Ref<NSBundle>& bundle = bundles[key];
   if (!bundle) bundle = std::make_shared<NSBundle>(key);
   return bundle;
+}
+
+std::string executableDirectory() {
+  char buffer[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  return stringByDeletingLastPathComponent(std::string_view(buffer, static_cast<size_t>(n)));
 }
 
 std::string nearestResourcePath(std::string_view relative) {

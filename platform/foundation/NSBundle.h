@@ -17,6 +17,10 @@ inline constexpr const char* kCFBundleVersionKey = "CFBundleVersion";
 inline constexpr const char* kCFBundleShortVersionStringKey = "CFBundleShortVersionString";
 inline constexpr const char* kCFBundleDevelopmentRegionKey = "CFBundleDevelopmentRegion";
 
+// The folder of the running program's file, symbolic links resolved ("." when
+// unknown).
+std::string executableDirectory();
+
 // "resources/<relative>" under the nearest directory above the running
 // executable that has it (the source tree for builds inside it); else the
 // installed resources next to an installed executable, else the source tree

@@ -48,3 +48,47 @@ TEST(QorCommand, DoubleDashEndsTheOptionsOfEverySubcommand) {
     }
   }
 }
+
+// `qor` lists the commands of qor-app, which holds them all, without starting it.
+TEST(QorCommand, HelpListsTheCommandsOfTheAppProgramToo) {
+  std::string light, app;
+  ASSERT_EQ(runCommand(qorExecutable() + " --help", &light), 0);
+  ASSERT_EQ(runCommand(qorExecutable() + "-app --help", &app), 0);
+  EXPECT_EQ(light, app);
+  for (const char* name : {"\n  app ", "\n  route ", "\n  hyphenate ", "\n  render "})
+    EXPECT_NE(light.find(name), std::string::npos) << name;
+}
+
+// The libraries only the app and the web pages need: qor-app loads them, `qor`
+// none of them.
+TEST(QorCommand, OnlyTheAppProgramLoadsTheWebEngine) {
+  const char* kAppOnlyLibraries[] = {
+      "libwebkit2gtk-",        // the web engine
+      "libjavascriptcoregtk-",  // its JavaScript engine
+      "libgtk-3.",             // the toolkit of its offscreen window
+      "libgstreamer-",         // its media
+      "libflite",              // the speech it pulls in
+      "libprotobuf",           // under the phone number library of the feedback screens
+      "libphonenumber",
+  };
+  std::string light, app;
+  ASSERT_EQ(runCommand("ldd " + qorExecutable(), &light), 0);
+  ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-app", &app), 0);
+  for (const char* library : kAppOnlyLibraries) {
+    EXPECT_NE(app.find(library), std::string::npos) << library << " is not among qor-app's libraries:\n" << app;
+    EXPECT_EQ(light.find(library), std::string::npos) << library << " is among qor's libraries:\n" << light;
+  }
+}
+
+// Without qor-app beside it, `qor` still runs its own commands and says why it
+// cannot run the others.
+TEST(QorCommand, SaysSoWhenTheAppProgramIsMissing) {
+  TempDir dir;
+  ASSERT_EQ(runCommand("cp " + qorExecutable() + " " + dir.file("qor")), 0);
+  std::string out;
+  EXPECT_EQ(runCommand(dir.file("qor") + " hyphenate typesetting", &out), 0);
+  EXPECT_EQ(out, "type-set-ting\n");
+  EXPECT_EQ(runCommand(dir.file("qor") + " route qor://p/profile", &out, true), 127);
+  EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-app") + ": No such file or directory"), std::string::npos)
+      << out;
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the program entry of every command registers: the user runtime and each
-// library's neighbours.
+// What qor-app's entry registers for every command it runs: the user runtime
+// and each library's neighbours (qor registers the user runtime alone).
 void qorRegisterLibraries();
 
 // The app's registration, as its program entry makes it: the shell's

@@ -49,7 +49,22 @@ struct QorCommandRegistration {
   explicit QorCommandRegistration(QorCommand command);
 };
 
+// The commands this program holds, by name.
 const std::vector<QorCommand>& qorCommands();
+
+// The program entries' steps, shared by `qor` and `qor-app` (see main.cpp).
+// The command of COMMANDS named NAME, or null.
+const QorCommand* qorFindCommand(const std::vector<QorCommand>& commands, const char* name);
+// True when argv names no command or asks for the list of them.
+bool qorAsksForHelp(int argc, char** argv);
+// Prints the list of COMMANDS: to stdout with status 0 when asked for, to stderr
+// with status 2 when no command was named (argc < 2). Returns the status.
+int qorPrintHelp(int argc, const std::vector<QorCommand>& commands);
+// Prints "qor: unknown command 'NAME'" to stderr and returns 2.
+int qorUnknownCommand(const char* name);
+// Runs COMMAND on argv[2...] (argv[1] names it): its usage for "--help", a misuse
+// for arguments it does not take. Returns the exit status.
+int qorRunCommand(const QorCommand& command, int argc, char** argv);
 
 // Splits a subcommand's arguments into options and operands; false when an
 // option is unknown to the command or lacks its value.

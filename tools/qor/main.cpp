@@ -1,100 +1,56 @@
-#include <algorithm>
+// qor: the one command-line front end. It holds the commands that need neither
+// the web engine nor the app's libraries, and starts without loading them; for
+// the others (the app, the commands that draw web pages) it runs `qor-app` from
+// its own folder in its place, with the same arguments and environment, so that
+// the exit status is that program's. tools/CMakeLists.txt lists which command
+// files this program holds.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <string>
+#include <vector>
 
-#include "tools/qor/AppRegistration.h"
+#include "data/LXLocalUserRuntime.h"
+#include "platform/foundation/NSBundle.h"
+#include "platform/foundation/NSPathUtilities.h"
 #include "tools/qor/Command.h"
 
+namespace main_program {
 namespace {
 
-std::vector<QorCommand>& registry() {
-  static std::vector<QorCommand> commands;
-  return commands;
-}
+constexpr const char* kAppProgram = "qor-app";
 
-void printHelp(FILE* out) {
-  std::fprintf(out, "usage: qor COMMAND [ARGS...]\n\nCommands:\n");
-  for (const QorCommand& c : qorCommands()) {
-    std::string synopsis = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
-    // Long synopses take a line of their own, so summaries stay in one column.
-    if (synopsis.size() > 38)
-      std::fprintf(out, "  %s\n  %-38s %s\n", synopsis.c_str(), "", c.summary);
-    else
-      std::fprintf(out, "  %-38s %s\n", synopsis.c_str(), c.summary);
-  }
+// Every command of both programs, as `qor-app --command-table` lists them at
+// build time (it holds them all), for the help and to tell an unknown name.
+const std::vector<QorCommand> kAllCommands = {
+#include "qor_command_table.inc"
+};
+
+int runAppProgram(char** argv) {
+  // Beside this program's file, links resolved: in a build tree, an install, or
+  // reached through a link on the PATH.
+  const std::string program = stringByAppendingPathComponent(executableDirectory(), kAppProgram);
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "qor: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+  return 127;
 }
 
 }  // namespace
-
-QorCommandRegistration::QorCommandRegistration(QorCommand command) {
-  auto& commands = registry();
-  auto at = std::lower_bound(commands.begin(), commands.end(), command,
-                             [](const QorCommand& a, const QorCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-  commands.insert(at, command);
-}
-
-const std::vector<QorCommand>& qorCommands() { return registry(); }
-
-bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
-  auto namesIn = [](const char* list) {
-    std::vector<std::string> names;
-    std::istringstream in(list);
-    for (std::string name; in >> name;) names.push_back(name);
-    return names;
-  };
-  const std::vector<std::string> known = namesIn(command.options);
-  const std::vector<std::string> flags = namesIn(command.flags);
-  out = QorArguments();
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--") {
-      out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
-      return true;
-    }
-    // A lone "-" is an operand, by custom the standard input or output.
-    if (arg.size() < 2 || arg[0] != '-') {
-      out.push_back(arg);
-      continue;
-    }
-    if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
-      out.flags.insert(arg);
-      continue;
-    }
-    if (std::find(known.begin(), known.end(), arg) == known.end() || i + 1 == args.size()) return false;
-    out.options[arg] = args[++i];
-    out.optionLists[arg].push_back(args[i]);
-  }
-  return true;
-}
-
-int qorUsageError(const QorCommand& command) {
-  std::fprintf(stderr, "usage: qor %s %s\n", command.name, command.usage);
-  return 2;
-}
-
-int qorFailure(const char* commandName, const std::string& message) {
-  std::fprintf(stderr, "qor %s: %s\n", commandName, message.c_str());
-  return 1;
-}
+}  // namespace main_program
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
-    printHelp(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+  using namespace main_program;
+  if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
+  const QorCommand* command = qorFindCommand(qorCommands(), argv[1]);
+  if (!command) {
+    if (!qorFindCommand(kAllCommands, argv[1])) return qorUnknownCommand(argv[1]);
+    return runAppProgram(argv);
   }
-  qorRegisterLibraries();
-  for (const QorCommand& c : qorCommands()) {
-    if (std::strcmp(c.name, argv[1]) != 0) continue;
-    std::vector<std::string> given(argv + 2, argv + argc);
-    if (!given.empty() && (given[0] == "--help" || given[0] == "-h")) {
-      std::printf("usage: qor %s %s\n%s\n", c.name, c.usage, c.summary);
-      return 0;
-    }
-    QorArguments args;
-    if (!qorSplitArguments(c, given, args)) return qorUsageError(c);
-    return c.run(args);
-  }
-  std::fprintf(stderr, "qor: unknown command '%s' (see qor --help)\n", argv[1]);
-  return 2;
+  // As the app does at start: a signed-in context builds the user's local data.
+  // The neighbours of the app's libraries are registered by qor-app alone, for
+  // its commands (qorRegisterLibraries).
+  LXLocalUserRuntime::registerWithAppContext();
+  return qorRunCommand(*command, argc, argv);
 }

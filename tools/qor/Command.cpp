@@ -1,0 +1,109 @@
+#include "tools/qor/Command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+namespace command_registry {
+namespace {
+
+std::vector<QorCommand>& registry() {
+  static std::vector<QorCommand> commands;
+  return commands;
+}
+
+}  // namespace
+}  // namespace command_registry
+
+QorCommandRegistration::QorCommandRegistration(QorCommand command) {
+  auto& commands = command_registry::registry();
+  auto at = std::lower_bound(commands.begin(), commands.end(), command,
+                             [](const QorCommand& a, const QorCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+  commands.insert(at, command);
+}
+
+const std::vector<QorCommand>& qorCommands() { return command_registry::registry(); }
+
+const QorCommand* qorFindCommand(const std::vector<QorCommand>& commands, const char* name) {
+  for (const QorCommand& c : commands)
+    if (std::strcmp(c.name, name) == 0) return &c;
+  return nullptr;
+}
+
+bool qorAsksForHelp(int argc, char** argv) {
+  return argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help");
+}
+
+int qorPrintHelp(int argc, const std::vector<QorCommand>& commands) {
+  // Without a command it is a misuse, answered on stderr.
+  FILE* out = argc < 2 ? stderr : stdout;
+  std::fprintf(out, "usage: qor COMMAND [ARGS...]\n\nCommands:\n");
+  for (const QorCommand& c : commands) {
+    std::string synopsis = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
+    // Long synopses take a line of their own, so summaries stay in one column.
+    if (synopsis.size() > 38)
+      std::fprintf(out, "  %s\n  %-38s %s\n", synopsis.c_str(), "", c.summary);
+    else
+      std::fprintf(out, "  %-38s %s\n", synopsis.c_str(), c.summary);
+  }
+  return argc < 2 ? 2 : 0;
+}
+
+int qorUnknownCommand(const char* name) {
+  std::fprintf(stderr, "qor: unknown command '%s' (see qor --help)\n", name);
+  return 2;
+}
+
+int qorRunCommand(const QorCommand& command, int argc, char** argv) {
+  std::vector<std::string> given(argv + 2, argv + argc);
+  if (!given.empty() && (given[0] == "--help" || given[0] == "-h")) {
+    std::printf("usage: qor %s %s\n%s\n", command.name, command.usage, command.summary);
+    return 0;
+  }
+  QorArguments args;
+  if (!qorSplitArguments(command, given, args)) return qorUsageError(command);
+  return command.run(args);
+}
+
+bool qorSplitArguments(const QorCommand& command, const std::vector<std::string>& args, QorArguments& out) {
+  auto namesIn = [](const char* list) {
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    for (std::string name; in >> name;) names.push_back(name);
+    return names;
+  };
+  const std::vector<std::string> known = namesIn(command.options);
+  const std::vector<std::string> flags = namesIn(command.flags);
+  out = QorArguments();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      out.insert(out.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+      return true;
+    }
+    // A lone "-" is an operand, by custom the standard input or output.
+    if (arg.size() < 2 || arg[0] != '-') {
+      out.push_back(arg);
+      continue;
+    }
+    if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+      out.flags.insert(arg);
+      continue;
+    }
+    if (std::find(known.begin(), known.end(), arg) == known.end() || i + 1 == args.size()) return false;
+    out.options[arg] = args[++i];
+    out.optionLists[arg].push_back(args[i]);
+  }
+  return true;
+}
+
+int qorUsageError(const QorCommand& command) {
+  std::fprintf(stderr, "usage: qor %s %s\n", command.name, command.usage);
+  return 2;
+}
+
+int qorFailure(const char* commandName, const std::string& message) {
+  std::fprintf(stderr, "qor %s: %s\n", commandName, message.c_str());
+  return 1;
+}
