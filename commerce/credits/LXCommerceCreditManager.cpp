@@ -54,8 +54,8 @@ Ref<NSError> creditError(int64_t code) { return NSError::create(LXCreditManagerE
 
 // A balance the server may set: a whole, non-negative number of cents in 64
 // bits, short of the all-ones that means "not loaded".
-std::optional<uint64_t> validCreditLeft(const Value& reply) {
-  const Value* left = reply.find("credit_left");
+std::optional<uint64_t> validBalance(const Value& reply) {
+  const Value* left = reply.find("balance");
   if (!left) return std::nullopt;
   if (left->isUInt() && left->asUInt64() != LXCommerceCreditManager::kBalanceNotLoaded) return left->asUInt64();
   if (left->isInt() && left->asInt64() >= 0) return static_cast<uint64_t>(left->asInt64());
@@ -79,7 +79,7 @@ std::string invalidReplyReason(const Value& reply, const char* what) {
   if (!reply.isDictionary())
     return prefix + ", response is not an instance of NSDictionary; actualType: " + typeName(reply) +
            ", actualDescription: " + reply.description();
-  if (!validCreditLeft(reply)) return "*** CreditManager: Failed to validate response \"" + reply.description() + "\".";
+  if (!validBalance(reply)) return "*** CreditManager: Failed to validate response \"" + reply.description() + "\".";
   return "";
 }
 
@@ -161,7 +161,7 @@ void LXCommerceCreditManager::refreshBalance() {
           creditLog(3, reason);
           return;
         }
-        uint64_t balance = *validCreditLeft(reply);
+        uint64_t balance = *validBalance(reply);
         creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
         self->setBalance(balance);
         if (auto delegate = self->delegate_.lock()) delegate->creditManagerDidFinishRefreshingBalance(balance);
@@ -421,7 +421,7 @@ void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransact
                                                               "The deposit's reply holds no balance"));
           return;
         }
-        uint64_t balance = *validCreditLeft(reply);
+        uint64_t balance = *validBalance(reply);
         creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
         self->setBalance(balance);
         auto context = LXAppContext::sharedContext();

@@ -14,7 +14,7 @@
 #include "platform/uikit/StoreKit.h"
 
 inline constexpr const char* LXCreditManagerErrorDomain = "com.halvik.read.credit-manager.error-domain";
-// The deposit errors; a reply without a valid "credit_left" gives
+// The deposit errors; a reply without a valid "balance" gives
 // LXCreditManagerErrorInvalidReply, which is not retried.
 enum : int64_t {
   LXCreditManagerErrorPurchaseNot203 = 0,

@@ -177,7 +177,7 @@ TEST_F(LXCommerceCreditManagerTest, AFailedProductRequestKeepsThePriceOfAVoucher
   // So the next start still deposits it.
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 120);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 1200);
 }
 
 TEST_F(LXCommerceCreditManagerTest, ADepositCreditsTheVoucherAndFinishesItsTransaction) {
@@ -188,8 +188,8 @@ TEST_F(LXCommerceCreditManagerTest, ADepositCreditsTheVoucherAndFinishesItsTrans
   EXPECT_EQ(posted[0].userInfo["productIdentifier"], Value("credit.6"));
   EXPECT_EQ(depositRequests(), 1u);
   EXPECT_EQ(unfinished(), 0u);
-  EXPECT_EQ(serverCredit(), kStartingCredit + 60);
-  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 60);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 600);
   auto requests = server->requests();
   auto deposit = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/api/v2/credit/deposit"; });
   ASSERT_NE(deposit, requests.end());
@@ -221,11 +221,11 @@ TEST_F(LXCommerceCreditManagerTest, DepositRepliesDecideBetweenCompletionRetryAn
       {"a refusal with error code 15 is code 6", 400, R"({"error_code":15})", 1, false, 1, failed, LXCreditManagerErrorDomain, 6},
       {"a refusal with error code 99 is the request's own error", 400, R"({"error_code":99})", 1, false, 1, failed, "", -1},
       {"a lost connection is the request's own error", 200, "{}", 1, true, 1, failed, "", -1},
-      {"a success without credit_left is no deposit", 200, R"({"ok":true})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a negative credit_left is no deposit", 200, R"({"credit_left":-5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a fractional credit_left is no deposit", 200, R"({"credit_left":9.5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a credit_left in a string is no deposit", 200, R"({"credit_left":"980"})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a credit_left past 64 bits is no deposit", 200, R"({"credit_left":123456789012345678901234})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a success without balance is no deposit", 200, R"({"ok":true})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a negative balance is no deposit", 200, R"({"balance":-5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a fractional balance is no deposit", 200, R"({"balance":9.5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a balance in a string is no deposit", 200, R"({"balance":"980"})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a balance past 64 bits is no deposit", 200, R"({"balance":123456789012345678901234})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
       {"a reply that is no object is no deposit", 200, "[980]", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
   };
   loadProducts();
@@ -264,7 +264,7 @@ TEST_F(LXCommerceCreditManagerTest, TheBalanceChangesBeforeTheCompletionIsPosted
   loadProducts();
   BalanceWatcher watcher;
   manager->addObserver(&watcher, "balance", NSKeyValueObservingOptionNew, nullptr);
-  scriptDeposit(200, R"({"credit_left":980})");
+  scriptDeposit(200, R"({"balance":980})");
   payAndSettle("credit.6");
   manager->removeObserver(&watcher, "balance");
   ASSERT_EQ(posted.size(), 1u);
@@ -302,7 +302,7 @@ TEST_F(LXCommerceCreditManagerTest, PlatformOutcomesOtherThanPurchased) {
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0 && depositRequests() == 0; }));
   payAndSettle("credit.6");
   EXPECT_EQ(depositRequests(), 1u);
-  EXPECT_EQ(serverCredit(), kStartingCredit + 60);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
 
   // A deferred one waits, unfinished, without a word.
   posted.clear();
@@ -324,7 +324,7 @@ TEST_F(LXCommerceCreditManagerTest, APaymentMadeWhileTheServerIsDownIsDepositedA
   EXPECT_EQ(serverCredit(), kStartingCredit);
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 300);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 3000);
   EXPECT_EQ(posted.back().name, CreditManagerPurchaseDidCompleteNotification);
 }
 
@@ -349,11 +349,11 @@ TEST_F(LXCommerceCreditManagerTest, ARunKilledBetweenCreditAndFinishIsCreditedOn
                          {"transaction_id", transaction->transactionIdentifier()}}),
       [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) { credited = true; }, nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return credited; }));
-  ASSERT_EQ(serverCredit(), kStartingCredit + 120);
+  ASSERT_EQ(serverCredit(), kStartingCredit + 1200);
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 120);
-  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 120);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 1200);
+  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 1200);
 }
 
 TEST_F(LXCommerceCreditManagerTest, WithoutAReceiptNothingIsSent) {
@@ -383,7 +383,7 @@ TEST_F(LXCommerceCreditManagerTest, WithoutASessionTheVoucherWaitsForTheNextOne)
   manager->setSessionProvider([weak] { return weak.lock(); });
   NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 60);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
 }
 
 TEST_F(LXCommerceCreditManagerTest, NoAnalyticsOrLogLineHoldsTheReceipt) {

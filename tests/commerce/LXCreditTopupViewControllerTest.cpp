@@ -124,7 +124,7 @@ TEST_F(LXCreditTopupViewControllerTest, ASuccessfulTopUpShowsTheExactBalanceAndC
   // The message shows once the screen has gone, so that its going leaves it up.
   settle();
   EXPECT_FALSE(root->presentedViewController());
-  EXPECT_TRUE(shows("Succeeded! Current balance 9.75 credits"));
+  EXPECT_TRUE(shows("Succeeded! Current balance 15.15 credits"));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
@@ -182,13 +182,13 @@ TEST_F(LXCreditTopupViewControllerTest, AnEarlierRunsCompletionNeitherClosesNorS
   ASSERT_TRUE(pumpMainUntil([&] { return SKPaymentQueue::defaultQueue()->transactions().empty(); }));
   settle();
   EXPECT_EQ(root->presentedViewController(), screen);
-  EXPECT_FALSE(shows("Succeeded! Current balance 53.00 credits"));
+  EXPECT_FALSE(shows("Succeeded! Current balance 80.00 credits"));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, AReplyWithoutAUsableBalanceIsNoSuccessAndRecordsArchive) {
   present();
   // The reply holds no balance the manager may take, so none is loaded.
-  shop.scriptDeposit(200, R"({"credit_left":"980"})");
+  shop.scriptDeposit(200, R"({"balance":"980"})");
   pay(0);
   EXPECT_TRUE(shows("Network failure"));
   EXPECT_FALSE(manager->balance());

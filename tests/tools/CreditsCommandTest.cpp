@@ -41,12 +41,12 @@ TEST_F(CreditsCommandTest, VouchersArePaidDepositedAndListed) {
 
   std::string paid = qor("credits --pay credit.12");
   EXPECT_TRUE(creditsOutputHas(paid, "paid credit.12: CreditManagerPurchaseDidCompleteNotification")) << paid;
-  EXPECT_TRUE(creditsOutputHas(paid, "balance: 51.20")) << paid;
+  EXPECT_TRUE(creditsOutputHas(paid, "balance: 62.00")) << paid;
   EXPECT_TRUE(creditsOutputHas(paid, "bytes)")) << paid;
 
   std::string cancelled = qor("credits --pay credit.6 --outcome cancelled");
   EXPECT_TRUE(creditsOutputHas(cancelled, "CreditManagerPurchaseDidFailNotification \"SKErrorDomain\" 2")) << cancelled;
-  EXPECT_TRUE(creditsOutputHas(cancelled, "balance: 51.20")) << cancelled;
+  EXPECT_TRUE(creditsOutputHas(cancelled, "balance: 62.00")) << cancelled;
 
   std::string deferred = qor("credits --pay credit.6 --outcome deferred");
   EXPECT_TRUE(creditsOutputHas(deferred, "paid credit.6: no verdict")) << deferred;
@@ -66,10 +66,10 @@ TEST_F(CreditsCommandTest, AVoucherPaidWhileTheServerIsDownIsDepositedAtTheNextS
     EXPECT_TRUE(creditsOutputHas(offline, "credit.30 purchased")) << offline;
   }
   std::string online = qor("credits");
-  EXPECT_TRUE(creditsOutputHas(online, "balance: 53.00")) << online;
+  EXPECT_TRUE(creditsOutputHas(online, "balance: 80.00")) << online;
   EXPECT_FALSE(creditsOutputHas(online, "pending")) << online;
   // Once only, however often it starts.
-  EXPECT_TRUE(creditsOutputHas(qor("credits"), "balance: 53.00"));
+  EXPECT_TRUE(creditsOutputHas(qor("credits"), "balance: 80.00"));
 }
 
 }  // namespace

@@ -678,7 +678,7 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
 bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::string& method,
                                   const Value& parameters, httplib::Response& response, Context& context) {
   uint64_t user = context.userID;
-  if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"credit_left", number(credit(user))}}));
+  if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"balance", number(credit(user))}}));
   if (s.size() == 2 && s[1] == "deposit" && method == "POST") return serveDeposit(parameters, response, context);
   if (s.size() == 2 && s[1] == "deposits" && method == "GET") return serveHistory("deposits", parameters, response, context);
   auto price = [&](uint64_t worksID) { return context.works[worksID]["price"].asUInt64(); };
