@@ -204,14 +204,22 @@ SKPaymentQueue::SKPaymentQueue() {
     if (state == SKPaymentTransactionStateFailed)
       error = NSError::create(SKErrorDomain, item["error_code"].asInt64());
     const std::string* username = item["username"].stringIf();
-    transactions_.push_back(std::make_shared<SKPaymentTransaction>(
+    auto transaction = std::make_shared<SKPaymentTransaction>(
         std::make_shared<SKPayment>(*product, username ? *username : std::string()), *identifier,
-        static_cast<SKPaymentTransactionState>(state), error));
+        static_cast<SKPaymentTransactionState>(state), error);
+    // Files of older runs lack the mark: their receipt was written first.
+    transaction->awaitsReceipt_ = item["awaits_receipt"].isBool() && item["awaits_receipt"].asBool();
+    transactions_.push_back(std::move(transaction));
   }
-  std::vector<Ref<SKPaymentTransaction>> purchased;
+  // A run killed between keeping a purchase and writing its receipt: the
+  // receipt gets it now, so its deposit can prove it.
+  std::vector<Ref<SKPaymentTransaction>> unreceipted;
   for (const auto& transaction : transactions_)
-    if (transaction->transactionState() == SKPaymentTransactionStatePurchased) purchased.push_back(transaction);
-  if (!purchased.empty()) appendToReceipt(purchased);
+    if (transaction->awaitsReceipt_) unreceipted.push_back(transaction);
+  if (unreceipted.empty()) return;
+  appendToReceipt(unreceipted);
+  for (const auto& transaction : unreceipted) transaction->awaitsReceipt_ = false;
+  save();
 }
 
 void SKPaymentQueue::addTransactionObserver(std::weak_ptr<SKPaymentTransactionObserver> observer) {
@@ -264,7 +272,10 @@ void SKPaymentQueue::settle(const Ref<SKPaymentTransaction>& transaction) {
   {
     std::lock_guard lock(mutex_);
     switch (outcome) {
-      case SKStoreControls::Outcome::Purchased: transaction->state_ = SKPaymentTransactionStatePurchased; break;
+      case SKStoreControls::Outcome::Purchased:
+        transaction->state_ = SKPaymentTransactionStatePurchased;
+        transaction->awaitsReceipt_ = true;
+        break;
       case SKStoreControls::Outcome::Cancelled:
         transaction->state_ = SKPaymentTransactionStateFailed;
         transaction->error_ = NSError::withDescription(SKErrorDomain, SKErrorPaymentCancelled, "Cannot connect to iTunes Store");
@@ -282,7 +293,14 @@ void SKPaymentQueue::settle(const Ref<SKPaymentTransaction>& transaction) {
   // receipt), never a receipt whose payment no one will deposit. Both come
   // before anyone hears of it, so a deposit can prove it.
   save();
-  if (outcome == SKStoreControls::Outcome::Purchased) appendToReceipt({transaction});
+  if (outcome == SKStoreControls::Outcome::Purchased) {
+    appendToReceipt({transaction});
+    {
+      std::lock_guard lock(mutex_);
+      transaction->awaitsReceipt_ = false;
+    }
+    save();
+  }
   deliver({transaction});
 }
 
@@ -326,6 +344,7 @@ void SKPaymentQueue::save() const {
                                       {"product", transaction->payment()->productIdentifier()},
                                       {"state", static_cast<int64_t>(transaction->transactionState())}});
       if (transaction->error()) item.set("error_code", transaction->error()->code());
+      if (transaction->awaitsReceipt_) item.set("awaits_receipt", true);
       if (!transaction->payment()->applicationUsername().empty())
         item.set("username", transaction->payment()->applicationUsername());
       list.append(std::move(item));

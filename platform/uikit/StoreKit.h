@@ -41,9 +41,9 @@ std::vector<SKStoreCatalogueEntry> SKReadStoreCatalogue(const std::string& path,
 
 // The App Store receipt: an XML property list {"bundle_id", "in_app": [{"transaction_id",
 // "product_id", "purchase_date"}]}, at APP_HOME/Library/StoreKit/receipt, rewritten
-// atomically on every purchase, after the transaction itself was saved; a
-// purchase saved but missing from the receipt (a run killed between the two
-// writes) is added to it when the queue is read back.
+// atomically on every purchase, after the transaction itself was saved (marked
+// as awaiting its receipt until then); a purchase still so marked when the
+// queue is read back (a run killed between the two writes) is added to it then.
 std::string appStoreReceiptPath();
 
 class SKProduct : public NSObject {
@@ -144,6 +144,8 @@ class SKPaymentTransaction : public NSObject {
   std::string identifier_;
   SKPaymentTransactionState state_;
   Ref<NSError> error_;
+  // A purchase not yet written into the receipt (a run killed in between).
+  bool awaitsReceipt_ = false;
 };
 
 class SKPaymentQueue;
