@@ -214,4 +214,41 @@ TEST_F(LXCreditTopupViewControllerTest, TheFooterMeasuresItselfOnlyWhenItsWidthC
   EXPECT_EQ(footer->measurements(), measured + 1);
 }
 
+// A payment the platform holds for approval ends the screen's wait with a
+// word: the progress overlay goes and the list can be used again.
+TEST_F(LXCreditTopupViewControllerTest, ADeferredPaymentEndsTheWaitAndSaysItWaitsForApproval) {
+  present();
+  SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Deferred);
+  pay(0);
+  settle();
+  EXPECT_TRUE(shows("The payment waits for approval: the credits arrive once it is approved"));
+  EXPECT_FALSE(_LXSimpleProgressHUDView::sharedHUDView()->isVisible());
+  EXPECT_EQ(root->presentedViewController(), screen);
+  // The same list pays again at once.
+  pay(1);
+  settle();
+  EXPECT_EQ(shop.credit(), 1200u);
+}
+
+// After a payment the list is laid out again: a reused row holds its whole
+// title, "30" never squeezed into the width of "6".
+TEST_F(LXCreditTopupViewControllerTest, EveryRowShowsItsWholeTitleAfterAPayment) {
+  present();
+  SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Failed, 0);
+  pay(2);
+  settle();
+  manager->setTopupVoucherIdentifiers(manager->topupVoucherIdentifiers());
+  pumpMainUntilIdle();
+  settle();
+  for (size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    auto* found = dynamic_cast<LXCreditTopupVoucherCell*>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(static_cast<int64_t>(row), 0)));
+    ASSERT_TRUE(found);
+    const Ref<UILabel>& title = found->titleLabel();
+    EXPECT_GE(title->frame().size.width, title->sizeThatFits({1e6, 1e6}).width) << title->text();
+  }
+}
+
 }  // namespace
+
