@@ -35,7 +35,7 @@ void LXCreditManager::refreshBalance() {
       "credit", Value(),
       [weakSelf](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weakSelf.lock();
-        const Value* left = reply.find("credit_left");
+        const Value* left = reply.find("balance");
         if (!self || !left || !left->isNumber()) return;
         {
           std::lock_guard lock(self->mutex_);

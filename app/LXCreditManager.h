@@ -25,7 +25,7 @@ class LXCreditManager : public NSObject {
   void setSessionProvider(std::function<Ref<LXAPISession>()> provider);
   // GETs "credit" and updates the balance when the reply arrives.
   virtual void refreshBalance();
-  // The last balance read ("credit_left"); none before the first reply.
+  // The last balance read ("balance", in cents); none before the first reply.
   virtual std::optional<uint64_t> balance() const;
 
  protected:

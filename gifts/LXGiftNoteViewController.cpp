@@ -99,6 +99,8 @@ void LXGiftNoteViewController::loadFirstStep() {
               amount == kNoEvent)
             return self->setShowsErrorView(true, true);
           self->eventAvailableAmount_ = amount;
+          uint64_t price = 0;
+          if (zk_scanUnsignedIntegerValue(reply, &price, "price")) self->eventPriceInCents_ = price;
           const std::string* text = reply["default_message"].stringIf();
           if (text && !text->empty()) self->defaultMessage_ = *text;
           self->didReadPart();
@@ -199,9 +201,7 @@ bool LXGiftNoteViewController::purchaseGift(uint64_t quantity) {
     return false;
   }
   const std::string prefix = "gift-note-view-controller.purchase-confirmation-alert.";
-  std::string text = lx_localizedString(prefix + "message");
-  if (size_t at = text.find("%lu"); at != std::string::npos) text.replace(at, 3, std::to_string(quantity));
-  if (size_t at = text.find("%@"); at != std::string::npos) text.replace(at, 2, works_->title);
+  const std::string text = purchaseConfirmationText(quantity);
   purchaseAlert_ = UIAlertController::alertControllerWithTitle(lx_localizedString(prefix + "title"), text,
                                                                UIAlertControllerStyleAlert);
   Weak<LXGiftNoteViewController> weak = weakSelfAs<LXGiftNoteViewController>();
@@ -220,6 +220,31 @@ bool LXGiftNoteViewController::purchaseGift(uint64_t quantity) {
   return true;
 }
 
+std::optional<uint64_t> LXGiftNoteViewController::eventCopyPriceInCents() const {
+  if (eventPriceInCents_) return eventPriceInCents_;
+  if (works_) return works_->currentPriceInCents();
+  return std::nullopt;
+}
+
+std::string LXGiftNoteViewController::purchaseConfirmationText(uint64_t quantity) const {
+  const std::string prefix = "gift-note-view-controller.purchase-confirmation-alert.message";
+  const std::string title = works_ ? works_->title : std::string();
+  // The event's purchase is charged at once, with no sheet to show the bill:
+  // the confirmation names the amount.
+  std::optional<uint64_t> cents = hasEvent() ? eventCopyPriceInCents() : std::nullopt;
+  uint64_t total = 0;
+  if (cents && __builtin_mul_overflow(*cents, quantity, &total)) cents.reset();
+  if (cents) {
+    const std::string amount = NSDecimalNumber::cents(total).stringWithFractionDigits(2);
+    if (quantity == 1) return lx_filledFormat(lx_localizedString(prefix + "[quantity=1, amount=%@]"), {title, amount});
+    return lx_filledFormat(lx_localizedString(prefix + "[amount=%@]"), {std::to_string(quantity), title, amount});
+  }
+  if (quantity == 1) return lx_filledFormat(lx_localizedString(prefix + "[quantity=1]"), {title});
+  std::string text = lx_localizedString(prefix);
+  if (size_t at = text.find("%lu"); at != std::string::npos) text.replace(at, 3, std::to_string(quantity));
+  return lx_filledFormat(text, {title});
+}
+
 void LXGiftNoteViewController::buy(uint64_t quantity) {
   // The composer's own fallback when the reader wrote nothing.
   const std::string message = message_.value_or(defaultMessage_);
@@ -235,7 +260,15 @@ void LXGiftNoteViewController::buy(uint64_t quantity) {
   Weak<LXGiftNoteViewController> weak = weakSelfAs<LXGiftNoteViewController>();
   Teleport::purchasePublicationGiftWithID(
       session, publicationID_, quantity, message, eventID_,
-      [](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) { LXSimpleProgressHUD::dismiss(); },
+      [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        LXSimpleProgressHUD::dismiss();
+        uint64_t packID = 0;
+        if (reply.isDictionary() && zk_scanUnsignedIntegerValue(reply, &packID, "id")) return;
+        // Bought, but no pack page can follow: say so and where the gift is kept.
+        if (auto self = weak.lock())
+          LXSimpleProgressHUD::showSuccessWithStatus(
+              lx_localizedString("purchase-view-controller.gift-completion-alert.title"), self->hudThemeStyle());
+      },
       [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
         LXSimpleProgressHUD::dismiss();
         if (auto self = weak.lock())
@@ -250,10 +283,11 @@ void LXGiftNoteViewController::teleportDidPurchaseGift(const Value& userInfo) {
   uint64_t eventID = 0;
   uint64_t packID = 0;
   if (!zk_scanUnsignedIntegerValue(userInfo, &worksID, "worksID") ||
-      !zk_scanUnsignedIntegerValue(userInfo, &eventID, LXTeleportEventIDUserInfoKey) ||
-      !zk_scanUnsignedIntegerValue(userInfo, &packID, LXTeleportGiftPackIDUserInfoKey))
+      !zk_scanUnsignedIntegerValue(userInfo, &eventID, LXTeleportEventIDUserInfoKey))
     return;
   if (worksID != publicationID_ || eventID != eventID_) return;
+  // Bought, but no pack named: the purchase's own completion tells where it is.
+  if (!zk_scanUnsignedIntegerValue(userInfo, &packID, LXTeleportGiftPackIDUserInfoKey)) return;
   const std::string status = lx_localizedString(hasEvent() ? "gift-note-view-controller.event-gift-purchase-completion-alert.title"
                                                            : "gift-note-view-controller.gift-purchase-completion-alert.title");
   auto pack = LXGiftPackViewController::initWithGiftPackIdentifier(std::to_string(packID));

@@ -39,6 +39,12 @@ class LXGiftNoteViewController : public LXTemplateScreen, public LXGiftMessageCo
   const Ref<UIAlertController>& purchaseAlert() const { return purchaseAlert_; }
   // Buys `quantity` copies after the confirmation; false when it is refused.
   bool purchaseGift(uint64_t quantity);
+  // What the confirmation asks: the copies, the works and, for an event's
+  // purchase (which skips the purchase sheet), the amount it costs.
+  std::string purchaseConfirmationText(uint64_t quantity) const;
+  // The cents one copy costs under the event: the event's "price" when it
+  // gives one, else the works' current price; none when neither is known.
+  std::optional<uint64_t> eventCopyPriceInCents() const;
 
   void viewDidLoad() override;
   void giftMessageComposeViewControllerDidFinishWithResult(LXGiftMessageComposeViewController& composer,
@@ -63,6 +69,7 @@ class LXGiftNoteViewController : public LXTemplateScreen, public LXGiftMessageCo
   uint64_t eventID_;
   std::string defaultMessage_;
   uint64_t eventAvailableAmount_ = kNoEvent;
+  std::optional<uint64_t> eventPriceInCents_;
   Ref<LXJSONWorks> works_;
   std::optional<std::string> message_;
   std::optional<Date> messageModificationDate_;

@@ -54,8 +54,8 @@ Ref<NSError> creditError(int64_t code) { return NSError::create(LXCreditManagerE
 
 // A balance the server may set: a whole, non-negative number of cents in 64
 // bits, short of the all-ones that means "not loaded".
-std::optional<uint64_t> validCreditLeft(const Value& reply) {
-  const Value* left = reply.find("credit_left");
+std::optional<uint64_t> validBalance(const Value& reply) {
+  const Value* left = reply.find("balance");
   if (!left) return std::nullopt;
   if (left->isUInt() && left->asUInt64() != LXCommerceCreditManager::kBalanceNotLoaded) return left->asUInt64();
   if (left->isInt() && left->asInt64() >= 0) return static_cast<uint64_t>(left->asInt64());
@@ -79,11 +79,18 @@ std::string invalidReplyReason(const Value& reply, const char* what) {
   if (!reply.isDictionary())
     return prefix + ", response is not an instance of NSDictionary; actualType: " + typeName(reply) +
            ", actualDescription: " + reply.description();
-  if (!validCreditLeft(reply)) return "*** CreditManager: Failed to validate response \"" + reply.description() + "\".";
+  if (!validBalance(reply)) return "*** CreditManager: Failed to validate response \"" + reply.description() + "\".";
   return "";
 }
 
 bool isCreditVoucher(const std::string& identifier) { return identifier.rfind(kCreditVoucherPrefix, 0) == 0; }
+
+// The account a payment belongs to, as the payment keeps it: the user id of the
+// session, or "" with nobody signed in.
+std::string payerName(const Ref<LXAPISession>& session) {
+  if (!session || session->userID() == 0) return "";
+  return "user:" + std::to_string(session->userID());
+}
 
 }  // namespace
 
@@ -161,7 +168,7 @@ void LXCommerceCreditManager::refreshBalance() {
           creditLog(3, reason);
           return;
         }
-        uint64_t balance = *validCreditLeft(reply);
+        uint64_t balance = *validBalance(reply);
         creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
         self->setBalance(balance);
         if (auto delegate = self->delegate_.lock()) delegate->creditManagerDidFinishRefreshingBalance(balance);
@@ -283,7 +290,18 @@ void LXCommerceCreditManager::purchaseProduct(const Ref<SKProduct>& product) {
   std::string message = "Payment procedure of product '" + product->productIdentifier() + "' has been initiated";
   creditLog(6, "--- CreditManager: " + message);
   creditDiagnose("payment_did_add", message);
-  SKPaymentQueue::defaultQueue()->addPayment(SKPayment::paymentWithProduct(product));
+  auto payment = SKPayment::paymentWithProduct(product);
+  // The payer goes with the payment, so that whoever is signed in when it is
+  // deposited cannot be credited with it.
+  payment->setApplicationUsername(payerName(currentSession()));
+  SKPaymentQueue::defaultQueue()->addPayment(payment);
+}
+
+bool LXCommerceCreditManager::waitsForItsPayer(const Ref<SKPaymentTransaction>& transaction) const {
+  const std::string& payer = transaction->payment()->applicationUsername();
+  // A payment of unknown payer (made before payers were kept) goes to the session at hand.
+  if (payer.empty()) return false;
+  return payer != payerName(currentSession());
 }
 
 void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
@@ -298,9 +316,20 @@ void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
                                                                         : Value()}});
     creditDiagnose("transaction_did_update", jsonText(update));
     switch (transaction->transactionState()) {
-      case SKPaymentTransactionStatePurchasing:
-      case SKPaymentTransactionStateDeferred: break;
-      case SKPaymentTransactionStatePurchased: proceedToDepositProcedures(transaction, queue); break;
+      case SKPaymentTransactionStatePurchasing: break;
+      case SKPaymentTransactionStateDeferred:
+        // Whoever waits on the payment hears that it waits for approval.
+        NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidDeferNotification, nullptr,
+                                                                    Value::dictionary({{"productIdentifier", identifier}}));
+        break;
+      case SKPaymentTransactionStatePurchased:
+        if (waitsForItsPayer(transaction)) {
+          creditLog(4, "--- CreditManager: Transaction '" + transaction->transactionIdentifier() +
+                           "' waits for the account that paid it to sign in");
+          break;
+        }
+        proceedToDepositProcedures(transaction, queue);
+        break;
       case SKPaymentTransactionStateFailed: {
         std::string description = transaction->error() ? transaction->error()->localizedDescription() : "";
         creditLog(3, "--- CreditManager: Failed to purchase product '" + identifier + "', error '" + description + "'");
@@ -317,6 +346,9 @@ void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
         creditLog(3, "*** CreditManager: Unexpected transaction state");
         queue->finishTransaction(transaction);
         creditLog(4, "--- CreditManager: Finished restored transaction '" + transaction->transactionIdentifier() + "'");
+        // It ends the payment without a credit: whoever waits on it hears so.
+        NSNotificationCenter::defaultCenter()->postNotificationName(
+            CreditManagerPurchaseDidFailNotification, nullptr, Value::dictionary({{"productIdentifier", identifier}}));
         break;
       default: creditLog(3, "*** CreditManager: Unexpected transaction state"); break;
     }
@@ -421,7 +453,7 @@ void LXCommerceCreditManager::depositWithTransaction(const Ref<SKPaymentTransact
                                                               "The deposit's reply holds no balance"));
           return;
         }
-        uint64_t balance = *validCreditLeft(reply);
+        uint64_t balance = *validBalance(reply);
         creditLog(6, "--- CreditManager: balance is " + std::to_string(balance));
         self->setBalance(balance);
         auto context = LXAppContext::sharedContext();

@@ -14,7 +14,7 @@
 #include "platform/uikit/StoreKit.h"
 
 inline constexpr const char* LXCreditManagerErrorDomain = "com.halvik.read.credit-manager.error-domain";
-// The deposit errors; a reply without a valid "credit_left" gives
+// The deposit errors; a reply without a valid "balance" gives
 // LXCreditManagerErrorInvalidReply, which is not retried.
 enum : int64_t {
   LXCreditManagerErrorPurchaseNot203 = 0,
@@ -38,6 +38,9 @@ inline constexpr const char* CreditManagerPurchaseDidCompleteButFailedToDepositN
     "CreditManagerPurchaseDidCompleteButFailedToDepositNotification";
 inline constexpr const char* CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey =
     "CreditManagerPurchaseDidCompleteButFailedToDepositNotification-Error";
+// A payment the platform holds for approval (deferred): nothing is paid yet, and
+// a later "purchased" update deposits it as any other.
+inline constexpr const char* CreditManagerPurchaseDidDeferNotification = "CreditManagerPurchaseDidDeferNotification";
 inline constexpr const char* kCreditTopupVoucherProductPriceCacheKey = "CreditTopupVoucherProductPriceCache";
 
 class LXCreditManagerDelegate {
@@ -76,7 +79,12 @@ class LXCommerceCreditManager : public LXCreditManager,
   // Ascending by price; nullopt until the first answer and after a failed request.
   const std::optional<std::vector<Ref<SKProduct>>>& topupVoucherProducts() const { return products_; }
 
+  // Pays under the signed-in account: the voucher is deposited only while that
+  // account is signed in again (see waitsForItsPayer).
   void purchaseProduct(const Ref<SKProduct>& product);
+  // Whether a paid voucher belongs to another account than the signed-in one;
+  // it then stays unfinished until its payer signs in.
+  bool waitsForItsPayer(const Ref<SKPaymentTransaction>& transaction) const;
   // Whether a deposit waits for the server's answer.
   bool hasDepositsUnderWay() const { return !depositing_.empty(); }
   void purchaseWorkWithID(uint64_t worksID, std::function<void(Ref<NSError>)> completion);

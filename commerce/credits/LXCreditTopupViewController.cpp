@@ -113,6 +113,8 @@ void LXCreditTopupViewController::setUp() {
     else if (note->name() == CreditManagerPurchaseDidFailNotification) self->purchaseDidFail(note->userInfo());
     else if (note->name() == CreditManagerPurchaseDidCompleteButFailedToDepositNotification)
       self->purchaseDidCompleteButFailedToDeposit(note->userInfo());
+    else if (note->name() == CreditManagerPurchaseDidDeferNotification)
+      self->purchaseDidDefer(note->userInfo());
   });
   if (auto manager = LXCommerceCreditManager::shared()) {
     manager->addObserver(this, "topupVoucherProducts", 0, &kTopupProductsContext);
@@ -271,6 +273,13 @@ void LXCreditTopupViewController::purchaseDidFail(const Value& userInfo) {
     return;
   }
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Fail to pay"), hudStyle());
+}
+
+void LXCreditTopupViewController::purchaseDidDefer(const Value& userInfo) {
+  // The payment waits for someone's approval, which may take days: the screen
+  // stops waiting and stays usable; the credits come when it is approved.
+  if (!takeOutcome(userInfo)) return;
+  LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString("The payment waits for approval"), hudStyle());
 }
 
 void LXCreditTopupViewController::purchaseDidCompleteButFailedToDeposit(const Value& userInfo) {

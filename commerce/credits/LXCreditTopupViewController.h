@@ -78,6 +78,7 @@ class LXCreditTopupViewController : public LXBarViewController,
   void purchaseDidComplete(const Value& userInfo);
   void purchaseDidFail(const Value& userInfo);
   void purchaseDidCompleteButFailedToDeposit(const Value& userInfo);
+  void purchaseDidDefer(const Value& userInfo);
   // Whether an outcome is of the payment this screen started; it then stops waiting.
   bool takeOutcome(const Value& userInfo);
 

@@ -1,5 +1,6 @@
 #include "commerce/credits/LXCreditTopupVoucherCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/NSNumberFormatter.h"
@@ -92,8 +93,11 @@ void LXCreditTopupVoucherCell::layoutSubviews() {
   const auto& constants = lx_currentLayoutConstants();
   const CGRect bounds = this->bounds();
   purchaseButton_->setCornerRadius(constants.buttonLengthSmall() / 2);
-  titleLabel_->sizeToFit();
-  CGSize titleSize = titleLabel_->frame().size;
+  // Measured afresh, not within its last frame: a reused cell would fit "30"
+  // into the width of "6" and read "…".
+  const double titleRoom = std::max(0.0, bounds.size.width - kVoucherButtonWidth - 3 * constants.pageInset());
+  CGSize titleSize = titleLabel_->sizeThatFits({titleRoom, kVoucherRowHeight});
+  titleSize.width = std::min(titleSize.width, titleRoom);
   titleLabel_->setFrame(CGRectMake(constants.pageInset(), std::round((kVoucherRowHeight - titleSize.height) / 2),
                                    titleSize.width, titleSize.height));
   purchaseButton_->setFrame(CGRectMake(bounds.size.width - kVoucherButtonWidth - constants.pageInset(), kVoucherButtonTop,

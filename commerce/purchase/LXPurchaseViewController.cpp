@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 #include <typeinfo>
 
@@ -14,6 +15,7 @@
 #include "commerce/credits/LXCreditTopupViewController.h"
 #include "data/LXWorks.h"
 #include "foundation/ZKFatal.h"
+#include "foundation/ZKTypedDictionaryReads.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSURLError.h"
@@ -67,6 +69,16 @@ bool billIsUsable(const Value& bill) {
 }
 
 std::optional<NSDecimalNumber> decimalCents(uint64_t cents) { return NSDecimalNumber::cents(cents); }
+
+// The server's words for why a cart line was not sold.
+LXPurchaseViewController::UnsoldReason unsoldReason(const std::string& word) {
+  using Reason = LXPurchaseViewController::UnsoldReason;
+  static const std::pair<const char*, Reason> kWords[] = {
+      {"owned", Reason::Owned}, {"not_salable", Reason::NotSalable}, {"not_enough_credit", Reason::NotEnoughCredit}};
+  for (const auto& [text, reason] : kWords)
+    if (word == text) return reason;
+  return Reason::None;
+}
 
 }  // namespace
 
@@ -539,10 +551,15 @@ void LXPurchaseViewController::pay() {
     auto gift = std::static_pointer_cast<LXPurchasablePlaceholderPublicationGift>(purchasable_);
     Teleport::purchasePublicationGiftWithID(
         session, gift->publicationID(), gift->numberOfPublications(), gift->message(), kNoEvent,
-        [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
+        [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
           LXSimpleProgressHUD::dismiss();
           auto self = weak.lock();
           if (!self) return;
+          uint64_t packID = 0;
+          // Without a pack id no pack page follows: the credits are spent, so the
+          // sheet closes, saying where the gift is, rather than offer to pay again.
+          if (!reply.isDictionary() || !zk_scanUnsignedIntegerValue(reply, &packID, "id"))
+            return self->didFinish(lx_localizedString("purchase-view-controller.gift-completion-alert.title"));
           self->paying_ = false;
           if (auto delegate = self->delegate_.lock()) delegate->purchaseViewControllerDidFinish(*self);
         },
@@ -576,19 +593,23 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
   session->POST(
       "credit/batch_purchase", Value::dictionary({{"works_ids", texts}}),
       [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
-        // Only what the server says it sold counts as bought.
+        // Only what the server says it sold counts as bought; what it did not
+        // sell keeps the reason it gave.
         std::set<uint64_t> sold;
+        std::map<uint64_t, std::string> reasons;
         const Value& results = reply["results"];
         for (const Value& result : results.isArray() ? results.arrayItems() : Value::Array{}) {
-          uint64_t id = 0;
-          if (result.isDictionary() && result["purchased"].isBool() && result["purchased"].asUInt64() == 1 &&
-              result["works_id"].isNumber())
-            id = result["works_id"].asUInt64();
-          if (id) sold.insert(id);
+          if (!result.isDictionary() || !result["works_id"].isNumber()) continue;
+          const uint64_t id = result["works_id"].asUInt64();
+          if (result["purchased"].isBool() && result["purchased"].asUInt64() == 1) sold.insert(id);
+          else if (const std::string* reason = result["reason"].stringIf()) reasons[id] = *reason;
         }
         std::vector<uint64_t> bought;
-        for (uint64_t id : ids)
+        std::vector<UnsoldWorks> unsold;
+        for (uint64_t id : ids) {
           if (sold.count(id)) bought.push_back(id);
+          else unsold.push_back({id, reasons.count(id) ? unsoldReason(reasons[id]) : UnsoldReason::None});
+        }
         auto session = weakSession.lock();
         auto context = LXAppContext::sharedContext();
         if (session)
@@ -606,8 +627,9 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
         LXSimpleProgressHUD::dismiss();
         auto self = weak.lock();
         if (!self) return;
-        if (bought.size() == ids.size()) self->didFinish();
-        else self->didFailWithError(nullptr);
+        if (bought.empty()) return self->didFailWithError(nullptr);
+        if (unsold.empty()) return self->didFinish();
+        self->didSellPartly(unsold);
       },
       [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
         if (auto session = weakSession.lock())
@@ -617,16 +639,54 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
       });
 }
 
-void LXPurchaseViewController::didFinish() {
+void LXPurchaseViewController::didFinish(std::optional<std::string> status) {
   paying_ = false;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
-  dismissViewControllerAnimated(true, [weak] {
+  const std::string text = status ? *status : lx_localizedString("purchase-view-controller.completion-alert.title");
+  dismissViewControllerAnimated(true, [weak, text] {
     auto self = weak.lock();
     if (!self) return;
-    LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString("purchase-view-controller.completion-alert.title"),
-                                               self->themeStyle_);
+    LXSimpleProgressHUD::showSuccessWithStatus(text, self->themeStyle_);
     if (auto delegate = self->delegate_.lock()) delegate->purchaseViewControllerDidFinish(*self);
   });
+}
+
+std::string LXPurchaseViewController::unsoldWorksText(const std::vector<UnsoldWorks>& unsold) const {
+  static const char* const kReasonKeys[] = {
+      "purchase-view-controller.unsold-works[reason=none, title=%@]",
+      "purchase-view-controller.unsold-works[reason=owned, title=%@]",
+      "purchase-view-controller.unsold-works[reason=not_salable, title=%@]",
+      "purchase-view-controller.unsold-works[reason=not_enough_credit, title=%@]",
+  };
+  std::map<uint64_t, std::string> titles;
+  if (auto cart = std::dynamic_pointer_cast<LXPurchasablePlaceholderCartItems>(purchasable_))
+    for (const auto& item : cart->cartItems()) titles[item->publicationID()] = item->publicationTitle();
+  std::string text;
+  for (const UnsoldWorks& works : unsold) {
+    const std::string title = titles.count(works.id) && !titles[works.id].empty() ? titles[works.id] : std::to_string(works.id);
+    if (!text.empty()) text += lx_localizedString("purchase-view-controller.unsold-works.separator");
+    text += lx_localizedFormat(kReasonKeys[static_cast<size_t>(works.reason)], title);
+  }
+  return text;
+}
+
+void LXPurchaseViewController::didSellPartly(const std::vector<UnsoldWorks>& unsold) {
+  const std::string status = lx_localizedFormat("purchase-view-controller.partial-completion-alert.title[unsold=%@]",
+                                                unsoldWorksText(unsold));
+  // What the user owns or the store does not sell cannot be bought here; the
+  // rest (short of credits, or no reason given) is billed again on its own.
+  std::set<uint64_t> again;
+  for (const UnsoldWorks& works : unsold)
+    if (works.reason == UnsoldReason::None || works.reason == UnsoldReason::NotEnoughCredit) again.insert(works.id);
+  auto cart = std::dynamic_pointer_cast<LXPurchasablePlaceholderCartItems>(purchasable_);
+  if (again.empty() || !cart) return didFinish(status);
+  std::vector<Ref<LXStoreCartItem>> items;
+  for (const auto& item : cart->cartItems())
+    if (again.count(item->publicationID())) items.push_back(item);
+  purchasable_ = std::make_shared<LXPurchasablePlaceholderCartItems>(std::move(items));
+  paying_ = false;
+  LXSimpleProgressHUD::showSuccessWithStatus(status, themeStyle_);
+  dropBillAndReload();
 }
 
 void LXPurchaseViewController::didFailWithError(const Ref<NSError>& error) {

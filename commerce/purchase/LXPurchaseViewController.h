@@ -65,6 +65,13 @@ class LXPurchaseViewController : public UIViewController,
   bool showsActivityIndicatorView() const;
   bool isPaying() const { return paying_; }
 
+  // Why the server did not sell a cart line; None when it did not say.
+  enum class UnsoldReason { None, Owned, NotSalable, NotEnoughCredit };
+  struct UnsoldWorks {
+    uint64_t id;
+    UnsoldReason reason;
+  };
+
   // The ids billed and bought: the cart's, or the one id.
   std::vector<uint64_t> purchasableIDs() const;
 
@@ -106,7 +113,12 @@ class LXPurchaseViewController : public UIViewController,
   void themeStyleDidChange();
   void pay();
   void payCart(const std::vector<uint64_t>& ids);
-  void didFinish();
+  // Dismisses the sheet, then shows `status` (the completion text by default).
+  void didFinish(std::optional<std::string> status = std::nullopt);
+  // Some cart lines were sold: names the others with their reasons and bills
+  // again those that may still be bought, or closes when none may.
+  void didSellPartly(const std::vector<UnsoldWorks>& unsold);
+  std::string unsoldWorksText(const std::vector<UnsoldWorks>& unsold) const;
   void didFailWithError(const Ref<NSError>& error);
 
   Ref<NSObject> purchasable_;

@@ -60,13 +60,23 @@ std::string newTransactionIdentifier() {
   return "2" + std::string(15 - digits.size(), '0') + digits;
 }
 
-void appendToReceipt(const Ref<SKPaymentTransaction>& transaction) {
+// Adds the purchases the receipt does not list yet, in one atomic rewrite.
+void appendToReceipt(const std::vector<Ref<SKPaymentTransaction>>& transactions) {
   Value receipt = NSPropertyListSerialization::propertyListWithContentsOfFile(appStoreReceiptPath());
   if (!receipt.isDictionary()) receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::Array{}}});
   Value purchases = receipt["in_app"].isArray() ? receipt["in_app"] : Value(Value::Array{});
-  purchases.append(Value::dictionary({{"transaction_id", transaction->transactionIdentifier()},
-                                      {"product_id", transaction->payment()->productIdentifier()},
-                                      {"purchase_date", Date::now()}}));
+  std::set<std::string> listed;
+  for (const Value& item : purchases.arrayItems())
+    if (const std::string* id = item["transaction_id"].stringIf()) listed.insert(*id);
+  bool added = false;
+  for (const auto& transaction : transactions) {
+    if (listed.count(transaction->transactionIdentifier())) continue;
+    purchases.append(Value::dictionary({{"transaction_id", transaction->transactionIdentifier()},
+                                        {"product_id", transaction->payment()->productIdentifier()},
+                                        {"purchase_date", Date::now()}}));
+    added = true;
+  }
+  if (!added) return;
   receipt.set("in_app", std::move(purchases));
   makeStoreKitDirectory();
   NSPropertyListSerialization::writePropertyListToFile(receipt, appStoreReceiptPath(), NSPropertyListXMLFormat_v1_0);
@@ -193,9 +203,23 @@ SKPaymentQueue::SKPaymentQueue() {
     Ref<NSError> error;
     if (state == SKPaymentTransactionStateFailed)
       error = NSError::create(SKErrorDomain, item["error_code"].asInt64());
-    transactions_.push_back(std::make_shared<SKPaymentTransaction>(
-        std::make_shared<SKPayment>(*product), *identifier, static_cast<SKPaymentTransactionState>(state), error));
+    const std::string* username = item["username"].stringIf();
+    auto transaction = std::make_shared<SKPaymentTransaction>(
+        std::make_shared<SKPayment>(*product, username ? *username : std::string()), *identifier,
+        static_cast<SKPaymentTransactionState>(state), error);
+    // Files of older runs lack the mark: their receipt was written first.
+    transaction->awaitsReceipt_ = item["awaits_receipt"].isBool() && item["awaits_receipt"].asBool();
+    transactions_.push_back(std::move(transaction));
   }
+  // A run killed between keeping a purchase and writing its receipt: the
+  // receipt gets it now, so its deposit can prove it.
+  std::vector<Ref<SKPaymentTransaction>> unreceipted;
+  for (const auto& transaction : transactions_)
+    if (transaction->awaitsReceipt_) unreceipted.push_back(transaction);
+  if (unreceipted.empty()) return;
+  appendToReceipt(unreceipted);
+  for (const auto& transaction : unreceipted) transaction->awaitsReceipt_ = false;
+  save();
 }
 
 void SKPaymentQueue::addTransactionObserver(std::weak_ptr<SKPaymentTransactionObserver> observer) {
@@ -248,7 +272,10 @@ void SKPaymentQueue::settle(const Ref<SKPaymentTransaction>& transaction) {
   {
     std::lock_guard lock(mutex_);
     switch (outcome) {
-      case SKStoreControls::Outcome::Purchased: transaction->state_ = SKPaymentTransactionStatePurchased; break;
+      case SKStoreControls::Outcome::Purchased:
+        transaction->state_ = SKPaymentTransactionStatePurchased;
+        transaction->awaitsReceipt_ = true;
+        break;
       case SKStoreControls::Outcome::Cancelled:
         transaction->state_ = SKPaymentTransactionStateFailed;
         transaction->error_ = NSError::withDescription(SKErrorDomain, SKErrorPaymentCancelled, "Cannot connect to iTunes Store");
@@ -261,9 +288,19 @@ void SKPaymentQueue::settle(const Ref<SKPaymentTransaction>& transaction) {
       case SKStoreControls::Outcome::Restored: transaction->state_ = SKPaymentTransactionStateRestored; break;
     }
   }
-  // The receipt lists a purchase before anyone hears of it, so a deposit can prove it.
-  if (outcome == SKStoreControls::Outcome::Purchased) appendToReceipt(transaction);
+  // The transaction is kept before the receipt lists it: a kill between the two
+  // leaves a payment that the next start still knows of (and adds to the
+  // receipt), never a receipt whose payment no one will deposit. Both come
+  // before anyone hears of it, so a deposit can prove it.
   save();
+  if (outcome == SKStoreControls::Outcome::Purchased) {
+    appendToReceipt({transaction});
+    {
+      std::lock_guard lock(mutex_);
+      transaction->awaitsReceipt_ = false;
+    }
+    save();
+  }
   deliver({transaction});
 }
 
@@ -307,6 +344,9 @@ void SKPaymentQueue::save() const {
                                       {"product", transaction->payment()->productIdentifier()},
                                       {"state", static_cast<int64_t>(transaction->transactionState())}});
       if (transaction->error()) item.set("error_code", transaction->error()->code());
+      if (transaction->awaitsReceipt_) item.set("awaits_receipt", true);
+      if (!transaction->payment()->applicationUsername().empty())
+        item.set("username", transaction->payment()->applicationUsername());
       list.append(std::move(item));
     }
   }

@@ -41,7 +41,9 @@ std::vector<SKStoreCatalogueEntry> SKReadStoreCatalogue(const std::string& path,
 
 // The App Store receipt: an XML property list {"bundle_id", "in_app": [{"transaction_id",
 // "product_id", "purchase_date"}]}, at APP_HOME/Library/StoreKit/receipt, rewritten
-// atomically on every purchase.
+// atomically on every purchase, after the transaction itself was saved (marked
+// as awaiting its receipt until then); a purchase still so marked when the
+// queue is read back (a run killed between the two writes) is added to it then.
 std::string appStoreReceiptPath();
 
 class SKProduct : public NSObject {
@@ -103,13 +105,19 @@ class SKProductsRequest : public SKRequest {
 
 class SKPayment : public NSObject {
  public:
-  explicit SKPayment(std::string productIdentifier) : productIdentifier_(std::move(productIdentifier)) {}
+  explicit SKPayment(std::string productIdentifier, std::string applicationUsername = "")
+      : productIdentifier_(std::move(productIdentifier)), applicationUsername_(std::move(applicationUsername)) {}
   static Ref<SKPayment> paymentWithProduct(const Ref<SKProduct>& product);
   const std::string& productIdentifier() const { return productIdentifier_; }
   int64_t quantity() const { return 1; }
+  // The app's own name for the account that pays, kept with the transaction
+  // until it is finished; empty when the app gave none.
+  const std::string& applicationUsername() const { return applicationUsername_; }
+  void setApplicationUsername(std::string name) { applicationUsername_ = std::move(name); }
 
  private:
   std::string productIdentifier_;
+  std::string applicationUsername_;
 };
 
 enum SKPaymentTransactionState : int64_t {
@@ -136,6 +144,8 @@ class SKPaymentTransaction : public NSObject {
   std::string identifier_;
   SKPaymentTransactionState state_;
   Ref<NSError> error_;
+  // A purchase not yet written into the receipt (a run killed in between).
+  bool awaitsReceipt_ = false;
 };
 
 class SKPaymentQueue;

@@ -12,7 +12,10 @@
 #include "foundation/HVKLogger.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/NSFileManager.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -177,7 +180,7 @@ TEST_F(LXCommerceCreditManagerTest, AFailedProductRequestKeepsThePriceOfAVoucher
   // So the next start still deposits it.
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 120);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 1200);
 }
 
 TEST_F(LXCommerceCreditManagerTest, ADepositCreditsTheVoucherAndFinishesItsTransaction) {
@@ -188,8 +191,8 @@ TEST_F(LXCommerceCreditManagerTest, ADepositCreditsTheVoucherAndFinishesItsTrans
   EXPECT_EQ(posted[0].userInfo["productIdentifier"], Value("credit.6"));
   EXPECT_EQ(depositRequests(), 1u);
   EXPECT_EQ(unfinished(), 0u);
-  EXPECT_EQ(serverCredit(), kStartingCredit + 60);
-  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 60);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 600);
   auto requests = server->requests();
   auto deposit = std::find_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/api/v2/credit/deposit"; });
   ASSERT_NE(deposit, requests.end());
@@ -221,11 +224,11 @@ TEST_F(LXCommerceCreditManagerTest, DepositRepliesDecideBetweenCompletionRetryAn
       {"a refusal with error code 15 is code 6", 400, R"({"error_code":15})", 1, false, 1, failed, LXCreditManagerErrorDomain, 6},
       {"a refusal with error code 99 is the request's own error", 400, R"({"error_code":99})", 1, false, 1, failed, "", -1},
       {"a lost connection is the request's own error", 200, "{}", 1, true, 1, failed, "", -1},
-      {"a success without credit_left is no deposit", 200, R"({"ok":true})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a negative credit_left is no deposit", 200, R"({"credit_left":-5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a fractional credit_left is no deposit", 200, R"({"credit_left":9.5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a credit_left in a string is no deposit", 200, R"({"credit_left":"980"})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
-      {"a credit_left past 64 bits is no deposit", 200, R"({"credit_left":123456789012345678901234})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a success without balance is no deposit", 200, R"({"ok":true})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a negative balance is no deposit", 200, R"({"balance":-5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a fractional balance is no deposit", 200, R"({"balance":9.5})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a balance in a string is no deposit", 200, R"({"balance":"980"})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
+      {"a balance past 64 bits is no deposit", 200, R"({"balance":123456789012345678901234})", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
       {"a reply that is no object is no deposit", 200, "[980]", 1, false, 1, failed, LXCreditManagerErrorDomain, 8},
   };
   loadProducts();
@@ -264,7 +267,7 @@ TEST_F(LXCommerceCreditManagerTest, TheBalanceChangesBeforeTheCompletionIsPosted
   loadProducts();
   BalanceWatcher watcher;
   manager->addObserver(&watcher, "balance", NSKeyValueObservingOptionNew, nullptr);
-  scriptDeposit(200, R"({"credit_left":980})");
+  scriptDeposit(200, R"({"balance":980})");
   payAndSettle("credit.6");
   manager->removeObserver(&watcher, "balance");
   ASSERT_EQ(posted.size(), 1u);
@@ -302,9 +305,10 @@ TEST_F(LXCommerceCreditManagerTest, PlatformOutcomesOtherThanPurchased) {
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0 && depositRequests() == 0; }));
   payAndSettle("credit.6");
   EXPECT_EQ(depositRequests(), 1u);
-  EXPECT_EQ(serverCredit(), kStartingCredit + 60);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
 
-  // A deferred one waits, unfinished, without a word.
+  // A deferred one waits, unfinished, and says that it waits, so that no
+  // screen waits on it for good.
   posted.clear();
   SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Deferred);
   manager->purchaseProduct(product("credit.30"));
@@ -313,7 +317,108 @@ TEST_F(LXCommerceCreditManagerTest, PlatformOutcomesOtherThanPurchased) {
     return all.size() == 1 && all[0]->transactionState() == SKPaymentTransactionStateDeferred;
   }));
   pumpMainUntilIdle();
-  EXPECT_TRUE(posted.empty());
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, CreditManagerPurchaseDidDeferNotification);
+  EXPECT_EQ(posted[0].userInfo["productIdentifier"], Value("credit.30"));
+  EXPECT_EQ(unfinished(), 1u);
+}
+
+TEST_F(LXCommerceCreditManagerTest, ARestoredVoucherEndsThePaymentWithAFailure) {
+  loadProducts();
+  SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Restored);
+  payAndSettle("credit.12");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].name, CreditManagerPurchaseDidFailNotification);
+  EXPECT_EQ(depositRequests(), 0u);
+  EXPECT_EQ(unfinished(), 0u);
+}
+
+TEST_F(LXCommerceCreditManagerTest, EachVoucherCreditsACreditForEachYuan) {
+  struct Row {
+    const char* voucher;
+    uint64_t cents;
+  };
+  const Row rows[] = {{"credit.6", 600}, {"credit.12", 1200}, {"credit.30", 3000}};
+  loadProducts();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.voucher);
+    const uint64_t before = serverCredit();
+    payAndSettle(row.voucher);
+    EXPECT_EQ(serverCredit(), before + row.cents);
+    EXPECT_EQ(manager->rawBalance(), before + row.cents);
+    // The price a voucher shows is what it credits: ¥6.00 for 6.00 credits.
+    NSDecimalNumber price = product(row.voucher)->price();
+    EXPECT_EQ(NSDecimalNumber::cents(row.cents).compare(price), 0) << price.stringValue();
+  }
+}
+
+// A voucher is credited to the account that paid it, whoever is signed in
+// when its deposit is tried again.
+TEST_F(LXCommerceCreditManagerTest, AVoucherWaitsForTheAccountThatPaidIt) {
+  constexpr uint64_t kOtherID = 1002;
+  auto otherCredit = [&] {
+    return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
+  };
+  Ref<LXAPISession> payer = session;
+  Ref<LXAPISession> other = LXAPISession::initWithUDID(
+      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
+  bool signedIn = false;
+  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  ASSERT_EQ(other->userID(), kOtherID);
+  const uint64_t otherBefore = otherCredit();
+
+  loadProducts();
+  scriptDeposit(500, "{}");
+  payAndSettle("credit.6");
+  ASSERT_EQ(unfinished(), 1u);
+  EXPECT_EQ(serverCredit(), kStartingCredit);
+
+  // The payer signs out and another signs in: the voucher waits.
+  session = other;
+  manager->setSessionProvider([other] { return other; });
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  pumpMainUntilIdle();
+  // And again at the next start, the other one still signed in.
+  restart();
+  pumpMainUntilIdle();
+  EXPECT_EQ(depositRequests(), 1u);
+  EXPECT_EQ(otherCredit(), otherBefore);
+  EXPECT_EQ(unfinished(), 1u);
+
+  // The payer signs in again: credited once.
+  session = payer;
+  manager->setSessionProvider([payer] { return payer; });
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(otherCredit(), otherBefore);
+  restart();
+  pumpMainUntilIdle();
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+}
+
+// The store keeps a payment before writing it into the receipt: a run killed
+// between the two writes leaves a payment the next start lists in the receipt
+// and deposits.
+TEST_F(LXCommerceCreditManagerTest, APaymentKeptButNotYetInTheReceiptIsDepositedAtTheNextStart) {
+  loadProducts();
+  manager.reset();
+  SKPaymentQueue::resetDefaultQueue();
+  ::unlink(appStoreReceiptPath().c_str());
+  const std::string transactionsPath = libraryDirectory() + "/StoreKit/transactions.plist";
+  NSFileManager::defaultManager()->createDirectoryAtPath(libraryDirectory() + "/StoreKit", true);
+  Value kept = Value::dictionary({{"transactions", Value::array({Value::dictionary({{"id", "2000000000000042"},
+                                                                                    {"product", "credit.12"},
+                                                                                    {"state", 1},
+                                                                                    {"awaits_receipt", true}})})}});
+  ASSERT_TRUE(NSPropertyListSerialization::writePropertyListToFile(kept, transactionsPath, NSPropertyListXMLFormat_v1_0));
+  manager = launch();
+  ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
+  EXPECT_EQ(serverCredit(), kStartingCredit + 1200);
+  Value receipt = NSPropertyListSerialization::propertyListWithContentsOfFile(appStoreReceiptPath());
+  ASSERT_EQ(receipt["in_app"].count(), 1u) << receipt.description();
+  EXPECT_EQ(receipt["in_app"].at(0)["transaction_id"], Value("2000000000000042"));
 }
 
 TEST_F(LXCommerceCreditManagerTest, APaymentMadeWhileTheServerIsDownIsDepositedAtTheNextStart) {
@@ -324,7 +429,7 @@ TEST_F(LXCommerceCreditManagerTest, APaymentMadeWhileTheServerIsDownIsDepositedA
   EXPECT_EQ(serverCredit(), kStartingCredit);
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 300);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 3000);
   EXPECT_EQ(posted.back().name, CreditManagerPurchaseDidCompleteNotification);
 }
 
@@ -349,11 +454,11 @@ TEST_F(LXCommerceCreditManagerTest, ARunKilledBetweenCreditAndFinishIsCreditedOn
                          {"transaction_id", transaction->transactionIdentifier()}}),
       [&](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) { credited = true; }, nullptr);
   ASSERT_TRUE(pumpMainUntil([&] { return credited; }));
-  ASSERT_EQ(serverCredit(), kStartingCredit + 120);
+  ASSERT_EQ(serverCredit(), kStartingCredit + 1200);
   restart();
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 120);
-  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 120);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 1200);
+  EXPECT_EQ(manager->rawBalance(), kStartingCredit + 1200);
 }
 
 TEST_F(LXCommerceCreditManagerTest, WithoutAReceiptNothingIsSent) {
@@ -383,7 +488,7 @@ TEST_F(LXCommerceCreditManagerTest, WithoutASessionTheVoucherWaitsForTheNextOne)
   manager->setSessionProvider([weak] { return weak.lock(); });
   NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
   ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
-  EXPECT_EQ(serverCredit(), kStartingCredit + 60);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
 }
 
 TEST_F(LXCommerceCreditManagerTest, NoAnalyticsOrLogLineHoldsTheReceipt) {
@@ -442,7 +547,7 @@ TEST_F(LXCommerceCreditManagerTest, HistoriesArePagedNewestFirstWithTheirCount) 
     EXPECT_EQ(count, page.count);
     // The voucher just deposited leads its history.
     if (std::string(page.path) == "credit/deposits" && page.start == 0) {
-      EXPECT_EQ(list.at(0)["amount"].asUInt64(), 300u);
+      EXPECT_EQ(list.at(0)["amount"].asUInt64(), 3000u);
     }
   }
 }

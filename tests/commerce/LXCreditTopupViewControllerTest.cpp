@@ -124,7 +124,7 @@ TEST_F(LXCreditTopupViewControllerTest, ASuccessfulTopUpShowsTheExactBalanceAndC
   // The message shows once the screen has gone, so that its going leaves it up.
   settle();
   EXPECT_FALSE(root->presentedViewController());
-  EXPECT_TRUE(shows("Succeeded! Current balance 9.75 credits"));
+  EXPECT_TRUE(shows("Succeeded! Current balance 15.15 credits"));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
@@ -182,13 +182,13 @@ TEST_F(LXCreditTopupViewControllerTest, AnEarlierRunsCompletionNeitherClosesNorS
   ASSERT_TRUE(pumpMainUntil([&] { return SKPaymentQueue::defaultQueue()->transactions().empty(); }));
   settle();
   EXPECT_EQ(root->presentedViewController(), screen);
-  EXPECT_FALSE(shows("Succeeded! Current balance 53.00 credits"));
+  EXPECT_FALSE(shows("Succeeded! Current balance 80.00 credits"));
 }
 
 TEST_F(LXCreditTopupViewControllerTest, AReplyWithoutAUsableBalanceIsNoSuccessAndRecordsArchive) {
   present();
   // The reply holds no balance the manager may take, so none is loaded.
-  shop.scriptDeposit(200, R"({"credit_left":"980"})");
+  shop.scriptDeposit(200, R"({"balance":"980"})");
   pay(0);
   EXPECT_TRUE(shows("Network failure"));
   EXPECT_FALSE(manager->balance());
@@ -214,4 +214,41 @@ TEST_F(LXCreditTopupViewControllerTest, TheFooterMeasuresItselfOnlyWhenItsWidthC
   EXPECT_EQ(footer->measurements(), measured + 1);
 }
 
+// A payment the platform holds for approval ends the screen's wait with a
+// word: the progress overlay goes and the list can be used again.
+TEST_F(LXCreditTopupViewControllerTest, ADeferredPaymentEndsTheWaitAndSaysItWaitsForApproval) {
+  present();
+  SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Deferred);
+  pay(0);
+  settle();
+  EXPECT_TRUE(shows("The payment waits for approval: the credits arrive once it is approved"));
+  EXPECT_FALSE(_LXSimpleProgressHUDView::sharedHUDView()->isVisible());
+  EXPECT_EQ(root->presentedViewController(), screen);
+  // The same list pays again at once.
+  pay(1);
+  settle();
+  EXPECT_EQ(shop.credit(), 1200u);
+}
+
+// After a payment the list is laid out again: a reused row holds its whole
+// title, "30" never squeezed into the width of "6".
+TEST_F(LXCreditTopupViewControllerTest, EveryRowShowsItsWholeTitleAfterAPayment) {
+  present();
+  SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Failed, 0);
+  pay(2);
+  settle();
+  manager->setTopupVoucherIdentifiers(manager->topupVoucherIdentifiers());
+  pumpMainUntilIdle();
+  settle();
+  for (size_t row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    auto* found = dynamic_cast<LXCreditTopupVoucherCell*>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(static_cast<int64_t>(row), 0)));
+    ASSERT_TRUE(found);
+    const Ref<UILabel>& title = found->titleLabel();
+    EXPECT_GE(title->frame().size.width, title->sizeThatFits({1e6, 1e6}).width) << title->text();
+  }
+}
+
 }  // namespace
+

@@ -26,6 +26,8 @@
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXBlockRoutes.h"
 #include "web/router/LXRouteScreens.h"
+#include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -59,8 +61,9 @@ class LXGiftScreensTest : public ShellTest {
       response.set_content(eventBody, "application/json");
     });
     server.route("/api/v2/credit/purchase_gift", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex);
       response.status = purchaseStatus.load();
-      response.set_content(R"({"id": 901})", "application/json");
+      response.set_content(purchaseBody, "application/json");
     });
     server.route("/api/v2/gifts/packs/901", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex);
@@ -160,6 +163,7 @@ class LXGiftScreensTest : public ShellTest {
   size_t recipientTotal = 45;
   bool sendCount = true;
   std::atomic<int> purchaseStatus{200};
+  std::string purchaseBody = R"({"id": 901})";
   // Last, so that it stops before the replies it reads go.
   LoopbackServer server;
 };
@@ -345,6 +349,58 @@ TEST_F(LXGiftScreensTest, ARetryAsksOnlyWhatFailedAndAnEventPurchaseSendsTheDefa
   auto pack = std::dynamic_pointer_cast<LXGiftPackViewController>(root->lx_topViewControlller());
   ASSERT_TRUE(pack);
   EXPECT_EQ(pack->giftPackIdentifier(), "901");
+}
+
+// The event's purchase is charged at once, so its confirmation names the
+// amount; one copy reads as one.
+TEST_F(LXGiftScreensTest, TheConfirmationNamesTheCopiesAndForAnEventTheAmount) {
+  {
+    std::lock_guard lock(mutex);
+    eventBody = R"({"available_amount": 5, "default_message": "Happy reading", "price": 250})";
+  }
+  struct Case {
+    uint64_t eventID;
+    uint64_t quantity;
+    const char* text;
+  };
+  const Case cases[] = {
+      {7, 3, "3 copies of “The Quiet Tale” will be bought as a gift for 7.50 credits."},
+      {7, 1, "1 copy of “The Quiet Tale” will be bought as a gift for 2.50 credits."},
+      {LXGiftNoteViewController::kNoEvent, 2, "2 copies of “The Quiet Tale” will be bought as a gift."},
+      {LXGiftNoteViewController::kNoEvent, 1, "1 copy of “The Quiet Tale” will be bought as a gift."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto note = presentNote(c.eventID);
+    waitForNote(*note);
+    ASSERT_FALSE(note->showsErrorView());
+    ASSERT_TRUE(note->purchaseGift(c.quantity));
+    EXPECT_EQ(note->purchaseAlert()->message(), c.text);
+    root->dismissViewControllerAnimated(false);
+    settle();
+  }
+}
+
+// An event's gift bought without a pack named: no pack page can follow, so the
+// note says the gift was bought and where it is kept.
+TEST_F(LXGiftScreensTest, AnEventGiftWithoutAPackIDSaysWhereTheGiftIs) {
+  {
+    std::lock_guard lock(mutex);
+    purchaseBody = R"({"quantity": 2})";
+  }
+  auto note = presentNote(7);
+  waitForNote(*note);
+  ASSERT_TRUE(note->purchaseGift(2));
+  auto buy = note->purchaseAlert()->actions()[1];
+  buy->handler()(*buy);
+  const std::string message = lx_localizedString("purchase-view-controller.gift-completion-alert.title");
+  waitUntil([&] {
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+      if (bar->title() == message) return true;
+    return false;
+  });
+  EXPECT_EQ(logged("credit/purchase_gift").size(), 1u);
+  EXPECT_FALSE(std::dynamic_pointer_cast<LXGiftPackViewController>(root->lx_topViewControlller()));
 }
 
 TEST_F(LXGiftScreensTest, RecipientsArePagedUntilTheTotalOrAShortPage) {

@@ -869,12 +869,12 @@ TEST_P(CreditsTourOnDevice, ShowsTheBalanceTopsUpAndOpensTheHistoriesAndTheQuest
   std::set<std::string> expected;
   for (const char* shot : shots) expected.insert(std::string(shot) + ".png");
   EXPECT_EQ(picturesIn(pictures.path()), expected);
-  // The page, not a stand-in; the balance before and after the voucher's 0.60;
+  // The page, not a stand-in; the balance before and after the ¥6 voucher's 6.00;
   // a first page of each history (40 on a tablet), the new deposit among them.
   EXPECT_EQ(run.out.find("registered the class \"LXAccountBalanceViewController\""), std::string::npos) << run.out;
   const std::string firstPage = profile == "ipad" ? "page: 40\n" : "page: 20\n";
   for (const std::string& answer :
-       {std::string("page: \"50.00\""), std::string("page: \"50.60\""), firstPage, std::string("page: \"dark 50.60\"")})
+       {std::string("page: \"50.00\""), std::string("page: \"56.00\""), firstPage, std::string("page: \"dark 56.00\"")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
@@ -885,6 +885,45 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values(
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
+
+// The money tour on a phone, in a home and a server of its own: a deferred
+// top-up ends its wait with a word and credits nothing; a top-up whose deposit
+// failed waits while another account is signed in and goes to its payer; a
+// cart of two works, one owned meanwhile, buys the other only and names the
+// owned one. The server's balances are read before and after each case.
+TEST(MoneyTour, CreditsThePayerAndBuysOnlyWhatIsNotOwned) {
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  TempDir pictures;
+  const AppRun run = playWithDisplay("iphone-4.7", "/resources/sample/money-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<std::pair<uint64_t, uint64_t>> balances;  // user, cents, in the order read
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long cents = 0, user = 0;
+    if (std::sscanf(line.c_str(), "server: {\"balance\":%llu,\"user\":%llu}", &cents, &user) == 2)
+      balances.emplace_back(user, cents);
+  }
+  ASSERT_EQ(balances.size(), 8u) << run.out;
+  const std::vector<std::pair<uint64_t, uint64_t>> topUps = {
+      {1005, 1000},                // before
+      {1005, 1000},                // after the deferred ¥6: nothing credited
+      {1002, 100},  {1005, 1000},  // another account signed in: neither credited
+      {1005, 4000}, {1002, 100},   // the payer back: ¥30 credited to it alone, as 30.00
+  };
+  EXPECT_EQ(std::vector(balances.begin(), balances.begin() + 6), topUps);
+  // The cart, after one of its works was bought from its page: only the other
+  // (the sample book, 12.99) is charged.
+  EXPECT_LT(balances[6].second, 4000u);
+  EXPECT_EQ(balances[6].second - balances[7].second, 1299u);
+  for (const char* answer : {"await \"The payment waits for approval: the credits arrive once it is approved\"",
+                             "await \"Network failure\"", "expect \"2 selected\"",
+                             "page: \"Not billed: A Priced Novel (already owned)\"",
+                             "await \"Purchased, but not “A Priced Novel” (already owned)\""})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()),
+            (std::set<std::string>{"deferred.png", "cart.png", "cart-bill.png", "cart-bought.png"}));
+}
 
 // The cart tour on one device, in a home and a server of its own: the sample
 // cart with its selection and total, a row swiped open and deleted, the

@@ -41,35 +41,61 @@ TEST_F(CreditsCommandTest, VouchersArePaidDepositedAndListed) {
 
   std::string paid = qor("credits --pay credit.12");
   EXPECT_TRUE(creditsOutputHas(paid, "paid credit.12: CreditManagerPurchaseDidCompleteNotification")) << paid;
-  EXPECT_TRUE(creditsOutputHas(paid, "balance: 51.20")) << paid;
+  EXPECT_TRUE(creditsOutputHas(paid, "balance: 62.00")) << paid;
   EXPECT_TRUE(creditsOutputHas(paid, "bytes)")) << paid;
 
-  std::string cancelled = qor("credits --pay credit.6 --outcome cancelled");
-  EXPECT_TRUE(creditsOutputHas(cancelled, "CreditManagerPurchaseDidFailNotification \"SKErrorDomain\" 2")) << cancelled;
-  EXPECT_TRUE(creditsOutputHas(cancelled, "balance: 51.20")) << cancelled;
-
   std::string deferred = qor("credits --pay credit.6 --outcome deferred");
-  EXPECT_TRUE(creditsOutputHas(deferred, "paid credit.6: no verdict")) << deferred;
+  EXPECT_TRUE(creditsOutputHas(deferred, "paid credit.6: CreditManagerPurchaseDidDeferNotification")) << deferred;
   // The next start still holds it.
   std::string later = qor("credits");
   EXPECT_TRUE(creditsOutputHas(later, "credit.6 deferred")) << later;
 
   EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.6 --outcome sideways", 1), "--outcome is"));
+}
+
+// A payment that ends in no credits fails the command, which says how; the
+// state is printed all the same.
+TEST_F(CreditsCommandTest, APaymentWithoutCreditsFailsTheCommandAndSaysWhy) {
+  struct Row {
+    const char* what;
+    const char* arguments;
+    const char* verdict;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"cancelled", "--outcome cancelled", "CreditManagerPurchaseDidFailNotification \"SKErrorDomain\" 2",
+       "the payment of credit.6 was cancelled"},
+      {"failed", "--outcome failed --code 5", "CreditManagerPurchaseDidFailNotification \"SKErrorDomain\" 5",
+       "the payment of credit.6 failed"},
+      {"restored", "--outcome restored", "CreditManagerPurchaseDidFailNotification", "the payment of credit.6 failed"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::string out = qor(std::string("credits --pay credit.6 ") + row.arguments, 1);
+    EXPECT_TRUE(creditsOutputHas(out, row.verdict)) << out;
+    EXPECT_TRUE(creditsOutputHas(out, row.message)) << out;
+    EXPECT_TRUE(creditsOutputHas(out, "balance: 50.00")) << out;
+  }
+  {
+    ScopedEnvironmentVariable down("QOR_SERVER", "http://127.0.0.1:9");
+    std::string out = qor("credits --pay credit.6", 1);
+    EXPECT_TRUE(creditsOutputHas(out, "the payment of credit.6 was not deposited")) << out;
+  }
   EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.98", 1), "no voucher product credit.98"));
 }
 
 TEST_F(CreditsCommandTest, AVoucherPaidWhileTheServerIsDownIsDepositedAtTheNextStart) {
   {
     ScopedEnvironmentVariable down("QOR_SERVER", "http://127.0.0.1:9");
-    std::string offline = qor("credits --pay credit.30");
+    std::string offline = qor("credits --pay credit.30", 1);
     EXPECT_TRUE(creditsOutputHas(offline, "CreditManagerPurchaseDidCompleteButFailedToDepositNotification")) << offline;
     EXPECT_TRUE(creditsOutputHas(offline, "credit.30 purchased")) << offline;
   }
   std::string online = qor("credits");
-  EXPECT_TRUE(creditsOutputHas(online, "balance: 53.00")) << online;
+  EXPECT_TRUE(creditsOutputHas(online, "balance: 80.00")) << online;
   EXPECT_FALSE(creditsOutputHas(online, "pending")) << online;
   // Once only, however often it starts.
-  EXPECT_TRUE(creditsOutputHas(qor("credits"), "balance: 53.00"));
+  EXPECT_TRUE(creditsOutputHas(qor("credits"), "balance: 80.00"));
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToSigningOut) {
   // signed out at the end.
   for (const char* answer :
        {"await \"Not enough credits: top up\"", "expect \"Purchased\"", "expect \"35%\"", "pull: bookmarked",
-        "tap \"Share\": UIButton", "page: [\"newreader\",\"0.01\",1]", "page: \"Happy birthday, and happy reading!\"",
-        "await \"Succeeded! Current balance 15.01 credits\"",
+        "tap \"Share\": UIButton", "page: [\"newreader\",\"27.01\",1]", "page: \"Happy birthday, and happy reading!\"",
         "page: [\"The Sample Book\",\"1 copy, 0 taken\",\"Happy birthday, and happy reading!\"]",
         "page: [\"2 available\",2]", "22-signed-out.png: welcome, user 0"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
@@ -65,16 +64,15 @@ TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToSigningOut) {
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("/cdn/packages/1/"), std::string::npos) << requests;
   EXPECT_NE(requests.find("POST /api/v2/feedback_ng"), std::string::npos) << requests;
-  // The book's voucher and the gift's five were each deposited once, and the
-  // gift was bought once, with its message, after the last of them.
+  // The book's voucher was deposited once, and the gift was bought once, with
+  // its message, from what it left.
   std::vector<std::string> paid;
   std::istringstream lines(requests);
   for (std::string line; std::getline(lines, line);)
     for (const char* path : {"POST /api/v2/credit/deposit ", "POST /api/v2/credit/purchase_gift "})
       if (line.rfind(path, 0) == 0) paid.push_back(line.substr(0, line.find(" body ")));
   const std::string deposit = "POST /api/v2/credit/deposit 200 user 1005 token #1";
-  EXPECT_EQ(paid, std::vector<std::string>({deposit, deposit, deposit, deposit, deposit, deposit,
-                                            "POST /api/v2/credit/purchase_gift 200 user 1005 token #1"}))
+  EXPECT_EQ(paid, std::vector<std::string>({deposit, "POST /api/v2/credit/purchase_gift 200 user 1005 token #1"}))
       << requests;
   EXPECT_NE(requests.find("POST /api/v2/credit/purchase_gift 200 user 1005 token #1 body "
                           R"({"message":"Happy birthday, and happy reading!","quantity":1,"works_id":"1"})"),

@@ -121,10 +121,16 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
   uint64_t quantity = parameters["quantity"].isNumber() ? parameters["quantity"].asUInt64() : 1;
   if (ids.empty() || quantity == 0 || quantity > 1000) return notFound(response);
   Value list = Value::Array();
+  Value excluded = Value::Array();
   uint64_t total = 0;
   for (uint64_t id : ids) {
     const Value* works = saleable(id, context);
     if (!works) return notFound(response);
+    // A cart bill charges nothing for what the user owns already, and says why.
+    if (parameters.find("works_ids") && context.purchases[context.userID].count(id)) {
+      excluded.append(Value::dictionary({{"id", cartNumber(id)}, {"title", (*works)["title"]}, {"reason", "owned"}}));
+      continue;
+    }
     // Charged at the list price, as "credit/purchase/N" charges.
     uint64_t price = (*works)["price"].asUInt64();
     total += price * quantity;
@@ -136,11 +142,13 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
   uint64_t credit = this->credit(context.userID);
   uint64_t fromBalance = std::min(credit, total);
   record("POST", {"purchases", "bill"}, parameters);
-  return ok(response, Value::dictionary({{"works_list", list},
-                                         {"balance_to_use", cartNumber(fromBalance)},
-                                         {"amount_to_pay", cartNumber(total - fromBalance)},
-                                         {"discount_to_use", cartNumber(0)},
-                                         {"credit_left", cartNumber(credit)}}));
+  Value bill = Value::dictionary({{"works_list", list},
+                                  {"balance_to_use", cartNumber(fromBalance)},
+                                  {"amount_to_pay", cartNumber(total - fromBalance)},
+                                  {"discount_to_use", cartNumber(0)},
+                                  {"credit_left", cartNumber(credit)}});
+  if (excluded.count() > 0) bill.set("excluded_works_list", excluded);
+  return ok(response, bill);
 }
 
 bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context) {
@@ -150,7 +158,9 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
     const Value* works = saleable(id, context);
     bool owned = context.purchases[user].count(id) > 0;
     uint64_t cost = works ? (*works)["price"].asUInt64() : 0;
-    bool bought = works && !owned && credit(user) >= cost;
+    // A line the store withdrew from sale is not sold, whatever the cart holds.
+    const bool salable = works && (!(*works)["is_salable"].isBool() || (*works)["is_salable"].asBool());
+    bool bought = salable && !owned && credit(user) >= cost;
     if (bought) {
       credits_[user] = credit(user) - cost;
       context.purchases[user][id] = Value::dictionary({{"user_id", cartNumber(user)}, {"works_id", cartNumber(id)},
@@ -158,7 +168,10 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
       auto& cart = carts_[user];
       cart.erase(std::remove(cart.begin(), cart.end(), id), cart.end());
     }
-    results.append(Value::dictionary({{"works_id", cartNumber(id)}, {"purchased", bought}}));
+    Value result = Value::dictionary({{"works_id", cartNumber(id)}, {"purchased", bought}});
+    // Why a works was not sold, so the buyer can be told.
+    if (!bought) result.set("reason", owned ? "owned" : !salable ? "not_salable" : "not_enough_credit");
+    results.append(result);
   }
   record("POST", {"credit", "batch_purchase"}, parameters);
   return ok(response, Value::dictionary({{"results", results}, {"credit_left", cartNumber(credit(user))}}));

@@ -678,7 +678,7 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
 bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::string& method,
                                   const Value& parameters, httplib::Response& response, Context& context) {
   uint64_t user = context.userID;
-  if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"credit_left", number(credit(user))}}));
+  if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"balance", number(credit(user))}}));
   if (s.size() == 2 && s[1] == "deposit" && method == "POST") return serveDeposit(parameters, response, context);
   if (s.size() == 2 && s[1] == "deposits" && method == "GET") return serveHistory("deposits", parameters, response, context);
   auto price = [&](uint64_t worksID) { return context.works[worksID]["price"].asUInt64(); };
@@ -699,9 +699,14 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     uint64_t quantity = unsignedParameter(parameters, "quantity");
     if (!context.works.count(worksID)) return notFound(response);
     if (quantity == 0 || quantity > 1000) return refuse(response, 125, "a quantity is 1 to 1000");
+    const uint64_t event = unsignedParameter(parameters, "event_id");
+    const bool underEvent = event >= 1 && event <= 99;
+    if (underEvent && quantity > giftEvent(event)["available_amount"].asUInt64())
+      return refuse(response, 125, "the gift event has fewer copies left");
     uint64_t cost = price(worksID) * quantity;
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
+    if (underEvent) giftEventCopiesGiven_[event] += quantity;
     record(method, s, parameters);
     return ok(response, makeGiftPack(worksID, quantity, parameters, context));
   }
@@ -813,6 +818,8 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
 namespace {
 
 constexpr uint64_t kGiftRecipients = 45;
+// Copies each gift event offers in all; every purchase under it takes from them.
+constexpr uint64_t kGiftEventCopies = 10;
 // Gifts the user has received: "0f3e99aa-0001" to "0f3e99aa-0030".
 constexpr uint64_t kReceivedGifts = 30;
 // Packs every user has sent before the server started, listed below the real ones.
@@ -832,14 +839,16 @@ uint64_t receivedGiftNumber(const std::string& uuid) {
   return 0;
 }
 
-Value giftEvent(uint64_t id) {
+}  // namespace
+
+Value CatalogueRoutes::giftEvent(uint64_t id) const {
+  auto given = giftEventCopiesGiven_.find(id);
+  const uint64_t left = kGiftEventCopies - (given == giftEventCopiesGiven_.end() ? 0 : given->second);
   return Value::dictionary({{"id", number(id)},
-                            {"available_amount", number(10)},
+                            {"available_amount", number(left)},
                             {"default_message", "A spring gift from the reading club"},
                             {"gift_alias", "a spring gift"}});
 }
-
-}  // namespace
 
 Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context) {
   const uint64_t id = nextID_++;

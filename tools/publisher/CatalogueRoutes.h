@@ -116,6 +116,8 @@ class CatalogueRoutes {
                   httplib::Response& response, Context& context);
   // A new gift pack of the works bought by the user, for the event when one is named.
   Value makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context);
+  // A gift event (1 to 99) with the copies it still offers.
+  Value giftEvent(uint64_t id) const;
   // The user's sent packs, newest first: the real ones, then five made-up older ones.
   std::vector<Value> sentGiftPacks(const Context& context) const;
   // A pack by id or hash code, real or made up; nullopt for none.
@@ -158,6 +160,7 @@ class CatalogueRoutes {
   std::map<uint64_t, Value> attachments_;
   std::map<std::string, std::string> attachmentFiles_;  // served path -> PNG bytes
   std::map<uint64_t, Value> giftPacks_;  // by id
+  std::map<uint64_t, uint64_t> giftEventCopiesGiven_;  // copies bought under each gift event
   std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
   std::set<uint64_t> withoutGiftHistory_;          // users given none of the made-up gifts and packs
   std::vector<Recorded> recorded_;

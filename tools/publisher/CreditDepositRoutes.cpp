@@ -41,11 +41,12 @@ Value madeUpHistoryRecord(const std::string& kind, uint64_t index) {
   // Older as the index grows, a day apart.
   std::string time = zk_ISO8601Representation(Date(1760000000.0 - 86400.0 * static_cast<double>(index)));
   if (kind == "deposits") {
-    static const uint64_t kCredits[] = {60, 120, 300};
+    // A voucher credits one credit for each yuan it costs; amounts are cents.
+    static const uint64_t kCredits[] = {600, 1200, 3000};
     uint64_t credit = kCredits[index % 3];
     return Value::dictionary({{"id", 9000 - index},
                               {"amount", credit},
-                              {"price", std::to_string(credit / 10)},
+                              {"price", std::to_string(credit / 100)},
                               {"currency_code", "CNY"},
                               {"create_time", time}});
   }
@@ -75,7 +76,7 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
   // A repeat, as after a crash between credit and finish, credits nothing again.
   if (auto done = depositedTransactions_.find(transactionID); done != depositedTransactions_.end()) {
     if (done->second != user) return refuseDeposit(response, kDepositCodeNotInReceipt, "deposited by another user");
-    return publisher::ok(response, Value::dictionary({{"credit_left", credit(user)}}));
+    return publisher::ok(response, Value::dictionary({{"balance", credit(user)}}));
   }
   std::optional<SKStoreCatalogueEntry> entry;
   for (auto& candidate : SKReadStoreCatalogue(SKStoreCataloguePath()))
@@ -89,7 +90,7 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
                                                {"currency_code", depositParameter(parameters, "currency_code")},
                                                {"transaction_id", transactionID},
                                                {"create_time", zk_ISO8601Representation(Date::now())}}));
-  return publisher::ok(response, Value::dictionary({{"credit_left", credit(user)}}));
+  return publisher::ok(response, Value::dictionary({{"balance", credit(user)}}));
 }
 
 bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,

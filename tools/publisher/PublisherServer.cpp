@@ -451,6 +451,14 @@ bool PublisherServer::serveControl(const httplib::Request& request, httplib::Res
     reply(response, 200, Value::dictionary({{"faults", "cleared"}}));
     return true;
   }
+  // A user's credits as the server keeps them, so a script can show what a
+  // payment did to the account it belongs to.
+  if (command["balance"].isNumber()) {
+    const uint64_t user = command["balance"].asUInt64();
+    const uint64_t cents = withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
+    reply(response, 200, Value::dictionary({{"user", user}, {"balance", cents}}));
+    return true;
+  }
   const bool hold = command["hold"].isDictionary();
   std::optional<ServerFault> fault = ServerFault::fromJSON(hold ? command["hold"] : command["fail"]);
   if (!fault || fault->hold != hold) {

@@ -35,7 +35,8 @@ struct ServerFault {
 // The live controls of a `qor serve`: POST kServerControlPath with the key
 // the server left for its port in a directory only its user can enter, in the
 // header kServerControlKeyHeader, and a JSON body {"fail": FAULT},
-// {"hold": FAULT} or {"clear": true}.
+// {"hold": FAULT}, {"clear": true} or {"balance": USER} (which answers that
+// user's credits in cents).
 inline constexpr const char* kServerControlPath = "/_qor/faults";
 inline constexpr const char* kServerControlKeyHeader = "X-Qor-Control";
 bool writeServerControlKey(int port, const std::string& key, std::string* error);

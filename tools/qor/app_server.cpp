@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kServerLineUsage =
-    "server fail \"METHOD PATH\" STATUS [JSON] [N] | server hold \"METHOD PATH\" [S] | server clear";
+    "server fail \"METHOD PATH\" STATUS [JSON] [N] | server hold \"METHOD PATH\" [S] | server clear | server balance USER";
 
 // Sends one command to the serving process's controls; "" when it took it.
 std::string sendServerControl(const Value& command) {
@@ -44,6 +44,12 @@ bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& w
   const std::string what = words.empty() ? "" : words[0];
   if (what == "clear" && words.size() == 1) {
     failure = sendServerControl(Value::dictionary({{"clear", true}}));
+    return true;
+  }
+  if (what == "balance") {
+    uint64_t user = 0;
+    if (words.size() != 2 || !zk_scanUnsignedIntegerValue(words[1], &user)) return failure = kServerLineUsage, true;
+    failure = sendServerControl(Value::dictionary({{"balance", user}}));
     return true;
   }
   ServerFault fault;

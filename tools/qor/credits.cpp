@@ -44,6 +44,21 @@ bool paymentIsDeferred(const std::string& productIdentifier) {
   return false;
 }
 
+// What went wrong with a payment, by the credit manager's verdict; "" when it
+// was deposited or waits for approval.
+std::string paymentFailure(const std::string& verdict, const std::string& product) {
+  auto is = [&](const char* name) { return verdict.rfind(name, 0) == 0; };
+  if (is(CreditManagerPurchaseDidCompleteButFailedToDepositNotification))
+    return "the payment of " + product + " was not deposited; it is deposited at a later start";
+  if (is(CreditManagerPurchaseDidCompleteNotification) || is(CreditManagerPurchaseDidDeferNotification)) return "";
+  if (is(CreditManagerPurchaseDidFailNotification)) {
+    const bool cancelled = verdict.find(" \"" + std::string(SKErrorDomain) + "\" " + std::to_string(SKErrorPaymentCancelled)) !=
+                           std::string::npos;
+    return "the payment of " + product + (cancelled ? " was cancelled" : " failed");
+  }
+  return "the payment of " + product + " had no outcome";
+}
+
 int run(const QorArguments& args) {
   if (!args.empty()) return qorFailure(kName, "takes no operands");
   auto manager = LXCommerceCreditManager::shared();
@@ -54,6 +69,7 @@ int run(const QorArguments& args) {
   manager->setSessionProvider([weak] { return weak.lock(); });
 
   std::string verdict;
+  std::string failure;
   NSNotificationCenter::defaultCenter()->addObserver(&verdict, [&verdict](const Ref<NSNotification>& note) {
     if (note->name().rfind("CreditManagerPurchase", 0) != 0) return;
     verdict = note->name();
@@ -91,11 +107,14 @@ int run(const QorArguments& args) {
       if (!code) return qorFailure(kName, "--code is a number");
       SKStoreControls::setNextOutcome(chosen, static_cast<int64_t>(*code));
     }
+    // Only this payment's verdict counts, not one of an earlier run's deposits.
+    verdict.clear();
     manager->purchaseProduct(product);
-    // A deferred payment gives no verdict; the queue shows it waiting.
+    // A deferred payment's verdict says it waits; the queue shows it waiting too.
     pumpMainUntil([&] { return !verdict.empty() || paymentIsDeferred(product->productIdentifier()); }, kRequestWallSeconds);
     pumpMainUntilIdle();
     std::printf("paid %s: %s\n", product->productIdentifier().c_str(), verdict.empty() ? "no verdict" : verdict.c_str());
+    failure = paymentFailure(verdict, product->productIdentifier());
   }
   NSNotificationCenter::defaultCenter()->removeObserver(&verdict);
 
@@ -114,6 +133,9 @@ int run(const QorArguments& args) {
   std::printf("receipt: %s (%s)\n", appStoreReceiptPath().c_str(),
               readable ? (std::to_string(receipt.size()) + " bytes").c_str() : "none");
   manager->setSessionProvider(nullptr);
+  // A payment that did not end in credits is a failure of the command, after
+  // the state above was printed.
+  if (!failure.empty()) return qorFailure(kName, failure);
   return 0;
 }
 

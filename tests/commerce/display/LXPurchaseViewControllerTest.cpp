@@ -24,6 +24,7 @@
 #include "tests/web/display/ProcessAppHome.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "web/router/LXRouteScreens.h"
 
@@ -225,20 +226,44 @@ TEST_F(LXPurchaseViewControllerTest, SecretlyFollowsThePageAndASecondTapSendsNot
 
 Ref<LXStoreCartItem> cartItem(uint64_t id) {
   return LXStoreCartItem::initWithDictionaryRepresentation(
-      Value::dictionary({{"id", Value(static_cast<unsigned long long>(id))}, {"title", "t"}, {"author", "a"},
-                         {"price", 1}, {"cover_url", "https://img.example.invalid/c.jpg"}, {"is_salable", true}}));
+      Value::dictionary({{"id", Value(static_cast<unsigned long long>(id))}, {"title", "Works " + std::to_string(id)},
+                         {"author", "a"}, {"price", 1}, {"cover_url", "https://img.example.invalid/c.jpg"},
+                         {"is_salable", true}}));
 }
 
-TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesOnlyWhatWasBought) {
+// Whether a message bar with the text was put up.
+bool showsBar(const std::string& text) {
+  for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+    if (bar->title() == text) return true;
+  return false;
+}
+
+// What the server did not sell is named with its reason; what was sold is
+// announced as bought; only lines that may still be bought are billed again.
+TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasNot) {
   struct Case {
+    const char* what;
     std::vector<uint64_t> ids;
+    uint64_t credit;
     std::vector<uint64_t> announced;
-    const char* outcome;
+    const char* outcome;       // the delegate's word
+    const char* message;       // the bar shown
+    bool sheetStays;           // billing again what may still be bought
+    const char* billedAgain;   // the new bill's request, when it stays
   };
   // Works 1 is the reader's already.
-  const Case cases[] = {{{4, 3001, 3002}, {4, 3001, 3002}, "finish"}, {{3003, 1, 3004}, {3003, 3004}, "fail"}};
+  const Case cases[] = {
+      {"all sold", {4, 3001, 3002}, 100000, {4, 3001, 3002}, "finish", "Purchased", false, ""},
+      {"one owned", {3003, 1, 3004}, 100000, {3003, 3004}, "finish",
+       "Purchased, but not “Works 1” (already owned)", false, ""},
+      // The credit covers the first works' price alone (set from the bill).
+      {"one short of credits", {3005, 3006}, 0, {3005}, "", "Purchased, but not “Works 3006” (not enough credits)", true,
+       R"({"works_ids": ["3006"]})"},
+      {"none sold", {1}, 100000, {}, "fail", "The purchase failed", true, ""},
+  };
   for (const Case& c : cases) {
-    shop.setCredit(100000);
+    SCOPED_TRACE(c.what);
+    shop.setCredit(c.credit);
     std::vector<std::string> notes;
     NSNotificationCenter::defaultCenter()->addObserver(this, [&](const Ref<NSNotification>& note) {
       const uint64_t id = note->userInfo()["worksID"].asUInt64();
@@ -248,18 +273,65 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesOnlyWhatWasBought) {
     std::vector<Ref<LXStoreCartItem>> items;
     for (uint64_t id : c.ids) items.push_back(cartItem(id));
     ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderCartItems>(items)));
+    if (c.credit == 0) shop.setCredit((*sheet->bill())["works_list"].at(0)["price"].asUInt64());
     recorder->events.clear();
+    shop.server->clearRequests();
     sheet->didClickToolbarConfirmationButton();
-    ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+    ASSERT_TRUE(pumpMainUntil([&] { return showsBar(c.message); }, kCap));
+    pumpMainUntilIdle();
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     std::vector<std::string> expected;
     for (uint64_t id : c.announced) expected.push_back("flush " + std::to_string(id));
     for (uint64_t id : c.announced) expected.push_back("bought " + std::to_string(id));
     EXPECT_EQ(notes, expected);
-    EXPECT_EQ(recorder->events, std::vector<std::string>{c.outcome});
+    EXPECT_EQ(recorder->events, *c.outcome ? std::vector<std::string>{c.outcome} : std::vector<std::string>{});
+    EXPECT_EQ(root->presentedViewController() == sheet, c.sheetStays);
+    EXPECT_FALSE(sheet->isPaying());
+    if (*c.billedAgain) {
+      ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+      EXPECT_EQ(billRequest(), json(c.billedAgain));
+      EXPECT_EQ(sheet->purchasableIDs(), std::vector<uint64_t>{3006});
+    }
     if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    LXSimpleProgressHUD::dismiss();
     pumpMainUntilIdle();
   }
+}
+
+// A cart bill leaves out what the reader owns and says why on the page.
+TEST_F(LXPurchaseViewControllerTest, ACartBillLeavesOutOwnedWorksAndSaysSo) {
+  shop.setCredit(100000);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderCartItems>(
+      std::vector<Ref<LXStoreCartItem>>{cartItem(1), cartItem(4)})));
+  EXPECT_EQ(page("document.querySelectorAll('.works').length"), "1");
+  EXPECT_EQ(page("document.querySelector('.works .title').textContent"), "A Priced Novel");
+  EXPECT_EQ(page("document.querySelector('.excluded').textContent"), "Not billed: The Sample Book (already owned)");
+  EXPECT_EQ(amountText(), "6.00");
+}
+
+// A gift the server sold without naming its pack: the credits are spent, so
+// the sheet closes and says where the gift is, and the balance is read anew.
+TEST_F(LXPurchaseViewControllerTest, AGiftWithoutAPackIDClosesTheSheetAndSaysWhereItIs) {
+  LXCommerceRegisterNeighbours();
+  shop.setCredit(100000);
+  PublisherServer::ScriptedReply reply;
+  reply.method = "POST";
+  reply.path = "/api/v2/credit/purchase_gift";
+  reply.status = 200;
+  reply.body = R"({"quantity": 2})";
+  shop.server->scriptReply(reply);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, "")));
+  shop.server->clearRequests();
+  sheet->didClickToolbarConfirmationButton();
+  const std::string message = lx_localizedString("purchase-view-controller.gift-completion-alert.title");
+  ASSERT_TRUE(pumpMainUntil([&] { return showsBar(message); }, kCap));
+  pumpMainUntilIdle();
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_FALSE(root->presentedViewController());
+  EXPECT_FALSE(sheet->isPaying());
+  bool refreshed = false;
+  for (const auto& request : shop.server->requests()) refreshed |= request.method == "GET" && request.path == "/api/v2/credit";
+  EXPECT_TRUE(refreshed);
 }
 
 TEST_F(LXPurchaseViewControllerTest, ABalanceChangeBringsAFreshBill) {

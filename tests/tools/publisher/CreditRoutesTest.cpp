@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/support/TempDir.h"
+#include "tests/tools/publisher/PublisherClient.h"
+#include "tools/publisher/CatalogueRoutes.h"
+#include "tools/publisher/PublisherServer.h"
+
+namespace {
+
+// The money routes of the publisher server as "reader" (1001), who owns works
+// 1, with 100.00 credits.
+class CreditRoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PublisherServerOptions options;
+    options.dataDirectory = sourceDir() + "/resources/publisher";
+    std::string error;
+    server = PublisherServer::start(options, &error);
+    ASSERT_TRUE(server) << error;
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_read_timeout(10, 0);
+    auto signedIn = client->Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                          {"username", "reader"},
+                                                                          {"password", "fixture-pass-1"},
+                                                                          {"client_id", kClientID},
+                                                                          {"client_secret", kClientSecret}});
+    ASSERT_TRUE(signedIn && signedIn->status == 200);
+    token = json(signedIn->body)["access_token"].string();
+    server->withCatalogue([](CatalogueRoutes& catalogue) {
+      catalogue.setCredit(1001, 10000);
+      return 0;
+    });
+  }
+
+  Value call(const std::string& method, const std::string& path, const Value& body = Value::Dictionary{},
+             int expectedStatus = 200) {
+    httplib::Headers headers{{"Authorization", "Bearer " + token}};
+    auto result = method == "GET" ? client->Get(("/api/v2/" + path).c_str(), headers)
+                                  : client->Post(("/api/v2/" + path).c_str(), headers, body.description(), "application/json");
+    EXPECT_TRUE(result);
+    if (!result) return Value();
+    EXPECT_EQ(result->status, expectedStatus) << path << " " << result->body;
+    return json(result->body);
+  }
+
+  std::unique_ptr<PublisherServer> server;
+  std::unique_ptr<httplib::Client> client;
+  std::string token;
+};
+
+// The balance reply carries the balance in cents under "balance".
+TEST_F(CreditRoutesTest, TheBalanceIsAnsweredUnderBalance) {
+  EXPECT_EQ(call("GET", "credit"), Value::dictionary({{"balance", 10000}}));
+}
+
+// A cart bill charges only what the reader does not own, and names the rest
+// with the reason.
+TEST_F(CreditRoutesTest, ACartBillLeavesOutOwnedWorksWithTheReason) {
+  Value bill = call("POST", "purchases/bill", Value::dictionary({{"works_ids", Value::array({"1", "4"})}}));
+  ASSERT_EQ(bill["works_list"].count(), 1u) << bill.description();
+  EXPECT_EQ(bill["works_list"].at(0)["id"].asUInt64(), 4u);
+  EXPECT_EQ(bill["balance_to_use"].asUInt64() + bill["amount_to_pay"].asUInt64(), bill["works_list"].at(0)["price"].asUInt64());
+  ASSERT_EQ(bill["excluded_works_list"].count(), 1u) << bill.description();
+  EXPECT_EQ(bill["excluded_works_list"].at(0)["id"].asUInt64(), 1u);
+  EXPECT_EQ(bill["excluded_works_list"].at(0)["reason"], Value("owned"));
+  // A bill of works the reader does not own has nothing to leave out.
+  EXPECT_FALSE(call("POST", "purchases/bill", Value::dictionary({{"works_ids", Value::array({"4"})}}))
+                   .find("excluded_works_list"));
+}
+
+// A batch purchase says why each unsold works was not sold, and never sells
+// one withdrawn from sale.
+TEST_F(CreditRoutesTest, ABatchPurchaseSaysWhyAWorksWasNotSold) {
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.fillSampleCart(1001);
+    return 0;
+  });
+  // 9703 is withdrawn from sale; 9701 costs 19.90, more than is left after 9702.
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setCredit(1001, 600);
+    return 0;
+  });
+  Value reply =
+      call("POST", "credit/batch_purchase", Value::dictionary({{"works_ids", Value::array({"1", "9703", "9702", "9701"})}}));
+  const Value expected = Value::array({
+      Value::dictionary({{"works_id", 1}, {"purchased", false}, {"reason", "owned"}}),
+      Value::dictionary({{"works_id", 9703}, {"purchased", false}, {"reason", "not_salable"}}),
+      Value::dictionary({{"works_id", 9702}, {"purchased", true}}),
+      Value::dictionary({{"works_id", 9701}, {"purchased", false}, {"reason", "not_enough_credit"}}),
+  });
+  EXPECT_EQ(reply["results"], expected) << reply.description();
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), 100u);
+}
+
+// A gift event offers ten copies in all: each purchase under it takes from
+// them, its answer tells what is left, and no more than that is sold.
+TEST_F(CreditRoutesTest, AGiftEventAnswersTheCopiesLeft) {
+  EXPECT_EQ(call("GET", "gifts/events/7")["available_amount"].asUInt64(), 10u);
+  Value pack = call("POST", "credit/purchase_gift",
+                    Value::dictionary({{"works_id", "4"}, {"quantity", 3}, {"message", "m"}, {"event_id", "7"}}));
+  EXPECT_EQ(pack["event"]["available_amount"].asUInt64(), 7u) << pack.description();
+  EXPECT_EQ(call("GET", "gifts/events/7")["available_amount"].asUInt64(), 7u);
+  // Another event keeps its own copies.
+  EXPECT_EQ(call("GET", "gifts/events/8")["available_amount"].asUInt64(), 10u);
+  call("POST", "credit/purchase_gift",
+       Value::dictionary({{"works_id", "4"}, {"quantity", 8}, {"message", "m"}, {"event_id", "7"}}), 400);
+  EXPECT_EQ(call("GET", "gifts/events/7")["available_amount"].asUInt64(), 7u);
+}
+
+}  // namespace
