@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,4 +39,13 @@ inline bool tapElement(WebPageView& web, const std::string& selector) {
   if (comma == std::string::npos) return false;
   web.tapAt({std::stod(centre.substr(0, comma)), std::stod(centre.substr(comma + 1))});
   return true;
+}
+
+// Waits until the page took the taps sent to it and every navigation they
+// started was decided; false when that did not come in time.
+inline bool settleTaps(WebPageView& web, double capSeconds = 15) {
+  auto answered = std::make_shared<bool>(false);
+  web.afterScheduledTasks([answered](bool) { *answered = true; });
+  return pumpMainUntil([answered] { return *answered; }, capSeconds) &&
+         pumpMainUntil([] { return WebPage::loadingCount() == 0; }, capSeconds);
 }
