@@ -57,14 +57,7 @@ class LXAccountCommonWebViewControllerTest : public AccountFixture {
   }
   // Follows a link of the page by the user's tap on it.
   void follow(const Ref<LXAccountCommonWebViewController>& screen, const std::string& link) {
-    evaluateInPage(*screen->webView(),
-                   "(function(){var a=document.getElementById('followed')||document.createElement('a');"
-                   "a.id='followed';a.textContent='link';a.href=" +
-                       NSJSONSerialization::dataWithJSONObject(Value(link)).value_or("''") +
-                       ";a.style.cssText='position:fixed;left:0;top:0;width:120px;height:80px;display:block;z-index:9';"
-                       "document.body.appendChild(a);return 1;})()");
-    EXPECT_TRUE(tapElement(*screen->webView(), "#followed"));
-    EXPECT_TRUE(settleTaps(*screen->webView()));
+    EXPECT_TRUE(tapLink(*screen->webView(), link));
     advance(0.3);
   }
   // Sends the page to a link from its script, with no tap.

@@ -49,3 +49,16 @@ inline bool settleTaps(WebPageView& web, double capSeconds = 15) {
   return pumpMainUntil([answered] { return *answered; }, capSeconds) &&
          pumpMainUntil([] { return WebPage::loadingCount() == 0; }, capSeconds);
 }
+
+// The user's tap on a link of the page to `url` (a link the test puts at the
+// page's top left); false when the page could not be asked. Returns once the
+// navigation it started was decided.
+inline bool tapLink(WebPageView& web, const std::string& url) {
+  evaluateInPage(web,
+                 "(function(){var a=document.getElementById('qor-tapped-link')||document.createElement('a');"
+                 "a.id='qor-tapped-link';a.textContent='link';a.href=" +
+                     NSJSONSerialization::dataWithJSONObject(Value(url)).value_or("''") +
+                     ";a.style.cssText='position:fixed;left:0;top:0;width:120px;height:80px;display:block;"
+                     "z-index:2147483647';document.documentElement.appendChild(a);return 1;})()");
+  return tapElement(web, "#qor-tapped-link") && settleTaps(web);
+}
