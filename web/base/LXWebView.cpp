@@ -9,7 +9,6 @@
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
 #include "web/base/LXWebTemplatesManager.h"
-#include "web/browser/LXPublisherPageRequest.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ constexpr const char* kOwnPageSchemes[] = {"file", "about", "data", "blob"};
 // Whether a navigation leads out of the template: to a screen, a command,
 // the browser or its sheet, which only the user's tap may do.
 bool leavesTemplate(const std::string& address) {
-  if (LXWebCommandNeedsMainFrameTap(address)) return true;
   Ref<NSURL> url = NSURL::URLWithString(address);
   if (!url) return true;
   std::string scheme = url->scheme();
