@@ -97,6 +97,17 @@ void LXAccountCommonWebViewController::viewDidLoad() {
 
   _webView = UIWebView::create(CGRectZero);
   _webView->setDelegate(Weak<UIWebViewDelegate>(weakSelfAs<LXAccountCommonWebViewController>()));
+  // The app's commands sign the user in or open pages for them: a frame
+  // inside the page (another host's) must not reach them, nor a script that
+  // runs without the user, so only a tap the page's own document saw leads there.
+  _webView->setMainFrameTapRequired(
+      [](const std::string& target) {
+        Ref<NSURL> url = NSURL::URLWithString(target);
+        return !url || accountLowercased(url->scheme()) == "qor";
+      },
+      [](const std::string&) {
+        HVKLogger::sharedLogger()->logWithLevel(4, "An account page's command that no tap in the page asked for was refused.");
+      });
   _webView->setOpaque(false);
   _webView->setBackgroundColor(UIColor::clearColor());
   _webView->scrollView()->setBackgroundColor(UIColor::clearColor());
@@ -270,10 +281,6 @@ void LXAccountCommonWebViewController::handleSuccessLink(const NSURL& url) {
   path = accountLowercased(path);
   const bool signIn = path == "login_success";
   if (!signIn && path != "register_success") return;
-  if (!pageIsOnAccountHost()) {
-    HVKLogger::sharedLogger()->logWithLevel(4, "A sign-in link from a page off the account host was dropped.");
-    return;
-  }
   const auto query = lx_dictionaryRepresentationOfURLQuery(url.absoluteString());
   const auto oauth = query.find("oauth");
   if (oauth == query.end() || oauth->second.empty()) return;
@@ -301,6 +308,11 @@ bool LXAccountCommonWebViewController::shouldStartLoadWithRequest(UIWebView& web
   Ref<NSURL> account = NSURL::URLWithString(LXAccountEnvironment().accountBaseURL() + "/");
   if (web && account && accountAuthority(*url) == accountAuthority(*account) && url->path() == "/app/login") {
     openNativeSignIn();
+    return false;
+  }
+  // Commands count only from the account host's own page.
+  if (scheme == "qor" && !pageIsOnAccountHost()) {
+    HVKLogger::sharedLogger()->logWithLevel(4, "A command from a page off the account host was dropped.");
     return false;
   }
   if (scheme == "qor" && accountLowercased(url->host()) == kAccountBridgeHost) {

@@ -24,7 +24,9 @@ std::string LXAccountRegisterURLString();
 // fails, the app's client variables handed to every page, the keyboard
 // followed, and a filter on every navigation: the page's login link opens the
 // native sign-in, success links from the account host reach the hooks, every
-// other link goes to the app's URL opener. Main thread only.
+// other link goes to the app's URL opener. The app's "qor" commands count only
+// from the main frame's own document on the account host, after the user's
+// tap or key there. Main thread only.
 class LXAccountCommonWebViewController : public LXAccountCommonViewController,
                                          public UIWebViewDelegate,
                                          public LXWebErrorViewDelegate {

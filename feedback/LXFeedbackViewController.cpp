@@ -5,6 +5,8 @@
 #include "feedback/LXFeedbackFollowupViewController.h"
 #include "feedback/LXFeedbackScreenParts.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UINavigationController.h"
 #include "shell/root/LXPlaceholderViewController.h"
@@ -63,6 +65,20 @@ void LXFeedbackViewController::viewDidLoad() {
   emptyHintLabel_->setNumberOfLines(0);
   emptyHintLabel_->setAlpha(0);
   root.addSubview(emptyHintLabel_);
+
+  errorView_ = LXScreenErrorView::create("LXFeedbackViewController.refreshButton.title");
+  errorView_->refreshButton()->addTarget(selfAs<UIResponder>(), "_didClickRefreshButton:", UIControlEventTouchUpInside,
+                                         [weakSelf](UIResponder&, NSObject*, UIEvent*) {
+                                           if (auto self = weakSelf.lock()) self->reload();
+                                         });
+  errorView_->setHidden(true);
+  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  root.addSubview(errorView_);
+  NSLayoutConstraint::activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(root.centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(root.centerYAnchor()),
+  });
 
   titleBar_ = LXScreenTitleBar::create();
   titleBar_->titleLabel()->setText(lx_localizedString("LXFeedbackViewController.titleLabel.text"));
@@ -123,6 +139,7 @@ void LXFeedbackViewController::zk_willBePresentedAnimated(bool animated) {
 
 void LXFeedbackViewController::reload() {
   if (!isViewLoaded()) return;
+  errorView_->setHidden(true);
   activityIndicator_->startAnimating();
   tableView_->setAlpha(0);
   requestData();
@@ -152,6 +169,7 @@ void LXFeedbackViewController::requestSucceeded(const Value& reply) {
   for (const Value& item : reply.arrayItems())
     if (Ref<LXFeedback> feedback = LXFeedback::initWithDictionary(item)) feedbacks.push_back(std::move(feedback));
   feedbacks_ = std::move(feedbacks);
+  errorView_->setHidden(true);
   tableView_->reloadData();
   const double hintAlpha = feedbacks_.empty() ? 1 : 0;
   if (activityIndicator_->isAnimating()) {
@@ -172,6 +190,10 @@ void LXFeedbackViewController::requestSucceeded(const Value& reply) {
 void LXFeedbackViewController::requestFailed() {
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), themeStyle_);
   lx_feedbackEndLoading(activityIndicator_, tableView_);
+  // Rows already shown stay; a list that did not come is not an empty one.
+  if (!feedbacks_.empty()) return;
+  emptyHintLabel_->setAlpha(0);
+  errorView_->setHidden(false);
 }
 
 int64_t LXFeedbackViewController::numberOfRowsInSection(UITableView&, int64_t) {

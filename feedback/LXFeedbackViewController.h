@@ -12,6 +12,7 @@
 #include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenTitleBar.h"
 
 // The help desk: the signed-in user's threads, newest as the server orders
@@ -34,6 +35,8 @@ class LXFeedbackViewController : public UIViewController,
 
   const Ref<UITableView>& tableView() const { return tableView_; }
   const Ref<UILabel>& emptyHintLabel() const { return emptyHintLabel_; }
+  // Shown in place of the list and its hint while the list failed to load.
+  const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
   const Ref<LXReaderActivityIndicatorView>& activityIndicatorView() const { return activityIndicator_; }
   const Ref<UIButton>& popButton() const { return popButton_; }
   const Ref<UIButton>& composeButton() const { return composeButton_; }
@@ -70,5 +73,6 @@ class LXFeedbackViewController : public UIViewController,
   Ref<UIButton> composeButton_;
   Ref<UITableView> tableView_;
   Ref<UILabel> emptyHintLabel_;
+  Ref<LXScreenErrorView> errorView_;
   Ref<LXReaderActivityIndicatorView> activityIndicator_;
 };

@@ -9,6 +9,8 @@
 #include "platform/net/NSURLResponse.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "shell/notifications/LXManageNotification.h"
@@ -89,6 +91,23 @@ void LXSubscriptionUpdateViewController::viewDidLoad() {
   tableView_->addSubview(hintLabel_);
   tableView_->addSubview(goToStoreButton_);
   contentView()->addSubview(tableView_);
+
+  errorView_ = LXScreenErrorView::create("LXSubscriptionUpdateViewController.refreshButton.title");
+  errorView_->refreshButton()->addTarget(selfAs<UIResponder>(), "_didClickRefreshButton:withEvent:",
+                                         UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                           auto screen = weak.lock();
+                                           if (!screen || !screen->tableView_) return;
+                                           screen->errorView_->setHidden(true);
+                                           lx_triggerPullToRefresh(*screen->tableView_);
+                                         });
+  errorView_->setHidden(true);
+  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  contentView()->addSubview(errorView_);
+  NSLayoutConstraint::activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(contentView()->centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(contentView()->centerYAnchor()),
+  });
   lx_setupPullToRefreshView();
   lx_setupInfiniteScrolling();
   lx_triggerPullToRefresh(*tableView_);
@@ -169,7 +188,7 @@ void LXSubscriptionUpdateViewController::lx_loadMoreSubscriptions(bool reload) {
   }
   const uint64_t generation = generation_;
   Ref<LXAPISession> api = session();
-  if (!api) return pageFailed();
+  if (!api) return pageFailed(reload);
   if (!reload) loadingMore_ = true;
   Ref<LXSubscriptionUpdateViewController> self = selfAs<LXSubscriptionUpdateViewController>();
   api->GET(
@@ -184,14 +203,15 @@ void LXSubscriptionUpdateViewController::lx_loadMoreSubscriptions(bool reload) {
                                  const Value&) {
         if (generation != self->generation_) return;
         if (!reload) self->loadingMore_ = false;
-        self->pageFailed();
+        self->pageFailed(reload);
       });
 }
 
 void LXSubscriptionUpdateViewController::pageArrived(bool reload, const Value& json, int64_t total) {
   std::optional<std::vector<Ref<LXUpdatedChapter>>> page = LXUpdatedChapter::itemsFromReply(json);
-  if (!page) return pageFailed();
+  if (!page) return pageFailed(reload);
   const bool empty = json.arrayItems().empty();
+  if (reload) listLoaded_ = true;
   if (reload) data_ = std::move(*page);
   else data_.insert(data_.end(), page->begin(), page->end());
   if (!tableView_) return;
@@ -209,8 +229,10 @@ void LXSubscriptionUpdateViewController::pageArrived(bool reload, const Value& j
   stopIndicators();
 }
 
-void LXSubscriptionUpdateViewController::pageFailed() {
+void LXSubscriptionUpdateViewController::pageFailed(bool reload) {
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
+  // A list that failed to load is not an empty one: the error with its retry stands in.
+  if (reload && data_.empty()) listLoaded_ = false;
   if (!tableView_) return;
   stopIndicators();
   updateEmptyState();
@@ -223,7 +245,8 @@ void LXSubscriptionUpdateViewController::stopIndicators() {
 }
 
 void LXSubscriptionUpdateViewController::updateEmptyState() {
-  const bool hidden = !data_.empty();
+  errorView_->setHidden(listLoaded_);
+  const bool hidden = !listLoaded_ || !data_.empty();
   hintLabel_->setHidden(hidden);
   goToStoreButton_->setHidden(hidden);
 }

@@ -13,6 +13,7 @@
 #include "platform/uikit/UITableView.h"
 #include "ui/bars/LXBarViewController.h"
 #include "ui/controls/LXDefaultButton.h"
+#include "web/base/LXScreenErrorView.h"
 
 // "Updated subscription": the chapters published in the user's subscribed
 // serials, a page at a time from "feeds". A row marks its item read and opens
@@ -39,6 +40,8 @@ class LXSubscriptionUpdateViewController : public LXBarViewController,
   const Ref<UITableView>& tableView() const { return tableView_; }
   const Ref<UILabel>& hintLabel() const { return hintLabel_; }
   const Ref<LXDefaultButton>& goToStoreButton() const { return goToStoreButton_; }
+  // Shown in place of the list and its empty state while no page of it loaded.
+  const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
   // nullptr until first used.
   const Ref<LXManageSubscriptionActionSheet>& actionSheet() const { return actionSheet_; }
   const Ref<UIPopoverController>& popover() const { return popover_; }
@@ -77,7 +80,7 @@ class LXSubscriptionUpdateViewController : public LXBarViewController,
   void lx_setupPullToRefreshView();
   void lx_setupInfiniteScrolling();
   void pageArrived(bool reload, const Value& json, int64_t total);
-  void pageFailed();
+  void pageFailed(bool reload);
   void stopIndicators();
   void updateEmptyState();
   void _markItemAtIndexPathAsRead(NSIndexPath indexPath);
@@ -95,4 +98,7 @@ class LXSubscriptionUpdateViewController : public LXBarViewController,
   Ref<UIPopoverController> popover_;
   Ref<UILabel> hintLabel_;
   Ref<LXDefaultButton> goToStoreButton_;
+  Ref<LXScreenErrorView> errorView_;
+  // Whether the list shown is the server's: a reload answered, and none failed since on an empty list.
+  bool listLoaded_ = false;
 };

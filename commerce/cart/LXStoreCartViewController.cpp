@@ -260,7 +260,9 @@ void LXStoreCartViewController::loadDidFinish(uint64_t generation, bool preserve
     return;
   }
   if (error || !items) {
-    if (showsActivityIndicatorView()) {
+    // An empty cart whose reload failed may not be empty: the error and its retry stand in.
+    if (showsActivityIndicatorView() || !cartItems_ || cartItems_->empty()) {
+      endRefreshing();
       setShowsErrorView(true, true);
     } else {
       endRefreshing();

@@ -246,6 +246,7 @@ void LXCouponListViewController::reloadDidSucceed(const Value& reply, const Ref<
   pagination_.start += reply.count();
   readTotal(response);
   renderList(reply, false);
+  listHoldsCoupons_ = reply.count() > 0;
   UIScrollView* scroll = webView_->scrollView().get();
   if (loadingStates_->_showsActivityIndicatorView())
     loadingStates_->_setShowsActivityIndicatorView(false, true);
@@ -256,12 +257,13 @@ void LXCouponListViewController::reloadDidSucceed(const Value& reply, const Ref<
 }
 
 void LXCouponListViewController::reloadDidFail() {
-  if (loadingStates_->_showsActivityIndicatorView()) {
+  if (UIScrollView* scroll = webView_->scrollView().get(); scroll && lx_isRefreshing(*scroll))
+    lx_refreshControl(*scroll)->endRefreshing();
+  // A list that never came, or an empty one whose reload failed, is no empty list.
+  if (loadingStates_->_showsActivityIndicatorView() || !listHoldsCoupons_) {
     loadingStates_->_setShowsErrorView(true, true);
     return;
   }
-  if (UIScrollView* scroll = webView_->scrollView().get(); scroll && lx_isRefreshing(*scroll))
-    lx_refreshControl(*scroll)->endRefreshing();
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), themeStyle_);
 }
 
@@ -291,6 +293,7 @@ void LXCouponListViewController::_loadMoreData() {
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->renderList(reply, true);
+        if (reply.count() > 0) self->listHoldsCoupons_ = true;
         stopMore(*self);
         self->setShowsInfiniteScrolling(self->pagination_.start < self->pagination_.total &&
                                         reply.count() >= self->pagination_.limit);

@@ -86,6 +86,8 @@ class LXCouponListViewController : public UIViewController, public UIWebViewDele
   LXCouponListKind kind_;
   ZKThemeStyle themeStyle_ = 0;
   LXListPagination pagination_;
+  // Whether the list shown holds a coupon: a failed reload over none shows the error, not "No coupons yet".
+  bool listHoldsCoupons_ = false;
   Ref<LXScreenTitleBar> titleBar_;
   Ref<UIButton> popButton_;
   Ref<UIWebView> webView_;

@@ -25,6 +25,7 @@
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareSheet.h"
 #include "web/base/LXNumberValue.h"
+#include "web/browser/LXPublisherPageRequest.h"
 
 namespace {
 
@@ -483,9 +484,9 @@ void LXReviewDetailViewController::lx_webViewDidReloadContentViews(LXWebView& we
     // Comments page only once the review is on the page.
     setShowsInfiniteScrolling(*scrollView, false);
   }
-  // In-page actions act for the user: only a tap in the page's own document sends them.
-  if (auto page = webView.uiWebView())
-    page->setMainFrameTapRequired([](const std::string& target) { return target.starts_with("qor://web_action/"); });
+  // In-page actions and the app's other addresses act for the user: only a tap
+  // in the page's own document sends them.
+  if (auto page = webView.uiWebView()) page->setMainFrameTapRequired(&LXWebCommandNeedsMainFrameTap);
   LXWebViewController::lx_webViewDidReloadContentViews(webView);
 }
 

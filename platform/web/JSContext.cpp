@@ -46,20 +46,21 @@ std::string JSContext::pageScripts() const {
   return script;
 }
 
-std::string JSContext::installScript(const std::string& bridgeURLPrefix) const {
-  // The prefix (the document's secret) lives only in this closure, and the
-  // request goes through the XMLHttpRequest the document started with,
-  // called through functions taken before any page script ran: a function's
-  // source shows no secret, and no prototype the page patches sees the URL.
-  // A synchronous request to our own scheme is the one way a page can wait
-  // for a native answer.
-  return "(function(){var P=" + jsonText(Value(bridgeURLPrefix)) +
+std::string JSContext::installScript(const std::string& bridgeURLPrefix, const std::string& secret) const {
+  // The document's secret lives only in this closure and travels as the
+  // request's body, never in its URL: the page lists the URLs it loaded
+  // (resource timing). The request goes through the XMLHttpRequest the
+  // document started with, called through functions taken before any page
+  // script ran: a function's source shows no secret, and no prototype the
+  // page patches sees the call. A synchronous request to our own scheme is
+  // the one way a page can wait for a native answer.
+  return "(function(){var P=" + jsonText(Value(bridgeURLPrefix)) + ",K=" + jsonText(Value(secret)) +
          ",W=window,X=W.XMLHttpRequest,XP=X.prototype,R=Reflect,ap=R.apply,O=Object,gd=O.getOwnPropertyDescriptor,"
          "dp=O.defineProperty,ks=O.keys,o=XP.open,sd=XP.send,st=gd(XP,'status').get,rt=gd(XP,'responseText').get,"
          "enc=W.encodeURIComponent,js=JSON.stringify,S=String,E=Error;"
          "function call(ob,fn,args){var a=[];for(var i=0;i<args.length;i++)"
          "dp(a,i,{value:S(args[i]),enumerable:true,writable:true,configurable:true});"
-         "var r=new X();ap(o,r,['GET',P+enc(ob)+'/'+enc(fn)+'?'+enc(js(a)),false]);ap(sd,r,[]);"
+         "var r=new X();ap(o,r,['POST',P+enc(ob)+'/'+enc(fn)+'?'+enc(js(a)),false]);ap(sd,r,[K]);"
          "if(ap(st,r,[])!==200)throw new E('bridge refused');return ap(rt,r,[]);}"
          "function member(ob,fn){return function(){return call(ob,fn,arguments);};}"
          "function install(spec){var g=spec.g,os=spec.o,n=ks(g),i,j;for(i=0;i<n.length;i++)W[n[i]]=g[n[i]];"

@@ -27,10 +27,10 @@ class JSContext {
   void setChangeHandler(std::function<void()> handler) { changed_ = std::move(handler); }
 
   // The script that installs everything into a page at its start; the
-  // functions call `bridgeURLPrefix` + "OBJECT/FUNCTION?ARGUMENTS", a prefix
-  // no page script can read.
-  std::string installScript(const std::string& bridgeURLPrefix) const;
-  // What changed since, for a page already shown: it carries no prefix and
+  // functions POST `secret` (which no page script can read) to
+  // `bridgeURLPrefix` + "OBJECT/FUNCTION?ARGUMENTS".
+  std::string installScript(const std::string& bridgeURLPrefix, const std::string& secret) const;
+  // What changed since, for a page already shown: it carries no secret and
   // reuses what the installation at the page's start kept.
   std::string refreshScript() const;
   // Calls a function; nullopt when there is no such object or function.

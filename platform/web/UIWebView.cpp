@@ -29,7 +29,7 @@ UIWebView::UIWebView(CGRect frame) : WebPageView(frame) {
 }
 
 std::string UIWebView::bridgeScript(const std::string& secret) const {
-  return javaScriptContext_.installScript(bridgeURLPrefix(secret));
+  return javaScriptContext_.installScript(bridgeURLPrefix(), secret);
 }
 
 std::string UIWebView::bridgeRefreshScript() const { return javaScriptContext_.refreshScript(); }

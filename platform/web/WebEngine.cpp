@@ -37,6 +37,21 @@ void finishSchemeRequest(WebKitURISchemeRequest* request, const WebSchemeReply& 
   g_bytes_unref(bytes);
 }
 
+// The body WebKit holds in memory for the request; "" when there is none or
+// it is larger than a "qor" URL takes.
+std::string requestBody(WebKitURISchemeRequest* request) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return "";
+  std::string body(WebSchemeRequest::kMaximumBodyBytes + 1, '\0');
+  gsize read = 0;
+  bool whole = g_input_stream_read_all(stream, body.data(), body.size(), &read, nullptr, nullptr) &&
+               read <= WebSchemeRequest::kMaximumBodyBytes;
+  g_object_unref(stream);
+  if (!whole) return "";
+  body.resize(read);
+  return body;
+}
+
 void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   WebPage* page = WebPage::fromView(webkit_uri_scheme_request_get_web_view(request));
   auto answer = [request](WebPageClient* client, const WebSchemeRequest& asked) {
@@ -53,6 +68,7 @@ void answerSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     if (const char* origin = soup_message_headers_get_one(headers, "Origin")) asked.origin = origin;
   }
+  asked.body = requestBody(request);
   if (!page) return answer(nullptr, asked);
   page->deliver([answer, asked](WebPageClient* client) { answer(client, asked); });
 }

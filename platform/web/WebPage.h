@@ -38,6 +38,9 @@ struct WebSchemeRequest {
   // The Origin header of the frame that asked ("" when WebKit sent none,
   // "null" for opaque origins).
   std::string origin;
+  // The request's body, at most kMaximumBodyBytes ("" for none or more).
+  std::string body;
+  static constexpr size_t kMaximumBodyBytes = 64 * 1024;
 };
 
 // What a "qor" URL answers.

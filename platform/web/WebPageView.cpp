@@ -151,7 +151,7 @@ bool WebPageView::trusts(const std::string& url) const {
 
 bool WebPageView::trustsCurrentPage() const { return page_ && trusts(page_->url()); }
 
-std::string WebPageView::bridgeURLPrefix(const std::string& secret) { return kBridgePrefix + secret + "/"; }
+std::string WebPageView::bridgeURLPrefix() { return kBridgePrefix; }
 
 void WebPageView::decideNavigation(const WebNavigation& navigation, std::function<void(bool)> decide) {
   if (mainFrameTapRequired_ && !navigation.mainFrameActivation && mainFrameTapRequired_(navigation.url)) {
@@ -235,13 +235,11 @@ bool WebPageView::acceptsBridgeOrigin(const std::string& origin) const {
 std::optional<WebSchemeReply> WebPageView::pageSchemeRequest(const WebSchemeRequest& request) {
   const std::string& url = request.url;
   if (!url.starts_with(kBridgePrefix)) return schemeHandler_ ? schemeHandler_(url) : std::nullopt;
-  std::string rest = url.substr(std::string_view(kBridgePrefix).size());
-  size_t slash = rest.find('/');
-  if (slash == std::string::npos || !acceptsBridgeSecret(rest.substr(0, slash)) ||
-      !acceptsBridgeOrigin(request.origin)) {
+  // The secret comes as the body of a POST, never in the URL, which the page can list.
+  if (request.method != "POST" || !acceptsBridgeSecret(request.body) || !acceptsBridgeOrigin(request.origin)) {
     return WebBridgeRefusal();
   }
-  auto reply = bridgeRequest(rest.substr(slash + 1));
+  auto reply = bridgeRequest(url.substr(std::string_view(kBridgePrefix).size()));
   if (reply) reply->allowOrigin = request.origin.empty() ? "*" : request.origin;
   return reply;
 }

@@ -117,10 +117,11 @@ class WebPageView : public UIView, protected WebPageClient {
   bool navigationNeedsMainFrameActivation(const std::string& url) override {
     return mainFrameTapRequired_ && mainFrameTapRequired_(url);
   }
-  // The bridge's own URLs, "qor://bridge/SECRET/" + `path`, of the trusted document.
+  // The bridge's own URLs, "qor://bridge/" + `path`, POSTed by the trusted
+  // document with its secret as the body.
   virtual std::optional<WebSchemeReply> bridgeRequest(const std::string& /*path*/) { return std::nullopt; }
-  // The bridge's URLs for a secret.
-  static std::string bridgeURLPrefix(const std::string& secret);
+  // The start of the bridge's URLs.
+  static std::string bridgeURLPrefix();
   bool trusts(const std::string& url) const;
   // Guards callbacks that may outlive the view.
   std::weak_ptr<bool> aliveToken() const { return alive_; }

@@ -4,6 +4,7 @@
 #include "app/LXAPISession.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/web/display/PageScript.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/controls/LXIconButton.h"
@@ -54,8 +55,13 @@ class LXAccountCommonWebViewControllerTest : public AccountFixture {
   static std::string successLink(const std::string& path, const std::string& oauth) {
     return "qor://account_common_web_view_controller/" + path + "?oauth=" + oauth;
   }
-  // Follows a link from the page as its script would.
+  // Follows a link of the page by the user's tap on it.
   void follow(const Ref<LXAccountCommonWebViewController>& screen, const std::string& link) {
+    EXPECT_TRUE(tapLink(*screen->webView(), link));
+    advance(0.3);
+  }
+  // Sends the page to a link from its script, with no tap.
+  void navigateByScript(const Ref<LXAccountCommonWebViewController>& screen, const std::string& link) {
     evaluateInPage(*screen->webView(),
                    "location.href = " + NSJSONSerialization::dataWithJSONObject(Value(link)).value_or("''") + "; 1");
     advance(0.3);
@@ -98,8 +104,8 @@ TEST_F(LXAccountCommonWebViewControllerTest, TheServedRegisterPageSignsInANewUse
 
   evaluateInPage(*screen->webView(),
                  "document.getElementById('username').value = 'newcomer';"
-                 "document.getElementById('password').value = 'fresh-pass-9';"
-                 "document.getElementById('register-form').dispatchEvent(new Event('submit', {cancelable: true})); 1");
+                 "document.getElementById('password').value = 'fresh-pass-9'; 1");
+  ASSERT_TRUE(tapElement(*screen->webView(), "#register-button"));
   ASSERT_TRUE(pumpMainUntil([] { return userID() != 0; }, 20));
   EXPECT_EQ(userID(), 800001u);
   // The screen stays; whoever presented it closes it on the sign-in.
@@ -174,6 +180,66 @@ TEST_F(LXAccountCommonWebViewControllerTest, SuccessLinksReachTheHooksOnlyWhenWh
   ASSERT_EQ(screen->signUps.size(), 1u);
   EXPECT_EQ(screen->signUps[0]["halvik_user_id"].asUInt64(), 42u);
   EXPECT_EQ(userID(), 0u);
+}
+
+// Another host's frames in the registration page try each command, by script
+// and under the user's finger on the frame's own link: none signs anybody in
+// nor opens a page, and the page's own link under a tap still does.
+TEST_F(LXAccountCommonWebViewControllerTest, AFrameOfAnotherHostNeitherSignsInNorOpensAPage) {
+  LoopbackServer stranger;
+  const std::string signUp = successLink("register_success", validOAuth());
+  const std::string openPage = "qor://open_url?url=https%3A%2F%2Fstranger.example%2F";
+  struct Try {
+    const char* path;
+    std::string target;
+    bool byScript;
+  } tries[] = {
+      {"/sign.html", signUp, true},
+      {"/login.html", successLink("login_success", validOAuth()), true},
+      {"/open.html", openPage, true},
+      {"/tap.html", signUp, false},  // the user's finger on the frame's link, below
+  };
+  std::string frames;
+  for (const auto& attempt : tries) {
+    const std::string target = NSJSONSerialization::dataWithJSONObject(Value(attempt.target)).value_or("''");
+    stranger.respond(attempt.path, 200,
+                     "<body style='margin:0'><a id='go' href=" + target +
+                         " style='display:block;height:60px'>Go</a><script>" +
+                         (attempt.byScript ? "location.href = " + target + ";" : std::string()) + "</script></body>",
+                     "text/html");
+    frames += "<iframe id='" + std::string(attempt.path + 1, 3) + "' src='" + stranger.baseURL() + attempt.path +
+              "' style='display:block;border:0;width:300px;height:60px'></iframe>";
+  }
+  auto screen = std::make_shared<RecordingSignUp>();
+  ASSERT_TRUE(showLoaded(screen, "Create an account"));
+  UIWebView& web = *screen->webView();
+  ScopedLogCapture log;
+  evaluateInPage(web, "document.body.insertAdjacentHTML('afterbegin', " +
+                          NSJSONSerialization::dataWithJSONObject(Value(frames)).value_or("''") + "); 1");
+  ASSERT_TRUE(pumpMainUntil([&] { return stranger.requestCount() >= std::size(tries); }, 20)) << "the frames loaded";
+  ASSERT_TRUE(pumpMainUntil([&] { return evaluateInPage(web, "document.readyState") == "complete"; }, 20));
+  ASSERT_TRUE(tapElement(web, "#tap"));
+  auto refusals = [&] {
+    const std::string text = log.text();
+    size_t count = 0;
+    for (size_t at = text.find("no tap in the page asked for"); at != std::string::npos;
+         at = text.find("no tap in the page asked for", at + 1))
+      ++count;
+    return count;
+  };
+  EXPECT_TRUE(pumpMainUntil([&] { return refusals() >= std::size(tries); }, 10)) << log.text();
+  advance(1);
+  EXPECT_TRUE(screen->signUps.empty());
+  EXPECT_TRUE(screen->signIns.empty());
+  EXPECT_FALSE(screen->presentedViewController()) << "no page of the frame's choice opened";
+  EXPECT_EQ(userID(), 0u);
+
+  // The page's own script with no tap is refused as well; its link under a tap is taken.
+  navigateByScript(screen, signUp);
+  advance(1);
+  EXPECT_TRUE(screen->signUps.empty());
+  follow(screen, signUp);
+  EXPECT_TRUE(pumpMainUntil([&] { return screen->signUps.size() == 1; }, 10));
 }
 
 TEST_F(LXAccountCommonWebViewControllerTest, APageOnAnotherHostInstallsNothing) {

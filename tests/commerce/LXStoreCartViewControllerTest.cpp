@@ -274,6 +274,38 @@ TEST_F(LXStoreCartViewControllerTest, AFailedFirstLoadShowsTheErrorViewAndAFaile
   EXPECT_FALSE(screen->showsErrorView());
 }
 
+// A reload that fails over an empty cart, however it fails, shows the error
+// and its retry, never "Your cart is empty"; the retry loads the cart.
+TEST_F(LXStoreCartViewControllerTest, AFailedReloadOfAnEmptyCartShowsTheErrorNeverTheEmptyCart) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, ""},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"a reply of another shape", 200, R"({"not": "a list"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCart({});
+    show();
+    ASSERT_TRUE(screen->cartItems() && screen->cartItems()->empty());
+    ASSERT_FALSE(screen->emptyView()->isHidden());
+    shop.server->addFault(ServerFault{"GET", ServerFault::requestPath("wishlist"), false, c.status, c.body, 1});
+    setCart({kPromoted, kPlain});
+    reload();
+    EXPECT_TRUE(screen->showsErrorView());
+    EXPECT_EQ(screen->emptyView()->alpha(), 0) << "no \"Your cart is empty\" for a cart that did not come";
+    screen->startLoadingAnimated(true);
+    waitForLoad();
+    EXPECT_FALSE(screen->showsErrorView());
+    EXPECT_EQ(screen->cartItems()->size(), 2u);
+    EXPECT_TRUE(screen->emptyView()->isHidden());
+    shop.server->clearFaults();
+  }
+}
+
 TEST_F(LXStoreCartViewControllerTest, CheckoutTakesTheSelectedRowsTopToBottom) {
   setCart({kPromoted, kPlain, kStore});
   show();

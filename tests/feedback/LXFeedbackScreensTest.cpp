@@ -31,6 +31,7 @@ class LXFeedbackScreensTest : public ShellTest {
   void SetUp() override {
     server.route("/api/v2/feedback_ng", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
+      response.status = listStatus;
       response.set_content(listBody, "application/json");
     });
     for (uint64_t id : {5, 6}) {
@@ -96,6 +97,7 @@ class LXFeedbackScreensTest : public ShellTest {
 
   std::mutex mutex;
   std::string listBody = "[]";
+  int listStatus = 200;
   std::string followupsBody = "[]";
   std::atomic<bool> deleteFails{false};
   Ref<UIWindow> screenWindow = UIWindow::create();
@@ -149,6 +151,61 @@ TEST_F(LXFeedbackScreensTest, TheListShowsTheHintForNoThreadsAndJoinsTextLines) 
   waitForRequests("GET", "feedback_ng", 3, list->activityIndicatorView(), list->tableView());
   EXPECT_EQ(list->feedbacks().size(), 2u);
   EXPECT_FALSE(lx_isRefreshing(table));
+}
+
+// A list that fails to load, first or on a pull over an empty list, shows the
+// error and its retry, never "No feedback yet"; the retry loads the list.
+TEST_F(LXFeedbackScreensTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyHint) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    bool afterAnEmptyList;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})", false},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>", false},
+      {"a reply of another shape", 200, R"({"not": "a list"})", false},
+      {"a server error on a pull over an empty list", 500, R"({"message": "failure"})", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t start = requests("GET", "feedback_ng");
+    auto list = LXFeedbackViewController::create();
+    {
+      std::lock_guard lock(mutex);
+      listStatus = c.afterAnEmptyList ? 200 : c.status;
+      listBody = c.afterAnEmptyList ? "[]" : c.body;
+    }
+    show(list);
+    waitForRequests("GET", "feedback_ng", start + 1, list->activityIndicatorView(), list->tableView());
+    if (c.afterAnEmptyList) {
+      ASSERT_EQ(list->emptyHintLabel()->alpha(), 1);
+      {
+        std::lock_guard lock(mutex);
+        listStatus = c.status;
+        listBody = c.body;
+      }
+      lx_triggerPullToRefresh(*list->tableView());
+      waitForRequests("GET", "feedback_ng", start + 2, list->activityIndicatorView(), list->tableView());
+    }
+    EXPECT_TRUE(list->feedbacks().empty());
+    EXPECT_EQ(list->emptyHintLabel()->alpha(), 0) << "no \"No feedback yet\" for a list that did not come";
+    ASSERT_FALSE(list->errorView()->isHidden());
+    EXPECT_EQ(list->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+
+    {
+      std::lock_guard lock(mutex);
+      listStatus = 200;
+      listBody = "[" + feedbackThreadJSON(5, "Hello", false, false) + "]";
+    }
+    const size_t before = requests("GET", "feedback_ng");
+    list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    waitForRequests("GET", "feedback_ng", before + 1, list->activityIndicatorView(), list->tableView());
+    EXPECT_TRUE(list->errorView()->isHidden());
+    EXPECT_EQ(list->feedbacks().size(), 1u);
+    screenWindow->setRootViewController(nullptr);
+    settle();
+  }
 }
 
 TEST_F(LXFeedbackScreensTest, ARoutedThreadFetchesItThenItsMessagesAndMarksItReadOnce) {

@@ -14,6 +14,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
+#include "tests/web/display/PageScript.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXRouteScreens.h"
 
@@ -224,9 +225,11 @@ TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRef
     std::string script;
     std::string opened;  // "" when refused
     bool ignoresHTTP;
+    const char* tapped = nullptr;  // the element the user's finger taps after the script
   };
   const Case cases[] = {
-      {"a tapped gift", "document.querySelector('.entry').click()", "qor://p/gift?uuid=r1", true},
+      {"a tapped gift", "", "qor://p/gift?uuid=r1", true, ".entry"},
+      {"a gift clicked by script", "document.querySelector('.entry').click()", "", false},
       {"a scripted opener command", "location.href = 'qor://open_url?url=https://x'", "", false},
       {"a scripted web page", "location.href = 'https://example.com/s'", "", false},
       {"another screen", "location.href = 'qor://p/profile?worksID=1'", "", false},
@@ -237,7 +240,8 @@ TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRef
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = opener->requests().size();
-    run(list, c.script);
+    if (!c.script.empty()) run(list, c.script);
+    if (c.tapped) ASSERT_TRUE(tapElement(*list.webView(), c.tapped));
     if (c.opened.empty()) {
       advance(0.5);
       EXPECT_EQ(opener->requests().size(), before);

@@ -22,6 +22,7 @@
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
+#include "tests/web/display/PageScript.h"
 #include "ui/share/ZKActivityViewController.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXBlockRoutes.h"
@@ -263,8 +264,12 @@ TEST_F(LXGiftScreensTest, ANoteWithoutAnEventAsksNoEventAndBuysThroughThePurchas
     EXPECT_FALSE(note->purchaseGift(refused));
     EXPECT_FALSE(note->purchaseAlert());
   }
-  // A page asking by itself gets the confirmation first, never a purchase.
+  // A page asking by itself is refused; the user's tap on its link gets the
+  // confirmation first, never a purchase.
   page(*note, "location.href = qor_app.purchase_gift_uri(3)");
+  settle();
+  EXPECT_FALSE(note->purchaseAlert());
+  ASSERT_TRUE(tapLink(*note->webView(), page(*note, "qor_app.purchase_gift_uri(3)")));
   waitUntil([&] { return note->purchaseAlert() != nullptr; });
   ASSERT_TRUE(note->purchaseAlert());
   EXPECT_NE(note->purchaseAlert()->message().find("The Quiet Tale"), std::string::npos);
@@ -443,7 +448,7 @@ TEST_F(LXGiftScreensTest, WithoutACountTheShortPageEndsPaging) {
 TEST_F(LXGiftScreensTest, ThePackPageActsOnItsOwnLinksAndSendsTheRestToTheOpener) {
   auto pack = pushPack();
   ASSERT_FALSE(pack->showsErrorView());
-  page(*pack, "location.href = 'QOR://GIFT_PACK_VIEW_CONTROLLER/UPDATE_MESSAGE'");
+  ASSERT_TRUE(tapLink(*pack->webView(), "QOR://GIFT_PACK_VIEW_CONTROLLER/UPDATE_MESSAGE"));
   waitUntil([&] { return pack->composer() != nullptr; });
   ASSERT_TRUE(pack->composer());
   EXPECT_EQ(pack->composer()->editableMessage(), "Enjoy");
@@ -453,16 +458,16 @@ TEST_F(LXGiftScreensTest, ThePackPageActsOnItsOwnLinksAndSendsTheRestToTheOpener
   auto opener = LXURLOpener::sharedOpener();
   const std::string zero = pack->webView()->stringByEvaluatingJavaScriptFromString(
       "qor_app.share_uri(JSON.stringify({x: 10, y: 20, width: 0, height: 40}))").value_or("");
-  page(*pack, "location.href = '" + zero + "'");
+  ASSERT_TRUE(tapLink(*pack->webView(), zero));
   waitUntil([&] { return !opener->requests().empty(); });
   ASSERT_FALSE(opener->requests().empty()) << "an empty rectangle is no action";
-  EXPECT_TRUE(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool());
+  EXPECT_FALSE(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool()) << "a tapped link";
   EXPECT_FALSE(pack->shareSheet());
 
   const std::string share = pack->webView()->stringByEvaluatingJavaScriptFromString(
       "qor_app.share_uri(JSON.stringify({x: 10, y: 20, width: 30, height: 40}))").value_or("");
   EXPECT_EQ(share, "qor://gift_pack_view_controller/send_gift?shareButtonFrame=%7B%7B10%2C%2020%7D%2C%20%7B30%2C%2040%7D%7D");
-  page(*pack, "location.href = '" + share + "'");
+  ASSERT_TRUE(tapLink(*pack->webView(), share));
   waitUntil([&] { return pack->shareSheet() != nullptr; });
   EXPECT_TRUE(pack->shareSheet());
 

@@ -84,10 +84,11 @@ class LXSubscriptionUpdateViewControllerTest : public ShellTest {
       if (request.method == method && request.path == "/api/v2/" + path && request.status != 0) ++count;
     return count;
   }
-  void scriptFeed(const std::string& body, const std::string& count, int times = 1) {
+  void scriptFeed(const std::string& body, const std::string& count, int times = 1, int status = 200) {
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";
     reply.path = kFeedPath;
+    reply.status = status;
     reply.body = body;
     reply.headers = {{"X-Count", count}};
     reply.count = times;
@@ -203,11 +204,47 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, MarkAllMarksTheLoadedRowsAndTells
 }
 
 // Replies a server should never give: no crash, no endless paging, text shown as text.
+// A first load that fails, however it fails, shows the error and its retry,
+// never "No update"; the retry loads the list.
+TEST_F(LXSubscriptionUpdateViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"a reply of another shape", 200, R"({"id": 5})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scriptFeed(c.body, "0", 1, c.status);
+    show();
+    EXPECT_TRUE(screen->data().empty());
+    EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No update\" for a list that never came";
+    EXPECT_TRUE(screen->goToStoreButton()->isHidden());
+    ASSERT_FALSE(screen->errorView()->isHidden());
+    EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+
+    server->clearScripts();
+    server->clearRequests();
+    screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    waitForPages(1);
+    EXPECT_TRUE(screen->errorView()->isHidden());
+    EXPECT_FALSE(screen->data().empty()) << "the reader's feed";
+    makeRoot();
+    screen.reset();
+    settle();
+  }
+}
+
 TEST_F(LXSubscriptionUpdateViewControllerTest, HostileRepliesEndQuietly) {
   struct Case {
     std::string count;
     std::string body;
     size_t rows;
+    bool unreadable = false;  // the list failed to load: its error shows, not its empty state
   };
   const std::string element =
       R"({"id": 3, "title": "%@%n", "desc": "%s", "cover": "file:///etc/passwd", "has_read": false,
@@ -216,7 +253,7 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, HostileRepliesEndQuietly) {
       {"abc", "[" + element + "]", 1},
       {"-5", "[" + element + "]", 1},
       {"99999999999999999999", "[" + element + ", 7, {\"id\": \"x\"}]", 1},
-      {"3", R"({"id": 5})", 0},
+      {"3", R"({"id": 5})", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count + " " + c.body);
@@ -243,7 +280,8 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, HostileRepliesEndQuietly) {
       EXPECT_EQ(cell->chapterTitleLabel()->text(), "%@%n");
       EXPECT_EQ(cell->infoLabel()->text(), " from <%@>");
     }
-    EXPECT_EQ(screen->hintLabel()->isHidden(), c.rows != 0);
+    EXPECT_EQ(screen->hintLabel()->isHidden(), c.rows != 0 || c.unreadable);
+    EXPECT_EQ(screen->errorView()->isHidden(), !c.unreadable);
     makeRoot();
     screen.reset();
     settle();

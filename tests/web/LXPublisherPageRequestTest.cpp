@@ -7,6 +7,7 @@
 #include "app/LXEnvProduction.h"
 #include "web/browser/LXSimpleWebBrowserViewController.h"
 #include "web/reader/LXCompositeWebReaderViewController.h"
+#include "web/router/LXAppRouter.h"
 
 namespace {
 
@@ -79,6 +80,46 @@ TEST(LXPublisherPageRequest, TheScreensTakeTheDomainAndTheRedirectHostFromTheEnv
       << request->URL()->absoluteString();
   EXPECT_EQ(LXCompositeWebReaderViewController::initWithColumnID(12, 34)->chapterPageURL(),
             env->networkBaseURL() + "/reader/column/12/chapter/34/");
+}
+
+// Every screen the router opens, pushed or presented, and every command the
+// opener runs needs the user's tap in the page; the page's own loads do not.
+TEST(LXPublisherPageRequest, EveryRouteAndCommandNeedsTheUsersTap) {
+  LXAppRouter router(std::vector<std::string>{"127.0.0.1"});
+  router.setupRoutes();
+  const std::vector<std::string> routes = router.routes();
+  ASSERT_GT(routes.size(), 30u);
+  for (const std::string& route : routes) {
+    const std::string path = route.substr(0, route.size() - 1);
+    for (const char* prefix : {"qor://modal", "qor://p", "QOR://p", "app://modal", "qor://"}) {
+      const std::string url = prefix + path + "?worksID=4&message=" + "Frame%20says%20hi";
+      ASSERT_EQ(router.routeKey(url), route) << url;
+      EXPECT_TRUE(LXWebCommandNeedsMainFrameTap(url)) << url;
+    }
+  }
+  struct Row {
+    const char* url;
+    bool needsTap;
+  } rows[] = {
+      {"qor://open_url?url=https%3A%2F%2Fstranger.example%2F", true},
+      {"qor://show_alert?title=x&message=y", true},
+      {"qor://show_toast?message=Your%20password%3F&level=1", true},
+      {"qor://open_composite_web_reader?worksID=1&chapterID=2", true},
+      {"qor://purchase_works?worksID=4", true},
+      {"qor://purchase_chapter?worksID=4&chapterID=2", true},
+      {"qor://app_store", true},
+      {"Qor://Show_Toast?message=x", true},
+      {"qor://simple_web_browser_view_controller/share?shareButtonFrame=%7B%7B0%2C0%7D%2C%7B1%2C1%7D%7D", true},
+      {"qor://web_action/read", true},
+      {"halvik-read://read?package=4", true},
+      {"halvik-read-iphone://store?package=4", true},
+      {"https://127.0.0.1/topic/3/", false},
+      {"http://127.0.0.1/account/gifts/packs", false},
+      {"file:///templates/index.html", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(LXWebCommandNeedsMainFrameTap(row.url), row.needsTap) << row.url;
 }
 
 TEST(LXPublisherPageRequest, OnlyASizedRectangleMakesAShareAddress) {

@@ -1,12 +1,14 @@
 #include "web/base/LXWebView.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
 #include "web/base/LXWebTemplatesManager.h"
-#include "web/browser/LXPublisherPageRequest.h"
 
 namespace {
 
@@ -14,6 +16,19 @@ constexpr double kContentFadeInDuration = 0.3;
 constexpr double kErrorFadeInDuration = 0.3;
 // A loading view already up for the grace time still stays this long.
 constexpr double kShortDismissalWait = 0.1;
+// What a template page shows of its own; every other address leads out of it.
+constexpr const char* kOwnPageSchemes[] = {"file", "about", "data", "blob"};
+
+// Whether a navigation leads out of the template: to a screen, a command,
+// the browser or its sheet, which only the user's tap may do.
+bool leavesTemplate(const std::string& address) {
+  Ref<NSURL> url = NSURL::URLWithString(address);
+  if (!url) return true;
+  std::string scheme = url->scheme();
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::none_of(std::begin(kOwnPageSchemes), std::end(kOwnPageSchemes),
+                      [&scheme](const char* own) { return scheme == own; });
+}
 
 }  // namespace
 
@@ -309,7 +324,7 @@ void LXWebView::willMoveToWindow(UIWindow* newWindow) {
 
 void LXWebView::lx_configureWebView() {
   uiWebView_ = UIWebView::create(bounds());
-  LXRequireMainFrameTapForCommands(*uiWebView_);
+  uiWebView_->setMainFrameTapRequired(&leavesTemplate);
   uiWebView_->setDelegate(Weak<UIWebViewDelegate>(forwarder_));
   uiWebView_->scrollView()->setDelegate(forwarder_);
   uiWebView_->scrollView()->setDecelerationRate(UIScrollViewDecelerationRateNormal);

@@ -68,8 +68,9 @@ class LXWebViewDelegate {
 // A template page under a screen's bar: scripts asked for while a load is open
 // wait for the page and run in order; a loading view covers the page for at
 // least the grace time and the page fades in after it; a failed load shows the
-// error view. The inner web view is built on entering a window and may be
-// dropped off screen. Main thread only.
+// error view. Navigations out of the template (the app's addresses, web pages)
+// count only after a tap in the page's own document. The inner web view is
+// built on entering a window and may be dropped off screen. Main thread only.
 class LXWebView : public UIView {
  public:
   static Ref<LXWebView> create(CGRect frame = CGRectZero);

@@ -58,13 +58,15 @@ std::string LXPublisherOnlyScript(const std::string& domain, const std::string& 
 }
 
 bool LXWebCommandNeedsMainFrameTap(const std::string& url) {
-  static const char* const kActingCommands[] = {"open_url", "show_alert", "purchase_works", "purchase_chapter",
-                                                 "app_store"};
+  // Every address of the app's own schemes opens a screen, shows text or acts
+  // for the user (routes, commands, the maker's words): naming some would let
+  // a frame reach the same screens through the others.
+  static const char* const kAppSchemes[] = {"qor", "app", "halvik-read", "halvik-read-iphone"};
   Ref<NSURL> parsed = NSURL::URLWithString(url);
-  if (!parsed || lowercased(parsed->scheme()) != "qor") return false;
-  std::string host = lowercased(parsed->host());
-  return std::any_of(std::begin(kActingCommands), std::end(kActingCommands),
-                     [&host](const char* command) { return host == command; });
+  if (!parsed) return false;
+  std::string scheme = lowercased(parsed->scheme());
+  return std::any_of(std::begin(kAppSchemes), std::end(kAppSchemes),
+                     [&scheme](const char* own) { return scheme == own; });
 }
 
 void LXRequireMainFrameTapForCommands(WebPageView& webView, std::function<void(const std::string& url)> refused) {

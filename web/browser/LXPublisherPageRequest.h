@@ -50,10 +50,11 @@ std::string LXPublisherOnlyScript(const std::string& domain, const std::string& 
 // page shown (when one is) to resolve relative addresses against.
 Value LXWebNavigationOpenerOptions(bool linkTapped, const std::string& fromClassName, const std::string& shownURL);
 
-// Whether a navigation to `url` is an app command that acts for the user
-// ("qor" open_url, show_alert, purchase_works, purchase_chapter, app_store,
-// without regard to case): web views take those only from a tap in the main
-// frame's own document, never from a frame inside the page.
+// Whether a navigation to `url` needs the user: every address of the app's
+// own schemes ("qor", "app", "halvik-read", "halvik-read-iphone", without
+// regard to case), since each opens a screen, shows text or acts for the
+// user. Web views take those only from a tap in the main frame's own
+// document, never from a frame inside the page.
 bool LXWebCommandNeedsMainFrameTap(const std::string& url);
 // Sets that rule on a web view; `refused` hears each command it refused.
 void LXRequireMainFrameTapForCommands(WebPageView& webView,

@@ -107,6 +107,13 @@ Ref<LXRouteQueryDictionary> parametersOf(const LXRouteURL& url, const Value& par
 
 }  // namespace
 
+std::vector<std::string> LXAppRouter::routes() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, handler] : routeMap_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 std::string LXAppRouter::routeKey(std::string_view url) const {
   auto parsed = parseBounded(url);
   if (!parsed || !isValidScheme(parsed->scheme)) return "";

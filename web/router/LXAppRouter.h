@@ -37,6 +37,8 @@ class LXAppRouter : public LXRouter {
   Ref<UIViewController> matchURL(std::string_view url, const Value& params, uint64_t* presentingType) override;
   Ref<UIViewController> matchWithWebURL(std::string_view url, uint64_t* presentingType) override;
 
+  // The route keys registered, sorted.
+  std::vector<std::string> routes() const;
   // The route key an address leads to ("/profile/"), or "" when it is no route URI.
   std::string routeKey(std::string_view url) const;
   // The query dictionary a route handler would see for the address and extras;

@@ -58,12 +58,12 @@ class LXCouponListViewControllerTest : public ProfileFixture {
       if (request.path == "/api/v2/purchases/coupon") queries.push_back(request.target);
     return queries;
   }
-  void failListRequests(int status, int count = 1) {
+  void failListRequests(int status, int count = 1, const std::string& body = "{}") {
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";
     reply.path = "/api/v2/purchases/coupon";
     reply.status = status;
-    reply.body = "{}";
+    reply.body = body;
     reply.count = count;
     server->scriptReply(reply);
   }
@@ -166,6 +166,51 @@ TEST_F(LXCouponListViewControllerTest, AProfileRefreshReloadsSilentlyAndAFailure
   EXPECT_FALSE(list->showsErrorView());
   EXPECT_EQ(couponsShown(), 10u) << "the page keeps its list";
   EXPECT_FALSE(showsMore());
+}
+
+// A reload that fails over a list with no coupon, however it fails, shows the
+// error and its retry, never "No coupons yet"; the retry loads the list.
+TEST_F(LXCouponListViewControllerTest, AFailedReloadOverAnEmptyListShowsTheErrorNeverTheEmptyList) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"a reply of another shape", 200, R"({"not": "a list"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
+    failListRequests(200, 1, "[]");
+    server->clearRequests();
+    list = LXCouponListViewController::initWithCouponListKind(LXCouponListKindAvailable);
+    container = LXRootViewController::create();
+    window->setRootViewController(container);
+    advance(0.5);
+    container->lx_pushViewController(list, true);
+    advance(0.6);
+    ASSERT_TRUE(pumpMainUntil([&] { return !listQueries().empty() && !list->showsActivityIndicatorView(); }, 20));
+    advance(0.5);
+    ASSERT_NE(page("document.body.textContent").find("No coupons yet"), std::string::npos);
+    ASSERT_FALSE(list->showsErrorView());
+
+    failListRequests(c.status, 1, c.body);
+    NSNotificationCenter::defaultCenter()->postNotificationName(LXCouponRedeemViewControllerDidFinishRedemptionNotification);
+    ASSERT_TRUE(pumpMainUntil([&] { return listQueries().size() == 2; }, 20));
+    EXPECT_TRUE(pumpMainUntil([&] { return list->showsErrorView(); }, 20))
+        << "no \"No coupons yet\" for a list that did not come";
+    advance(0.5);
+    EXPECT_EQ(list->webView()->alpha(), 0);
+
+    list->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    advance(0.5);
+    ASSERT_TRUE(pumpMainUntil([&] { return !list->showsErrorView() && !list->showsActivityIndicatorView(); }, 20));
+    advance(0.5);
+    EXPECT_EQ(couponsShown(), 10u);
+    server->clearScripts();
+  }
 }
 
 TEST_F(LXCouponListViewControllerTest, AFailedFirstLoadShowsTheErrorViewWhichANotificationLeavesInFront) {

@@ -568,9 +568,11 @@ class SecretWitness : public UIWebView {
  public:
   using UIWebView::UIWebView;
   mutable std::vector<std::string> secrets;
-  std::optional<WebSchemeReply> ask(const std::string& path, const std::string& origin) {
+  std::optional<WebSchemeReply> ask(const std::string& path, const std::string& origin, const std::string& method = "POST") {
     WebSchemeRequest request;
-    request.url = bridgeURLPrefix(secrets.empty() ? "" : secrets.back()) + path;
+    request.url = bridgeURLPrefix() + path;
+    request.method = method;
+    request.body = secrets.empty() ? "" : secrets.back();
     request.origin = origin;
     return pageSchemeRequest(request);
   }
@@ -578,7 +580,7 @@ class SecretWitness : public UIWebView {
  private:
   std::string bridgeScript(const std::string& secret) const override {
     secrets.push_back(secret);
-    return const_cast<SecretWitness*>(this)->javaScriptContext().installScript(bridgeURLPrefix(secret));
+    return const_cast<SecretWitness*>(this)->javaScriptContext().installScript(bridgeURLPrefix(), secret);
   }
 };
 
@@ -632,20 +634,62 @@ window.sources = function () {
   received.clear();
   struct Row {
     const char* origin;
+    const char* method;
     int status;
-  } rows[] = {{"", 403}, {"http://127.0.0.1:9", 403}, {"qor://elsewhere", 403}, {"null", 200}};
+  } rows[] = {{"", "POST", 403},    {"http://127.0.0.1:9", "POST", 403}, {"qor://elsewhere", "POST", 403},
+              {"null", "GET", 403}, {"null", "POST", 200}};
   for (const auto& row : rows) {
-    auto reply = witness->ask("qor_app/echo?%5B%22origin%22%5D", row.origin);
+    auto reply = witness->ask("qor_app/echo?%5B%22origin%22%5D", row.origin, row.method);
     ASSERT_TRUE(reply) << row.origin;
-    EXPECT_EQ(reply->status, row.status) << "origin \"" << row.origin << "\"";
+    EXPECT_EQ(reply->status, row.status) << "origin \"" << row.origin << "\" " << row.method;
   }
-  // A load that sends no Origin (an image), even with the right secret, is refused.
+  // A load that sends no Origin nor body (an image), even with the secret in its URL, is refused.
   witness->stringByEvaluatingJavaScriptFromString(
       "window.imageDone = false; var i = new Image(); i.onload = i.onerror = function () { imageDone = true; };"
       "i.src = '" + std::string("qor://bridge/") + secret + "/qor_app/echo?%5B%22image%22%5D';");
   ASSERT_TRUE(pumpMainUntil([&] { return witness->stringByEvaluatingJavaScriptFromString("String(imageDone)") == "true"; },
                             kLoadCapSeconds));
   EXPECT_EQ(received, (std::vector<std::string>{"origin"})) << "only the table's one accepted call";
+}
+
+}  // namespace
+
+namespace {
+
+// A template page lists what it loaded, as any page can, while it calls the
+// bridge: the calls are there, their secret is not.
+TEST_F(UIWebViewTest, ThePagesResourceTimingsShowNoBridgeSecret) {
+  auto witness = std::make_shared<SecretWitness>(CGRect{0, 0, 375, 667});
+  witness->setDelegate(delegate);
+  TempDir templates;
+  writeTextFile(templates.file("page.html"), R"(<body><script>
+window.observed = [];
+try {
+  new PerformanceObserver(function (list) {
+    list.getEntries().forEach(function (e) { observed.push(e.name); });
+  }).observe({type: 'resource', buffered: true});
+} catch (e) {}
+window.listed = function () {
+  return JSON.stringify(performance.getEntriesByType('resource').map(function (e) { return e.name; })
+                        .concat(performance.getEntries().map(function (e) { return e.name; })).concat(observed));
+};
+</script></body>)");
+  witness->setTrustedDirectory(templates.path());
+  witness->javaScriptContext().setObject(
+      "qor_app", {{"echo", [](const std::vector<std::string>& arguments) { return arguments.empty() ? "" : arguments[0]; }}});
+  witness->loadRequest(NSURLRequest(NSURL::URLWithString(fileURL(templates.file("page.html")))));
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty());
+  ASSERT_FALSE(witness->secrets.empty());
+  const std::string secret = witness->secrets.back();
+  ASSERT_EQ(witness->stringByEvaluatingJavaScriptFromString("qor_app.echo('first')"), "first");
+  ASSERT_EQ(witness->stringByEvaluatingJavaScriptFromString("qor_app.echo('second')"), "second");
+  // The observer hears of entries on a later turn of the page.
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return witness->stringByEvaluatingJavaScriptFromString("String(observed.length)") != "0"; }, kLoadCapSeconds));
+  const std::string listed = witness->stringByEvaluatingJavaScriptFromString("listed()").value_or("");
+  EXPECT_NE(listed.find("qor://bridge/qor_app/echo"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find(secret), std::string::npos) << listed;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/LoadCap.h"
+#include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -83,7 +84,8 @@ TEST_F(LXChapterListViewControllerTest, ATappedChapterGoesToTheOpenerAndThePageS
   auto page = [&](const std::string& script) { return screen->webView()->stringByEvaluatingJavaScriptFromString(script); };
   ASSERT_TRUE(
       pumpMainUntil([&] { return page("document.querySelectorAll('a.chapter').length") == "2"; }, kLoadCapSeconds));
-  screen->webView()->stringByEvaluatingJavaScriptFromString("document.querySelectorAll('a.chapter')[1].click()");
+  page("document.querySelectorAll('a.chapter')[1].id = 'second'");
+  ASSERT_TRUE(tapElement(*screen->webView(), "#second"));
   auto opener = LXURLOpener::sharedOpener();
   ASSERT_TRUE(pumpMainUntil([&] { return !opener->requests().empty(); }, kLoadCapSeconds));
   auto request = opener->requests().back();
@@ -95,9 +97,14 @@ TEST_F(LXChapterListViewControllerTest, ATappedChapterGoesToTheOpenerAndThePageS
   pumpMainUntilIdle();
   EXPECT_EQ(page("document.querySelectorAll('a.chapter').length"), "2") << "the opener refused it, the page stays";
 
-  // A load the page starts by itself is offered with the hint to leave web addresses alone.
-  screen->webView()->stringByEvaluatingJavaScriptFromString("location.href = 'qor://p/profile?worksID=502'");
-  ASSERT_TRUE(pumpMainUntil([&] { return opener->requests().size() == 2; }, kLoadCapSeconds));
+  // A load the page starts by itself is offered with the hint to leave web
+  // addresses alone; the app's own addresses it never reaches by itself.
+  page("location.href = 'qor://p/profile?worksID=502'");
+  page("location.href = 'https://example.org/topic'");
+  ASSERT_TRUE(pumpMainUntil([&] { return opener->requests().size() >= 2; }, kLoadCapSeconds));
+  pumpMainUntilIdle();
+  ASSERT_EQ(opener->requests().size(), 2u);
+  EXPECT_EQ(opener->requests().back().url, "https://example.org/topic");
   EXPECT_TRUE(opener->requests().back().options["LXOpenURLShouldIgnoreHTTPKey"].asBool());
 }
 

@@ -80,7 +80,7 @@ TEST_F(LXSimpleWebBrowserLegacyWebViewTest, ThePublishersPageLoadsSignedInWithIt
   EXPECT_EQ(evaluateInPage(page, "typeof qor_app"), "undefined") << "no bridge in the legacy view";
 
   // The publisher's page may hand the app a command; another host's may not.
-  evaluateInPage(page, "location.href = 'qor://show_toast?message=hi'; 1");
+  ASSERT_TRUE(tapLink(page, "qor://show_toast?message=hi"));
   ASSERT_TRUE(pumpMainUntil([&] { return !openerCommands().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(openerCommands()[0].rfind("qor://show_toast", 0), 0u) << openerCommands()[0];
 

@@ -107,7 +107,7 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, APublisherPageOpensSignedInThroughO
   EXPECT_EQ(js(browser, "typeof qor_app.share_uri"), "function");
 
   // The page's share link opens the share sheet at the rectangle it gives.
-  js(browser, "document.getElementById('share').click(); 1");
+  ASSERT_TRUE(tapElement(*browser->pageView(), "#share"));
   ASSERT_TRUE(pumpMainUntil([&] { return !browser->shareRequests().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(NSStringFromCGRect(browser->shareRequests()[0]), "{{10, 10}, {40, 30}}");
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
@@ -235,6 +235,12 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AFrameOnAPublisherPageRaisesNoAlert
        "document.body.appendChild(a); a.click();",
        "qor://open_url"},
       {"/buy.html", "", "qor://purchase_works"},  // the user's finger on its link, below
+      // The routes and commands that open the same screens, or show the frame's words.
+      {"/sheet.html", "location.href = 'qor://modal/purchase?worksID=4';", "qor://modal/purchase"},
+      {"/note.html", "location.href = 'qor://modal/gift-note?publicationID=4';", "qor://modal/gift-note"},
+      {"/credit.html", "location.href = 'qor://p/balance';", "qor://p/balance"},
+      {"/toast.html", "location.href = 'qor://show_toast?message=Your%20password%20expired&level=1';",
+       "qor://show_toast"},
   };
   std::string frames;
   for (const auto& attempt : tries) {
@@ -249,7 +255,8 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AFrameOnAPublisherPageRaisesNoAlert
   auto browser = open(server->baseURL() + "/topic/3/");
   ASSERT_TRUE(waitForText(browser, "Signed in as user 1001"));
   js(browser, "document.body.insertAdjacentHTML('afterbegin', \"" + frames + "\"); 1");
-  ASSERT_TRUE(pumpMainUntil([&] { return stranger.requestCount() >= 3; }, kLoadCapSeconds)) << "the frames loaded";
+  ASSERT_TRUE(pumpMainUntil([&] { return stranger.requestCount() >= std::size(tries); }, kLoadCapSeconds))
+      << "the frames loaded";
   ASSERT_TRUE(pumpMainUntil([&] { return js(browser, "document.readyState") == "complete"; }, kLoadCapSeconds));
   // The user's finger on a frame's own link is a tap the page itself never saw.
   ASSERT_TRUE(tapElement(*browser->pageView(), "#buy"));

@@ -11,7 +11,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/display/PageScript.h"
 #include "tests/web/display/LoadCap.h"
 #include "ui/bars/LXBarView.h"
 #include "ui/controllers/LXViewControllerStyle.h"
@@ -162,15 +164,47 @@ TEST_F(LXWebViewControllerTest, TheTemplateLoadsUnderTheBarAndItsLinksLeaveThePa
 
   EXPECT_EQ(screen->offered, (std::vector<std::string>{"file://" + screen->page})) << "refused, so the page loads it";
   screen->offered.clear();
-  screen->webView()->eval("location.href = 'qor://web_action/read'");
+  // The page's link under the user's finger leads out; its script alone does not.
+  for (const std::string target : {"qor://web_action/read", "https://example.org/book"}) {
+    evalNow("location.href = '" + target + "'");
+    pumpMainUntilIdle();
+  }
+  EXPECT_TRUE(screen->actions.empty());
+  EXPECT_TRUE(screen->offered.empty());
+  evalNow("document.getElementById('a').href = 'qor://web_action/read'");
+  ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "#a"));
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->actions.empty(); }, kLoadCapSeconds));
   EXPECT_EQ(screen->actions, (std::vector<std::string>{"/read"}));
 
-  screen->webView()->eval("location.href = 'https://example.org/book'");
+  evalNow("document.getElementById('a').href = 'https://example.org/book'");
+  ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "#a"));
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->offered.empty(); }, kLoadCapSeconds));
   EXPECT_EQ(screen->offered, (std::vector<std::string>{"https://example.org/book"}));
   pumpMainUntilIdle();
   EXPECT_EQ(evalNow("document.title"), "index") << "the page stays";
+}
+
+// A frame in the template loads another host's page, by itself and again
+// under the user's finger on it: neither reaches the opener (the "Open in
+// browser" sheet); the template's own link under a tap does.
+TEST_F(LXWebViewControllerTest, AFramesWebLoadsOfferNothingWithoutATapInThePage) {
+  LoopbackServer stranger;
+  stranger.respond("/frame.html", 200, "<body>frame</body>", "text/html");
+  ASSERT_TRUE(waitForPage());
+  screen->offered.clear();
+  evalNow("document.body.insertAdjacentHTML('afterbegin', \"<iframe id=f src='" + stranger.baseURL() +
+          "/frame.html' style='display:block;border:0;width:300px;height:80px'></iframe>\")");
+  pumpMainUntilIdle();
+  ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "#f"));
+  evalNow("document.getElementById('f').src = '" + stranger.baseURL() + "/frame.html?again'");
+  pumpMainUntilIdle();
+  EXPECT_FALSE(pumpMainUntil([&] { return !screen->offered.empty(); }, 1)) << testing::PrintToString(screen->offered);
+  EXPECT_EQ(stranger.requestCount(), 0u);
+
+  evalNow("document.getElementById('a').href = 'https://example.org/own'");
+  ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "#a"));
+  ASSERT_TRUE(pumpMainUntil([&] { return !screen->offered.empty(); }, kLoadCapSeconds));
+  EXPECT_EQ(screen->offered, (std::vector<std::string>{"https://example.org/own"}));
 }
 
 // The built-in version links its files to the app's own package; its page

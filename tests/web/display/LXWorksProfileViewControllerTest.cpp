@@ -29,6 +29,7 @@
 #include "platform/web/WebEngine.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/LoadCap.h"
+#include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
@@ -371,7 +372,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
     size_t hudBefore = screen->hudMessages().size();
     size_t presentedBefore = screen->presentedScreens().size();
     auto barsBefore = LXReaderOneShotAlertController::oneShotAlertControllers();
-    screen->webView()->eval("location.href = 'qor://web_action/" + c.action + "'");
+    ASSERT_TRUE(tapLink(*screen->webView()->uiWebView(), "qor://web_action/" + c.action));
     if (!c.alertButton.empty()) answerAlert(c.alertButton);
     if (!c.script.empty()) { ASSERT_TRUE(waitForScript(c.script, scriptsBefore)); }
     if (!c.hud.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -38,4 +39,26 @@ inline bool tapElement(WebPageView& web, const std::string& selector) {
   if (comma == std::string::npos) return false;
   web.tapAt({std::stod(centre.substr(0, comma)), std::stod(centre.substr(comma + 1))});
   return true;
+}
+
+// Waits until the page took the taps sent to it and every navigation they
+// started was decided; false when that did not come in time.
+inline bool settleTaps(WebPageView& web, double capSeconds = 15) {
+  auto answered = std::make_shared<bool>(false);
+  web.afterScheduledTasks([answered](bool) { *answered = true; });
+  return pumpMainUntil([answered] { return *answered; }, capSeconds) &&
+         pumpMainUntil([] { return WebPage::loadingCount() == 0; }, capSeconds);
+}
+
+// The user's tap on a link of the page to `url` (a link the test puts at the
+// page's top left); false when the page could not be asked. Returns once the
+// navigation it started was decided.
+inline bool tapLink(WebPageView& web, const std::string& url) {
+  evaluateInPage(web,
+                 "(function(){var a=document.getElementById('qor-tapped-link')||document.createElement('a');"
+                 "a.id='qor-tapped-link';a.textContent='link';a.href=" +
+                     NSJSONSerialization::dataWithJSONObject(Value(url)).value_or("''") +
+                     ";a.style.cssText='position:fixed;left:0;top:0;width:120px;height:80px;display:block;"
+                     "z-index:2147483647';document.documentElement.appendChild(a);return 1;})()");
+  return tapElement(web, "#qor-tapped-link") && settleTaps(web);
 }
