@@ -80,6 +80,9 @@ void LXWorksProfileViewController::startObserving() {
   if (observing_) return;
   observing_ = true;
   setLeftItem(LXBarViewControllerLeftItemDismiss);
+  // Pushed or presented, the profile keeps the menu button the other screens
+  // show. Said before the view loads: a push announces the screen first.
+  zk_setHidesTabBarWhenPresented(*this, false);
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
   // Posts may come from any thread; the page is touched on main only, later.
   auto onMain = [weak](std::function<void(LXWorksProfileViewController&, const Ref<NSNotification>&)> handler) {

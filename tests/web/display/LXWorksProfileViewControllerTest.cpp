@@ -31,6 +31,7 @@
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/look/ZKThemeStyle.h"
@@ -300,10 +301,13 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
       if (item) { EXPECT_EQ(item->state(), *state); }
     };
   };
-  const std::string kAddToCart = "LXWorksProfileViewController.status.didAddToCart";
-  const std::string kRemoveFromCart = "LXWorksProfileViewController.status.didRemoveFromCart";
-  const std::string kRemoval = "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle";
-  const std::string kKeep = "LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle";
+  const std::string kAddToCart = lx_localizedString("LXWorksProfileViewController.status.didAddToCart");
+  const std::string kRemoveFromCart = lx_localizedString("LXWorksProfileViewController.status.didRemoveFromCart");
+  const std::string kRemoval = lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
+  const std::string kKeep = lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle");
+  // The cart's texts read as texts, never as their keys.
+  EXPECT_NE(kAddToCart, "LXWorksProfileViewController.status.didAddToCart");
+  EXPECT_NE(kRemoval, "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
   struct Case {
     std::string action;
     std::function<void()> setUp;        // before the action, may be empty
@@ -427,7 +431,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
   // Each account action offered the sign-in under its own title first.
   auto titles = LXSignInOffer::shared()->actionTitles();
   for (const char* title : {"Subscribe", "Add Reminder", "LXWorksProfileViewController.action.addToCart"})
-    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+    EXPECT_NE(std::find(titles.begin(), titles.end(), lx_localizedString(title)), titles.end()) << title;
   LXNeighbours::reset();
 }
 
