@@ -3,6 +3,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXScreenTracking.h"
+#include "app/LXUser.h"
 #include "data/LXDownloadManager.h"
 #include "data/LXDownloadOperation.h"
 #include "data/LXLocalShelfItem.h"
@@ -111,10 +112,16 @@ void LXWorksProfileViewController::startObserving() {
                       LXDownloadProgressWillResignActiveNotification);
   center->addObserver(this, onMain([](auto& self, const auto&) { self.attachShelfManager(); }),
                       LXAppContextDidChangeAPISessionNotification);
+  // A review written or deleted here or on the review screens changes the
+  // section and its count as well.
   for (const char* name : {LXTeleportDidAddReviewComment, LXTeleportDidAddVoteNotification,
-                           LXTeleportDidRemoveVoteNotification}) {
+                           LXTeleportDidRemoveVoteNotification, LXTeleportDidAddReview, LXTeleportDidRemoveReview}) {
     center->addObserver(this, onMain([](auto& self, const auto&) { self.reloadReviews(); }), name);
   }
+  // The cart changed elsewhere (the cart screen, another profile): the page
+  // learns whether this works is in it from a fresh profile.
+  center->addObserver(this, onMain([](auto& self, const auto&) { self.cartDidChange(); }),
+                      LXUserNumberOfStoreCartItemsDidUpdateNotification);
   attachShelfManager();
 }
 
@@ -489,6 +496,18 @@ void LXWorksProfileViewController::handleWebViewActionWithURL(const Ref<NSURL>& 
   if (found != kActions.end()) (this->*found->second)();
 }
 
+bool LXWorksProfileViewController::promptAndOpenURL(const Ref<NSURL>& url) {
+  // A gift is bought with an account: the page's gift entry offers the
+  // sign-in first and opens the gift note after it.
+  if (!url || url->scheme() != "qor" || url->host() != "modal" || url->path() != "/gift-note")
+    return LXWebViewController::promptAndOpenURL(url);
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("Give as a Gift"), [weak, url] {
+    if (auto self = weak.lock()) self->LXWebViewController::promptAndOpenURL(url);
+  });
+  return true;
+}
+
 void LXWorksProfileViewController::present(const Ref<UIViewController>& controller) {
   if (!controller) return;
   presented_.push_back(lx_routeScreenClassName(*controller));
@@ -655,8 +674,16 @@ void LXWorksProfileViewController::cartAnswered(const std::optional<std::string>
     evaluate("addingCartFail();");
     return;
   }
+  // The cached profile still says where the works was: the next visit asks anew.
+  if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
   hudSuccess(done);
   evaluate("addingCartDone();");
+}
+
+void LXWorksProfileViewController::cartDidChange() {
+  if (!manager_ || !manager_->works()) return;
+  if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
+  reload();
 }
 
 void LXWorksProfileViewController::addToCart() {

@@ -54,6 +54,9 @@ class LXWorksProfileViewController : public LXWebViewController,
   const Ref<LXScrollableToolbarController>& toolbarController() const { return toolbarController_; }
 
   void handleWebViewActionWithURL(const Ref<NSURL>& url) override;
+  // The page's gift entry (the gift note's address) after the sign-in offer;
+  // every other link as the base class opens it.
+  bool promptAndOpenURL(const Ref<NSURL>& url) override;
   // A purchase ended well: the profile shows the new state.
   void purchaseViewControllerDidFinish() { reload(); }
   // The page again from the works load on.
@@ -84,6 +87,7 @@ class LXWorksProfileViewController : public LXWebViewController,
   std::pair<LXAPITask::Success, LXAPITask::Failure> answers(std::string done, std::string doneScript,
                                                             std::string failed, std::string failScript);
   void cartAnswered(const std::optional<std::string>& error, const std::string& done);
+  void cartDidChange();
   void loadMetaData(const Value& reply);
   void loadWorksWidgets();
   void reloadReviews();

@@ -13,6 +13,7 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
 #include "app/LXNeighbours.h"
+#include "app/LXUser.h"
 #include "app/LXUserRuntime.h"
 #include "data/LXDownloadManager.h"
 #include "data/LXDownloadOperation.h"
@@ -31,11 +32,13 @@
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/ZKActivityViewController.h"
+#include "web/base/LXNumberValue.h"
 #include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
@@ -633,3 +636,71 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBar
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the page's buttons.
+const char* const kButtons = "String(document.getElementById('buttons').textContent)";
+
+}  // namespace
+
+// A works already in the server's cart says so on a fresh launch; the cart
+// changed elsewhere and a review written elsewhere reach the open profile.
+TEST_F(LXWorksProfileViewControllerTest, TheCartAndTheReviewsFollowTheServerAndTheNotifications) {
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setCart(1001, {4});
+    return 0;
+  });
+  open(Value::dictionary({{"worksID", "4"}}));
+  ASSERT_TRUE(waitForTitle("A Priced Novel"));
+  ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("In the cart") != std::string::npos; },
+                            kLoadCapSeconds))
+      << page(kButtons).value_or("");
+
+  // The cart screen took it out: the profile asks the server again.
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setCart(1001, {});
+    return 0;
+  });
+  const size_t profiles = asked("GET", "/works/4");
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXUserNumberOfStoreCartItemsDidUpdateNotification);
+  ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Add to cart") != std::string::npos; },
+                            kLoadCapSeconds))
+      << page(kButtons).value_or("");
+  EXPECT_GT(asked("GET", "/works/4"), profiles);
+
+  // A review sent from the review screen: the section and its count again.
+  const size_t before = screen->evaluatedScripts().size();
+  const size_t reviews = asked("GET", "/reviews");
+  NSNotificationCenter::defaultCenter()->postNotificationName(
+      LXTeleportDidAddReview, nullptr, Value::dictionary({{"worksID", lx_numberValue(4)}}));
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        const auto& all = screen->evaluatedScripts();
+        return std::any_of(all.begin() + before, all.end(),
+                           [](const std::string& s) { return s.rfind("renderReviewSection(", 0) == 0; });
+      },
+      kLoadCapSeconds));
+  EXPECT_GT(asked("GET", "/reviews"), reviews);
+}
+
+// The page offers a priced works as a gift through its bridge; the entry asks
+// for an account before the gift note opens.
+TEST_F(LXWorksProfileViewControllerTest, TheGiftEntryOffersTheSignInThenOpensTheGiftNote) {
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Give as a gift") != std::string::npos; },
+                            kLoadCapSeconds))
+      << page(kButtons).value_or("");
+  const std::optional<std::string> href = page(
+      "Array.from(document.querySelectorAll('#buttons a')).filter(function (a) {"
+      " return a.textContent === 'Give as a gift'; })[0].getAttribute('href')");
+  ASSERT_TRUE(href);
+  EXPECT_NE(href->find("qor://modal/gift-note?publicationID=1"), std::string::npos) << *href;
+  const auto titlesBefore = LXSignInOffer::shared()->actionTitles().size();
+  page("Array.from(document.querySelectorAll('#buttons a')).filter(function (a) {"
+       " return a.textContent === 'Give as a gift'; })[0].click(); true");
+  ASSERT_TRUE(pumpMainUntil([&] { return LXSignInOffer::shared()->actionTitles().size() > titlesBefore; },
+                            kLoadCapSeconds));
+  EXPECT_EQ(LXSignInOffer::shared()->actionTitles().back(), lx_localizedString("Give as a Gift"));
+}
