@@ -286,6 +286,7 @@ void LXWorksProfileViewController::evaluate(const std::string& script) {
 void LXWorksProfileViewController::lx_webViewDidReloadContentViews(LXWebView& web) {
   LXWebViewController::lx_webViewDidReloadContentViews(web);
   web.setDismissLoadingViewAutomatically(false);
+  web.defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXWorksProfileViewController>()));
   // Only the template pages get "qor_app"; the directory is taken as written.
   if (auto inner = web.uiWebView()) {
     std::string root = templateRootPath();

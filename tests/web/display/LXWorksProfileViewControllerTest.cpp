@@ -39,6 +39,7 @@
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/ZKActivityViewController.h"
 #include "web/base/LXNumberValue.h"
+#include "web/base/LXWebErrorView.h"
 #include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
@@ -246,6 +247,22 @@ TEST_F(LXWorksProfileViewControllerTest, AColumnShowsItsWorksOnceMappedAndAFaile
   open(Value::dictionary({{"columnID", "999"}}));
   ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
   EXPECT_EQ(screen->worksID(), 0u);
+}
+
+// A works the server does not serve: the error view with its refresh
+// button, which asks the server again; no read button floats over it.
+TEST_F(LXWorksProfileViewControllerTest, AWorksTheServerDoesNotServeShowsTheErrorViewThatLoadsAgain) {
+  open(Value::dictionary({{"worksID", "3001"}}));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+  EXPECT_TRUE(screen->readButton()->isHidden());
+  window->layoutIfNeeded();
+  const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
+  EXPECT_FALSE(error->refreshButton()->isHidden());
+  EXPECT_EQ(error->refreshButton()->titleForState(UIControlStateNormal), "Try again");
+  const size_t asks = asked("GET", "/works/3001");
+  error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return asked("GET", "/works/3001") > asks; }, kLoadCapSeconds));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
 }
 
 TEST_F(LXWorksProfileViewControllerTest, TwoProfilesOfOneWorksAreEqual) {
