@@ -680,24 +680,32 @@ TEST_F(LXWorksProfileViewControllerTest, TheCartAndTheReviewsFollowTheServerAndT
     return 0;
   });
   const size_t profiles = asked("GET", "/works/4");
+  const size_t beforeReload = screen->evaluatedScripts().size();
   NSNotificationCenter::defaultCenter()->postNotificationName(LXUserNumberOfStoreCartItemsDidUpdateNotification);
   ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Add to cart") != std::string::npos; },
                             kLoadCapSeconds))
       << page(kButtons).value_or("");
   EXPECT_GT(asked("GET", "/works/4"), profiles);
 
+  // The reload's own reviews first, so that only the notification asks again below.
+  auto reviewsRendered = [&](size_t from) {
+    return pumpMainUntil(
+        [&] {
+          const auto& all = screen->evaluatedScripts();
+          return all.size() > from && std::any_of(all.begin() + from, all.end(), [](const std::string& s) {
+                   return s.rfind("renderReviewSection(", 0) == 0;
+                 });
+        },
+        kLoadCapSeconds);
+  };
+  ASSERT_TRUE(reviewsRendered(beforeReload));
+  pumpMainUntilIdle();
   // A review sent from the review screen: the section and its count again.
   const size_t before = screen->evaluatedScripts().size();
   const size_t reviews = asked("GET", "/reviews");
   NSNotificationCenter::defaultCenter()->postNotificationName(
       LXTeleportDidAddReview, nullptr, Value::dictionary({{"worksID", lx_numberValue(4)}}));
-  ASSERT_TRUE(pumpMainUntil(
-      [&] {
-        const auto& all = screen->evaluatedScripts();
-        return std::any_of(all.begin() + before, all.end(),
-                           [](const std::string& s) { return s.rfind("renderReviewSection(", 0) == 0; });
-      },
-      kLoadCapSeconds));
+  ASSERT_TRUE(reviewsRendered(before));
   EXPECT_GT(asked("GET", "/reviews"), reviews);
 }
 
