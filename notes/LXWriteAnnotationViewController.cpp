@@ -635,26 +635,30 @@ void LXWriteAnnotationViewController::didClickConfirmationButton() {
 void LXWriteAnnotationViewController::dismissSelf() { dismissViewControllerAnimated(true, nullptr); }
 
 void LXWriteAnnotationViewController::didClickCancellationButton() {
-  const std::string text = textView_->text();
-  const std::string started = editableContent_.value_or("");
-  if (text == started) return dismissSelf();
-  textView_->endEditing(true);
+  Weak<LXWriteAnnotationViewController> weak = weakSelfAs<LXWriteAnnotationViewController>();
+  lx_cancelAnnotationText(*this, *textView_, editableContent_.value_or(""), [weak] {
+    if (auto self = weak.lock()) self->dismissSelf();
+  });
+}
+
+void lx_cancelAnnotationText(UIViewController& sheet, UITextView& textView, const std::string& startedWith,
+                             std::function<void()> dismiss) {
+  if (textView.text() == startedWith) return dismiss();
+  textView.endEditing(true);
   Ref<UIAlertController> alert = UIAlertController::alertControllerWithTitle(
       lx_localizedString("write-annotation-view-controller.cancelled-with-unsaved-contents-alert.title"),
       lx_localizedString("write-annotation-view-controller.cancelled-with-unsaved-contents-alert.message"),
       UIAlertControllerStyleAlert);
-  Weak<LXWriteAnnotationViewController> weak = weakSelfAs<LXWriteAnnotationViewController>();
   alert->addAction(UIAlertAction::actionWithTitle(
       lx_localizedString("write-annotation-view-controller.cancelled-with-unsaved-contents-alert.delete-button.title"),
-      UIAlertActionStyleDefault, [weak](UIAlertAction&) {
-        if (auto self = weak.lock()) self->dismissSelf();
-      }));
+      UIAlertActionStyleDefault, [dismiss](UIAlertAction&) { dismiss(); }));
+  Weak<UITextView> text = textView.weakSelfAs<UITextView>();
   alert->addAction(UIAlertAction::actionWithTitle(
       lx_localizedString("write-annotation-view-controller.cancelled-with-unsaved-contents-alert.cancel-button.title"),
-      UIAlertActionStyleCancel, [weak](UIAlertAction&) {
-        if (auto self = weak.lock()) self->textView_->becomeFirstResponder();
+      UIAlertActionStyleCancel, [text](UIAlertAction&) {
+        if (auto view = text.lock()) view->becomeFirstResponder();
       }));
-  presentViewController(alert, true);
+  sheet.presentViewController(alert, true);
 }
 
 void LXWriteAnnotationViewController::showNotSignedInAlert(const char* keyPrefix, std::function<void()> signIn) {
@@ -758,6 +762,16 @@ void LXWriteAnnotationViewController::zk_keyboardWillChangeToFrame(CGRect frame,
 
 void _LXNotesShareAnnotationViewController::viewDidLoad() {
   LXShareAnnotationViewController::viewDidLoad();
+  // An annotation's comment is the annotation sheet's text: no length limit,
+  // and Cancel asks before it drops what was typed.
+  setShouldLimitMessageLength(false);
+  startedWith_ = textView()->text();
+  cancelButton()->removeTarget(this, "lx_dismiss", UIControlEventTouchUpInside);
+  Weak<_LXNotesShareAnnotationViewController> weak = weakSelfAs<_LXNotesShareAnnotationViewController>();
+  cancelButton()->addTarget(selfAs<UIResponder>(), "_didClickCancellationButton:", UIControlEventTouchUpInside,
+                            [weak](UIResponder&, NSObject*, UIEvent*) {
+                              if (auto self = weak.lock()) self->didClickCancellationButton();
+                            });
   abstractLabel_ = _LXWriteAnnotationViewController_AbstractLabel::create();
   abstractLabel_->setContentHuggingPriority(UILayoutPriorityRequired, UILayoutConstraintAxisVertical);
   if (const Ref<LXWorksContext>& works = worksContext())
@@ -772,10 +786,16 @@ void _LXNotesShareAnnotationViewController::viewWillLayoutSubviews() {
   if (abstractLabel_) abstractLabel_->setPreferredMaxLayoutWidth(view()->bounds().size.width);
 }
 
+void _LXNotesShareAnnotationViewController::didClickCancellationButton() {
+  Weak<_LXNotesShareAnnotationViewController> weak = weakSelfAs<_LXNotesShareAnnotationViewController>();
+  lx_cancelAnnotationText(*this, *textView(), startedWith_, [weak] {
+    if (auto self = weak.lock()) self->lx_dismiss();
+  });
+}
+
 bool _LXNotesShareAnnotationViewController::canSubmit() {
-  // An empty comment goes too; a written one keeps within the network's limit.
-  if (isPosting()) return false;
-  return message().empty() || LXShareAnnotationViewController::canSubmit();
+  // An empty comment goes too.
+  return !isPosting();
 }
 
 void _LXNotesShareAnnotationViewController::lx_submit() {

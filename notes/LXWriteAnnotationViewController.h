@@ -242,9 +242,16 @@ class LXWriteAnnotationViewController : public UIViewController,
   std::optional<std::string> abstract_;
 };
 
+// Cancel on an annotation sheet: `dismiss` at once when the text is still the
+// one the sheet started with; else the unsaved-text alert from `sheet`, whose
+// delete action runs `dismiss` and whose cancel action returns to the text.
+void lx_cancelAnnotationText(UIViewController& sheet, UITextView& textView, const std::string& startedWith,
+                             std::function<void()> dismiss);
+
 // The comment that goes with an annotation posted to the publisher's network
 // or Weibo: the reader's share sheet with the passage's excerpt under the
-// text; an empty comment may be sent.
+// text, as long as the user likes; an empty comment may be sent, and Cancel
+// asks before it drops typed text.
 class _LXNotesShareAnnotationViewController : public LXShareAnnotationViewController {
  public:
   const Ref<_LXWriteAnnotationViewController_AbstractLabel>& abstractLabel() const { return abstractLabel_; }
@@ -252,6 +259,8 @@ class _LXNotesShareAnnotationViewController : public LXShareAnnotationViewContro
   void viewWillLayoutSubviews() override;
   bool canSubmit() override;
   void lx_submit() override;
+  // The cancel button's action.
+  void didClickCancellationButton();
   std::string className() const override { return kClassName; }
 
  protected:
@@ -259,4 +268,5 @@ class _LXNotesShareAnnotationViewController : public LXShareAnnotationViewContro
 
  private:
   Ref<_LXWriteAnnotationViewController_AbstractLabel> abstractLabel_;
+  std::string startedWith_;
 };

@@ -1,6 +1,7 @@
 #include "platform/uikit/UINavigationController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/uikit/MainThreadGuard.h"
@@ -12,6 +13,9 @@ namespace {
 void warnNavigationMisuse(const char* message) { std::fprintf(stderr, "UINavigationController: %s\n", message); }
 
 // A pan that only starts at the left edge of its view, and only when allowed.
+// Moves shorter than this say nothing of their direction yet.
+constexpr double kPopDirectionSlop = 2;
+
 class EdgePan : public UIPanGestureRecognizer {
  public:
   std::function<bool()> mayStart;
@@ -20,8 +24,43 @@ class EdgePan : public UIPanGestureRecognizer {
     if (state() != UIGestureRecognizerStatePossible || numberOfTouches() != touches.size()) return;
     if (locationInView(view()).x > UINavigationController::kPopEdgeWidth || (mayStart && !mayStart())) {
       setState(UIGestureRecognizerStateFailed);
+      return;
+    }
+    start_ = locationInView(nullptr);
+    holdPansUnder(touches);
+  }
+  void touchesMoved(const std::vector<Ref<UITouch>>& touches, UIEvent* event) override {
+    // Only a drag rightwards from the edge is a way back; anything else goes
+    // to the content under the finger.
+    if (state() == UIGestureRecognizerStatePossible) {
+      const CGPoint now = locationInView(nullptr);
+      const double dx = now.x - start_.x, dy = now.y - start_.y;
+      if (std::hypot(dx, dy) > kPopDirectionSlop && (dx <= 0 || std::fabs(dy) > dx)) {
+        setState(UIGestureRecognizerStateFailed);
+        return;
+      }
+    }
+    UIPanGestureRecognizer::touchesMoved(touches, event);
+  }
+
+ private:
+  // A drag from the edge goes back even over content that pans by itself (a
+  // web page, a list): the pans under the finger wait until this one failed.
+  void holdPansUnder(const std::vector<Ref<UITouch>>& touches) {
+    Ref<UIGestureRecognizer> self = selfAs<UIGestureRecognizer>();
+    for (UIView* at = touches.front()->view(); at && at != view(); at = at->superview().get()) {
+      for (const Ref<UIGestureRecognizer>& other : at->gestureRecognizers()) {
+        if (!dynamic_cast<UIPanGestureRecognizer*>(other.get())) continue;
+        if (std::any_of(held_.begin(), held_.end(), [&](const Weak<UIGestureRecognizer>& h) { return h.lock() == other; }))
+          continue;
+        other->requireGestureRecognizerToFail(self);
+        held_.push_back(other);
+      }
     }
   }
+
+  CGPoint start_ = CGPointZero;
+  std::vector<Weak<UIGestureRecognizer>> held_;
 };
 
 // A pop released past half way, or flung rightwards, completes.

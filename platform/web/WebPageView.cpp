@@ -5,8 +5,10 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
 #include "platform/foundation/SecureRandom.h"
+#include "platform/net/NSJSONSerialization.h"
 
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UITapGestureRecognizer.h"
 #include "platform/web/WebEngine.h"
@@ -338,8 +340,82 @@ void WebPageView::applyContentInset() {
   mirrorScrollPosition();
 }
 
+namespace {
+
+// Whether the page's focused element takes typed text.
+constexpr const char* kFocusedFieldScript =
+    "(function () { var e = document.activeElement; if (!e || e.disabled || e.readOnly) return false;"
+    " if (e.isContentEditable || e.tagName === 'TEXTAREA') return true;"
+    " return e.tagName === 'INPUT' &&"
+    " !/^(button|submit|reset|checkbox|radio|file|image|hidden|range|color)$/i.test(e.type); })()";
+
+// Types into the focused field at its selection as a keyboard would, firing
+// the input event a page listens for; fields without a selection (email,
+// number) take the text at their end. The text is a JSON string literal.
+std::string typingScript(const std::string& textLiteral, bool deleting) {
+  return std::string("(function (t, del) { var e = document.activeElement; if (!e) return false;") +
+         " if (e.isContentEditable) { document.execCommand(del ? 'delete' : 'insertText', false, t); return true; }" +
+         " var v = String(e.value), s = null, n = null;" +
+         " try { s = e.selectionStart; n = e.selectionEnd; } catch (x) {}" +
+         " if (s === null || n === null) { s = n = v.length; }" +
+         " if (del && s === n && s > 0) s -= 1;" +
+         " e.value = v.slice(0, s) + (del ? '' : t) + v.slice(n);" +
+         " var at = s + (del ? 0 : t.length); try { e.setSelectionRange(at, at); } catch (x) {}" +
+         " e.dispatchEvent(new Event('input', { bubbles: true })); return true; })(" + textLiteral + ", " +
+         (deleting ? "true" : "false") + ")";
+}
+
+}  // namespace
+
 void WebPageView::tapAt(CGPoint point) {
-  if (page_) page_->click(point.x, point.y);
+  if (!page_) return;
+  page_->click(point.x, point.y);
+  std::weak_ptr<bool> alive = alive_;
+  Weak<WebPageView> weak = weakSelfAs<WebPageView>();
+  // The focus moves once the page has taken the click.
+  afterScheduledTasks([weak, alive](bool ran) {
+    auto self = weak.lock();
+    if (!self || alive.expired() || !ran) return;
+    self->evaluateJavaScript(kFocusedFieldScript, [weak](const Value& focused, const Ref<NSError>& error) {
+      auto self = weak.lock();
+      if (!self) return;
+      const bool field = !error && focused.isBool() && focused.asBool();
+      if (field) {
+        self->editing_ = true;
+        self->becomeFirstResponder();
+      } else if (self->isFirstResponder()) {
+        self->resignFirstResponder();
+      }
+    });
+  });
+}
+
+bool WebPageView::becomeFirstResponder() {
+  if (isFirstResponder()) return true;
+  // The keyboard stays up when focus moves from one input to another.
+  UIKeyboard::HandOver handOver;
+  return UIView::becomeFirstResponder();
+}
+
+bool WebPageView::resignFirstResponder() {
+  if (!isFirstResponder()) return true;
+  UIKeyboard::inputWillResign();
+  editing_ = false;
+  if (!UIView::resignFirstResponder()) return false;
+  if (page_) evaluateJavaScript("document.activeElement && document.activeElement.blur(); true", nullptr);
+  UIKeyboard::update();
+  return true;
+}
+
+void WebPageView::insertText(const std::string& text) {
+  if (!page_ || !editing_) return;
+  const std::string literal = NSJSONSerialization::dataWithJSONObject(Value::array({Value(text)})).value_or("[\"\"]");
+  evaluateJavaScript(typingScript(literal + "[0]", false), nullptr);
+}
+
+void WebPageView::deleteBackward() {
+  if (!page_ || !editing_) return;
+  evaluateJavaScript(typingScript("''", true), nullptr);
 }
 
 void WebPageView::scrollPageTo(CGPoint offset) {

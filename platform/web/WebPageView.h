@@ -7,6 +7,7 @@
 
 #include "platform/foundation/NSError.h"
 #include "platform/uikit/UIScrollView.h"
+#include "platform/uikit/UITextInputView.h"
 #include "platform/uikit/UIView.h"
 #include "platform/web/WebPage.h"
 
@@ -16,7 +17,7 @@ using WebBridgeTrust = std::function<bool(const std::string& mainFrameURL)>;
 // What both kinds of web view share: the page, sized to the view in points;
 // its snapshot as the layer's contents; the proxy scroll view; taps; and the
 // rule of which pages the owner trusts with native code. Main thread only.
-class WebPageView : public UIView, protected WebPageClient {
+class WebPageView : public UIView, public UITextInput, protected WebPageClient {
  public:
   explicit WebPageView(CGRect frame);
   ~WebPageView() override;
@@ -69,8 +70,18 @@ class WebPageView : public UIView, protected WebPageClient {
   // lag behind.
   bool updateSnapshotNow(double capSeconds = 5);
   // A tap at a point of the view: a press and release of the page's first
-  // button. A finger's tap on the scroll view comes here too.
+  // button. A finger's tap on the scroll view comes here too. A tap that
+  // leaves a field of the page focused makes the view the keyboard's target,
+  // as a native field would be; any other tap lets the keyboard go.
   void tapAt(CGPoint point);
+
+  // The keyboard types into the page's focused field.
+  bool isEditable() const override { return editing_; }
+  void insertText(const std::string& text) override;
+  void deleteBackward() override;
+  bool canBecomeFirstResponder() const override { return editing_ && window() != nullptr; }
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
   // Scrolls the page to the scroll view's offset in points; the scroll view follows.
   void scrollPageTo(CGPoint offset);
 
@@ -167,6 +178,8 @@ class WebPageView : public UIView, protected WebPageClient {
   uint64_t snapshotGeneration_ = 0;
   uint64_t shownSnapshot_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Whether a field of the page has the focus a tap gave it.
+  bool editing_ = false;
 };
 
 // Refused bridge requests answer this.

@@ -76,6 +76,9 @@ void LXReaderProgressivelyLoadingView::setProgress(const Ref<NSProgress>& progre
                                                           progress_.get());
   }
   progress_ = progress;
+  // A new run: the last one's failure is over.
+  failed_ = false;
+  if (loadingView_) loadingView_->setFailed(false);
   if (progress_) {
     // Progress objects change on any thread; the view is touched on main only.
     // Changes wait in a mailbox of the binding, and one block at a time takes
@@ -161,6 +164,8 @@ void LXReaderProgressivelyLoadingView::setBuildingCache(bool buildingCache, bool
 // --- Displays -------------------------------------------------------------------
 
 LXReaderProgressivelyLoadingDisplay LXReaderProgressivelyLoadingView::display() const {
+  // A download that failed before its size was known would spin for ever.
+  if (failed_) return LXReaderProgressivelyLoadingDisplay::Downloading;
   if (buildingCache_) return LXReaderProgressivelyLoadingDisplay::Typesetting;
   if (indeterminate_) return LXReaderProgressivelyLoadingDisplay::Waiting;
   return LXReaderProgressivelyLoadingDisplay::Downloading;
@@ -293,6 +298,10 @@ void LXReaderProgressivelyLoadingView::showDownloading(double duration) {
         selfAs<UIResponder>(), "_didClickReattemptButton:", [weak](UIResponder&, NSObject*, UIEvent*) {
           Ref<LXReaderProgressivelyLoadingView> self = weak.lock();
           if (!self || !self->loadingView_) return;
+          // Another try: the display follows the progress again.
+          self->failed_ = false;
+          self->loadingView_->setFailed(false);
+          self->updateProgressAnimated(true);
           if (auto delegate = self->delegate()) {
             delegate->readerProgressivelyLoadingViewDidClickReattemptButton(*self);
           }
@@ -324,6 +333,8 @@ void LXReaderProgressivelyLoadingView::showDownloading(double duration) {
 // --- Reports --------------------------------------------------------------------
 
 void LXReaderProgressivelyLoadingView::progressDidFail() {
+  failed_ = true;
+  updateProgressAnimated(true);
   if (loadingView_) loadingView_->setFailed(true);
   if (auto delegate = this->delegate()) delegate->readerProgressivelyLoadingViewDidFail(*this);
 }

@@ -38,7 +38,8 @@ enum class LXReaderProgressivelyLoadingDisplay { Waiting, Downloading, Typesetti
 // The overlay the reader screen lays over its pages while a publication
 // downloads and its caches build. Bound to a progress, it moves by itself
 // from waiting (a spinner while the progress is indeterminate) to downloading
-// (the loading view) and, once told the caches build, to typesetting; it
+// (the loading view) and, once told the caches build, to typesetting; a
+// failure shows on the loading view from any display, until a reattempt; it
 // reports the progress's end, wild taps and the reattempt button to its
 // delegate. Progress changes may come from any thread; they reach the view on
 // the main thread. Main thread only otherwise. The reader screen makes it
@@ -129,4 +130,7 @@ class LXReaderProgressivelyLoadingView : public LXReaderProgressivelyLoadingView
 
   bool deallocating_ = false;
   bool buildingCache_ = false;
+  // The progress failed and no reattempt has started since: the loading view
+  // shows its failure whatever the progress said before.
+  bool failed_ = false;
 };

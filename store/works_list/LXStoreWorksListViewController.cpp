@@ -33,7 +33,11 @@ std::string worksListJSONArgument(const Value& value) {
 
 Ref<LXStoreWorksListViewController> LXStoreWorksListViewController::initWithParameters(
     const Value& parameters, Ref<LXStoreCategoryListManager> manager) {
-  return std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
+  auto screen = std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
+  // Said before the view loads: a push announces the screen first, and the
+  // menu button must not fade for it (nor for the profiles pushed over it).
+  zk_setHidesTabBarWhenPresented(*screen, false);
+  return screen;
 }
 
 LXStoreWorksListViewController::LXStoreWorksListViewController(const Value& parameters,
@@ -125,11 +129,15 @@ void LXStoreWorksListViewController::_reloadData() {
     if (!criteria.category) criteria.category = loader_->criteria().category;
     loader_->setCriteria(criteria);
   }
-  // A pull keeps the page under its spinning control; a failed pull says so and keeps the error view away.
+  // A pull keeps the page under its spinning control and asks for the data
+  // only: the works shown stay until new ones replace them, so a failed pull
+  // says so and leaves the list as it was.
   const bool refreshing = refreshing_;
   refreshing_ = false;
-  if (!refreshing) webView->showLoadingView();
-  webView->loadTemplateWithResource("works-list");
+  if (!refreshing) {
+    webView->showLoadingView();
+    webView->loadTemplateWithResource("works-list");
+  }
   Weak<LXStoreWorksListViewController> weakSelf = selfAs<LXStoreWorksListViewController>();
   loader_->reloadData([weakSelf, refreshing](const std::optional<LXStoreWorksListLoader::FirstPage>& page) {
     auto self = weakSelf.lock();

@@ -236,9 +236,45 @@ TEST_F(LXWriteAnnotationViewControllerTest, TheReadersShareSheetSendsAnEmptyComm
   EXPECT_EQ(ours->abstractLabel()->text(), worksContext->displayStringWithExternalLocation(passage, true).value_or(""));
   ours->lx_submit();
   EXPECT_EQ(sent, 1);
-  sheet->textView()->setText(std::string(141, 'x'));
+  // An annotation's comment has no length limit.
+  sheet->textView()->setText(std::string(600, 'x'));
   sheet->updateMessageLengthCounterThenEnableOrDisableSubmitButtonAccordingly();
-  EXPECT_FALSE(sheet->submitButton()->isEnabled());
+  EXPECT_TRUE(sheet->submitButton()->isEnabled());
+}
+
+// Cancel on the reader's share sheet keeps typed text as the annotation
+// sheet does: it asks first, and only an untouched sheet closes at once.
+TEST_F(LXWriteAnnotationViewControllerTest, TheReadersShareSheetAsksBeforeCancelDropsTypedText) {
+  auto open = [&] {
+    auto sheet = LXShareAnnotationViewController::create(std::make_shared<PostActivity>(), worksContext, passage);
+    root->presentViewController(sheet, false);
+    settleOnClock(clock.clock());
+    window->layoutIfNeeded();
+    return sheet;
+  };
+  auto tapCancel = [&](LXShareAnnotationViewController& sheet) {
+    sheet.cancelButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settleOnClock(clock.clock());
+  };
+  auto untouched = open();
+  tapCancel(*untouched);
+  EXPECT_EQ(root->presentedViewController(), nullptr) << "nothing typed: closes at once";
+
+  auto typed = open();
+  typed->textView()->setText("a thought worth keeping");
+  tapCancel(*typed);
+  Ref<UIAlertController> alert = alertOver(*typed);
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(),
+            lx_localizedString("write-annotation-view-controller.cancelled-with-unsaved-contents-alert.title"));
+  ASSERT_EQ(alert->actions().size(), 2u);
+  tap(*alert, 1);  // keep writing
+  EXPECT_EQ(root->presentedViewController(), typed);
+  EXPECT_EQ(typed->textView()->text(), "a thought worth keeping");
+  tapCancel(*typed);
+  ASSERT_TRUE(alertOver(*typed));
+  tap(*alertOver(*typed), 0);  // discard
+  EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
 TEST_F(LXWriteAnnotationViewControllerTest, AnAnonymousReaderGoingPublicIsAskedToSignInAndThenIsPublic) {

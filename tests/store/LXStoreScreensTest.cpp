@@ -262,7 +262,8 @@ TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
 }
 
 // A pull while a further page is on its way drops that page; a failed pull
-// says so in the HUD and keeps the error view away.
+// says so in the HUD, keeps the error view away and leaves the list on the
+// page as it was, so that the next pull fills it again.
 TEST_F(LXStoreScreensTest, AWorksListPulledToRefresh) {
   auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21");
   ASSERT_NE(screen, nullptr);
@@ -276,11 +277,22 @@ TEST_F(LXStoreScreensTest, AWorksListPulledToRefresh) {
   EXPECT_EQ(screen->evaluatedScripts()[1].find("'append'"), std::string::npos);
   EXPECT_NE(screen->evaluatedScripts()[1].find("renderListInfo("), std::string::npos);
 
+  // Pages are not drawn here: the list's page counts as shown once its
+  // loading view is gone.
+  screen->webView()->loadingView()->removeFromSuperview();
   server->scriptReply(scriptedGET("works/list_meta", 500, "{}"));
   screen->lx_pullToRefresh();
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }));
   EXPECT_EQ(screen->hudMessages(), std::vector<std::string>{"Network failure"});
   EXPECT_FALSE(screen->webView()->isShowingErrorView());
+  // No new page, no loading view over the old one: the list stays.
+  EXPECT_EQ(screen->webView()->loadingView()->superview(), nullptr);
+  EXPECT_EQ(screen->evaluatedScripts().size(), 2u);
+
+  screen->lx_pullToRefresh();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->evaluatedScripts().size() == 3; }));
+  EXPECT_NE(screen->evaluatedScripts()[2].find("renderList("), std::string::npos);
+  EXPECT_EQ(screen->webView()->loadingView()->superview(), nullptr);
 }
 
 TEST_F(LXStoreScreensTest, AWorksListInTheDarkTheme) {

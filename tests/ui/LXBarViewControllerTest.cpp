@@ -7,6 +7,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIAccessibility.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/controllers/LXStatusBar.h"
@@ -132,6 +133,43 @@ TEST(LXBarViewControllerTest, LeftItemsAreFoundAndTappedByName) {
     if (below->presentedViewController()) below->dismissViewControllerAnimated(false);
     driver.wait(0.5);
   }
+  window->setRootViewController(nullptr);
+  pumpMainUntilIdle();
+}
+
+// A screen with the close button that some callers push and others present
+// leaves either way: pushed it pops, presented it is dismissed.
+TEST(LXBarViewControllerTest, CloseTakesAPushedScreenOffItsStackAndDismissesAPresentedOne) {
+  ScopedDeviceProfile profile("iphone-4.7");
+  ScopedManualClock clock;
+  Ref<UIWindow> window = UIWindow::create();
+  auto below = std::make_shared<UIViewController>();
+  auto navigation = UINavigationController::createWithRootViewController(below);
+  window->setRootViewController(navigation);
+  window->makeKeyAndVisible();
+  UITouchDriver driver{window, clock.clock()};
+  auto tapClose = [&] {
+    const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*window, "Close");
+    ASSERT_EQ(found.size(), 1u);
+    const CGRect frame = found.front()->convertRectToView(found.front()->bounds(), nullptr);
+    driver.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+    driver.wait(1);
+  };
+
+  auto pushed = LXBarViewController::create();
+  pushed->setLeftItem(LXBarViewControllerLeftItemDismiss);
+  navigation->pushViewController(pushed, false);
+  driver.wait(0.5);
+  tapClose();
+  EXPECT_EQ(navigation->viewControllers().size(), 1u) << "pushed: popped";
+
+  auto presented = LXBarViewController::create();
+  presented->setLeftItem(LXBarViewControllerLeftItemDismiss);
+  auto sheet = UINavigationController::createWithRootViewController(presented);
+  navigation->presentViewController(sheet, false);
+  driver.wait(0.5);
+  tapClose();
+  EXPECT_EQ(navigation->presentedViewController(), nullptr) << "root of a presented stack: dismissed";
   window->setRootViewController(nullptr);
   pumpMainUntilIdle();
 }

@@ -234,6 +234,8 @@ Value CatalogueRoutes::profile(uint64_t worksID, const Context& context) const {
     if (const Value* time = purchase->second.find("purchase_time")) out.set("last_purchase_time", *time);
     if (const Value* gift = purchase->second.find("gift")) out.set("gift", *gift);
   }
+  const std::vector<uint64_t> inCart = cart(context.userID);
+  out.set("in_cart", std::find(inCart.begin(), inCart.end(), worksID) != inCart.end());
   auto subscribed = subscriptions_.find(context.userID);
   out.set("has_subscribed", subscribed != subscriptions_.end() && subscribed->second.count(worksID) != 0);
   uint64_t subscribers = 0;

@@ -78,6 +78,8 @@ constexpr const char* kName = "app";
 constexpr double kAwaitClockSeconds = 30.0;
 // A long press rests this long unless the script says.
 constexpr double kPressSeconds = 1.0;
+// The texts of the buttons that leave a screen, in the order a user looks for them.
+constexpr const char* kWaysBack[] = {"Back", "Close", "Cancel"};
 
 std::string inQuotes(const std::string& text) { return "\"" + text + "\""; }
 
@@ -337,6 +339,14 @@ class AppSession : public QorAppDriver {
       if (shown.empty()) return failure = "nothing on screen reads " + inQuotes(words[0]), false;
       std::printf("expect %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
+    } else if (verb == "back") {
+      // What a user looks for to leave the screen in front: its back, close or
+      // cancel button.
+      if (!words.empty()) return failure = "back", false;
+      return tapWayBack(failure);
+    } else if (verb == "screens") {
+      if (!words.empty()) return failure = "screens", false;
+      std::printf("screens: %s\n", screensText().c_str());
     } else if (verb == "await") {
       if (words.size() != 1) return failure = "await \"TEXT\"", false;
       const std::vector<Ref<UIView>> shown = awaitText(words[0]);
@@ -587,6 +597,39 @@ class AppSession : public QorAppDriver {
     return true;
   }
 
+  bool tapWayBack(std::string& failure) {
+    quiesce(kWaitWallCapSeconds);
+    Ref<UIViewController> front = frontController();
+    if (!front || !front->isViewLoaded()) return failure = "back: no screen in front", false;
+    for (const char* text : kWaysBack) {
+      for (const Ref<UIView>& view : UIAccessibilityFindTouchableViewsWithText(*delegate()->window(), text)) {
+        if (!view->isDescendantOfView(front->view().get())) continue;
+        const CGRect frame = inWindow(*view);
+        std::printf("back: \"%s\" %s %s\n", text, view->className().c_str(), NSStringFromCGRect(frame).c_str());
+        touches().tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+        settle(kTouchSettleSeconds);
+        return true;
+      }
+    }
+    return failure = "back: " + front->className() + " shows no Back, Close or Cancel", false;
+  }
+
+  // The selected tab's stack, bottom first, then what is presented over it:
+  // "LXStoreHomeViewController > LXWorksProfileViewController | LXNotesViewController".
+  std::string screensText() const {
+    auto name = [](const Ref<UIViewController>& screen) {
+      auto* stack = dynamic_cast<UINavigationController*>(screen.get());
+      return stack && stack->topViewController() ? stack->topViewController()->className() : screen->className();
+    };
+    auto selected = root() ? root()->selectedViewController() : nullptr;
+    if (!selected) return "none";
+    std::string text;
+    for (const auto& screen : selected->viewControllers()) text += (text.empty() ? "" : " > ") + screen->className();
+    for (auto shown = selected->presentedViewController(); shown; shown = shown->presentedViewController())
+      text += " | " + name(shown);
+    return text;
+  }
+
   // Waits until a view reads `text`, for work that no count sees (a web
   // page's own requests): the clock keeps pace with real time meanwhile, for
   // at most kAwaitClockSeconds, and the app is let settle once it shows.
@@ -652,7 +695,7 @@ const QorCommand kCommand{
     "--check-neighbours",
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select, lift and goto CHAPTER PAGE on the reader screen, scroll, type, open, push, shortcut, "
-    "activity, wait, wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
+    "activity, wait, screens (the tab's stack and what is presented over it), back (taps the front screen's Back, Close or Cancel), wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
     "the qor serve at QOR_SERVER) and server balance USER (that user's credits on it), "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE]|hold|release, photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "

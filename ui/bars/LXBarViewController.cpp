@@ -92,7 +92,16 @@ void LXBarViewController::lx_back() {
   if (UINavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 
-void LXBarViewController::lx_close() { dismissViewControllerAnimated(true); }
+void LXBarViewController::lx_close() {
+  // The same screen is pushed by some callers and presented by others: a
+  // pushed one leaves its stack, as a dismissal would not take it away.
+  UINavigationController* navigation = navigationController();
+  if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != this) {
+    navigation->popViewControllerAnimated(true);
+    return;
+  }
+  dismissViewControllerAnimated(true);
+}
 
 void LXBarViewController::loadView() {
   Ref<UIView> root = UIView::create(UIScreen::mainScreen()->bounds());

@@ -66,7 +66,8 @@ class LXBarViewController : public UIViewController, public LXAlertBarPlacement 
 
   // Pops this controller from its navigation controller, animated.
   void lx_back();
-  // Dismisses this controller, animated.
+  // Takes this controller away, animated: popped when pushed onto a stack,
+  // else dismissed.
   void lx_close();
 
   // Recolours the bar and the content view for lx_style; at every layout pass.

@@ -3,6 +3,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXScreenTracking.h"
+#include "app/LXUser.h"
 #include "data/LXDownloadManager.h"
 #include "data/LXDownloadOperation.h"
 #include "data/LXLocalShelfItem.h"
@@ -22,6 +23,7 @@
 #include "platform/uikit/UIFont.h"
 #include "platform/uikit/UIScreen.h"
 #include "shell/root/LXRootViewController.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/bars/LXBarView.h"
 #include "ui/look/ZKUIInterface.h"
@@ -79,6 +81,9 @@ void LXWorksProfileViewController::startObserving() {
   if (observing_) return;
   observing_ = true;
   setLeftItem(LXBarViewControllerLeftItemDismiss);
+  // Pushed or presented, the profile keeps the menu button the other screens
+  // show. Said before the view loads: a push announces the screen first.
+  zk_setHidesTabBarWhenPresented(*this, false);
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
   // Posts may come from any thread; the page is touched on main only, later.
   auto onMain = [weak](std::function<void(LXWorksProfileViewController&, const Ref<NSNotification>&)> handler) {
@@ -107,10 +112,16 @@ void LXWorksProfileViewController::startObserving() {
                       LXDownloadProgressWillResignActiveNotification);
   center->addObserver(this, onMain([](auto& self, const auto&) { self.attachShelfManager(); }),
                       LXAppContextDidChangeAPISessionNotification);
+  // A review written or deleted here or on the review screens changes the
+  // section and its count as well.
   for (const char* name : {LXTeleportDidAddReviewComment, LXTeleportDidAddVoteNotification,
-                           LXTeleportDidRemoveVoteNotification}) {
+                           LXTeleportDidRemoveVoteNotification, LXTeleportDidAddReview, LXTeleportDidRemoveReview}) {
     center->addObserver(this, onMain([](auto& self, const auto&) { self.reloadReviews(); }), name);
   }
+  // The cart changed elsewhere (the cart screen, another profile): the page
+  // learns whether this works is in it from a fresh profile.
+  center->addObserver(this, onMain([](auto& self, const auto&) { self.cartDidChange(); }),
+                      LXUserNumberOfStoreCartItemsDidUpdateNotification);
   attachShelfManager();
 }
 
@@ -169,7 +180,7 @@ void LXWorksProfileViewController::loadView() {
   readButton_->setIconMode(LXIconButtonIconModeCentered);
   readButton_->setIconInsets(UIEdgeInsets{0, 0, 0, 10});
   readButton_->setTitleFont(UIFont::systemFontOfSize(15));
-  readButton_->setTitle("Read", UIControlStateNormal);
+  readButton_->setTitle(lx_localizedString("Read"), UIControlStateNormal);
   readButton_->setTitleColor(zk_whiteColor(), UIControlStateNormal);
   readButton_->setBackgroundColor(zk_greenColor());
   recommendButton_ = LXIconButton::create();
@@ -178,7 +189,7 @@ void LXWorksProfileViewController::loadView() {
   recommendButton_->layer()->setBorderWidth(1.0 / UIScreen::mainScreen()->scale());
   recommendButton_->layer()->setBorderColor(zk_lightGrayColor()->CGColor());
   recommendButton_->setBackgroundColor(zk_whiteColor()->colorWithAlphaComponent(0.95));
-  recommendButton_->setTitle("Share", UIControlStateNormal);
+  recommendButton_->setTitle(lx_localizedString("Share"), UIControlStateNormal);
   recommendButton_->setTitleColor(zk_blueColor(), UIControlStateNormal);
   recommendButton_->setTitleFont(UIFont::systemFontOfSize(12));
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
@@ -275,6 +286,7 @@ void LXWorksProfileViewController::evaluate(const std::string& script) {
 void LXWorksProfileViewController::lx_webViewDidReloadContentViews(LXWebView& web) {
   LXWebViewController::lx_webViewDidReloadContentViews(web);
   web.setDismissLoadingViewAutomatically(false);
+  web.defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXWorksProfileViewController>()));
   // Only the template pages get "qor_app"; the directory is taken as written.
   if (auto inner = web.uiWebView()) {
     std::string root = templateRootPath();
@@ -485,6 +497,18 @@ void LXWorksProfileViewController::handleWebViewActionWithURL(const Ref<NSURL>& 
   if (found != kActions.end()) (this->*found->second)();
 }
 
+bool LXWorksProfileViewController::promptAndOpenURL(const Ref<NSURL>& url) {
+  // A gift is bought with an account: the page's gift entry offers the
+  // sign-in first and opens the gift note after it.
+  if (!url || url->scheme() != "qor" || url->host() != "modal" || url->path() != "/gift-note")
+    return LXWebViewController::promptAndOpenURL(url);
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("Give as a Gift"), [weak, url] {
+    if (auto self = weak.lock()) self->LXWebViewController::promptAndOpenURL(url);
+  });
+  return true;
+}
+
 void LXWorksProfileViewController::present(const Ref<UIViewController>& controller) {
   if (!controller) return;
   presented_.push_back(lx_routeScreenClassName(*controller));
@@ -525,7 +549,7 @@ void LXWorksProfileViewController::read() {
 void LXWorksProfileViewController::notes() {
   auto downloads = LXAppContext::sharedContext()->downloadManager();
   if (downloads && downloads->isDownloadingWorksWithID(worksID())) {
-    hudError("Note list is not available during downloading");
+    hudError(lx_localizedString("Note list is not available during downloading"));
     return;
   }
   auto shelf = shelfManager_.lock();
@@ -535,22 +559,22 @@ void LXWorksProfileViewController::notes() {
     return;
   }
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  alert("Need download", "Download now?", "Download now",
+  alert(lx_localizedString("Need download"), lx_localizedString("Download now?"), lx_localizedString("Download now"),
         [weak] {
           auto self = weak.lock();
           auto shelf = self ? self->shelfManager_.lock() : nullptr;
           if (!shelf) return;
           shelf->addItemWithPublicationID(self->worksID());
-          self->hudSuccess("Download Started");
+          self->hudSuccess(lx_localizedString("Download Started"));
         },
-        "Cancel", [] {});
+        lx_localizedString("Cancel"), [] {});
 }
 
 void LXWorksProfileViewController::purchase() {
   auto works = manager_ ? manager_->works() : nullptr;
   if (!works || !works->currentPrice()) {
     // A profile without a price is stale: fetch it again.
-    hudError("Network failure");
+    hudError(lx_localizedString("Network failure"));
     if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
     reload();
     return;
@@ -585,11 +609,11 @@ std::pair<Teleport::Success, Teleport::Failure> LXWorksProfileViewController::an
 
 void LXWorksProfileViewController::subscribe() {
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  LXSignInOffer::shared()->detectUserType(*this, "Subscribe", [weak] {
+  LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("Subscribe"), [weak] {
     auto self = weak.lock();
     auto session = currentSession();
     if (!self) return;
-    auto [ok, no] = self->answers("Subscribe successfully", "subscribeDone()", "Failed to subscribe", "subscribeFail()");
+    auto [ok, no] = self->answers(lx_localizedString("Subscribe successfully"), "subscribeDone()", lx_localizedString("Failed to subscribe"), "subscribeFail()");
     if (!session) return no(nullptr, nullptr, nullptr, Value());
     Teleport::subscribeWorksWithID(session, self->worksID(), ok, no);
   });
@@ -597,17 +621,17 @@ void LXWorksProfileViewController::subscribe() {
 
 void LXWorksProfileViewController::unsubscribe() {
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  alert("Cancel subscription?", "You will not receive notificaton any further", "Unsubscribe",
+  alert(lx_localizedString("Cancel subscription?"), lx_localizedString("You will not receive notificaton any further"), lx_localizedString("Unsubscribe"),
         [weak] {
           auto self = weak.lock();
           auto session = currentSession();
           if (!self) return;
           auto [ok, no] =
-              self->answers("Unsubscribe successfully", "subscribeDone()", "Failed to unsubscribe", "subscribeFail()");
+              self->answers(lx_localizedString("Unsubscribe successfully"), "subscribeDone()", lx_localizedString("Failed to unsubscribe"), "subscribeFail()");
           if (!session) return no(nullptr, nullptr, nullptr, Value());
           Teleport::unsubscribeWorksWithID(session, self->worksID(), ok, no);
         },
-        "Keep subscription",
+        lx_localizedString("Keep subscription"),
         [weak] {
           if (auto self = weak.lock()) self->evaluate("subscribeFail()");
         });
@@ -615,12 +639,12 @@ void LXWorksProfileViewController::unsubscribe() {
 
 void LXWorksProfileViewController::addReminder() {
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  LXSignInOffer::shared()->detectUserType(*this, "Add Reminder", [weak] {
+  LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("Add Reminder"), [weak] {
     auto self = weak.lock();
     auto session = currentSession();
     if (!self) return;
     auto [ok, no] =
-        self->answers("Add reminder successfully.", "reminderDone();", "Failed to add reminder.", "reminderFail();");
+        self->answers(lx_localizedString("Add reminder successfully."), "reminderDone();", lx_localizedString("Failed to add reminder."), "reminderFail();");
     if (!session) return no(nullptr, nullptr, nullptr, Value());
     Teleport::addReminderForWorksWithID(session, self->worksID(), ok, no);
   });
@@ -628,18 +652,18 @@ void LXWorksProfileViewController::addReminder() {
 
 void LXWorksProfileViewController::removeReminder() {
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  alert("Do you want to remove reminder?",
-        "Your will not receive notification once this publication has been made available.", "Remove Reminder",
+  alert(lx_localizedString("Do you want to remove reminder?"),
+        lx_localizedString("Your will not receive notification once this publication has been made available."), lx_localizedString("Remove Reminder"),
         [weak] {
           auto self = weak.lock();
           auto session = currentSession();
           if (!self) return;
-          auto [ok, no] = self->answers("Remove reminder successfully.", "reminderDone();",
-                                        "Failed to remove reminder.", "reminderFail();");
+          auto [ok, no] = self->answers(lx_localizedString("Remove reminder successfully."), "reminderDone();",
+                                        lx_localizedString("Failed to remove reminder."), "reminderFail();");
           if (!session) return no(nullptr, nullptr, nullptr, Value());
           Teleport::removeReminderForWorksWithID(session, self->worksID(), ok, no);
         },
-        "Keep Reminder",
+        lx_localizedString("Keep Reminder"),
         [weak] {
           if (auto self = weak.lock()) self->evaluate("reminderFail();");
         });
@@ -651,37 +675,45 @@ void LXWorksProfileViewController::cartAnswered(const std::optional<std::string>
     evaluate("addingCartFail();");
     return;
   }
+  // The cached profile still says where the works was: the next visit asks anew.
+  if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
   hudSuccess(done);
   evaluate("addingCartDone();");
 }
 
+void LXWorksProfileViewController::cartDidChange() {
+  if (!manager_ || !manager_->works()) return;
+  if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
+  reload();
+}
+
 void LXWorksProfileViewController::addToCart() {
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  LXSignInOffer::shared()->detectUserType(*this, "LXWorksProfileViewController.action.addToCart", [weak] {
+  LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("LXWorksProfileViewController.action.addToCart"), [weak] {
     auto self = weak.lock();
     if (!self) return;
     LXSimpleProgressHUD::showWithThemeStyle(kHUDStyle);
     LXStoreCartManager::shared()->addCartItemWithPublicationID(
         self->worksID(), [weak](const std::optional<std::string>& error) {
-          if (auto self = weak.lock()) self->cartAnswered(error, "LXWorksProfileViewController.status.didAddToCart");
+          if (auto self = weak.lock()) self->cartAnswered(error, lx_localizedString("LXWorksProfileViewController.status.didAddToCart"));
         });
   });
 }
 
 void LXWorksProfileViewController::removeFromCart() {
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
-  alert("LXWorksProfileViewController.alert.removeFromCart.title", "",
-        "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle",
+  alert(lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.title"), "",
+        lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle"),
         [weak] {
           auto self = weak.lock();
           if (!self) return;
           LXStoreCartManager::shared()->removeCartItemWithPublicationID(
               self->worksID(), [weak](const std::optional<std::string>& error) {
                 if (auto self = weak.lock())
-                  self->cartAnswered(error, "LXWorksProfileViewController.status.didRemoveFromCart");
+                  self->cartAnswered(error, lx_localizedString("LXWorksProfileViewController.status.didRemoveFromCart"));
               });
         },
-        "LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle",
+        lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle"),
         [weak] {
           if (auto self = weak.lock()) self->evaluate("addingCartFail();");
         });

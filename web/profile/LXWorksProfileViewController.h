@@ -14,6 +14,7 @@
 #include "shell/root/LXScreenCapabilities.h"
 #include "ui/controls/LXIconButton.h"
 #include "ui/widgets/LXScrollableToolbarController.h"
+#include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebViewController.h"
 #include "web/profile/LXWorksProfileManager.h"
 
@@ -25,7 +26,8 @@ class LXLocalShelfManager;
 // kept on the page. Opened by "/profile/" with "worksID" or "columnID".
 class LXWorksProfileViewController : public LXWebViewController,
                                      public LXRouteParametersReceiver,
-                                     public LXViewControllerEquality {
+                                     public LXViewControllerEquality,
+                                     public LXWebErrorViewDelegate {
  public:
   static constexpr const char* kClassName = "LXWorksProfileViewController";
   static Ref<LXWorksProfileViewController> create();
@@ -54,6 +56,12 @@ class LXWorksProfileViewController : public LXWebViewController,
   const Ref<LXScrollableToolbarController>& toolbarController() const { return toolbarController_; }
 
   void handleWebViewActionWithURL(const Ref<NSURL>& url) override;
+  // The page's gift entry (the gift note's address) after the sign-in offer;
+  // every other link as the base class opens it.
+  bool promptAndOpenURL(const Ref<NSURL>& url) override;
+  // The error view of a works that did not load offers to load it again.
+  bool respondsToRefreshButton() const override { return true; }
+  void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override { reload(); }
   // A purchase ended well: the profile shows the new state.
   void purchaseViewControllerDidFinish() { reload(); }
   // The page again from the works load on.
@@ -84,6 +92,7 @@ class LXWorksProfileViewController : public LXWebViewController,
   std::pair<LXAPITask::Success, LXAPITask::Failure> answers(std::string done, std::string doneScript,
                                                             std::string failed, std::string failScript);
   void cartAnswered(const std::optional<std::string>& error, const std::string& done);
+  void cartDidChange();
   void loadMetaData(const Value& reply);
   void loadWorksWidgets();
   void reloadReviews();

@@ -232,4 +232,22 @@ TEST_F(LXReviewListViewControllerTest, ReviewTextIsShownNeverRun) {
             "<img src=x onerror=\"window.ran=1\">\u2028'</script>");
 }
 
+// The first review of a works without any: it takes the own place, and the
+// list no longer says there is none; deleted, the list says so again.
+TEST_F(LXReviewListViewControllerTest, TheFirstReviewOfAWorksEndsNoReviewsYet) {
+  auto screen = showList("worksID=3&title=Gallery");
+  ASSERT_TRUE(loadingViewGone(*screen));
+  ASSERT_EQ(reviewsShown(*screen), 0u);
+  ASSERT_EQ(page(*screen, "String(document.querySelectorAll('#reviews .empty').length)"), "1");
+  Value review = Value::dictionary({{"id", lx_numberValue(70)},
+                                    {"content", "The first word"},
+                                    {"rating", lx_numberValue(5)},
+                                    {"author", Value::dictionary({{"id", lx_numberValue(1001)}, {"name", "reader"}})}});
+  post(LXTeleportDidAddReview, Value::dictionary({{"worksID", lx_numberValue(3)}, {"ReviewJSONObject", review}}));
+  EXPECT_TRUE(waitForPage(*screen, "document.querySelector('#mine .review-content').textContent", "The first word"));
+  EXPECT_EQ(page(*screen, "String(document.querySelectorAll('#reviews .empty').length)"), "0");
+  post(LXTeleportDidRemoveReview, Value::dictionary({{"worksID", lx_numberValue(3)}, {"reviewID", lx_numberValue(70)}}));
+  EXPECT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('#reviews .empty').length)", "1"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UINavigationController.h"
+#include "platform/uikit/UIScrollView.h"
 #include "platform/uikit/UIToolbar.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
@@ -150,6 +151,8 @@ TEST_F(UINavigationBarTest, TheEdgeDragPopsInteractively) {
     double seconds;
     bool refused;  // by the recognizer's delegate
     size_t stackAfter;
+    bool overPage = false;     // the top screen is a page that scrolls by itself
+    bool pageScrolled = false;
   };
   const std::vector<Row> rows = {
       {"a drag from the edge past half way pops", {5, 300}, {260, 300}, 1, false, 1},
@@ -157,6 +160,9 @@ TEST_F(UINavigationBarTest, TheEdgeDragPopsInteractively) {
       {"a short fling from the edge pops", {5, 300}, {80, 300}, 0.05, false, 1},
       {"a drag from the middle does nothing", {150, 300}, {360, 300}, 1, false, 2},
       {"a delegate that refuses keeps the screen", {5, 300}, {260, 300}, 1, true, 2},
+      {"a drag from the edge over a page that scrolls pops", {5, 300}, {260, 300}, 1, false, 1, true, false},
+      {"a drag up from the edge scrolls the page and keeps the screen", {5, 500}, {5, 200}, 1, false, 2, true, true},
+      {"a drag from the middle of a page scrolls it", {150, 500}, {150, 200}, 1, false, 2, true, true},
   };
   struct Refuser : UIGestureRecognizerDelegate {
     bool gestureRecognizerShouldBegin(UIGestureRecognizer&) override { return false; }
@@ -165,11 +171,17 @@ TEST_F(UINavigationBarTest, TheEdgeDragPopsInteractively) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sentence);
     showTwo();
+    Ref<UIScrollView> page;
+    if (row.overPage) {
+      page = UIScrollView::create(b->view()->bounds());
+      page->setContentSize({b->view()->bounds().size.width, 3000});
+      b->view()->addSubview(page);
+    }
     if (row.refused) navigation->interactivePopGestureRecognizer()->setDelegate(refuser);
     CGRect shown = b->view()->frame();
     UITouchDriver touch(window, clock.clock());
     touch.drag(row.from, row.to, row.seconds, 15, false);
-    if (!row.refused && row.from.x < 20) {
+    if (!row.refused && row.from.x < 20 && !row.pageScrolled) {
       // Mid-drag the top screen follows the finger.
       EXPECT_GT(b->view()->layer()->presentationLayer()->frame().origin.x, 0);
     }
@@ -187,6 +199,9 @@ TEST_F(UINavigationBarTest, TheEdgeDragPopsInteractively) {
       EXPECT_EQ(bar()->titleLabel()->text(), "Library");
     }
     EXPECT_EQ(navigation->view()->layer()->speed(), 1) << "the container's time runs again";
+    if (page) {
+      EXPECT_EQ(page->contentOffset().y > 0, row.pageScrolled);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/uikit/UIColor.h"
+#include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
@@ -195,6 +196,50 @@ TEST_F(UIWebViewTest, AClickAtAPointFollowsTheLinkThere) {
   }
   ASSERT_TRUE(pumpMainUntil([&] { return delegate->asked.size() == 3; }, kLoadCapSeconds));
   EXPECT_EQ(delegate->asked[2].url, "qor://tapped/y");
+}
+
+// A field of the page takes the keyboard as a native field does: tapped, it
+// is the keyboard's target, typing and deleting reach it with their input
+// events, and a tap beside it lets the keyboard go.
+TEST_F(UIWebViewTest, ATappedFieldOfThePageTakesTheKeyboard) {
+  ASSERT_TRUE(loadHTML(
+      "<body style='margin:0'><input id='name' style='display:block;width:200px;height:40px'>"
+      "<input id='mail' type='email' style='display:block;width:200px;height:40px'>"
+      "<p style='height:200px'>x</p><script>window.events = 0;"
+      "document.addEventListener('input', function () { window.events++; });</script>"));
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  window->addSubview(webView);
+  webView->updateSnapshotNow();
+  EXPECT_FALSE(UIKeyboard::typeText("x")) << "no field has the focus yet";
+
+  webView->tapAt({50, 20});
+  ASSERT_TRUE(pumpMainUntil([&] { return UIKeyboard::isVisible(); }, kLoadCapSeconds));
+  EXPECT_TRUE(webView->isFirstResponder());
+  ASSERT_TRUE(UIKeyboard::typeText("Ada \u00e9'\"</script>"));
+  ASSERT_TRUE(UIKeyboard::typeDeleteBackward());
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("document.getElementById('name').value") ==
+                   "Ada \u00e9'\"</script"; },
+      kLoadCapSeconds))
+      << webView->stringByEvaluatingJavaScriptFromString("document.getElementById('name').value").value_or("");
+
+  // An email field has no selection: the text goes at its end.
+  webView->tapAt({50, 60});
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("document.activeElement.id") == "mail"; },
+      kLoadCapSeconds));
+  ASSERT_TRUE(UIKeyboard::typeText("a@b.c"));
+  ASSERT_TRUE(pumpMainUntil(
+      [&] { return webView->stringByEvaluatingJavaScriptFromString("document.getElementById('mail').value") == "a@b.c"; },
+      kLoadCapSeconds));
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("String(window.events)"), "3");
+
+  webView->tapAt({50, 200});
+  ASSERT_TRUE(pumpMainUntil([&] { return !UIKeyboard::isVisible(); }, kLoadCapSeconds));
+  EXPECT_FALSE(webView->isFirstResponder());
+  EXPECT_FALSE(UIKeyboard::typeText("y"));
+  webView->removeFromSuperview();
 }
 
 TEST_F(UIWebViewTest, RequestHeadersReachTheServer) {

@@ -184,15 +184,32 @@ TEST_F(LXReaderProgressivelyLoadingViewTest, FractionsOutsideZeroToOneAndNaNReac
   }
 }
 
-TEST_F(LXReaderProgressivelyLoadingViewTest, FailureWhileWaitingOnlyReachesTheDelegate) {
+// A download that fails before its size is known (a works the server does
+// not serve) ends the spinner: the failed loading view and its reattempt
+// button show, and a reattempt's new progress waits again.
+TEST_F(LXReaderProgressivelyLoadingViewTest, FailureWhileWaitingShowsTheFailureAndItsReattemptButton) {
   Ref<NSProgress> download = indeterminateProgress();
   view->setProgress(download);
   settle();
   post(LXReaderLoadingProgressDidFailNotification, download);
   settle();
   EXPECT_EQ(delegate->failures, 1);
+  EXPECT_EQ(view->display(), Display::Downloading);
+  ASSERT_TRUE(view->loadingView());
+  EXPECT_TRUE(view->loadingView()->isFailed());
+  EXPECT_EQ(view->loadingView()->alpha(), 1);
+  EXPECT_EQ(loadingText(), "The download failed");
+  EXPECT_EQ(view->activityIndicatorView(), nullptr);
+  const CGRect button = view->loadingView()->reattemptButton()->convertRectToView(
+      view->loadingView()->reattemptButton()->bounds(), nullptr);
+  UITouchDriver touches(window, clock.clock());
+  touches.tap(CGPointMake(CGRectGetMidX(button), CGRectGetMidY(button)));
+  settle();
+  EXPECT_EQ(delegate->reattempts, 1);
+  view->setProgress(indeterminateProgress());
+  settle();
   EXPECT_EQ(view->display(), Display::Waiting);
-  EXPECT_FALSE(view->loadingView());
+  ASSERT_TRUE(view->activityIndicatorView());
   EXPECT_EQ(view->activityIndicatorView()->alpha(), 1);
 }
 

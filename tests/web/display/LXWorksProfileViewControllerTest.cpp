@@ -13,6 +13,7 @@
 #include "app/LXEnvProduction.h"
 #include "app/LXMemoryAPISessionStorage.h"
 #include "app/LXNeighbours.h"
+#include "app/LXUser.h"
 #include "app/LXUserRuntime.h"
 #include "data/LXDownloadManager.h"
 #include "data/LXDownloadOperation.h"
@@ -32,10 +33,14 @@
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/SignedInPublisher.h"
+#include "tools/publisher/CatalogueRoutes.h"
+#include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/ZKActivityViewController.h"
+#include "web/base/LXNumberValue.h"
+#include "web/base/LXWebErrorView.h"
 #include "web/profile/LXWorksProfileActivityItemSource.h"
 #include "web/profile/LXWorksProfileNeighbours.h"
 #include "web/profile/LXWorksProfilePage.h"
@@ -245,6 +250,22 @@ TEST_F(LXWorksProfileViewControllerTest, AColumnShowsItsWorksOnceMappedAndAFaile
   EXPECT_EQ(screen->worksID(), 0u);
 }
 
+// A works the server does not serve: the error view with its refresh
+// button, which asks the server again; no read button floats over it.
+TEST_F(LXWorksProfileViewControllerTest, AWorksTheServerDoesNotServeShowsTheErrorViewThatLoadsAgain) {
+  open(Value::dictionary({{"worksID", "3001"}}));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+  EXPECT_TRUE(screen->readButton()->isHidden());
+  window->layoutIfNeeded();
+  const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
+  EXPECT_FALSE(error->refreshButton()->isHidden());
+  EXPECT_EQ(error->refreshButton()->titleForState(UIControlStateNormal), "Try again");
+  const size_t asks = asked("GET", "/works/3001");
+  error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return asked("GET", "/works/3001") > asks; }, kLoadCapSeconds));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+}
+
 TEST_F(LXWorksProfileViewControllerTest, TwoProfilesOfOneWorksAreEqual) {
   auto make = [](const char* key, const char* id) {
     auto profile = LXWorksProfileViewController::create();
@@ -301,10 +322,13 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
       if (item) { EXPECT_EQ(item->state(), *state); }
     };
   };
-  const std::string kAddToCart = "LXWorksProfileViewController.status.didAddToCart";
-  const std::string kRemoveFromCart = "LXWorksProfileViewController.status.didRemoveFromCart";
-  const std::string kRemoval = "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle";
-  const std::string kKeep = "LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle";
+  const std::string kAddToCart = lx_localizedString("LXWorksProfileViewController.status.didAddToCart");
+  const std::string kRemoveFromCart = lx_localizedString("LXWorksProfileViewController.status.didRemoveFromCart");
+  const std::string kRemoval = lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
+  const std::string kKeep = lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle");
+  // The cart's texts read as texts, never as their keys.
+  EXPECT_NE(kAddToCart, "LXWorksProfileViewController.status.didAddToCart");
+  EXPECT_NE(kRemoval, "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
   struct Case {
     std::string action;
     std::function<void()> setUp;        // before the action, may be empty
@@ -428,7 +452,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
   // Each account action offered the sign-in under its own title first.
   auto titles = LXSignInOffer::shared()->actionTitles();
   for (const char* title : {"Subscribe", "Add Reminder", "LXWorksProfileViewController.action.addToCart"})
-    EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+    EXPECT_NE(std::find(titles.begin(), titles.end(), lx_localizedString(title)), titles.end()) << title;
   LXNeighbours::reset();
 }
 
@@ -630,3 +654,79 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBar
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of the page's buttons.
+const char* const kButtons = "String(document.getElementById('buttons').textContent)";
+
+}  // namespace
+
+// A works already in the server's cart says so on a fresh launch; the cart
+// changed elsewhere and a review written elsewhere reach the open profile.
+TEST_F(LXWorksProfileViewControllerTest, TheCartAndTheReviewsFollowTheServerAndTheNotifications) {
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setCart(1001, {4});
+    return 0;
+  });
+  open(Value::dictionary({{"worksID", "4"}}));
+  ASSERT_TRUE(waitForTitle("A Priced Novel"));
+  ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("In the cart") != std::string::npos; },
+                            kLoadCapSeconds))
+      << page(kButtons).value_or("");
+
+  // The cart screen took it out: the profile asks the server again.
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setCart(1001, {});
+    return 0;
+  });
+  const size_t profiles = asked("GET", "/works/4");
+  const size_t beforeReload = screen->evaluatedScripts().size();
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXUserNumberOfStoreCartItemsDidUpdateNotification);
+  ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Add to cart") != std::string::npos; },
+                            kLoadCapSeconds))
+      << page(kButtons).value_or("");
+  EXPECT_GT(asked("GET", "/works/4"), profiles);
+
+  // The reload's own reviews first, so that only the notification asks again below.
+  auto reviewsRendered = [&](size_t from) {
+    return pumpMainUntil(
+        [&] {
+          const auto& all = screen->evaluatedScripts();
+          return all.size() > from && std::any_of(all.begin() + from, all.end(), [](const std::string& s) {
+                   return s.rfind("renderReviewSection(", 0) == 0;
+                 });
+        },
+        kLoadCapSeconds);
+  };
+  ASSERT_TRUE(reviewsRendered(beforeReload));
+  pumpMainUntilIdle();
+  // A review sent from the review screen: the section and its count again.
+  const size_t before = screen->evaluatedScripts().size();
+  const size_t reviews = asked("GET", "/reviews");
+  NSNotificationCenter::defaultCenter()->postNotificationName(
+      LXTeleportDidAddReview, nullptr, Value::dictionary({{"worksID", lx_numberValue(4)}}));
+  ASSERT_TRUE(reviewsRendered(before));
+  EXPECT_GT(asked("GET", "/reviews"), reviews);
+}
+
+// The page offers a priced works as a gift through its bridge; the entry asks
+// for an account before the gift note opens.
+TEST_F(LXWorksProfileViewControllerTest, TheGiftEntryOffersTheSignInThenOpensTheGiftNote) {
+  open(Value::dictionary({{"worksID", "1"}}));
+  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Give as a gift") != std::string::npos; },
+                            kLoadCapSeconds))
+      << page(kButtons).value_or("");
+  const std::optional<std::string> href = page(
+      "Array.from(document.querySelectorAll('#buttons a')).filter(function (a) {"
+      " return a.textContent === 'Give as a gift'; })[0].getAttribute('href')");
+  ASSERT_TRUE(href);
+  EXPECT_NE(href->find("qor://modal/gift-note?publicationID=1"), std::string::npos) << *href;
+  const auto titlesBefore = LXSignInOffer::shared()->actionTitles().size();
+  page("Array.from(document.querySelectorAll('#buttons a')).filter(function (a) {"
+       " return a.textContent === 'Give as a gift'; })[0].click(); true");
+  ASSERT_TRUE(pumpMainUntil([&] { return LXSignInOffer::shared()->actionTitles().size() > titlesBefore; },
+                            kLoadCapSeconds));
+  EXPECT_EQ(LXSignInOffer::shared()->actionTitles().back(), lx_localizedString("Give as a Gift"));
+}

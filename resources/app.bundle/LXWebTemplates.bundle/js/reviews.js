@@ -70,10 +70,16 @@
 
   function appendTo(root, reviews) {
     reviews.forEach(function (review) { root.appendChild(reviewCard(review, reviewHref(review))); });
-    var empty = root.querySelector('.empty');
-    if (root.querySelector('.review') && empty) empty.remove();
-    if (!root.querySelector('.review') && !empty) root.appendChild(element('div', 'empty', 'No reviews yet'));
+    markEmpty(root);
     return reviews.length;
+  }
+
+  // "No reviews yet" only while neither the list nor the own place holds one.
+  function markEmpty(root) {
+    var empty = root.querySelector('.empty');
+    var any = root.querySelector('.review') || document.querySelector('#mine .review');
+    if (any && empty) empty.remove();
+    if (!any && !empty) root.appendChild(element('div', 'empty', 'No reviews yet'));
   }
 
   // --- review-list
@@ -87,6 +93,9 @@
     var reviews = reviewsOf(json);
     if (reviews.length) root.appendChild(reviewCard(reviews[0], reviewHref(reviews[0])));
     else root.appendChild(link('review-add', 'Write a review', window.add_review_uri));
+    // Before its first page the list says nothing either way.
+    var list = listRoot();
+    if (list && list.hasAttribute('data-rendered')) markEmpty(list);
     return reviews.length;
   };
 
@@ -97,6 +106,7 @@
     if (!root) return 0;
     if (root.id === 'review') return renderReview(json);
     root.textContent = '';
+    root.setAttribute('data-rendered', '');
     return appendTo(root, reviewsOf(json));
   };
 
