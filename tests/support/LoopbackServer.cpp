@@ -5,6 +5,11 @@ LoopbackServer::LoopbackServer()
     : server_(std::make_unique<LoopbackHTTPServer>(
           [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); })) {}
 
+LoopbackServer::LoopbackServer(const std::string& loopbackAddress)
+    : server_(std::make_unique<LoopbackHTTPServer>(
+          [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); }, 0,
+          loopbackAddress)) {}
+
 LoopbackServer::LoopbackServer(const TestCertificateAuthority::Leaf& leaf)
     : server_(std::make_unique<LoopbackHTTPServer>(
           [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); },
