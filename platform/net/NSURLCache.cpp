@@ -242,8 +242,9 @@ void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
 void NSURLCache::removeAllCachedResponses() {
   std::lock_guard<std::mutex> lock(mutex_);
   loadDiskIndex();
-  while (!memory_.empty()) removeLocked(memory_.front().key);
-  while (!disk_.empty()) removeLocked(disk_.front().key);
+  // Copies: removing the entry frees the key it would otherwise be looked up by.
+  while (!memory_.empty()) removeLocked(std::string(memory_.front().key));
+  while (!disk_.empty()) removeLocked(std::string(disk_.front().key));
 }
 
 uint64_t NSURLCache::currentMemoryUsage() const {

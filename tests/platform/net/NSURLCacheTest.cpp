@@ -94,6 +94,19 @@ TEST(NSURLCache, ExchangesCarryingCredentialsAreNeverKeptAndEntryFilesArePrivate
   }
 }
 
+TEST(NSURLCache, RemovingEverythingEmptiesEntriesHeldInMemoryAndOnDisk) {
+  TempDir dir;
+  NSURLCache cache(100000, 100000, dir.file("cache"));
+  for (const char* url : {"http://a.test/1", "http://a.test/2"}) cache.storeCachedResponse(cachedBody(url, "both"), requestFor(url));
+  ASSERT_GT(cache.currentMemoryUsage(), 0u);
+  ASSERT_GT(cache.currentDiskUsage(), 0u);
+  cache.removeAllCachedResponses();
+  EXPECT_EQ(cache.currentMemoryUsage(), 0u);
+  EXPECT_EQ(cache.currentDiskUsage(), 0u);
+  EXPECT_EQ(cache.cachedResponseForRequest(requestFor("http://a.test/1")), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("cache")));
+}
+
 TEST(NSURLCache, CapacitiesEvictTheLeastRecentlyUsed) {
   TempDir dir;
   NSURLCache cache(20 * 2000, 20 * 2200, dir.file("cache"));
