@@ -55,6 +55,11 @@ class LoopbackServer {
   void respond(const std::string& path, int status, const std::string& body,
                const std::string& contentType = "text/plain");
 
+  // A handler that answers 200 with a JSON body sent one byte every
+  // `interval` seconds, `length` bytes in all, until the client hangs up: a
+  // server that never stalls long enough for an idle time-out to fire.
+  static Handler trickle(double interval = 0.05, size_t length = 600);
+
   std::vector<LoggedRequest> requests() const;
   size_t requestCount() const;
 
