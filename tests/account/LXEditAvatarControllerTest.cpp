@@ -12,7 +12,6 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UITouchDriver.h"
 #include "tests/account/ProfileFixture.h"
-#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -166,13 +165,7 @@ TEST_F(LXEditAvatarControllerTest, NoNetworkGivesTheGenericMessage) {
 
 TEST_F(LXEditAvatarControllerTest, AnUploadThatTricklesEndsAtTheAPIsDeadline) {
   signIn();
-  struct Restore {
-    ~Restore() { LXAPISession::setResourceTimeoutInterval(LXAPISession::kResourceTimeoutInterval); }
-  } restore;
-  LXAPISession::setResourceTimeoutInterval(0.5);
-  LoopbackServer trickling;
-  trickling.route("/account/update_avatar", LoopbackServer::trickle());
-  useServer(trickling.baseURL());
+  LoopbackServer& trickling = useTricklingServer("/account/update_avatar");
   auto picker = openLibraryPicker();
   ASSERT_TRUE(picker);
   markStatuses();
@@ -180,8 +173,6 @@ TEST_F(LXEditAvatarControllerTest, AnUploadThatTricklesEndsAtTheAPIsDeadline) {
   pumpMainUntil([&] { return !newStatus().empty(); }, 20);
   EXPECT_EQ(trickling.requestCount(), 1u);
   EXPECT_EQ(newStatus(), lx_localizedString("edit-avatar-controller.failed-to-update-avatar"));
-  LXSimpleProgressHUD::dismiss();
-  advance(3);
 }
 
 TEST_F(LXEditAvatarControllerTest, HostileFilesAreRefusedWithoutARequest) {

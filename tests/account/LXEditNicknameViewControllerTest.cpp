@@ -3,7 +3,6 @@
 #include "account/LXAccountFormControls.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "tests/account/ProfileFixture.h"
-#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -146,8 +145,6 @@ TEST_F(LXEditNicknameViewControllerTest, AMegabyteNameIsRefusedHereWithTheServic
   EXPECT_EQ(requestsTo("/account/update_profile"), 0u);
   EXPECT_EQ(root->presentedViewController(), screen);
   EXPECT_EQ(newStatus(), lx_localizedString("halvik-accounts-error.screenname_too_long"));
-  LXSimpleProgressHUD::dismiss();
-  advance(3);
 }
 
 TEST_F(LXEditNicknameViewControllerTest, ANameGoesWithoutControlCharactersAndWithinTheServicesLength) {
@@ -220,21 +217,13 @@ TEST_F(LXEditNicknameViewControllerTest, OnlyControlCharactersAreNoName) {
 
 TEST_F(LXEditNicknameViewControllerTest, ASaveThatTricklesEndsAtTheAPIsDeadline) {
   signIn();
-  struct Restore {
-    ~Restore() { LXAPISession::setResourceTimeoutInterval(LXAPISession::kResourceTimeoutInterval); }
-  } restore;
-  LXAPISession::setResourceTimeoutInterval(0.5);
-  LoopbackServer trickling;
-  trickling.route("/account/update_profile", LoopbackServer::trickle());
-  useServer(trickling.baseURL());
+  LoopbackServer& trickling = useTricklingServer("/account/update_profile");
   auto screen = showEditor("reader");
   type("!");
   confirmAndWait(screen);
   EXPECT_EQ(trickling.requestCount(), 1u);
   EXPECT_EQ(newStatus(), lx_localizedString("edit-nickname-view-controller.failed-to-update-nickname"));
   EXPECT_EQ(root->presentedViewController(), screen);
-  LXSimpleProgressHUD::dismiss();
-  advance(3);
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include "platform/uikit/WeChatClient.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "tests/account/AccountFixture.h"
-#include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKThemeStyle.h"
@@ -459,13 +458,7 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, TheWeChatExchangeLeavesNothingInTheUR
 }
 
 TEST_F(LXSignInOrRegisterPromptSocialTest, AWeChatExchangeThatTricklesEndsAtTheAPIsDeadline) {
-  struct Restore {
-    ~Restore() { LXAPISession::setResourceTimeoutInterval(LXAPISession::kResourceTimeoutInterval); }
-  } restore;
-  LXAPISession::setResourceTimeoutInterval(0.5);
-  LoopbackServer trickling;
-  trickling.route(kTokenPath, LoopbackServer::trickle());
-  useServer(trickling.baseURL());
+  LoopbackServer& trickling = useTricklingServer(kTokenPath);
   auto prompt = showPrompt();
   markStatuses();
   tapWeChat(prompt);
@@ -474,8 +467,6 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, AWeChatExchangeThatTricklesEndsAtTheA
   EXPECT_EQ(trickling.requestCount(), 1u);
   EXPECT_EQ(userID(), 0u);
   EXPECT_EQ(newStatuses(), (std::vector<std::string>{"Failed to retrieve WeChat account information."}));
-  LXSimpleProgressHUD::dismiss();
-  advance(3);
 }
 
 TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatRepliesThatAreNotAnAccountShowTheFailure) {
