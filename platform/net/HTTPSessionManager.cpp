@@ -62,8 +62,10 @@ class HTTPSessionManager::Delegate : public NSURLSessionDataDelegate {
         std::lock_guard<std::mutex> lock(mutex);
         fields = requestSerializer;
       }
+      // The body's type stays with a body that goes along (307, 308).
       if (fields)
-        for (const auto& [name, value] : fields->HTTPRequestHeaders()) next.removeHTTPHeaderField(name);
+        for (const auto& [name, value] : fields->HTTPRequestHeaders())
+          if (!NSStringEqualsCaseInsensitive(name, "Content-Type")) next.removeHTTPHeaderField(name);
     }
     handler(std::move(next));
   }
