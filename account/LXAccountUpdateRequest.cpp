@@ -13,7 +13,8 @@ Ref<HTTPSessionManager> LXAccountUpdateSessionManager() {
   Ref<LXAPISessionStorage> storage = session ? session->storage() : nullptr;
   std::optional<std::string> token = storage ? storage->accessToken() : std::nullopt;
   if (!token || token->empty()) return nullptr;
-  Ref<HTTPSessionManager> manager = HTTPSessionManager::manager();
+  // The API's own loading: a save that trickles ends at its deadline.
+  Ref<HTTPSessionManager> manager = HTTPSessionManager::managerWithBaseURL(nullptr, LXAPISession::sessionConfiguration());
   manager->setResponseSerializer(JSONResponseSerializer::serializer());
   const Ref<HTTPRequestSerializer> request = manager->requestSerializer();
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())

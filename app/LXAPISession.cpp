@@ -54,6 +54,8 @@ double LXAPISession::resourceTimeoutInterval() { return resourceTimeout.load(); 
 
 void LXAPISession::setResourceTimeoutInterval(double seconds) { resourceTimeout.store(seconds); }
 
+Ref<NSURLSessionConfiguration> LXAPISession::sessionConfiguration() { return apiSessionConfiguration(); }
+
 std::string LXAPISession::identifier() const { return storage()->identifier(); }
 
 uint64_t LXAPISession::userID() const {

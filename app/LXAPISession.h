@@ -57,6 +57,9 @@ class LXAPISession : public NSObject {
   static double resourceTimeoutInterval();
   // Applies to sessions set up and sign-ins started afterwards; tests shorten it.
   static void setResourceTimeoutInterval(double seconds);
+  // What every request of the API and of the account service loads with:
+  // ephemeral (its cache lives in memory only) and ending at the deadline above.
+  static Ref<NSURLSessionConfiguration> sessionConfiguration();
 
   // Runs the HTTP session set-up: stored tokens with a user id authorise at once.
   static Ref<LXAPISession> initWithUDID(std::string UDID, Ref<LXEnv> env, Ref<LXAPISessionStorage> storage);

@@ -9,6 +9,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "platform/net/NSURLCache.h"
 
 Ref<LXAppContext> LXAppContext::sharedContext() {
   // Never destroyed: at exit its runtime would otherwise outlive the services it uses.
@@ -174,6 +175,8 @@ void LXAppContext::apiSessionDidExpire(const Ref<NSNotification>& notification) 
   } else {
     files->cleanUpUserDirectories();
   }
+  // Replies loaded for this user are not the next one's to read.
+  NSURLCache::sharedURLCache()->removeAllCachedResponses();
   setApiSession(apiSessionWithIdentifier(std::nullopt));
 }
 

@@ -38,6 +38,24 @@ std::optional<std::string> optionalString(const Value& dictionary, const char* k
   return std::nullopt;
 }
 
+// The user id of a profile reply: a positive JSON integer. Text, null, a
+// fraction or a truth value is no id at all, and says nothing about whose
+// profile it is.
+std::optional<uint64_t> wellFormedUserID(const Value& reply) {
+  const Value* id = reply.find("id");
+  if (!id) return std::nullopt;
+  if (id->isUInt() && id->asUInt64() != 0) return id->asUInt64();
+  if (id->isInt() && id->asInt64() > 0) return static_cast<uint64_t>(id->asInt64());
+  return std::nullopt;
+}
+
+// The reply for the log: a hostile one must not become a megabyte line.
+std::string replyForLog(const Value& reply) {
+  std::string text = NSJSONSerialization::dataWithJSONObject(reply).value_or("");
+  if (text.size() > kLoggedReplyLimit) text = describeValueForLog(reply);
+  return text;
+}
+
 Ref<LXAPISession> currentSession(const Ref<LXAppContext>& context) {
   return context ? context->apiSession() : nullptr;
 }
@@ -257,12 +275,17 @@ void LXUser::profileAnswered(const Ref<LXAppContext>& context, const Value* repl
 
 void LXUser::updateWithProfileReply(const Ref<LXAppContext>& context, const Value& reply) {
   auto self = selfAs<LXUser>();
-  if (reply["id"].asUInt64() != ID_) {
-    // A hostile reply must not become a megabyte log line.
-    std::string text = NSJSONSerialization::dataWithJSONObject(reply).value_or("");
-    if (text.size() > kLoggedReplyLimit) text = describeValueForLog(reply);
+  std::optional<uint64_t> replyID = reply.isDictionary() ? wellFormedUserID(reply) : std::nullopt;
+  if (!replyID) {
+    // A broken reply is a failed fetch: signing out over it would end a good
+    // session and strand its unsynced notes.
+    HVKLogger::sharedLogger()->logWithLevel(3, "Malformed user id in the profile of user %lu: %s",
+                                            static_cast<unsigned long>(ID_), replyForLog(reply).c_str());
+    return profileAnswered(context, nullptr);
+  }
+  if (*replyID != ID_) {
     HVKLogger::sharedLogger()->logWithLevel(4, "Mismatched User: current id %lu, got %s",
-                                            static_cast<unsigned long>(ID_), text.c_str());
+                                            static_cast<unsigned long>(ID_), replyForLog(reply).c_str());
     // The local data stays: the reply, not the user, is wrong, and notes may be unsynced.
     if (auto session = currentSession(context)) session->expireWithReason(1);
     return;

@@ -1,10 +1,44 @@
 #include "data/LXNoteRefreshOperation.h"
 
+#include "app/LXValueArchive.h"
 #include "data/LXLocalAnnotationManager.h"
 #include "data/LXLocalBookmarkManager.h"
 #include "data/LXSyncStats.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
+#include "foundation/ZKTypedDictionaryReads.h"
+
+namespace {
+
+constexpr const char* kBookmarkLocation[] = {"package_id", "paragraph_id", "paragraph_offset"};
+constexpr const char* kBookmarkDates[] = {"update_time"};
+constexpr const char* kAnnotationLocation[] = {"package_id", "start_paragraph_id", "start_offset", "end_paragraph_id",
+                                               "end_offset"};
+constexpr const char* kAnnotationDates[] = {"create_time", "update_time", "note_update_time"};
+
+bool hasNoteIdentity(const Value& object) {
+  const Value* uuid = object.isDictionary() ? object.find("uuid") : nullptr;
+  return uuid && uuid->isString() && !uuid->string().empty();
+}
+
+template <size_t N>
+bool hasIntegers(const Value& object, const char* const (&keys)[N]) {
+  int64_t value = 0;
+  for (const char* key : keys)
+    if (!zk_scanIntegerValue(object, &value, key)) return false;
+  return true;
+}
+
+// Dates may be left out, but one that is there must read as a date.
+template <size_t N>
+bool datesAreReadable(const Value& object, const char* const (&keys)[N]) {
+  std::optional<Date> date;
+  for (const char* key : keys)
+    if (object.find(key) && !zk_scanDate(object, &date, key)) return false;
+  return true;
+}
+
+}  // namespace
 
 void LXNoteRefreshOperation::main() {
   Ref<LXNoteSyncStats> row = stats();
@@ -18,6 +52,7 @@ void LXNoteRefreshOperation::main() {
   }
   logWithKindAndWorksID("Start refreshing %s for works %lu", kind_);
   std::optional<Value::Array> objects = fetchAllPages();
+  if (objects && !allRowsReadable(*objects)) objects.reset();
   if (!objects) {
     logWithKindAndWorksID("Abort refreshing %s for works %lu", kind_);
     return;
@@ -74,8 +109,22 @@ std::optional<Value::Array> LXNoteRefreshOperation::fetchAllPages() {
   }
 }
 
+bool LXNoteRefreshOperation::allRowsReadable(const Value::Array& objects) const {
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (isReadableRow(objects[i])) continue;
+    HVKLogger::sharedLogger()->logWithLevel(4, "Refusing a list of %zu %s with an unreadable row at %zu: %s",
+                                            objects.size(), kind_, i, describeValueForLog(objects[i]).c_str());
+    return false;
+  }
+  return true;
+}
+
 Ref<LXNoteSyncStats> LXBookmarkRefreshOperation::stats() {
   return DBDatabase::shared().findOrCreate<LXBookmarkSyncStats>(Value(worksID()));
+}
+
+bool LXBookmarkRefreshOperation::isReadableRow(const Value& object) const {
+  return hasNoteIdentity(object) && hasIntegers(object, kBookmarkLocation) && datesAreReadable(object, kBookmarkDates);
 }
 
 void LXBookmarkRefreshOperation::merge(const Value::Array& objects) {
@@ -86,6 +135,15 @@ void LXBookmarkRefreshOperation::merge(const Value::Array& objects) {
 
 Ref<LXNoteSyncStats> LXAnnotationRefreshOperation::stats() {
   return DBDatabase::shared().findOrCreate<LXAnnotationSyncStats>(Value(worksID()));
+}
+
+bool LXAnnotationRefreshOperation::isReadableRow(const Value& object) const {
+  if (!hasNoteIdentity(object) || !hasIntegers(object, kAnnotationLocation) ||
+      !datesAreReadable(object, kAnnotationDates))
+    return false;
+  if (const Value* deleted = object.find("is_deleted"); deleted && !deleted->isNumber()) return false;
+  if (const Value* note = object.find("note"); note && !note->isString() && !note->isNull()) return false;
+  return true;
 }
 
 void LXAnnotationRefreshOperation::merge(const Value::Array& objects) {

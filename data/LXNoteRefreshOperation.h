@@ -16,8 +16,10 @@
 // less than 60 seconds ago (or, with the clock set back, in the future) is
 // skipped. Any doubt about the list gives the refresh up without merging: a
 // failed page, a cancellation, a reply without "X-Count", a page that is not a
-// JSON array, a count past kMaximumRows, or rows that do not add up to the
-// count (merging a short list would delete synced rows the server still has).
+// JSON array, a count past kMaximumRows, rows that do not add up to the
+// count (merging a short list would delete synced rows the server still has),
+// or any row that cannot be read whole: skipping it would delete its local
+// row for good. A refresh given up records nothing, so the next sync asks again.
 class LXNoteRefreshOperation : public LXSyncOperation {
  public:
   static constexpr double kRefreshGuard = 60;
@@ -36,11 +38,16 @@ class LXNoteRefreshOperation : public LXSyncOperation {
   // Every page's objects in order, or nullopt when the refresh is given up.
   std::optional<Value::Array> fetchAllPages();
   virtual Ref<LXNoteSyncStats> stats() = 0;
+  // Whether the store can take `object` as one of its notes, every field of it.
+  virtual bool isReadableRow(const Value& object) const = 0;
   virtual void merge(const Value::Array& objects) = 0;
 
   Ref<LXLocalWorksContext> context_;
 
  private:
+  // False, logging the first row it cannot read, when the list must not be merged.
+  bool allRowsReadable(const Value::Array& objects) const;
+
   const char* kind_;
 };
 
@@ -51,6 +58,7 @@ class LXBookmarkRefreshOperation : public LXNoteRefreshOperation {
 
  protected:
   Ref<LXNoteSyncStats> stats() override;
+  bool isReadableRow(const Value& object) const override;
   void merge(const Value::Array& objects) override;
 };
 
@@ -61,5 +69,6 @@ class LXAnnotationRefreshOperation : public LXNoteRefreshOperation {
 
  protected:
   Ref<LXNoteSyncStats> stats() override;
+  bool isReadableRow(const Value& object) const override;
   void merge(const Value::Array& objects) override;
 };

@@ -5,6 +5,7 @@
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/uikit/UIDevice.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "ui/LXLocalizedString.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr double kEditNicknamePadButtonWidth = 262;
 constexpr const char* kEditNicknameFailureKey = "edit-nickname-view-controller.failed-to-update-nickname";
+// The service's refusal of a name that is too long, whose message a name refused here shows too.
+constexpr int64_t kNameTooLongCode = 9030;
 
 template <class Action>
 UIApplication::Action editNicknameAction(const Weak<LXEditNicknameViewController>& weak, Action action) {
@@ -49,6 +52,18 @@ std::string LXEditNicknameViewController::failureMessageKeyForCode(std::optional
     case 9030: return "halvik-accounts-error.screenname_too_long";
     default: return kEditNicknameFailureKey;
   }
+}
+
+std::string LXEditNicknameViewController::nicknameForSending(std::string_view text) {
+  const std::u16string units = utf8ToUtf16Lossy(text);
+  std::string kept;
+  kept.reserve(text.size());
+  for (size_t index = 0; index < units.size();) {
+    const char32_t c = nextCodePoint(units, index);
+    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) continue;
+    appendUtf8(kept, c);
+  }
+  return kept;
 }
 
 void LXEditNicknameViewController::viewDidLoad() {
@@ -116,13 +131,17 @@ void LXEditNicknameViewController::viewDidAppear(bool animated) {
 }
 
 void LXEditNicknameViewController::updateConfirmationButton() {
-  const std::string text = _nicknameTextField->text();
+  const std::string text = nicknameForSending(_nicknameTextField->text());
   _confirmationButton->setEnabled(!text.empty() && (!_originalNickname || text != *_originalNickname));
 }
 
 void LXEditNicknameViewController::didClickConfirmationButton() {
-  const std::string text = _nicknameTextField->text();
+  const std::string text = nicknameForSending(_nicknameTextField->text());
   if (text.empty() || (_originalNickname && text == *_originalNickname)) return;
+  if (text.size() > kMaximumNicknameLength) {
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureMessageKeyForCode(kNameTooLongCode)), themeStyle());
+    return;
+  }
   Ref<HTTPSessionManager> manager = LXAccountUpdateSessionManager();
   if (!manager) {
     // Without a token the service could only refuse: the user signs in first.

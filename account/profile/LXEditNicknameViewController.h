@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "account/LXAccountCommonViewController.h"
 
@@ -10,7 +11,8 @@ class LXAccountEntryTextField;
 class LXAccountPrimaryButton;
 
 // The modal screen on which a signed-in reader renames themself: one field
-// and one button. The name goes to the account service as typed; on success
+// and one button. The name goes to the account service as typed, less its
+// control characters, and only within the service's length; on success
 // the user refreshes itself ("LXUser.updated" follows) and the screen closes
 // without a message; a refusal shows its message and keeps the text.
 class LXEditNicknameViewController : public LXAccountCommonViewController {
@@ -26,6 +28,13 @@ class LXEditNicknameViewController : public LXAccountCommonViewController {
 
   // The text key of a 400 refusal's code (others: the screen's own message).
   static std::string failureMessageKeyForCode(std::optional<int64_t> code);
+
+  // The account service's limit for names, in UTF-8 bytes: a longer nickname
+  // is refused here, with the service's own message, and never sent.
+  static constexpr size_t kMaximumNicknameLength = 64;
+  // The nickname as it is sent: the text without control characters (C0, DEL,
+  // C1, and the line and paragraph separators), which no name shows.
+  static std::string nicknameForSending(std::string_view text);
 
   const Ref<LXAccountEntryTextField>& nicknameTextField() const { return _nicknameTextField; }
   const Ref<LXAccountPrimaryButton>& confirmationButton() const { return _confirmationButton; }

@@ -4,6 +4,7 @@
 
 #include "account/LXAccountCommonViewController.h"
 #include "account/LXAccountCommonWebViewController.h"
+#include "app/LXAPISession.h"
 #include "app/LXEnvProduction.h"
 #include "app/LXHTTPHeaderFields.h"
 #include "platform/net/HTTPSessionManager.h"
@@ -175,12 +176,16 @@ class LXAccountPromptActions : public LXSignInOrRegisterPromptActions {
       return;
     Weak<LXCommonSignInOrRegisterPromptViewController> weak = prompt;
     LXSimpleProgressHUD::showWithThemeStyle(prompt->themeStyle());
-    Ref<HTTPSessionManager> manager = HTTPSessionManager::manager();
+    // The exchange carries the app secret and the one-time code and answers
+    // with a token: it ends at the API's deadline and nothing of it is cached.
+    Ref<HTTPSessionManager> manager =
+        HTTPSessionManager::managerWithBaseURL(nullptr, LXAPISession::sessionConfiguration());
     manager->setResponseSerializer(JSONResponseSerializer::serializer());
     manager->setMaximumResponseLength(kMaximumWeChatReplyLength);
     const Ref<HTTPRequestSerializer> request = manager->requestSerializer();
     for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
       request->setValueForHTTPHeaderField(value, name);
+    request->setValueForHTTPHeaderField("no-store", "Cache-Control");
     Value::Dictionary query;
     query["appid"] = kLXWeixinAppID;
     query["secret"] = LXWeChatAppSecret();

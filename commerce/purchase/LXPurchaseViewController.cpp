@@ -50,12 +50,15 @@ constexpr const char* kAmountKeys[] = {"balance_to_use", "amount_to_pay", "disco
 
 Ref<UIColor> gray(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
 
-// The amount under `key` in cents: 0 when missing or not a number, nullopt
-// when it is a number that is no amount of money.
+// The amount under `key` in cents: 0 when the bill leaves it out, nullopt
+// when it holds anything but an amount of money. A string, a null or a
+// negative there is a broken bill, and reading it as nothing would show a
+// priced works as free and then charge for it.
 std::optional<uint64_t> billCents(const Value& bill, const char* key) {
-  const Value& item = bill[key];
-  if (!item.isNumber() || item.isBool()) return 0;
-  auto amount = lx_amountFromCents(item);
+  const Value* item = bill.find(key);
+  if (!item) return 0;
+  if (!item->isNumber() || item->isBool()) return std::nullopt;
+  auto amount = lx_amountFromCents(*item);
   if (!amount) return std::nullopt;
   return static_cast<uint64_t>(amount->mantissa());
 }

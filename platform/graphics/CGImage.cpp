@@ -154,14 +154,18 @@ void jpegErrorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void jpegSilence(j_common_ptr, int) {}
+// Nothing is printed, but warnings are counted: the decoder warns, and goes on
+// with grey, where a file is cut short or its data is corrupt.
+void jpegCountWarnings(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
 
 // Kept apart from the setjmp frame so that no object with a destructor lives there.
 bool decodeJPEGInto(const Data& data, jpeg_decompress_struct& info, JpegError& error, std::vector<uint32_t>& pixels,
                     size_t& width, size_t& height) {
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpegErrorExit;
-  error.manager.emit_message = jpegSilence;
+  error.manager.emit_message = jpegCountWarnings;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -182,8 +186,9 @@ bool decodeJPEGInto(const Data& data, jpeg_decompress_struct& info, JpegError& e
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
+  const bool damaged = error.manager.num_warnings > 0;
   jpeg_destroy_decompress(&info);
-  return true;
+  return !damaged;
 }
 
 Ref<CGImage> decodeJPEG(const Data& data) {
@@ -201,7 +206,7 @@ bool encodeJPEGInto(const std::vector<uint8_t>& bgrx, size_t width, size_t heigh
                     jpeg_compress_struct& info, JpegError& error, unsigned char*& buffer, unsigned long& size) {
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = jpegErrorExit;
-  error.manager.emit_message = jpegSilence;
+  error.manager.emit_message = jpegCountWarnings;
   if (setjmp(error.jump)) {
     jpeg_destroy_compress(&info);
     return false;

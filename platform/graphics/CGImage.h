@@ -21,8 +21,8 @@ class CGImage {
   // Nullptr when a side is zero, the size is over the caps or the buffer does
   // not hold width x height pixels.
   static Ref<CGImage> create(size_t width, size_t height, std::vector<uint32_t> pixels, bool opaque = false);
-  // Decoded PNG or JPEG bytes; nullptr for anything else, damaged data or
-  // dimensions over the caps.
+  // Decoded PNG or JPEG bytes; nullptr for anything else, damaged data (a
+  // JPEG the decoder warns about: cut short or corrupt) or dimensions over the caps.
   static Ref<CGImage> createWithData(const Data& data);
   // The pixels of a cairo image surface's rows, `stride` bytes apart: ARGB32,
   // or RGB24 when `opaque` (its undefined top byte becomes 0xFF).

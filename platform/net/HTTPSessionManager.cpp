@@ -25,6 +25,7 @@ class HTTPSessionManager::Delegate : public NSURLSessionDataDelegate {
 
   std::mutex mutex;
   Ref<HTTPResponseSerializer> serializer = JSONResponseSerializer::serializer();
+  Ref<HTTPRequestSerializer> requestSerializer;
   Ref<DispatchQueue> completionQueue;
   uint64_t limit = kDefaultMaximumResponseLength;
 
@@ -50,6 +51,24 @@ class HTTPSessionManager::Delegate : public NSURLSessionDataDelegate {
   }
 
   bool handlesServerTrustAsDefault() const override { return true; }
+
+  // The manager's default fields are its own: another origin does not get them.
+  void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionTask>& task, const Ref<NSHTTPURLResponse>&,
+                  const NSURLRequest& newRequest, RedirectHandler handler) override {
+    NSURLRequest next = newRequest;
+    if (next.URL() && !NSURLRequestSharesOrigin(task->currentRequest(), *next.URL())) {
+      Ref<HTTPRequestSerializer> fields;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        fields = requestSerializer;
+      }
+      // The body's type stays with a body that goes along (307, 308).
+      if (fields)
+        for (const auto& [name, value] : fields->HTTPRequestHeaders())
+          if (!NSStringEqualsCaseInsensitive(name, "Content-Type")) next.removeHTTPHeaderField(name);
+    }
+    handler(std::move(next));
+  }
 
   void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionDataTask>& task, const Ref<NSURLResponse>& response,
                   ResponseHandler handler) override {
@@ -154,6 +173,7 @@ HTTPSessionManager::HTTPSessionManager(Ref<NSURL> baseURL, Ref<NSURLSessionConfi
     : baseURL_(std::move(baseURL)),
       delegate_(std::make_shared<Delegate>()),
       requestSerializer_(HTTPRequestSerializer::serializer()) {
+  delegate_->requestSerializer = requestSerializer_;
   if (!configuration) configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
   session_ = NSURLSession::sessionWithConfiguration(configuration, delegate_);
 }
@@ -169,6 +189,10 @@ Ref<HTTPRequestSerializer> HTTPSessionManager::requestSerializer() const {
 }
 
 void HTTPSessionManager::setRequestSerializer(Ref<HTTPRequestSerializer> serializer) {
+  {
+    std::lock_guard<std::mutex> lock(delegate_->mutex);
+    delegate_->requestSerializer = serializer;
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   requestSerializer_ = std::move(serializer);
 }

@@ -7,9 +7,12 @@
 
 #include "platform/dispatch/Clock.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSFileManager.h"
 
 namespace {
+
+constexpr mode_t kEntryMode = 0600;
 
 std::mutex& sharedMutex() {
   static std::mutex mutex;
@@ -46,6 +49,19 @@ std::string encode(const std::string& key, const NSCachedURLResponse& cached) {
   for (const auto& [name, value] : headers) text += name + "\t" + value + "\n";
   text.append(cached.data().view());
   return text;
+}
+
+// Whether the exchange may be kept at all. One that carries a credential
+// would put it, or what it unlocked, in a file that outlives the sign-in;
+// "no-store" from either side and a reply that sets a cookie say the same.
+bool mayStore(const NSURLRequest& request, const NSCachedURLResponse& cached) {
+  for (const char* field : NSURLRequestCredentialFields)
+    if (request.hasHTTPHeaderField(field)) return false;
+  if (NSStringContainsCaseInsensitive(request.valueForHTTPHeaderField("Cache-Control"), "no-store")) return false;
+  auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
+  if (!http) return true;
+  if (NSStringContainsCaseInsensitive(http->valueForHTTPHeaderField("Cache-Control"), "no-store")) return false;
+  return http->valueForHTTPHeaderField("Set-Cookie").empty();
 }
 
 bool readLine(std::string_view& text, std::string& line) {
@@ -131,6 +147,7 @@ void NSURLCache::loadDiskIndex() {
       std::remove(path.c_str());
       continue;
     }
+    ::chmod(path.c_str(), kEntryMode);  // entries written before they were private
     disk_.push_back({key, file.size()});
     diskIndex_[key] = std::prev(disk_.end());
     diskUsage_ += file.size();
@@ -159,6 +176,10 @@ Ref<NSCachedURLResponse> NSURLCache::cachedResponseForRequest(const NSURLRequest
 void NSURLCache::storeCachedResponse(const Ref<NSCachedURLResponse>& cachedResponse, const NSURLRequest& request) {
   std::string key = keyForRequest(request);
   if (key.empty() || !cachedResponse || cachedResponse->storagePolicy() == NSURLCacheStoragePolicy::NotAllowed) return;
+  if (!mayStore(request, *cachedResponse)) {
+    removeCachedResponseForRequest(request);
+    return;
+  }
   auto cached = cachedResponse->storedAt() > 0
                     ? cachedResponse
                     : std::make_shared<NSCachedURLResponse>(cachedResponse->response(), cachedResponse->data(),
@@ -181,7 +202,8 @@ void NSURLCache::storeCachedResponse(const Ref<NSCachedURLResponse>& cachedRespo
   std::string text = encode(key, *cached);
   if (text.size() > diskCapacity_ / 20) return;
   NSFileManager::defaultManager()->createDirectoryAtPath(diskPath_, true);
-  if (!Data(text).writeToFile(fileForKey(key))) return;
+  // Replies may be about the user: only the user reads them.
+  if (!writeFileAtomically(fileForKey(key), text.data(), text.size(), kEntryMode, false)) return;
   disk_.push_front({key, text.size()});
   diskIndex_[key] = disk_.begin();
   diskUsage_ += text.size();
@@ -220,8 +242,9 @@ void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
 void NSURLCache::removeAllCachedResponses() {
   std::lock_guard<std::mutex> lock(mutex_);
   loadDiskIndex();
-  while (!memory_.empty()) removeLocked(memory_.front().key);
-  while (!disk_.empty()) removeLocked(disk_.front().key);
+  // Copies: removing the entry frees the key it would otherwise be looked up by.
+  while (!memory_.empty()) removeLocked(std::string(memory_.front().key));
+  while (!disk_.empty()) removeLocked(std::string(disk_.front().key));
 }
 
 uint64_t NSURLCache::currentMemoryUsage() const {

@@ -30,7 +30,10 @@ class NSURLCache : public NSObject {
 
   Ref<NSCachedURLResponse> cachedResponseForRequest(const NSURLRequest& request);
   // Keeps the response as its storage policy allows (nothing for NotAllowed or a
-  // request that is not a GET).
+  // request that is not a GET). Nothing is kept, and an older entry goes, when
+  // the request carries a credential (Authorization, Proxy-Authorization,
+  // Cookie), either side says "no-store" or the reply sets a cookie. Entry
+  // files are readable by the user alone (0600).
   void storeCachedResponse(const Ref<NSCachedURLResponse>& cachedResponse, const NSURLRequest& request);
   void removeCachedResponseForRequest(const NSURLRequest& request);
   void removeAllCachedResponses();

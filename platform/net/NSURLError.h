@@ -18,6 +18,7 @@ enum : int64_t {
   NSURLErrorNetworkConnectionLost = -1005,
   NSURLErrorHTTPTooManyRedirects = -1007,
   NSURLErrorResourceUnavailable = -1008,
+  NSURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
   NSURLErrorBadServerResponse = -1011,
   NSURLErrorDataLengthExceedsMaximum = -1103,
   NSURLErrorCannotWriteToFile = -3003,

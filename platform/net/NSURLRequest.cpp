@@ -23,6 +23,32 @@ bool NSStringContainsCaseInsensitive(std::string_view text, std::string_view nee
   return found != text.end() || needle.empty();
 }
 
+namespace {
+
+// The host a "Host" field names, without its port or brackets.
+std::string hostOfField(std::string host) {
+  if (size_t colon = host.rfind(':'); colon != std::string::npos && host.find(']', colon) == std::string::npos)
+    host.erase(colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
+std::string withoutBrackets(const std::string& host) {
+  return host.size() >= 2 && host.front() == '[' && host.back() == ']' ? host.substr(1, host.size() - 2) : host;
+}
+
+}  // namespace
+
+bool NSURLRequestSharesOrigin(const NSURLRequest& from, const NSURL& to) {
+  if (!from.URL()) return false;
+  const NSURL& url = *from.URL();
+  if (!NSStringEqualsCaseInsensitive(url.scheme(), to.scheme()) || url.effectivePort() != to.effectivePort()) return false;
+  const std::string host = withoutBrackets(to.host());
+  if (NSStringEqualsCaseInsensitive(withoutBrackets(url.host()), host)) return true;
+  const std::string field = from.valueForHTTPHeaderField("Host");
+  return !field.empty() && NSStringEqualsCaseInsensitive(hostOfField(field), host);
+}
+
 std::string NSURLRequest::valueForHTTPHeaderField(std::string_view name) const {
   auto found = headers_.find(name);
   return found == headers_.end() ? std::string() : found->second;

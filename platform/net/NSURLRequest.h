@@ -21,6 +21,15 @@ using NSHTTPHeaderFields = std::map<std::string, std::string, NSHTTPHeaderNameLe
 bool NSStringContainsCaseInsensitive(std::string_view text, std::string_view needle);
 bool NSStringEqualsCaseInsensitive(std::string_view a, std::string_view b);
 
+// Whether `to` is of the origin `from` speaks to: the same scheme and port,
+// and the host of `from`'s URL or the one its "Host" field names (as for a
+// name dialled at an address).
+class NSURLRequest;
+bool NSURLRequestSharesOrigin(const NSURLRequest& from, const NSURL& to);
+
+// Fields that prove who the user is; a request leaving its origin drops them.
+inline constexpr const char* NSURLRequestCredentialFields[] = {"Authorization", "Proxy-Authorization", "Cookie"};
+
 enum class NSURLRequestCachePolicy : uint64_t {
   UseProtocolCachePolicy = 0,
   ReloadIgnoringLocalCacheData = 1,

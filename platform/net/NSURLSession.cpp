@@ -220,6 +220,8 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   void deliverCompletion(const Ref<NSError>& error);
   void resumeAfterResponse();
   void redirect(NSURLRequest newRequest, const Ref<NSHTTPURLResponse>& response);
+  // Strips from a redirect to another origin what belongs to this one.
+  void leaveOrigin(NSURLRequest& next) const;
   void complete(const Ref<NSError>& error);
   void serveFromCache(const Ref<NSCachedURLResponse>& cached);
   Data body() const;
@@ -317,8 +319,10 @@ void NSURLSessionTaskLoad::start() {
   auto task = task_.lock();
   if (!task) return;
   const auto& configuration = *session_->configuration_;
-  for (const auto& [name, value] : configuration.HTTPAdditionalHeaders())
-    if (!request_.hasHTTPHeaderField(name)) request_.setValueForHTTPHeaderField(value, name);
+  // The session's own fields go only to the origin the task was made for.
+  if (request_.URL() && NSURLRequestSharesOrigin(task->originalRequest(), *request_.URL()))
+    for (const auto& [name, value] : configuration.HTTPAdditionalHeaders())
+      if (!request_.hasHTTPHeaderField(name)) request_.setValueForHTTPHeaderField(value, name);
   if (!request_.URL() || request_.URL()->host().empty()) {
     complete(NSURLErrorMake(NSURLErrorBadURL, "bad URL", request_.URL() ? request_.URL()->absoluteString() : ""));
     return;
@@ -640,13 +644,21 @@ void NSURLSessionTaskLoad::URLProtocolDidFailWithError(NSURLProtocol*, const Ref
 // --- delivery on the delegate queue -------------------------------------------
 
 void NSURLSessionTaskLoad::redirect(NSURLRequest newRequest, const Ref<NSHTTPURLResponse>& response) {
-  post([self = shared_from_this(), newRequest = std::move(newRequest), response](NSURLSessionTask& task) {
+  post([self = shared_from_this(), newRequest = std::move(newRequest), response](NSURLSessionTask& task) mutable {
     auto taskRef = task.selfAs<NSURLSessionTask>();
     if (self->redirects_ >= kMaximumRedirects) {
       self->complete(NSURLErrorMake(NSURLErrorHTTPTooManyRedirects, "too many HTTP redirects",
                                     self->request_.URL()->absoluteString()));
       return;
     }
+    // What went encrypted never continues in clear.
+    if (self->request_.URL()->scheme() == "https" && newRequest.URL() && newRequest.URL()->scheme() != "https") {
+      self->complete(NSURLErrorMake(NSURLErrorAppTransportSecurityRequiresSecureConnection,
+                                    "a secure load may not be redirected to an insecure one",
+                                    newRequest.URL()->absoluteString()));
+      return;
+    }
+    if (newRequest.URL() && !NSURLRequestSharesOrigin(self->request_, *newRequest.URL())) self->leaveOrigin(newRequest);
     auto follow = [self, taskRef, response](std::optional<NSURLRequest> chosen) {
       self->post([self, taskRef, response, chosen](NSURLSessionTask&) {
         if (chosen) {
@@ -670,6 +682,14 @@ void NSURLSessionTaskLoad::redirect(NSURLRequest newRequest, const Ref<NSHTTPURL
     else
       follow(newRequest);
   });
+}
+
+void NSURLSessionTaskLoad::leaveOrigin(NSURLRequest& next) const {
+  // Another host gets neither the user's credentials nor the session's fields,
+  // nor a "Host" meant for the host left behind.
+  for (const char* field : NSURLRequestCredentialFields) next.removeHTTPHeaderField(field);
+  next.removeHTTPHeaderField("Host");
+  for (const auto& [name, value] : session_->configuration_->HTTPAdditionalHeaders()) next.removeHTTPHeaderField(name);
 }
 
 void NSURLSessionTaskLoad::complete(const Ref<NSError>& error) {

@@ -37,6 +37,10 @@ class NSURLSessionDataDelegate {
   using CacheHandler = std::function<void(Ref<NSCachedURLResponse>)>;
 
   // willPerformHTTPRedirection: nullopt delivers the redirect response itself.
+  // A redirect from https to anything else fails the task before this is asked
+  // (NSURLErrorAppTransportSecurityRequiresSecureConnection); one to another
+  // origin arrives without the credential fields, "Host" and the session's
+  // additional fields.
   virtual void URLSession(const Ref<NSURLSession>&, const Ref<NSURLSessionTask>&,
                           const Ref<NSHTTPURLResponse>& /*response*/, const NSURLRequest& newRequest,
                           RedirectHandler completionHandler) {

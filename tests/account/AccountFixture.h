@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
 #include "platform/dispatch/ManualClock.h"
@@ -12,6 +13,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/foundation/NSUserDefaults.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/support/TempDir.h"
 #include "ui/ZKKitInstall.h"
@@ -40,10 +42,21 @@ class AccountFixture : public ::testing::Test {
     LXAppContext::sharedContext()->setEnv(savedEnv_);
     window->setHidden(true);
     pumpMainUntilIdle();
+    LXAPISession::setResourceTimeoutInterval(LXAPISession::kResourceTimeoutInterval);
+    trickling_.reset();
   }
   // Points the account host, the web domain and the API at `server`.
   static void useServer(const std::string& server) {
     LXAppContext::sharedContext()->setEnv(std::make_shared<LXEnvProduction>(Value::Dictionary{}, server));
+  }
+  // Makes the account host a loopback server that trickles its answer to
+  // `path`, and the API's deadline half a second, for the rest of the test.
+  LoopbackServer& useTricklingServer(const std::string& path) {
+    LXAPISession::setResourceTimeoutInterval(0.5);
+    trickling_ = std::make_unique<LoopbackServer>();
+    trickling_->route(path, LoopbackServer::trickle());
+    useServer(trickling_->baseURL());
+    return *trickling_;
   }
   void advance(double seconds) {
     for (double left = seconds; left > 1e-9; left -= 0.05) {
@@ -70,4 +83,5 @@ class AccountFixture : public ::testing::Test {
 
  private:
   Ref<LXEnv> savedEnv_;
+  std::unique_ptr<LoopbackServer> trickling_;
 };

@@ -163,14 +163,38 @@ TEST_F(LXEditAvatarControllerTest, NoNetworkGivesTheGenericMessage) {
   EXPECT_EQ(newStatus(), lx_localizedString("edit-avatar-controller.failed-to-update-avatar"));
 }
 
+TEST_F(LXEditAvatarControllerTest, AnUploadThatTricklesEndsAtTheAPIsDeadline) {
+  signIn();
+  LoopbackServer& trickling = useTricklingServer("/account/update_avatar");
+  auto picker = openLibraryPicker();
+  ASSERT_TRUE(picker);
+  markStatuses();
+  picker->pickImage(solidImage(10, 10));
+  pumpMainUntil([&] { return !newStatus().empty(); }, 20);
+  EXPECT_EQ(trickling.requestCount(), 1u);
+  EXPECT_EQ(newStatus(), lx_localizedString("edit-avatar-controller.failed-to-update-avatar"));
+}
+
 TEST_F(LXEditAvatarControllerTest, HostileFilesAreRefusedWithoutARequest) {
   signIn();
   const Data jpeg = UIImageJPEGRepresentation(solidImage(40, 40), 0.9);
+  // A picture with detail, so that a cut falls in its scan data, which the
+  // decoder would fill with grey.
+  UIGraphicsBeginImageContextWithOptions({120, 120}, true, 1);
+  for (int i = 0; i < 120; i += 3) {
+    UIColor::colorWithRed((i * 37 % 255) / 255.0, (i * 91 % 255) / 255.0, (i * 13 % 255) / 255.0, 1)->setFill();
+    UIGraphicsGetCurrentContext()->fillRect(CGRectMake(i, 0, 3, 120 - i));
+  }
+  const Data detailed = UIImageJPEGRepresentation(UIGraphicsGetImageFromCurrentImageContext(), 0.9);
+  UIGraphicsEndImageContext();
+  ASSERT_TRUE(LXEditAvatarController::imageWithPickedFileData(detailed));
   struct Case {
     const char* name;
     Data data;
   } cases[] = {
       {"a truncated JPEG", Data(jpeg.bytes(), jpeg.size() / 2)},
+      {"a JPEG cut in its picture data", Data(detailed.bytes(), detailed.size() * 3 / 4)},
+      {"a JPEG without its last bytes", Data(detailed.bytes(), detailed.size() - 2)},
       {"a PNG claiming 100,000 x 100,000", pngClaimingSize(100000, 100000)},
       {"a zero-byte file", Data()},
       {"a text file named .jpg", Data("not a picture\n", 14)},

@@ -134,7 +134,7 @@ TEST_F(LXEditNicknameViewControllerTest, WithoutATokenNothingIsSent) {
   EXPECT_EQ(root->presentedViewController(), screen);
 }
 
-TEST_F(LXEditNicknameViewControllerTest, AMegabyteNameIsSentOnce) {
+TEST_F(LXEditNicknameViewControllerTest, AMegabyteNameIsRefusedHereWithTheServicesMessage) {
   signIn();
   auto screen = showEditor("reader");
   const std::string name(1 << 20, 'n');
@@ -142,11 +142,88 @@ TEST_F(LXEditNicknameViewControllerTest, AMegabyteNameIsSentOnce) {
   screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
   ASSERT_TRUE(screen->confirmationButton()->isEnabled());
   confirmAndWait(screen);
-  // The server may refuse a body that size; either way it went out once at most and the screen said so.
-  EXPECT_LE(requestsTo("/account/update_profile"), 1u);
-  if (root->presentedViewController() == screen) {
-    EXPECT_EQ(newStatus(), lx_localizedString("edit-nickname-view-controller.failed-to-update-nickname"));
+  EXPECT_EQ(requestsTo("/account/update_profile"), 0u);
+  EXPECT_EQ(root->presentedViewController(), screen);
+  EXPECT_EQ(newStatus(), lx_localizedString("halvik-accounts-error.screenname_too_long"));
+}
+
+TEST_F(LXEditNicknameViewControllerTest, ANameGoesWithoutControlCharactersAndWithinTheServicesLength) {
+  signIn();
+  const std::string longest(LXEditNicknameViewController::kMaximumNicknameLength, 'n');
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string sent;  // "": nothing goes out
+    bool tooLong;
+  };
+  const Case cases[] = {
+      {"a tab inside", "Ann\tLee", "name=AnnLee", false},
+      {"a line break and a carriage return", "Ann\r\nLee", "name=AnnLee", false},
+      {"a NUL and an escape", std::string("A\0nn\x1b[31m", 9), "name=Ann%5B31m", false},
+      {"a delete and a C1 control", "Ann\x7f\xc2\x85Lee", "name=AnnLee", false},
+      {"a line separator", "Ann\xe2\x80\xa8Lee", "name=AnnLee", false},
+      {"letters beyond ASCII stay", "\xe4\xb9\xa6 Ann", "name=%E4%B9%A6%20Ann", false},
+      {"the service's length exactly", longest, "name=" + longest, false},
+      {"the longest with a line break to strip", longest + "\n", "name=" + longest, false},
+      {"a byte past the length", longest + "n", "", true},
+      {"22 characters of three bytes", [] {
+         std::string text;
+         for (int i = 0; i < 22; ++i) text += "\xe4\xb9\xa6";
+         return text;
+       }(), "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->clearRequests();
+    auto screen = showEditor("reader");
+    screen->nicknameTextField()->setText(c.typed);
+    screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
+    ASSERT_TRUE(screen->confirmationButton()->isEnabled());
+    bool updated = false;
+    NSNotificationCenter::defaultCenter()->addObserver(
+        &updated, [&](const Ref<NSNotification>&) { updated = true; }, LXUserUpdatedNotification);
+    markStatuses();
+    screen->confirmationButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    // A refusal here shows at once; a name sent is answered, and the user refreshed.
+    pumpMainUntil([&] { return !newStatus().empty() || updated; }, 20);
+    NSNotificationCenter::defaultCenter()->removeObserver(&updated);
+    advance(1);
+    if (c.tooLong) {
+      EXPECT_EQ(requestsTo("/account/update_profile"), 0u);
+      EXPECT_EQ(newStatus(), lx_localizedString("halvik-accounts-error.screenname_too_long"));
+      EXPECT_EQ(root->presentedViewController(), screen);
+      LXSimpleProgressHUD::dismiss();
+      screen->dismissViewControllerAnimated(false);
+      advance(3);
+      continue;
+    }
+    ASSERT_EQ(requestsTo("/account/update_profile"), 1u);
+    for (const auto& request : server->requests())
+      if (request.path == "/account/update_profile") EXPECT_EQ(request.body, c.sent);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    waitForQuiet();
   }
+}
+
+TEST_F(LXEditNicknameViewControllerTest, OnlyControlCharactersAreNoName) {
+  auto screen = showEditor("reader");
+  screen->nicknameTextField()->setText("\t\n\x01");
+  screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
+  EXPECT_FALSE(screen->confirmationButton()->isEnabled());
+  screen->nicknameTextField()->setText("reader\n");
+  screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
+  EXPECT_FALSE(screen->confirmationButton()->isEnabled());
+}
+
+TEST_F(LXEditNicknameViewControllerTest, ASaveThatTricklesEndsAtTheAPIsDeadline) {
+  signIn();
+  LoopbackServer& trickling = useTricklingServer("/account/update_profile");
+  auto screen = showEditor("reader");
+  type("!");
+  confirmAndWait(screen);
+  EXPECT_EQ(trickling.requestCount(), 1u);
+  EXPECT_EQ(newStatus(), lx_localizedString("edit-nickname-view-controller.failed-to-update-nickname"));
+  EXPECT_EQ(root->presentedViewController(), screen);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "account/LXAccountNeighbours.h"
 #include "account/LXSignInViewController.h"
@@ -8,11 +9,13 @@
 #include "app/LXNeighbours.h"
 #include "app/LXUser.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/net/NSURLCache.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/WeChatClient.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/TempDir.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/LXActivityItemSource.h"
@@ -405,7 +408,9 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatCodeBecomesASignInEvenFromAPlai
   for (const auto& request : server->requests()) {
     if (request.path != kTokenPath) continue;
     EXPECT_NE(request.target.find("grant_type=authorization_code"), std::string::npos) << request.target;
-    EXPECT_NE(request.target.find("code=code-1"), std::string::npos) << request.target;
+    // The one-time code went out, but the server's log holds it redacted.
+    EXPECT_NE(request.target.find("code=<redacted>"), std::string::npos) << request.target;
+    EXPECT_EQ(request.target.find("code-1"), std::string::npos) << request.target;
     EXPECT_NE(request.target.find("appid=wx4d1c7e2f9a0b6358"), std::string::npos) << request.target;
   }
   // The prompt left by itself and said so once.
@@ -428,6 +433,40 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, TheServersOpenPlatformSignsInItsWeCha
     EXPECT_EQ(request.target.find("0123456789abcdef0123456789abcdef"), std::string::npos) << request.target;
     EXPECT_EQ(request.body.find("0123456789abcdef0123456789abcdef"), std::string::npos) << request.path;
   }
+}
+
+TEST_F(LXSignInOrRegisterPromptSocialTest, TheWeChatExchangeLeavesNothingInTheURLCache) {
+  TempDir dir;
+  NSURLCache::setSharedURLCache(std::make_shared<NSURLCache>(1 << 20, 1 << 20, dir.file("NSURLCache")));
+  struct Restore {
+    ~Restore() { NSURLCache::setSharedURLCache(nullptr); }
+  } restore;
+  // A reply any cache would keep a day.
+  server->scriptReply({"GET", kTokenPath, 200,
+                       R"({"access_token":"outside-token-1003","openid":"openid-110-1003","expires_in":7200})", 0,
+                       false, 1, {{"Cache-Control", "max-age=86400"}}});
+  auto prompt = showPrompt();
+  markStatuses();
+  tapWeChat(prompt);
+  weChatAnswers("code-5");
+  waitForAnswer();
+  EXPECT_EQ(userID(), 1003u);
+  EXPECT_EQ(NSURLCache::sharedURLCache()->currentDiskUsage(), 0u);
+  if (std::filesystem::exists(dir.file("NSURLCache")))
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("NSURLCache")))
+      ADD_FAILURE() << "a cached file: " << entry.path();
+}
+
+TEST_F(LXSignInOrRegisterPromptSocialTest, AWeChatExchangeThatTricklesEndsAtTheAPIsDeadline) {
+  LoopbackServer& trickling = useTricklingServer(kTokenPath);
+  auto prompt = showPrompt();
+  markStatuses();
+  tapWeChat(prompt);
+  weChatAnswers("code-6");
+  waitForAnswer();
+  EXPECT_EQ(trickling.requestCount(), 1u);
+  EXPECT_EQ(userID(), 0u);
+  EXPECT_EQ(newStatuses(), (std::vector<std::string>{"Failed to retrieve WeChat account information."}));
 }
 
 TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatRepliesThatAreNotAnAccountShowTheFailure) {

@@ -4,8 +4,10 @@
 #include "data/LXLocalShelfManager.h"
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/foundation/NSFileManager.h"
+#include "platform/net/NSURLCache.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tests/support/LocalUserRuntime.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -217,6 +219,40 @@ TEST_F(LXUserFlowsTest, AWithdrawnAuthorisationDeletesOnlyTheCache) {
   EXPECT_TRUE(context->shelfManager()->itemWithPublicationID(7));
 }
 
+TEST_F(LXUserFlowsTest, ASignOutOrAnExpiryEmptiesTheURLCache) {
+  TempDir dir;
+  NSURLCache::setSharedURLCache(std::make_shared<NSURLCache>(100000, 100000, dir.file("NSURLCache")));
+  struct Restore {
+    ~Restore() { NSURLCache::setSharedURLCache(nullptr); }
+  } restore;
+  const std::string url = "http://127.0.0.1:1/page-of-the-user";
+  auto stored = [&] { return NSURLCache::sharedURLCache()->cachedResponseForRequest(NSURLRequest(NSURL::URLWithString(url))); };
+  struct Case {
+    const char* what;
+    std::function<void(LXUserFlowsTest*)> end;
+  };
+  const Case cases[] = {
+      {"signing out", [](LXUserFlowsTest* t) { t->context->user()->logoutWithContext(t->context); }},
+      {"an expiry that keeps the local data",
+       [](LXUserFlowsTest* t) { t->context->apiSession()->expireWithReason(1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(signInWithPassword("reader", "fixture-pass-1"));
+    waitForProfile();
+    auto reply = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(url), 200, NSHTTPHeaderFields{});
+    NSURLCache::sharedURLCache()->storeCachedResponse(
+        std::make_shared<NSCachedURLResponse>(reply, Data(std::string_view("the user's page")), NSURLCacheStoragePolicy::Allowed),
+        NSURLRequest(NSURL::URLWithString(url)));
+    ASSERT_TRUE(stored());
+    c.end(this);
+    pumpMainUntilIdle();
+    EXPECT_EQ(context->userID(), 0u);
+    EXPECT_FALSE(stored());
+    EXPECT_EQ(NSURLCache::sharedURLCache()->currentDiskUsage(), 0u);
+  }
+}
+
 TEST_F(LXUserFlowsTest, SignOutDeletesBothDirectories) {
   ASSERT_FALSE(signInWithPassword("reader", "fixture-pass-1"));
   waitForProfile();
@@ -267,6 +303,45 @@ TEST_F(LXUserFlowsTest, AProfileOfAnotherUserExpiresWithReasonOne) {
   EXPECT_EQ(reasons, std::vector<uint64_t>{1});
   EXPECT_TRUE(log.contains("Mismatched User: current id 1001, got {"));
   EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(home));
+}
+
+TEST_F(LXUserFlowsTest, AProfileWithoutAWellFormedIDIsAFailedFetchThatKeepsTheSession) {
+  ASSERT_FALSE(signInWithPassword("reader", "fixture-pass-1"));
+  waitForProfile();
+  auto session = context->apiSession();
+  std::vector<uint64_t> reasons;
+  NSNotificationCenter::defaultCenter()->addObserver(
+      this, [&](const Ref<NSNotification>& note) { reasons.push_back(note->userInfo()["reason"].asUInt64()); },
+      LXAPISessionDidExpireNotification, session.get());
+  struct Case {
+    const char* what;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"the id as text", R"({"id": "1001", "name": "other"})"},
+      {"a null id", R"({"id": null, "name": "other"})"},
+      {"no id", R"({"name": "other"})"},
+      {"a truth value", R"({"id": true, "name": "other"})"},
+      {"a fraction", R"({"id": 1001.5, "name": "other"})"},
+      {"a negative id", R"({"id": -1001, "name": "other"})"},
+      {"id zero", R"({"id": 0, "name": "other"})"},
+      {"a list", R"([1001])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server->scriptReply({"GET", "/api/v2/people", 200, c.reply});
+    ScopedLogCapture log;
+    context->user()->updateWithContext(context);
+    ASSERT_TRUE(pumpMainUntil([&] { return log.contains("Failed to fetch user info"); }));
+    pumpMainUntilIdle();
+    EXPECT_TRUE(log.contains("Malformed user id in the profile of user 1001"));
+    EXPECT_FALSE(log.contains("Mismatched User"));
+    EXPECT_TRUE(reasons.empty());
+    EXPECT_EQ(context->apiSession(), session);
+    EXPECT_EQ(session->userID(), 1001u);
+    EXPECT_TRUE(session->storage()->accessToken().has_value());
+    EXPECT_EQ(context->user()->name(), "reader");
+  }
 }
 
 TEST_F(LXUserFlowsTest, AFailedRefreshTurnsAnEmptyNameIntoTheIDAndSavesIt) {

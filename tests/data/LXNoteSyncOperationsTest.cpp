@@ -407,6 +407,80 @@ TEST_F(LXNoteRefreshTest, ADoubtfulListIsGivenUpWithoutMerging) {
   }
 }
 
+TEST_F(LXNoteRefreshTest, AListWithAnUnreadableRowIsRefusedWholeAndTheNextSyncTakesTheGoodOne) {
+  // The notes are made here and uploaded, so the server lists them too.
+  auto bookmark = bookmarks->createBookmarkWithPackageID(101, 1001, 4);
+  auto note = annotations->createNoteWithPackageID(101, 1002, 0, 1002, 8, "kept", 0);
+  run(std::make_shared<LXBookmarkUploadOperation>(kSyncedWorks, works));
+  run(std::make_shared<LXAnnotationUploadOperation>(kSyncedWorks, works));
+  ASSERT_EQ(unsyncedBookmarks(), 0u);
+  ASSERT_TRUE(annotations->fetchUnsyncedAnnotations().empty());
+
+  const std::string goodBookmark = R"({"uuid":"s-1","package_id":101,"paragraph_id":1005,"paragraph_offset":0})";
+  const std::string goodAnnotation =
+      R"({"uuid":"s-2","package_id":101,"start_paragraph_id":1006,"start_offset":0,"end_paragraph_id":1006,"end_offset":3,"note":"n","update_time":"2020-01-01T00:00:00+0800"})";
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::string row;
+  };
+  const Case cases[] = {
+      {"a bookmark that is a number", "bookmarks", "7"},
+      {"a bookmark that is null", "bookmarks", "null"},
+      {"a bookmark that is a list", "bookmarks", "[]"},
+      {"a bookmark without a uuid", "bookmarks", R"({"package_id":101,"paragraph_id":1001,"paragraph_offset":0})"},
+      {"a bookmark whose uuid is null", "bookmarks", R"({"uuid":null,"package_id":101,"paragraph_id":1001,"paragraph_offset":0})"},
+      {"a bookmark whose uuid is a number", "bookmarks", R"({"uuid":5,"package_id":101,"paragraph_id":1001,"paragraph_offset":0})"},
+      {"a bookmark whose uuid is empty", "bookmarks", R"({"uuid":"","package_id":101,"paragraph_id":1001,"paragraph_offset":0})"},
+      {"a bookmark whose paragraph is text", "bookmarks", R"({"uuid":"s-3","package_id":101,"paragraph_id":"x","paragraph_offset":0})"},
+      {"a bookmark whose offset is null", "bookmarks", R"({"uuid":"s-3","package_id":101,"paragraph_id":1001,"paragraph_offset":null})"},
+      {"a bookmark without its package", "bookmarks", R"({"uuid":"s-3","paragraph_id":1001,"paragraph_offset":0})"},
+      {"a bookmark whose time is no date", "bookmarks", R"({"uuid":"s-3","package_id":101,"paragraph_id":1001,"paragraph_offset":0,"update_time":"yesterday"})"},
+      {"an annotation that is a string", "annotations", R"("note")"},
+      {"an annotation without a uuid", "annotations", R"({"package_id":101,"start_paragraph_id":1,"start_offset":0,"end_paragraph_id":1,"end_offset":2})"},
+      {"an annotation without its end", "annotations", R"({"uuid":"s-4","package_id":101,"start_paragraph_id":1,"start_offset":0})"},
+      {"an annotation whose start is an object", "annotations", R"({"uuid":"s-4","package_id":101,"start_paragraph_id":{},"start_offset":0,"end_paragraph_id":1,"end_offset":2})"},
+      {"an annotation whose note is a number", "annotations", R"({"uuid":"s-4","package_id":101,"start_paragraph_id":1,"start_offset":0,"end_paragraph_id":1,"end_offset":2,"note":5})"},
+      {"an annotation whose deletion is text", "annotations", R"({"uuid":"s-4","package_id":101,"start_paragraph_id":1,"start_offset":0,"end_paragraph_id":1,"end_offset":2,"is_deleted":"yes"})"},
+      {"an annotation whose time is a number", "annotations", R"({"uuid":"s-4","package_id":101,"start_paragraph_id":1,"start_offset":0,"end_paragraph_id":1,"end_offset":2,"create_time":5})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool bookmarkList = std::string(c.kind) == "bookmarks";
+    // The broken row between good ones: none of them may be merged.
+    const std::string good = bookmarkList ? goodBookmark : goodAnnotation;
+    script("GET", c.kind, 200, "[" + good + "," + c.row + "]", 1, {{"X-Count", "2"}});
+    ScopedLogCapture log;
+    Ref<LXNoteRefreshOperation> operation;
+    if (bookmarkList) operation = std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works);
+    else operation = std::make_shared<LXAnnotationRefreshOperation>(kSyncedWorks, works);
+    run(operation);
+    EXPECT_EQ(operation->outcome(), LXSyncOperation::Outcome::failed);
+    EXPECT_TRUE(log.contains("with an unreadable row at 1"));
+    EXPECT_TRUE(log.contains(std::string("Abort refreshing ") + c.kind));
+    EXPECT_EQ(DBDatabase::shared().count<LXBookmark>(), 1);
+    EXPECT_EQ(DBDatabase::shared().count<LXAnnotation>(), 1);
+    ASSERT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(bookmark->UUID())));
+    EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(bookmark->UUID()))->isSynced());
+    ASSERT_TRUE(DBDatabase::shared().find<LXAnnotation>(Value(note->UUID())));
+    EXPECT_EQ(DBDatabase::shared().find<LXAnnotation>(Value(note->UUID()))->note(), "kept");
+    EXPECT_FALSE(DBDatabase::shared().find<LXBookmarkSyncStats>(Value(kSyncedWorks)));
+    EXPECT_FALSE(DBDatabase::shared().find<LXAnnotationSyncStats>(Value(kSyncedWorks)));
+    server->clearScripts();
+  }
+
+  // The next sync asks again and takes the server's list as it is.
+  server->clearRequests();
+  run(std::make_shared<LXBookmarkRefreshOperation>(kSyncedWorks, works));
+  run(std::make_shared<LXAnnotationRefreshOperation>(kSyncedWorks, works));
+  EXPECT_EQ(requestsTo("bookmarks").size(), 1u);
+  EXPECT_EQ(requestsTo("annotations").size(), 1u);
+  EXPECT_TRUE(DBDatabase::shared().find<LXBookmark>(Value(bookmark->UUID())));
+  EXPECT_TRUE(DBDatabase::shared().find<LXAnnotation>(Value(note->UUID())));
+  EXPECT_TRUE(DBDatabase::shared().find<LXBookmarkSyncStats>(Value(kSyncedWorks)));
+  EXPECT_TRUE(DBDatabase::shared().find<LXAnnotationSyncStats>(Value(kSyncedWorks)));
+}
+
 TEST_F(LXNoteRefreshTest, EndlessOrUnevenPagesStopAndMergeNothing) {
   constexpr int kForever = 1000000;
   struct Case {

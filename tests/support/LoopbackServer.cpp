@@ -1,9 +1,16 @@
 #include "tests/support/LoopbackServer.h"
 
+#include <chrono>
+
 
 LoopbackServer::LoopbackServer()
     : server_(std::make_unique<LoopbackHTTPServer>(
           [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); })) {}
+
+LoopbackServer::LoopbackServer(const std::string& loopbackAddress)
+    : server_(std::make_unique<LoopbackHTTPServer>(
+          [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); }, 0,
+          loopbackAddress)) {}
 
 LoopbackServer::LoopbackServer(const TestCertificateAuthority::Leaf& leaf)
     : server_(std::make_unique<LoopbackHTTPServer>(
@@ -25,6 +32,20 @@ void LoopbackServer::respond(const std::string& path, int status, const std::str
     response.status = status;
     response.set_content(body, contentType.c_str());
   });
+}
+
+LoopbackServer::Handler LoopbackServer::trickle(double interval, size_t length) {
+  return [interval, length](const httplib::Request&, httplib::Response& response) {
+    response.set_chunked_content_provider("application/json", [interval, length](size_t offset, httplib::DataSink& sink) {
+      if (offset >= length) {
+        sink.done();
+        return true;
+      }
+      // The server's own thread waits between bytes; the client is what is under test.
+      std::this_thread::sleep_for(std::chrono::duration<double>(interval));
+      return sink.write(offset == 0 ? "[" : " ", 1);
+    });
+  };
 }
 
 std::vector<LoopbackServer::LoggedRequest> LoopbackServer::requests() const {

@@ -13,7 +13,7 @@
 #include "tests/support/TestCertificateAuthority.h"
 #include "tools/loopback/LoopbackHTTPServer.h"
 
-// An HTTP or HTTPS server on 127.0.0.1 and a free port, running on a thread of
+// An HTTP or HTTPS server on 127.0.0.1 (or another loopback address) and a free port, running on a thread of
 // its own from construction to destruction. Routes are matched on the exact
 // path; unknown paths answer 404. Every request is logged.
 class LoopbackServer {
@@ -34,6 +34,8 @@ class LoopbackServer {
 
   // Plain HTTP.
   LoopbackServer();
+  // Plain HTTP on another loopback address ("127.0.0.2"), which stands for another host.
+  explicit LoopbackServer(const std::string& loopbackAddress);
   // HTTPS with the leaf's certificate.
   explicit LoopbackServer(const TestCertificateAuthority::Leaf& leaf);
   ~LoopbackServer();
@@ -52,6 +54,11 @@ class LoopbackServer {
   // Answers `path` with a fixed status, content type and body.
   void respond(const std::string& path, int status, const std::string& body,
                const std::string& contentType = "text/plain");
+
+  // A handler that answers 200 with a JSON body sent one byte every
+  // `interval` seconds, `length` bytes in all, until the client hangs up: a
+  // server that never stalls long enough for an idle time-out to fire.
+  static Handler trickle(double interval = 0.05, size_t length = 600);
 
   std::vector<LoggedRequest> requests() const;
   size_t requestCount() const;

@@ -372,7 +372,8 @@ TEST_F(LXWebTemplatesManagerTest, VersionNamesArePlainDirectoryNames) {
        {std::string(), std::string("."), std::string(".."), std::string("..a"), std::string("a/b"), std::string("a b"),
         std::string(65, 'v'), std::string("\xc3\xa9"), std::string("default"), std::string("metadata.plist"),
         std::string("metadata.plist.x1"), std::string(".staging-x"), std::string(".version"), std::string("-rf"),
-        std::string("_a")}) {
+        std::string("_a"), std::string("Default"), std::string("DEFAULT"), std::string("METADATA.PLIST"),
+        std::string("Metadata.plist.x1")}) {
     EXPECT_FALSE(LXWebTemplatesManager::isAcceptableVersion(bad)) << bad;
   }
 }
@@ -380,7 +381,8 @@ TEST_F(LXWebTemplatesManagerTest, VersionNamesArePlainDirectoryNames) {
 // A reply naming one of the root's own entries (or a hidden name) fails the
 // check alone: the version in use stays whole, and the app starts again.
 TEST_F(LXWebTemplatesManagerTest, VersionsNamingTheRootsOwnEntriesFailOnlyTheCheck) {
-  const char* versions[] = {"metadata.plist", "default", ".staging-x", "metadata.plist.Ab12Cd", ".version", "..a", "-x"};
+  const char* versions[] = {"metadata.plist", "default", ".staging-x", "metadata.plist.Ab12Cd", ".version", "..a", "-x",
+                            "Default", "METADATA.PLIST", "Metadata.Plist.Ab12Cd"};
   auto manager = LXWebTemplatesManager::create(configuration());
   offer(makePackage(Value::array({Value::dictionary({{"name", Value("store-index.html")}, {"text", Value("v1")}})})), "1");
   ASSERT_EQ(cycle(manager), "installed 1");

@@ -8,15 +8,18 @@
 #include <cstdlib>
 #include <stdexcept>
 
-LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port) : server_(std::make_unique<httplib::Server>()) {
-  start(std::move(handler), port);
+LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, int port, const std::string& address)
+    : server_(std::make_unique<httplib::Server>()) {
+  // Nothing here may listen beyond the machine.
+  if (address.rfind("127.", 0) != 0) throw std::runtime_error("not a loopback address: " + address);
+  start(std::move(handler), port, address);
 }
 
 LoopbackHTTPServer::LoopbackHTTPServer(Handler handler, const std::string& certificatePath,
                                        const std::string& keyPath, int port)
     : server_(std::make_unique<httplib::SSLServer>(certificatePath.c_str(), keyPath.c_str())), secure_(true) {
   if (!server_->is_valid()) throw std::runtime_error("cannot make the TLS server");
-  start(std::move(handler), port);
+  start(std::move(handler), port, "127.0.0.1");
 }
 
 LoopbackHTTPServer::~LoopbackHTTPServer() { stop(); }
@@ -26,7 +29,7 @@ void LoopbackHTTPServer::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void LoopbackHTTPServer::start(Handler handler, int port) {
+void LoopbackHTTPServer::start(Handler handler, int port, const std::string& address) {
   server_->Get(".*", handler);
   server_->Post(".*", handler);
   server_->Put(".*", handler);
@@ -39,8 +42,8 @@ void LoopbackHTTPServer::start(Handler handler, int port) {
   server_->set_tcp_nodelay(true);
   server_->set_keep_alive_max_count(1000);
   if (port == 0) {
-    port_ = server_->bind_to_any_port("127.0.0.1");
-  } else if (server_->bind_to_port("127.0.0.1", port)) {
+    port_ = server_->bind_to_any_port(address);
+  } else if (server_->bind_to_port(address, port)) {
     port_ = port;
   }
   if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");

@@ -7,15 +7,18 @@
 #include <string>
 #include <thread>
 
-// An HTTP or HTTPS server of cpp-httplib bound to 127.0.0.1, listening on a
+// An HTTP or HTTPS server of cpp-httplib bound to 127.0.0.1 (or another
+// loopback address), listening on a
 // thread of its own from construction to destruction. Every request of every
 // method goes to the one handler. The test servers and `qor serve` stand on it.
 class LoopbackHTTPServer {
  public:
   using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-  // Plain HTTP on `port` (0: a free one). Throws std::runtime_error when it cannot bind.
-  explicit LoopbackHTTPServer(Handler handler, int port = 0);
+  // Plain HTTP on `port` (0: a free one) of `address`, which must be in
+  // 127.0.0.0/8: a second address stands for another host. Throws
+  // std::runtime_error when it cannot bind.
+  explicit LoopbackHTTPServer(Handler handler, int port = 0, const std::string& address = "127.0.0.1");
   // HTTPS with the PEM certificate and key. Throws std::runtime_error when either
   // cannot be used or the port cannot be bound.
   LoopbackHTTPServer(Handler handler, const std::string& certificatePath, const std::string& keyPath, int port = 0);
@@ -35,7 +38,7 @@ class LoopbackHTTPServer {
   httplib::Server& server() { return *server_; }
 
  private:
-  void start(Handler handler, int port);
+  void start(Handler handler, int port, const std::string& address);
 
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;

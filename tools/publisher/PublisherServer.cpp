@@ -135,7 +135,7 @@ void redactJSON(Value& value, size_t depth, const char* marker = kRedacted, bool
   }
 }
 
-std::string redactedPairs(std::string_view text) {
+std::string redactedPairs(std::string_view text, const char* alsoSecret = nullptr) {
   std::string out;
   size_t start = 0;
   while (start <= text.size()) {
@@ -146,7 +146,8 @@ std::string redactedPairs(std::string_view text) {
     std::string key(pair.substr(0, equals));
     auto decoded = zk_stringByRemovingPercentEncoding(key);
     if (!out.empty() || start > 0) out += '&';
-    if (equals != std::string_view::npos && secretFields().count(decoded.value_or(key))) {
+    const std::string name = decoded.value_or(key);
+    if (equals != std::string_view::npos && (secretFields().count(name) || (alsoSecret && name == alsoSecret))) {
       out += key + "=" + kRedacted;
     } else {
       out += pair;
@@ -167,7 +168,9 @@ std::string redactedHeaderValue(const std::string& name, const std::string& valu
 std::string redactedQuery(const std::string& target) {
   size_t question = target.find('?');
   if (question == std::string::npos) return target;
-  return target.substr(0, question + 1) + redactedPairs(std::string_view(target).substr(question + 1));
+  // The WeChat exchange's one-time code signs its holder in, like a password.
+  const char* alsoSecret = target.compare(0, question, kWeChatTokenPath) == 0 ? "code" : nullptr;
+  return target.substr(0, question + 1) + redactedPairs(std::string_view(target).substr(question + 1), alsoSecret);
 }
 
 std::string redactedBody(const std::string& body, const std::string& contentType) {

@@ -257,7 +257,10 @@ bool LXWebTemplatesManager::isAcceptableVersion(const std::string& version) {
   // its atomic-write temporaries, and the dotted staging names. A name that
   // starts with a letter or digit and is none of those never meets them.
   if (!alphanumeric(version[0])) return false;
-  if (version == kDefaultLink || version == kMetadataFile || version.starts_with(std::string(kMetadataFile) + ".")) {
+  // Compared without case: on a file system that folds case, "Default" is the link.
+  std::string folded = version;
+  for (char& c : folded) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  if (folded == kDefaultLink || folded == kMetadataFile || folded.starts_with(std::string(kMetadataFile) + ".")) {
     return false;
   }
   for (char c : version) {

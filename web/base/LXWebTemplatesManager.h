@@ -88,7 +88,7 @@ class LXWebTemplatesManager : public NSObject {
 
   // Whether a version string may name a directory of the root: a plain name
   // starting with a letter or digit that none of the root's own entries
-  // ("default", "metadata.plist" and its temporaries, staging) can take.
+  // ("default", "metadata.plist" and its temporaries, staging, in any case) can take.
   static bool isAcceptableVersion(const std::string& version);
   // Installs a version from a zip (or, with "", the built-in files alone) into
   // the root and points "default" at it. Every template of the built-in bundle

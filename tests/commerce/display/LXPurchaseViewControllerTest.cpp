@@ -25,6 +25,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/controls/LXIconButton.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "web/router/LXRouteScreens.h"
 
@@ -187,6 +188,55 @@ TEST_F(LXPurchaseViewControllerTest, MoneyThatIsNoAmountShowsTheErrorView) {
     ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
     EXPECT_TRUE(sheet->showsErrorView());
     EXPECT_FALSE(sheet->bill());
+    root->dismissViewControllerAnimated(false);
+    pumpMainUntilIdle();
+  }
+}
+
+TEST_F(LXPurchaseViewControllerTest, AnAmountThatIsNoNumberIsABrokenBillNeverAFreeOne) {
+  struct Case {
+    const char* what;
+    const char* bill;
+    const char* amount;  // nullptr: the error view with its refresh button
+    bool free;
+  };
+  const Case cases[] = {
+      {"the four amounts left out bill nothing", R"({"works_list": []})", "0.00", true},
+      {"zero amounts bill nothing", R"({"balance_to_use": 0, "amount_to_pay": 0, "discount_to_use": 0, "credit_left": 0})",
+       "0.00", true},
+      {"an amount written as a string", R"({"balance_to_use": "600", "amount_to_pay": 0, "credit_left": 500})", nullptr, false},
+      {"an amount that is null", R"({"balance_to_use": null, "amount_to_pay": 0, "credit_left": 500})", nullptr, false},
+      {"the balance left that is null", R"({"balance_to_use": 300, "credit_left": null})", nullptr, false},
+      {"an amount that is true", R"({"amount_to_pay": true})", nullptr, false},
+      {"an amount that is a list", R"({"discount_to_use": [100]})", nullptr, false},
+      {"an amount that is an object", R"({"amount_to_pay": {"cents": 600}})", nullptr, false},
+      {"a negative amount", R"({"balance_to_use": -600})", nullptr, false},
+      {"an amount past any sum", R"({"amount_to_pay": 18446744073709551615})", nullptr, false},
+      {"a huge amount still in range", R"({"amount_to_pay": 9000000000000000000, "credit_left": 0})",
+       "90000000000000000.00", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scriptBill(c.bill);
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+    if (!c.amount) {
+      EXPECT_TRUE(sheet->showsErrorView());
+      EXPECT_FALSE(sheet->bill());
+      EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
+      EXPECT_NE(sheet->titleLabel()->text(),
+                lx_localizedString("purchase-view-controller.title-label.text[freeOfCharge=YES]"));
+      // The refresh asks again, and the server's next bill is the real one.
+      shop.server->clearRequests();
+      sheet->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+      ASSERT_TRUE(pumpMainUntil([&] { return settled() && sheet->bill(); }, kCap));
+      EXPECT_FALSE(billRequest().isNull());
+      EXPECT_EQ(amountText(), "6.00");
+      EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
+    } else {
+      EXPECT_FALSE(sheet->showsErrorView());
+      EXPECT_EQ(amountText(), c.amount);
+      EXPECT_EQ(sheet->toolbar()->confirmationButton()->isFreeOfCharge(), c.free);
+    }
     root->dismissViewControllerAnimated(false);
     pumpMainUntilIdle();
   }

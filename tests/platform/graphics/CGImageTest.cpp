@@ -78,6 +78,38 @@ TEST(CGImageTest, RejectsDamagedAndOversizedData) {
   EXPECT_FALSE(CGImageSizeIsAllowed(kCGImageMaxSide, kCGImageMaxSide));
 }
 
+// A 64 x 64 picture of noise, whose scan data is most of its JPEG file.
+Ref<CGImage> noise() {
+  std::vector<uint32_t> pixels(64 * 64);
+  uint32_t state = 12345;
+  for (uint32_t& p : pixels) {
+    state = state * 1103515245u + 12345u;
+    p = 0xff000000u | (state >> 8);
+  }
+  return CGImage::create(64, 64, std::move(pixels), true);
+}
+
+TEST(CGImageTest, AJPEGTheDecoderFindsDamagedIsRefused) {
+  const Data jpeg = noise()->jpegData(0.9);
+  ASSERT_GT(jpeg.size(), 4000u);
+  ASSERT_TRUE(CGImage::createWithData(jpeg));
+  std::vector<uint8_t> corrupt(jpeg.begin(), jpeg.end());
+  // A restart marker where none may be, in the middle of the scan.
+  corrupt[corrupt.size() / 2] = 0xff;
+  corrupt[corrupt.size() / 2 + 1] = 0xd3;
+  struct Case {
+    const char* what;
+    Data data;
+  };
+  const Case cases[] = {
+      {"cut in half", jpeg.subdata(0, jpeg.size() / 2)},
+      {"cut at nine tenths", jpeg.subdata(0, jpeg.size() * 9 / 10)},
+      {"without its end marker", jpeg.subdata(0, jpeg.size() - 2)},
+      {"a marker in the scan", Data(corrupt)},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(CGImage::createWithData(c.data)) << c.what;
+}
+
 TEST(CGImageTest, GIFShowsItsFirstFrameWithTransparency) {
   // Red, green / blue, transparent; a second, all-green frame after it.
   const Data gif(encodeTestGIF(2, 2, {{0, 0, 2, 2, {0, 1, 2, 3}}, {0, 0, 2, 2, {1, 1, 1, 1}}}));

@@ -113,6 +113,38 @@ TEST_F(HTTPSessionManagerTest, DefaultHeadersGoOutAndARequestsOwnFieldWins) {
   EXPECT_EQ(outcome.reply["contentType"].string(), "text/plain");
 }
 
+TEST_F(HTTPSessionManagerTest, TheManagersOwnFieldsStayWithItsOrigin) {
+  LoopbackServer other("127.0.0.2");
+  for (auto* landing : {&server, &other}) landing->respond("/landing", 200, "{}", "application/json");
+  auto serializer = HTTPRequestSerializer::JSONSerializer();
+  serializer->setValueForHTTPHeaderField("device-1", "X-UDID");
+  serializer->setValueForHTTPHeaderField("Bearer token-1", "Authorization");
+  manager->setRequestSerializer(serializer);
+  struct Case {
+    const char* what;
+    std::string location;
+    LoopbackServer* lands;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"the same origin", "/landing", &server, true},
+      {"another host", other.baseURL("127.0.0.2") + "/landing", &other, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server.route("/away", [&c](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", c.location);
+    });
+    auto outcome = get("/away");
+    ASSERT_EQ(outcome.error, nullptr);
+    auto landed = c.lands->requests().back();
+    ASSERT_EQ(landed.path, "/landing");
+    EXPECT_EQ(landed.header("X-UDID"), c.keeps ? "device-1" : "");
+    EXPECT_EQ(landed.header("Authorization"), c.keeps ? "Bearer token-1" : "");
+  }
+}
+
 TEST_F(HTTPSessionManagerTest, ConvenienceMethodsResolveAgainstTheBaseURL) {
   server.respond("/api/works/7", 200, R"({"id":7})", "application/json");
   bool done = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/dispatch/ManualClock.h"
 #include "platform/net/NSURLSession.h"
 #include "tests/platform/net/NetTestSupport.h"
@@ -43,6 +45,66 @@ TEST(NSURLCache, StoresByPolicyAndSurvivesOnDisk) {
   reopened.removeAllCachedResponses();
   EXPECT_EQ(reopened.currentDiskUsage(), 0u);
   EXPECT_EQ(reopened.cachedResponseForRequest(requestFor(url)), nullptr);
+}
+
+TEST(NSURLCache, ExchangesCarryingCredentialsAreNeverKeptAndEntryFilesArePrivate) {
+  struct Case {
+    const char* what;
+    const char* requestField;
+    const char* requestValue;
+    const char* replyField;
+    const char* replyValue;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"a plain exchange", nullptr, nullptr, nullptr, nullptr, true},
+      {"a bearer token", "Authorization", "Bearer token-1", nullptr, nullptr, false},
+      {"a proxy credential", "Proxy-Authorization", "Basic cHJveHk=", nullptr, nullptr, false},
+      {"a cookie", "Cookie", "session=abc", nullptr, nullptr, false},
+      {"a request that says no-store", "Cache-Control", "no-store", nullptr, nullptr, false},
+      {"a reply that says no-store", nullptr, nullptr, "Cache-Control", "max-age=60, No-Store", false},
+      {"a reply that sets a cookie", nullptr, nullptr, "Set-Cookie", "session=abc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    NSURLCache cache(100000, 100000, dir.file("cache"));
+    const std::string url = "http://a.test/token?code=one-time";
+    NSURLRequest request = requestFor(url);
+    // An entry of the plain request is there before: a secret exchange replaces nothing with itself.
+    cache.storeCachedResponse(cachedBody(url, "older"), request);
+    if (c.requestField) request.setValueForHTTPHeaderField(c.requestValue, c.requestField);
+    NSHTTPHeaderFields fields{{"ETag", "\"v2\""}};
+    if (c.replyField) fields[c.replyField] = c.replyValue;
+    auto reply = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(url), 200, fields);
+    cache.storeCachedResponse(std::make_shared<NSCachedURLResponse>(reply, Data("token-body"), NSURLCacheStoragePolicy::Allowed),
+                              request);
+    auto cached = cache.cachedResponseForRequest(requestFor(url));
+    EXPECT_EQ(cached != nullptr, c.kept);
+    NSURLCache reopened(100000, 100000, dir.file("cache"));
+    EXPECT_EQ(reopened.cachedResponseForRequest(requestFor(url)) != nullptr, c.kept);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("cache"))) {
+      ++files;
+      EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+          << entry.path();
+    }
+    EXPECT_EQ(files, c.kept ? 1u : 0u);
+  }
+}
+
+TEST(NSURLCache, RemovingEverythingEmptiesEntriesHeldInMemoryAndOnDisk) {
+  TempDir dir;
+  NSURLCache cache(100000, 100000, dir.file("cache"));
+  for (const char* url : {"http://a.test/1", "http://a.test/2"}) cache.storeCachedResponse(cachedBody(url, "both"), requestFor(url));
+  ASSERT_GT(cache.currentMemoryUsage(), 0u);
+  ASSERT_GT(cache.currentDiskUsage(), 0u);
+  cache.removeAllCachedResponses();
+  EXPECT_EQ(cache.currentMemoryUsage(), 0u);
+  EXPECT_EQ(cache.currentDiskUsage(), 0u);
+  EXPECT_EQ(cache.cachedResponseForRequest(requestFor("http://a.test/1")), nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("cache")));
 }
 
 TEST(NSURLCache, CapacitiesEvictTheLeastRecentlyUsed) {

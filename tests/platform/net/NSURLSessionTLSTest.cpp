@@ -71,6 +71,20 @@ TEST_F(NSURLSessionTLSTest, PeerNameIsWhatTheCertificateMustName) {
   EXPECT_EQ(staticServer.requests().front().header("Host"), "static.test:" + std::to_string(staticServer.port()));
 }
 
+TEST_F(NSURLSessionTLSTest, ASecureLoadIsNotRedirectedToAPlainOne) {
+  LoopbackServer plain;
+  plain.respond("/landing", 200, "in clear");
+  staticServer.route("/", [&](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", plain.baseURL() + "/landing");
+  });
+  auto result = fetchAddress(session(), staticServer, "static.test");
+  ASSERT_TRUE(result.done);
+  ASSERT_NE(result.error, nullptr);
+  EXPECT_EQ(result.error->code(), NSURLErrorAppTransportSecurityRequiresSecureConnection);
+  EXPECT_EQ(plain.requestCount(), 0u);
+}
+
 TEST_F(NSURLSessionTLSTest, UnknownAuthorityIsRefused) {
   SecTrustRemoveProcessAnchorCertificates();
   auto result = fetchAddress(session(), staticServer, "static.test");

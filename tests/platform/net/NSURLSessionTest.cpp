@@ -226,6 +226,56 @@ TEST_F(NSURLSessionTest, RedirectsFollowedOrDeliveredAsTheyAre) {
   }
 }
 
+TEST_F(NSURLSessionTest, ARedirectToAnotherOriginLeavesTheCredentialsAndTheSessionsFieldsBehind) {
+  // 127.0.0.2 is loopback too, and stands for another host.
+  LoopbackServer other("127.0.0.2");
+  LoopbackServer otherPort;
+  for (auto* landing : {&server, &other, &otherPort}) landing->respond("/landing", 200, "landed");
+  struct Case {
+    const char* what;
+    std::string location;
+    LoopbackServer* lands;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {"a path on the same origin", "/landing", &server, true},
+      {"the same origin spelled out", server.baseURL() + "/landing", &server, true},
+      {"another host", other.baseURL("127.0.0.2") + "/landing", &other, false},
+      {"another port of the same host", otherPort.baseURL() + "/landing", &otherPort, false},
+  };
+  auto configuration = NSURLSessionConfiguration::ephemeralSessionConfiguration();
+  configuration->setHTTPAdditionalHeaders({{"X-Session", "mine"}});
+  auto session = NSURLSession::sessionWithConfiguration(configuration);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int status : {302, 307}) {
+      server.route("/away", [&c, status](const httplib::Request&, httplib::Response& response) {
+        response.status = status;
+        response.set_header("Location", c.location);
+      });
+      auto request = requestFor(server.baseURL() + "/away");
+      request.setValueForHTTPHeaderField("Bearer token-1", "Authorization");
+      request.setValueForHTTPHeaderField("Basic cHJveHk=", "Proxy-Authorization");
+      request.setValueForHTTPHeaderField("session=abc", "Cookie");
+      request.setValueForHTTPHeaderField("plain", "X-Plain");
+      auto result = fetch(session, request);
+      ASSERT_EQ(result.error, nullptr);
+      EXPECT_EQ(result.body, "landed");
+      auto landed = c.lands->requests().back();
+      ASSERT_EQ(landed.path, "/landing");
+      for (const char* field : {"Authorization", "Proxy-Authorization", "Cookie"})
+        EXPECT_EQ(landed.header(field).empty(), !c.keeps) << field;
+      EXPECT_EQ(landed.header("X-Session"), c.keeps ? "mine" : "");
+      // The Host field names the host the request went to.
+      EXPECT_NE(landed.header("Host").find(std::to_string(c.lands->port())), std::string::npos);
+      EXPECT_EQ(landed.header("X-Plain"), "plain");
+    }
+  }
+  // The first hop had them all.
+  EXPECT_EQ(server.requests().front().header("Authorization"), "Bearer token-1");
+  EXPECT_EQ(server.requests().front().header("X-Session"), "mine");
+}
+
 TEST_F(NSURLSessionTest, EndlessRedirectsFail) {
   server.route("/loop", [](const httplib::Request&, httplib::Response& response) {
     response.status = 307;

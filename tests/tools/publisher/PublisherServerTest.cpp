@@ -446,6 +446,12 @@ TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {
        "receipt=<redacted>&transaction_id=7"},
       {"a query", redactedQuery("/p?refresh_token=r&b=2"), "/p?refresh_token=<redacted>&b=2"},
       {"no query", redactedQuery("/p"), "/p"},
+      {"the WeChat exchange's code and secret",
+       redactedQuery("/sns/oauth2/access_token?appid=wx1&code=c-1&grant_type=authorization_code&secret=s"),
+       "/sns/oauth2/access_token?appid=wx1&code=<redacted>&grant_type=authorization_code&secret=<redacted>"},
+      {"an escaped code name", redactedQuery("/sns/oauth2/access_token?c%6Fde=c-1"),
+       "/sns/oauth2/access_token?c%6Fde=<redacted>"},
+      {"a code elsewhere", redactedQuery("/api/v2/coupons?code=SPRING"), "/api/v2/coupons?code=SPRING"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
