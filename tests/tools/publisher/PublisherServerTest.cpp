@@ -1403,4 +1403,18 @@ TEST_F(PublisherServerTest, AFaultSetLiveIsTakenBackByItsID) {
   EXPECT_EQ(get("/api/v2/works/2", access)->status, 502) << "the other fault stays";
 }
 
+// The app shows a category's name as it is given: the publisher gives plain text.
+TEST_F(PublisherServerTest, CategoryNamesArePlainText) {
+  const std::string access = signIn()["access_token"].string();
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped);
+    server->withCatalogue([swapped](CatalogueRoutes& catalogue) { catalogue.setStoreCategoriesSwapped(swapped); });
+    auto tree = get("/api/v2/works/kinds", access);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->status, 200);
+    EXPECT_EQ(tree->body.find('<'), std::string::npos) << tree->body;
+    EXPECT_NE(tree->body.find("War & peace"), std::string::npos) << tree->body;
+  }
+}
+
 }  // namespace
