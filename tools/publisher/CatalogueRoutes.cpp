@@ -24,6 +24,8 @@ using publisher::decimalID;
 using publisher::notFound;
 using publisher::ok;
 using publisher::reply;
+using publisher::textParameter;
+using publisher::unsignedParameter;
 
 constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
@@ -67,21 +69,6 @@ bool refuse(httplib::Response& response, uint64_t code, const std::string& messa
 }
 
 Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
-
-
-
-uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
-  uint64_t value = fallback;
-  const Value& item = parameters[key];
-  if (item.isNumber()) return item.asUInt64();
-  if (const std::string* text = item.stringIf()) zk_scanUnsignedIntegerValue(*text, &value);
-  return value;
-}
-
-std::string textParameter(const Value& parameters, const char* key) {
-  const std::string* text = parameters[key].stringIf();
-  return text ? *text : std::string();
-}
 
 std::string now() { return zk_ISO8601Representation(Date::now()); }
 

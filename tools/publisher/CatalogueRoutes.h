@@ -61,6 +61,8 @@ class CatalogueRoutes {
   // Sets the user's cart to these works, in order.
   void setCart(uint64_t userID, std::vector<uint64_t> works) { carts_[userID] = std::move(works); }
   std::vector<uint64_t> cart(uint64_t userID) const;
+  // The user follows the works, as PUT works/ID/subscription does.
+  void subscribe(uint64_t userID, uint64_t worksID) { subscriptions_[userID].insert(worksID); }
   // The user's gift counts as the lists give them: packs sent (the older
   // made-up ones included) and gifts received.
   uint64_t sentGiftPackCount(uint64_t userID) const;

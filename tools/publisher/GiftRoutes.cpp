@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "foundation/ZKISO8601DateFormatting.h"
-#include "foundation/ZKStringUtilities.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherReplies.h"
 
@@ -19,6 +18,8 @@ using publisher::decimalID;
 using publisher::notFound;
 using publisher::ok;
 using publisher::reply;
+using publisher::textParameter;
+using publisher::unsignedParameter;
 
 // Gifts a fixture user has received before: "0f3e99aa-0001" to "0f3e99aa-0030".
 constexpr uint64_t kReceivedGifts = 30;
@@ -30,19 +31,6 @@ constexpr uint64_t kGiftPageSize = 20;
 constexpr const char* kGiftWorksFields[] = {"id", "title", "author", "translator", "cover_url"};
 
 Value giftNumber(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
-
-uint64_t giftParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
-  uint64_t value = fallback;
-  const Value& item = parameters[key];
-  if (item.isNumber()) return item.asUInt64();
-  if (const std::string* text = item.stringIf()) zk_scanUnsignedIntegerValue(*text, &value);
-  return value;
-}
-
-std::string giftText(const Value& value, const char* key) {
-  const std::string* text = value[key].stringIf();
-  return text ? *text : std::string();
-}
 
 Value giftWorks(const Value& works) {
   Value out = Value::Dictionary();
@@ -94,11 +82,11 @@ Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const V
                                   {"hash_code", packHashCode(id)},
                                   {"quantity", giftNumber(quantity)},
                                   {"taken_count", giftNumber(0)},
-                                  {"message", giftText(parameters, "message")},
+                                  {"message", textParameter(parameters, "message")},
                                   {"create_time", zk_ISO8601Representation(Date::now())},
                                   {"giver", context.userSummary ? context.userSummary(context.userID) : Value()},
                                   {"works", giftWorks(works)}});
-  if (uint64_t event = giftParameter(parameters, "event_id"); event >= 1 && event <= 99)
+  if (uint64_t event = unsignedParameter(parameters, "event_id"); event >= 1 && event <= 99)
     pack.set("event", giftEvent(event));
   giftPacks_[id] = pack;
   giftPackGivers_[id] = context.userID;
@@ -132,7 +120,7 @@ Value* CatalogueRoutes::realGiftPack(const std::string& idOrHash) {
   if (auto id = decimalID(idOrHash))
     if (auto found = giftPacks_.find(*id); found != giftPacks_.end()) return &found->second;
   for (auto& [packID, pack] : giftPacks_)
-    if (giftText(pack, "hash_code") == idOrHash) return &pack;
+    if (textParameter(pack, "hash_code") == idOrHash) return &pack;
   return nullptr;
 }
 
@@ -140,7 +128,7 @@ std::optional<Value> CatalogueRoutes::findGiftPack(const std::string& idOrHash, 
   if (const Value* pack = const_cast<CatalogueRoutes*>(this)->realGiftPack(idOrHash)) return *pack;
   const auto id = decimalID(idOrHash);
   for (const Value& pack : sentGiftPacks(context))
-    if ((id && pack["id"].asUInt64() == *id) || giftText(pack, "hash_code") == idOrHash) return pack;
+    if ((id && pack["id"].asUInt64() == *id) || textParameter(pack, "hash_code") == idOrHash) return pack;
   return std::nullopt;
 }
 
@@ -262,8 +250,8 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
       for (uint64_t n = 1; madeUpHistory && n <= kReceivedGifts; ++n) list.push_back(madeUpGift(n));
     }
     const uint64_t total = list.size();
-    const uint64_t start = std::min(giftParameter(parameters, "start"), total);
-    const uint64_t limit = std::min<uint64_t>(giftParameter(parameters, "limit", kGiftPageSize), kGiftPageLimit);
+    const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
+    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kGiftPageSize), kGiftPageLimit);
     Value page = Value::Array();
     for (uint64_t i = start; i < std::min(start + limit, total); ++i) page.append(list[i]);
     response.set_header("X-Count", std::to_string(total));
@@ -277,7 +265,7 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
   }
   if (s.size() == 1 && method == "GET") {
     // A pack's takers, shown to its giver.
-    auto pack = giftPacks_.find(giftParameter(parameters, "pack_id"));
+    auto pack = giftPacks_.find(unsignedParameter(parameters, "pack_id"));
     if (pack == giftPacks_.end()) return notFound(response);
     const auto giver = giftPackGivers_.find(pack->first);
     if (giver == giftPackGivers_.end() || giver->second != context.userID) return notFound(response);
@@ -285,8 +273,8 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
     const std::vector<GiftTaker> none;
     const std::vector<GiftTaker>& takers = found == giftTakers_.end() ? none : found->second;
     const uint64_t total = takers.size();
-    const uint64_t start = std::min(giftParameter(parameters, "start"), total);
-    const uint64_t limit = std::min<uint64_t>(giftParameter(parameters, "limit", kGiftPageSize), kGiftPageLimit);
+    const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
+    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kGiftPageSize), kGiftPageLimit);
     Value list = Value::Array();
     for (uint64_t i = start; i < std::min(start + limit, total); ++i)
       list.append(Value::dictionary({{"id", giftNumber(pack->first * 1000 + i + 1)},
