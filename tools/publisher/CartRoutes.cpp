@@ -150,7 +150,7 @@ bool CatalogueRoutes::grantWorks(uint64_t worksID, uint64_t price, Context& cont
 }
 
 void CatalogueRoutes::recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity) {
-  Value entry = Value::dictionary({{"id", cartNumber(nextID_++)},
+  Value entry = Value::dictionary({{"id", cartNumber(nextPurchaseRecordID_++)},
                                    {"works_id", works["id"]},
                                    {"title", works["title"]},
                                    {"price", cartNumber(price)},

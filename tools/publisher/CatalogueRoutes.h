@@ -176,6 +176,8 @@ class CatalogueRoutes {
   // "is_salable" given (or left out) as is.
   std::map<uint64_t, Value> unlistedWorks_;
   std::map<uint64_t, std::vector<Value>> purchaseHistory_;  // user -> records, oldest first
+  // Numbered apart from nextID_, so that a purchase leaves the ids of packs and reviews as they were.
+  uint64_t nextPurchaseRecordID_ = 20001;
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;
