@@ -118,6 +118,7 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
     unlistedWorks_[works["id"].asUInt64()] = works;
   for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array()) {
     credits_[user["id"].asUInt64()] = user["credit"].asUInt64();
+    fixtureUsers_.insert(user["id"].asUInt64());
     // Accounts of the fixture have given and received before, unless it says not.
     if (!user["gift_history"].isBool() || user["gift_history"].asBool()) withGiftHistory_.insert(user["id"].asUInt64());
   }

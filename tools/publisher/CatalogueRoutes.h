@@ -190,6 +190,8 @@ class CatalogueRoutes {
   std::map<std::string, std::string> attachmentFiles_;  // served path -> PNG bytes
   std::map<uint64_t, Value> giftPacks_;  // by id
   std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
+  // The fixture's users: they follow the made-up serials; an account made later follows nothing.
+  std::set<uint64_t> fixtureUsers_;
   // The fixture's users with made-up older gifts and packs; a new account has none.
   std::set<uint64_t> withGiftHistory_;
   struct GiftTaker {

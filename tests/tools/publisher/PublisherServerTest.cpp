@@ -1376,6 +1376,14 @@ TEST_F(PublisherGiftTest, ANewAccountHasNoGiftsNorUpdates) {
   }
   EXPECT_EQ(get("/api/v2/gifts/0f3e99aa-0001", access)->status, 404) << "another reader's made-up gift";
   EXPECT_EQ(json(get("/api/v2/mine?feed_limit=20", access)->body)["feed"].count(), 0u);
+  for (const char* list : {"/api/v2/subscriptions?start=0&limit=20", "/api/v2/subscriptions?start=0&limit=20&is_in_history=1",
+                           "/api/v2/feeds?start=0"}) {
+    SCOPED_TRACE(list);
+    auto listed = get(list, access);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->get_header_value("X-Count"), "0");
+    EXPECT_EQ(json(listed->body).count(), 0u);
+  }
   // The column's owner hears of its chapters.
   const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
   EXPECT_EQ(json(get("/api/v2/mine?feed_limit=20", second)->body)["feed"].count(), 2u);
