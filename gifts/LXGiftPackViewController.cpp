@@ -1,13 +1,19 @@
 #include "gifts/LXGiftPackViewController.h"
 
+#include <algorithm>
+
+#include "gifts/LXGiftViewController.h"
+
 #include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
+#include "app/LXUser.h"
 #include "app/LXRouter.h"
 #include "data/LXWorks.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
 #include "foundation/ZKTypedDictionaryReads.h"
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/LXLocalizedString.h"
@@ -21,6 +27,8 @@
 namespace {
 
 constexpr const char* kPackHost = "gift_pack_view_controller";
+// How soon a handover put off by a running transition is tried again.
+constexpr double kHandOverRetrySeconds = 0.1;
 
 }  // namespace
 
@@ -81,12 +89,51 @@ void LXGiftPackViewController::loadFirstStep() {
         auto self = weak.lock();
         if (!self) return;
         if (!reply.isDictionary()) return self->setShowsErrorView(true, true);
+        if (self->isRecipientOf(reply)) {
+          // Handed over once the screen is in place: a navigation mid-push takes no new stack.
+          self->recipientPack_ = reply;
+          return self->handOverToRecipient();
+        }
         self->giftPackInfo_ = reply;
         self->loadTemplate();
       },
       [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
         if (auto self = weak.lock()) self->setShowsErrorView(true, true);
       });
+}
+
+bool LXGiftPackViewController::isRecipientOf(const Value& pack) const {
+  // The pack's link reaches its recipients too: to anybody but its giver it
+  // is the gift to take, on the received gift page of its code.
+  const Ref<LXUser> user = LXAppContext::sharedContext()->user();
+  const Value& giver = pack["giver"].isDictionary() ? pack["giver"]["id"] : Value();
+  const std::string* code = pack["hash_code"].stringIf();
+  return user && giver.isNumber() && giver.asUInt64() != user->ID() && code && LXBlockRoutes::isGiftUUID(*code);
+}
+
+void LXGiftPackViewController::viewDidAppear(bool animated) {
+  LXTemplateScreen::viewDidAppear(animated);
+  handOverToRecipient();
+}
+
+void LXGiftPackViewController::handOverToRecipient() {
+  UINavigationController* navigation = navigationController();
+  if (recipientPack_.isNull() || !navigation || navigation->topViewController().get() != this) return;
+  if (navigation->isTransitioning()) {
+    // The push that brought the screen ends after its appearance: right after that, then.
+    Weak<LXGiftPackViewController> weak = weakSelfAs<LXGiftPackViewController>();
+    DispatchQueue::main()->after(kHandOverRetrySeconds, [weak] {
+      if (auto self = weak.lock()) self->handOverToRecipient();
+    });
+    return;
+  }
+  Ref<LXGiftViewController> gift = LXGiftViewController::initWithGiftUUID(recipientPack_["hash_code"].string());
+  recipientPack_ = Value();
+  if (!gift) return;
+  gift->setThemeStyle(themeStyle());
+  std::vector<Ref<UIViewController>> screens = navigation->viewControllers();
+  screens.back() = gift;
+  navigation->setViewControllers(screens, false);
 }
 
 void LXGiftPackViewController::templateDidLoad() { renderGiftPack(); }

@@ -33,6 +33,7 @@ class LXGiftPackViewController : public LXTemplateScreen, public LXGiftMessageCo
   const Ref<LXGiftMessageComposeViewController>& composer() const { return composer_; }
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
   void giftMessageComposeViewControllerDidFinishWithResult(LXGiftMessageComposeViewController& composer,
                                                            LXGiftMessageComposeResult result) override;
   void loadMoreRecipients();
@@ -44,6 +45,11 @@ class LXGiftPackViewController : public LXTemplateScreen, public LXGiftMessageCo
   void templateDidLoad() override;
 
  private:
+  // True when the pack is not the signed-in user's own: the screen then gives
+  // its place to the received gift page of the pack's code (handOverToRecipient),
+  // as soon as it is on top of a navigation at rest.
+  bool isRecipientOf(const Value& pack) const;
+  void handOverToRecipient();
   void renderGiftPack();
   void reloadRecipients();
   // Applies a page of recipients; false when the reply is no list.
@@ -57,6 +63,7 @@ class LXGiftPackViewController : public LXTemplateScreen, public LXGiftMessageCo
 
   std::string identifier_;
   Value giftPackInfo_;
+  Value recipientPack_;  // the pack fetched for a recipient, until the handover
   LXListPagination pagination_;
   Ref<UIViewController> shareSheet_;
   Ref<LXGiftMessageComposeViewController> composer_;

@@ -1,12 +1,16 @@
 #include "gifts/LXGiftViewController.h"
 
 #include "app/LXAPISession.h"
+#include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "app/LXNeighbours.h"
+#include "app/LXUser.h"
 #include "data/LXWorks.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
+#include "platform/foundation/NSNotificationCenter.h"
 #include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/share/LXShareSheet.h"
 #include "ui/widgets/LXURLUtilities.h"
 #include "web/router/LXBlockRoutes.h"
@@ -15,6 +19,8 @@
 namespace {
 
 constexpr const char* kGiftHost = "gift_view_controller";
+constexpr const char* kTakenText = "The book is in your library";
+constexpr const char* kTakeFailedText = "The gift could not be taken";
 
 }  // namespace
 
@@ -91,6 +97,7 @@ std::map<std::string, JSContext::Function> LXGiftViewController::bridgeMembers()
          return shareFrameURI(std::string(kGiftHost) + "/share", bridgeArgument(arguments, 0));
        }},
       {"owned_list_uri", [](const std::vector<std::string>&) { return std::string("qor://p/purchased"); }},
+      {"take_uri", [](const std::vector<std::string>&) { return std::string("qor://") + kGiftHost + "/take"; }},
       {"open_uri",
        [](const std::vector<std::string>& arguments) {
          std::string uri = "qor://open_url?url=" + zk_stringByAddingPercentEncoding(bridgeArgument(arguments, 0));
@@ -102,6 +109,7 @@ std::map<std::string, JSContext::Function> LXGiftViewController::bridgeMembers()
 }
 
 bool LXGiftViewController::performAction(const std::string& path, const std::string& url) {
+  if (path == "/take") return takeGift(), true;
   if (path != "/share") return false;
   auto query = lx_dictionaryRepresentationOfURLQuery(url);
   auto found = query.find("shareButtonFrame");
@@ -110,6 +118,38 @@ bool LXGiftViewController::performAction(const std::string& path, const std::str
   if (CGRectIsEmpty(rect) || !giftInfo_.isDictionary()) return false;
   showShareSheet(webView()->scrollView()->convertRectToView(rect, view().get()));
   return true;
+}
+
+void LXGiftViewController::takeGift() {
+  auto session = LXAppContext::sharedContext()->apiSession();
+  if (!session || taking_ || !giftInfo_.isDictionary()) return;
+  taking_ = true;
+  Weak<LXGiftViewController> weak = weakSelfAs<LXGiftViewController>();
+  session->POST(
+      "gifts/" + zk_stringByAddingPercentEncoding(uuid_) + "/take", Value::Dictionary{},
+      [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->taking_ = false;
+        if (!reply.isDictionary()) return LXSimpleProgressHUD::showErrorWithStatus(kTakeFailedText, self->themeStyle());
+        self->giftInfo_ = reply;
+        self->evaluate(pageCall("renderGift", reply));
+        LXSimpleProgressHUD::showSuccessWithStatus(kTakenText, self->themeStyle());
+        // The copy is the reader's now: the library and Mine count it.
+        const Value& works = reply["works"].isDictionary() ? reply["works"]["id"] : Value();
+        if (works.isNumber())
+          NSNotificationCenter::defaultCenter()->postNotificationName(LXTeleportDidPurchase, nullptr,
+                                                                      Value::dictionary({{"worksID", works}}));
+      },
+      [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->taking_ = false;
+        // The server says why (taken already, none left, the giver's own).
+        const std::string* message = reply.isDictionary() ? reply["message"].stringIf() : nullptr;
+        LXSimpleProgressHUD::showErrorWithStatus(message && !message->empty() ? *message : kTakeFailedText,
+                                                 self->themeStyle());
+      });
 }
 
 void LXGiftViewController::showShareSheet(CGRect rect) {

@@ -36,9 +36,13 @@ class LXGiftViewController : public LXTemplateScreen {
  private:
   // Opens the sheet pointing at a rectangle of the screen's view.
   void showShareSheet(CGRect rect);
+  // The page's "take" action: POST gifts/UUID/take gives the signed-in reader
+  // one copy of a pack; the page shows the gift as taken, or the server's refusal.
+  void takeGift();
 
   std::string uuid_;
   Value giftInfo_;
   Ref<LXScreenImageButton> shareButton_;
   Ref<UIViewController> shareSheet_;
+  bool taking_ = false;
 };

@@ -18,6 +18,7 @@
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
+#include "tools/publisher/CatalogueRoutes.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXWebNeighbours.h"
 
@@ -129,6 +130,8 @@ TEST_F(LXMineViewControllerTest, TheLoadRendersTheUserTheListsAndEveryVariable) 
   mine = std::make_shared<LXMineViewController>();
   // Before the view loads, nothing reaches any page.
   EXPECT_FALSE(mine->renderWebViewSections("document.title = 'early';"));
+  // The reader follows the serial, whose chapters are the feed.
+  server->withCatalogue([](CatalogueRoutes& catalogue) { catalogue.subscribe(1001, 2); });
   show();
   EXPECT_NE(page("document.title"), "early");
   EXPECT_EQ(page("document.getElementById('name').textContent"), "reader");
@@ -180,6 +183,8 @@ TEST_F(LXMineViewControllerTest, FeedIDsAreNumbersOrTrimmedStrings) {
 }
 
 TEST_F(LXMineViewControllerTest, ChapterLinksMarkTheFeedReadOnceAndOpenTheChapter) {
+  // The reader follows the serial, whose chapters are the feed.
+  server->withCatalogue([](CatalogueRoutes& catalogue) { catalogue.subscribe(1001, 2); });
   show();
   const size_t before = requestsTo("feeds/9002/read").size();
   // Without a numeric feed id the link goes on unchanged and nothing is marked.

@@ -196,7 +196,9 @@ TEST_F(LXCouponRedeemViewControllerTest, AGrantedWorksPopsThenNamesItAndATapOpen
   EXPECT_NE(redemptions[0], screen);
   EXPECT_NE(topScreen(), screen);
   EXPECT_EQ(newStatus(), "“The Sample Book” is in your library");
-  EXPECT_EQ(LXAppContext::sharedContext()->user()->numberOfAvailableCoupons, 24u);
+  // The profile reloaded: the code shows among the used coupons, and the reader's own stay.
+  EXPECT_EQ(LXAppContext::sharedContext()->user()->numberOfAvailableCoupons, 25u);
+  EXPECT_EQ(LXAppContext::sharedContext()->user()->numberOfInvalidCoupons, 4u);
   Ref<LXReaderOneShotAlertController> toast;
   for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
     if (bar->title() == "“The Sample Book” is in your library") toast = bar;

@@ -311,8 +311,8 @@ TEST_F(LXStoreCategoryListManagerTest, ThePublishersTreeAndItsSwap) {
   ASSERT_TRUE(reload());
   EXPECT_EQ(storeCategoryShape(manager->categories()), "10:11,12,13,14 20:21,22,23 0: 30:31,32,33,34 40: 50:51,52,53");
   EXPECT_TRUE(manager->categoryWithID(10)->hasCategoryIndex());
-  // Names keep their markup and quotes as written.
-  EXPECT_EQ(manager->categoryWithID(23)->categoryName(), "<b>War</b> & peace");
+  // Names come as the publisher writes them, ampersands and quotes included.
+  EXPECT_EQ(manager->categoryWithID(23)->categoryName(), "War & peace");
   EXPECT_EQ(manager->categoryWithID(50)->categoryName(), "Children's");
   server->withCatalogue([](CatalogueRoutes& catalogue) {
     catalogue.setStoreCategoriesSwapped(true);

@@ -1240,4 +1240,34 @@ TEST(ComposeSheetsCommandTest, TheProgramAnswersEveryComposeSheetWithItsOwnClass
   }
 }
 
+// A script's `server` lines last as long as its app: the next run against the
+// same server meets none of them, while a fault the server was started with stays.
+TEST(AppServerLinesTest, TheFaultsAScriptSetGoWhenItsAppExits) {
+  ServedHome home({"--fail", "GET /api/v2/works/4=502"});
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0) << out;
+  TempDir script, pictures;
+  writeTextFile(script.file("faults.txt"), "server fail \"GET works/3\" 503\nserver hold \"GET works/2\" 30\nshot faults\n");
+  AppRun run;
+  run.status = runCommand(qorExecutable() + " app --shots " + pictures.path() + " --script " + script.file("faults.txt") +
+                              " 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  struct Request {
+    const char* path;
+    const char* answer;  // what `qor api` prints of it
+  } requests[] = {
+      {"works/3", "\"id\":3"},   // the script's failure went with its app
+      {"works/2", "\"id\":2"},   // and so did its hold
+      {"works/4", "HTTP 502"},  // the server's own stays
+  };
+  for (const Request& r : requests) {
+    SCOPED_TRACE(r.path);
+    out = runQor(std::string("api GET ") + r.path + " 2>&1", &status);
+    EXPECT_NE(out.find(r.answer), std::string::npos) << out;
+  }
+}
+
 }  // namespace

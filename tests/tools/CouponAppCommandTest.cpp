@@ -36,8 +36,9 @@ TEST_P(CouponAppCommandTest, ThePopupLeadsToTheCouponsAndACodeIsRedeemed) {
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   const std::string firstPage = profile == "ipad" ? "[\"25 available\",20]" : "[\"25 available\",10]";
   EXPECT_NE(out.find("page: " + firstPage), std::string::npos) << out;
-  // The list reloaded after the redemption: one coupon used up, and expired.
-  EXPECT_NE(out.find("page: \"24 available\""), std::string::npos) << out;
+  // The list reloaded after the redemption: the reader's coupons are all
+  // still there, and the redeemed code shows among the used ones.
+  EXPECT_NE(out.find("page: \"25 available\""), std::string::npos) << out;
   EXPECT_NE(out.find("page: [\"4 expired\",4]"), std::string::npos) << out;
   for (const char* shot : {"coupon-popup", "coupon-list", "coupon-redeem", "coupon-redeemed", "coupon-expired",
                            "coupon-faq", "coupon-error"})

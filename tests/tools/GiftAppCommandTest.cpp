@@ -32,8 +32,8 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   EXPECT_NE(out.find("page: [\"The Sample Book\",\"10 copies left to give\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("page: \"Happy birthday, and happy reading!\""), std::string::npos) << out;
-  // The pack's first page of recipients.
-  EXPECT_NE(out.find("page: [\"The Sample Book\",20]"), std::string::npos) << out;
+  // The new pack's recipients: nobody has taken a copy yet.
+  EXPECT_NE(out.find("page: [\"The Sample Book\",0]"), std::string::npos) << out;
   // The received gift's page, rendered from the server's gift.
   EXPECT_NE(out.find("page: \"A gift from Giver 1\""), std::string::npos) << out;
   // The lists: twelve received gifts of thirty, the new pack over the five older ones.

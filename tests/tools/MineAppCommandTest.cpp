@@ -41,7 +41,8 @@ TEST_P(MineAppCommandTest, TheMineTabShowsTheUserFollowsADownloadAndOpensTheProf
   // The page itself, never the placeholder that stood for it.
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   EXPECT_NE(out.find("page: [\"Sign in\",\"data:image/png;base64,\"]"), std::string::npos) << out;
-  EXPECT_NE(out.find("page: [\"reader\",1,2]"), std::string::npos) << out;
+  // One book, and no updates: the reader never bought nor followed the serial.
+  EXPECT_NE(out.find("page: [\"reader\",1,0]"), std::string::npos) << out;
   EXPECT_NE(out.find("welcome.png: welcome, user 0"), std::string::npos) << out;
   // The sign-out took the reader's books and notes off the device.
   EXPECT_FALSE(std::filesystem::exists(home.home().path() + "/Documents/users/1001")) << out;

@@ -159,7 +159,9 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
     for (const auto& [id, user] : users_) accountState_->coupons.seed(id, user->coupons);
     accountState_->couponsSeeded = true;
   }
-  if (accountState_->coupons.serve(segments, request, response, userID, worksWithID(1))) return true;
+  CatalogueRoutes::Context context{userID, works_, purchases_, [this](uint64_t id) { return userSummary(id); },
+                                   baseURL()};
+  if (accountState_->coupons.serve(segments, request, response, *catalogue_, context)) return true;
 
   if (segments.size() == 1 && segments[0] == "popup_coupon" && request.method == "POST") {
     auto set = accountState_->popupCoupons.find(userID);

@@ -7,6 +7,7 @@
 #include "foundation/ZKStringUtilities.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherReplies.h"
+#include "tools/publisher/WorksPrice.h"
 
 namespace {
 
@@ -33,32 +34,7 @@ std::vector<uint64_t> cartIDList(const Value& items) {
 }  // namespace
 
 void CatalogueRoutes::fillSampleCart(uint64_t userID) {
-  struct Sample {
-    uint64_t id;
-    const char* title;
-    const char* author;
-    uint64_t price;
-    std::optional<uint64_t> promotion;
-    std::optional<bool> salable;
-  };
-  const Sample samples[] = {
-      {9701, "The Lighthouse Keeper's Almanac", "Ada Brook", 1990, 990, true},
-      {9702, "Tide Tables & Other Stories", "Lin Wei", 500, std::nullopt, true},
-      {9703, "A Withdrawn Edition", "Ada Brook", 1200, std::nullopt, false},
-      {9704, "A Line Without Its Sale Flag", "Lin Wei", 800, std::nullopt, std::nullopt},
-  };
-  std::vector<uint64_t> cart;
-  for (const Sample& sample : samples) {
-    Value works = Value::dictionary({{"id", cartNumber(sample.id)},
-                                     {"title", sample.title},
-                                     {"author", sample.author},
-                                     {"price", cartNumber(sample.price)}});
-    if (sample.promotion) works.set("promotion", Value::dictionary({{"price", cartNumber(*sample.promotion)}}));
-    if (sample.salable) works.set("is_salable", *sample.salable);
-    cartSamples_[sample.id] = std::move(works);
-    cart.push_back(sample.id);
-  }
-  carts_[userID] = std::move(cart);
+  carts_[userID] = {9701, 9702, 9703, 9704};
 }
 
 std::vector<uint64_t> CatalogueRoutes::cart(uint64_t userID) const {
@@ -67,11 +43,7 @@ std::vector<uint64_t> CatalogueRoutes::cart(uint64_t userID) const {
 }
 
 const Value* CatalogueRoutes::saleable(uint64_t id, const Context& context) const {
-  if (auto found = cartSamples_.find(id); found != cartSamples_.end()) return &found->second;
-  if (auto found = context.works.find(id); found != context.works.end()) return &found->second;
-  if (auto found = chapters_.find(id); found != chapters_.end()) return &found->second;
-  if (auto found = storeWorks_.find(id); found != storeWorks_.end()) return &found->second;
-  return nullptr;
+  return catalogueWorks(id, context, true);
 }
 
 bool CatalogueRoutes::serveCart(const std::string& method, const Value& parameters, httplib::Response& response,
@@ -82,6 +54,7 @@ bool CatalogueRoutes::serveCart(const std::string& method, const Value& paramete
     for (uint64_t id : cart) {
       const Value* works = saleable(id, context);
       if (!works) continue;
+      const Value promotion = currentPromotion(*works);
       Value line = Value::dictionary({{"id", cartNumber(id)},
                                       {"title", (*works)["title"]},
                                       {"author", (*works)["author"]},
@@ -89,11 +62,10 @@ bool CatalogueRoutes::serveCart(const std::string& method, const Value& paramete
                                       {"cover_url", (*works)["cover_url"].isString() ? (*works)["cover_url"]
                                                                                       : Value(context.baseURL + "/cover/" + std::to_string(id) + ".jpg")},
                                       {"is_salable", true}});
-      if (cartSamples_.count(id)) {
-        line.dictionaryItems().erase("is_salable");
-        if ((*works)["is_salable"].isBool()) line.set("is_salable", (*works)["is_salable"]);
-      }
-      if ((*works)["promotion"].isDictionary()) line.set("promotion", (*works)["promotion"]);
+      // A line is as salable as its works says, a missing flag left out.
+      line.dictionaryItems().erase("is_salable");
+      if ((*works)["is_salable"].isBool()) line.set("is_salable", (*works)["is_salable"]);
+      if (!promotion.isNull()) line.set("promotion", promotion);
       list.append(line);
     }
     return ok(response, list);
@@ -131,8 +103,8 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
       excluded.append(Value::dictionary({{"id", cartNumber(id)}, {"title", (*works)["title"]}, {"reason", "owned"}}));
       continue;
     }
-    // Charged at the list price, as "credit/purchase/N" charges.
-    uint64_t price = (*works)["price"].asUInt64();
+    // Charged at the current price, as every purchase charges.
+    uint64_t price = currentWorksPrice(*works);
     total += price * quantity;
     list.append(Value::dictionary({{"id", cartNumber(id)},
                                    {"title", (*works)["title"]},
@@ -157,14 +129,13 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
   for (uint64_t id : cartIDList(parameters["works_ids"])) {
     const Value* works = saleable(id, context);
     bool owned = context.purchases[user].count(id) > 0;
-    uint64_t cost = works ? (*works)["price"].asUInt64() : 0;
-    // A line the store withdrew from sale is not sold, whatever the cart holds.
-    const bool salable = works && (!(*works)["is_salable"].isBool() || (*works)["is_salable"].asBool());
+    // Only a works for sale sells; a line without its flag is none.
+    const bool salable = works && (*works)["is_salable"].isBool() && (*works)["is_salable"].asBool();
+    uint64_t cost = works ? currentWorksPrice(*works) : 0;
     bool bought = salable && !owned && credit(user) >= cost;
     if (bought) {
       credits_[user] = credit(user) - cost;
-      context.purchases[user][id] = Value::dictionary({{"user_id", cartNumber(user)}, {"works_id", cartNumber(id)},
-                                                       {"purchase_time", zk_ISO8601Representation(Date::now())}});
+      grantWorks(id, cost, context);
       auto& cart = carts_[user];
       cart.erase(std::remove(cart.begin(), cart.end(), id), cart.end());
     }
@@ -175,4 +146,32 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
   }
   record("POST", {"credit", "batch_purchase"}, parameters);
   return ok(response, Value::dictionary({{"results", results}, {"credit_left", cartNumber(credit(user))}}));
+}
+
+bool CatalogueRoutes::grantWorks(uint64_t worksID, uint64_t price, Context& context, const Value& gift) {
+  const Value* works = catalogueWorks(worksID, context, true);
+  if (!works) return false;
+  const uint64_t user = context.userID;
+  Value purchase = Value::dictionary({{"user_id", cartNumber(user)}, {"works_id", cartNumber(worksID)},
+                                      {"purchase_time", zk_ISO8601Representation(Date::now())}});
+  if (!gift.isNull()) purchase.set("gift", gift);
+  context.purchases[user][worksID] = purchase;
+  recordPurchase(user, *works, price);
+  return true;
+}
+
+void CatalogueRoutes::recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity) {
+  Value entry = Value::dictionary({{"id", cartNumber(nextPurchaseRecordID_++)},
+                                   {"works_id", works["id"]},
+                                   {"title", works["title"]},
+                                   {"price", cartNumber(price)},
+                                   {"create_time", zk_ISO8601Representation(Date::now())}});
+  if (quantity != 1) entry.set("quantity", cartNumber(quantity));
+  purchaseHistory_[userID].push_back(std::move(entry));
+}
+
+std::vector<Value> CatalogueRoutes::purchaseHistory(uint64_t userID) const {
+  auto found = purchaseHistory_.find(userID);
+  if (found == purchaseHistory_.end()) return {};
+  return std::vector<Value>(found->second.rbegin(), found->second.rend());
 }

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIImage.h"
 #include "tools/publisher/PublisherReplies.h"
 #include "tools/publisher/StoreCategoryNodes.h"
+#include "tools/publisher/WorksPrice.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ using publisher::decimalID;
 using publisher::notFound;
 using publisher::ok;
 using publisher::reply;
+using publisher::textParameter;
+using publisher::unsignedParameter;
 
 constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
@@ -66,21 +69,6 @@ bool refuse(httplib::Response& response, uint64_t code, const std::string& messa
 }
 
 Value number(uint64_t n) { return Value(static_cast<unsigned long long>(n)); }
-
-
-
-uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
-  uint64_t value = fallback;
-  const Value& item = parameters[key];
-  if (item.isNumber()) return item.asUInt64();
-  if (const std::string* text = item.stringIf()) zk_scanUnsignedIntegerValue(*text, &value);
-  return value;
-}
-
-std::string textParameter(const Value& parameters, const char* key) {
-  const std::string* text = parameters[key].stringIf();
-  return text ? *text : std::string();
-}
 
 std::string now() { return zk_ISO8601Representation(Date::now()); }
 
@@ -126,9 +114,13 @@ void CatalogueRoutes::loadFixture(const Value& fixture) {
     agents_[agent["id"].asUInt64()] = agent;
   for (const Value& chapter : fixture["chapters"].arrayIf() ? fixture["chapters"].arrayItems() : Value::Array())
     chapters_[chapter["id"].asUInt64()] = chapter;
+  for (const Value& works : fixture["unlisted_works"].arrayIf() ? fixture["unlisted_works"].arrayItems() : Value::Array())
+    unlistedWorks_[works["id"].asUInt64()] = works;
   for (const Value& user : fixture["users"].arrayIf() ? fixture["users"].arrayItems() : Value::Array()) {
     credits_[user["id"].asUInt64()] = user["credit"].asUInt64();
-    if (user["gift_history"].isBool() && !user["gift_history"].asBool()) withoutGiftHistory_.insert(user["id"].asUInt64());
+    fixtureUsers_.insert(user["id"].asUInt64());
+    // Accounts of the fixture have given and received before, unless it says not.
+    if (!user["gift_history"].isBool() || user["gift_history"].asBool()) withGiftHistory_.insert(user["id"].asUInt64());
   }
   // The store's shelf beyond the fixture: 45 tales for search and author pages
   // to page through, the first 18 by author 7 (20 with the fixture's two).
@@ -222,10 +214,19 @@ void CatalogueRoutes::record(const std::string& method, const std::vector<std::s
   recorded_.push_back({method, path, parameters});
 }
 
+const Value* CatalogueRoutes::catalogueWorks(uint64_t id, const Context& context, bool chapters) const {
+  if (auto found = context.works.find(id); found != context.works.end()) return &found->second;
+  if (auto found = storeWorks_.find(id); found != storeWorks_.end()) return &found->second;
+  if (auto found = unlistedWorks_.find(id); found != unlistedWorks_.end()) return &found->second;
+  if (!chapters) return nullptr;
+  if (auto found = chapters_.find(id); found != chapters_.end()) return &found->second;
+  return nullptr;
+}
+
 Value CatalogueRoutes::profile(uint64_t worksID, const Context& context) const {
-  auto works = context.works.find(worksID);
-  if (works == context.works.end()) return Value();
-  Value out = works->second;
+  const Value* works = catalogueWorks(worksID, context);
+  if (!works) return Value();
+  Value out = withCurrentPromotion(*works);
   out.dictionaryItems().erase("packages");
   const auto& bought = context.purchases[context.userID];
   auto purchase = bought.find(worksID);
@@ -262,7 +263,7 @@ Value CatalogueRoutes::worksList(const std::vector<uint64_t>& ids, const Value& 
   Value list = Value::Array();
   for (size_t i = start; i < ids.size() && list.count() < limit; ++i) {
     auto stored = storeWorks_.find(ids[i]);
-    list.append(project(stored != storeWorks_.end() ? stored->second : profile(ids[i], context), fields));
+    list.append(project(stored != storeWorks_.end() ? withCurrentPromotion(stored->second) : profile(ids[i], context), fields));
   }
   return list;
 }
@@ -273,10 +274,7 @@ Value CatalogueRoutes::worksList(const std::vector<uint64_t>& ids, const Value& 
 // listed order), newest first ("new") or by price, ties by id.
 std::vector<uint64_t> CatalogueRoutes::filteredStoreList(std::vector<uint64_t> ids, const Value& parameters) const {
   auto works = [this](uint64_t id) -> const Value& { return storeWorks_.at(id); };
-  auto price = [&](uint64_t id) {
-    const Value& promotion = works(id)["promotion"];
-    return promotion.isDictionary() ? promotion["price"].asUInt64() : works(id)["price"].asUInt64();
-  };
+  auto price = [&](uint64_t id) { return currentWorksPrice(works(id)); };
   const Value& promotionOnly = parameters["promotion_only"];
   auto lowered = [](std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -289,7 +287,7 @@ std::vector<uint64_t> CatalogueRoutes::filteredStoreList(std::vector<uint64_t> i
   const uint64_t minimum = unsignedParameter(parameters, "min_price");
   const uint64_t maximum = unsignedParameter(parameters, "max_price", ~uint64_t{0});
   std::erase_if(ids, [&](uint64_t id) {
-    if (onPromotion && !works(id)["promotion"].isDictionary()) return true;
+    if (onPromotion && currentPromotion(works(id)).isNull()) return true;
     return bounded && (price(id) < minimum || price(id) > maximum);
   });
   const std::string sort = lowered(textParameter(parameters, "sort"));
@@ -310,10 +308,7 @@ Value CatalogueRoutes::storeSectionWorks(size_t section, const Context& context)
   for (const auto& [id, works] : storeWorks_) ids.push_back(id);
   Value list = Value::Array();
   for (size_t i = 0; i < 3 && !ids.empty(); ++i)
-    list.append(project(storeWorks_.count(ids[(section * 3 + i) % ids.size()])
-                            ? storeWorks_.at(ids[(section * 3 + i) % ids.size()])
-                            : profile(ids[(section * 3 + i) % ids.size()], context),
-                        LXStoreSectionFields));
+    list.append(project(profile(ids[(section * 3 + i) % ids.size()], context), LXStoreSectionFields));
   return list;
 }
 
@@ -629,7 +624,7 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
     }
     std::vector<uint64_t> ids;
     for (const auto& [id, purchase] : context.purchases[user])
-      if (!excluded.count(id) && context.works.count(id)) ids.push_back(id);
+      if (!excluded.count(id) && catalogueWorks(id, context)) ids.push_back(id);
     response.set_header("X-Count", std::to_string(ids.size()));
     return ok(response, worksList(ids, parameters, context));
   }
@@ -647,13 +642,14 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
     record(method, s, parameters);
     return ok(response, Value::Dictionary());
   }
-  if (!worksID || !context.works.count(*worksID)) return false;  // the server's own answer
+  const Value* works = worksID ? catalogueWorks(*worksID, context) : nullptr;
+  if (!works) return false;  // the server's own answer
   uint64_t id = *worksID;
   if (s.size() == 2 && method == "GET") return ok(response, project(profile(id, context), textParameter(parameters, "x_includes")));
   if (s.size() != 3) return false;
   const std::string& what = s[2];
   if (what == "agent" && method == "GET") {
-    auto agent = agents_.find(context.works[id]["agent_id"].asUInt64());
+    auto agent = agents_.find((*works)["agent_id"].asUInt64());
     return agent == agents_.end() ? notFound(response) : ok(response, agent->second);
   }
   if (what == "similar" && method == "GET") {
@@ -683,17 +679,19 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
   if (s.size() == 1 && method == "GET") return ok(response, Value::dictionary({{"balance", number(credit(user))}}));
   if (s.size() == 2 && s[1] == "deposit" && method == "POST") return serveDeposit(parameters, response, context);
   if (s.size() == 2 && s[1] == "deposits" && method == "GET") return serveHistory("deposits", parameters, response, context);
-  auto price = [&](uint64_t worksID) { return context.works[worksID]["price"].asUInt64(); };
   if (s.size() == 3 && s[1] == "purchase" && method == "POST") {
+    // A works or a column's chapter, as the bill found it.
     auto worksID = decimalID(s[2]);
-    if (!worksID || !context.works.count(*worksID)) return notFound(response);
+    const Value* works = worksID ? saleable(*worksID, context) : nullptr;
+    if (!works) return notFound(response);
     if (context.purchases[user].count(*worksID)) return refuse(response, kCodeAlreadyOwned, "already owned");
-    uint64_t cost = price(*worksID);
+    if (!(*works)["is_salable"].isBool() || !(*works)["is_salable"].asBool())
+      return refuse(response, 125, "this works is not for sale");
+    uint64_t cost = currentWorksPrice(*works);
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
-    context.purchases[user][*worksID] =
-        Value::dictionary({{"user_id", number(user)}, {"works_id", number(*worksID)}, {"purchase_time", now()},
-                           {"secretly", number(unsignedParameter(parameters, "secretly"))}});
+    grantWorks(*worksID, cost, context);
+    context.purchases[user][*worksID].set("secretly", number(unsignedParameter(parameters, "secretly")));
     return ok(response, Value::dictionary({{"works_id", number(*worksID)}, {"credit_left", number(credit(user))}}));
   }
   if (s.size() == 2 && s[1] == "purchase_gift" && method == "POST") {
@@ -705,10 +703,11 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     const bool underEvent = event >= 1 && event <= 99;
     if (underEvent && quantity > giftEvent(event)["available_amount"].asUInt64())
       return refuse(response, 125, "the gift event has fewer copies left");
-    uint64_t cost = price(worksID) * quantity;
+    uint64_t cost = currentWorksPrice(context.works[worksID]) * quantity;
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     if (underEvent) giftEventCopiesGiven_[event] += quantity;
+    recordPurchase(user, context.works[worksID], cost, quantity);
     record(method, s, parameters);
     return ok(response, makeGiftPack(worksID, quantity, parameters, context));
   }
@@ -811,188 +810,4 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
     return ok(response, Value::Dictionary());
   }
   return notFound(response);
-}
-
-// --- Gifts: events 1 to 99 offer ten copies each; a pack's recipients are
-// made up, 45 of them, whatever the quantity, but for a giver without gift
-// history, whose packs nobody has taken yet.
-
-namespace {
-
-constexpr uint64_t kGiftRecipients = 45;
-// Copies each gift event offers in all; every purchase under it takes from them.
-constexpr uint64_t kGiftEventCopies = 10;
-// Gifts the user has received: "0f3e99aa-0001" to "0f3e99aa-0030".
-constexpr uint64_t kReceivedGifts = 30;
-// Packs every user has sent before the server started, listed below the real ones.
-constexpr uint64_t kMadeUpGiftPacks = 5;
-constexpr uint64_t kFirstMadeUpGiftPack = 4001;
-
-std::string receivedGiftUUID(uint64_t n) {
-  char uuid[32];
-  std::snprintf(uuid, sizeof uuid, "0f3e99aa-%04llu", static_cast<unsigned long long>(n));
-  return uuid;
-}
-
-// The number of a received gift's uuid, 0 for none.
-uint64_t receivedGiftNumber(const std::string& uuid) {
-  for (uint64_t n = 1; n <= kReceivedGifts; ++n)
-    if (receivedGiftUUID(n) == uuid) return n;
-  return 0;
-}
-
-}  // namespace
-
-Value CatalogueRoutes::giftEvent(uint64_t id) const {
-  auto given = giftEventCopiesGiven_.find(id);
-  const uint64_t left = kGiftEventCopies - (given == giftEventCopiesGiven_.end() ? 0 : given->second);
-  return Value::dictionary({{"id", number(id)},
-                            {"available_amount", number(left)},
-                            {"default_message", "A spring gift from the reading club"},
-                            {"gift_alias", "a spring gift"}});
-}
-
-Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context) {
-  const uint64_t id = nextID_++;
-  const Value& works = context.works[worksID];
-  Value pack = Value::dictionary({{"id", number(id)},
-                                  {"hash_code", "gp" + std::to_string(id * 7919)},
-                                  {"quantity", number(quantity)},
-                                  {"taken_count", number(0)},
-                                  {"message", textParameter(parameters, "message")},
-                                  {"create_time", now()},
-                                  {"giver", context.userSummary ? context.userSummary(context.userID) : Value()},
-                                  {"works", project(works, "id,title,author,translator,cover_url")}});
-  if (uint64_t event = unsignedParameter(parameters, "event_id"); event >= 1 && event <= 99)
-    pack.set("event", giftEvent(event));
-  giftPacks_[id] = pack;
-  giftPackGivers_[id] = context.userID;
-  return pack;
-}
-
-std::vector<Value> CatalogueRoutes::sentGiftPacks(const Context& context) const {
-  std::vector<Value> packs;
-  for (auto pack = giftPacks_.rbegin(); pack != giftPacks_.rend(); ++pack) {
-    auto giver = giftPackGivers_.find(pack->first);
-    if (giver != giftPackGivers_.end() && giver->second == context.userID) packs.push_back(pack->second);
-  }
-  const Value works = context.works.empty() ? Value() : project(context.works.begin()->second,
-                                                                "id,title,author,translator,cover_url");
-  const uint64_t madeUp = withoutGiftHistory_.count(context.userID) ? 0 : kMadeUpGiftPacks;
-  for (uint64_t n = 1; n <= madeUp; ++n) {
-    const uint64_t id = kFirstMadeUpGiftPack + n - 1;
-    packs.push_back(Value::dictionary({{"id", number(id)},
-                                       {"hash_code", "gp" + std::to_string(id * 7919)},
-                                       {"quantity", number(n + 1)},
-                                       {"taken_count", number(n / 2)},
-                                       {"message", "An older gift, number " + std::to_string(n)},
-                                       {"create_time", "2016-04-0" + std::to_string(n) + "T10:00:00+0800"},
-                                       {"giver", context.userSummary ? context.userSummary(context.userID) : Value()},
-                                       {"works", works}}));
-  }
-  return packs;
-}
-
-std::optional<Value> CatalogueRoutes::findGiftPack(const std::string& idOrHash, const Context& context) const {
-  const auto id = decimalID(idOrHash);
-  if (id) {
-    if (auto found = giftPacks_.find(*id); found != giftPacks_.end()) return found->second;
-  }
-  for (const auto& [packID, pack] : giftPacks_)
-    if (textParameter(pack, "hash_code") == idOrHash) return pack;
-  for (const Value& pack : sentGiftPacks(context))
-    if ((id && pack["id"].asUInt64() == *id) || textParameter(pack, "hash_code") == idOrHash) return pack;
-  return std::nullopt;
-}
-
-uint64_t CatalogueRoutes::sentGiftPackCount(uint64_t userID) const {
-  uint64_t count = withoutGiftHistory_.count(userID) ? 0 : kMadeUpGiftPacks;
-  for (const auto& [id, giver] : giftPackGivers_) count += giver == userID ? 1 : 0;
-  return count;
-}
-
-uint64_t CatalogueRoutes::receivedGiftCount(uint64_t userID) const {
-  return withoutGiftHistory_.count(userID) ? 0 : kReceivedGifts;
-}
-
-bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
-                                 httplib::Response& response, Context& context) {
-  if (s.size() == 3 && s[1] == "events" && method == "GET") {
-    auto id = decimalID(s[2]);
-    return id && *id >= 1 && *id <= 99 ? ok(response, giftEvent(*id)) : notFound(response);
-  }
-  // A post of a pack ("gifts/packs/ID-or-hash/rec") or of a received gift ("gifts/UUID/rec").
-  if (method == "POST" && s.back() == "rec" && (s.size() == 3 || (s.size() == 4 && s[1] == "packs"))) {
-    bool known = false;
-    if (s.size() == 3) {
-      known = receivedGiftNumber(s[1]) != 0;
-    } else {
-      known = findGiftPack(s[2], context).has_value();
-    }
-    if (!known) return notFound(response);
-    record(method, s, parameters);
-    return ok(response, Value::Dictionary{});
-  }
-  if (s.size() == 3 && s[1] == "packs" && (method == "GET" || method == "PUT")) {
-    auto found = giftPacks_.end();
-    if (auto id = decimalID(s[2])) found = giftPacks_.find(*id);
-    for (auto it = giftPacks_.begin(); found == giftPacks_.end() && it != giftPacks_.end(); ++it)
-      if (textParameter(it->second, "hash_code") == s[2]) found = it;
-    if (found == giftPacks_.end()) {
-      // The made-up packs can be read, not changed.
-      auto madeUp = method == "GET" ? findGiftPack(s[2], context) : std::nullopt;
-      return madeUp ? ok(response, *madeUp) : notFound(response);
-    }
-    if (method == "PUT") {
-      const std::string* message = parameters["message"].stringIf();
-      if (!message) return refuse(response, 125, "a message is required");
-      found->second.set("message", *message);
-      record(method, s, parameters);
-    }
-    return ok(response, found->second);
-  }
-  auto receivedGift = [&](uint64_t n) {
-    const Value works = context.works.empty() ? Value() : project(context.works.begin()->second,
-                                                                  "id,title,author,translator,cover_url");
-    return Value::dictionary({{"uuid", receivedGiftUUID(n)},
-                              {"message", "Happy reading, friend number " + std::to_string(n)},
-                              {"receive_time", "2016-05-01T12:34:56+0800"},
-                              {"giver", Value::dictionary({{"id", number(3000 + n)}, {"name", "Giver " + std::to_string(n)}})},
-                              {"works", works}});
-  };
-  // The lists, newest first, paged by "start" and "limit" with the total in "X-Count".
-  if (s.size() == 2 && method == "GET" && (s[1] == "received" || s[1] == "packs")) {
-    const bool received = s[1] == "received";
-    const std::vector<Value> packs = received ? std::vector<Value>{} : sentGiftPacks(context);
-    const uint64_t total = received ? receivedGiftCount(context.userID) : packs.size();
-    const uint64_t start = std::min(unsignedParameter(parameters, "start"), total);
-    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
-    Value list = Value::Array();
-    for (uint64_t i = start; i < std::min(start + limit, total); ++i)
-      list.append(received ? receivedGift(i + 1) : packs[i]);
-    response.set_header("X-Count", std::to_string(total));
-    return ok(response, list);
-  }
-  if (s.size() == 2 && method == "GET") {
-    const uint64_t n = receivedGiftNumber(s[1]);
-    return n ? ok(response, receivedGift(n)) : notFound(response);
-  }
-  if (s.size() == 1 && method == "GET") {
-    auto pack = giftPacks_.find(unsignedParameter(parameters, "pack_id"));
-    if (pack == giftPacks_.end()) return notFound(response);
-    const auto giver = giftPackGivers_.find(pack->first);
-    const uint64_t recipients =
-        giver != giftPackGivers_.end() && withoutGiftHistory_.count(giver->second) ? 0 : kGiftRecipients;
-    const uint64_t start = std::min(unsignedParameter(parameters, "start"), recipients);
-    const uint64_t limit = std::min<uint64_t>(unsignedParameter(parameters, "limit", kPageSize), 100);
-    Value list = Value::Array();
-    for (uint64_t i = start; i < std::min(start + limit, recipients); ++i)
-      list.append(Value::dictionary({{"id", number(pack->first * 1000 + i + 1)},
-                                     {"receiver", Value::dictionary({{"id", number(2000 + i)},
-                                                                    {"name", "Reader " + std::to_string(i + 1)}})},
-                                     {"receive_time", "2016-05-01T12:34:56+0800"}}));
-    response.set_header("X-Count", std::to_string(recipients));
-    return ok(response, list);
-  }
-  return false;
 }

@@ -54,16 +54,28 @@ class CatalogueRoutes {
   const std::string* uploadedFile(const std::string& path) const;
   // "works/kinds" answers the second category tree from now on (or the first again).
   void setStoreCategoriesSwapped(bool swapped) { storeCategoriesSwapped_ = swapped; }
-  // The user's cart becomes the sample lines (CartRoutes.cpp): 19.90 on
-  // promotion at 9.90, 5.00, one not salable and one without "is_salable".
+  // The user's cart becomes the sample lines (CartRoutes.cpp), works of the
+  // fixture's "unlisted_works": 19.90 on promotion at 9.90, 5.00, one not
+  // salable and one without "is_salable".
   void fillSampleCart(uint64_t userID);
   // Sets the user's cart to these works, in order.
   void setCart(uint64_t userID, std::vector<uint64_t> works) { carts_[userID] = std::move(works); }
   std::vector<uint64_t> cart(uint64_t userID) const;
+  // The user follows the works, as PUT works/ID/subscription does.
+  void subscribe(uint64_t userID, uint64_t worksID) { subscriptions_[userID].insert(worksID); }
   // The user's gift counts as the lists give them: packs sent (the older
   // made-up ones included) and gifts received.
   uint64_t sentGiftPackCount(uint64_t userID) const;
   uint64_t receivedGiftCount(uint64_t userID) const;
+  // The user's purchase history as "purchases" pages it, newest first: what
+  // was bought, taken or granted while the server ran (not the made-up older records).
+  std::vector<Value> purchaseHistory(uint64_t userID) const;
+  // Makes the works owned by the user and records it in the history at
+  // `price` (a coupon's grant costs 0); false for a works the catalogue does
+  // not know. "gift" names the pack a taken copy came from.
+  bool grantWorks(uint64_t worksID, uint64_t price, Context& context, const Value& gift = Value());
+  // What GET works/ID answers the context's user; null for a works the catalogue does not know.
+  Value worksProfile(uint64_t worksID, const Context& context) const { return profile(worksID, context); }
 
  private:
   struct Review {
@@ -80,6 +92,11 @@ class CatalogueRoutes {
 
   // The fixture's reviews of works 1 and the comments of review 7.
   void seedReviews();
+  // A works the catalogue knows as it is stored: the fixture's, the store's
+  // shelf, the unlisted ones; chapters too when `chapters`. nullptr for none.
+  const Value* catalogueWorks(uint64_t id, const Context& context, bool chapters = false) const;
+  // The profile GET works/ID answers: the works with the user's state, the
+  // promotion only while it applies; null for a works the catalogue does not know.
   Value profile(uint64_t worksID, const Context& context) const;
   Value reviewJSON(const Review& review, uint64_t userID) const;
   Value worksList(const std::vector<uint64_t>& ids, const Value& parameters, const Context& context) const;
@@ -106,15 +123,18 @@ class CatalogueRoutes {
   bool serveMine(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                  httplib::Response& response, Context& context);
   // CartRoutes.cpp: "wishlist" (a duplicate add is a "qor_biz_error"),
-  // "purchases/bill" (list prices times the quantity, the balance) and
-  // "credit/batch_purchase" (one result a works id).
+  // "purchases/bill" (current prices, WorksPrice.h, times the quantity, the
+  // balance) and "credit/batch_purchase" (one result a works id; each works
+  // sold is owned and recorded).
   const Value* saleable(uint64_t id, const Context& context) const;
+  // One record of the purchase history: `price` is what the whole purchase cost.
+  void recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity = 1);
   bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);
   bool serveBill(const Value& parameters, httplib::Response& response, Context& context);
   bool serveBatchPurchase(const Value& parameters, httplib::Response& response, Context& context);
   bool serveGifts(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                   httplib::Response& response, Context& context);
-  // A new gift pack of the works bought by the user, for the event when one is named.
+  // GiftRoutes.cpp. A new gift pack of the works bought by the user, for the event when one is named.
   Value makeGiftPack(uint64_t worksID, uint64_t quantity, const Value& parameters, Context& context);
   // A gift event (1 to 99) with the copies it still offers.
   Value giftEvent(uint64_t id) const;
@@ -122,6 +142,13 @@ class CatalogueRoutes {
   std::vector<Value> sentGiftPacks(const Context& context) const;
   // A pack by id or hash code, real or made up; nullopt for none.
   std::optional<Value> findGiftPack(const std::string& idOrHash, const Context& context) const;
+  // A real pack by id or hash code; nullptr for none.
+  Value* realGiftPack(const std::string& idOrHash);
+  // A pack as one reader sees it at its web address "/gift/HASH": the gift
+  // (uuid the hash code) with "can_take", and "receive_time" once taken.
+  Value giftOfPack(uint64_t packID, const Context& context) const;
+  // POST gifts/HASH/take: one copy for the signed-in reader.
+  bool takeGift(uint64_t packID, httplib::Response& response, Context& context);
   bool serveFeedback(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                      httplib::Response& response, Context& context);
   // SubscriptionRoutes.cpp: "subscriptions" pages a tab ("is_in_history") with
@@ -147,8 +174,12 @@ class CatalogueRoutes {
   std::map<uint64_t, uint64_t> credits_;
   std::map<uint64_t, std::set<uint64_t>> readFeeds_;  // user -> update-feed entries read
   std::map<uint64_t, std::vector<uint64_t>> carts_;  // user -> works, in the order added
-  // The sample cart's works, their "is_salable" given (or left out) as is.
-  std::map<uint64_t, Value> cartSamples_;
+  // Works with profiles that no list shows (the sample cart's), their
+  // "is_salable" given (or left out) as is.
+  std::map<uint64_t, Value> unlistedWorks_;
+  std::map<uint64_t, std::vector<Value>> purchaseHistory_;  // user -> records, oldest first
+  // Numbered apart from nextID_, so that a purchase leaves the ids of packs and reviews as they were.
+  uint64_t nextPurchaseRecordID_ = 20001;
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;
@@ -162,7 +193,15 @@ class CatalogueRoutes {
   std::map<uint64_t, Value> giftPacks_;  // by id
   std::map<uint64_t, uint64_t> giftEventCopiesGiven_;  // copies bought under each gift event
   std::map<uint64_t, uint64_t> giftPackGivers_;  // pack id -> user
-  std::set<uint64_t> withoutGiftHistory_;          // users given none of the made-up gifts and packs
+  // The fixture's users: they follow the made-up serials; an account made later follows nothing.
+  std::set<uint64_t> fixtureUsers_;
+  // The fixture's users with made-up older gifts and packs; a new account has none.
+  std::set<uint64_t> withGiftHistory_;
+  struct GiftTaker {
+    uint64_t userID = 0;
+    std::string time;
+  };
+  std::map<uint64_t, std::vector<GiftTaker>> giftTakers_;  // pack id -> who took a copy, in order
   std::vector<Recorded> recorded_;
   bool storeCategoriesSwapped_ = false;
   uint64_t nextID_ = 5001;

@@ -28,6 +28,19 @@ void businessError(httplib::Response& response, const std::string& message) {
   reply(response, 400, Value::dictionary({{"type", "qor_biz_error"}, {"message", message}}));
 }
 
+// The codes the server knows: what each grants, and whether it ran out.
+struct RedeemCode {
+  const char* code;
+  uint64_t worksID;  // the works granted, 0 for credit
+  uint64_t credit;   // cents added to the balance
+  bool expired;
+};
+constexpr RedeemCode kRedeemCodes[] = {
+    {"BOOK1", 1, 0, false},
+    {"CREDIT5", 0, 500, false},
+    {"SPRING16", 0, 300, true},
+};
+
 }  // namespace
 
 void CouponRoutes::seed(uint64_t userID, const Value& counts) {
@@ -47,7 +60,8 @@ Value CouponRoutes::counts(uint64_t userID) const {
 }
 
 bool CouponRoutes::serve(const std::vector<std::string>& segments, const httplib::Request& request,
-                         httplib::Response& response, uint64_t userID, const Value* grantedWorks) {
+                         httplib::Response& response, CatalogueRoutes& catalogue, CatalogueRoutes::Context& context) {
+  const uint64_t userID = context.userID;
   Coupons& coupons = coupons_[userID];
   if (segments.size() == 2 && segments[0] == "purchases" && segments[1] == "coupon" && request.method == "GET") {
     const bool available = request.get_param_value("filter") != "unavailable";
@@ -63,26 +77,33 @@ bool CouponRoutes::serve(const std::vector<std::string>& segments, const httplib
   if (segments.size() == 1 && segments[0] == "redeem" && request.method == "POST") {
     std::optional<Value> body = NSJSONSerialization::JSONObjectWithData(Data(request.body));
     const std::string code = body && (*body)["code"].isString() ? (*body)["code"].string() : std::string();
-    if (code != "BOOK1" && code != "CREDIT5") {
-      businessError(response, "No coupon has the code " + code);
-      return true;
+    const RedeemCode* known = nullptr;
+    for (const RedeemCode& candidate : kRedeemCodes)
+      if (code == candidate.code) known = &candidate;
+    if (!known) return businessError(response, "No coupon has the code " + code), true;
+    if (known->expired) return businessError(response, "This code has expired"), true;
+    if (coupons.redeemedCodes.count(code)) return businessError(response, "This code has already been redeemed"), true;
+    Value answer;
+    if (known->worksID) {
+      const Value profile = catalogue.worksProfile(known->worksID, context);
+      if (profile.isNull()) return businessError(response, "This code's book is no longer offered"), true;
+      if (context.purchases[userID].count(known->worksID))
+        return businessError(response, "“" + profile["title"].string() + "” is in your library already"), true;
+      catalogue.grantWorks(known->worksID, 0, context);
+      answer = Value::dictionary({{"type", 1}, {"works", Value::dictionary({{"id", profile["id"]}, {"title", profile["title"]}})}});
+    } else {
+      catalogue.setCredit(userID, catalogue.credit(userID) + known->credit);
+      answer = Value::dictionary({{"type", 2}, {"credit", static_cast<unsigned long long>(known->credit)}});
     }
-    if (!coupons.redeemedCodes.insert(code).second) {
-      businessError(response, "This code has already been redeemed");
-      return true;
-    }
-    if (!coupons.available.empty()) {
-      Value used = coupons.available.front();
-      used.set("status", "used");
-      coupons.available.erase(coupons.available.begin());
-      coupons.unavailable.insert(coupons.unavailable.begin(), used);
-    }
-    if (code == "BOOK1" && grantedWorks)
-      reply(response, 200,
-            Value::dictionary({{"type", 1}, {"works", Value::dictionary({{"id", (*grantedWorks)["id"]},
-                                                                          {"title", (*grantedWorks)["title"]}})}}));
-    else
-      reply(response, 200, Value::dictionary({{"type", 2}, {"credit", 500}}));
+    coupons.redeemedCodes.insert(code);
+    Value used = Value::dictionary({{"id", static_cast<unsigned long long>(userID * 1000 + 900 + coupons.redeemedCodes.size())},
+                                    {"title", "Code " + code},
+                                    {"amount", static_cast<unsigned long long>(known->credit)},
+                                    {"description", known->worksID ? "A book for your library" : "Credit for your balance"},
+                                    {"expire_time", "2027-06-30T23:59:59+0800"},
+                                    {"status", "used"}});
+    coupons.unavailable.insert(coupons.unavailable.begin(), used);
+    reply(response, 200, answer);
     return true;
   }
   return false;

@@ -95,8 +95,10 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
 
 bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,
                                    Context& context) {
-  const std::vector<Value> noDeposits;
-  const auto& real = kind == "deposits" && deposits_.count(context.userID) ? deposits_[context.userID] : noDeposits;
+  // Oldest first, as they happened.
+  std::vector<Value> real;
+  if (kind == "deposits" && deposits_.count(context.userID)) real = deposits_[context.userID];
+  if (kind == "purchases") real = purchaseHistory_[context.userID];
   uint64_t total = real.size() + kMadeUpHistoryRecords;
   uint64_t start = historyParameter(parameters, "start", 0);
   uint64_t limit = std::min(historyParameter(parameters, "limit", 20), kHistoryPageLimit);

@@ -50,6 +50,11 @@ bool CatalogueRoutes::serveMine(const std::vector<std::string>& s, const std::st
       for (const Value& item : works["toc"].arrayIf() ? works["toc"].arrayItems() : Value::Array())
         if (const std::string* chapterID = item["chapter_id"].stringIf())
           if (decimalID(*chapterID) == (*chapter)["id"].asUInt64()) column = worksID;
+    // Updates come of a column the reader bought or subscribed to, never of another.
+    const auto subscribed = subscriptions_.find(context.userID);
+    if (!context.purchases[context.userID].count(column) &&
+        (subscribed == subscriptions_.end() || !subscribed->second.count(column)))
+      continue;
     feed.append(Value::dictionary({{"id", mineNumber(entryID)},
                                    {"works_id", mineNumber(column)},
                                    {"chapter_id", (*chapter)["id"]},

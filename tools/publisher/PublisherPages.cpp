@@ -116,16 +116,32 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
   }
   if (parts.size() == 6 && parts[0] == "reader" && parts[1] == "column" && digits(parts[2]) && parts[3] == "chapter" &&
       digits(parts[4]) && parts[5].empty()) {
-    if (signedInUser() == 0) return page(response, 401, "Sign in", "", "<p>Sign in to read this chapter.</p>"), true;
+    const uint64_t reader = signedInUser();
+    if (reader == 0) return page(response, 401, "Sign in", "", "<p>Sign in to read this chapter.</p>"), true;
     const std::string& column = parts[2];
     const std::string& chapter = parts[4];
+    // The Buy button names the column's works first, then the chapter, as the
+    // reader's bridge takes them; an owned chapter offers none.
+    std::string columnWorks;
+    bool owned = false;
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [id, works] : works_)
+        if (const std::string* columnID = works["column_id"].stringIf(); columnID && *columnID == column)
+          columnWorks = std::to_string(id);
+      auto bought = purchases_.find(reader);
+      owned = bought != purchases_.end() && bought->second.count(std::stoull(chapter)) != 0;
+    }
     std::string next = std::to_string(std::stoull(chapter) + 1);
     std::string head = "<meta property=\"og:image\" content=\"/static/cover-" + column + ".png\">"
                        "<meta name=\"description\" content=\"Chapter " + chapter + " of column " + column + ".\">";
     std::string body =
         "<h1>Chapter " + chapter + "</h1><p>The text of chapter " + chapter + " of column " + column + ".</p>" +
-        "<button id=\"buy\" onclick=\"location.href=qor_app.get_chapter_purchase_uri('" + chapter +
-        "', 1)\">Buy</button>" + "<a id=\"next\" href=\"/reader/column/" + column + "/chapter/" + next +
+        (columnWorks.empty() ? std::string()
+         : owned             ? std::string("<p id=\"owned\">You own this chapter.</p>")
+                             : "<button id=\"buy\" onclick=\"location.href=qor_app.get_chapter_purchase_uri(" + columnWorks + ", " +
+                   chapter + ")\">Buy</button>") +
+        "<a id=\"next\" href=\"/reader/column/" + column + "/chapter/" + next +
         "/\">Next chapter</a>" + "<a id=\"topic\" href=\"/topic/" + column + "/\">Talk about this column</a>";
     return page(response, 200, "Chapter " + chapter, head, body), true;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/ZKStringUtilities.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/loopback/LoopbackHTTPServer.h"
@@ -37,6 +38,21 @@ inline bool ok(httplib::Response& response, const Value& body) {
 // HTTP 400 with the code the client acts on.
 inline void fail(httplib::Response& response, int code, const std::string& message) {
   reply(response, 400, Value::dictionary({{"code", code}, {"message", message}}));
+}
+
+// A request parameter sent as a number or as decimal text; `fallback` for anything else.
+inline uint64_t unsignedParameter(const Value& parameters, const char* key, uint64_t fallback = 0) {
+  uint64_t value = fallback;
+  const Value& item = parameters[key];
+  if (item.isNumber()) return item.asUInt64();
+  if (const std::string* text = item.stringIf()) zk_scanUnsignedIntegerValue(*text, &value);
+  return value;
+}
+
+// A text parameter, "" when it is none.
+inline std::string textParameter(const Value& parameters, const char* key) {
+  const std::string* text = parameters[key].stringIf();
+  return text ? *text : std::string();
 }
 
 inline std::optional<uint64_t> decimalID(const std::string& text) {

@@ -24,6 +24,7 @@
 #include "tools/publisher/NoteRoutes.h"
 #include "tools/publisher/StatsCollectorRoutes.h"
 #include "tools/publisher/TemplateRoutes.h"
+#include "tools/publisher/WorksPrice.h"
 #include "tools/loopback/TestCertificateAuthority.h"
 
 namespace {
@@ -384,9 +385,22 @@ std::set<uint64_t> PublisherServer::purchasedWorks(uint64_t userID) const {
   return ids;
 }
 
-void PublisherServer::addFault(ServerFault fault) {
+uint64_t PublisherServer::addFault(ServerFault fault) {
   std::lock_guard lock(mutex_);
+  fault.id = nextFaultID_++;
   faults_.push_back(std::move(fault));
+  return faults_.back().id;
+}
+
+void PublisherServer::removeFaults(const std::vector<uint64_t>& ids) {
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(faults_, [&](const ServerFault& fault) {
+      return std::find(ids.begin(), ids.end(), fault.id) != ids.end();
+    });
+    ++faultGeneration_;
+  }
+  stopping_.notify_all();
 }
 
 void PublisherServer::addReplyTwist(ReplyTwist twist, const std::string& path) {
@@ -462,6 +476,14 @@ bool PublisherServer::serveControl(const httplib::Request& request, httplib::Res
     reply(response, 200, Value::dictionary({{"user", user}, {"balance", cents}}));
     return true;
   }
+  if (const Value::Array* ids = command["remove"].arrayIf()) {
+    std::vector<uint64_t> numbers;
+    for (const Value& id : *ids)
+      if (id.isNumber()) numbers.push_back(id.asUInt64());
+    removeFaults(numbers);
+    reply(response, 200, Value::dictionary({{"faults", "removed"}}));
+    return true;
+  }
   const bool hold = command["hold"].isDictionary();
   std::optional<ServerFault> fault = ServerFault::fromJSON(hold ? command["hold"] : command["fail"]);
   if (!fault || fault->hold != hold) {
@@ -469,8 +491,8 @@ bool PublisherServer::serveControl(const httplib::Request& request, httplib::Res
     return true;
   }
   const std::string description = fault->description();
-  addFault(std::move(*fault));
-  reply(response, 200, Value::dictionary({{"fault", description}}));
+  const uint64_t id = addFault(std::move(*fault));
+  reply(response, 200, Value::dictionary({{"fault", description}, {"id", Value(static_cast<unsigned long long>(id))}}));
   return true;
 }
 
@@ -795,7 +817,7 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
       return reply(response, 200, etags);
     }
     if (segments.size() == 3 && segments[2] == "sales") {
-      Value whole = Value::dictionary({{"current_price", (*works)["price"]}});
+      Value whole = Value::dictionary({{"current_price", Value(static_cast<unsigned long long>(currentWorksPrice(*works)))}});
       const Value* time = purchase != bought.end() ? purchase->second.find("purchase_time") : nullptr;
       bool wholeBought = time && !purchase->second.find("package_id");
       if (wholeBought) whole.set("purchase_time", *time);

@@ -126,9 +126,12 @@ class PublisherServer {
   // Faults on every request whose method and path match (ServerFaults.h): the
   // first hold that matches, then the first failure. Control requests (see
   // setControlKey) never meet them and stay out of the log.
-  void addFault(ServerFault fault);
+  // Returns the fault's id, for removeFaults.
+  uint64_t addFault(ServerFault fault);
   // Forgets every fault; held requests go on to their own replies.
   void clearFaults();
+  // Forgets the faults of these ids (those still there); held requests go on.
+  void removeFaults(const std::vector<uint64_t>& ids);
   // How a route's replies can be bent for clients that must cope: a JSON array
   // reversed, "X-Count" left out, or "X-Count" that is no number.
   enum class ReplyTwist { Reorder, DropCount, GarbleCount };
@@ -283,7 +286,8 @@ class PublisherServer {
   std::deque<ScriptedReply> scripts_;
   std::vector<ServerFault> faults_;
   std::vector<std::pair<ReplyTwist, std::string>> replyTwists_;
-  uint64_t faultGeneration_ = 0;  // counts clearFaults, which lets held requests go
+  uint64_t faultGeneration_ = 0;  // counts clearFaults and removeFaults, which let held requests go
+  uint64_t nextFaultID_ = 1;
   UploadSwitches uploadSwitches_;
   uint64_t uploadsArrived_ = 0;
   uint64_t uploadsInFlight_ = 0;

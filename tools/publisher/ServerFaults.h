@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ struct ServerFault {
   std::string body;    // a failure's JSON ("" for {"message": "failure"})
   int count = -1;      // matches a failure answers, -1 for every one
   double seconds = 0;  // a hold's time, 0 for until the client leaves
+  uint64_t id = 0;     // given by the server that took it, so that its setter can take it back
 
   // The path the fault is given with: one without a leading "/" is under the API ("works/1/rec").
   static std::string requestPath(const std::string& path);
@@ -35,8 +37,10 @@ struct ServerFault {
 // The live controls of a `qor serve`: POST kServerControlPath with the key
 // the server left for its port in a directory only its user can enter, in the
 // header kServerControlKeyHeader, and a JSON body {"fail": FAULT},
-// {"hold": FAULT}, {"clear": true} or {"balance": USER} (which answers that
-// user's credits in cents).
+// {"hold": FAULT} (answered with the fault's "id"), {"remove": [ID, ...]}
+// (those faults go, as a `qor app` takes back its own when it exits),
+// {"clear": true} or {"balance": USER} (which answers that user's credits
+// in cents).
 inline constexpr const char* kServerControlPath = "/_qor/faults";
 inline constexpr const char* kServerControlKeyHeader = "X-Qor-Control";
 bool writeServerControlKey(int port, const std::string& key, std::string* error);

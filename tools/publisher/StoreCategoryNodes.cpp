@@ -23,7 +23,7 @@ const std::vector<StoreCategoryNode>& storeCategoryTable() {
       {20, "History", 45, false, {21, 22, 23}},
       {21, "Ancient", 12, false, {}},
       {22, "Modern", 19, false, {}},
-      {23, "<b>War</b> & peace", 14, false, {}},
+      {23, "War & peace", 14, false, {}},
       {30, "Science", 52, false, {31, 32, 33, 34}},
       {31, "Physics", 11, false, {}},
       {32, "Biology", 15, false, {}},

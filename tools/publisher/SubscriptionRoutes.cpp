@@ -46,6 +46,10 @@ bool CatalogueRoutes::serveSubscriptions(const std::vector<std::string>& s, cons
   if (!listing && !cancelling) return false;
   const uint64_t user = context.userID;
   auto seeded = madeUpSubscriptions_.find(user);
+  if (seeded == madeUpSubscriptions_.end() && !fixtureUsers_.count(user)) {
+    // An account made since the server started has asked for nothing yet.
+    seeded = madeUpSubscriptions_.emplace(user, std::vector<Value>{}).first;
+  }
   if (seeded == madeUpSubscriptions_.end()) {
     std::vector<Value> records;
     for (uint64_t n = 1; n <= 7; ++n)
@@ -116,8 +120,10 @@ bool CatalogueRoutes::serveFeed(const std::vector<std::string>& s, const std::st
   }
   if (method != "GET" || s.size() != 1) return false;
   const uint64_t start = unsignedOf(parameters, "start", 0);
+  // The made-up serial is followed by the fixture's accounts only.
+  const uint64_t count = fixtureUsers_.count(user) ? kMadeUpFeedCount : 0;
   Value page = Value::Array();
-  for (uint64_t n = start; n < kMadeUpFeedCount && page.count() < kFeedPageSize; ++n) {
+  for (uint64_t n = start; n < count && page.count() < kFeedPageSize; ++n) {
     const uint64_t id = kFirstMadeUpFeedID + n;
     const uint64_t chapter = kMadeUpFeedCount - n;
     char time[32];
@@ -135,6 +141,6 @@ bool CatalogueRoutes::serveFeed(const std::vector<std::string>& s, const std::st
                                         {"works_id", subscriptionNumber(71)},
                                         {"works_title", "Serial 1"}})}}));
   }
-  response.set_header("X-Count", std::to_string(kMadeUpFeedCount));
+  response.set_header("X-Count", std::to_string(count));
   return ok(response, page);
 }

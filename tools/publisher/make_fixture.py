@@ -67,6 +67,21 @@ CHAPTERS = [
      "kind": 3, "root_kind": 0, "is_salable": True, "is_on_pre": False, "abstract": "The column's second chapter."},
 ]
 
+# Works of the catalogue that no store shelf lists: the sample cart's lines,
+# with profiles like any works. One is no longer for sale, and one leaves its
+# sale flag out, as an old record might.
+UNLISTED_WORKS = [
+    {"id": 9701, "title": "The Lighthouse Keeper's Almanac", "author": "Ada Brook", "price": 1990, "agent_id": 7,
+     "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False,
+     "promotion": {"remark": "Harbour days", "price": 990, "begin_time": "2026-01-01T00:00:00+0800"}},
+    {"id": 9702, "title": "Tide Tables & Other Stories", "author": "Lin Wei", "price": 500, "agent_id": 8,
+     "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False},
+    {"id": 9703, "title": "A Withdrawn Edition", "author": "Ada Brook", "price": 1200, "agent_id": 7,
+     "kind": 1, "root_kind": 1, "is_salable": False, "is_on_pre": False},
+    {"id": 9704, "title": "A Line Without Its Sale Flag", "author": "Lin Wei", "price": 800, "agent_id": 8,
+     "kind": 1, "root_kind": 1, "is_on_pre": False},
+]
+
 AGENTS = [
     {"id": 7, "name": "Sample House"},
     {"id": 8, "name": "Gallery Press"},
@@ -189,7 +204,7 @@ def main():
         users.append(entry)
     for entry in users:
         entry["credit"] = CREDITS.get(entry["id"], 0)
-    fixture = {"users": users, "works": WORKS, "chapters": CHAPTERS, "purchases": PURCHASES, "agents": AGENTS,
+    fixture = {"users": users, "works": WORKS, "unlisted_works": UNLISTED_WORKS, "chapters": CHAPTERS, "purchases": PURCHASES, "agents": AGENTS,
                "feedback": FEEDBACK}
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "publisher", "fixture.json")

@@ -11,3 +11,6 @@
 // starts with "/". False when `verb` is not "server"; otherwise `failure`
 // says what was wrong, or stays empty.
 bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& words, std::string& failure);
+// Takes back the faults this app's lines set (those not cleared or used up
+// since), so that they never reach a later run against the same server.
+void qorAppServerLinesFinish();

@@ -785,6 +785,7 @@ int run(const QorArguments& args) {
     done = session.shot("launch", failure);
   }
   session.finish();
+  qorAppServerLinesFinish();
   date_calendar::set(nullptr);
   if (!done) return qorFailure(kName, failure);
   return 0;

@@ -15,8 +15,14 @@ namespace {
 constexpr const char* kServerLineUsage =
     "server fail \"METHOD PATH\" STATUS [JSON] [N] | server hold \"METHOD PATH\" [S] | server clear | server balance USER";
 
+// The faults this app's lines set, taken back when it exits.
+std::vector<uint64_t>& faultsSetHere() {
+  static std::vector<uint64_t> ids;
+  return ids;
+}
+
 // Sends one command to the serving process's controls; "" when it took it.
-std::string sendServerControl(const Value& command) {
+std::string sendServerControl(const Value& command, bool quiet = false) {
   const char* server = std::getenv("QOR_SERVER");
   Ref<NSURL> url = server ? NSURL::URLWithString(server) : nullptr;
   // The key goes only to a plain loopback server, which is where `qor serve` listens.
@@ -33,11 +39,25 @@ std::string sendServerControl(const Value& command) {
                             NSJSONSerialization::dataWithJSONObject(command).value_or("{}"), "application/json");
   if (!answer) return "the server at port " + std::to_string(port) + " did not answer";
   if (answer->status != 200) return "the server refused: " + std::to_string(answer->status) + " " + answer->body;
-  std::printf("server: %s\n", answer->body.c_str());
+  Value reply = NSJSONSerialization::JSONObjectWithData(Data(answer->body)).value_or(Value());
+  if (reply.isDictionary() && reply["id"].isNumber()) {
+    faultsSetHere().push_back(reply["id"].asUInt64());
+    reply.dictionaryItems().erase("id");
+  }
+  if (!quiet) std::printf("server: %s\n", NSJSONSerialization::dataWithJSONObject(reply).value_or(answer->body).c_str());
   return "";
 }
 
 }  // namespace
+
+void qorAppServerLinesFinish() {
+  if (faultsSetHere().empty()) return;
+  Value ids = Value::Array();
+  for (uint64_t id : faultsSetHere()) ids.append(Value(static_cast<unsigned long long>(id)));
+  faultsSetHere().clear();
+  const std::string failure = sendServerControl(Value::dictionary({{"remove", ids}}), true);
+  if (!failure.empty()) std::fprintf(stderr, "qor app: the faults it set stay on the server: %s\n", failure.c_str());
+}
 
 bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& words, std::string& failure) {
   if (verb != "server") return false;

@@ -86,14 +86,23 @@ bool qorAppSocialLine(const std::string& verb, const std::vector<std::string>& w
     }
     openSocialReply("weibo-cancel", url, open);
   } else if (verb == "pasteboard") {
-    if (!words.empty()) {
-      failure = "pasteboard";
+    if (!words.empty() && !(words.size() == 1 && words[0] == "open")) {
+      failure = "pasteboard [open]";
       return true;
     }
     // What a copy left for other apps: the address, else the text.
     Ref<UIPasteboard> pasteboard = UIPasteboard::generalPasteboard();
     const std::string url = pasteboard->URL();
-    std::printf("pasteboard: %s\n", url.empty() ? pasteboard->string().c_str() : url.c_str());
+    if (words.empty()) {
+      std::printf("pasteboard: %s\n", url.empty() ? pasteboard->string().c_str() : url.c_str());
+      return true;
+    }
+    // A copied link sent to a friend, who opens it in the app.
+    if (url.empty()) {
+      failure = "pasteboard open: the pasteboard holds no address";
+      return true;
+    }
+    openSocialReply("pasteboard", url, open);
   } else {
     return false;
   }

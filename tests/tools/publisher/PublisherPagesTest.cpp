@@ -97,3 +97,27 @@ TEST_F(PublisherPagesTest, TheRedirectRefusesStrangersAndOtherDestinations) {
 }
 
 }  // namespace
+
+namespace {
+
+// The serial's chapter page offers Buy with the column's works first and the
+// chapter second, as the reader's bridge reads them, and none once it is owned.
+TEST_F(PublisherPagesTest, AChapterPageBuysThatChapterUntilItIsOwned) {
+  auto signedIn = redirect(kClientID, own + "/reader/column/502/chapter/202/", token);
+  ASSERT_TRUE(signedIn);
+  const std::string cookie = signedIn->get_header_value("Set-Cookie");
+  const httplib::Headers session{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+  auto before = client->Get("/reader/column/502/chapter/202/", session);
+  ASSERT_TRUE(before);
+  EXPECT_NE(before->body.find("get_chapter_purchase_uri(2, 202)"), std::string::npos) << before->body;
+  auto bought = client->Post("/api/v2/credit/purchase/202", httplib::Headers{{"Authorization", "Bearer " + token}},
+                             "{}", "application/json");
+  ASSERT_TRUE(bought);
+  ASSERT_EQ(bought->status, 200) << bought->body;
+  auto after = client->Get("/reader/column/502/chapter/202/", session);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->body.find("get_chapter_purchase_uri"), std::string::npos) << after->body;
+  EXPECT_NE(after->body.find("You own this chapter."), std::string::npos) << after->body;
+}
+
+}  // namespace

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/DateCalendar.h"
+#include "foundation/ZKISO8601DateFormatting.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
@@ -537,7 +539,7 @@ TEST(PublisherServerHTTPSTest, ServesTLSWithItsAuthorityOnly) {
   EXPECT_FALSE(untrusted.Get("/api/v2/people"));
 }
 
-TEST_F(PublisherServerTest, CouponsComePagedAndARedemptionUsesOneUp) {
+TEST_F(PublisherServerTest, CouponsComePagedAndARedemptionUsesUpOnlyItsCode) {
   std::string access = signIn("second", "fixture-pass-2")["access_token"].string();
   struct Page {
     const char* query;
@@ -564,8 +566,11 @@ TEST_F(PublisherServerTest, CouponsComePagedAndARedemptionUsesOneUp) {
   ASSERT_TRUE(granted);
   EXPECT_EQ(granted->status, 200);
   EXPECT_EQ(json(granted->body)["works"]["title"], Value("The Sample Book"));
+  // The code shows as used; the reader's own coupons stay as they were.
   EXPECT_EQ(json(get("/api/v2/people", access)->body)["coupon_count"],
-            Value::dictionary({{"available", 24}, {"unavailable", 4}}));
+            Value::dictionary({{"available", 25}, {"unavailable", 4}}));
+  EXPECT_EQ(json(get("/api/v2/purchases/coupon?start=0&limit=1&filter=unavailable", access)->body).at(0)["status"],
+            Value("used"));
   auto again = redeem("BOOK1");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 400);
@@ -793,10 +798,11 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   auto renamed = client->Put(("/api/v2/gifts/packs/" + id).c_str(), bearer, R"({"message": "Read me"})", "application/json");
   ASSERT_TRUE(renamed);
   EXPECT_EQ(json(renamed->body)["message"].string(), "Read me");
-  auto last = get("/api/v2/gifts?pack_id=" + id + "&start=40&limit=20", access);
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->get_header_value("X-Count"), "45");
-  EXPECT_EQ(json(last->body).count(), 5u);
+  // Nobody has taken a copy yet: no recipients, none made up.
+  auto takers = get("/api/v2/gifts?pack_id=" + id + "&start=0&limit=20", access);
+  ASSERT_TRUE(takers);
+  EXPECT_EQ(takers->get_header_value("X-Count"), "0");
+  EXPECT_EQ(json(takers->body).count(), 0u);
   // The new pack heads the sent list, above the five older ones.
   auto sent = get("/api/v2/gifts/packs?start=0&limit=12", access);
   ASSERT_TRUE(sent);
@@ -1058,6 +1064,371 @@ TEST_F(PublisherServerTest, AVoteMovesTheSeededUsefulCountByOne) {
   EXPECT_EQ(json(byUse->body).at(0)["id"], Value(7)) << byUse->body;
   for (int withdrawal = 0; withdrawal < 2; ++withdrawal)
     EXPECT_EQ(useful(client->Delete("/api/v2/reviews/7/vote", bearer)), Value(3));
+}
+
+// --- Commerce: what a request answers is what it did.
+
+// Posts JSON as the signed-in user.
+httplib::Result postAs(httplib::Client& client, const std::string& path, const std::string& access, const std::string& body) {
+  return client.Post(path.c_str(), httplib::Headers{{"Authorization", "Bearer " + access}}, body, "application/json");
+}
+
+TEST_F(PublisherServerTest, EveryCartLineIsAWorksAndABatchPurchaseMakesWhatItSoldOwned) {
+  const std::string access = signIn()["access_token"].string();
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.fillSampleCart(1001);
+    catalogue.setCredit(1001, 5000);
+  });
+  const Value lines = json(get("/api/v2/wishlist", access)->body);
+  ASSERT_EQ(lines.count(), 4u);
+  for (const Value& line : lines.arrayItems()) {
+    const std::string path = "/api/v2/works/" + std::to_string(line["id"].asUInt64());
+    auto profile = get(path, access);
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->status, 200) << path;
+    EXPECT_EQ(json(profile->body)["title"], line["title"]) << path;
+  }
+  auto bill = postAs(*client, "/api/v2/purchases/bill", access, R"({"works_ids": ["9701", "9702"]})");
+  ASSERT_TRUE(bill);
+  EXPECT_EQ(json(bill->body)["balance_to_use"], Value(1490)) << "the cart's total: 9.90 on promotion and 5.00";
+  auto sold = postAs(*client, "/api/v2/credit/batch_purchase", access, R"({"works_ids": [9701, 9702, 9703, 9704]})");
+  ASSERT_TRUE(sold);
+  ASSERT_EQ(sold->status, 200) << sold->body;
+  const Value results = json(sold->body)["results"];
+  struct Line {
+    uint64_t id;
+    bool purchased;
+    bool owned;
+  } expected[] = {{9701, true, true}, {9702, true, true}, {9703, false, false}, {9704, false, false}};
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(expected[i].id);
+    EXPECT_EQ(results.at(i)["purchased"], Value(expected[i].purchased));
+    EXPECT_EQ(json(get("/api/v2/works/" + std::to_string(expected[i].id), access)->body)["has_owned"],
+              Value(expected[i].owned));
+  }
+  EXPECT_EQ(json(sold->body)["credit_left"], Value(5000 - 1490));
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), 5000u - 1490u);
+  EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.cart(1001); }),
+            (std::vector<uint64_t>{9703, 9704}));
+  // The purchased library and the history show both, newest first.
+  auto library = get("/api/v2/works/library?x_includes=id", access);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(json(library->body), Value::array({Value::dictionary({{"id", 1}}), Value::dictionary({{"id", 9701}}),
+                                               Value::dictionary({{"id", 9702}})}));
+  auto history = get("/api/v2/purchases?start=0&limit=2", access);
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->get_header_value("X-Count"), "47");
+  EXPECT_EQ(json(history->body).at(0)["works_id"], Value(9702));
+  EXPECT_EQ(json(history->body).at(0)["price"], Value(500));
+  EXPECT_EQ(json(history->body).at(1)["works_id"], Value(9701));
+  EXPECT_EQ(json(history->body).at(1)["price"], Value(990));
+}
+
+// Works 4 is on promotion at 3.00 from 2026-03-01 until 2026-03-08 (+0800),
+// else 6.00: on each day the profile, the cart, the bill and the purchase agree.
+TEST_F(PublisherServerTest, OnePriceRuleServesTheProfileTheCartTheBillAndThePurchase) {
+  static double today = 0;
+  struct Day {
+    const char* date;
+    uint64_t price;
+    bool promotion;
+  } days[] = {
+      {"2026-02-28T15:59:59+0000", 600, false},  // the day before it begins
+      {"2026-02-28T16:00:00+0000", 300, true},   // its first second
+      {"2026-03-05T12:00:00+0000", 300, true},
+      {"2026-03-07T15:59:59+0000", 300, true},   // its last second
+      {"2026-03-07T16:00:00+0000", 600, false},  // it has ended
+      {"2026-12-16T12:00:00+0000", 600, false},
+  };
+  struct CalendarReset {
+    ~CalendarReset() { date_calendar::set(nullptr); }
+  } reset;
+  date_calendar::set([] { return today; });
+  for (const Day& day : days) {
+    SCOPED_TRACE(day.date);
+    today = zk_dateByParsingISO8601Representation(day.date)->timeIntervalSince1970();
+    // A server of its own each day, where nobody owns works 4 yet.
+    server.reset();
+    SetUp();
+    const std::string access = signIn("second", "fixture-pass-2")["access_token"].string();
+    server->withCatalogue([](CatalogueRoutes& catalogue) {
+      catalogue.setCart(1002, {4});
+      catalogue.setCredit(1002, 1000);
+    });
+    const Value profile = json(get("/api/v2/works/4", access)->body);
+    EXPECT_EQ(profile.find("promotion") != nullptr, day.promotion);
+    const Value line = json(get("/api/v2/wishlist", access)->body).at(0);
+    EXPECT_EQ(line.find("promotion") != nullptr, day.promotion);
+    const Value bill = json(postAs(*client, "/api/v2/purchases/bill", access, R"({"works_id": "4"})")->body);
+    EXPECT_EQ(bill["works_list"].at(0)["price"], Value(day.price));
+    EXPECT_EQ(bill["balance_to_use"], Value(day.price));
+    auto bought = postAs(*client, "/api/v2/credit/purchase/4", access, "{}");
+    ASSERT_TRUE(bought);
+    EXPECT_EQ(bought->status, 200) << bought->body;
+    EXPECT_EQ(json(bought->body)["credit_left"], Value(1000 - day.price));
+    const Value record = json(get("/api/v2/purchases?start=0&limit=1", access)->body).at(0);
+    EXPECT_EQ(record["works_id"], Value(4));
+    EXPECT_EQ(record["price"], Value(day.price));
+  }
+}
+
+// Each code grants what its reply says, once per reader; the refusals are
+// business errors whose messages the redeem screen shows.
+TEST_F(PublisherServerTest, ARedeemedCodeGrantsWhatItAnswersOnce) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  struct Redemption {
+    const char* who;
+    const char* code;
+    int status;
+    const char* message;  // of a refusal
+    uint64_t creditAfter;
+    bool ownsBookAfter;
+  } redemptions[] = {
+      {"second", "CREDIT5", 200, "", 600, false},
+      {"second", "CREDIT5", 400, "This code has already been redeemed", 600, false},
+      {"second", "BOOK1", 200, "", 600, true},
+      {"second", "BOOK1", 400, "This code has already been redeemed", 600, true},
+      {"second", "SPRING16", 400, "This code has expired", 600, true},
+      {"reader", "BOOK1", 400, "“The Sample Book” is in your library already", 5000, true},
+      {"reader", "CREDIT5", 200, "", 5500, true},
+  };
+  for (const Redemption& r : redemptions) {
+    SCOPED_TRACE(std::string(r.who) + " " + r.code);
+    const std::string& access = std::string(r.who) == "reader" ? reader : second;
+    const uint64_t user = std::string(r.who) == "reader" ? 1001 : 1002;
+    auto answer = postAs(*client, "/api/v2/redeem", access, std::string(R"({"code": ")") + r.code + "\"}");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, r.status) << answer->body;
+    if (r.status != 200) {
+      EXPECT_EQ(json(answer->body)["type"], Value("qor_biz_error"));
+      EXPECT_EQ(json(answer->body)["message"], Value(r.message));
+    }
+    EXPECT_EQ(json(get("/api/v2/credit", access)->body)["credit_left"], Value(r.creditAfter));
+    EXPECT_EQ(server->purchasedWorks(user).count(1) != 0, r.ownsBookAfter);
+  }
+  // The granted book is in the library and the history, at no cost.
+  const Value record = json(get("/api/v2/purchases?start=0&limit=1", second)->body).at(0);
+  EXPECT_EQ(record["works_id"], Value(1));
+  EXPECT_EQ(record["price"], Value(0));
+}
+
+// The bill finds a column's chapter, and the purchase buys it as billed.
+TEST_F(PublisherServerTest, AChapterIsBoughtAsItIsBilled) {
+  const std::string access = signIn()["access_token"].string();
+  const Value bill = json(postAs(*client, "/api/v2/purchases/bill", access, R"({"works_id": "202"})")->body);
+  EXPECT_EQ(bill["works_list"].at(0)["title"], Value("The Second Tide"));
+  EXPECT_EQ(bill["balance_to_use"], Value(50));
+  auto bought = postAs(*client, "/api/v2/credit/purchase/202", access, "{}");
+  ASSERT_TRUE(bought);
+  ASSERT_EQ(bought->status, 200) << bought->body;
+  EXPECT_EQ(json(bought->body)["credit_left"], Value(5000 - 50));
+  EXPECT_EQ(json(get("/api/v2/works/202", access)->body)["has_owned"], Value(true));
+  EXPECT_EQ(json(get("/api/v2/works/201", access)->body)["has_owned"], Value(false));
+  auto again = postAs(*client, "/api/v2/credit/purchase/202", access, "{}");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(errorCode(again), 131);
+  const Value record = json(get("/api/v2/purchases?start=0&limit=1", access)->body).at(0);
+  EXPECT_EQ(record["title"], Value("The Second Tide"));
+  EXPECT_EQ(record["price"], Value(50));
+}
+
+// Every works a store page lists has a profile.
+TEST_F(PublisherServerTest, EveryWorksTheStoreListsHasAProfile) {
+  const std::string access = signIn()["access_token"].string();
+  std::set<uint64_t> listed;
+  for (const char* page : {"origin_works", "book", "magazine"}) {
+    const Value index = json(get(std::string("/api/v2/store/index?name=") + page, access)->body);
+    for (const Value& section : index["widget_list"].arrayItems())
+      for (const Value& works : section["works"].arrayItems()) listed.insert(works["id"].asUInt64());
+  }
+  const Value found = json(get("/api/v2/search?word=tale&limit=20", access)->body);
+  for (const Value& works : found.arrayItems()) listed.insert(works["id"].asUInt64());
+  ASSERT_GT(listed.size(), 10u);
+  for (uint64_t id : listed) {
+    auto profile = get("/api/v2/works/" + std::to_string(id), access);
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->status, 200) << id;
+    EXPECT_EQ(json(profile->body)["id"], Value(id));
+  }
+}
+
+// --- Gift packs: taken a copy at a time by readers other than the giver.
+
+class PublisherGiftTest : public PublisherServerTest {
+ protected:
+  // A pack of works 4, which nobody owns, bought by the reader.
+  Value buyPack(const std::string& access, uint64_t quantity) {
+    auto bought = postAs(*client, "/api/v2/credit/purchase_gift", access,
+                         R"({"works_id": "4", "quantity": )" + std::to_string(quantity) + R"(, "message": "Enjoy"})");
+    EXPECT_TRUE(bought);
+    if (!bought) return Value();
+    EXPECT_EQ(bought->status, 200) << bought->body;
+    return json(bought->body);
+  }
+  // A new device's anonymous account.
+  std::string newAccount() {
+    auto result = client->Post("/api/v2/account/register_device",
+                               "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}", "application/json");
+    EXPECT_TRUE(result && result->status == 200);
+    return result ? json(result->body)["access_token"].string() : std::string();
+  }
+  httplib::Result take(const std::string& hash, const std::string& access) {
+    return postAs(*client, "/api/v2/gifts/" + hash + "/take", access, "{}");
+  }
+};
+
+TEST_F(PublisherGiftTest, ARecipientTakesOneCopyWhichTheGiverSeesAmongTheTakers) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const Value pack = buyPack(reader, 1);
+  const std::string hash = pack["hash_code"].string();
+  ASSERT_FALSE(hash.empty());
+  // The gift's address shows the offer to whoever opens it.
+  const Value offer = json(get("/api/v2/gifts/" + hash, second)->body);
+  EXPECT_EQ(offer["uuid"], Value(hash));
+  EXPECT_EQ(offer["works"]["title"], Value("A Priced Novel"));
+  EXPECT_EQ(offer["can_take"], Value(true));
+  EXPECT_EQ(json(get("/api/v2/gifts/" + hash, reader)->body)["can_take"], Value(false)) << "never the giver's own";
+  struct Taking {
+    const char* who;
+    int status;
+    const char* message;
+  } takings[] = {
+      {"reader", 400, "You gave this gift: send its link to a friend"},
+      {"second", 200, ""},
+      {"second", 400, "You have taken this gift already"},
+      {"newcomer", 400, "Every copy of this gift has been taken"},
+  };
+  const std::string newcomer = signIn("newreader", "fixture-pass-5")["access_token"].string();
+  for (const Taking& t : takings) {
+    SCOPED_TRACE(t.who);
+    const std::string& access = std::string(t.who) == "reader" ? reader : std::string(t.who) == "second" ? second : newcomer;
+    auto taken = take(hash, access);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, t.status) << taken->body;
+    if (t.status != 200) {
+      EXPECT_EQ(json(taken->body)["message"], Value(t.message));
+    }
+  }
+  // The copy is the recipient's: owned, in the library, first among the received gifts.
+  EXPECT_EQ(json(get("/api/v2/works/4", second)->body)["has_owned"], Value(true));
+  EXPECT_EQ(server->purchasedWorks(1002), (std::set<uint64_t>{2, 4}));
+  EXPECT_EQ(server->purchasedWorks(1005), std::set<uint64_t>{});
+  auto received = get("/api/v2/gifts/received?start=0&limit=1", second);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->get_header_value("X-Count"), "31");
+  EXPECT_EQ(json(received->body).at(0)["uuid"], Value(hash));
+  EXPECT_EQ(json(received->body).at(0)["taken"], Value(true));
+  EXPECT_TRUE(json(received->body).at(0)["receive_time"].isString());
+  // The giver's pack page: one taken, by "second", with the date.
+  const std::string id = std::to_string(pack["id"].asUInt64());
+  EXPECT_EQ(json(get("/api/v2/gifts/packs/" + id, reader)->body)["taken_count"], Value(1));
+  auto takers = get("/api/v2/gifts?pack_id=" + id + "&start=0&limit=20", reader);
+  ASSERT_TRUE(takers);
+  EXPECT_EQ(takers->get_header_value("X-Count"), "1");
+  EXPECT_EQ(json(takers->body).at(0)["receiver"]["name"], Value("second"));
+  EXPECT_TRUE(json(takers->body).at(0)["receive_time"].isString());
+  EXPECT_EQ(get("/api/v2/gifts?pack_id=" + id, second)->status, 404) << "the takers are the giver's to see";
+}
+
+TEST_F(PublisherGiftTest, OnlyTheGiverChangesThePacksMessage) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const std::string id = std::to_string(buyPack(reader, 2)["id"].asUInt64());
+  auto refused = client->Put(("/api/v2/gifts/packs/" + id).c_str(), httplib::Headers{{"Authorization", "Bearer " + second}},
+                             R"({"message": "Mine now"})", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 403);
+  auto changed = client->Put(("/api/v2/gifts/packs/" + id).c_str(), httplib::Headers{{"Authorization", "Bearer " + reader}},
+                             R"({"message": "Read me"})", "application/json");
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->status, 200);
+  EXPECT_EQ(json(get("/api/v2/gifts/packs/" + id, second)->body)["message"], Value("Read me"));
+}
+
+// Six readers take at once from a pack of two: two copies go, to two of them.
+TEST_F(PublisherGiftTest, ConcurrentTakersGetNoMoreThanTheCopiesLeft) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string hash = buyPack(reader, 2)["hash_code"].string();
+  std::vector<std::string> takers;
+  for (int i = 0; i < 6; ++i) takers.push_back(newAccount());
+  std::vector<int> statuses(takers.size(), 0);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < takers.size(); ++i)
+    threads.emplace_back([&, i] {
+      httplib::Client own("127.0.0.1", server->port());
+      own.set_read_timeout(10, 0);
+      auto taken = postAs(own, "/api/v2/gifts/" + hash + "/take", takers[i], "{}");
+      statuses[i] = taken ? taken->status : -1;
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 2);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 400), 4);
+  EXPECT_EQ(json(get("/api/v2/gifts/" + hash, reader)->body)["taken_count"], Value(2));
+}
+
+// A new account has given and received nothing, and hears of no serial it never asked for.
+TEST_F(PublisherGiftTest, ANewAccountHasNoGiftsNorUpdates) {
+  const std::string access = newAccount();
+  const Value profile = json(get("/api/v2/people", access)->body);
+  EXPECT_EQ(profile["gift_pack_count"], Value(0));
+  EXPECT_EQ(profile["received_gift_count"], Value(0));
+  for (const char* list : {"/api/v2/gifts/received?start=0&limit=12", "/api/v2/gifts/packs?start=0&limit=12"}) {
+    SCOPED_TRACE(list);
+    auto listed = get(list, access);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->get_header_value("X-Count"), "0");
+  }
+  EXPECT_EQ(get("/api/v2/gifts/0f3e99aa-0001", access)->status, 404) << "another reader's made-up gift";
+  EXPECT_EQ(json(get("/api/v2/mine?feed_limit=20", access)->body)["feed"].count(), 0u);
+  for (const char* list : {"/api/v2/subscriptions?start=0&limit=20", "/api/v2/subscriptions?start=0&limit=20&is_in_history=1",
+                           "/api/v2/feeds?start=0"}) {
+    SCOPED_TRACE(list);
+    auto listed = get(list, access);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->get_header_value("X-Count"), "0");
+    EXPECT_EQ(json(listed->body).count(), 0u);
+  }
+  // The column's owner hears of its chapters.
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  EXPECT_EQ(json(get("/api/v2/mine?feed_limit=20", second)->body)["feed"].count(), 2u);
+}
+
+// --- Faults a client set live, and took back.
+
+TEST_F(PublisherServerTest, AFaultSetLiveIsTakenBackByItsID) {
+  server->setControlKey("key");
+  auto control = [&](const std::string& body) {
+    return client->Post(kServerControlPath, httplib::Headers{{kServerControlKeyHeader, "key"}}, body, "application/json");
+  };
+  auto first = control(R"({"fail": {"method": "GET", "path": "/api/v2/works/1", "status": 500}})");
+  auto second = control(R"({"fail": {"method": "GET", "path": "/api/v2/works/2", "status": 502}})");
+  ASSERT_TRUE(first && second);
+  const Value firstID = json(first->body)["id"];
+  ASSERT_TRUE(firstID.isNumber()) << first->body;
+  EXPECT_NE(json(second->body)["id"], firstID);
+  const std::string access = signIn()["access_token"].string();
+  EXPECT_EQ(get("/api/v2/works/1", access)->status, 500);
+  auto removed = control(R"({"remove": [)" + std::to_string(firstID.asUInt64()) + "]}");
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->status, 200);
+  EXPECT_EQ(get("/api/v2/works/1", access)->status, 200);
+  EXPECT_EQ(get("/api/v2/works/2", access)->status, 502) << "the other fault stays";
+}
+
+// The app shows a category's name as it is given: the publisher gives plain text.
+TEST_F(PublisherServerTest, CategoryNamesArePlainText) {
+  const std::string access = signIn()["access_token"].string();
+  for (bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped);
+    server->withCatalogue([swapped](CatalogueRoutes& catalogue) { catalogue.setStoreCategoriesSwapped(swapped); });
+    auto tree = get("/api/v2/works/kinds", access);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->status, 200);
+    EXPECT_EQ(tree->body.find('<'), std::string::npos) << tree->body;
+    EXPECT_NE(tree->body.find("War & peace"), std::string::npos) << tree->body;
+  }
 }
 
 }  // namespace
