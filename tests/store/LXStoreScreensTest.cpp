@@ -240,6 +240,8 @@ TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
   auto info = hvk_objectFromJSONString(argumentOf(script, "renderListInfo"));
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["need_filter"], Value(1));
+  // The page's heading names the subcategory; the bar names its parent.
+  EXPECT_EQ((*info)["title"], Value("Ancient"));
   auto list = hvk_objectFromJSONString(argumentOf(script, "renderList"));
   ASSERT_TRUE(list);
   EXPECT_EQ(list->count(), 20u);

@@ -195,6 +195,12 @@ void LXWorksProfileViewController::loadView() {
   view()->addSubview(recommendButton_);
 }
 
+void LXWorksProfileViewController::viewDidLoad() {
+  LXWebViewController::viewDidLoad();
+  // The store's tabs stay in reach under a presented profile.
+  zk_setHidesTabBarWhenPresented(*this, false);
+}
+
 void LXWorksProfileViewController::viewDidLayoutSubviews() {
   LXWebViewController::viewDidLayoutSubviews();
   layoutButtons();
