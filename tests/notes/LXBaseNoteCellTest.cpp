@@ -211,15 +211,18 @@ TEST(LXBaseNoteCell, TheDarkTableReadsAtFourAndAHalfToOne) {
                {"underline", LXDarkUnderlineCell::create()},
                {"annotation", LXDarkAnnotationCell::create()}};
   for (const Kind& kind : kinds) window->addSubview(kind.cell);
+  // An annotation with its note shows the quote too.
+  kinds[2].cell->setItem(annotationItem("A-DARK", "Mine", 0));
   Ref<LXNoteSectionHeaderView> header = LXNoteSectionDarkHeaderView::create("sectionHeader");
   window->addSubview(header);
   pumpMainUntilIdle();
+  EXPECT_FALSE(kinds[2].cell->excerptLabel()->isHidden());
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     const CGColor background = over(kind.cell->backgroundColor()->CGColor(), table);
     for (const Ref<UILabel>& label : {kind.cell->contentLabel(), kind.cell->timeLabel(), kind.cell->progressLabel(),
                                       kind.cell->excerptLabel()}) {
-      if (!label->superview()) continue;
+      if (!label->superview() || label->isHidden()) continue;
       EXPECT_GE(contrastRatio(over(label->textColor()->CGColor(), background), background), 4.5) << label->text();
     }
   }

@@ -270,11 +270,11 @@ TEST_F(URLOpenerTest, ClientCallbacksGoToTheirBridges) {
   EXPECT_TRUE(open("wx3c9e05d7a2f41b86://oauth?code=1"));
   EXPECT_FALSE(open("wb6087315924://response?id=2"));
   // Schemes compare without regard to case.
-  EXPECT_TRUE(open("WX4D1C7E2F9A0B6358://x"));
+  EXPECT_TRUE(open("WX3C9E05D7A2F41B86://x"));
   EXPECT_FALSE(open("WB6087315924://x"));
   EXPECT_EQ(callbacks->handledURLs(),
             (std::vector<std::string>{"wx3c9e05d7a2f41b86://oauth?code=1", "wb6087315924://response?id=2",
-                                      "WX4D1C7E2F9A0B6358://x", "WB6087315924://x"}));
+                                      "WX3C9E05D7A2F41B86://x", "WB6087315924://x"}));
   EXPECT_TRUE(actions().empty());
 }
 

@@ -65,7 +65,7 @@ TEST_F(LXSocialNeighboursTest, CallbackLinksReachTheBridges) {
   EXPECT_EQ(answers, std::vector<bool>{true});
   EXPECT_EQ(LXWeiboShareManager::sharedManager()->token(), "tok");
 
-  EXPECT_TRUE(handler->handleWeixinOpenURL("WX4D1C7E2F9A0B6358://sendmsg?errCode=-2"));
+  EXPECT_TRUE(handler->handleWeixinOpenURL("WX3C9E05D7A2F41B86://sendmsg?errCode=-2"));
   EXPECT_FALSE(handler->handleWeixinOpenURL("wx3c9e05d7a2f41b86://unknown"));
 }
 

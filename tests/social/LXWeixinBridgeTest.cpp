@@ -268,7 +268,7 @@ TEST_F(LXWeixinBridgeTest, OnlyACodeForThePendingSignInIsPosted) {
   ASSERT_TRUE(bridge->handleOpenURL(client.replyURLForPendingAuthorization("c0de")));
   EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
   // The state is used once.
-  bridge->handleOpenURL("WX4D1C7E2F9A0B6358://oauth?code=again&state=" + client.authRequests()[0].state);
+  bridge->handleOpenURL("WX3C9E05D7A2F41B86://oauth?code=again&state=" + client.authRequests()[0].state);
   EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
   NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }
