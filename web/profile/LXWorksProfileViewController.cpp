@@ -68,7 +68,12 @@ Ref<LXWorksProfileViewController> LXWorksProfileViewController::create() {
   return screen;
 }
 
-LXWorksProfileViewController::LXWorksProfileViewController() = default;
+LXWorksProfileViewController::LXWorksProfileViewController() {
+  // The store's tabs stay in reach under a presented profile. Set before any
+  // presentation: the bar's fate is decided as the screen is about to show,
+  // before its view loads.
+  zk_setHidesTabBarWhenPresented(*this, false);
+}
 
 LXWorksProfileViewController::~LXWorksProfileViewController() {
   NSNotificationCenter::defaultCenter()->removeObserver(this);
@@ -193,12 +198,6 @@ void LXWorksProfileViewController::loadView() {
   recommendButton_->setHidden(true);
   view()->addSubview(readButton_);
   view()->addSubview(recommendButton_);
-}
-
-void LXWorksProfileViewController::viewDidLoad() {
-  LXWebViewController::viewDidLoad();
-  // The store's tabs stay in reach under a presented profile.
-  zk_setHidesTabBarWhenPresented(*this, false);
 }
 
 void LXWorksProfileViewController::viewDidLayoutSubviews() {

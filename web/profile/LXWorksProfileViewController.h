@@ -60,7 +60,6 @@ class LXWorksProfileViewController : public LXWebViewController,
   void reload();
 
   void loadView() override;
-  void viewDidLoad() override;
   void viewDidLayoutSubviews() override;
   void viewWillAppear(bool animated) override;
   void viewDidDisappear(bool animated) override;
