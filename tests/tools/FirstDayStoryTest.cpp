@@ -31,13 +31,10 @@ constexpr const char* kSteadySteps[] = {
     "08-shelf",   "09-reader-intro", "10-page", "11-underline", "12-note", "13-bookmark", "16-mine",
     "17-purchased", "18-gift", "19-coupons",   "20-feedback", "22-signed-out"};
 
-// What a normal first day may say at warning level or worse, each with its
-// reason; anything else the app or the engine says at that level is a fault.
-constexpr const char* kExpectedWarnings[] = {
-    // The server stalls each package part-way on purpose (--hold-package-after),
-    // and the shelf says it waited.
-    "",
-};
+// What a normal first day may say at warning level or worse, a piece of each
+// line with the reason it is no fault. None today: whatever the app, the
+// engine or the layout solver says at that level is a fault to mend.
+const std::vector<std::string> kExpectedWarnings = {};
 
 // The lines at warning level or worse: the app logger's "<Warning>:" and
 // worse, the engine logger's "  WARNING  " and worse, and the layout solver's
@@ -53,7 +50,7 @@ std::vector<std::string> warningLines(const std::string& out) {
     for (const char* mark : kMarks) marked = marked || line.find(mark) != std::string::npos;
     if (!marked) continue;
     bool expected = false;
-    for (const char* known : kExpectedWarnings) expected = expected || (*known && line.find(known) != std::string::npos);
+    for (const std::string& known : kExpectedWarnings) expected = expected || line.find(known) != std::string::npos;
     if (!expected) found.push_back(line);
   }
   return found;
