@@ -24,6 +24,10 @@
 #include "ui/layout/ZKViewLayoutAdditions.h"
 #include "ui/widgets/LXURLUtilities.h"
 #include "web/base/LXWebViewController.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -351,3 +355,5 @@ void LXResetPasswordViewController::viewDidLoad() {
   LXAccountCommonWebViewController::viewDidLoad();
   titleLabel()->setText(lx_localizedString("reset-password-view-controller.title-label.text"));
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

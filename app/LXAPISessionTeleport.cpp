@@ -8,6 +8,10 @@
 #include "foundation/ZKTypedDictionaryReads.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/PercentEncoding.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -151,7 +155,12 @@ void getReview(const Session& s, uint64_t reviewID, Success success, Failure fai
 }
 
 void getMyReviewWithWorksID(const Session& s, uint64_t worksID, Success success, Failure failure) {
-  s->GET("reviews/mine", Value::dictionary({{"works_id", number(worksID)}}), std::move(success), std::move(failure));
+  Ref<LXAPITask> task = s->apiTaskWithMethod("GET", "reviews/mine", Value::dictionary({{"works_id", number(worksID)}}),
+                                             {}, std::move(success), std::move(failure), false);
+  if (!task) return;
+  // A reader who has not reviewed the works gets the server's 404: no fault.
+  task->setExpectedFailureStatusCode(404);
+  s->startTask(task);
 }
 
 void getReviewCommentsByReviewID(const Session& s, uint64_t reviewID, uint64_t start, Success success,
@@ -646,3 +655,5 @@ Ref<LXAPITask> LXAPISession::getWorksPurchaseInfomationWithID(uint64_t worksID, 
   return Teleport::getWorksPurchaseInfomationWithID(selfAs<LXAPISession>(), worksID, std::move(success),
                                                     std::move(failure));
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

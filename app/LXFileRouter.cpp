@@ -3,6 +3,10 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSPathUtilities.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 Ref<LXFileRouter> LXFileRouter::init() { return std::make_shared<LXFileRouter>(); }
 
@@ -76,3 +80,5 @@ std::optional<std::string> LXFileRouter::contentDownloadPathForWorksID(uint64_t 
 std::optional<std::string> LXFileRouter::contentDownloadPathForWorksID(uint64_t worksID, uint64_t chapterID) const {
   return inCache(std::to_string(worksID) + "_" + std::to_string(chapterID));
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -15,6 +15,10 @@
 #include "platform/foundation/NSFileManager.h"
 #include "platform/foundation/NSPathUtilities.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -166,3 +170,5 @@ void LXLevelDB::deleteDatabase() {
 }
 
 void LXLevelDB::_closeDatabase() { db_.reset(); }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -289,10 +289,11 @@ Ref<LXWeixinShareManager> LXWeixinShareManager::sharedManager() {
   return LXNeighbours::shared<LXWeixinShareManager>(kClassName);
 }
 
-LXWeixinRequest LXWeixinShareManager::underlineRequest(const std::string& worksURL, const std::string& worksTitle,
-                                                       const std::string& content,
-                                                       const std::optional<std::string>& abstract) {
-  return {worksTitle, abstract.value_or(content), worksURL, nullptr};
+Ref<LXWeixinShareRequest> LXWeixinShareManager::underlineRequest(const LXWeixinWorks& works,
+                                                                 const std::string& content,
+                                                                 const std::optional<std::string>& abstract) {
+  return std::make_shared<LXWeixinShareRequest>(
+      LXWeixinRequest{works.title, abstract.value_or(content), works.webpageURL, nullptr});
 }
 
 LXWeixinRequest LXWeixinShareManager::illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle) {

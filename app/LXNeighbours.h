@@ -206,8 +206,8 @@ struct LXWeixinRequest {
 
 // The app's ids with the WeChat and Weibo clients; the links those clients open
 // in the app carry them as schemes ("wb" before the Weibo key).
-inline constexpr const char* kLXWeixinAppID = "wx4d1c7e2f9a0b6358";
-inline constexpr const char* kLXWeiboAppKey = "2381496057";
+inline constexpr const char* kLXWeixinAppID = "wx3c9e05d7a2f41b86";
+inline constexpr const char* kLXWeiboAppKey = "6087315924";
 
 // What a WeChat message shows of a works, from an installed works or the
 // server's works model alike.
@@ -267,9 +267,9 @@ class LXWeixinShareManager : public NSObject {
   virtual bool isWeixinInstalled() const { return weixinInstalled_; }
   void setWeixinInstalled(bool installed) { weixinInstalled_ = installed; }
 
-  // The messages of a passage, an illustration and an annotation.
-  virtual LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle, const std::string& content,
-                                           const std::optional<std::string>& abstract);
+  // The messages of a passage and an illustration.
+  virtual Ref<LXWeixinShareRequest> underlineRequest(const LXWeixinWorks& works, const std::string& content,
+                                                     const std::optional<std::string>& abstract);
   virtual LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle);
   // Sends: kDestinationMoments to the moments, any other value to a chat.
   virtual void tweetRequest(const LXWeixinRequest& request, uint64_t destination);

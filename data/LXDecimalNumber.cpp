@@ -2,6 +2,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 double LXDecimalNumber::doubleValue() const {
   return isNaN ? std::nan("") : static_cast<double>(mantissa) * std::pow(10.0, exponent);
@@ -26,3 +30,5 @@ bool LXDecimalNumber::operator==(const LXDecimalNumber& other) const {
   if (isNaN || other.isNaN) return isNaN && other.isNaN;
   return stringValue() == other.stringValue();
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -8,6 +8,10 @@
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -262,3 +266,5 @@ int64_t LXWorks::indexWithPackageID(int64_t packageID) {
   auto found = cache.find(packageID);
   return found == cache.end() ? -1 : found->second.index;
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

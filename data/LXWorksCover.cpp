@@ -14,6 +14,10 @@
 #include "platform/net/NSURL.h"
 #include "platform/net/NSURLCache.h"
 #include "platform/net/NSURLSession.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -268,3 +272,5 @@ void lx_setImageWithWorks(UIImageView& view, const Ref<LXWorks>& works, const Re
 void lx_setImageWithWorks(UIImageView& view, const LXJSONWorks& works, const Ref<UIImage>& placeholder) {
   setImageWithCoverAddress(view, works.coverURL, placeholder);
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

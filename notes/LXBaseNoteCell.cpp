@@ -26,6 +26,11 @@ constexpr double kExcerptMinimumLineHeight = 20;
 
 Ref<UIColor> noteCellGray(double component) { return UIColor::colorWithRed(component, component, component, 1); }
 
+// The dark cells' text greys: each reads at 4.5:1 or better on the dark
+// background (#2C2C2C), the secondary one included.
+constexpr double kDarkContentGray = 180 / 255.0;
+constexpr double kDarkSecondaryGray = 149 / 255.0;
+
 Ref<NSAttributedString> noteCellText(const std::string& text, double minimumLineHeight) {
   Ref<NSParagraphStyle> style = NSParagraphStyle::defaultParagraphStyle()->mutableCopy();
   style->lineBreakMode = NSLineBreakByTruncatingTail;
@@ -207,7 +212,7 @@ void LXBaseNoteCell::updatePrivateNoteIndicator() {
     return;
   }
   if (!privateNoteIndicatorImageView_) {
-    Ref<UIColor> tint = themeStyle_ == 0 ? zk_grayColor() : noteCellGray(102 / 255.0);
+    Ref<UIColor> tint = themeStyle_ == 0 ? zk_grayColor() : noteCellGray(kDarkSecondaryGray);
     privateNoteIndicatorImageView_ = UIImageView::create(zk_tintedImageUsingColor(UIImage::imageNamed("ic_private_s"), tint));
     privateNoteIndicatorImageView_->setContentMode(UIViewContentModeScaleAspectFit);
     contentView()->addSubview(privateNoteIndicatorImageView_);
@@ -325,14 +330,14 @@ template <class Cell>
 void noteCellDarkDefaults(bool withProgress) {
   auto proxy = UIAppearance<Cell>::appearance();
   proxy.set("backgroundColor", &UIView::setBackgroundColor, zk_darkBackgroundColor())
-      .set("contentColor", &LXBaseNoteCell::setContentColor, noteCellGray(149 / 255.0))
-      .set("timeColor", &LXBaseNoteCell::setTimeColor, noteCellGray(102 / 255.0))
+      .set("contentColor", &LXBaseNoteCell::setContentColor, noteCellGray(kDarkContentGray))
+      .set("timeColor", &LXBaseNoteCell::setTimeColor, noteCellGray(kDarkSecondaryGray))
       .set("themeStyle", &LXBaseNoteCell::setThemeStyle, uint64_t{1});
   if (withProgress)
-    proxy.set("progressColor", &LXBaseNoteCell::setProgressColor, noteCellGray(102 / 255.0))
+    proxy.set("progressColor", &LXBaseNoteCell::setProgressColor, noteCellGray(kDarkSecondaryGray))
         .set("progressIconColor", &LXBaseNoteCell::setProgressIconColor, zk_blueColor());
   else
-    proxy.set("excerptTextColor", &LXBaseNoteCell::setExcerptTextColor, noteCellGray(102 / 255.0))
+    proxy.set("excerptTextColor", &LXBaseNoteCell::setExcerptTextColor, noteCellGray(kDarkSecondaryGray))
         .set("excerptSeparatorColor", &LXBaseNoteCell::setExcerptSeparatorColor,
              UIColor::colorWithRed(52 / 255.0, 53 / 255.0, 53 / 255.0, 1));
 }

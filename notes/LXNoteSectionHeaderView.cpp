@@ -45,8 +45,9 @@ LXNoteSectionDarkHeaderView::LXNoteSectionDarkHeaderView(const std::string& reus
     UIAppearance<LXNoteSectionDarkHeaderView>::appearance()
         .set("backgroundColor", &LXNoteSectionHeaderView::setBackgroundColor,
              UIColor::colorWithRed(52 / 255.0, 53 / 255.0, 53 / 255.0, 0.95))
+        // 4.5:1 on the header's grey.
         .set("tintColor", &LXNoteSectionHeaderView::setTintColor,
-             UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1))
+             UIColor::colorWithRed(166 / 255.0, 166 / 255.0, 166 / 255.0, 1))
         .set("separatorGlossColor", &LXNoteSectionHeaderView::setSeparatorGlossColor, UIColor::clearColor())
         .set("separatorShadowColor", &LXNoteSectionHeaderView::setSeparatorShadowColor,
              UIColor::colorWithRed(23 / 255.0, 23 / 255.0, 23 / 255.0, 1));

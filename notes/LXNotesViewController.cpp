@@ -227,7 +227,8 @@ void LXNotesViewController::updateAppearance() {
   tabBar_->setSegmentTintColor(zk_blueColor());
   tabBar_->setHighlightedSegmentBackgroundColor(zk_blueColor());
   tabBar_->setHighlightedSegmentTintColor(zk_whiteColor());
-  emptyLabel_->setTextColor(dark ? notesGray(0.4) : zk_grayColor());
+  // 4.5:1 on the dark background.
+  emptyLabel_->setTextColor(dark ? notesGray(149 / 255.0) : zk_grayColor());
   registerReusableViews();
 }
 

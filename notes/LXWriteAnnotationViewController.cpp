@@ -593,7 +593,8 @@ void LXWriteAnnotationViewController::themeStyleTypeDidChange() {
   if (!isViewLoaded()) return;
   const bool dark = themeStyleType_ == 1;
   const Ref<UIColor> separator = dark ? grey(23 / 255.0) : zk_lightGrayColor();
-  const Ref<UIColor> text = dark ? grey(149 / 255.0) : zk_blackColor();
+  // 4.5:1 on the dark text field's grey too.
+  const Ref<UIColor> text = dark ? grey(166 / 255.0) : zk_blackColor();
   view()->setBackgroundColor(dark ? zk_darkBackgroundColor() : zk_lightBackgroundColor());
   titleBarOverlayView_->setStyle(dark ? 1 : 0);
   titleBarSeparatorView_->setSeparatorColors({separator});

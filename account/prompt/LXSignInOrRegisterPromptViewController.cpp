@@ -1,6 +1,7 @@
 #include "account/prompt/LXSignInOrRegisterPromptViewController.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include "account/LXAccountCommonViewController.h"
 #include "account/LXAccountCommonWebViewController.h"
@@ -138,9 +139,14 @@ class LXAccountPromptActions : public LXSignInOrRegisterPromptActions {
     bool valid = true;
     if (action == WeChat) valid = lx_weChatSignInConfigurationIsValid(kLXWeixinAppID, LXWeChatAppSecret());
     if (action == Weibo) valid = lx_weiboAppKeyIsValid(kLXWeiboAppKey);
+    // A build without the secret is a normal state, not a fault: a notice, once a launch.
+    static std::once_flag toldWeChat, toldWeibo;
     if (!valid)
-      HVKLogger::sharedLogger()->logWithLevel(3, "The %s sign-in is off: its application id, key or secret is malformed.",
-                                              action == WeChat ? "WeChat" : "Weibo");
+      std::call_once(action == WeChat ? toldWeChat : toldWeibo, [action] {
+        HVKLogger::sharedLogger()->logWithLevel(
+            5, "The %s sign-in is off: its application id, key or secret is malformed.",
+            action == WeChat ? "WeChat" : "Weibo");
+      });
     return valid;
   }
 

@@ -14,6 +14,10 @@
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -375,3 +379,5 @@ void _LXStoreCartViewController_EmptyView::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
   titleLabel_->setTextColor(cartIsDark(*this) ? cartGrey(102) : zk_grayColor());
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

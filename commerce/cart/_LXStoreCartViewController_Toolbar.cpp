@@ -12,6 +12,10 @@
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -191,3 +195,5 @@ bool _LXStoreCartViewController_Toolbar::shouldReceiveTouch(UIGestureRecognizer&
   if (&recognizer != tap_.get()) return true;
   return acceptsSelectionTapAtPoint(touch.locationInView(this));
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -86,6 +86,12 @@ void FileDescriptorLogSink::write(int level, const char* text) {
 
 ConsoleLogSink::ConsoleLogSink() : FileDescriptorLogSink(STDERR_FILENO) {}
 
+void ConsoleLogSink::write(int level, const char* text) {
+  // Levels past 7 still stop through the descriptor sink's check.
+  if (level > kQuietestLevel && level <= 7) return;
+  FileDescriptorLogSink::write(level, text);
+}
+
 const char* log_directory_path() {
   static const char* const directory = [] () -> const char* {
     FilePath path = temp_directory_path();

@@ -29,10 +29,14 @@ class FileDescriptorLogSink : public LogSink {
   std::mutex mutex_;  // keeps lines of different threads whole
 };
 
-// The descriptor sink on standard error.
+// The descriptor sink on standard error. Only warnings and worse reach the
+// terminal: notices, information and debugging lines go to the system log and
+// the log file alone, so that a normal run prints nothing.
 class ConsoleLogSink : public FileDescriptorLogSink {
  public:
+  static constexpr int kQuietestLevel = 4;
   ConsoleLogSink();
+  void write(int level, const char* text) override;
 };
 
 // A log file named by the local time of its creation ("2026-01-31-235959.log") in

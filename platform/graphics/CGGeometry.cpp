@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <limits>
 #include <vector>
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -228,3 +232,5 @@ CGRect CGRectFromString(const std::string& text) {
   std::vector<double> n = numbersIn(text);
   return n.size() == 4 ? CGRectMake(n[0], n[1], n[2], n[3]) : CGRectZero;
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

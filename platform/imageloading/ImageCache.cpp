@@ -10,6 +10,10 @@
 #include "platform/foundation/AppNotifications.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace fs = std::filesystem;
 
@@ -188,3 +192,5 @@ void ImageCache::clearDiskWithCompletion(std::function<void()> completion) {
     if (completion) DispatchQueue::main()->async(completion);
   });
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

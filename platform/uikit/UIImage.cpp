@@ -11,6 +11,10 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIHookSlot.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -180,3 +184,5 @@ Data UIImagePNGRepresentation(const Ref<UIImage>& image) { return image ? image-
 Data UIImageJPEGRepresentation(const Ref<UIImage>& image, double quality) {
   return image ? image->CGImage()->jpegData(quality) : Data();
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

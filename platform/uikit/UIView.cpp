@@ -15,6 +15,10 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -723,3 +727,5 @@ void UIView::setNeedsConstraintSolve() {
   root->constraintsDirty_ = true;
   root->setNeedsLayout();
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

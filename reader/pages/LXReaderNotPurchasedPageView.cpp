@@ -10,6 +10,10 @@
 #include "reader/core/chapter/LXChapter.h"
 #include "reader/core/context/LXReaderContext.h"
 #include "reader/pages/LXReaderHVKCoinTextAttachment.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -311,3 +315,5 @@ void LXReaderNotPurchasedPageView::updatePageConstraints() {
                                                              selfAs<UIView>(), attribute, 1, 0));
   }
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -45,8 +45,10 @@ void _LXExtendedReaderUnderlineActivityItemSource::performActivity(ZKActivity& a
   const uint64_t destination = weixinDestination(activity);
   if (!destination) return LXActivityItemSource::performActivity(activity);
   Ref<LXWeixinShareManager> weixin = LXWeixinShareManager::sharedManager();
-  weixin->tweetRequest(weixin->underlineRequest(works_ ? works_->url() : "", titleOf(works_), content_, std::nullopt),
-                       destination);
+  // A works without a readable manifest still links to its page, without a cover.
+  LXWeixinWorks shown = lx_weixinWorks(works_).value_or(LXWeixinWorks{titleOf(works_), "", ""});
+  if (shown.webpageURL.empty() && works_) shown.webpageURL = works_->url();
+  weixin->tweetShareRequest(weixin->underlineRequest(shown, content_, std::nullopt), destination);
   activity.activityDidFinish(true);
 }
 

@@ -107,9 +107,9 @@ _LXSignInOrRegisterPromptView_SignInViaSinaWeiboButton::_LXSignInOrRegisterPromp
   UIAccessibilitySetLabel(*this, lx_localizedString("Weibo"));
 }
 
-Ref<LXSignInOrRegisterPromptView> LXSignInOrRegisterPromptView::create() {
+Ref<LXSignInOrRegisterPromptView> LXSignInOrRegisterPromptView::create(bool offersWeChat) {
   auto view = std::make_shared<LXSignInOrRegisterPromptView>();
-  view->setUp();
+  view->setUp(offersWeChat);
   return view;
 }
 
@@ -135,7 +135,7 @@ void LXSignInOrRegisterPromptView::connect(
                     });
 }
 
-void LXSignInOrRegisterPromptView::setUp() {
+void LXSignInOrRegisterPromptView::setUp(bool offersWeChat) {
   const LXPromptMetrics& m = LXPromptMetrics::current();
   headerView_ = UIView::create(CGRectZero);
   headerView_->setUserInteractionEnabled(false);
@@ -182,7 +182,7 @@ void LXSignInOrRegisterPromptView::setUp() {
   signInViaThirdPartyLabel_->setLineBreakMode(NSLineBreakByTruncatingTail);
   contentView_->addSubview(signInViaThirdPartyLabel_);
 
-  if (showsWeChatButton()) {
+  if (offersWeChat && showsWeChatButton()) {
     signInViaWeChatButton_ = std::make_shared<_LXSignInOrRegisterPromptView_SignInViaWeChatButton>();
     connect(signInViaWeChatButton_,
             &LXSignInOrRegisterPromptViewDelegate::signInOrRegisterPromptViewDidClickSignInViaWeChatButton);

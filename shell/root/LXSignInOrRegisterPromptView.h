@@ -84,7 +84,9 @@ class LXSignInOrRegisterPromptViewDelegate {
 // and hands every tap to its delegate. Main thread only.
 class LXSignInOrRegisterPromptView : public UIView, public ZKThemeStyleObserving {
  public:
-  static Ref<LXSignInOrRegisterPromptView> create();
+  // `offersWeChat` NO leaves the WeChat icon out whatever the device: its
+  // sign-in is off.
+  static Ref<LXSignInOrRegisterPromptView> create(bool offersWeChat = true);
   LXSignInOrRegisterPromptView();
 
   void setDelegate(const Ref<LXSignInOrRegisterPromptViewDelegate>& delegate) { delegate_ = delegate; }
@@ -102,7 +104,8 @@ class LXSignInOrRegisterPromptView : public UIView, public ZKThemeStyleObserving
   const Ref<UILabel>& signInViaThirdPartyLabel() const { return signInViaThirdPartyLabel_; }
   const Ref<UIButton>& signInButton() const { return signInButton_; }
   const Ref<UIButton>& registerButton() const { return registerButton_; }
-  // nullptr when the device can have no WeChat (decided once, when built).
+  // nullptr when the device can have no WeChat or its sign-in is off (decided
+  // once, when built).
   const Ref<UIButton>& signInViaWeChatButton() const { return signInViaWeChatButton_; }
   const Ref<UIButton>& signInViaSinaWeiboButton() const { return signInViaSinaWeiboButton_; }
   const Ref<UIButton>& signInAnonymouslyButton() const { return signInAnonymouslyButton_; }
@@ -117,7 +120,7 @@ class LXSignInOrRegisterPromptView : public UIView, public ZKThemeStyleObserving
   std::string className() const override { return "LXSignInOrRegisterPromptView"; }
 
  private:
-  void setUp();
+  void setUp(bool offersWeChat);
   void connect(const Ref<UIButton>& button,
                void (LXSignInOrRegisterPromptViewDelegate::*method)(LXSignInOrRegisterPromptView&, UIButton&,
                                                                      UIEvent*));

@@ -27,13 +27,13 @@ class LXAccountPlaceholderViewController : public LXPlaceholderViewController, p
 
 const Ref<LXSignInOrRegisterPromptView>& LXCommonSignInOrRegisterPromptViewController::signInOrRegisterPromptView() {
   if (!promptView_) {
-    promptView_ = LXSignInOrRegisterPromptView::create();
+    auto actions = LXNeighbours::shared<LXSignInOrRegisterPromptActions>(LXSignInOrRegisterPromptActions::kClassName);
+    // A sign-in that is off is not offered at all.
+    promptView_ = LXSignInOrRegisterPromptView::create(!actions ||
+                                                       actions->isAvailable(LXSignInOrRegisterPromptActions::WeChat));
     promptView_->setDelegate(std::dynamic_pointer_cast<LXSignInOrRegisterPromptViewDelegate>(shared_from_this()));
-    if (auto actions = LXNeighbours::shared<LXSignInOrRegisterPromptActions>(LXSignInOrRegisterPromptActions::kClassName)) {
-      if (const Ref<UIButton>& weChat = promptView_->signInViaWeChatButton())
-        weChat->setEnabled(actions->isAvailable(LXSignInOrRegisterPromptActions::WeChat));
+    if (actions)
       promptView_->signInViaSinaWeiboButton()->setEnabled(actions->isAvailable(LXSignInOrRegisterPromptActions::Weibo));
-    }
   }
   return promptView_;
 }

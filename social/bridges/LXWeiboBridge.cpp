@@ -26,7 +26,7 @@ LXWeiboBridge::LXWeiboBridge(WeiboClient& client) : client_(client) {
 
 void LXWeiboBridge::registerApp() {
   LXWeiboShareManager::registerApp();
-  client_.registerApp(kWeiboAppKey);
+  client_.registerApp(kLXWeiboAppKey);
 }
 
 bool LXWeiboBridge::handleOpenURL(const std::string& url) { return client_.handleOpenURL(url, *this); }

@@ -15,7 +15,6 @@
 // LXWeiboShareManager::kClassName. Main thread only.
 class LXWeiboBridge : public LXWeiboShareManager, public WeiboClientDelegate {
  public:
-  static constexpr const char* kWeiboAppKey = "2381496057";
   static constexpr const char* kScope = "all";
   static constexpr const char* kRedirectURI = "https://api.weibo.com/oauth2/default.html";
   static constexpr const char* kTokenKey = "kLXWeiboToken";

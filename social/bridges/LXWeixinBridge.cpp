@@ -125,13 +125,12 @@ void LXWeixinBridge::sendAuthenticationRequestFromViewController(UIViewControlle
   client_.sendAuthRequest({kAuthorizationScope, authorizationState_}, from);
 }
 
-LXWeixinRequest LXWeixinBridge::underlineRequest(const std::string& worksURL, const std::string& worksTitle,
-                                                 const std::string& content,
-                                                 const std::optional<std::string>& abstract) {
-  LXWeixinRequest request;
-  request.title = weixinFormatted("Taken from <%@>", {worksTitle}) + ":" + content;
-  if (abstract) request.description = lx_weixinPrefixWithinUTF16Units(*abstract, kDescriptionUnits);
-  request.webpageURL = worksURL;
+Ref<LXWeixinShareRequest> LXWeixinBridge::underlineRequest(const LXWeixinWorks& works, const std::string& content,
+                                                           const std::optional<std::string>& abstract) {
+  Ref<LXWeixinShareRequest> request = withLogoThenCover(works.coverURL, false);
+  request->wxReq.title = weixinFormatted("Taken from <%@>", {works.title}) + ":" + content;
+  if (abstract) request->wxReq.description = lx_weixinPrefixWithinUTF16Units(*abstract, kDescriptionUnits);
+  request->wxReq.webpageURL = works.webpageURL;
   return request;
 }
 

@@ -34,8 +34,9 @@ class LXWeixinBridge : public LXWeixinShareManager, public WeChatClientDelegate 
   // back with that state is posted.
   void sendAuthenticationRequestFromViewController(UIViewController* from) override;
 
-  LXWeixinRequest underlineRequest(const std::string& worksURL, const std::string& worksTitle,
-                                   const std::string& content, const std::optional<std::string>& abstract) override;
+  // The logo, then the works' cover, as the thumbnail.
+  Ref<LXWeixinShareRequest> underlineRequest(const LXWeixinWorks& works, const std::string& content,
+                                             const std::optional<std::string>& abstract) override;
   LXWeixinRequest illusRequest(const Ref<UIImage>& illus, const std::string& worksTitle) override;
   // URL messages are built for http(s) addresses only.
   Ref<LXWeixinShareRequest> sharingRequestForURL(const std::string& url, const std::optional<std::string>& title,

@@ -19,6 +19,10 @@
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXPageKeyboard.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -227,3 +231,5 @@ void LXStoreCategoryIndexViewController::didFailSlice(bool first) {
 }
 
 void LXStoreCategoryIndexViewController::_didClickCategoryButton() { presentCategoryList(categoryID_); }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -12,12 +12,13 @@
 
 namespace {
 
-// The cells' numbers, a on 3.5- and 4-inch phones, b elsewhere.
-double categoryCellTitleFontSize() { return zk_deviceClassValue(15, 16); }
-double categoryCellInset() { return zk_deviceClassValue(13, 15); }
-double categoryBadgeGap() { return zk_deviceClassValue(2, 4); }
-double categoryBadgeFontSize() { return zk_deviceClassValue(10, 11); }
-double categoryAmountFontSize() { return zk_deviceClassValue(12, 13); }
+// The cells' numbers, a on the phones up to 4.7 inches, b elsewhere: at b a
+// 4.7-inch phone cuts names such as "Science fiction" that a shows whole.
+double categoryCellTitleFontSize() { return zk_narrowDeviceClassValue(15, 16); }
+double categoryCellInset() { return zk_narrowDeviceClassValue(13, 15); }
+double categoryBadgeGap() { return zk_narrowDeviceClassValue(2, 4); }
+double categoryBadgeFontSize() { return zk_narrowDeviceClassValue(10, 11); }
+double categoryAmountFontSize() { return zk_narrowDeviceClassValue(12, 13); }
 constexpr double kCategoryBadgeHorizontalMargin = 2;
 constexpr double kCategoryBadgeVerticalMargin = 1;
 constexpr double kCategoryBadgeCornerRadius = 2;

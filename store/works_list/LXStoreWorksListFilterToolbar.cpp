@@ -59,14 +59,14 @@ void _LXStoreWorksListFilterView_Toolbar_Button::rebuildAttributedTitle() {
   }
   Ref<UIColor> color = imageView_->tintColor() ? imageView_->tintColor() : zk_blackColor();
   auto text = NSMutableAttributedString::create(
-      title_, {{NSFontAttributeName, zk_systemFontOfSize(zk_deviceClassValue(13, 14))},
+      title_, {{NSFontAttributeName, zk_systemFontOfSize(zk_narrowDeviceClassValue(13, 14))},
                {NSForegroundColorAttributeName, color}});
   if (numberOfCriteria_ != 0 && numberOfCriteria_ != UINT64_MAX) {
     std::string suffix =
         lx_localizedFormat("LXStoreWorksListFilterView.toolbarButton.titleLabel.suffixForNumberOfCriteria[numberOfCriteria=%@]",
                            std::to_string(numberOfCriteria_));
     text->appendAttributedString(*NSAttributedString::create(
-        suffix, {{NSFontAttributeName, zk_boldSystemFontOfSize(zk_deviceClassValue(12, 13))},
+        suffix, {{NSFontAttributeName, zk_boldSystemFontOfSize(zk_narrowDeviceClassValue(12, 13))},
                  {NSForegroundColorAttributeName, zk_greenColor()},
                  {NSBaselineOffsetAttributeName, 1.0}}));
   }
@@ -118,9 +118,10 @@ void _LXStoreWorksListFilterView_Toolbar_Button::zk_themeStyleDidChange() {
 void _LXStoreWorksListFilterView_Toolbar_Button::layoutSubviews() {
   _ZKControlItemButton::layoutSubviews();
   const CGRect bounds = this->bounds();
-  const double leading = leftmostItem_ ? zk_deviceClassValue(13, 15) : zk_deviceClassValue(10, 12);
-  const double gap = zk_deviceClassValue(9, 11);
-  const double trailing = zk_deviceClassValue(13, 15);
+  // A 4.7-inch phone's third of the width shows "Most popular" whole only at the tighter values.
+  const double leading = leftmostItem_ ? zk_narrowDeviceClassValue(13, 15) : zk_narrowDeviceClassValue(10, 12);
+  const double gap = zk_narrowDeviceClassValue(9, 11);
+  const double trailing = zk_narrowDeviceClassValue(13, 15);
   const CGSize arrow = imageView_->image() ? imageView_->image()->size() : CGSizeZero;
   // The arrow keeps its size; the title gives way and is cut at its tail.
   const double titleWidth =

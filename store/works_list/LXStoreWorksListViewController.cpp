@@ -1,6 +1,7 @@
 #include "store/works_list/LXStoreWorksListViewController.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -21,8 +22,14 @@
 #include "ui/share/LXShareSheet.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/router/LXAppRouter.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
+
+constexpr double kTabBarFadeDuration = 0.3;
 
 // A value as a script string literal holding its JSON, for JSON.parse in the page.
 std::string worksListJSONArgument(const Value& value) {
@@ -69,6 +76,35 @@ void LXStoreWorksListViewController::viewDidLoad() {
   loader_->setCategoryHandler([filter](const Ref<LXStoreCategory>& category) {
     if (auto view = filter.lock()) view->setCategory(category);
   });
+}
+
+void LXStoreWorksListViewController::fadeTabBar(double alpha, uint64_t curve) {
+  if (zk_hidesTabBarWhenPresented(*this)) return;
+  Ref<ZKTabBar> bar = zk_tabBar(*this);
+  if (!bar) return;
+  const bool visible = bar->alpha() >= std::numeric_limits<double>::epsilon();
+  if (visible == (alpha > 0)) return;
+  UIView::animateWithDuration(kTabBarFadeDuration, 0, UIViewAnimationOptionBeginFromCurrentState | curve,
+                              [bar, alpha] { bar->setAlpha(alpha); });
+}
+
+void LXStoreWorksListViewController::storeWorksListFilterViewWillShowPanel(LXStoreWorksListFilterView&) {
+  if (numberOfPresentedFilterPanels_++ == 0) fadeTabBar(0, UIViewAnimationOptionCurveEaseOut);
+}
+
+void LXStoreWorksListViewController::storeWorksListFilterViewWillHidePanel(LXStoreWorksListFilterView&) {
+  if (numberOfPresentedFilterPanels_ == 0) return;
+  if (--numberOfPresentedFilterPanels_ == 0) fadeTabBar(1, UIViewAnimationOptionCurveEaseIn);
+}
+
+void LXStoreWorksListViewController::viewWillAppear(bool animated) {
+  LXStoreThemedWebViewController::viewWillAppear(animated);
+  if (numberOfPresentedFilterPanels_ != 0) fadeTabBar(0, UIViewAnimationOptionCurveEaseIn);
+}
+
+void LXStoreWorksListViewController::viewWillDisappear(bool animated) {
+  LXStoreThemedWebViewController::viewWillDisappear(animated);
+  fadeTabBar(1, UIViewAnimationOptionCurveEaseIn);
 }
 
 void LXStoreWorksListViewController::viewDidLayoutSubviews() {
@@ -229,3 +265,5 @@ void LXStoreWorksListViewController::_didClickCategoryButton() {
                           ? std::optional<uint64_t>(filterView_->category()->categoryID())
                           : std::nullopt);
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

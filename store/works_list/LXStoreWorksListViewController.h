@@ -53,6 +53,13 @@ class LXStoreWorksListViewController : public LXStoreThemedWebViewController,
   void webErrorViewDidSelectShelfButton(LXWebErrorView&) override {}
 
   void storeWorksListFilterViewDidUpdateCriteria(LXStoreWorksListFilterView&) override { _reloadData(); }
+  // The kit tab bar fades out while a filter panel is open (and the screen is
+  // shown), and back in once the last one closed or the screen goes.
+  void storeWorksListFilterViewWillShowPanel(LXStoreWorksListFilterView&) override;
+  void storeWorksListFilterViewWillHidePanel(LXStoreWorksListFilterView&) override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
+  uint64_t numberOfPresentedFilterPanels() const { return numberOfPresentedFilterPanels_; }
 
   // Shown once a topic's list is known; hidden otherwise.
   const Ref<LXScreenImageButton>& shareButton() const { return shareButton_; }
@@ -74,6 +81,11 @@ class LXStoreWorksListViewController : public LXStoreThemedWebViewController,
   // The title bar's share button, in the category button's place.
   void installShareButton();
 
+  // Fades the kit tab bar to `alpha` when the screen keeps the bar and the
+  // bar is not there already.
+  void fadeTabBar(double alpha, uint64_t curve);
+  // Panels announced as shown and not yet as hidden.
+  uint64_t numberOfPresentedFilterPanels_ = 0;
   // The next reload is a pull's: the control spins in place of the loading view.
   bool refreshing_ = false;
   Ref<LXScreenImageButton> shareButton_;

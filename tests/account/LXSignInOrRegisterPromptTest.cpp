@@ -16,6 +16,7 @@
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "tests/account/AccountFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ScopedLogCapture.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/LXActivityItemSource.h"
@@ -287,7 +288,7 @@ TEST_F(LXSignInOrRegisterPromptTest, SignInQuestionOffersToSkip) {
   auto alert = std::dynamic_pointer_cast<UIAlertController>(root->presentedViewController());
   ASSERT_NE(alert, nullptr);
   EXPECT_EQ(alert->title(), "Login and write a review");
-  EXPECT_EQ(alert->message(), "Would you like to sign in first");
+  EXPECT_EQ(alert->message(), "Would you like to sign in first?");
   ASSERT_EQ(alert->actions().size(), 2u);
   EXPECT_EQ(alert->actions()[0]->title(), "Sign in");
   EXPECT_EQ(alert->actions()[0]->style(), UIAlertActionStyleCancel);
@@ -411,7 +412,7 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatCodeBecomesASignInEvenFromAPlai
     // The one-time code went out, but the server's log holds it redacted.
     EXPECT_NE(request.target.find("code=<redacted>"), std::string::npos) << request.target;
     EXPECT_EQ(request.target.find("code-1"), std::string::npos) << request.target;
-    EXPECT_NE(request.target.find("appid=wx4d1c7e2f9a0b6358"), std::string::npos) << request.target;
+    EXPECT_NE(request.target.find("appid=wx3c9e05d7a2f41b86"), std::string::npos) << request.target;
   }
   // The prompt left by itself and said so once.
   EXPECT_EQ(root->presentedViewController(), nullptr);
@@ -516,18 +517,32 @@ TEST_F(LXSignInOrRegisterPromptSocialTest, WeChatAnswersNobodyAskedForDoNothing)
   EXPECT_TRUE(statusTitles().empty());
 }
 
-TEST_F(LXSignInOrRegisterPromptSocialTest, MalformedWeChatSecretTurnsTheButtonOff) {
-  EXPECT_TRUE(lx_weChatSignInConfigurationIsValid("wx4d1c7e2f9a0b6358", "0123456789abcdef0123456789abcdef"));
+TEST_F(LXSignInOrRegisterPromptSocialTest, AWeChatSignInThatIsOffIsNotOffered) {
+  EXPECT_TRUE(lx_weChatSignInConfigurationIsValid("wx3c9e05d7a2f41b86", "0123456789abcdef0123456789abcdef"));
   EXPECT_FALSE(lx_weChatSignInConfigurationIsValid("wx4d1c7e2f9a0b635", "0123456789abcdef0123456789abcdef"));
-  EXPECT_FALSE(lx_weChatSignInConfigurationIsValid("wx4d1c7e2f9a0b6358", "0123456789ABCDEF0123456789abcdef"));
-  EXPECT_FALSE(lx_weChatSignInConfigurationIsValid("wx4d1c7e2f9a0b6358", ""));
-  EXPECT_TRUE(lx_weiboAppKeyIsValid("2381496057"));
+  EXPECT_FALSE(lx_weChatSignInConfigurationIsValid("wx3c9e05d7a2f41b86", "0123456789ABCDEF0123456789abcdef"));
+  EXPECT_FALSE(lx_weChatSignInConfigurationIsValid("wx3c9e05d7a2f41b86", ""));
+  EXPECT_TRUE(lx_weiboAppKeyIsValid("6087315924"));
   EXPECT_FALSE(lx_weiboAppKeyIsValid("238149605a"));
   unsetenv("QOR_WECHAT_SECRET");
   EXPECT_EQ(LXWeChatAppSecret(), "");
-  auto prompt = showPrompt();
-  EXPECT_FALSE(prompt->signInOrRegisterPromptView()->signInViaWeChatButton()->isEnabled());
-  EXPECT_TRUE(prompt->signInOrRegisterPromptView()->signInViaSinaWeiboButton()->isEnabled());
+  ScopedLogCapture log;
+  for (int shown = 0; shown < 2; ++shown) {
+    auto prompt = showPrompt();
+    prompt->view()->layoutIfNeeded();
+    const Ref<LXSignInOrRegisterPromptView>& view = prompt->signInOrRegisterPromptView();
+    // On the phone too the icon is left out, and Weibo stands alone under the caption.
+    EXPECT_EQ(view->signInViaWeChatButton(), nullptr);
+    EXPECT_TRUE(view->signInViaSinaWeiboButton()->isEnabled());
+    EXPECT_NEAR(CGRectGetMidX(view->signInViaSinaWeiboButton()->frame()),
+                CGRectGetMidX(view->signInViaThirdPartyLabel()->frame()), 0.5);
+    prompt->dismissViewControllerAnimated(false, nullptr);
+    pumpMainUntilIdle();
+  }
+  // Said once a launch at most (an earlier test may have said it), and never as an error.
+  const std::string text = log.text();
+  EXPECT_EQ(text.find("<Error>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("sign-in is off"), text.rfind("sign-in is off")) << text;
 }
 
 // Weibo that answers with what a test gives it.

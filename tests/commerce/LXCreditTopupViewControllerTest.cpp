@@ -136,8 +136,8 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
   auto deposit503 = [this](PublisherServer&) { shop.scriptDeposit(503, "{}", 2); };
   const Row rows[] = {
       {"a cancelled payment says nothing", [](PublisherServer&) { SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Cancelled); }, ""},
-      {"a failed payment says so", [](PublisherServer&) { SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Failed, 0); }, "Fail to pay"},
-      {"two 503s ask to try again", deposit503, "Fail to buy, try again please"},
+      {"a failed payment says so", [](PublisherServer&) { SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Failed, 0); }, "The payment failed"},
+      {"two 503s ask to try again", deposit503, "The purchase failed, please try again"},
       {"another deposit failure is a network failure",
        [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":13})"); },
        "Network failure"},
@@ -149,7 +149,7 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
     settle();
     row.prepare(*server);
     pay(1);
-    for (const char* message : {"Fail to pay", "Fail to buy, try again please", "Network failure"})
+    for (const char* message : {"The payment failed", "The purchase failed, please try again", "Network failure"})
       EXPECT_EQ(shows(message), std::string(message) == row.message) << message;
     // A failure leaves the list open.
     EXPECT_EQ(root->presentedViewController(), screen);

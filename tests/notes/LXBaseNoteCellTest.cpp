@@ -10,6 +10,7 @@
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/ColorContrast.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
@@ -189,6 +190,44 @@ TEST(LXBaseNoteCell, LaysTheFooterAtTheBottomAndTheQuoteUnderTheText) {
   EXPECT_EQ(CGRectGetMinY(content), m.verticalMargin - m.excerptSpacing);
   const CGRect padlock = cell->privateNoteIndicator()->frame();
   EXPECT_EQ(CGRectGetMaxX(padlock), 375 - m.horizontalMargin);
+}
+
+// A colour with alpha as it shows over an opaque one.
+CGColor over(const CGColor& top, const CGColor& below) {
+  auto mix = [&](double a, double b) { return a * top.alpha + b * (1 - top.alpha); };
+  return {mix(top.red, below.red), mix(top.green, below.green), mix(top.blue, below.blue), 1};
+}
+
+// Every text of the dark notes table, as the classes' colour defaults give
+// it, reads at 4.5:1 or better on what lies behind it.
+TEST(LXBaseNoteCell, TheDarkTableReadsAtFourAndAHalfToOne) {
+  Ref<UIWindow> window = UIWindow::create(UIScreen::mainScreen()->bounds());
+  window->makeKeyAndVisible();
+  const CGColor table = zk_darkBackgroundColor()->CGColor();
+  struct Kind {
+    const char* name;
+    Ref<LXBaseNoteCell> cell;
+  } kinds[] = {{"bookmark", LXDarkBookmarkCell::create()},
+               {"underline", LXDarkUnderlineCell::create()},
+               {"annotation", LXDarkAnnotationCell::create()}};
+  for (const Kind& kind : kinds) window->addSubview(kind.cell);
+  // An annotation with its note shows the quote too.
+  kinds[2].cell->setItem(annotationItem("A-DARK", "Mine", 0));
+  Ref<LXNoteSectionHeaderView> header = LXNoteSectionDarkHeaderView::create("sectionHeader");
+  window->addSubview(header);
+  pumpMainUntilIdle();
+  EXPECT_FALSE(kinds[2].cell->excerptLabel()->isHidden());
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const CGColor background = over(kind.cell->backgroundColor()->CGColor(), table);
+    for (const Ref<UILabel>& label : {kind.cell->contentLabel(), kind.cell->timeLabel(), kind.cell->progressLabel(),
+                                      kind.cell->excerptLabel()}) {
+      if (!label->superview() || label->isHidden()) continue;
+      EXPECT_GE(contrastRatio(over(label->textColor()->CGColor(), background), background), 4.5) << label->text();
+    }
+  }
+  const CGColor headerBackground = over(header->contentBackgroundColor()->CGColor(), table);
+  EXPECT_GE(contrastRatio(over(header->titleLabel()->textColor()->CGColor(), headerBackground), headerBackground), 4.5);
 }
 
 TEST(LXNoteSectionHeaderView, HairlinesLieOneDevicePixelApartAtTheBottom) {

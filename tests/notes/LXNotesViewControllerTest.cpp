@@ -14,6 +14,7 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/notes/NotesBookFixture.h"
+#include "tests/support/ColorContrast.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_F(NotesScreenTest, TheEmptyTextShowsOnlyOnceTheListPublished) {
   ASSERT_TRUE(shown(LXNotesTypeBookmarks));
   EXPECT_EQ(sections(), 0);
   EXPECT_FALSE(screen->emptyLabel()->isHidden());
-  EXPECT_EQ(screen->emptyLabel()->text(), "There is no bookmarks");
+  EXPECT_EQ(screen->emptyLabel()->text(), "There are no bookmarks");
   EXPECT_FALSE(showsInfiniteScrolling(*screen->tableView()));
 }
 
@@ -190,6 +191,9 @@ TEST_F(NotesScreenTest, DarkStyleTakesALightStatusBarAndTheDarkViews) {
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_TRUE(std::dynamic_pointer_cast<LXDarkBookmarkCell>(cells[0]));
   EXPECT_TRUE(dynamic_cast<LXNoteSectionDarkHeaderView*>(screen->tableView()->headerViewForSection(0)));
+  // The empty list's text reads at 4.5:1 on the dark table.
+  EXPECT_GE(contrastRatio(screen->emptyLabel()->textColor()->CGColor(), screen->tableView()->backgroundColor()->CGColor()),
+            4.5);
   EXPECT_EQ(openBook()->preferredStatusBarStyle(), UIStatusBarStyleDefault);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIGraphics.h"
 #include "tests/notes/NotesBookFixture.h"
+#include "tests/support/ColorContrast.h"
 #include "tests/platform/uikit/ShownWindow.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
@@ -95,6 +96,17 @@ class LXWriteAnnotationViewControllerTest : public NotesBookTest {
   Ref<SheetTestWeibo> weibo = std::make_shared<SheetTestWeibo>();
   LXReaderExternalLocation passage;
 };
+
+// The dark sheet's title and text read at 4.5:1 on what lies behind them.
+TEST_F(LXWriteAnnotationViewControllerTest, TheDarkSheetReadsAtFourAndAHalfToOne) {
+  Ref<Sheet> sheet = composing();
+  sheet->setThemeStyleType(1);
+  window->layoutIfNeeded();
+  EXPECT_GE(contrastRatio(sheet->titleLabel()->textColor()->CGColor(), sheet->view()->backgroundColor()->CGColor()),
+            4.5);
+  EXPECT_GE(contrastRatio(sheet->textView()->textColor()->CGColor(), sheet->textView()->backgroundColor()->CGColor()),
+            4.5);
+}
 
 TEST_F(LXWriteAnnotationViewControllerTest, SharingChoicesFollowTheAccountTheBindingAndWhatWasStored) {
   const struct {

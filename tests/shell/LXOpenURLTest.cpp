@@ -267,14 +267,14 @@ TEST_F(URLOpenerTest, ClientCallbacksGoToTheirBridges) {
   enterTabs();
   auto callbacks = std::make_shared<Callbacks>();
   LXNeighbours::registerClass(LXSocialCallbackHandler::kClassName, [callbacks] { return callbacks; });
-  EXPECT_TRUE(open("wx4d1c7e2f9a0b6358://oauth?code=1"));
-  EXPECT_FALSE(open("wb2381496057://response?id=2"));
+  EXPECT_TRUE(open("wx3c9e05d7a2f41b86://oauth?code=1"));
+  EXPECT_FALSE(open("wb6087315924://response?id=2"));
   // Schemes compare without regard to case.
-  EXPECT_TRUE(open("WX4D1C7E2F9A0B6358://x"));
-  EXPECT_FALSE(open("WB2381496057://x"));
+  EXPECT_TRUE(open("WX3C9E05D7A2F41B86://x"));
+  EXPECT_FALSE(open("WB6087315924://x"));
   EXPECT_EQ(callbacks->handledURLs(),
-            (std::vector<std::string>{"wx4d1c7e2f9a0b6358://oauth?code=1", "wb2381496057://response?id=2",
-                                      "WX4D1C7E2F9A0B6358://x", "WB2381496057://x"}));
+            (std::vector<std::string>{"wx3c9e05d7a2f41b86://oauth?code=1", "wb6087315924://response?id=2",
+                                      "WX3C9E05D7A2F41B86://x", "WB6087315924://x"}));
   EXPECT_TRUE(actions().empty());
 }
 
@@ -313,12 +313,12 @@ TEST_F(URLOpenerTest, TheWelcomeWaitRunsOnceAndAtOnceWhenGone) {
 TEST_F(URLOpenerTest, NotesOfABookNotOnTheShelfOfferTheDownload) {
   enterTabs();
   EXPECT_TRUE(open("qor://modal/notes/?worksID=21"));
-  EXPECT_EQ(actions(), Log{"alert Need download / Download now? [Download now] [Cancel]"});
+  EXPECT_EQ(actions(), Log{"alert Download needed / Download now? [Download now] [Cancel]"});
   choose("Download now");
   Ref<LXLocalShelfItem> item = context->shelfManager()->itemWithPublicationID(21);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->state(), uint64_t{LXLocalShelfItemStatePending});
-  EXPECT_EQ(actions(), Log{"status Download Started"});
+  EXPECT_EQ(actions(), Log{"status Download started"});
 }
 
 TEST_F(URLOpenerTest, NotesOfNoBookOpenNothing) {
@@ -336,7 +336,7 @@ TEST_F(URLOpenerTest, NotesWaitForTheDownloadThenOpenTheReaderAtANote) {
   item->setState(LXLocalShelfItemStateDownloading);
   context->shelfManager()->updateItem(item);
   EXPECT_TRUE(open("qor://modal/notes/?worksID=21"));
-  EXPECT_EQ(actions(), Log{"status Note list is not available during downloading"});
+  EXPECT_EQ(actions(), Log{"status Notes are not available while the book downloads"});
   LXSimpleProgressHUD::dismiss();
   advance(1);
 

@@ -53,7 +53,7 @@ TEST_F(LXSocialNeighboursTest, CallbackLinksReachTheBridges) {
   Ref<LXSocialCallbackHandler> handler = LXSocialCallbackHandler::shared();
 
   // An unsolicited token binds nothing.
-  handler->handleWeiboOpenURL("wb2381496057://response?access_token=x&uid=1");
+  handler->handleWeiboOpenURL("wb6087315924://response?access_token=x&uid=1");
   pumpMainUntilIdle();
   EXPECT_FALSE(LXWeiboShareManager::sharedManager()->isAuthenticated());
 
@@ -65,8 +65,8 @@ TEST_F(LXSocialNeighboursTest, CallbackLinksReachTheBridges) {
   EXPECT_EQ(answers, std::vector<bool>{true});
   EXPECT_EQ(LXWeiboShareManager::sharedManager()->token(), "tok");
 
-  EXPECT_TRUE(handler->handleWeixinOpenURL("WX4D1C7E2F9A0B6358://sendmsg?errCode=-2"));
-  EXPECT_FALSE(handler->handleWeixinOpenURL("wx4d1c7e2f9a0b6358://unknown"));
+  EXPECT_TRUE(handler->handleWeixinOpenURL("WX3C9E05D7A2F41B86://sendmsg?errCode=-2"));
+  EXPECT_FALSE(handler->handleWeixinOpenURL("wx3c9e05d7a2f41b86://unknown"));
 }
 
 // An activity of one type that remembers how it finished.

@@ -57,7 +57,7 @@ TEST_F(LXWeiboBridgeTest, WithNothingStoredTheTokenIsEmptyNeverAbsent) {
   EXPECT_EQ(bridge->token(), "");
   EXPECT_FALSE(bridge->isAuthenticated());
   EXPECT_EQ(bridge->userID(), "");
-  EXPECT_EQ(client.registeredAppKeys(), std::vector<std::string>{"2381496057"});
+  EXPECT_EQ(client.registeredAppKeys(), std::vector<std::string>{"6087315924"});
 }
 
 TEST_F(LXWeiboBridgeTest, TheRequestCarriesRedirectScopeAndAFreshRandomState) {
@@ -126,7 +126,7 @@ TEST_F(LXWeiboBridgeTest, AnUnansweredAuthorisationAnswersNoAfterTwoMinutes) {
   ASSERT_TRUE(pumpMainUntil([&] { return !answers.empty(); }));
   EXPECT_EQ(answers, std::vector<bool>{false});
   // A late answer binds nothing: nobody waits for it any more.
-  bridge->handleOpenURL("wb2381496057://response?access_token=late&uid=1&state=" +
+  bridge->handleOpenURL("wb6087315924://response?access_token=late&uid=1&state=" +
                         client.authorizeRequests().back().state);
   pumpMainUntilIdle();
   EXPECT_EQ(bridge->token(), "");
@@ -153,13 +153,13 @@ TEST_F(LXWeiboBridgeTest, CallbacksNotAnsweringThePendingRequestBindNothing) {
     std::string url;
   };
   const Case cases[] = {
-      {"an unsolicited token", false, "wb2381496057://response?access_token=x&uid=1"},
+      {"an unsolicited token", false, "wb6087315924://response?access_token=x&uid=1"},
       {"an unsolicited token with a made-up state", false,
-       "wb2381496057://response?access_token=x&uid=1&state=00000000000000000000000000000000"},
+       "wb6087315924://response?access_token=x&uid=1&state=00000000000000000000000000000000"},
       {"a token with a wrong state", true,
-       "wb2381496057://response?access_token=x&uid=1&state=00000000000000000000000000000000"},
-      {"a token without a state", true, "WB2381496057://response?access_token=x&uid=1"},
-      {"a token with an empty state", true, "wb2381496057://response?access_token=x&uid=1&state="},
+       "wb6087315924://response?access_token=x&uid=1&state=00000000000000000000000000000000"},
+      {"a token without a state", true, "WB6087315924://response?access_token=x&uid=1"},
+      {"a token with an empty state", true, "wb6087315924://response?access_token=x&uid=1&state="},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,12 +9,14 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIViewController.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "tests/support/LoopbackServer.h"
 
 namespace {
 
@@ -52,7 +54,7 @@ class LXWeixinBridgeTest : public ::testing::Test {
 };
 
 TEST_F(LXWeixinBridgeTest, RegistersItsIdAndAsksTheClientWhetherWeChatIsThere) {
-  EXPECT_EQ(client.registeredAppIDs(), std::vector<std::string>{"wx4d1c7e2f9a0b6358"});
+  EXPECT_EQ(client.registeredAppIDs(), std::vector<std::string>{"wx3c9e05d7a2f41b86"});
   EXPECT_TRUE(bridge->isWeixinInstalled());
   client.setWeChatInstalled(false);
   EXPECT_FALSE(bridge->isWeixinInstalled());
@@ -122,11 +124,33 @@ TEST_F(LXWeixinBridgeTest, UnderlineDescriptionsKeepWholeCharactersWithinFiftyUn
       {"a pair across the fiftieth unit goes whole", repeated("a", 49) + pair, repeated("a", 49)},
       {"a pair ending on the fiftieth unit stays", repeated("a", 48) + pair + "b", repeated("a", 48) + pair},
   };
+  const LXWeixinWorks works{"W", "", "", "", "", "https://x/ebook/1/"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(bridge->underlineRequest("https://x/ebook/1/", "W", "text", c.abstract).description, c.expected);
+    EXPECT_EQ(bridge->underlineRequest(works, "text", c.abstract)->wxReq.description, c.expected);
   }
-  EXPECT_EQ(bridge->underlineRequest("https://x/ebook/1/", "W", "text", std::nullopt).description, "");
+  EXPECT_EQ(bridge->underlineRequest(works, "text", std::nullopt)->wxReq.description, "");
+}
+
+TEST_F(LXWeixinBridgeTest, AnUnderlineShowsTheLogoUntilTheWorksCoverArrives) {
+  LoopbackServer server;
+  server.respond("/cover.png", 200, CGImage::create(300, 400, std::vector<uint32_t>(300 * 400, 0xff224466))->pngData().toString(),
+                 "image/png");
+  LXWeixinWorks works{"Tale", "", "", "", "", "https://x/ebook/3/"};
+  works.coverURL = server.baseURL() + "/cover.png";
+  Ref<LXWeixinShareRequest> request = bridge->underlineRequest(works, "the passage", std::nullopt);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->wxReq.title, "Taken from <Tale>:the passage");
+  EXPECT_EQ(request->wxReq.webpageURL, "https://x/ebook/3/");
+  ASSERT_TRUE(request->thumbnail);
+  const CGSize logo = UIImage::imageNamed("ic_logo_about")->size();
+  EXPECT_EQ(request->thumbnail->size(), logo);
+  ASSERT_TRUE(pumpMainUntil([&] { return request->thumbnail->size() != logo; }));
+  // The cover, fitted into the thumbnail's square.
+  EXPECT_DOUBLE_EQ(request->thumbnail->size().height, 200);
+  EXPECT_DOUBLE_EQ(request->thumbnail->size().width, 150);
+  // A works without a cover keeps the logo.
+  EXPECT_EQ(bridge->underlineRequest(LXWeixinWorks{"Tale", "", ""}, "x", std::nullopt)->thumbnail->size(), logo);
 }
 
 TEST_F(LXWeixinBridgeTest, URLMessagesGetTheLogoOnlyOnThePublishersHost) {
@@ -232,19 +256,19 @@ TEST_F(LXWeixinBridgeTest, OnlyACodeForThePendingSignInIsPosted) {
         const std::string* code = note->userInfo()[LXWeChatManagerAuthenticationTokenUserInfoKey].stringIf();
         codes.push_back(code ? *code : "?");
       });
-  EXPECT_FALSE(bridge->handleOpenURL("wx4d1c7e2f9a0b6358://elsewhere?code=x"));
-  bridge->handleOpenURL("wx4d1c7e2f9a0b6358://oauth?code=unsolicited&state=");
+  EXPECT_FALSE(bridge->handleOpenURL("wx3c9e05d7a2f41b86://elsewhere?code=x"));
+  bridge->handleOpenURL("wx3c9e05d7a2f41b86://oauth?code=unsolicited&state=");
   bridge->sendAuthenticationRequestFromViewController(nullptr);
   ASSERT_EQ(client.authRequests().size(), 1u);
   EXPECT_EQ(client.authRequests()[0].scope, "snsapi_userinfo");
   EXPECT_EQ(client.authRequests()[0].state.size(), 32u);
-  bridge->handleOpenURL("wx4d1c7e2f9a0b6358://oauth?code=forged&state=00000000000000000000000000000000");
-  bridge->handleOpenURL("wx4d1c7e2f9a0b6358://oauth?code=&state=" + client.authRequests()[0].state);
+  bridge->handleOpenURL("wx3c9e05d7a2f41b86://oauth?code=forged&state=00000000000000000000000000000000");
+  bridge->handleOpenURL("wx3c9e05d7a2f41b86://oauth?code=&state=" + client.authRequests()[0].state);
   EXPECT_TRUE(codes.empty());
   ASSERT_TRUE(bridge->handleOpenURL(client.replyURLForPendingAuthorization("c0de")));
   EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
   // The state is used once.
-  bridge->handleOpenURL("WX4D1C7E2F9A0B6358://oauth?code=again&state=" + client.authRequests()[0].state);
+  bridge->handleOpenURL("WX3C9E05D7A2F41B86://oauth?code=again&state=" + client.authRequests()[0].state);
   EXPECT_EQ(codes, std::vector<std::string>{"c0de"});
   NSNotificationCenter::defaultCenter()->removeObserver(observer.get());
 }

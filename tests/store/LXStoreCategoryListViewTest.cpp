@@ -93,6 +93,37 @@ TEST_F(LXStoreCategoryListViewTest, OnlyTheExclusivesRowShowsTheBadge) {
   }
 }
 
+// On the 4.7-inch phone the category screen shows every name of the
+// publisher's tree whole, the badged one and those of the two-column grid too.
+TEST_F(LXStoreCategoryListViewTest, TheScreensNamesShowWholeOnThePhone) {
+  auto view = loadedPicker(CGRectMake(0, 0, 375, 603));
+  view->setStyle(0);
+  view->layoutIfNeeded();
+  auto titleOf = [](const Ref<UICollectionViewCell>& cell) -> Ref<UILabel> {
+    if (auto first = std::dynamic_pointer_cast<_LXStoreCategoryListView_CollectionViewCell>(cell))
+      return first->titleLabel();
+    if (auto second = std::dynamic_pointer_cast<_LXStoreCategoryListView_SecondLevelCollectionViewCell>(cell))
+      return second->titleLabel();
+    return nullptr;
+  };
+  auto expectWhole = [&](UICollectionView& collection) {
+    collection.layoutIfNeeded();
+    for (const Ref<UICollectionViewCell>& cell : collection.visibleCells()) {
+      cell->layoutIfNeeded();
+      Ref<UILabel> title = titleOf(cell);
+      // The fixture's markup name stands for hostile text, not for a name to fit.
+      if (!title || title->text().empty() || title->text().find('<') != std::string::npos) continue;
+      EXPECT_LE(title->intrinsicContentSize().width, title->frame().size.width + 1e-9) << title->text();
+    }
+  };
+  expectWhole(*view->collectionView());
+  for (int64_t row = 0; row < 6; ++row) {
+    tapFirstLevel(*view, row);
+    view->layoutIfNeeded();
+    expectWhole(*view->secondLevelCollectionView());
+  }
+}
+
 TEST_F(LXStoreCategoryListViewTest, SelectionOpensTheFirstLevelOfAnyID) {
   auto view = loadedPicker();
   // No selection yet: the first row opens once the view has a size.

@@ -14,6 +14,9 @@
 #include "tests/support/TempDir.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "platform/uikit/UIWindow.h"
+#include "ui/ZKKitInstall.h"
+#include "ui/tabbar/ZKTabBarPresentation.h"
 #include "web/base/LXWebView.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRouteScreens.h"
@@ -228,6 +231,54 @@ Value globalArgument(const std::string& script, const std::string& global) {
   return array ? array->at(0) : Value("<not JSON>");
 }
 
+// The tab bar's owner, as the root container is.
+class TabBarRoot : public UIViewController, public ZKTabBarOwner {
+ public:
+  Ref<ZKTabBar> zk_tabBar() const override { return bar; }
+  Ref<ZKLayoutGuide> zk_tabBarLayoutGuide() const override { return guide; }
+  Ref<ZKTabBar> bar = ZKTabBar::create();
+  Ref<ZKLayoutGuide> guide = ZKLayoutGuide::create();
+};
+
+// A works list keeps the kit tab bar, but not under an open filter panel:
+// the bar fades out with the first panel, back in with the last one gone,
+// out again when the list reappears with a panel open, and in as it goes.
+TEST_F(LXStoreScreensTest, AnOpenFilterPanelFadesTheTabBar) {
+  ZKKitInstall();
+  auto window = UIWindow::create();
+  auto root = std::make_shared<TabBarRoot>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  root->view()->addSubview(root->bar);
+  auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21");
+  ASSERT_NE(screen, nullptr);
+  root->presentViewController(screen, false);
+  pumpMainUntilIdle();
+  ASSERT_DOUBLE_EQ(root->bar->alpha(), 1);
+  LXStoreWorksListFilterView& filter = *screen->filterView();
+  screen->storeWorksListFilterViewWillShowPanel(filter);
+  pumpMainUntilIdle();
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 0);
+  // A second panel replacing the first: one shown more, one hidden, the bar stays away.
+  screen->storeWorksListFilterViewWillShowPanel(filter);
+  screen->storeWorksListFilterViewWillHidePanel(filter);
+  pumpMainUntilIdle();
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 0);
+  EXPECT_EQ(screen->numberOfPresentedFilterPanels(), 1u);
+  screen->viewWillDisappear(false);
+  pumpMainUntilIdle();
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 1);
+  screen->viewWillAppear(false);
+  pumpMainUntilIdle();
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 0);
+  screen->storeWorksListFilterViewWillHidePanel(filter);
+  pumpMainUntilIdle();
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 1);
+  EXPECT_EQ(screen->numberOfPresentedFilterPanels(), 0u);
+  root->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+}
+
 TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
   auto screen = open<LXStoreWorksListViewController>("qor:///works_list/?type=kind&id=21&display=grid&sort=NEW");
   ASSERT_NE(screen, nullptr);
@@ -240,6 +291,8 @@ TEST_F(LXStoreScreensTest, ACategoryListShowsItsHeaderAndPages) {
   auto info = hvk_objectFromJSONString(argumentOf(script, "renderListInfo"));
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["need_filter"], Value(1));
+  // The page's heading names the subcategory; the bar names its parent.
+  EXPECT_EQ((*info)["title"], Value("Ancient"));
   auto list = hvk_objectFromJSONString(argumentOf(script, "renderList"));
   ASSERT_TRUE(list);
   EXPECT_EQ(list->count(), 20u);

@@ -63,6 +63,15 @@ TEST_F(LXStoreWorksListFilterToolbarTest, ThreeEqualButtonsBetweenHairlines) {
   EXPECT_NEAR(CGRectGetMaxX(toolbar->sortButton()->frame()), 375, 1e-9);
 }
 
+// The longest sort name shows whole in its third of the phone's width.
+TEST_F(LXStoreWorksListFilterToolbarTest, TheSortNameShowsWholeOnThePhone) {
+  auto& sort = *toolbar->sortButton();
+  sort.setTitle("Most popular");
+  toolbar->layoutIfNeeded();
+  sort.layoutIfNeeded();
+  EXPECT_LE(sort.titleLabel()->intrinsicContentSize().width, sort.titleLabel()->frame().size.width + 1e-9);
+}
+
 TEST_F(LXStoreWorksListFilterToolbarTest, TheCountFollowsTheTitleInBoldGreenRaised) {
   auto& filter = *toolbar->filterButton();
   EXPECT_EQ(filter.titleLabel()->text(), "Filter");

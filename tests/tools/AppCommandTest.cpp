@@ -1055,7 +1055,7 @@ TEST_F(AppCommandTest, WeiboAsksToBindThenComposesOnceWeiboAnswers) {
     const AppRun run = playOnTheDownloadedBook(profile, "social-share.txt", pictures, "tests/fixtures/app/");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_NE(run.out.find("tap \"Sign in\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("weibo-authorize: wb2381496057://response?access_token=tok-1&uid=42&state="),
+    EXPECT_NE(run.out.find("weibo-authorize: wb6087315924://response?access_token=tok-1&uid=42&state="),
               std::string::npos)
         << run.out;
     // The settings screen names the account bound on the way.
@@ -1210,7 +1210,7 @@ TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
     EXPECT_NE(run.out.find("wechat-reply: answers moments \"Taken from <The Harbour and the Garden>:"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("/ebook/1/\nwechat-reply: wx4d1c7e2f9a0b6358://sendmsg?errCode=0 handled"),
+    EXPECT_NE(run.out.find("/ebook/1/\nwechat-reply: wx3c9e05d7a2f41b86://sendmsg?errCode=0 handled"),
               std::string::npos)
         << run.out;
     expectPictureMatchesGolden(pictures.file("wechat-shared.png"), std::string("app/wechat-shared-") + profile + ".png");

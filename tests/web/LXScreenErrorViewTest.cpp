@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIWindow.h"
+#include "tests/support/TempDir.h"
 #include "ui/ZKKitInstall.h"
 
 namespace {
@@ -18,6 +23,29 @@ class LXScreenErrorViewTest : public ::testing::Test {
  protected:
   void SetUp() override { ZKKitInstall(); }
 };
+
+// Added at no size, as the cart adds it before it places it, the view lays
+// out without breaking a required constraint, and names its content's size.
+TEST_F(LXScreenErrorViewTest, AnUnsizedViewBreaksNoConstraintAndKnowsItsSize) {
+  ScopedDeviceProfile profile{"iphone-4.7"};
+  auto window = UIWindow::create();
+  auto errorView = LXScreenErrorView::create(kKey);
+  TempDir dir;
+  const std::string path = dir.file("stderr");
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  const int saved = ::dup(STDERR_FILENO);
+  ::dup2(file, STDERR_FILENO);
+  ::close(file);
+  window->addSubview(errorView);
+  window->layoutIfNeeded();
+  errorView->layoutIfNeeded();
+  ::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  EXPECT_EQ(readTextFile(path), "");
+  EXPECT_EQ(errorView->intrinsicContentSize(), (CGSize{262, 60 + 39 + 39}));
+}
 
 // Centred in a screen as its owners do; the size comes from the content.
 TEST_F(LXScreenErrorViewTest, ThePictureSitsOverTheButtonAtTheDevicesGap) {

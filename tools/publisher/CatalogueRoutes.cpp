@@ -608,8 +608,11 @@ bool CatalogueRoutes::serveWorks(const std::vector<std::string>& s, const std::s
       return ok(response, Value::dictionary({{"title", "Long summer reads"},
                                              {"description", "Books for the long days"},
                                              {"need_filter", 0}}));
-    if (textParameter(parameters, "type") == "kind")
-      return ok(response, Value::dictionary({{"title", "Category"}, {"description", ""}, {"need_filter", 1}}));
+    // A category's list is headed by the category's own name.
+    if (textParameter(parameters, "type") == "kind") {
+      const std::string title = storeCategoryName(unsignedParameter(parameters, "id")).value_or("Category");
+      return ok(response, Value::dictionary({{"title", title}, {"description", ""}, {"need_filter", 1}}));
+    }
     return ok(response, Value::dictionary({{"title", "All works"}, {"count", number(context.works.size())}}));
   }
   if (s.size() == 2 && s[1] == "library" && method == "GET") {

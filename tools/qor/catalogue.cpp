@@ -164,23 +164,29 @@ int buy(const QorArguments& args) {
 
 int gift(const QorArguments& args) {
   auto id = args.size() == 1 ? unsignedArgument(args[0]) : std::nullopt;
-  auto quantity = args.options.count("--quantity") ? unsignedArgument(args.options.at("--quantity")) : std::nullopt;
-  if (!id || !quantity || *quantity == 0) return qorFailure("gift", "give WORKS_ID --quantity N (N at least 1)");
+  // 0 stands for a missing or unreadable count, which the check refuses alike.
+  const uint64_t quantity =
+      args.options.count("--quantity") ? unsignedArgument(args.options.at("--quantity")).value_or(0) : 0;
+  if (!id || quantity == 0) return qorFailure("gift", "give WORKS_ID --quantity N (N at least 1)");
   std::string message = args.options.count("--message") ? args.options.at("--message") : std::string();
   CatalogueCall call("gift");
   if (!call.open(args)) return 1;
-  Teleport::purchasePublicationGiftWithID(call.session(), *id, *quantity, message, ~uint64_t{0}, call.success(),
+  Teleport::purchasePublicationGiftWithID(call.session(), *id, quantity, message, ~uint64_t{0}, call.success(),
                                           call.failure());
   return call.finish(true);
 }
 
 int review(const QorArguments& args) {
   auto id = args.size() == 2 ? unsignedArgument(args[0]) : std::nullopt;
-  auto rating = args.options.count("--rating") ? unsignedArgument(args.options.at("--rating")) : std::nullopt;
-  if (!id || !rating || *rating > 5) return qorFailure("review", "give WORKS_ID --rating N TEXT (N from 0 to 5)");
+  // Past 5 stands for a missing or unreadable rating, which the check refuses alike.
+  constexpr uint64_t kNoRating = 6;
+  const uint64_t rating = args.options.count("--rating")
+                              ? unsignedArgument(args.options.at("--rating")).value_or(kNoRating)
+                              : kNoRating;
+  if (!id || rating > 5) return qorFailure("review", "give WORKS_ID --rating N TEXT (N from 0 to 5)");
   CatalogueCall call("review");
   if (!call.open(args)) return 1;
-  Teleport::writeReviewWithComment(call.session(), args[1], *id, *rating, false, false, call.success(), call.failure());
+  Teleport::writeReviewWithComment(call.session(), args[1], *id, rating, false, false, call.success(), call.failure());
   return call.finish();
 }
 

@@ -5,6 +5,10 @@
 #include "foundation/ZKFatal.h"
 #include "platform/uikit/UIView.h"
 #include "ui/ZKDescriptionText.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 std::string ZKLayoutAttributeName(int64_t attribute) {
   if (attribute < 0 || attribute > 20) ZKFatal("Unrecognized NSLayoutAttribute value %ld.", static_cast<long>(attribute));
@@ -126,3 +130,5 @@ Ref<NSLayoutConstraint> ZKLayoutDimension::constraintLessThanOrEqualToAnchorWith
   return ZKLayoutAnchor_CreateConstraint(this, anchor.get(), true, NSLayoutRelationLessThanOrEqual, multiplier,
                                          constant);
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -7,6 +7,10 @@
 #include "ui/ZKDescriptionText.h"
 #include "ui/ZKSideTable.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 // --- ZKLayoutGuide -------------------------------------------------------------
 
@@ -121,3 +125,5 @@ Ref<_ZKLayoutSupport> supportGuide(UIViewController& controller, bool top) {
 
 Ref<_ZKLayoutSupport> zk_topLayoutGuide(UIViewController& controller) { return supportGuide(controller, true); }
 Ref<_ZKLayoutSupport> zk_bottomLayoutGuide(UIViewController& controller) { return supportGuide(controller, false); }
+
+QOR_END_IGNORING_GCC_BUG_105651

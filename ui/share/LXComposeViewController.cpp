@@ -23,6 +23,10 @@
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/widgets/ZKDeviceClassValue.h"
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -570,3 +574,5 @@ void LXComposeViewController::lx_post(const std::function<void(PostReply reply)>
   }
   send(reply);
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

@@ -11,6 +11,15 @@ inline double zk_deviceClassValue(double smallPhones, double otherDevices) {
   return zk_isSmallPhoneDeviceClass() ? smallPhones : otherDevices;
 }
 
+// The same tables read for text that must show whole in a narrow column:
+// the 4.7-inch phone ("block-667h@2x") takes the tighter value too, since
+// its columns are no wider than the 4-inch phone's by enough for a name.
+bool zk_isNarrowPhoneDeviceClass();
+
+inline double zk_narrowDeviceClassValue(double narrowPhones, double otherDevices) {
+  return zk_isNarrowPhoneDeviceClass() ? narrowPhones : otherDevices;
+}
+
 // A position floored to the main screen's device pixels (rounding to the
 // nearest is roundToScreenPixel of platform/uikit/CTFramesetter.h).
 double zk_floorToPixel(double points);

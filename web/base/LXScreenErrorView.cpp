@@ -1,5 +1,7 @@
 #include "web/base/LXScreenErrorView.h"
 
+#include <algorithm>
+
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "web/base/LXScreenButtonMetrics.h"
@@ -30,21 +32,35 @@ void LXScreenErrorView::buildContent(const std::string& refreshTitleKey) {
     mulloImageView_->setContentHuggingPriority(UILayoutPriorityRequired, axis);
     mulloImageView_->setContentCompressionResistancePriority(UILayoutPriorityRequired, axis);
   }
-  std::vector<Ref<NSLayoutConstraint>> constraints;
+  // The view holds its content just below required: until its owner sizes it
+  // (it starts empty), the content keeps its own size and stands out.
+  std::vector<Ref<NSLayoutConstraint>> constraints, holding;
   for (const Ref<UIView>& part : {Ref<UIView>(mulloImageView_), Ref<UIView>(refreshButton_)}) {
-    constraints.push_back(part->leadingAnchor()->constraintGreaterThanOrEqualToAnchor(leadingAnchor()));
-    constraints.push_back(part->trailingAnchor()->constraintLessThanOrEqualToAnchor(trailingAnchor()));
+    holding.push_back(part->leadingAnchor()->constraintGreaterThanOrEqualToAnchor(leadingAnchor()));
+    holding.push_back(part->trailingAnchor()->constraintLessThanOrEqualToAnchor(trailingAnchor()));
     constraints.push_back(part->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()));
   }
   constraints.push_back(mulloImageView_->topAnchor()->constraintEqualToAnchor(topAnchor()));
   constraints.push_back(refreshButton_->topAnchor()->constraintEqualToAnchor(
       mulloImageView_->bottomAnchor(), LXScreenButtonMetrics::current().errorViewGap));
-  constraints.push_back(bottomAnchor()->constraintEqualToAnchor(refreshButton_->bottomAnchor()));
+  holding.push_back(bottomAnchor()->constraintEqualToAnchor(refreshButton_->bottomAnchor()));
+  for (const Ref<NSLayoutConstraint>& constraint : holding) {
+    constraint->setPriority(UILayoutPriorityRequired - 1);
+    constraints.push_back(constraint);
+  }
   NSLayoutConstraint::activateConstraints(constraints);
+}
+
+CGSize LXScreenErrorView::intrinsicContentSize() const {
+  const CGSize picture = mulloImageView_->intrinsicContentSize();
+  const CGSize button = refreshButton_->intrinsicContentSize();
+  return {std::max(picture.width, button.width),
+          picture.height + LXScreenButtonMetrics::current().errorViewGap + button.height};
 }
 
 void LXScreenErrorView::zk_themeStyleDidChange() {
   ZKThemeStyleObserving::zk_themeStyleDidChange();
   mulloImageView_->setImage(UIImage::imageNamed(zk_themeStyle(*this) == ZKThemeStyleDark ? kNightPicture : kDayPicture));
   mulloImageView_->sizeToFit();
+  invalidateIntrinsicContentSize();
 }

@@ -70,7 +70,12 @@ Ref<LXWorksProfileViewController> LXWorksProfileViewController::create() {
   return screen;
 }
 
-LXWorksProfileViewController::LXWorksProfileViewController() = default;
+LXWorksProfileViewController::LXWorksProfileViewController() {
+  // The store's tabs stay in reach under a presented profile. Set before any
+  // presentation: the bar's fate is decided as the screen is about to show,
+  // before its view loads.
+  zk_setHidesTabBarWhenPresented(*this, false);
+}
 
 LXWorksProfileViewController::~LXWorksProfileViewController() {
   NSNotificationCenter::defaultCenter()->removeObserver(this);

@@ -1,6 +1,10 @@
 #include "reader/core/chapter/LXReaderQorPlaceholderChapter.h"
 
 #include <functional>
+#include "platform/foundation/CompilerWorkarounds.h"
+
+// String concatenations here trip GCC 12's bogus -Wrestrict (GCC bug 105651).
+QOR_BEGIN_IGNORING_GCC_BUG_105651
 
 namespace {
 
@@ -74,3 +78,5 @@ bool LXReaderQorChapterIsEqual(const LXReaderQorChapter* chapter, const LXReader
   if (auto placeholder = dynamic_cast<const _LXReaderQorPlaceholderChapter*>(chapter)) return placeholder->isEqual(other);
   return chapter == other;
 }
+
+QOR_END_IGNORING_GCC_BUG_105651

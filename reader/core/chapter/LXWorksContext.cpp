@@ -262,7 +262,12 @@ bool LXWorksContext::getAnnotationData(int64_t packageID, int64_t startParagraph
                                           static_cast<uint64_t>(endOffset)};
   NSRange range = locationRangeWithReaderExternalLocation(location, true);
   if (!isKnown(range) || range.length == 0) return false;
-  if (content) *content = reader->charactersWithRange(range, location.chapterIndex).value_or("");
+  if (content) {
+    // A passage over several paragraphs keeps them apart, one line each.
+    std::optional<std::string> text =
+        LXReaderDisplayStringWithExternalLocation(*reader, readerCompatibleLocationWithExternalLocation(location), true);
+    *content = text ? *text : reader->charactersWithRange(range, location.chapterIndex).value_or("");
+  }
   if (progress) *progress = progressOf(location);
   return true;
 }

@@ -115,6 +115,28 @@ TEST(LoggerTest, ATerminalIsColouredOnlyForTheKnownTerminalNames) {
   }
 }
 
+// The terminal gets warnings and worse; the log file keeps the rest.
+TEST(LoggerTest, TheConsoleShowsWarningsAndWorseOnly) {
+  TempDir dir;
+  const std::string path = dir.file("stderr");
+  int file = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  const int saved = ::dup(STDERR_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(::dup2(file, STDERR_FILENO), STDERR_FILENO);
+  ::close(file);
+  {
+    auto sink = make_intrusive<ConsoleLogSink>();
+    for (int level = 0; level < 8; ++level) sink->write(level, ("console test " + std::to_string(level)).c_str());
+  }
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  const std::string text = readTextFile(path);
+  for (int level = 0; level < 8; ++level)
+    EXPECT_EQ(text.find("console test " + std::to_string(level)) != std::string::npos, level <= 4) << level << "\n"
+                                                                                                   << text;
+}
+
 TEST(LoggerTest, LinesOfTwoThreadsNeverInterleave) {
   TempDir dir;
   std::string path = dir.file("log");

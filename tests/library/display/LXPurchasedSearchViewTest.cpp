@@ -273,7 +273,7 @@ TEST_F(LXPurchasedEditViewTest, TheListLeavesOutWhatIsOnItsWayAndThePageIsInSele
   edit->purchasedEditView()->toolbar()->cancellationButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
   ASSERT_TRUE(pumpMainUntil([&] { return navigation->topViewController() == purchased; }, kLoadCapSeconds));
   EXPECT_EQ(context->shelfManager()->items().size(), 3u);
-  EXPECT_FALSE(shows("Download Started"));
+  EXPECT_FALSE(shows("Download started"));
 }
 
 TEST_F(LXPurchasedEditViewTest, ConfirmingTwoPutsThemOnTheShelfPopsAndSaysSo) {
@@ -292,7 +292,7 @@ TEST_F(LXPurchasedEditViewTest, ConfirmingTwoPutsThemOnTheShelfPopsAndSaysSo) {
   // Queued, or already on its way when the machine is quick.
   const auto state = shelf->itemWithPublicationID(1)->state();
   EXPECT_TRUE(state == LXLocalShelfItemStatePending || state == LXLocalShelfItemStateDownloading) << state;
-  EXPECT_TRUE(shows("Download Started"));
+  EXPECT_TRUE(shows("Download started"));
 }
 
 TEST_F(LXPurchasedEditViewTest, OnlyAStartedDownloadIsAnnouncedAndARefusedShelfKeepsTheScreen) {
@@ -306,13 +306,13 @@ TEST_F(LXPurchasedEditViewTest, OnlyAStartedDownloadIsAnnouncedAndARefusedShelfK
                                                           "qor://purchased_view/download?worksID=x,%20"));
   pumpMainUntilIdle();
   EXPECT_EQ(navigation->topViewController(), edit);
-  EXPECT_FALSE(shows("Download Started"));
+  EXPECT_FALSE(shows("Download started"));
   // A failed save says so and keeps the selection on screen.
   edit->purchasedEditViewDidInitiateDownloading(view, {0, true});
   pumpMainUntilIdle();
   EXPECT_EQ(navigation->topViewController(), edit);
   EXPECT_TRUE(shows("The books could not be put on the shelf."));
-  EXPECT_FALSE(shows("Download Started"));
+  EXPECT_FALSE(shows("Download started"));
   // A failed entry is resumed, which counts as a start.
   const auto outcome = view.pageDriver()->performDownloadAction("qor://purchased_view/download?worksID=4");
   EXPECT_EQ(outcome.started, 1u);

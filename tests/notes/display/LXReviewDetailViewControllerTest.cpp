@@ -157,7 +157,7 @@ TEST_F(LXReviewDetailViewControllerTest, ACommentLeavesThePageOnlyAfterTheServer
   act(*screen, "qor://web_action/delete_comment?id=117");
   auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
   ASSERT_TRUE(alert);
-  EXPECT_EQ(alert->title(), "Confirm to delete this comment");
+  EXPECT_EQ(alert->title(), "Delete this comment?");
   EXPECT_TRUE(sent("DELETE", "reviews/7/comments").empty()) << "nothing goes before the user confirms";
   ASSERT_TRUE(answerAlert(*screen, "Delete"));
   ASSERT_TRUE(pumpMainUntil([&] { return count(screen->evaluatedScripts(), "removeComment(117);") == 1; },

@@ -148,13 +148,13 @@ TEST_F(LXReviewListViewControllerTest, TheBarTitleIsCutWholeCharactersAtTheDevic
     std::string title;
     std::string bar;
   } cases[] = {
-      {"iphone-4.7", "12345678", "All reviews of <12345678>"},
-      {"iphone-4.7", "123456789", "All reviews of <1234567\u2026>"},
-      {"iphone-4.7", "\U0001F468\u200D\U0001F469\u200D\U0001F467abcdefgh", "All reviews of <\U0001F468\u200D\U0001F469\u200D\U0001F467abcdef\u2026>"},
+      {"iphone-4.7", "12345678", "All reviews of “12345678”"},
+      {"iphone-4.7", "123456789", "All reviews of “1234567\u2026”"},
+      {"iphone-4.7", "\U0001F468\u200D\U0001F469\u200D\U0001F467abcdefgh", "All reviews of “\U0001F468\u200D\U0001F469\u200D\U0001F467abcdef\u2026”"},
       {"iphone-4.7", "\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3",
-       "All reviews of <\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3>"},
-      {"ipad", "12345678901234567890", "All reviews of <12345678901234567890>"},
-      {"ipad", "123456789012345678901", "All reviews of <1234567890123456789\u2026>"},
+       "All reviews of “\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3”"},
+      {"ipad", "12345678901234567890", "All reviews of “12345678901234567890”"},
+      {"ipad", "123456789012345678901", "All reviews of “1234567890123456789\u2026”"},
       {"iphone-4.7", "", "All reviews"},
   };
   for (const auto& c : cases) {
@@ -171,7 +171,7 @@ TEST_F(LXReviewListViewControllerTest, WithoutARouteTitleTheBarFetchesIt) {
   auto screen = showList("worksID=1&style=1");
   EXPECT_EQ(screen->barTitle(), "All reviews");
   ASSERT_TRUE(pumpMainUntil([&] { return screen->worksTitle() == "The Sample Book"; }, kLoadCapSeconds));
-  EXPECT_EQ(screen->barTitle(), "All reviews of <The Sam\u2026>");
+  EXPECT_EQ(screen->barTitle(), "All reviews of “The Sam\u2026”");
   EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
   ASSERT_TRUE(loadingViewGone(*screen));
   // The links were built before the title came.

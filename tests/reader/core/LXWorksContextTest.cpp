@@ -191,8 +191,13 @@ TEST_F(LXWorksContextTest, BookmarkAndAnnotationData) {
   EXPECT_FALSE(context->getBookmarkData(78, C, 0, &value, &content, &imageKey));
   EXPECT_FALSE(context->getBookmarkData(77, 12345, 0, &value, &content, &imageKey));
 
+  // A passage keeps its paragraphs apart, those of a container too; empty ones add nothing.
   ASSERT_TRUE(context->getAnnotationData(77, K, 10, K, 60, &value, &content, &imageKey));
-  EXPECT_EQ(content, all.substr(110, 51));
+  EXPECT_EQ(content, all.substr(110, 40) + "\n" + all.substr(150, 11));
+  ASSERT_TRUE(context->getAnnotationData(77, C, 8, E, 1, &value, &content, &imageKey));
+  EXPECT_EQ(content, all.substr(208, 2) + "\n" + all.substr(210, 2));
+  ASSERT_TRUE(context->getAnnotationData(77, C, 1, C, 3, &value, &content, &imageKey));
+  EXPECT_EQ(content, all.substr(201, 3));
   EXPECT_FALSE(context->getAnnotationData(77, C, 5, C, 2, &value, &content, &imageKey));
 
   context->setReaderViewController(Weak<LXReaderProgressProvider>());

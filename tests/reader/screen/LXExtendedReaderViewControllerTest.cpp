@@ -897,7 +897,7 @@ TEST_F(ExtendedReaderSharingTest, CopiesTheDisplayStringOfAPassageOrSaysItFailed
   EXPECT_TRUE(
       controller->readerViewControllerDidCopyExternalLocation(*controller, {1, 999999, 0, 999999, 4}, CGRectZero));
   EXPECT_EQ(UIPasteboard::generalPasteboard()->string(), "before");
-  EXPECT_TRUE(showsBar("Fail to copy"));
+  EXPECT_TRUE(showsBar("Could not copy"));
 }
 
 TEST_F(ExtendedReaderSharingTest, AnIllustrationIsSharedFromTheViewerWithItsChapterOnlyInAColumn) {

@@ -99,7 +99,7 @@ TEST_F(LXReaderCopyPassageTest, NoDisplayStringLeavesThePasteboard) {
   EXPECT_FALSE(LXReaderCopyPassage(std::nullopt, publication, ZKThemeStyleDark));
   EXPECT_EQ(UIPasteboard::generalPasteboard()->string(), "before");
   EXPECT_EQ(UIPasteboard::generalPasteboard()->changeCount(), changes);
-  EXPECT_EQ(barTitle(), "Fail to copy");
+  EXPECT_EQ(barTitle(), "Could not copy");
 }
 
 }  // namespace

@@ -600,6 +600,29 @@ TEST_F(LXWorksProfileViewControllerTest, LeavingInvalidatesTheHandOffAndComingBa
 // page, narrows on the last stretch and docks beside the bar's left item; a
 // drag folds the tab bar away, and a stop half-way through the narrowing
 // snaps to its nearer end.
+// A presented profile keeps the kit tab bar in view; a plain screen
+// presented the same way fades it out.
+TEST_F(LXWorksProfileViewControllerTest, APresentedProfileKeepsTheTabBar) {
+  ZKKitInstall();
+  auto root = std::make_shared<TabBarRoot>();
+  window->setRootViewController(root);
+  window->makeKeyAndVisible();
+  root->view()->addSubview(root->bar);
+  make(Value::dictionary({{"worksID", "1"}}));
+  root->presentViewController(screen, false);
+  pumpMainUntilIdle();
+  EXPECT_FALSE(zk_hidesTabBarWhenPresented(*screen));
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 1);
+  root->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+  auto plain = std::make_shared<UIViewController>();
+  root->presentViewController(plain, false);
+  pumpMainUntilIdle();
+  EXPECT_DOUBLE_EQ(root->bar->alpha(), 0);
+  root->dismissViewControllerAnimated(false, nullptr);
+  pumpMainUntilIdle();
+}
+
 TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBarAsThePageScrolls) {
   ZKKitInstall();
   auto root = std::make_shared<TabBarRoot>();
