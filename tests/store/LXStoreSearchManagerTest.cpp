@@ -150,9 +150,12 @@ TEST_F(LXStoreSearchManagerTest, SettingTheSameQueryStartsOver) {
 }
 
 TEST_F(LXStoreSearchManagerTest, DestructionCancelsAndCallsNothing) {
-  server->scriptReply(scriptedGET("search", 200, "[]", {}, 0.3));
+  server->scriptReply(scriptedGET("search", 200, "[]", {}, 2));
   manager->setSearchText("tale");
   auto page = ask();
+  // Destroyed while the server holds the request: a request cancelled before
+  // it went out would show nothing of what destruction must do.
+  ASSERT_TRUE(pumpMainUntil([&] { return server->scriptedRepliesLeft() == 0; }));
   manager = nullptr;
   // The server logs the request once it has answered it, to nobody.
   ASSERT_TRUE(pumpMainUntil([&] { return !storeRequests(*server, "search").empty(); }));

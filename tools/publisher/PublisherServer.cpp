@@ -370,6 +370,13 @@ void PublisherServer::clearScripts() {
   scripts_.clear();
 }
 
+size_t PublisherServer::scriptedRepliesLeft() const {
+  std::lock_guard lock(mutex_);
+  size_t left = 0;
+  for (const ScriptedReply& script : scripts_) left += static_cast<size_t>(script.count);
+  return left;
+}
+
 std::optional<uint64_t> PublisherServer::serialOfAccessToken(const std::string& token) const {
   std::lock_guard lock(mutex_);
   auto found = accessTokens_.find(token);

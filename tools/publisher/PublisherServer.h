@@ -123,6 +123,8 @@ class PublisherServer {
   void scriptReply(ScriptedReply reply);
   // Forgets the scripted replies not yet used up.
   void clearScripts();
+  // The scripted replies not yet used up: one is used once its request arrives.
+  size_t scriptedRepliesLeft() const;
   // Faults on every request whose method and path match (ServerFaults.h): the
   // first hold that matches, then the first failure. Control requests (see
   // setControlKey) never meet them and stay out of the log.
