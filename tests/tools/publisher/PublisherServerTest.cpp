@@ -1204,7 +1204,7 @@ TEST_F(PublisherServerTest, ARedeemedCodeGrantsWhatItAnswersOnce) {
       EXPECT_EQ(json(answer->body)["type"], Value("qor_biz_error"));
       EXPECT_EQ(json(answer->body)["message"], Value(r.message));
     }
-    EXPECT_EQ(json(get("/api/v2/credit", access)->body)["credit_left"], Value(r.creditAfter));
+    EXPECT_EQ(json(get("/api/v2/credit", access)->body)["balance"], Value(r.creditAfter));
     EXPECT_EQ(server->purchasedWorks(user).count(1) != 0, r.ownsBookAfter);
   }
   // The granted book is in the library and the history, at no cost.
