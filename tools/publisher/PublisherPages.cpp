@@ -130,7 +130,10 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
         if (const std::string* columnID = works["column_id"].stringIf(); columnID && *columnID == column)
           columnWorks = std::to_string(id);
       auto bought = purchases_.find(reader);
-      owned = bought != purchases_.end() && bought->second.count(std::stoull(chapter)) != 0;
+      // Chapters and works share the purchase records: a chapter number that
+      // names a works of the catalogue (works 1, chapter 1) is no chapter bought.
+      const uint64_t chapterID = std::stoull(chapter);
+      owned = bought != purchases_.end() && bought->second.count(chapterID) != 0 && works_.count(chapterID) == 0;
     }
     std::string next = std::to_string(std::stoull(chapter) + 1);
     std::string head = "<meta property=\"og:image\" content=\"/static/cover-" + column + ".png\">"

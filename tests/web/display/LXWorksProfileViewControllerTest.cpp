@@ -372,7 +372,7 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
       {"purchase", {}, "", {}, "", "", "LXPurchaseViewController", {}},
       {"chapter_list", {}, "", {}, "", "", "LXChapterListViewController", {}},
       {"note", offShelf, "Cancel", {}, "", "", "", onShelf(std::nullopt)},
-      {"note", offShelf, "Download now", {}, "success: Download Started", "changeDownloadStatus('pending');", "",
+      {"note", offShelf, "Download now", {}, "success: Download started", "changeDownloadStatus('pending');", "",
        onShelf(LXLocalShelfItemStatePending)},
       {"note",
        [&] {
