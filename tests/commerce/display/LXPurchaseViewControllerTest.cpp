@@ -288,6 +288,13 @@ bool showsBar(const std::string& text) {
   return false;
 }
 
+// The bars' titles, for a failure's message.
+std::string barsShown() {
+  std::string shown;
+  for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) shown += "[" + bar->title() + "] ";
+  return shown;
+}
+
 // What the server did not sell is named with its reason; what was sold is
 // announced as bought; only lines that may still be bought are billed again.
 TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasNot) {
@@ -301,14 +308,14 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     bool sheetStays;           // billing again what may still be bought
     const char* billedAgain;   // the new bill's request, when it stays
   };
-  // Works 1 is the reader's already.
+  // Works 1 is the reader's already; 9701 and 9702 are works nobody owns.
   const Case cases[] = {
       {"all sold", {4, 3001, 3002}, 100000, {4, 3001, 3002}, "finish", "Purchased", false, ""},
       {"one owned", {3003, 1, 3004}, 100000, {3003, 3004}, "finish",
        "Purchased, but not “Works 1” (already owned)", false, ""},
       // The credit covers the first works' price alone (set from the bill).
-      {"one short of credits", {3005, 3006}, 0, {3005}, "", "Purchased, but not “Works 3006” (not enough credits)", true,
-       R"({"works_ids": ["3006"]})"},
+      {"one short of credits", {9701, 9702}, 0, {9701}, "", "Purchased, but not “Works 9702” (not enough credits)", true,
+       R"({"works_ids": ["9702"]})"},
       {"none sold", {1}, 100000, {}, "fail", "The purchase failed", true, ""},
   };
   for (const Case& c : cases) {
@@ -327,7 +334,7 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     recorder->events.clear();
     shop.server->clearRequests();
     sheet->didClickToolbarConfirmationButton();
-    ASSERT_TRUE(pumpMainUntil([&] { return showsBar(c.message); }, kCap));
+    ASSERT_TRUE(pumpMainUntil([&] { return showsBar(c.message); }, kCap)) << barsShown() << NSJSONSerialization::dataWithJSONObject(*sheet->bill()).value_or("");
     pumpMainUntilIdle();
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     std::vector<std::string> expected;
@@ -340,7 +347,7 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     if (*c.billedAgain) {
       ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
       EXPECT_EQ(billRequest(), json(c.billedAgain));
-      EXPECT_EQ(sheet->purchasableIDs(), std::vector<uint64_t>{3006});
+      EXPECT_EQ(sheet->purchasableIDs(), std::vector<uint64_t>{9702});
     }
     if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
     LXSimpleProgressHUD::dismiss();

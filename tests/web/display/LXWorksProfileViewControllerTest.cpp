@@ -253,16 +253,16 @@ TEST_F(LXWorksProfileViewControllerTest, AColumnShowsItsWorksOnceMappedAndAFaile
 // A works the server does not serve: the error view with its refresh
 // button, which asks the server again; no read button floats over it.
 TEST_F(LXWorksProfileViewControllerTest, AWorksTheServerDoesNotServeShowsTheErrorViewThatLoadsAgain) {
-  open(Value::dictionary({{"worksID", "3001"}}));
+  open(Value::dictionary({{"worksID", "8999"}}));
   ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
   EXPECT_TRUE(screen->readButton()->isHidden());
   window->layoutIfNeeded();
   const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
   EXPECT_FALSE(error->refreshButton()->isHidden());
   EXPECT_EQ(error->refreshButton()->titleForState(UIControlStateNormal), "Try again");
-  const size_t asks = asked("GET", "/works/3001");
+  const size_t asks = asked("GET", "/works/8999");
   error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  ASSERT_TRUE(pumpMainUntil([&] { return asked("GET", "/works/3001") > asks; }, kLoadCapSeconds));
+  ASSERT_TRUE(pumpMainUntil([&] { return asked("GET", "/works/8999") > asks; }, kLoadCapSeconds));
   ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
 }
 
@@ -747,8 +747,10 @@ TEST_F(LXWorksProfileViewControllerTest, TheGiftEntryOffersTheSignInThenOpensThe
   ASSERT_TRUE(href);
   EXPECT_NE(href->find("qor://modal/gift-note?publicationID=1"), std::string::npos) << *href;
   const auto titlesBefore = LXSignInOffer::shared()->actionTitles().size();
+  // The user's own tap: a script's click on an app address is refused.
   page("Array.from(document.querySelectorAll('#buttons a')).filter(function (a) {"
-       " return a.textContent === 'Give as a gift'; })[0].click(); true");
+       " return a.textContent === 'Give as a gift'; })[0].id = 'gift-entry'; true");
+  ASSERT_TRUE(tapElement(*screen->webView()->uiWebView(), "#gift-entry"));
   ASSERT_TRUE(pumpMainUntil([&] { return LXSignInOffer::shared()->actionTitles().size() > titlesBefore; },
                             kLoadCapSeconds));
   EXPECT_EQ(LXSignInOffer::shared()->actionTitles().back(), lx_localizedString("Give as a Gift"));
