@@ -189,26 +189,6 @@ void LXMineViewController::viewDidLoad() {
     self->renderListSections();
   });
 
-  errorView_ = LXScreenErrorView::create(kMineRefreshTitleKey);
-  errorView_->refreshButton()->addTarget(selfAs<UIResponder>(), "_didClickRefreshButton:withEvent:",
-                                         UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
-                                           auto self = weak.lock();
-                                           if (!self || !self->webView_) return;
-                                           self->listsFailed_ = false;
-                                           self->updateErrorState();
-                                           // A page still loading asks for the lists when it is done.
-                                           if (self->webViewLoaded_) lx_triggerPullToRefresh(*self->webView_->scrollView());
-                                           else self->reloadWebView();
-                                         });
-  errorView_->setHidden(true);
-  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
-  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
-  root.addSubview(errorView_);
-  zk_activateConstraints({
-      errorView_->centerXAnchor()->constraintEqualToAnchor(root.centerXAnchor()),
-      errorView_->centerYAnchor()->constraintEqualToAnchor(root.centerYAnchor()),
-  });
-
   driver_ = LXOwnedListPageDriver::create([weak](const std::string& script) {
     if (auto self = weak.lock()) self->renderWebViewSections(script);
   });
@@ -437,10 +417,37 @@ void LXMineViewController::listSectionsFailed() {
   endRefreshing();
 }
 
+void LXMineViewController::makeErrorView() {
+  UIView& root = *view();
+  Weak<LXMineViewController> weak = weakSelfAs<LXMineViewController>();
+  errorView_ = LXScreenErrorView::create(kMineRefreshTitleKey);
+  errorView_->refreshButton()->addTarget(selfAs<UIResponder>(), "_didClickRefreshButton:withEvent:",
+                                         UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                           auto self = weak.lock();
+                                           if (!self || !self->webView_) return;
+                                           self->listsFailed_ = false;
+                                           self->updateErrorState();
+                                           // A page still loading asks for the lists when it is done.
+                                           if (self->webViewLoaded_) lx_triggerPullToRefresh(*self->webView_->scrollView());
+                                           else self->reloadWebView();
+                                         });
+  errorView_->setHidden(true);
+  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  root.addSubview(errorView_);
+  zk_activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(root.centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(root.centerYAnchor()),
+  });
+}
+
 void LXMineViewController::updateErrorState() {
-  if (!errorView_) return;
+  if (!webView_) return;
   // Lists that never came are not empty ones: the page's "Nothing bought yet" stays out of sight.
   const bool failed = listsFailed_ && !listsLoaded_;
+  // Made at the first failure: a screen whose lists load lays out as it always did.
+  if (!errorView_ && !failed) return;
+  if (!errorView_) makeErrorView();
   errorView_->setHidden(!failed);
   webView_->setHidden(failed);
 }

@@ -50,7 +50,7 @@ class LXMineViewController : public UIViewController,
   const std::optional<std::map<uint64_t, bool>>& feedUnreadStates() const { return feedUnreadStates_; }
   const Ref<LXOwnedListPageDriver>& pageDriver() const { return driver_; }
   // Over the page while the lists have never loaded and the last try failed;
-  // its button asks again.
+  // its button asks again. None before the first failure.
   const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
   // Whether a "mine" reply was shown since the page last loaded.
   bool areListsLoaded() const { return listsLoaded_; }
@@ -114,6 +114,7 @@ class LXMineViewController : public UIViewController,
   // toast over the ones shown when the reader pulled.
   void listSectionsFailed();
   void updateErrorState();
+  void makeErrorView();
   // The opener with this screen's options; true when it handled the URL.
   bool openURL(const std::string& url, UIWebViewNavigationType type);
   // False when the page should not load the link.

@@ -393,7 +393,7 @@ TEST_F(LXMineViewControllerTest, AFailedPullKeepsTheListsShown) {
   lx_triggerPullToRefresh(*mine->webView()->scrollView());
   ASSERT_TRUE(pumpMainUntil([&] { return answeredMineRequests() > before; }, kLoadCapSeconds));
   pumpMainUntilIdle();
-  EXPECT_TRUE(mine->errorView()->isHidden());
+  EXPECT_TRUE(!mine->errorView() || mine->errorView()->isHidden());
   EXPECT_FALSE(mine->webView()->isHidden());
   EXPECT_EQ(page("document.querySelectorAll('#library .works').length"), "1");
   EXPECT_FALSE(lx_isRefreshing(*mine->webView()->scrollView()));
