@@ -15,6 +15,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/foundation/NSObjectPerform.h"
+#include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/UIApplication.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIImage.h"
@@ -30,6 +31,7 @@
 #include "ui/look/ZKUIInterface.h"
 #include "ui/tabbar/ZKTabBar.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/widgets/LXURLUtilities.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebViewController.h"
@@ -39,6 +41,9 @@ namespace {
 constexpr unsigned kMineErrorLevel = 3;
 constexpr unsigned kMineRefusalLevel = 4;
 constexpr const char* kMineUpdateBackgroundSelector = "_updateBackgroundColor";
+constexpr const char* kMineRefreshTitleKey = "LXMineViewController.refreshButton.title";
+// The lists of a "mine" reply.
+constexpr const char* kMineLists[] = {"feed", "library", "agent"};
 
 std::string mineLowercased(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -385,11 +390,75 @@ void LXMineViewController::renderListSections() {
         if (auto self = weak.lock()) self->renderListSectionsWithReply(reply);
       },
       [weak](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
-        if (auto self = weak.lock()) self->endRefreshing();
+        if (auto self = weak.lock()) self->listSectionsFailed();
       });
 }
 
+bool LXMineViewController::isUsableReply(const Value& reply) {
+  if (!reply.isDictionary()) return false;
+  bool anyList = false;
+  for (const char* list : kMineLists) {
+    const Value* items = reply.find(list);
+    if (!items || items->isNull()) continue;
+    if (!items->isArray()) return false;
+    anyList = true;
+  }
+  return anyList;
+}
+
+void LXMineViewController::listSectionsFailed() {
+  HVKLogger::sharedLogger()->logWithLevel(kMineErrorLevel, "%s: The lists failed to load.", kClassName);
+  // A pull over lists already shown keeps them, and says the pull failed.
+  const bool pulled = webView_ && lx_isRefreshing(*webView_->scrollView());
+  if (listsLoaded_ && pulled)
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
+  listsFailed_ = true;
+  updateErrorState();
+  endRefreshing();
+}
+
+void LXMineViewController::makeErrorView() {
+  UIView& root = *view();
+  Weak<LXMineViewController> weak = weakSelfAs<LXMineViewController>();
+  errorView_ = LXScreenErrorView::create(kMineRefreshTitleKey);
+  errorView_->refreshButton()->addTarget(selfAs<UIResponder>(), "_didClickRefreshButton:withEvent:",
+                                         UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                                           auto self = weak.lock();
+                                           if (!self || !self->webView_) return;
+                                           self->listsFailed_ = false;
+                                           self->updateErrorState();
+                                           // A page still loading asks for the lists when it is done.
+                                           if (self->webViewLoaded_) lx_triggerPullToRefresh(*self->webView_->scrollView());
+                                           else self->reloadWebView();
+                                         });
+  errorView_->setHidden(true);
+  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  root.addSubview(errorView_);
+  zk_activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(root.centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(root.centerYAnchor()),
+  });
+}
+
+void LXMineViewController::updateErrorState() {
+  if (!webView_) return;
+  // Lists that never came are not empty ones: the page's "Nothing bought yet" stays out of sight.
+  const bool failed = listsFailed_ && !listsLoaded_;
+  // Made at the first failure: a screen whose lists load lays out as it always did.
+  if (!errorView_ && !failed) return;
+  if (!errorView_) makeErrorView();
+  errorView_->setHidden(!failed);
+  webView_->setHidden(failed);
+}
+
 void LXMineViewController::renderListSectionsWithReply(const Value& whole) {
+  if (!isUsableReply(whole)) {
+    HVKLogger::sharedLogger()->logWithLevel(kMineErrorLevel, "%s: The \"mine\" reply holds no lists.", kClassName);
+    // Marks of a feed the page may no longer match would mark the wrong chapters read.
+    feedUnreadStates_.reset();
+    return listSectionsFailed();
+  }
   // The server answers at most what was asked for; a longer list is cut
   // rather than handed whole to the page and the shelf.
   Value reply = whole;
@@ -407,7 +476,11 @@ void LXMineViewController::renderListSectionsWithReply(const Value& whole) {
     }
   }
   const std::string json = hvk_JSONString(reply).value_or("null");
-  renderWebViewSections("renderListSections('" + stringAsJSONParameter(json) + "');");
+  if (renderWebViewSections("renderListSections('" + stringAsJSONParameter(json) + "');")) {
+    listsLoaded_ = true;
+    listsFailed_ = false;
+    updateErrorState();
+  }
   updateUnreadState();
   feedUnreadStates_.reset();
   if (reply.isDictionary()) {
@@ -493,6 +566,8 @@ std::string LXMineViewController::windowVariablesScript() {
 
 void LXMineViewController::webViewDidStartLoad(UIWebView&) {
   webViewLoaded_ = false;
+  // A fresh page shows none of the lists of the last one.
+  listsLoaded_ = false;
   driver_->setWebViewLoaded(false);
 }
 

@@ -14,6 +14,7 @@
 #include "shell/root/LXScreenCapabilities.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKThemeStyle.h"
+#include "web/base/LXScreenErrorView.h"
 
 class LXWebTemplatesManager;
 
@@ -48,6 +49,11 @@ class LXMineViewController : public UIViewController,
   // before a reply with a non-empty feed.
   const std::optional<std::map<uint64_t, bool>>& feedUnreadStates() const { return feedUnreadStates_; }
   const Ref<LXOwnedListPageDriver>& pageDriver() const { return driver_; }
+  // Over the page while the lists have never loaded and the last try failed;
+  // its button asks again. None before the first failure.
+  const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
+  // Whether a "mine" reply was shown since the page last loaded.
+  bool areListsLoaded() const { return listsLoaded_; }
   // Where links the screen does not handle go, with the options the screen
   // passes; true when handled. The app's URL opener unless replaced.
   using Opener = std::function<bool(const std::string& url, const Value& options)>;
@@ -58,6 +64,9 @@ class LXMineViewController : public UIViewController,
   void renderUserInfo();
   // Sends the "mine" request; its reply goes to renderListSectionsWithReply.
   void renderListSections();
+  // A dictionary holding at least one of the three lists as a list, and none
+  // of them as anything else (null aside).
+  static bool isUsableReply(const Value& reply);
   // The whole reply to the page, the feed's unread marks kept, the download
   // state of every listed works sent in one script.
   void renderListSectionsWithReply(const Value& reply);
@@ -101,6 +110,11 @@ class LXMineViewController : public UIViewController,
   void contentOffsetDidChange(double oldY, double newY);
   void updateUnreadState();
   void endRefreshing();
+  // A failed or unusable "mine" reply: the error over lists never loaded, a
+  // toast over the ones shown when the reader pulled.
+  void listSectionsFailed();
+  void updateErrorState();
+  void makeErrorView();
   // The opener with this screen's options; true when it handled the URL.
   bool openURL(const std::string& url, UIWebViewNavigationType type);
   // False when the page should not load the link.
@@ -119,5 +133,8 @@ class LXMineViewController : public UIViewController,
   std::optional<std::map<uint64_t, bool>> feedUnreadStates_;
   std::string templateURL_;
   Opener opener_;
+  Ref<LXScreenErrorView> errorView_;
   bool webViewLoaded_ = false;
+  bool listsLoaded_ = false;
+  bool listsFailed_ = false;
 };

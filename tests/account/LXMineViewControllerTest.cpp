@@ -13,6 +13,7 @@
 #include "platform/uikit/UIImage.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "shell/root/LXRefreshControl.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/web/display/LoadCap.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr const char* kMineLink = "qor://mine_view_controller";
+constexpr const char* kMinePath = "/api/v2/mine";
 
 // The user's name and avatar as the page received them.
 Value pageJSON(const std::string& text) { return hvk_objectFromJSONString(text).value_or(Value()); }
@@ -49,6 +51,13 @@ class LXMineViewControllerTest : public SignedInTest {
   }
 
   void show() {
+    present();
+    // The first render: the user, then the lists.
+    ASSERT_TRUE(pumpMainUntil([&] { return page("document.querySelectorAll('#library .works').length") == "1"; },
+                              kLoadCapSeconds));
+  }
+  // The screen in the window, its page loaded, whatever its lists became.
+  void present() {
     mine = std::make_shared<LXMineViewController>();
     mine->setOpener([this](const std::string& url, const Value&) {
       opened.push_back(url);
@@ -58,9 +67,22 @@ class LXMineViewControllerTest : public SignedInTest {
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
     ASSERT_TRUE(pumpMainUntil([&] { return mine->isWebViewLoaded(); }, kLoadCapSeconds));
-    // The first render: the user, then the lists.
-    ASSERT_TRUE(pumpMainUntil([&] { return page("document.querySelectorAll('#library .works').length") == "1"; },
-                              kLoadCapSeconds));
+  }
+  // The next `times` "mine" requests get this reply in place of the lists.
+  void scriptMine(int status, const std::string& body, int times) {
+    PublisherServer::ScriptedReply reply;
+    reply.method = "GET";
+    reply.path = kMinePath;
+    reply.status = status;
+    reply.body = body;
+    reply.count = times;
+    server->scriptReply(reply);
+  }
+  size_t answeredMineRequests() const {
+    size_t count = 0;
+    for (const auto& request : server->requests())
+      if (request.path == kMinePath && request.status != 0) ++count;
+    return count;
   }
   std::string page(const std::string& script) { return evaluateInPage(*mine->webView(), script); }
   std::string state(uint64_t id) {
@@ -319,6 +341,62 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
   mine->renderUserInfo();
   EXPECT_EQ(page("document.getElementById('name').textContent"), "</script><script>window.owned=1</script>'\\");
   EXPECT_EQ(page("String(window.owned)"), "undefined");
+}
+
+// Lists that never came are not empty ones: however the first load fails, the
+// error and its retry stand in for the page, never "Nothing bought yet"; the
+// retry loads the lists.
+TEST_F(LXMineViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"a reply of another shape", 200, R"([{"id": 5}])"},
+      {"lists of another type", 200, R"({"feed": [], "library": {"id": 1}, "agent": []})"},
+      {"no lists at all", 200, R"({"id": 5})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every ask of the first load fails: the one as the screen appears and the page's own.
+    scriptMine(c.status, c.body, 10);
+    present();
+    ASSERT_TRUE(pumpMainUntil([&] { return !mine->errorView()->isHidden(); }, kLoadCapSeconds));
+    EXPECT_FALSE(mine->areListsLoaded());
+    EXPECT_TRUE(mine->webView()->isHidden()) << "no blank sections under the error";
+    EXPECT_EQ(page("document.querySelectorAll('#library .empty').length"), "0") << "no \"Nothing bought yet\"";
+    EXPECT_EQ(mine->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+
+    server->clearScripts();
+    mine->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(pumpMainUntil([&] { return page("document.querySelectorAll('#library .works').length") == "1"; },
+                              kLoadCapSeconds));
+    EXPECT_TRUE(mine->areListsLoaded());
+    EXPECT_TRUE(mine->errorView()->isHidden());
+    EXPECT_FALSE(mine->webView()->isHidden());
+    window->setRootViewController(nullptr);
+    mine.reset();
+    pumpMainUntilIdle();
+  }
+}
+
+// A pull that fails over lists already shown keeps them: no error over them.
+TEST_F(LXMineViewControllerTest, AFailedPullKeepsTheListsShown) {
+  show();
+  // Both asks of the first load: the one as the screen appears and the page's own.
+  ASSERT_TRUE(pumpMainUntil([&] { return answeredMineRequests() >= 2; }, kLoadCapSeconds));
+  pumpMainUntilIdle();
+  const size_t before = answeredMineRequests();
+  scriptMine(500, R"({"message": "failure"})", 1);
+  lx_triggerPullToRefresh(*mine->webView()->scrollView());
+  ASSERT_TRUE(pumpMainUntil([&] { return answeredMineRequests() > before; }, kLoadCapSeconds));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(!mine->errorView() || mine->errorView()->isHidden());
+  EXPECT_FALSE(mine->webView()->isHidden());
+  EXPECT_EQ(page("document.querySelectorAll('#library .works').length"), "1");
+  EXPECT_FALSE(lx_isRefreshing(*mine->webView()->scrollView()));
 }
 
 TEST_F(LXMineViewControllerTest, ASubframeCannotSignIn) {
