@@ -14,6 +14,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/MainThreadGuard.h"
 #include "platform/uikit/NSLayoutConstraint.h"
+#include "platform/uikit/UIAlertController.h"
+#include "platform/uikit/UIPopoverPresentationController.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "reader/screen/LXReaderDeviceTable.h"
@@ -44,6 +46,9 @@ const ShelfMetrics& metrics() {
 }
 
 constexpr const char* kShelfItemCellIdentifier = "LXShelfItemCell";
+constexpr const char* kFailedItemSheetTitleKey = "shelf.failed-item-sheet.title";
+constexpr const char* kFailedItemRetryKey = "shelf.failed-item-sheet.retry-button.title";
+constexpr const char* kFailedItemRemovalKey = "shelf.failed-item-sheet.removal-button.title";
 
 std::string withoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -405,13 +410,48 @@ void LXShelfViewController::didSelectItemAtIndexPath(UICollectionView& collectio
       if (localShelfManager_) localShelfManager_->updateItem(item);
       break;
     case LXLocalShelfItemStatePaused:
+      resumeItem(item);
+      break;
     case LXLocalShelfItemStateError:
-      item->setState(LXLocalShelfItemStatePending);
-      if (localShelfManager_) localShelfManager_->updateItem(item);
+      offerFailedItemChoices(item, collectionView.cellForItemAtIndexPath(indexPath));
       break;
     default:
       break;  // a state with no meaning here
   }
+}
+
+void LXShelfViewController::resumeItem(const Ref<LXLocalShelfItem>& item) {
+  item->setState(LXLocalShelfItemStatePending);
+  if (localShelfManager_) localShelfManager_->updateItem(item);
+}
+
+// A failed download may never succeed (the works is gone from the server), so a
+// tap asks rather than retrying blindly, and removal is one tap away.
+void LXShelfViewController::offerFailedItemChoices(const Ref<LXLocalShelfItem>& item, UIView* cell) {
+  Ref<UIAlertController> sheet = UIAlertController::alertControllerWithTitle(
+      lx_localizedString(kFailedItemSheetTitleKey), "", UIAlertControllerStyleActionSheet);
+  Weak<LXShelfViewController> weak = selfAs<LXShelfViewController>();
+  const uint64_t id = item->publicationID();
+  sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString(kFailedItemRetryKey), UIAlertActionStyleDefault,
+                                                  [weak, id](UIAlertAction&) {
+                                                    Ref<LXShelfViewController> self = weak.lock();
+                                                    if (!self || !self->localShelfManager_) return;
+                                                    if (auto found = self->localShelfManager_->itemWithPublicationID(id))
+                                                      self->resumeItem(found);
+                                                  }));
+  sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString(kFailedItemRemovalKey),
+                                                  UIAlertActionStyleDestructive, [weak, id](UIAlertAction&) {
+                                                    if (Ref<LXShelfViewController> self = weak.lock())
+                                                      self->removeItemsWithPublicationIDs({id});
+                                                  }));
+  sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel, nullptr));
+  if (Ref<UIPopoverPresentationController> popover = sheet->popoverPresentationController()) {
+    UIView* source = cell ? cell : view().get();
+    popover->setSourceView(source->selfAs<UIView>());
+    popover->setSourceRect(source->bounds());
+    popover->setPermittedArrowDirections(UIPopoverArrowDirectionAny);
+  }
+  if (auto root = lx_rootViewController(*this)) root->presentViewController(sheet, true);
 }
 
 void LXShelfViewController::didDeselectItemAtIndexPath(UICollectionView&, NSIndexPath) {
@@ -517,6 +557,10 @@ void LXShelfViewController::removeSelectedItems() {
   std::set<uint64_t> ids;
   for (const NSIndexPath& path : collectionView_->indexPathsForSelectedItems())
     if (path.item >= 0 && size_t(path.item) < shown.size()) ids.insert(shown[size_t(path.item)]->publicationID());
+  removeItemsWithPublicationIDs(ids);
+}
+
+void LXShelfViewController::removeItemsWithPublicationIDs(const std::set<uint64_t>& ids) {
   if (ids.empty()) return;
   for (uint64_t id : ids)
     if (Ref<LXWorks> works = LXWorks::worksIfCachedWithID(id)) works->setNeedsBootstrap();

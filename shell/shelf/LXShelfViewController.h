@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,11 @@ class LXShelfViewController : public UIViewController,
   void updateSelectionCount();
   void openItem(const Ref<LXLocalShelfItem>& item);
   void removeSelectedItems();
+  // Takes the books off the shelf and deletes their files in the background.
+  void removeItemsWithPublicationIDs(const std::set<uint64_t>& ids);
+  void resumeItem(const Ref<LXLocalShelfItem>& item);
+  // Retry, removal or nothing, for a book whose download failed.
+  void offerFailedItemChoices(const Ref<LXLocalShelfItem>& item, UIView* cell);
   void didClickToolbarModificationButton();
   void didClickToolbarCancellationButton();
   void handleLongPress(UIGestureRecognizer& recognizer);

@@ -16,6 +16,8 @@
 #include "shell/shelf/LXShelfItemCell.h"
 #include "shell/shelf/LXShelfItemPreviewingViewController.h"
 #include "tests/shell/ShellFixture.h"
+#include "platform/uikit/UIAlertController.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/ScopedLogCapture.h"
 
 namespace {
@@ -234,7 +236,7 @@ TEST_F(ShelfScreenTest, TapsActByState) {
     uint64_t savedState;
     bool opensReader;
   };
-  const Row rows[] = {{0, 0, true}, {1, 3, false}, {2, 3, false}, {3, 1, false}, {4, 1, false}, {7, 7, false}};
+  const Row rows[] = {{0, 0, true}, {1, 3, false}, {2, 3, false}, {3, 1, false}, {7, 7, false}};
   std::vector<Book> books;
   for (const Row& row : rows) books.push_back({100 + row.state, "State " + std::to_string(row.state), row.state});
   addBooks(books);
@@ -447,6 +449,77 @@ TEST_F(ShelfRemovalTest, RemovalDeletesTheRowsAndDirectoriesOfExactlyTheSelected
   EXPECT_EQ(manager()->itemWithPublicationID(3), nullptr);
   EXPECT_EQ(shownTitles(), (std::vector<std::string>{"Tides"}));
   EXPECT_FALSE(shelf->_isEditing());
+}
+
+// A server that answers every request 404, as for a works it does not serve.
+class ShelfUnservedTest : public ShelfRemovalTest {
+ protected:
+  void SetUp() override {
+    ShelfRemovalTest::SetUp();
+    ZKNetworkReachability::sharedReachability()->_updateReachabilityFlags(kOnlineReachabilityFlags);
+  }
+  std::string serverURL() const override { return server.baseURL(); }
+  size_t manifestRequests(uint64_t id) const {
+    const std::string tail = "/works/" + std::to_string(id) + "/manifest";
+    size_t count = 0;
+    for (const auto& request : server.requests())
+      if (request.path.size() >= tail.size() && request.path.compare(request.path.size() - tail.size(), tail.size(), tail) == 0)
+        ++count;
+    return count;
+  }
+  UICollectionViewCell* onlyCell() const { return grid().cellForItemAtIndexPath({0, 0}); }
+  Ref<UIAlertController> sheet() const { return std::dynamic_pointer_cast<UIAlertController>(presented()); }
+
+  static constexpr uint32_t kOnlineReachabilityFlags = 0x2 | (978u << 20);
+  LoopbackServer server;
+};
+
+TEST_F(ShelfUnservedTest, AFailedUntitledBookOffersRetryThatAsksAgainAndRemovalThatLeavesNoFiles) {
+  const uint64_t id = 3001;
+  manager()->addItemWithPublicationID(id);
+  ASSERT_TRUE(pumpMainUntil([&] { return storedState(id) == LXLocalShelfItemStateError; }));
+  const size_t asked = manifestRequests(id);
+  ASSERT_GE(asked, 1u);
+  const std::string directory = worksDirectory(id);
+  settle();
+  window->layoutIfNeeded();
+  ASSERT_NE(onlyCell(), nullptr);
+  EXPECT_TRUE(manager()->itemWithPublicationID(id)->title().value_or("").empty());
+
+  tapView(*onlyCell());
+  Ref<UIAlertController> choices = sheet();
+  ASSERT_NE(choices, nullptr);
+  std::vector<std::string> titles;
+  for (const auto& action : choices->actions()) titles.push_back(action->title());
+  EXPECT_EQ(titles, (std::vector<std::string>{"Try again", "Remove from the shelf", "Cancel"}));
+  EXPECT_EQ(choices->title(), "This book could not be downloaded");
+  EXPECT_EQ(storedState(id), LXLocalShelfItemStateError);  // nothing happens before a choice
+
+  ASSERT_TRUE(choices->selectActionWithTitle("Try again"));
+  advance(0.5);  // the choice acts once the sheet is gone
+  ASSERT_TRUE(pumpMainUntil([&] { return manifestRequests(id) > asked && storedState(id) == LXLocalShelfItemStateError; }))
+      << manifestRequests(id) << " " << storedState(id);
+  advance(0.5);
+  EXPECT_EQ(sheet(), nullptr);
+
+  tapView(*onlyCell());
+  choices = sheet();
+  ASSERT_NE(choices, nullptr);
+  ASSERT_TRUE(choices->selectActionWithTitle("Cancel"));
+  advance(0.5);
+  EXPECT_NE(manager()->itemWithPublicationID(id), nullptr);
+  EXPECT_TRUE(fs::exists(directory));
+
+  tapView(*onlyCell());
+  choices = sheet();
+  ASSERT_NE(choices, nullptr);
+  ASSERT_TRUE(choices->selectActionWithTitle("Remove from the shelf"));
+  advance(0.5);  // the choice acts once the sheet is gone
+  ASSERT_TRUE(pumpMainUntil([&] { return !fs::exists(directory); }));
+  advance(0.5);
+  EXPECT_EQ(manager()->itemWithPublicationID(id), nullptr);
+  EXPECT_TRUE(shownTitles().empty());
+  EXPECT_EQ(grid().numberOfItemsInSection(0), 0);
 }
 
 TEST_F(ShelfRemovalTest, ALinkInAWorksDirectoryLeavesItsTargetWhole) {

@@ -167,7 +167,7 @@ TEST(UiRenderCommand, ShelfCellsMatchTheirGoldens) {
 
 TEST(UiRenderCommand, ShelfScreenMatchesItsGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"})
-    for (const std::string state : {"normal", "editing", "searching", "empty"})
+    for (const std::string state : {"normal", "editing", "searching", "empty", "failed"})
       expectMatchesGolden("shelf", profile, state, " --state " + state);
 }
 

@@ -718,7 +718,7 @@ const QorCommand& command() {
                                      "--state loaded|loading|error and --dark for web-screen; --dark for the account screens; "
                                      "--anonymous for profile; --modal, --dark and --no-wechat for prompt; --dark and --anonymous for "
                                      "annotation-card; --mode compose|edit|share, --keyboard and --dark for annotation-sheet; --edit and --dark for write-review; --dark for review-comment, review-list and review-detail; "
-                                     "--state normal|editing|searching|empty for shelf; --state list|empty|failed for purchased; "
+                                     "--state normal|editing|searching|empty|failed for shelf; --state list|empty|failed for purchased; "
                                      "--state loaded|failed for feedback-viewer; --dark for feedback-list; --id N and --dark for feedback-thread; "
                                      "--reply, --dark and --images N for feedback-compose; "
                                      "--dark, --activities N (1-5), --title T and --description D for share-sheet; "

@@ -204,7 +204,8 @@ void dressVisibleCells(UICollectionView& grid, ShelfScreenDemo& demo) {
 }  // namespace
 
 Ref<UIWindow> shelfScreenDemo(const std::string& state, std::shared_ptr<void>& keepAlive) {
-  if (state != "normal" && state != "editing" && state != "searching" && state != "empty") return nullptr;
+  if (state != "normal" && state != "editing" && state != "searching" && state != "empty" && state != "failed")
+    return nullptr;
   ZKKitInstall();
   LXLocalUserRuntime::registerWithAppContext();
   LXNeighbours::registerClass("LXShelfViewController", [] { return LXShelfViewController::initWithNibName(); });
@@ -251,6 +252,12 @@ Ref<UIWindow> shelfScreenDemo(const std::string& state, std::shared_ptr<void>& k
     advance(*demo, 0.5);
     tapCell(0);
     tapCell(2);
+  } else if (state == "failed") {
+    // The choices a tap on the book whose download failed offers.
+    for (int64_t index = 0; index < grid.numberOfItemsInSection(0); ++index) {
+      auto* cell = dynamic_cast<LXShelfItemCell*>(grid.cellForItemAtIndexPath({0, index}));
+      if (cell && cell->item() && cell->item()->state() == LXLocalShelfItemStateError) tapCell(index);
+    }
   } else if (state == "searching") {
     auto field = shelf->toolbar()->searchBar()->searchField();
     field->becomeFirstResponder();
