@@ -63,7 +63,7 @@ TEST_F(LXChapterUpdateNotificationCellTest, CoversAreOneAndAHalfTimesTheirWidthO
 TEST_F(LXChapterUpdateNotificationCellTest, UnreadItemsStandOutAndServerTextIsNeverAFormat) {
   ScopedDeviceProfile device{"iphone-4.7"};
   auto unread = laidOut(chapter(false), 375);
-  EXPECT_EQ(unread->infoLabel()->text(), "2026-02-17 from <Serial 1>");
+  EXPECT_EQ(unread->infoLabel()->text(), "2026-02-17 from “Serial 1”");
   EXPECT_EQ(unread->chapterTitleLabel()->font()->fontName(), zk_boldSystemFontOfSize(lx_currentLayoutConstants().textSize())->fontName());
   EXPECT_EQ(unread->backgroundColor(), zk_whiteColor());
   auto read = laidOut(chapter(true), 375);
@@ -77,7 +77,7 @@ TEST_F(LXChapterUpdateNotificationCellTest, UnreadItemsStandOutAndServerTextIsNe
   hostile.title = "%@%n";
   hostile.payload->worksTitle = "%@ %s";
   auto cell = laidOut(hostile, 375);
-  EXPECT_EQ(cell->infoLabel()->text(), " from <%@ %s>");
+  EXPECT_EQ(cell->infoLabel()->text(), " from “%@ %s”");
   EXPECT_EQ(cell->chapterTitleLabel()->text(), "%@%n");
 }
 

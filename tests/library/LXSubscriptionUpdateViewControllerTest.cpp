@@ -278,7 +278,7 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, HostileRepliesEndQuietly) {
           screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
       ASSERT_TRUE(cell);
       EXPECT_EQ(cell->chapterTitleLabel()->text(), "%@%n");
-      EXPECT_EQ(cell->infoLabel()->text(), " from <%@>");
+      EXPECT_EQ(cell->infoLabel()->text(), " from “%@”");
     }
     EXPECT_EQ(screen->hintLabel()->isHidden(), c.rows != 0 || c.unreadable);
     EXPECT_EQ(screen->errorView()->isHidden(), !c.unreadable);

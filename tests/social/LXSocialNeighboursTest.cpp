@@ -101,12 +101,12 @@ TEST_F(LXSocialNeighboursTest, ShareItemsSendTheWeChatBridgesMessages) {
     double thumbnailWidth;  // 0: none
   } rows[] = {
       {"works", std::make_shared<LXWorksProfileActivityItemSource>(LXWorksShare{3, "Tale", works}, "About the tale"),
-       "<Tale: Part One> by Lin published by House on Halvik", "About the tale", "/ebook/3/",
+       "“Tale: Part One” by Lin published by House on Halvik", "About the tale", "/ebook/3/",
        UIImage::imageNamed("ic_logo_about")->size().width},
       {"chapter",
        LXCompositeWebReaderActivityItemSource::initWithChapterID(34, "Dawn", "A. Writer", "What happens", 12,
                                                                  "The Column", cover, true),
-       "Dawn by A. Writer, from the serial <The Column>", "What happens", "/reader/column/12/chapter/34/", 200},
+       "Dawn by A. Writer, from the serial “The Column”", "What happens", "/reader/column/12/chapter/34/", 200},
       {"page",
        std::make_shared<_LXSimpleWebBrowserURLActivityItemSource>("https://example.org/a", std::nullopt, "About a",
                                                                  cover),

@@ -140,7 +140,7 @@ TEST_F(LXWeixinBridgeTest, AnUnderlineShowsTheLogoUntilTheWorksCoverArrives) {
   works.coverURL = server.baseURL() + "/cover.png";
   Ref<LXWeixinShareRequest> request = bridge->underlineRequest(works, "the passage", std::nullopt);
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->wxReq.title, "Taken from <Tale>:the passage");
+  EXPECT_EQ(request->wxReq.title, "Taken from “Tale”:the passage");
   EXPECT_EQ(request->wxReq.webpageURL, "https://x/ebook/3/");
   ASSERT_TRUE(request->thumbnail);
   const CGSize logo = UIImage::imageNamed("ic_logo_about")->size();
@@ -186,7 +186,7 @@ TEST_F(LXWeixinBridgeTest, GiftMessagesFromTheServersDictionary) {
   ASSERT_TRUE(request);
   EXPECT_NE(request->wxReq.webpageURL.find("/gift/pack/Ab12"), std::string::npos);
   // Without a quantity the pack holds "0"; without an alias the default one stands.
-  EXPECT_EQ(request->wxReq.title, "Lin sends a gift: <Tale> on Halvik, 0 copies to share");
+  EXPECT_EQ(request->wxReq.title, "Lin sends a gift: “Tale” on Halvik, 0 copies to share");
   EXPECT_EQ(request->wxReq.description, "For you");
   ASSERT_TRUE(request->thumbnail);
   // The gift pictures are used as drawn, not fitted.
@@ -195,7 +195,7 @@ TEST_F(LXWeixinBridgeTest, GiftMessagesFromTheServersDictionary) {
   pack.set("quantity", Value(int64_t{3}));
   pack.set("event", Value::dictionary({{"gift_alias", Value("a keepsake")}}));
   EXPECT_EQ(bridge->sharingRequestForGiftPack(true, pack)->wxReq.title,
-            "Lin sends a keepsake: <Tale> on Halvik, 3 copies to share");
+            "Lin sends a keepsake: “Tale” on Halvik, 3 copies to share");
 
   // An empty alias is no alias.
   Value gift = Value::dictionary({{"uuid", Value("0f1e-2d3c")},
@@ -204,7 +204,7 @@ TEST_F(LXWeixinBridgeTest, GiftMessagesFromTheServersDictionary) {
                                   {"event", Value::dictionary({{"gift_alias", Value("")}})}});
   request = bridge->sharingRequestForGiftPack(false, gift);
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->wxReq.title, "Wu sends you a gift: <Tale> on Halvik");
+  EXPECT_EQ(request->wxReq.title, "Wu sends you a gift: “Tale” on Halvik");
   EXPECT_NE(request->wxReq.webpageURL.find("/gift/0f1e-2d3c"), std::string::npos);
   EXPECT_TRUE(request->thumbnail);
   EXPECT_EQ(request->wxReq.description, "");
@@ -294,11 +294,11 @@ TEST_F(LXWeixinBridgeTest, WorksTitlesJoinTheirPartsAndEndWithTheSuffix) {
     void (*change)(LXWeixinWorks&);
     std::string title;
   } cases[] = {
-      {"every part", [](LXWeixinWorks&) {}, "<Tale: Part One> by Lin translated by Ma published by House on Halvik"},
+      {"every part", [](LXWeixinWorks&) {}, "“Tale: Part One” by Lin translated by Ma published by House on Halvik"},
       {"no subtitle", [](LXWeixinWorks& w) { w.subtitle.clear(); },
-       "<Tale> by Lin translated by Ma published by House on Halvik"},
+       "“Tale” by Lin translated by Ma published by House on Halvik"},
       {"original works name no publisher", [](LXWeixinWorks& w) { w.publisher.clear(); },
-       "<Tale: Part One> by Lin translated by Ma on Halvik"},
+       "“Tale: Part One” by Lin translated by Ma on Halvik"},
       {"nothing but the suffix",
        [](LXWeixinWorks& w) { w = LXWeixinWorks{}; }, "on Halvik"},
   };
@@ -333,7 +333,7 @@ TEST_F(LXWeixinBridgeTest, TheServersWorksNamesItsPublisherOnlyForBooksAndMagazi
 TEST_F(LXWeixinBridgeTest, AReviewLinksToItsRatingPage) {
   Ref<LXWeixinShareRequest> request = bridge->reviewRequest(fullWorks(), {7, "Ann", repeated("\U0001F600", 30)});
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->wxReq.title, "Ann's review of <Tale>");
+  EXPECT_EQ(request->wxReq.title, "Ann's review of “Tale”");
   EXPECT_NE(request->wxReq.webpageURL.find("/rating/7/"), std::string::npos);
   // Fifty units hold 25 whole pairs.
   EXPECT_EQ(request->wxReq.description, repeated("\U0001F600", 25));

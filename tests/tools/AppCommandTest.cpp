@@ -1207,7 +1207,7 @@ TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
     TempDir pictures;
     const AppRun run = playOnTheDownloadedBook(profile, "wechat-share.txt", pictures, "tests/fixtures/app/");
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("wechat-reply: answers moments \"Taken from <The Harbour and the Garden>:"),
+    EXPECT_NE(run.out.find("wechat-reply: answers moments \"Taken from “The Harbour and the Garden”:"),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("/ebook/1/\nwechat-reply: wx3c9e05d7a2f41b86://sendmsg?errCode=0 handled"),
