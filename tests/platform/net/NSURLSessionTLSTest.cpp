@@ -74,9 +74,11 @@ TEST_F(NSURLSessionTLSTest, PeerNameIsWhatTheCertificateMustName) {
 TEST_F(NSURLSessionTLSTest, ASecureLoadIsNotRedirectedToAPlainOne) {
   LoopbackServer plain;
   plain.respond("/landing", 200, "in clear");
-  staticServer.route("/", [&](const httplib::Request&, httplib::Response& response) {
+  // The fixture's server outlives this one: its handler keeps the address, not the server.
+  const std::string landing = plain.baseURL() + "/landing";
+  staticServer.route("/", [landing](const httplib::Request&, httplib::Response& response) {
     response.status = 302;
-    response.set_header("Location", plain.baseURL() + "/landing");
+    response.set_header("Location", landing);
   });
   auto result = fetchAddress(session(), staticServer, "static.test");
   ASSERT_TRUE(result.done);

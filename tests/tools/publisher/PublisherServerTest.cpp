@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -1127,7 +1128,9 @@ TEST_F(PublisherServerTest, EveryCartLineIsAWorksAndABatchPurchaseMakesWhatItSol
 // Works 4 is on promotion at 3.00 from 2026-03-01 until 2026-03-08 (+0800),
 // else 6.00: on each day the profile, the cart, the bill and the purchase agree.
 TEST_F(PublisherServerTest, OnePriceRuleServesTheProfileTheCartTheBillAndThePurchase) {
-  static double today = 0;
+  // Read by the server's threads: a server still answering the day before
+  // may read it while the next day is set.
+  static std::atomic<double> today{0};
   struct Day {
     const char* date;
     uint64_t price;
@@ -1143,7 +1146,7 @@ TEST_F(PublisherServerTest, OnePriceRuleServesTheProfileTheCartTheBillAndThePurc
   struct CalendarReset {
     ~CalendarReset() { date_calendar::set(nullptr); }
   } reset;
-  date_calendar::set([] { return today; });
+  date_calendar::set([] { return today.load(); });
   for (const Day& day : days) {
     SCOPED_TRACE(day.date);
     today = zk_dateByParsingISO8601Representation(day.date)->timeIntervalSince1970();
