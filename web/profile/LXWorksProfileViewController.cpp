@@ -62,6 +62,14 @@ Ref<LXLocalShelfManager> currentShelfManager() { return LXAppContext::sharedCont
 
 Ref<LXAPISession> currentSession() { return LXAppContext::sharedContext()->apiSession(); }
 
+// The user's cart as the user's profile last told it: its count and update time.
+std::pair<uint64_t, Value> currentCart() {
+  Ref<LXUser> user = LXAppContext::sharedContext()->user();
+  Ref<LXAPISession> session = currentSession();
+  return {user ? user->numberOfStoreCartItems : LXUser::kNotLoaded,
+          session ? session->sessionObjectForKey("lastUpdateTimeForStoreCart").value_or(Value()) : Value()};
+}
+
 }  // namespace
 
 Ref<LXWorksProfileViewController> LXWorksProfileViewController::create() {
@@ -127,6 +135,7 @@ void LXWorksProfileViewController::startObserving() {
   // learns whether this works is in it from a fresh profile.
   center->addObserver(this, onMain([](auto& self, const auto&) { self.cartDidChange(); }),
                       LXUserNumberOfStoreCartItemsDidUpdateNotification);
+  cartSeen_ = currentCart();
   attachShelfManager();
 }
 
@@ -687,6 +696,12 @@ void LXWorksProfileViewController::cartAnswered(const std::optional<std::string>
 }
 
 void LXWorksProfileViewController::cartDidChange() {
+  // Reloading asks for the user's profile again, which announces the cart
+  // again: only a cart that really changed reloads the page.
+  std::pair<uint64_t, Value> cart = currentCart();
+  const bool changed = !cartSeen_ || *cartSeen_ != cart;
+  cartSeen_ = std::move(cart);
+  if (!changed) return;
   if (!manager_ || !manager_->works()) return;
   if (auto session = currentSession()) Teleport::flushWorksProfileCacheWithID(session, worksID());
   reload();

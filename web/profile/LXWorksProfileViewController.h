@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <utility>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/LXRouter.h"
@@ -125,6 +125,9 @@ class LXWorksProfileViewController : public LXWebViewController,
   void reportProgress(const NSProgress& progress);
 
   Ref<LXWorksProfileManager> manager_;
+  // The cart as last seen (count and update time): every profile refresh of
+  // the user announces the cart, changed or not.
+  std::optional<std::pair<uint64_t, Value>> cartSeen_;
   std::string publicationTitle_;
   Value tableOfContents_;
   Ref<LXIconButton> readButton_;

@@ -705,6 +705,10 @@ TEST_F(LXWorksProfileViewControllerTest, TheCartAndTheReviewsFollowTheServerAndT
   });
   const size_t profiles = asked("GET", "/works/4");
   const size_t beforeReload = screen->evaluatedScripts().size();
+  // The user's profile told of another cart, then announced it.
+  Ref<LXUser> user = LXAppContext::sharedContext()->user();
+  ASSERT_TRUE(user);
+  user->numberOfStoreCartItems += 1;
   NSNotificationCenter::defaultCenter()->postNotificationName(LXUserNumberOfStoreCartItemsDidUpdateNotification);
   ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Add to cart") != std::string::npos; },
                             kLoadCapSeconds))
