@@ -39,6 +39,7 @@
 namespace {
 
 constexpr unsigned kMineErrorLevel = 3;
+constexpr unsigned kMineNoticeLevel = 5;
 constexpr unsigned kMineRefusalLevel = 4;
 constexpr const char* kMineUpdateBackgroundSelector = "_updateBackgroundColor";
 constexpr const char* kMineRefreshTitleKey = "LXMineViewController.refreshButton.title";
@@ -407,7 +408,9 @@ bool LXMineViewController::isUsableReply(const Value& reply) {
 }
 
 void LXMineViewController::listSectionsFailed() {
-  HVKLogger::sharedLogger()->logWithLevel(kMineErrorLevel, "%s: The lists failed to load.", kClassName);
+  // The screen shows the failure itself; a request that fails as the user
+  // signs out is no fault of the app's.
+  HVKLogger::sharedLogger()->logWithLevel(kMineNoticeLevel, "%s: The lists failed to load.", kClassName);
   // A pull over lists already shown keeps them, and says the pull failed.
   const bool pulled = webView_ && lx_isRefreshing(*webView_->scrollView());
   if (listsLoaded_ && pulled)

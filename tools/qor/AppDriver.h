@@ -43,6 +43,8 @@ class QorAppDriver {
   // Clock time after a touch or a handed-over event: fades, pushes and page turns end within it.
   static constexpr double kTouchSettleSeconds = 1.0;
   static constexpr double kEventSettleSeconds = 0.5;
+  // Real time a tapped field of a web page may take to answer with its focus and take the keyboard.
+  static constexpr double kKeyboardWallSeconds = 10.0;
   // Who hands `open` URLs over.
   static constexpr const char* kOutsideApplication = "com.example.outside";
 

@@ -187,6 +187,8 @@ class AppSession : public QorAppDriver {
       return scroll(words[0] == "end", failure);
     } else if (verb == "type") {
       if (words.size() != 1) return failure = "type \"TEXT\"", false;
+      // A web page's field takes the keyboard once the page has answered the tap.
+      pumpMainUntil([] { return UIKeyboard::isVisible(); }, kKeyboardWallSeconds);
       if (!UIKeyboard::typeText(words[0])) return failure = "no text input has the keyboard", false;
       std::printf("type: %zu bytes\n", words[0].size());
       settle(kEventSettleSeconds);
