@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 #include "data/LXLocalBookmarkManager.h"
@@ -22,6 +23,8 @@ class LXLocalBookmarkManagerTest : public UserDatabaseFixture {
     NSNotificationCenter::defaultCenter()->addObserver(
         this,
         [this](const Ref<NSNotification>& note) {
+          // Stores of different works post from their own queues at once.
+          std::lock_guard lock(notifiedMutex);
           notified.push_back(note->userInfo()[LXLocalBookmarkWorksIDUserInfoKey].asUInt64());
           labels.push_back(DispatchQueue::currentLabel());
         },
@@ -53,6 +56,7 @@ class LXLocalBookmarkManagerTest : public UserDatabaseFixture {
 
   Ref<FakeWorks> works;
   Ref<LXLocalBookmarkManager> store;
+  std::mutex notifiedMutex;
   std::vector<uint64_t> notified;
   std::vector<std::string> labels;
 };

@@ -33,4 +33,12 @@ inline void expectPictureMatchesGolden(const std::string& path, const std::strin
   const int difference = largestDifference(*image, *expected);
   EXPECT_GE(difference, 0) << golden << ": size " << image->width() << "x" << image->height();
   EXPECT_LE(difference, tolerance) << golden;
+  // A picture that missed its golden is kept where QOR_FAILED_PICTURES says, to be
+  // looked at after a run whose temporary folders are gone.
+  const char* kept = std::getenv("QOR_FAILED_PICTURES");
+  if ((difference < 0 || difference > tolerance) && kept && *kept) {
+    std::string name = golden;
+    std::replace(name.begin(), name.end(), '/', '-');
+    rendered.writeToFile(std::string(kept) + "/" + name);
+  }
 }
