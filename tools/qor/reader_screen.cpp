@@ -37,6 +37,7 @@
 #include "reader/navigation/_LXReaderSelectionMenuContentView.h"
 #include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
+#include "app/LXNeighbours.h"
 #include "data/LXSyncManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -733,6 +734,9 @@ int runWorks(const QorArguments& args) {
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
   qorRegisterApp();
+  // The screen logs its visits and readings as in the app, whose launch starts
+  // the statistics; unstarted, they refuse every event.
+  LXAnalytics::setup();
   const Ref<LXAppContext> context = runtime.context();
   ReaderSession session(
       [context, params]() -> Ref<LXReaderViewController> {
