@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "Command.h"
-#include "foundation/HVKLogger.h"
 #include "ReaderBook.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
@@ -665,8 +664,6 @@ std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& opti
 }
 
 int run(const QorArguments& args) {
-  // As every command: only warnings and errors reach the terminal.
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   if (args.options.count("--works")) return runWorks(args);
   for (const char* worksOnly : {"--location", "--chapter-id", "--loading-phases"})
     if (args.options.count(worksOnly) || args.hasFlag(worksOnly))
