@@ -707,14 +707,8 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBar
   pumpMainUntilIdle();
 }
 
-}  // namespace
-
-namespace {
-
 // The texts of the page's buttons.
 const char* const kButtons = "String(document.getElementById('buttons').textContent)";
-
-}  // namespace
 
 // A works already in the server's cart says so on a fresh launch; the cart
 // changed elsewhere and a review written elsewhere reach the open profile.
@@ -790,3 +784,5 @@ TEST_F(LXWorksProfileViewControllerTest, TheGiftEntryOffersTheSignInThenOpensThe
                             kLoadCapSeconds));
   EXPECT_EQ(LXSignInOffer::shared()->actionTitles().back(), lx_localizedString("Give as a Gift"));
 }
+
+}  // namespace
