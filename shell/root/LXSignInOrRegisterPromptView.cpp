@@ -301,5 +301,6 @@ void LXSignInOrRegisterPromptView::zk_themeStyleDidChange() {
   halvikImageView_->setTintColor(zk_greenColor());
   halvikImageView_->setBackgroundColor(background);
   signInLabel_->setTextColor(dark ? opaqueGray(0x95) : zk_blackColor());
-  signInViaThirdPartyLabel_->setTextColor(dark ? opaqueGray(0x66) : zk_grayColor());
+  // #666666 reads at 2.4:1 on the dark background; the heading's grey reaches 4.5:1.
+  signInViaThirdPartyLabel_->setTextColor(dark ? opaqueGray(0x95) : zk_grayColor());
 }

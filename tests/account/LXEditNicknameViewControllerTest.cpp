@@ -199,7 +199,7 @@ TEST_F(LXEditNicknameViewControllerTest, ANameGoesWithoutControlCharactersAndWit
     }
     ASSERT_EQ(requestsTo("/account/update_profile"), 1u);
     for (const auto& request : server->requests())
-      if (request.path == "/account/update_profile") EXPECT_EQ(request.body, c.sent);
+      if (request.path == "/account/update_profile") { EXPECT_EQ(request.body, c.sent); }
     EXPECT_EQ(root->presentedViewController(), nullptr);
     waitForQuiet();
   }

@@ -17,6 +17,7 @@
 #include "tests/account/AccountFixture.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "tests/support/ColorContrast.h"
 #include "ui/controllers/LXViewControllerStyle.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "ui/share/LXActivityItemSource.h"
@@ -199,6 +200,11 @@ TEST_F(LXSignInOrRegisterPromptTest, ThemeRecoloursTheTextsButNotTheButtons) {
   EXPECT_EQ(prompt->contentView()->backgroundColor()->CGColor(), zk_darkBackgroundColor()->CGColor());
   EXPECT_EQ(prompt->signInLabel()->textColor()->CGColor(), UIColor::colorWithRed(149 / 255.0, 149 / 255.0, 149 / 255.0, 1)->CGColor());
   EXPECT_EQ(prompt->logoImageView()->tintColor()->CGColor(), zk_greenColor()->CGColor());
+  // Both texts stand on the content's dark background and read at 4.5:1 or more.
+  for (const Ref<UILabel>& label : {prompt->signInLabel(), prompt->signInViaThirdPartyLabel()}) {
+    EXPECT_GE(contrastRatio(label->textColor()->CGColor(), prompt->contentView()->backgroundColor()->CGColor()), 4.5)
+        << label->text();
+  }
   ASSERT_NE(prompt->signInButton()->backgroundImageForState(UIControlStateNormal), nullptr);
   EXPECT_NE(lightPill, nullptr);
   zk_setThemeStyle(*prompt, ZKThemeStyleLight);

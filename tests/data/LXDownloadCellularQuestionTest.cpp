@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "platform/foundation/NSBundle.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 
 namespace {
 
@@ -21,24 +18,6 @@ TEST(LXDownloadCellularQuestion, OnlyCellularDownloadsOfAMebibyteOrMoreAsk) {
   for (const Case& c : cases)
     EXPECT_EQ(LXDownloadCellularQuestion::isNeededForSize(c.size, c.status), c.asks) << c.size << " " << c.status;
 }
-
-// A fresh copy of the app bundle as the main bundle, read in a language, for
-// the life of the object (a bundle keeps the tables it has read).
-class ScopedMainBundleLanguage {
- public:
-  explicit ScopedMainBundleLanguage(const char* lang)
-      : language_("LANGUAGE", nullptr), all_("LC_ALL", nullptr), messages_("LC_MESSAGES", nullptr), lang_("LANG", lang) {
-    std::filesystem::copy(NSBundle::mainBundle()->bundlePath(), dir_.file("app.bundle"),
-                          std::filesystem::copy_options::recursive);
-    previous_ = NSBundle::overrideMainBundle(NSBundle::bundleWithPath(dir_.file("app.bundle")));
-  }
-  ~ScopedMainBundleLanguage() { NSBundle::overrideMainBundle(previous_); }
-
- private:
-  ScopedEnvironmentVariable language_, all_, messages_, lang_;
-  TempDir dir_;
-  Ref<NSBundle> previous_;
-};
 
 TEST(LXDownloadCellularQuestion, TextsInEnglishAndChineseNameTheSizeInTheFileStyle) {
   struct Case {

@@ -253,3 +253,31 @@ TEST_F(LXStoreWorksListFilterViewTest, ResetClearsBothChoicesAndTheSummaryFades)
 }
 
 }  // namespace
+
+// Every price and promotion name shows whole in its pill, on the narrowest
+// phone with the wide column's metrics and on the tablet, selected or not.
+TEST(LXStoreWorksListFilterPanel, EveryChoiceShowsItsNameWhole) {
+  for (const char* device : {"iphone-4.7", "iphone-4", "ipad"}) {
+    SCOPED_TRACE(device);
+    ScopedDeviceProfile profile{device};
+    ZKKitInstall();
+    Ref<UIWindow> window = UIWindow::create();
+    window->setRootViewController(std::make_shared<UIViewController>());
+    window->makeKeyAndVisible();
+    UIView& root = *window->rootViewController()->view();
+    auto panel = _LXStoreWorksListFilterView_FilterPanel::create();
+    panel->setFrame(root.bounds());
+    root.addSubview(panel);
+    panel->setPromotionOnly(true);
+    panel->setPriceFilterCriteria(LXStoreWorksListPriceFilterCriteria2000AndAbove);
+    window->layoutIfNeeded();
+    for (const auto& control : {panel->promotionSelectableControl(), panel->priceSelectableControl()}) {
+      for (const auto& button : control->itemButtons()) {
+        button->layoutIfNeeded();
+        const Ref<UILabel>& title = button->titleLabel();
+        ASSERT_FALSE(title->text().empty());
+        EXPECT_LE(title->intrinsicContentSize().width, title->frame().size.width + 1e-9) << title->text();
+      }
+    }
+  }
+}

@@ -20,6 +20,7 @@
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "tests/tools/WarningLines.h"
 
 namespace fs = std::filesystem;
 
@@ -131,6 +132,8 @@ TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
     EXPECT_NE(run.out.find("tap \"The Harbour and the Garden\": LXShelfItemCell "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("tap \"Close\": "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("wait 3: quiet"), std::string::npos) << run.out;
+    // A tour of scripts/run says nothing at warning level or worse.
+    EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
     for (const char* shot : {"shelf", "introduction", "reader", "page", "back"})
       expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                  std::string("app/") + shot + "-" + profile + ".png");
@@ -595,6 +598,8 @@ TEST_P(WorksTourOnDevice, ShowsTheProfileTheChaptersAChapterAndAPublisherPage) {
   for (const char* answer : {"page: \"A Serial Column\"", "page: 2\n", "page: \"Chapter 201\"",
                              "page: \"Signed in as user 1001.\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // A tour of scripts/run says nothing at warning level or worse.
+  EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
   for (const char* shot : {"profile", "chapter-list", "chapter", "browser"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/works-") + shot + "-" + profile + ".png");
@@ -630,6 +635,8 @@ TEST_P(StoreTourOnDevice, ShowsTheStoreHomeItsSearchANamedPageTheColumnAndAnAuth
   for (const std::string& answer : {firstSlice, std::string("page: 200\n"), std::string("page: 1\n"),
                                     std::string("page: 12\n"), std::string("page: 3\n"), std::string("page: 20\n")})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // A tour of scripts/run says nothing at warning level or worse.
+  EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
   for (const char* shot :
        {"store-home", "strip-hidden", "search-suggestions", "search-results", "store-index", "column", "author"})
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
@@ -668,6 +675,8 @@ TEST_P(CategoryTourOnDevice, ShowsThePickerAnOpenCategoryAndALandingPage) {
   for (const char* answer : {"tap \"Search\": LXScreenImageButton", "await \"Cancel\": ",
                              "tap \"Categories\": LXScreenImageButton"})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // A tour of scripts/run says nothing at warning level or worse.
+  EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
@@ -701,6 +710,8 @@ TEST_P(WorksListTourOnDevice, ShowsTheListItsPanelsAndAFilteredList) {
   // on sale once filtered, newest first, and the topic's twelve.
   for (const char* answer : {"page: 20\n", "page: 8\n", "page: 12\n", "tap \"Share\": "})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  // A tour of scripts/run says nothing at warning level or worse.
+  EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/store-") + shot + "-" + profile + ".png");
@@ -948,6 +959,9 @@ TEST_P(CartTourOnDevice, SelectsDeletesChecksOutFailsAndEmpties) {
   // The cart, not a stand-in for it: its toolbar counted the selection.
   EXPECT_EQ(run.out.find("registered the class \"LXStoreCartViewController\""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("expect \"2 selected\": UILabel"), std::string::npos) << run.out;
+  // A tour of scripts/run says nothing at warning level or worse but the
+  // failure it asks the server for: the cart's list answered with a 500.
+  EXPECT_EQ(warningLines(run.out, {"ZKNonFatal: URLSessionTaskFailure"}), std::vector<std::string>{});
   for (const char* shot : shots)
     expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
                                std::string("app/") + shot + "-" + profile + ".png");

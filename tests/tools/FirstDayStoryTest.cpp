@@ -12,6 +12,7 @@
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "tests/tools/WarningLines.h"
 
 namespace fs = std::filesystem;
 
@@ -35,26 +36,6 @@ constexpr const char* kSteadySteps[] = {
 // line with the reason it is no fault. None today: whatever the app, the
 // engine or the layout solver says at that level is a fault to mend.
 const std::vector<std::string> kExpectedWarnings = {};
-
-// The lines at warning level or worse: the app logger's "<Warning>:" and
-// worse, the engine logger's "  WARNING  " and worse, and the layout solver's
-// broken constraints.
-std::vector<std::string> warningLines(const std::string& out) {
-  static const char* const kMarks[] = {"<Emergency>:", "<Alert>:", "<Critical>:", "<Error>:", "<Warning>:",
-                                       "  EMERGENCY  ", "  ALERT  ", "  CRITICAL  ", "  ERROR  ", "  WARNING  ",
-                                       "Auto Layout: "};
-  std::vector<std::string> found;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);) {
-    bool marked = false;
-    for (const char* mark : kMarks) marked = marked || line.find(mark) != std::string::npos;
-    if (!marked) continue;
-    bool expected = false;
-    for (const std::string& known : kExpectedWarnings) expected = expected || line.find(known) != std::string::npos;
-    if (!expected) found.push_back(line);
-  }
-  return found;
-}
 
 class FirstDayStoryTest : public ::testing::TestWithParam<const char*> {};
 
@@ -87,7 +68,7 @@ TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToSigningOut) {
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
   // A normal day says nothing at warning level or worse beyond the expected.
-  EXPECT_EQ(warningLines(out), std::vector<std::string>{});
+  EXPECT_EQ(warningLines(out, kExpectedWarnings), std::vector<std::string>{});
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("/cdn/packages/1/"), std::string::npos) << requests;
   EXPECT_NE(requests.find("POST /api/v2/feedback_ng"), std::string::npos) << requests;

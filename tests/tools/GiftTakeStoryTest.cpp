@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "tests/tools/WarningLines.h"
 
 namespace {
 
@@ -41,6 +43,8 @@ TEST_P(GiftTakeStoryTest, TheSecondReaderTakesTheCopyTheFirstGave) {
         "page: [\"1 copy, 1 taken\",[\"second2026-12-16\"]]"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
+  // A gift given and taken says nothing at warning level or worse.
+  EXPECT_EQ(warningLines(out), std::vector<std::string>{});
   const std::string requests = readTextFile(logs.file("requests.log"));
   EXPECT_NE(requests.find("/take 200 user 1002"), std::string::npos) << requests;
   EXPECT_NE(requests.find("/cdn/packages/1/"), std::string::npos) << requests;

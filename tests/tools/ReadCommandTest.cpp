@@ -7,12 +7,14 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/Data.h"
 #include "platform/graphics/CGImage.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "tests/tools/WarningLines.h"
 
 namespace fs = std::filesystem;
 
@@ -374,6 +376,9 @@ TEST_P(ReadWorksOnDevice, DownloadsOpensBookmarksUnderlinesSavesAndReopensOnTheP
   EXPECT_NE(run.out.find("beginning chapter 0 page 0 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("chapter chapter 1 page 0 "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("reopened chapter 1 page 0 "), std::string::npos) << run.out;
+  // The screen's statistics are taken as in the app, and nothing else is said
+  // at warning level or worse.
+  EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
   // No goldens of the loading view, whose percentage depends on how far the
   // download got, nor of the page right after the underline, which is drawn
   // again while the menu fades; the reopened page shows the underline.

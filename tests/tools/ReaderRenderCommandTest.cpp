@@ -72,6 +72,22 @@ TEST(ReaderRenderCommand, RendersEveryPageOfTheSampleAndBuildsNoCacheTheSecondTi
 
 // Two renders of one book on one home at once: one builds each chapter's
 // cache, the other waits for it and reads what it built.
+// Every first opening of a size finds no layout cache: the reader says so at
+// debug level, which a command, like the app, keeps off the terminal.
+TEST(ReaderRenderCommand, AFirstRenderPrintsNothingBelowWarningLevel) {
+  ScopedAppHome home;
+  TempDir dir;
+  std::string out;
+  ASSERT_EQ(runCommand(qorExecutable() + " render " + sourceDir() + "/resources/sample/book " + dir.file("pages") +
+                           " 2>&1",
+                       &out),
+            0)
+      << out;
+  EXPECT_NE(out.find("cache built"), std::string::npos) << out;
+  for (const char* level : {"<Notice>:", "<Info>:", "<Debug>:"})
+    EXPECT_EQ(out.find(level), std::string::npos) << level << "\n" << out;
+}
+
 TEST(ReaderRenderCommand, TwoRendersAtOnceOnOneHomeBothSucceedWithTheSamePages) {
   ScopedAppHome home;
   TempDir dir;

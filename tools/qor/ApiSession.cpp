@@ -9,7 +9,6 @@
 #include "app/LXLevelDB.h"
 #include "app/LXPersistantAPISessionStorage.h"
 #include "app/LXUser.h"
-#include "foundation/HVKLogger.h"
 #include "net/shared/HVKSharedUDID.h"
 #include "reader/core/chapter/LXWorksContext.h"
 #include "platform/dispatch/PumpMain.h"
@@ -115,7 +114,6 @@ std::optional<uint64_t> unsignedArgument(const std::string& text) {
 namespace {
 
 Ref<LXAppContext> restoredContext() {
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   // As the app does at launch: the runtime's sync and download work may ask the
   // shelf for a works context at once, and a context made before the reader's
   // maker is in place stays a plain one that reads nothing.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "foundation/HVKLogger.h"
+
 namespace command_registry {
 namespace {
 
@@ -63,6 +65,8 @@ int qorRunCommand(const QorCommand& command, int argc, char** argv) {
   }
   QorArguments args;
   if (!qorSplitArguments(command, given, args)) return qorUsageError(command);
+  // As the app's launch sets it: only warnings and worse reach the terminal.
+  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   return command.run(args);
 }
 

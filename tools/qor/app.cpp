@@ -24,7 +24,6 @@
 #include "tools/qor/ApiSession.h"
 #include "tools/qor/AppServerLines.h"
 #include "tools/qor/AppSocialLines.h"
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/security/SecSharedWebCredential.h"
@@ -756,8 +755,6 @@ int run(const QorArguments& args) {
   fs::create_directories(shots->second, error);
   if (error) return qorFailure(kName, "cannot make " + shots->second);
 
-  // As every command: only warnings and errors reach the terminal.
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   // A session store another process holds would start the app as nobody:
   // say so, as every command does, and leave the session as it is.
   if (std::string problem = sessionStoreProblem(args); !problem.empty())

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "Command.h"
-#include "foundation/HVKLogger.h"
 #include "ReaderBook.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/dispatch/ManualClock.h"
@@ -37,6 +36,7 @@
 #include "reader/navigation/_LXReaderSelectionMenuContentView.h"
 #include "reader/pages/LXReaderChromeStyle.h"
 #include "reader/pages/LXReaderPagesRegistration.h"
+#include "app/LXNeighbours.h"
 #include "data/LXSyncManager.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -664,8 +664,6 @@ std::string readSessionOptions(const QorArguments& args, ReaderBookOptions& opti
 }
 
 int run(const QorArguments& args) {
-  // As every command: only warnings and errors reach the terminal.
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   if (args.options.count("--works")) return runWorks(args);
   for (const char* worksOnly : {"--location", "--chapter-id", "--loading-phases"})
     if (args.options.count(worksOnly) || args.hasFlag(worksOnly))
@@ -733,6 +731,9 @@ int runWorks(const QorArguments& args) {
   LXReaderContext::setPersistentContentStyleType(options.size);
   LXReaderContext::setPersistentThemeStyleType(options.theme);
   qorRegisterApp();
+  // The screen logs its visits and readings as in the app, whose launch starts
+  // the statistics; unstarted, they refuse every event.
+  LXAnalytics::setup();
   const Ref<LXAppContext> context = runtime.context();
   ReaderSession session(
       [context, params]() -> Ref<LXReaderViewController> {

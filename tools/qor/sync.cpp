@@ -8,7 +8,6 @@
 #include "data/LXBookmark.h"
 #include "data/LXProgress.h"
 #include "data/LXSyncManager.h"
-#include "foundation/HVKLogger.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/PumpMain.h"
 #include "tools/qor/ApiSession.h"
@@ -80,7 +79,6 @@ int sync(const QorArguments& args) {
     if (!zk_scanCGFloatValue(watch->second, &interval) || !(interval >= 1 && interval <= 86400))
       return qorFailure(kName, "--watch takes SECONDS from 1 to 86400");
   }
-  HVKLogger::sharedLogger()->setLoggingMask(0x1f);
   auto context = LXAppContext::sharedContext();
   Snapshot before;
   // Restoring the session sets up the runtime, whose manager starts its first round at once.

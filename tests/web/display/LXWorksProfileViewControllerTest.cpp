@@ -28,6 +28,7 @@
 #include "platform/uikit/UIPasteboard.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
@@ -503,6 +504,36 @@ TEST_F(LXWorksProfileViewControllerTest, TheDownloadButtonAddsPausesAndResumesAn
 
 // A profile whose works came without a price is stale: the purchase says so,
 // drops the cached profile and loads it again, and then the sheet opens.
+// The notes of a works not on the shelf offer its download; the HUD that
+// follows speaks the reader's language, never its key.
+TEST_F(LXWorksProfileViewControllerTest, TheStartedDownloadsHUDReadsInEnglishAndChinese) {
+  struct Case {
+    const char* lang;
+    const char* downloadNow;  // the alert's button
+    const char* hud;
+  } cases[] = {
+      {"en_US.UTF-8", "Download now", "success: Download started"},
+      {"zh_CN.UTF-8", "\u73b0\u5728\u4e0b\u8f7d", "success: \u5df2\u5f00\u59cb\u4e0b\u8f7d"},
+  };
+  auto shelf = LXAppContext::sharedContext()->shelfManager();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    ScopedMainBundleLanguage language(c.lang);
+    shelf->removeItemWithPublicationID(2);
+    open(Value::dictionary({{"worksID", "2"}}));
+    // The works reached the page, in any language.
+    ASSERT_TRUE(waitForScript("changeDownloadStatus('download');"));
+    const size_t before = screen->hudMessages().size();
+    screen->handleWebViewActionWithURL(NSURL::URLWithString("qor://web_action/note"));
+    answerAlert(c.downloadNow);
+    ASSERT_TRUE(pumpMainUntil([&] { return screen->hudMessages().size() > before; }, kLoadCapSeconds));
+    EXPECT_EQ(screen->hudMessages().back(), c.hud);
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
+  shelf->removeItemWithPublicationID(2);
+}
+
 TEST_F(LXWorksProfileViewControllerTest, APurchaseOnAProfileWithoutAPriceReloadsIt) {
   Value works;
   Teleport::getWorksProfileWithID(
@@ -676,14 +707,8 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBar
   pumpMainUntilIdle();
 }
 
-}  // namespace
-
-namespace {
-
 // The texts of the page's buttons.
 const char* const kButtons = "String(document.getElementById('buttons').textContent)";
-
-}  // namespace
 
 // A works already in the server's cart says so on a fresh launch; the cart
 // changed elsewhere and a review written elsewhere reach the open profile.
@@ -759,3 +784,5 @@ TEST_F(LXWorksProfileViewControllerTest, TheGiftEntryOffersTheSignInThenOpensThe
                             kLoadCapSeconds));
   EXPECT_EQ(LXSignInOffer::shared()->actionTitles().back(), lx_localizedString("Give as a Gift"));
 }
+
+}  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The lines of a command's output at warning level or worse that no entry of
+// `expected` names a piece of: the app logger's "<Warning>:" and worse, the
+// statistics library's "[ERROR]", the engine logger's "  WARNING  " and
+// worse, and the layout solver's broken constraints.
+inline std::vector<std::string> warningLines(const std::string& out, const std::vector<std::string>& expected = {}) {
+  static const char* const kMarks[] = {"<Emergency>:", "<Alert>:",     "<Critical>:", "<Error>:",  "<Warning>:",
+                                       " [ERROR] ",    "  EMERGENCY  ", "  ALERT  ",   "  CRITICAL  ", "  ERROR  ",
+                                       "  WARNING  ",  "Auto Layout: "};
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    bool marked = false;
+    for (const char* mark : kMarks) marked = marked || line.find(mark) != std::string::npos;
+    if (!marked) continue;
+    bool known = false;
+    for (const std::string& piece : expected) known = known || line.find(piece) != std::string::npos;
+    if (!known) found.push_back(line);
+  }
+  return found;
+}
