@@ -48,6 +48,9 @@ FontFile::FontFile(const char* path) {
   names_ = std::move(names);
   faces_.resize(names_.size());
   faces_[0] = std::move(first);
+  // Naming every face of a collection read megabytes of its tables, most of
+  // them for faces that stay closed.
+  if (count > 1) mapping_->release_pages();
 }
 
 utility::IntrusivePtr<FontFace> FontFile::face(size_t index) {
