@@ -32,25 +32,32 @@ FontFile::FontFile(const char* path) {
   if (mapping_->empty()) return;
   auto first = utility::make_intrusive<FontFace>(mapping_, true, 0);
   if (!first->is_open()) return;
-  std::vector<utility::IntrusivePtr<FontFace>> faces{first};
   const uint64_t count = first->face_count();
-  for (uint64_t index = 1; index < count; ++index) {
-    auto face = utility::make_intrusive<FontFace>(mapping_, true, index);
-    if (!face->is_open()) return;
-    faces.push_back(std::move(face));
-  }
   std::vector<std::string> names;
-  for (auto& face : faces) {
+  for (uint64_t index = 0; index < count; ++index) {
+    auto face = index == 0 ? first : utility::make_intrusive<FontFace>(mapping_, true, index);
+    if (!face->is_open()) return;
     // A face that cannot name itself cannot be found by name: the file is not used.
     const char* name = face->postscript_name();
     if (name == nullptr) {
-      warn_nameless_face_once(path, face->face_index());
+      warn_nameless_face_once(path, index);
       return;
     }
     names.emplace_back(name);
   }
-  faces_ = std::move(faces);
   names_ = std::move(names);
+  faces_.resize(names_.size());
+  faces_[0] = std::move(first);
+  // Naming every face of a collection read megabytes of its tables, most of
+  // them for faces that stay closed.
+  if (count > 1) mapping_->release_pages();
+}
+
+utility::IntrusivePtr<FontFace> FontFile::face(size_t index) {
+  std::lock_guard guard(facesMutex_);
+  utility::IntrusivePtr<FontFace>& face = faces_[index];
+  if (!face) face = utility::make_intrusive<FontFace>(mapping_, true, index);
+  return face;
 }
 
 }  // namespace veltrix::font

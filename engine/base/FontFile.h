@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,22 +14,27 @@ namespace veltrix::font {
 
 // One font file (a single font or a collection) mapped into memory, with a
 // horizontal face for each face it holds and each face's PostScript name. A file
-// with any face that cannot be used has no faces at all.
+// with any face that cannot be used has no faces at all. Faces are opened for
+// their names, then closed but the first; any other stays closed until asked
+// for, since a collection of CJK faces takes megabytes open and a text
+// usually needs one of them. Thread-safe.
 class FontFile : public utility::RefCountedObject {
  public:
   // A null path leaves a file without faces.
   explicit FontFile(const char* path);
 
-  size_t face_count() const { return faces_.size(); }
-  const utility::IntrusivePtr<FontFace>& face(size_t index) const { return faces_[index]; }
+  size_t face_count() const { return names_.size(); }
+  // The file's face at the index, opened on first request and kept.
+  utility::IntrusivePtr<FontFace> face(size_t index);
   const std::string& postscript_name(size_t index) const { return names_[index]; }
   const std::vector<std::string>& postscript_names() const { return names_; }
   const utility::IntrusivePtr<utility::MappedFile>& mapping() const { return mapping_; }
 
  private:
   utility::IntrusivePtr<utility::MappedFile> mapping_;
-  std::vector<utility::IntrusivePtr<FontFace>> faces_;
   std::vector<std::string> names_;
+  std::mutex facesMutex_;
+  std::vector<utility::IntrusivePtr<FontFace>> faces_;  // null until asked for
 };
 
 }  // namespace veltrix::font

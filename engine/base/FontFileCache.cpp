@@ -39,11 +39,9 @@ utility::IntrusivePtr<FontFace> FontFileCache::open_face(const char* path, const
   if (!file) return nullptr;
   for (size_t i = 0; i < file->face_count(); ++i) {
     if (file->postscript_name(i) != name) continue;
-    const utility::IntrusivePtr<FontFace>& face = file->face(i);
-    if (face->is_horizontal() == horizontal) return face;
-    auto turned = utility::make_intrusive<FontFace>(file->mapping(), horizontal, face->face_index());
     // A face without metrics for the other direction is refused; hand out no closed face.
-    return turned->is_open() ? turned : nullptr;
+    auto face = horizontal ? file->face(i) : utility::make_intrusive<FontFace>(file->mapping(), false, i);
+    return face->is_open() ? face : nullptr;
   }
   return nullptr;
 }

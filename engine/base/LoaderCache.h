@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "engine/base/SpinLock.h"
@@ -20,8 +21,10 @@ struct GlyphPair {
 // A fixed 256-slot cache in front of a loader function. A lookup probes at
 // most four slots; use counters age by halving, with extra pseudo-random
 // ageing from a shift register, so cold entries fall to zero and make room.
-// It never grows and never allocates after construction: a value that finds
-// no free or cold slot is returned without being kept. Negative answers are
+// Its slots are taken at the first value kept (a font's fallback faces are
+// sized for every text, and most never answer for a glyph); after that it
+// never grows nor allocates: a value that finds no free or cold slot is
+// returned without being kept. Negative answers are
 // kept like any other. Thread-safe; the loader runs outside the cache's lock,
 // so a slow load (a glyph's coverage mask) never holds up hits on other
 // threads, and two threads missing the same key at once may both load it.
@@ -74,7 +77,7 @@ class LoaderCache {
   }
 
   Loader loader_;
-  std::array<Slot, kSlotCount> slots_{};
+  std::unique_ptr<std::array<Slot, kSlotCount>> slots_;  // made at the first store
   uint32_t occupancy_[kSlotCount / 32] = {};
   uint8_t useCounts_[kSlotCount] = {};
   uint64_t shiftRegister_ = 1;
@@ -114,7 +117,7 @@ int LoaderCache<Key, Value>::find(Key key, uint64_t h, bool age, int& target) {
       target = int(slot);
       return -1;
     }
-    const Slot& entry = slots_[slot];
+    const Slot& entry = (*slots_)[slot];
     if (entry.hash == h && entry.key == key) return int(slot);
     if (target >= 0) continue;
     if (useCounts_[slot] == 0) {
@@ -137,7 +140,7 @@ Value LoaderCache<Key, Value>::lookup(Key key) {
     std::lock_guard guard(lock_);
     if (const int slot = find(key, h, true, target); slot >= 0) {
       if (useCounts_[slot] != 255) ++useCounts_[slot];
-      return slots_[size_t(slot)].value;
+      return (*slots_)[size_t(slot)].value;
     }
     storesSeen = stores_;
   }
@@ -146,10 +149,11 @@ Value LoaderCache<Key, Value>::lookup(Key key) {
   // Another thread kept something meanwhile: it may be this key, or it may
   // have taken the slot chosen above. Probe again, ageing nothing.
   if (stores_ != storesSeen) {
-    if (const int slot = find(key, h, false, target); slot >= 0) return slots_[size_t(slot)].value;
+    if (const int slot = find(key, h, false, target); slot >= 0) return (*slots_)[size_t(slot)].value;
   }
   if (target >= 0) {
-    Slot& entry = slots_[size_t(target)];
+    if (!slots_) slots_ = std::make_unique<std::array<Slot, kSlotCount>>();
+    Slot& entry = (*slots_)[size_t(target)];
     entry.key = key;
     entry.value = value;
     entry.hash = h;
@@ -174,7 +178,7 @@ uint8_t LoaderCache<Key, Value>::use_count(size_t slot) const {
 template <typename Key, typename Value>
 Key LoaderCache<Key, Value>::key_at(size_t slot) const {
   std::lock_guard guard(lock_);
-  return slots_[slot].key;
+  return slots_ ? (*slots_)[slot].key : Key{};
 }
 
 }  // namespace veltrix::utility

@@ -25,6 +25,10 @@ MappedFile::MappedFile(const char* path, bool writable) {
   length_ = static_cast<size_t>(length);
 }
 
+void MappedFile::release_pages() const {
+  if (address_) ::madvise(address_, length_, MADV_DONTNEED);
+}
+
 MappedFile::~MappedFile() {
   if (address_) ::munmap(address_, length_);
 }

@@ -21,6 +21,10 @@ class MappedFile {
   size_t length() const { return length_; }
   const uint8_t* bytes() const { return static_cast<const uint8_t*>(address_); }
   bool empty() const { return address_ == nullptr; }
+  // Gives back the pages read so far, which leave this process's resident
+  // memory; the bytes stay as they are and are read again from the file's
+  // cache when next touched.
+  void release_pages() const;
 
   void retain() const { count_.fetch_add(1, std::memory_order_relaxed); }
   void release() const {

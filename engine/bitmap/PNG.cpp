@@ -135,9 +135,11 @@ utility::IntrusivePtr<MemoryBitmap> read_png_bytes(const uint8_t* bytes, size_t 
   return adopt(decode(nullptr, &source));
 }
 
-void write_png(Bitmap& bitmap, const char* path) {
+namespace {
+
+void write(Bitmap& bitmap, const char* path, bool in_place) {
   // Fetched first, so that an unlocked purgeable bitmap stops here.
-  const auto* data = static_cast<const uint8_t*>(bitmap.data());
+  auto* data = static_cast<uint8_t*>(bitmap.data());
   PNGColour colour;
   switch (bitmap.format()) {
     case VTBitmapFormatBGRAPremultiplied:
@@ -158,8 +160,15 @@ void write_png(Bitmap& bitmap, const char* path) {
       VELTRIX_FATAL();
   }
   if (data == nullptr || path == nullptr) return;
-  writePNGFile({data, size_t(bitmap.width()), size_t(bitmap.height()), size_t(bitmap.bytes_per_row()), colour, true},
-               path);
+  const PNGPixels pixels{data, size_t(bitmap.width()), size_t(bitmap.height()), size_t(bitmap.bytes_per_row()),
+                         colour, true};
+  writePNGFileInPlace(pixels, in_place ? data : nullptr, path);
 }
+
+}  // namespace
+
+void write_png(Bitmap& bitmap, const char* path) { write(bitmap, path, false); }
+
+void write_png_in_place(Bitmap& bitmap, const char* path) { write(bitmap, path, true); }
 
 }  // namespace veltrix::graphics

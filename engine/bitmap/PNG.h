@@ -25,5 +25,9 @@ utility::IntrusivePtr<MemoryBitmap> read_png_bytes(const uint8_t* bytes, size_t 
 // RGB, 3 and 4 grey with alpha, 5 grey; format 6 is a fatal precondition
 // failure. The caller locks bitmaps that need it.
 void write_png(Bitmap& bitmap, const char* path);
+// write_png for a bitmap whose pixels are not needed again: the rows are
+// filtered over themselves, without a copy as large as the bitmap, when each
+// has a byte to spare (pngInPlaceBytesPerRow); the pixels are lost either way.
+void write_png_in_place(Bitmap& bitmap, const char* path);
 
 }  // namespace veltrix::graphics

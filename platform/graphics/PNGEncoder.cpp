@@ -109,7 +109,10 @@ ThreadState& threadState() {
   return state;
 }
 
-std::vector<uint8_t> encode(const PNGPixels& pixels) {
+// With `writable` (the pixels' own bytes, rows with a byte to spare) the rows
+// are filtered over themselves: filtered row y ends before pixel row y + 1
+// begins, and each pixel row is copied aside before its filtered row is written.
+std::vector<uint8_t> encode(const PNGPixels& pixels, uint8_t* writable) {
   const size_t bpp = pngBytesPerPixel(pixels.colour);
   if (pixels.bytes == nullptr || bpp == 0 || pixels.width == 0 || pixels.height == 0 || pixels.width > kLargestChunk ||
       pixels.height > kLargestChunk || pixels.width > SIZE_MAX / bpp - 1) {
@@ -119,17 +122,24 @@ std::vector<uint8_t> encode(const PNGPixels& pixels) {
   if (pixels.bytesPerRow < rowBytes || pixels.height > SIZE_MAX / (rowBytes + 1)) return {};
   const bool swap = pixels.blueFirst && (pixels.colour == PNGColour::RGB || pixels.colour == PNGColour::RGBA);
 
+  const bool inPlace = writable != nullptr && writable == pixels.bytes && pixels.bytesPerRow > rowBytes;
+
   ThreadState& state = threadState();
   if (state.compressor == nullptr) return {};
   const size_t filteredSize = (rowBytes + 1) * pixels.height;
-  uint8_t* filtered = state.filtered.take(filteredSize);
-  std::vector<uint8_t> swapped(swap ? 2 * rowBytes : 0);
+  uint8_t* filtered = inPlace ? writable : state.filtered.take(filteredSize);
+  const bool copyRows = swap || inPlace;
+  std::vector<uint8_t> copies(copyRows ? 2 * rowBytes : 0);
   const uint8_t* above = nullptr;
   for (size_t y = 0; y < pixels.height; ++y) {
     const uint8_t* row = pixels.bytes + y * pixels.bytesPerRow;
-    if (swap) {
-      uint8_t* into = swapped.data() + (y % 2) * rowBytes;
-      swapRedAndBlue(row, into, pixels.width, bpp);
+    if (copyRows) {
+      uint8_t* into = copies.data() + (y % 2) * rowBytes;
+      if (swap) {
+        swapRedAndBlue(row, into, pixels.width, bpp);
+      } else {
+        std::memcpy(into, row, rowBytes);
+      }
       row = into;
     }
     filterRow(row, above, rowBytes, filtered + y * (rowBytes + 1));
@@ -178,17 +188,26 @@ size_t pngBytesPerPixel(PNGColour colour) {
   return 0;
 }
 
-std::vector<uint8_t> encodePNG(const PNGPixels& pixels) {
+size_t pngInPlaceBytesPerRow(size_t width, PNGColour colour) {
+  // Whole words, as bitmaps keep their rows.
+  return (width * pngBytesPerPixel(colour) + 1 + 3) & ~size_t(3);
+}
+
+std::vector<uint8_t> encodePNG(const PNGPixels& pixels) { return encodePNGInPlace(pixels, nullptr); }
+
+std::vector<uint8_t> encodePNGInPlace(const PNGPixels& pixels, uint8_t* writable) {
   try {
-    return encode(pixels);
+    return encode(pixels, writable);
   } catch (const std::bad_alloc&) {
     return {};
   }
 }
 
-bool writePNGFile(const PNGPixels& pixels, const char* path) {
+bool writePNGFile(const PNGPixels& pixels, const char* path) { return writePNGFileInPlace(pixels, nullptr, path); }
+
+bool writePNGFileInPlace(const PNGPixels& pixels, uint8_t* writable, const char* path) {
   if (path == nullptr) return false;
-  const std::vector<uint8_t> png = encodePNG(pixels);
+  const std::vector<uint8_t> png = encodePNGInPlace(pixels, writable);
   if (png.empty()) return false;
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) return false;

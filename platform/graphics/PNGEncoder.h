@@ -34,3 +34,16 @@ std::vector<uint8_t> encodePNG(const PNGPixels& pixels);
 // encodePNG written to `path`; false when encoding or writing fails (a file
 // that could not be written whole is removed).
 bool writePNGFile(const PNGPixels& pixels, const char* path);
+
+// Rows in memory with a byte to spare (`bytesPerRow` above the pixels' own
+// bytes), so that encodePNGInPlace can filter them over themselves.
+size_t pngInPlaceBytesPerRow(size_t width, PNGColour colour);
+
+// encodePNG that filters the rows over the pixels themselves instead of into a
+// copy as large as the picture, which every thread writing pages would hold:
+// the pixels are lost. `writable` is `pixels.bytes` made writable, spanning
+// `bytesPerRow` × `height` bytes; rows without a byte to spare, or a null
+// `writable`, are encoded from a copy as encodePNG does.
+std::vector<uint8_t> encodePNGInPlace(const PNGPixels& pixels, uint8_t* writable);
+// encodePNGInPlace written to `path`, as writePNGFile.
+bool writePNGFileInPlace(const PNGPixels& pixels, uint8_t* writable, const char* path);

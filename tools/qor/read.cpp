@@ -2,6 +2,7 @@
 // every chapter drawn to a PNG file.
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -17,10 +18,12 @@
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "data/LXWorks.h"
+#include "engine/bitmap/PNG.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/graphics/PNGEncoder.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/chapter/LXWorksPublication.h"
@@ -49,14 +52,21 @@ class PictureDrawable : public LXReaderDrawable {
                   LXReaderTextSelectionMnemonicProvider*) override {
     const CGRect screen = UIScreen::mainScreen()->bounds();
     const double scale = UIScreen::mainScreen()->scale();
-    Ref<VXBitmap> bitmap = VXBitmap::bitmapWithSize({screen.size.width * scale, screen.size.height * scale},
-                                                    VTBitmapFormatBGRAPremultiplied, 0);
+    // Rows with a byte to spare, so that the PNG is filtered over the picture, which is not needed after.
+    const uint64_t width = uint64_t(std::ceil(screen.size.width * scale));
+    const uint64_t height = uint64_t(std::ceil(screen.size.height * scale));
+    VTBitmap* pixels = VTBitmapCreate(width, height, pngInPlaceBytesPerRow(width, PNGColour::RGBA),
+                                      VTBitmapFormatBGRAPremultiplied, VTBitmapAutomaticBacking, false, false);
+    Ref<VXBitmap> bitmap = pixels ? std::make_shared<VXBitmap>(pixels) : nullptr;
     if (bitmap) {
       Ref<UIColor> background = lx_reader_backgroundColor(*page);
       bitmap->wipeoutWithCGColor(background ? std::optional(background->CGColor())
                                             : std::optional(CGColor{1, 1, 1, 1}));
       page->renderInBitmap(*bitmap, point, images);
-      bitmap->writeToPNGFile(path_);
+      if (bitmap->lock()) {
+        veltrix::graphics::write_png_in_place(bitmap->internalBitmap()->bitmap(), path_.c_str());
+        bitmap->unlock();
+      }
       written_ = fs::exists(path_);
     }
     done_ = true;

@@ -21,6 +21,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/graphics/PNGEncoder.h"
 #include "tools/qor/Command.h"
 #include "tools/qor/LayoutSettings.h"
 #include "tools/qor/Paragraph.h"
@@ -163,7 +164,9 @@ int run(const QorArguments& args) {
       }
     }
     if (picture == nullptr) {
-      picture = graphics::MemoryBitmap::create(picture_width, picture_height, picture_width * 4,
+      // Rows with a byte to spare, so that the PNG is filtered over the picture, which is filled anew for each page.
+      picture = graphics::MemoryBitmap::create(picture_width, picture_height,
+                                               pngInPlaceBytesPerRow(picture_width, PNGColour::RGBA),
                                                VTBitmapFormatBGRAPremultiplied, false, true);
     }
     if (picture == nullptr) return;
@@ -181,7 +184,7 @@ int run(const QorArguments& args) {
     char name[32];
     std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
     const std::string path = (std::filesystem::path(args[1]) / name).string();
-    graphics::write_png(*picture, path.c_str());
+    graphics::write_png_in_place(*picture, path.c_str());
     std::error_code missing;
     written[index] = std::filesystem::exists(path, missing);
     std::lock_guard lock(pictures_mutex);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/FontFile.h"
+#include "engine/base/FontFileCache.h"
 #include "engine/base/GlyphMemo.h"
 #include "engine/base/SizedFontFace.h"
 #include "tests/fixtures/fonts/TestFonts.h"
@@ -87,6 +88,20 @@ TEST(FontFaceTest, CollectionGivesAFaceAndANamePerFaceInIndexOrder) {
     EXPECT_EQ(file->face(i)->flags() & (kFontFaceBold | kFontFaceItalic), expected[i].style) << expected[i].name;
     EXPECT_EQ(file->face(i)->face_count(), 3u);
   }
+}
+
+TEST(FontFaceTest, ACollectionHandsOutOneFaceOfEachIndexWhenAskedForIt) {
+  // Faces keep the glyph answers they gave: two requests must share them.
+  auto file = openFile(testFontPath("QorTest.ttc"));
+  ASSERT_EQ(file->face_count(), 3u);
+  for (size_t i : {2, 1, 2, 0}) EXPECT_EQ(file->face(i).get(), file->face(i).get()) << i;
+  FontFileCache files;
+  const std::string path = testFontPath("QorTest.ttc");
+  auto bold = files.open_face(path.c_str(), "QorTest-Bold", true);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ(bold->face_index(), 1u);
+  EXPECT_NE(bold->has_glyph('A'), 0u);
+  EXPECT_EQ(files.open_face(path.c_str(), "QorTest-Bold", true).get(), bold.get());
 }
 
 TEST(FontFaceTest, FilesWithAnUnusableFaceHaveNoFaces) {

@@ -97,6 +97,45 @@ TEST(PNGEncoderTest, LibpngReadsBackTheSamePixels) {
   }
 }
 
+TEST(PNGEncoderTest, FilteringOverThePixelsWritesTheSameFileAsACopy) {
+  struct Case {
+    PNGColour colour;
+    bool blueFirst;
+    size_t width, height, padding;
+  };
+  // Padding 0 has no byte to spare and is encoded from a copy; the others are
+  // filtered over themselves, in memory of exactly their rows, so that a byte
+  // written past them shows under the address sanitizer.
+  const Case cases[] = {
+      {PNGColour::RGBA, true, 97, 31, 1},     {PNGColour::RGBA, true, 632, 832, 4},
+      {PNGColour::RGBA, false, 64, 18, 16},   {PNGColour::RGB, true, 33, 25, 1},
+      {PNGColour::GreyAlpha, true, 50, 13, 2}, {PNGColour::Grey, false, 1, 300, 1},
+      {PNGColour::Grey, false, 1, 1, 3},       {PNGColour::RGBA, true, 40, 9, 0},
+  };
+  for (const Case& c : cases) {
+    const size_t rowBytes = c.width * pngBytesPerPixel(c.colour), stride = rowBytes + c.padding;
+    SCOPED_TRACE(std::to_string(int(c.colour)) + " " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                 " padding " + std::to_string(c.padding));
+    const std::vector<uint8_t> memory = sampleRows(rowBytes, stride, c.height);
+    const std::vector<uint8_t> copied = encodePNG({memory.data(), c.width, c.height, stride, c.colour, c.blueFirst});
+    ASSERT_FALSE(copied.empty());
+    std::vector<uint8_t> pixels = memory;
+    const std::vector<uint8_t> inPlace =
+        encodePNGInPlace({pixels.data(), c.width, c.height, stride, c.colour, c.blueFirst}, pixels.data());
+    EXPECT_EQ(inPlace, copied);
+  }
+}
+
+TEST(PNGEncoderTest, RowsMadeForFilteringInPlaceHaveAByteToSpareInWholeWords) {
+  for (PNGColour colour : {PNGColour::Grey, PNGColour::GreyAlpha, PNGColour::RGB, PNGColour::RGBA}) {
+    for (size_t width : {1, 3, 4, 400, 750}) {
+      const size_t row = pngInPlaceBytesPerRow(width, colour);
+      EXPECT_GT(row, width * pngBytesPerPixel(colour));
+      EXPECT_EQ(row % 4, 0u);
+    }
+  }
+}
+
 TEST(PNGEncoderTest, RefusesWhatIsNoImage) {
   const std::vector<uint8_t> bytes(64, 0);
   struct Case {
