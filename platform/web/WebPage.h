@@ -114,6 +114,9 @@ class WebPage {
   // client (main thread): work that no queue or transfer count sees, for
   // whoever waits for the app to settle.
   static size_t loadingCount();
+  // How many scripts and snapshots asked of any page have not answered yet
+  // (main thread): a page scrolled or filled by a script shows it only then.
+  static size_t answersAwaited();
   // The main frame's URL ("" before the first load).
   std::string url() const;
   std::string title() const;

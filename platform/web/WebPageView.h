@@ -177,6 +177,9 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // Snapshots are numbered as asked; an older one never replaces a newer.
   uint64_t snapshotGeneration_ = 0;
   uint64_t shownSnapshot_ = 0;
+  // Scrolls of the scroll view sent to the page: a position read before the
+  // latest one is old.
+  uint64_t scrollsSent_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Whether a field of the page has the focus a tap gave it.
   bool editing_ = false;
