@@ -521,10 +521,23 @@ void WebPage::afterScheduledTasks(std::function<void(bool)> completion) {
   // script stands in for setTimeout: a zero-delay task scheduled before this
   // call, such as the navigation a link's script starts, runs first.
   // The clicks sent come first, for a second of real time at most.
-  const std::string body =
-      "function turn(ms){return new Promise(function(r){setTimeout(r,ms);});}"
-      "for(var i=0;i<100&&typeof qorClickCount==='function'&&qorClickCount()<" +
-      std::to_string(impl_->clicksSent) + ";i++)await turn(10);await turn(0);await turn(0);return true;";
+  callInOwnWorld("function turn(ms){return new Promise(function(r){setTimeout(r,ms);});}"
+                 "for(var i=0;i<100&&typeof qorClickCount==='function'&&qorClickCount()<" +
+                     std::to_string(impl_->clicksSent) + ";i++)await turn(10);await turn(0);await turn(0);return true;",
+                 std::move(completion));
+}
+
+void WebPage::afterImagesDecoded(std::function<void(bool)> completion) {
+  // decode() settles once the picture can be painted without waiting, or
+  // could not be had; an image whose source never answers is given up on.
+  callInOwnWorld("var all=Promise.all(Array.prototype.map.call(document.images,function(i){"
+                 "return i.decode().catch(function(){});}));"
+                 "await Promise.race([all,new Promise(function(r){setTimeout(r," +
+                     std::to_string(kImageDecodeCapMilliseconds) + ");})]);return true;",
+                 std::move(completion));
+}
+
+void WebPage::callInOwnWorld(const std::string& body, std::function<void(bool)> completion) {
   auto* call = new std::function<void(bool)>(std::move(completion));
   ++awaitedAnswers;
   webkit_web_view_call_async_javascript_function(

@@ -438,12 +438,25 @@ void WebPageView::reportNoDisplay(std::function<void(const Ref<NSError>&)> repor
 }
 
 void WebPageView::afterScheduledTasks(std::function<void(bool)> completion) {
+  askPage(&WebPage::afterScheduledTasks, std::move(completion));
+}
+
+void WebPageView::afterImagesDecoded(std::function<void(bool)> completion) {
+  Weak<WebPageView> weak = weakSelfAs<WebPageView>();
+  askPage(&WebPage::afterImagesDecoded, [weak, completion](bool ran) {
+    // The pictures came after the last snapshot: the next window drawn takes one.
+    if (auto self = weak.lock(); self && ran && self->hasContent_) self->markSnapshotStale();
+    completion(ran);
+  });
+}
+
+void WebPageView::askPage(void (WebPage::*ask)(std::function<void(bool)>), std::function<void(bool)> completion) {
   if (!page_) {
     DispatchQueue::main()->async([completion] { completion(false); });
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  page_->afterScheduledTasks([alive, completion](bool ran) { completion(ran && !alive.expired()); });
+  (page_.get()->*ask)([alive, completion](bool ran) { completion(ran && !alive.expired()); });
 }
 
 void WebPageView::evaluateJavaScript(const std::string& script,

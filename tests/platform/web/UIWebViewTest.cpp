@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <optional>
 
 #include "platform/dispatch/PumpMain.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/uikit/UIColor.h"
@@ -256,6 +259,49 @@ TEST_F(UIWebViewTest, RequestHeadersReachTheServer) {
   EXPECT_EQ(server.requests()[0].header("Authorization"), "Bearer abc");
   EXPECT_EQ(webView->request()->URL()->absoluteString(), server.baseURL() + "/page");
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "served");
+}
+
+// A picture the page shows counts once it can be painted: a server still
+// sending it holds the answer back, and the window drawn after it shows it.
+TEST_F(UIWebViewTest, ThePagesImagesAnswerOnceTheyCanBePainted) {
+  LoopbackServer server;
+  // The server's thread waits for the test, and is let go however the test ends.
+  struct Gate {
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    bool open = false;
+    void release() {
+      if (!open) promise.set_value();
+      open = true;
+    }
+    ~Gate() { release(); }
+  } gate;
+  const std::string red = CGImage::create(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u), true)->pngData().toString();
+  server.route("/red.png", [opened = gate.opened, red](const httplib::Request&, httplib::Response& response) {
+    opened.wait();
+    response.set_content(red, "image/png");
+  });
+
+  ScopedDeviceProfile device("iphone-4.7");
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 0, 375, 667});
+  window->addSubview(webView);
+  ASSERT_TRUE(loadHTML("<body style='margin:0;background:#ffffff'></body>", server.baseURL() + "/"));
+  webView->evaluateJavaScript("var i=document.createElement('img');i.src='red.png';"
+                              "i.style.cssText='display:block;width:100px;height:100px';document.body.appendChild(i);",
+                              nullptr);
+  auto answer = std::make_shared<std::optional<bool>>();
+  webView->afterImagesDecoded([answer](bool ran) { *answer = ran; });
+  ASSERT_TRUE(pumpMainUntil([&] { return server.requestCount() > 0; }, kLoadCapSeconds));
+  for (int turn = 0; turn < 10; ++turn) pumpMainUntilIdle();
+  EXPECT_FALSE(answer->has_value()) << "the picture is still on its way";
+
+  gate.release();
+  ASSERT_TRUE(pumpMainUntil([&] { return answer->has_value(); }, kLoadCapSeconds));
+  EXPECT_TRUE(**answer);
+  EXPECT_EQ(window->snapshotImage()->pixelAt(2 * 50, 2 * 50), 0xFFFF0000u);
+  webView->removeFromSuperview();
 }
 
 TEST_F(UIWebViewTest, AFailedLoadIsReported) {
