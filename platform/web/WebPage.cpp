@@ -19,6 +19,10 @@ namespace {
 
 constexpr const char* kPageKey = "qor-web-page";
 
+// Scripts and snapshots sent to WebKit whose callback has not run (main
+// thread). GLib runs every async callback once, a cancelled one too.
+size_t awaitedAnswers = 0;
+
 // Every page alive, for the loading count (main thread).
 std::set<const WebPage*>& livePages() {
   static std::set<const WebPage*> pages;
@@ -172,6 +176,8 @@ WebPage* WebPage::fromView(void* webView) {
   if (!webView) return nullptr;
   return static_cast<WebPage*>(g_object_get_data(G_OBJECT(webView), kPageKey));
 }
+
+size_t WebPage::answersAwaited() { return awaitedAnswers; }
 
 size_t WebPage::loadingCount() {
   const auto& pages = livePages();
@@ -494,10 +500,12 @@ void WebPage::evaluateJavaScript(const std::string& script, std::function<void(c
     std::function<void(const WebScriptResult&)> completion;
   };
   auto* call = new Call{std::move(completion)};
+  ++awaitedAnswers;
   webkit_web_view_evaluate_javascript(
       impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
+        --awaitedAnswers;
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         WebScriptResult converted = scriptResultFromJSC(value, error);
@@ -513,15 +521,30 @@ void WebPage::afterScheduledTasks(std::function<void(bool)> completion) {
   // script stands in for setTimeout: a zero-delay task scheduled before this
   // call, such as the navigation a link's script starts, runs first.
   // The clicks sent come first, for a second of real time at most.
-  const std::string body =
-      "function turn(ms){return new Promise(function(r){setTimeout(r,ms);});}"
-      "for(var i=0;i<100&&typeof qorClickCount==='function'&&qorClickCount()<" +
-      std::to_string(impl_->clicksSent) + ";i++)await turn(10);await turn(0);await turn(0);return true;";
+  callInOwnWorld("function turn(ms){return new Promise(function(r){setTimeout(r,ms);});}"
+                 "for(var i=0;i<100&&typeof qorClickCount==='function'&&qorClickCount()<" +
+                     std::to_string(impl_->clicksSent) + ";i++)await turn(10);await turn(0);await turn(0);return true;",
+                 std::move(completion));
+}
+
+void WebPage::afterImagesDecoded(std::function<void(bool)> completion) {
+  // decode() settles once the picture can be painted without waiting, or
+  // could not be had; an image whose source never answers is given up on.
+  callInOwnWorld("var all=Promise.all(Array.prototype.map.call(document.images,function(i){"
+                 "return i.decode().catch(function(){});}));"
+                 "await Promise.race([all,new Promise(function(r){setTimeout(r," +
+                     std::to_string(kImageDecodeCapMilliseconds) + ");})]);return true;",
+                 std::move(completion));
+}
+
+void WebPage::callInOwnWorld(const std::string& body, std::function<void(bool)> completion) {
   auto* call = new std::function<void(bool)>(std::move(completion));
+  ++awaitedAnswers;
   webkit_web_view_call_async_javascript_function(
       impl_->view, body.c_str(), static_cast<gssize>(body.size()), nullptr, kActivationWorld, nullptr, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::function<void(bool)>> call(static_cast<std::function<void(bool)>*>(data));
+        --awaitedAnswers;
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         const bool ran = value && !error;
@@ -602,10 +625,12 @@ void WebPage::takeSnapshot(std::function<void(Ref<CGImage>)> completion) {
     std::function<void(Ref<CGImage>)> completion;
   };
   auto* call = new Call{std::move(completion)};
+  ++awaitedAnswers;
   webkit_web_view_get_snapshot(
       impl_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Call> call(static_cast<Call*>(data));
+        --awaitedAnswers;
         GError* error = nullptr;
         cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
         Ref<CGImage> image;

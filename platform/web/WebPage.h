@@ -114,6 +114,9 @@ class WebPage {
   // client (main thread): work that no queue or transfer count sees, for
   // whoever waits for the app to settle.
   static size_t loadingCount();
+  // How many scripts and snapshots asked of any page have not answered yet
+  // (main thread): a page scrolled or filled by a script shows it only then.
+  static size_t answersAwaited();
   // The main frame's URL ("" before the first load).
   std::string url() const;
   std::string title() const;
@@ -131,6 +134,11 @@ class WebPage {
   // asked of the client, see loadingCount); false when the page could not be
   // asked.
   void afterScheduledTasks(std::function<void(bool)> completion);
+  // Answers once every image of the document is decoded, ready to be painted,
+  // or failed (for kImageDecodeCapMilliseconds of real time at most); false
+  // when the page could not be asked. Scripts sent before it ran first.
+  void afterImagesDecoded(std::function<void(bool)> completion);
+  static constexpr int kImageDecodeCapMilliseconds = 10000;
   // Adds a script that runs at the start of every document of the main frame.
   void addDocumentStartScript(const std::string& source);
   // The one replaceable script of the same kind ("" removes it): the next
@@ -167,6 +175,9 @@ class WebPage {
   // Takes the rules for file documents before a load.
   void applyFileDocumentRules();
   void sendRequest(const NSURLRequest& request);
+  // Runs an async function body in our own script world; `completion` hears
+  // whether it returned.
+  void callInOwnWorld(const std::string& body, std::function<void(bool)> completion);
   struct MessageHandler;
   // GLib's signal handler for replies (a gboolean, an int).
   static int answerScriptMessage(void* manager, void* value, void* reply, void* handler);

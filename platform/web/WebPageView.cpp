@@ -287,9 +287,10 @@ bool WebPageView::updateSnapshotNow(double capSeconds) {
 void WebPageView::mirrorScrollPosition() {
   if (!page_) return;
   std::weak_ptr<bool> alive = alive_;
+  const uint64_t scrollsBefore = scrollsSent_;
   page_->evaluateJavaScript(
       "[window.scrollX,window.scrollY,document.documentElement.scrollWidth,document.documentElement.scrollHeight]",
-      [this, alive](const WebScriptResult& result) {
+      [this, alive, scrollsBefore](const WebScriptResult& result) {
         if (alive.expired() || !result.value.isArray() || result.value.arrayItems().size() != 4) return;
         // A finger on the scroll view leads; the page follows it.
         if (scrollView_->isTracking() || scrollView_->isDragging() || scrollView_->isDecelerating()) return requestSnapshot();
@@ -299,7 +300,9 @@ void WebPageView::mirrorScrollPosition() {
         proxy_->mirroring = true;
         scrollView_->setContentSize({std::max(0.0, numbers[2].asDouble() - inset.left - inset.right),
                                      std::max(0.0, numbers[3].asDouble() - inset.top - inset.bottom)});
-        scrollView_->setContentOffset({numbers[0].asDouble() - inset.left, numbers[1].asDouble() - inset.top});
+        // A scroll view moved after the page was read leads: its own scroll reaches the page later.
+        if (scrollsSent_ == scrollsBefore)
+          scrollView_->setContentOffset({numbers[0].asDouble() - inset.left, numbers[1].asDouble() - inset.top});
         proxy_->mirroring = false;
         requestSnapshot();
       });
@@ -310,6 +313,7 @@ void WebPageView::proxyScrolled() {
   UIEdgeInsets inset = scrollView_->contentInset();
   CGPoint offset = scrollView_->contentOffset();
   std::weak_ptr<bool> alive = alive_;
+  ++scrollsSent_;
   page_->evaluateJavaScript("window.scrollTo(" + std::to_string(offset.x + inset.left) + "," +
                                 std::to_string(offset.y + inset.top) + ")",
                             [this, alive](const WebScriptResult&) {
@@ -434,12 +438,25 @@ void WebPageView::reportNoDisplay(std::function<void(const Ref<NSError>&)> repor
 }
 
 void WebPageView::afterScheduledTasks(std::function<void(bool)> completion) {
+  askPage(&WebPage::afterScheduledTasks, std::move(completion));
+}
+
+void WebPageView::afterImagesDecoded(std::function<void(bool)> completion) {
+  Weak<WebPageView> weak = weakSelfAs<WebPageView>();
+  askPage(&WebPage::afterImagesDecoded, [weak, completion](bool ran) {
+    // The pictures came after the last snapshot: the next window drawn takes one.
+    if (auto self = weak.lock(); self && ran && self->hasContent_) self->markSnapshotStale();
+    completion(ran);
+  });
+}
+
+void WebPageView::askPage(void (WebPage::*ask)(std::function<void(bool)>), std::function<void(bool)> completion) {
   if (!page_) {
     DispatchQueue::main()->async([completion] { completion(false); });
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  page_->afterScheduledTasks([alive, completion](bool ran) { completion(ran && !alive.expired()); });
+  (page_.get()->*ask)([alive, completion](bool ran) { completion(ran && !alive.expired()); });
 }
 
 void WebPageView::evaluateJavaScript(const std::string& script,

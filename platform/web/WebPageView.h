@@ -63,6 +63,10 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // Answers once the page took its clicks and ran what they scheduled (see
   // WebPage::afterScheduledTasks); false without a page.
   void afterScheduledTasks(std::function<void(bool)> completion);
+  // Answers once the page's images can be painted (see
+  // WebPage::afterImagesDecoded), the next window drawn showing them; false
+  // without a page.
+  void afterImagesDecoded(std::function<void(bool)> completion);
 
   // Takes a snapshot now and waits (GLib only, the page's events held back,
   // capped) until it is the layer's contents; false when there is no page or
@@ -139,6 +143,8 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
 
  private:
   void sizePage();
+  // One of the page's questions that answer a bool; false without a page or once the view went.
+  void askPage(void (WebPage::*ask)(std::function<void(bool)>), std::function<void(bool)> completion);
   // The contents no longer show the page: the next display takes a snapshot.
   void markSnapshotStale();
   // `came` (when given) is set once WebKit answered.
@@ -177,6 +183,9 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // Snapshots are numbered as asked; an older one never replaces a newer.
   uint64_t snapshotGeneration_ = 0;
   uint64_t shownSnapshot_ = 0;
+  // Scrolls of the scroll view sent to the page: a position read before the
+  // latest one is old.
+  uint64_t scrollsSent_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Whether a field of the page has the focus a tap gave it.
   bool editing_ = false;

@@ -82,13 +82,22 @@ TEST_F(LXStoreHomeViewControllerTest, ATabletAsksTenAtATime) {
   EXPECT_EQ(storeRequests(*server, "store/index")[0].query.at("limit"), "10");
 }
 
+// Real time the server takes over a slice that a refresh overtakes.
+constexpr double kLateSliceSeconds = 1.0;
+
 TEST_F(LXStoreHomeViewControllerTest, ARefreshDropsTheSliceInFlight) {
   ScopedDeviceProfile phone("iphone-4.7");
   auto screen = makeScreen();
   screen->lx_loadTab(1);
   settle(*screen, 1);
-  server->scriptReply(scriptedGET("store/index", 200, R"({"widget_list": [{"title": "late"}], "total": 12})", {}, 0.3));
+  // The slice's request reaches the server before the refresh is asked: a
+  // busy machine may not have sent it yet, and the refresh would then drop it
+  // unsent or take its late reply in its place.
+  server->scriptReply(scriptedGET("store/index", 200, R"({"widget_list": [{"title": "late"}], "total": 12})", {},
+                                  kLateSliceSeconds));
   screen->lx_loadNextSliceOfTab(1);
+  ASSERT_TRUE(pumpMainUntil([&] { return server->scriptedRepliesLeft() == 0; }));
+  ASSERT_TRUE(screen->paging(1).loading);
   screen->lx_loadTab(1, LXStoreHomeLoadTypeRefresh);
   ASSERT_TRUE(pumpMainUntil([&] { return storeRequests(*server, "store/index").size() == 3 && !screen->paging(1).loading; }));
   pumpMainUntilIdle();

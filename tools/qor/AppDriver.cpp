@@ -66,7 +66,8 @@ bool appSeededRandomBytes(void* buffer, size_t length) {
 
 std::string QorAppBusy::text() const {
   return std::to_string(jobs) + " background jobs, " + std::to_string(transfers) + " transfers, " +
-         std::to_string(pages) + " web pages loading, main " + (mainTurns ? "busy" : "idle") +
+         std::to_string(pages) + " web pages loading, " + std::to_string(pageAnswers) +
+         " page answers awaited, main " + (mainTurns ? "busy" : "idle") +
          (rendering ? ", the reader drawing" : "");
 }
 
@@ -76,6 +77,7 @@ QorAppBusy qorLookAppBusy() {
   busy.jobs = ThreadPool::shared().busyJobCount();
   busy.transfers = CurlEngine::shared().transfersInFlight();
   busy.pages = WebPage::loadingCount();
+  busy.pageAnswers = WebPage::answersAwaited();
   busy.rendering = app_driver::readerIsDrawing();
   return busy;
 }

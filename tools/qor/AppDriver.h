@@ -21,9 +21,12 @@ struct QorAppBusy {
   size_t jobs = 0;
   size_t transfers = 0;
   size_t pages = 0;
+  // Scripts and snapshots asked of web pages: a page scrolled or filled by
+  // one shows it only once it answered.
+  size_t pageAnswers = 0;
   int mainTurns = 0;
   bool rendering = false;
-  bool any() const { return jobs || transfers || pages || mainTurns || rendering; }
+  bool any() const { return jobs || transfers || pages || pageAnswers || mainTurns || rendering; }
   std::string text() const;
 };
 

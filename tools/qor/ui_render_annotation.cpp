@@ -1,6 +1,8 @@
 // The annotation card's demo of `qor ui-render`.
 #include "tools/qor/AnnotationDemo.h"
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/LXAppContext.h"
@@ -103,6 +105,14 @@ Ref<UIWindow> annotationCardDemo(bool dark, bool anonymous, std::shared_ptr<void
   for (int step = 0; step < 10; ++step) {
     demo->clock->advance(0.05);
     for (int turn = 0; turn < 3; ++turn) pumpMainUntilIdle();
+  }
+  // The card's script ran and its avatar, a picture it decodes on its own
+  // time, can be painted: a busy machine may not have got that far yet.
+  auto painted = std::make_shared<std::optional<bool>>();
+  demo->card->webView()->afterImagesDecoded([painted](bool ran) { *painted = ran; });
+  if (!pumpMainUntil([&] { return painted->has_value(); }, kAnnotationDemoLoadCapSeconds) || !**painted) {
+    error = "the annotation page did not answer";
+    return nullptr;
   }
   demo->card->webView()->updateSnapshotNow();
   window->layoutIfNeeded();

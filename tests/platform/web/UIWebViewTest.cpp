@@ -3,10 +3,14 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <optional>
 
 #include "platform/dispatch/PumpMain.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/dispatch/ManualClock.h"
 #include "platform/uikit/UIColor.h"
@@ -14,6 +18,7 @@
 #include "platform/uikit/UITouchDriver.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "platform/web/WebPage.h"
 #include "tests/platform/web/FrameReport.h"
 #include "tests/platform/web/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
@@ -256,6 +261,49 @@ TEST_F(UIWebViewTest, RequestHeadersReachTheServer) {
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "served");
 }
 
+// A picture the page shows counts once it can be painted: a server still
+// sending it holds the answer back, and the window drawn after it shows it.
+TEST_F(UIWebViewTest, ThePagesImagesAnswerOnceTheyCanBePainted) {
+  LoopbackServer server;
+  // The server's thread waits for the test, and is let go however the test ends.
+  struct Gate {
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    bool open = false;
+    void release() {
+      if (!open) promise.set_value();
+      open = true;
+    }
+    ~Gate() { release(); }
+  } gate;
+  const std::string red = CGImage::create(4, 4, std::vector<uint32_t>(16, 0xFFFF0000u), true)->pngData().toString();
+  server.route("/red.png", [opened = gate.opened, red](const httplib::Request&, httplib::Response& response) {
+    opened.wait();
+    response.set_content(red, "image/png");
+  });
+
+  ScopedDeviceProfile device("iphone-4.7");
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 0, 375, 667});
+  window->addSubview(webView);
+  ASSERT_TRUE(loadHTML("<body style='margin:0;background:#ffffff'></body>", server.baseURL() + "/"));
+  webView->evaluateJavaScript("var i=document.createElement('img');i.src='red.png';"
+                              "i.style.cssText='display:block;width:100px;height:100px';document.body.appendChild(i);",
+                              nullptr);
+  auto answer = std::make_shared<std::optional<bool>>();
+  webView->afterImagesDecoded([answer](bool ran) { *answer = ran; });
+  ASSERT_TRUE(pumpMainUntil([&] { return server.requestCount() > 0; }, kLoadCapSeconds));
+  for (int turn = 0; turn < 10; ++turn) pumpMainUntilIdle();
+  EXPECT_FALSE(answer->has_value()) << "the picture is still on its way";
+
+  gate.release();
+  ASSERT_TRUE(pumpMainUntil([&] { return answer->has_value(); }, kLoadCapSeconds));
+  EXPECT_TRUE(**answer);
+  EXPECT_EQ(window->snapshotImage()->pixelAt(2 * 50, 2 * 50), 0xFFFF0000u);
+  webView->removeFromSuperview();
+}
+
 TEST_F(UIWebViewTest, AFailedLoadIsReported) {
   std::string url;
   {
@@ -325,6 +373,54 @@ TEST_F(UIWebViewTest, TheScrollViewMirrorsThePage) {
   webView->scrollPageTo({0, 500});
   ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentOffset().y == 500; }, kLoadCapSeconds));
   EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "500");
+}
+
+// The page's position read back after the scroll view moved again is already
+// old: the scroll view keeps its own, and the page follows it.
+TEST_F(UIWebViewTest, APositionReadBeforeTheScrollViewMovedDoesNotMoveItBack) {
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><div style='height:3000px;width:10px'></div></body>"));
+  ASSERT_TRUE(pumpMainUntil([&] { return webView->scrollView()->contentSize().height == 3000; }, kLoadCapSeconds));
+  webView->scrollPageTo({0, 500});
+  webView->scrollView()->setContentOffset({0, 200});
+  ASSERT_TRUE(pumpMainUntil([] { return WebPage::answersAwaited() == 0; }, kLoadCapSeconds));
+  EXPECT_EQ(webView->scrollView()->contentOffset().y, 200);
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.scrollY"), "200");
+}
+
+// Once every script and snapshot asked has answered, the window shows the
+// page where the scroll view says it is, however late the answers came.
+TEST_F(UIWebViewTest, OnceThePageAnsweredTheWindowShowsItWhereTheScrollViewIs) {
+  ScopedDeviceProfile device("iphone-4.7");
+  ScopedManualClock clock;
+  auto window = UIWindow::create();
+  window->makeKeyAndVisible();
+  webView->setFrame({0, 0, 375, 667});
+  window->addSubview(webView);
+  // Bands of 2 points, each its own shade of green, show the offset in the picture.
+  ASSERT_TRUE(loadHTML("<body style='margin:0'><script>for (var i = 0; i < 1500; ++i) document.write("
+                       "\"<div style='height:2px;background:rgb(0,\" + (i % 256) + \",0)'></div>\");</script></body>"));
+  ASSERT_TRUE(pumpMainUntil([] { return WebPage::answersAwaited() == 0; }, kLoadCapSeconds));
+  ASSERT_EQ(webView->scrollView()->contentSize().height, 3000);
+
+  UITouchDriver touch(window, clock.clock());
+  touch.drag({200, 500}, {200, 200}, 0.5, 30, false);
+  touch.lift();
+  EXPECT_GT(WebPage::answersAwaited(), 0u) << "the page follows on answers still to come";
+  // The scroll view slows to a stop on the clock.
+  for (int frame = 0; frame < 300; ++frame) {
+    clock.advance(UITouchDriver::kStepSeconds);
+    pumpMainUntilIdle();
+  }
+  ASSERT_TRUE(pumpMainUntil([] { return WebPage::answersAwaited() == 0; }, kLoadCapSeconds));
+
+  const double offset = webView->scrollView()->contentOffset().y;
+  ASSERT_GT(offset, 100);
+  // The middle of the first band wholly in view, in device pixels.
+  const int band = static_cast<int>(std::floor(offset / 2)) + 1;
+  const int row = static_cast<int>(std::lround(2 * (band * 2 + 1 - offset)));
+  const uint32_t shown = window->snapshotImage()->pixelAt(375, row);
+  EXPECT_EQ((shown >> 8) & 0xff, static_cast<uint32_t>(band % 256)) << "offset " << offset;
+  EXPECT_NEAR(std::stod(webView->stringByEvaluatingJavaScriptFromString("window.scrollY").value_or("0")), offset, 1);
 }
 
 }  // namespace
