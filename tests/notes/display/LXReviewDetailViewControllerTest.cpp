@@ -243,7 +243,7 @@ TEST_F(LXReviewDetailViewControllerTest, AReplyOpensTheCommentSheetWithWhatIsKno
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->reviewID(), 7u);
   EXPECT_EQ(sheet->pageTitle(),
-            lx_filledFormat(lx_localizedString("Comment %@'s review of <%@>"), {"Reader 7", "The Sa\u2026"}));
+            lx_filledFormat(lx_localizedString("Comment %@'s review of <%@>"), {"Reader 7", "The Ha\u2026"}));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, PostedCommentsAndEditsOfThisReviewReachThePage) {
