@@ -390,7 +390,7 @@ TEST_F(LXAPISessionTeleportTest, WorksProfilesAndTheirCache) {
 
   // "x_includes" is honoured by the server: only the listed fields come back.
   Outcome listed = run([&](Success ok, Failure no) { return Teleport::getWorksProfileWithID(session, 1, {"title", "price"}, ok, no); });
-  EXPECT_EQ(listed.reply, dict({{"title", "The Sample Book"}, {"price", 1299}}));
+  EXPECT_EQ(listed.reply, dict({{"title", "The Harbour and the Garden"}, {"price", 1299}}));
 }
 
 TEST_F(LXAPISessionTeleportTest, ColumnAndWorksIDsCompleteOnceWithTheIDOrZero) {

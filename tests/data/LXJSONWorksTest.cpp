@@ -7,7 +7,7 @@ namespace {
 
 Value worksJSON() {
   return Value::dictionary({{"id", 1},
-                            {"title", "The Sample Book"},
+                            {"title", "The Harbour and the Garden"},
                             {"identities", 0},
                             {"agent_id", 7},
                             {"kind", 1},

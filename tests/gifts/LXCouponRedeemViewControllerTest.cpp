@@ -195,13 +195,13 @@ TEST_F(LXCouponRedeemViewControllerTest, AGrantedWorksPopsThenNamesItAndATapOpen
   // Announced once the screen had gone.
   EXPECT_NE(redemptions[0], screen);
   EXPECT_NE(topScreen(), screen);
-  EXPECT_EQ(newStatus(), "“The Sample Book” is in your library");
+  EXPECT_EQ(newStatus(), "“The Harbour and the Garden” is in your library");
   // The profile reloaded: the code shows among the used coupons, and the reader's own stay.
   EXPECT_EQ(LXAppContext::sharedContext()->user()->numberOfAvailableCoupons, 25u);
   EXPECT_EQ(LXAppContext::sharedContext()->user()->numberOfInvalidCoupons, 4u);
   Ref<LXReaderOneShotAlertController> toast;
   for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
-    if (bar->title() == "“The Sample Book” is in your library") toast = bar;
+    if (bar->title() == "“The Harbour and the Garden” is in your library") toast = bar;
   ASSERT_TRUE(toast);
   toast->readerAlertViewDidClick(*toast->alertView());
   advance(0.8);

@@ -39,7 +39,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST_F(CatalogueCommandsTest, BuyThenTheLibraryOfAnotherProcessListsIt) {
   std::string before = qor("library");
-  EXPECT_TRUE(contains(before, "\"The Sample Book\"")) << before;
+  EXPECT_TRUE(contains(before, "\"The Harbour and the Garden\"")) << before;
   EXPECT_FALSE(contains(before, "A Priced Novel")) << before;
 
   std::string profile = qor("profile 4");
@@ -64,14 +64,14 @@ TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
   EXPECT_TRUE(contains(serial, "works: 2 \"A Serial Column\", serial, not owned, price 0.00, 35 of 120 chapters written"))
       << serial;
   std::string fields = qor("profile 1 --fields title,price");
-  EXPECT_TRUE(contains(fields, "{\"price\":1299,\"title\":\"The Sample Book\"}")) << fields;
+  EXPECT_TRUE(contains(fields, "{\"price\":1299,\"title\":\"The Harbour and the Garden\"}")) << fields;
   EXPECT_FALSE(contains(fields, "works:")) << fields;
 
   std::string found = qor("search novel");
   EXPECT_TRUE(contains(found, "A Priced Novel")) << found;
   EXPECT_FALSE(contains(found, "Serial")) << found;
   std::string mine = qor("search --mine sample");
-  EXPECT_TRUE(contains(mine, "The Sample Book")) << mine;
+  EXPECT_TRUE(contains(mine, "The Harbour and the Garden")) << mine;
   EXPECT_FALSE(contains(mine, "Gallery")) << mine;
 
   std::string gift = qor("gift 1 --quantity 2 --message \"for you\"");
@@ -83,7 +83,7 @@ TEST_F(CatalogueCommandsTest, ProfilesSearchGiftsAndReviews) {
   std::string review = qor("review 1 --rating 5 \"Worth it\"");
   EXPECT_TRUE(contains(review, "\"content\":\"Worth it\"")) << review;
   EXPECT_TRUE(contains(review, "notification LXTeleportDidAddReview")) << review;
-  EXPECT_TRUE(contains(qor("profile 1"), "works: 1 \"The Sample Book\", general, owned, price 12.99"));
+  EXPECT_TRUE(contains(qor("profile 1"), "works: 1 \"The Harbour and the Garden\", general, owned, price 12.99"));
 
   // An id past the 64-bit range is refused, not read as another id.
   for (const char* misuse : {"review 1 --rating 6 x", "gift 1 --quantity 0", "profile x", "buy",

@@ -63,7 +63,7 @@ TEST_P(FirstDayStoryTest, PlaysEveryStepFromTheWelcomeScreenToSigningOut) {
   for (const char* answer :
        {"await \"Not enough credits: top up\"", "expect \"Purchased\"", "expect \"35%\"", "pull: bookmarked",
         "tap \"Share\": UIButton", "page: [\"newreader\",\"27.01\",1]", "page: \"Happy birthday, and happy reading!\"",
-        "page: [\"The Sample Book\",\"1 copy, 0 taken\",\"Happy birthday, and happy reading!\"]",
+        "page: [\"The Harbour and the Garden\",\"1 copy, 0 taken\",\"Happy birthday, and happy reading!\"]",
         "page: [\"2 available\",2]", "22-signed-out.png: welcome, user 0"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;

@@ -30,10 +30,10 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
                                 &out, true);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out.find("LXPlaceholderViewController"), std::string::npos) << out;
-  EXPECT_NE(out.find("page: [\"The Sample Book\",\"10 copies left to give\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"The Harbour and the Garden\",\"10 copies left to give\"]"), std::string::npos) << out;
   EXPECT_NE(out.find("page: \"Happy birthday, and happy reading!\""), std::string::npos) << out;
   // The new pack's recipients: nobody has taken a copy yet.
-  EXPECT_NE(out.find("page: [\"The Sample Book\",0]"), std::string::npos) << out;
+  EXPECT_NE(out.find("page: [\"The Harbour and the Garden\",0]"), std::string::npos) << out;
   // The received gift's page, rendered from the server's gift.
   EXPECT_NE(out.find("page: \"A gift from Giver 1\""), std::string::npos) << out;
   // The lists: twelve received gifts of thirty, the new pack over the five older ones.

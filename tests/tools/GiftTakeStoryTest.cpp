@@ -37,8 +37,8 @@ TEST_P(GiftTakeStoryTest, TheSecondReaderTakesTheCopyTheFirstGave) {
   // A pack nobody took yet; the recipient's offer, taken; the book in the
   // recipient's library and on the shelf; the giver's one recipient.
   for (const char* answer :
-       {"page: [\"The Sample Book\",0]", "page: [\"A gift from reader\",\"The Sample Book\"]",
-        "page: \"You took this copy\"", "page: [\"The Sample Book\",\"A Serial Column\"]",
+       {"page: [\"The Harbour and the Garden\",0]", "page: [\"A gift from reader\",\"The Harbour and the Garden\"]",
+        "page: \"You took this copy\"", "page: [\"The Harbour and the Garden\",\"A Serial Column\"]",
         "expect \"The Harbour and the Garden\": LXShelfItemCell",
         "page: [\"1 copy, 1 taken\",[\"second2026-12-16\"]]"})
     EXPECT_NE(out.find(answer), std::string::npos) << answer << "\n" << out;

@@ -69,7 +69,7 @@ TEST_F(LXWorksProfileManagerTest, WorksLoadsByIDOrThroughItsColumn) {
     uint64_t worksID;  // 0: the load fails
     const char* title;
   } cases[] = {
-      {"by works id", [] { return LXWorksProfileManager::initWithWorksID(1); }, 1, "The Sample Book"},
+      {"by works id", [] { return LXWorksProfileManager::initWithWorksID(1); }, 1, "The Harbour and the Garden"},
       {"by column", [] { return LXWorksProfileManager::initWithColumnID(502); }, 2, "A Serial Column"},
       {"unknown works", [] { return LXWorksProfileManager::initWithWorksID(999); }, 0, nullptr},
       {"unknown column", [] { return LXWorksProfileManager::initWithColumnID(999); }, 0, nullptr},

@@ -74,6 +74,9 @@ class CatalogueRoutes {
   // `price` (a coupon's grant costs 0); false for a works the catalogue does
   // not know. "gift" names the pack a taken copy came from.
   bool grantWorks(uint64_t worksID, uint64_t price, Context& context, const Value& gift = Value());
+  // A works the catalogue sells as it is stored (the fixture's, the store's
+  // shelf, the unlisted ones; no chapters); nullptr for none.
+  const Value* storedWorks(uint64_t worksID, const Context& context) const { return catalogueWorks(worksID, context); }
   // What GET works/ID answers the context's user; null for a works the catalogue does not know.
   Value worksProfile(uint64_t worksID, const Context& context) const { return profile(worksID, context); }
 
@@ -167,7 +170,7 @@ class CatalogueRoutes {
   void record(const std::string& method, const std::vector<std::string>& segments, const Value& parameters);
 
   std::map<uint64_t, Value> agents_;
-  // Works only lists show (search, authors, store sections): no profiles or packages.
+  // The store's shelf beyond the fixture's works, for its lists (search, authors, store sections).
   std::map<uint64_t, Value> storeWorks_;
   // Chapters of columns: their profiles only, never listed.
   std::map<uint64_t, Value> chapters_;

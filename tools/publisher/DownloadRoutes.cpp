@@ -88,6 +88,11 @@ void DownloadRoutes::setWorksContent(uint64_t worksID, WorksContent content) {
   works_[worksID] = std::move(stored);
 }
 
+bool DownloadRoutes::servesWorks(uint64_t worksID) const {
+  std::lock_guard lock(mutex_);
+  return works_.count(worksID) != 0;
+}
+
 std::optional<Value> DownloadRoutes::packageEtags(uint64_t worksID) const {
   std::lock_guard lock(mutex_);
   auto found = works_.find(worksID);

@@ -24,7 +24,8 @@ struct Response;
 // CDN path "/cdn/packages/<works>/<package or "composite">" with a signed,
 // expiring query that the server checks instead of a bearer; HEAD answers the
 // size and ETag, GET honours Range and If-Range. Serves the sample book as
-// works 1; tests put their own works in.
+// works 1; the server adds a made-up book for any other works it sells
+// (MadeUpWorksContent.h) and tests put their own works in.
 class DownloadRoutes {
  public:
   // What one works offers for download.
@@ -48,8 +49,12 @@ class DownloadRoutes {
   // A package address; false when the path is not under kPathPrefix.
   bool servePackage(const httplib::Request& request, httplib::Response& response);
 
-  // --- Test controls.
+  // Serves the works with this content from now on (a test's own content too).
   void setWorksContent(uint64_t worksID, WorksContent content);
+  // Whether the works has content here.
+  bool servesWorks(uint64_t worksID) const;
+
+  // --- Test controls.
   // The etags of a served works' manifest, in its order (null where a package
   // has none), so that an update check agrees with what downloads; nullopt for
   // a works not served here.

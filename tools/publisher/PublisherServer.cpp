@@ -21,6 +21,7 @@
 #include "tools/loopback/LoopbackHTTPServer.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/DownloadRoutes.h"
+#include "tools/publisher/MadeUpWorksContent.h"
 #include "tools/publisher/NoteRoutes.h"
 #include "tools/publisher/StatsCollectorRoutes.h"
 #include "tools/publisher/TemplateRoutes.h"
@@ -773,11 +774,6 @@ Value PublisherServer::userSummary(uint64_t userID) const {
   return Value::dictionary({{"id", userID}, {"name", name}, {"avatar", ""}});
 }
 
-const Value* PublisherServer::worksWithID(uint64_t id) const {
-  auto found = works_.find(id);
-  return found == works_.end() ? nullptr : &found->second;
-}
-
 void PublisherServer::serveAPI(const std::string& path, const httplib::Request& request, httplib::Response& response,
                                LoggedRequest& logged) {
   std::lock_guard lock(mutex_);
@@ -805,13 +801,20 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   if (catalogue_->serve(encodedPathSegments(request.target), request, response, context)) return;
   if (serveAccountAPI(segments, request, response, userID)) return;
   if (serveProgressAPI(segments, request, response, userID)) return;
+  // Every works the catalogue sells downloads: one without content of its own
+  // gets a made-up book when its manifest or etags are first asked for.
+  if (downloads_ && segments.size() == 3 && segments[0] == "works" &&
+      (segments[2] == "manifest" || segments[2] == "packages_etag"))
+    if (auto id = decimalID(segments[1]); id && !downloads_->servesWorks(*id))
+      if (const Value* works = catalogue_->storedWorks(*id, context))
+        downloads_->setWorksContent(*id, madeUpWorksContent(*works));
   if (downloads_ && downloads_->serveManifest(segments, request, response)) return;
   if (notes_->serve(encodedPathSegments(request.target), request, response, userID,
                     [&](double time) { return worksWithProgressReceivedAfter(userID, time); }))
     return;
   if (segments.size() >= 2 && segments[0] == "works" && get) {
     auto id = decimalID(segments[1]);
-    const Value* works = id ? worksWithID(*id) : nullptr;
+    const Value* works = id ? catalogue_->storedWorks(*id, context) : nullptr;
     if (!works) return reply(response, 404, Value::dictionary({{"message", "no such works"}}));
     const auto& bought = purchases_[userID];
     auto purchase = bought.find(*id);

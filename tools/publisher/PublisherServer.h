@@ -239,7 +239,6 @@ class PublisherServer {
                           httplib::Response& response, uint64_t userID);
   bool serveAccountAPI(const std::vector<std::string>& segments, const httplib::Request& request,
                        httplib::Response& response, uint64_t userID);
-  const Value* worksWithID(uint64_t id) const;
   // POST and GET works/<id>/progress; false when the path is neither. Called with the lock held.
   bool serveProgressAPI(const std::vector<std::string>& segments, const httplib::Request& request,
                         httplib::Response& response, uint64_t userID);

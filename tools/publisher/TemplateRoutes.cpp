@@ -1,7 +1,6 @@
 #include "tools/publisher/TemplateRoutes.h"
 
 #include <httplib.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -12,22 +11,10 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "tools/loopback/LoopbackHTTPServer.h"
 #include "tools/publisher/PublisherReplies.h"
+#include "tools/publisher/StoredZip.h"
 
 namespace fs = std::filesystem;
 using publisher::reply;
-
-namespace {
-
-void put16(std::string& out, uint32_t value) {
-  out += char(value & 0xff);
-  out += char((value >> 8) & 0xff);
-}
-void put32(std::string& out, uint32_t value) {
-  put16(out, value & 0xffff);
-  put16(out, value >> 16);
-}
-
-}  // namespace
 
 std::string TemplateRoutes::zipDirectory(const std::string& directory) {
   std::vector<std::string> paths;
@@ -37,57 +24,13 @@ std::string TemplateRoutes::zipDirectory(const std::string& directory) {
     if (it->is_regular_file()) paths.push_back(fs::path(it->path()).lexically_relative(directory).string());
   }
   std::sort(paths.begin(), paths.end());
-  std::string zip;
-  std::string central;
+  std::vector<std::pair<std::string, std::string>> entries;
   for (const auto& path : paths) {
     bool ok = false;
     Data contents = Data::contentsOfFile(directory + "/" + path, &ok);
-    uint32_t crc = static_cast<uint32_t>(::crc32(0, contents.bytes(), static_cast<uInt>(contents.size())));
-    uint32_t offset = static_cast<uint32_t>(zip.size());
-    put32(zip, 0x04034b50);
-    put16(zip, 10);  // version needed
-    put16(zip, 0x0800);  // UTF-8 names
-    put16(zip, 0);  // stored
-    put16(zip, 0);
-    put16(zip, 0x21);  // 1980-01-01
-    put32(zip, crc);
-    put32(zip, static_cast<uint32_t>(contents.size()));
-    put32(zip, static_cast<uint32_t>(contents.size()));
-    put16(zip, static_cast<uint32_t>(path.size()));
-    put16(zip, 0);
-    zip += path;
-    zip.append(reinterpret_cast<const char*>(contents.bytes()), contents.size());
-
-    put32(central, 0x02014b50);
-    put16(central, 0x031e);  // made by Unix
-    put16(central, 10);
-    put16(central, 0x0800);
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0x21);
-    put32(central, crc);
-    put32(central, static_cast<uint32_t>(contents.size()));
-    put32(central, static_cast<uint32_t>(contents.size()));
-    put16(central, static_cast<uint32_t>(path.size()));
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0);
-    put16(central, 0);
-    put32(central, 0100644u << 16);
-    put32(central, offset);
-    central += path;
+    entries.emplace_back(path, std::string(contents.view()));
   }
-  uint32_t centralOffset = static_cast<uint32_t>(zip.size());
-  zip += central;
-  put32(zip, 0x06054b50);
-  put16(zip, 0);
-  put16(zip, 0);
-  put16(zip, static_cast<uint32_t>(paths.size()));
-  put16(zip, static_cast<uint32_t>(paths.size()));
-  put32(zip, static_cast<uint32_t>(central.size()));
-  put32(zip, centralOffset);
-  put16(zip, 0);
-  return zip;
+  return storedZip(entries);
 }
 
 TemplateRoutes::TemplateRoutes(std::string baseURL) : baseURL_(std::move(baseURL)) {}

@@ -35,7 +35,7 @@ USERS = [
 ]
 
 WORKS = [
-    {"id": 1, "title": "The Sample Book", "author": "Qor Sample", "price": 1299, "identities": 0,
+    {"id": 1, "title": "The Harbour and the Garden", "author": "Qor Sample", "price": 1299, "identities": 0,
      "agent_id": 7, "kind": 1, "root_kind": 1, "is_salable": True, "is_on_pre": False,
      "subtitle": "A book to try the reader on", "abstract": "Two chapters of sample text.",
      "cover_url": "https://img.example.invalid/cover/1.jpg", "average_rating": "4.5", "rating_count": 2,

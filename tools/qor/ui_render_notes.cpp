@@ -263,7 +263,7 @@ Ref<UIWindow> reviewCommentDemo(bool dark, std::shared_ptr<void>& keepAlive) {
   auto sheet = std::make_shared<LXReviewWriteCommentViewController>();
   auto params = LXRouteQueryDictionary::create();
   params->updateWithDictionary(
-      Value::dictionary({{"reviewID", "7"}, {"author", "Reader 7"}, {"works_title", "The Sample Book"}}));
+      Value::dictionary({{"reviewID", "7"}, {"author", "Reader 7"}, {"works_title", "The Harbour and the Garden"}}));
   sheet->setParams(params);
   return presentReviewDemoSheet(sheet, dark, keepAlive, [sheet] {
     sheet->textView()->setText("Agreed: the harbour chapters carry it.");

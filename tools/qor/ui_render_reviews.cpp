@@ -43,7 +43,7 @@ Ref<UIWindow> reviewScreenDemo(bool detail, bool dark, std::shared_ptr<void>& ke
 
   auto params = LXRouteQueryDictionary::create();
   params->updateWithDictionary(Value::dictionary(
-      {{"worksID", "1"}, {"title", "The Sample Book"}, {"style", dark ? "1" : "0"}, {"id", "7"}}));
+      {{"worksID", "1"}, {"title", "The Harbour and the Garden"}, {"style", dark ? "1" : "0"}, {"id", "7"}}));
   Ref<LXReviewDetailViewController> review;
   if (detail) {
     review = LXReviewDetailViewController::initWithNibName();

@@ -362,7 +362,7 @@ TEST_F(LXPurchaseViewControllerTest, ACartBillLeavesOutOwnedWorksAndSaysSo) {
       std::vector<Ref<LXStoreCartItem>>{cartItem(1), cartItem(4)})));
   EXPECT_EQ(page("document.querySelectorAll('.works').length"), "1");
   EXPECT_EQ(page("document.querySelector('.works .title').textContent"), "A Priced Novel");
-  EXPECT_EQ(page("document.querySelector('.excluded').textContent"), "Not billed: The Sample Book (already owned)");
+  EXPECT_EQ(page("document.querySelector('.excluded').textContent"), "Not billed: The Harbour and the Garden (already owned)");
   EXPECT_EQ(amountText(), "6.00");
 }
 

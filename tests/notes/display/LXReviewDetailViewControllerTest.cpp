@@ -94,10 +94,10 @@ TEST_F(LXReviewDetailViewControllerTest, WithoutATitleThePageRendersOnceTheWorks
   ASSERT_TRUE(loaded(*screen));
   const auto& scripts = screen->evaluatedScripts();
   ASSERT_GE(scripts.size(), 3u);
-  EXPECT_EQ(scripts[1], "window.works_name=JSON.parse('[\"The Sample Book\"]')[0];");
+  EXPECT_EQ(scripts[1], "window.works_name=JSON.parse('[\"The Harbour and the Garden\"]')[0];");
   EXPECT_EQ(scripts[2].rfind("renderSections('", 0), 0u);
-  EXPECT_EQ(screen->worksTitle(), "The Sample Book");
-  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('.review-works').textContent", "\u300aThe Sample Book\u300b"));
+  EXPECT_EQ(screen->worksTitle(), "The Harbour and the Garden");
+  ASSERT_TRUE(waitForPage(*screen, "document.querySelector('.review-works').textContent", "\u300aThe Harbour and the Garden\u300b"));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, WithoutATitleOrProfileThePageRendersWithAnEmptyName) {
@@ -235,7 +235,7 @@ TEST_F(LXReviewDetailViewControllerTest, TheReplyButtonSitsAboveTheBottomRightCo
 }
 
 TEST_F(LXReviewDetailViewControllerTest, AReplyOpensTheCommentSheetWithWhatIsKnown) {
-  auto screen = showReview("id=7&worksID=1&title=The%20Sample%20Book");
+  auto screen = showReview("id=7&worksID=1&title=The%20Harbour%20and%20the%20Garden");
   ASSERT_TRUE(loaded(*screen));
   screen->lx_reply();
   ASSERT_EQ(screen->presentedScreens().size(), 1u);
@@ -243,7 +243,7 @@ TEST_F(LXReviewDetailViewControllerTest, AReplyOpensTheCommentSheetWithWhatIsKno
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->reviewID(), 7u);
   EXPECT_EQ(sheet->pageTitle(),
-            lx_filledFormat(lx_localizedString("Comment %@'s review of <%@>"), {"Reader 7", "The Sa\u2026"}));
+            lx_filledFormat(lx_localizedString("Comment %@'s review of <%@>"), {"Reader 7", "The Ha\u2026"}));
 }
 
 TEST_F(LXReviewDetailViewControllerTest, PostedCommentsAndEditsOfThisReviewReachThePage) {

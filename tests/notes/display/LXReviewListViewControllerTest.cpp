@@ -170,8 +170,8 @@ TEST_F(LXReviewListViewControllerTest, TheBarTitleIsCutWholeCharactersAtTheDevic
 TEST_F(LXReviewListViewControllerTest, WithoutARouteTitleTheBarFetchesIt) {
   auto screen = showList("worksID=1&style=1");
   EXPECT_EQ(screen->barTitle(), "All reviews");
-  ASSERT_TRUE(pumpMainUntil([&] { return screen->worksTitle() == "The Sample Book"; }, kLoadCapSeconds));
-  EXPECT_EQ(screen->barTitle(), "All reviews of “The Sam\u2026”");
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->worksTitle() == "The Harbour and the Garden"; }, kLoadCapSeconds));
+  EXPECT_EQ(screen->barTitle(), "All reviews of “The Har\u2026”");
   EXPECT_EQ(screen->preferredStatusBarStyle(), UIStatusBarStyleLightContent);
   ASSERT_TRUE(loadingViewGone(*screen));
   // The links were built before the title came.

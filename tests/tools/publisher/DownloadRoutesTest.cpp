@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "foundation/ZKZipFileArchive.h"
+#include "foundation/ZKZipFileArchiveEntry.h"
 #include "platform/foundation/Data.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
@@ -23,14 +25,19 @@ class DownloadRoutesTest : public ::testing::Test {
     ASSERT_TRUE(server) << error;
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
     client->set_read_timeout(10, 0);
-    auto tokens = client->Post("/service/auth2/token",
-                               httplib::Params{{"grant_type", "password"},
-                                               {"username", "reader"},
-                                               {"password", "fixture-pass-1"},
-                                               {"client_id", "7e2b9d41c08a5f36e1d4b7a29c5f0e83"},
-                                               {"client_secret", "c3e07d92ab41f6e8"}});
-    ASSERT_TRUE(tokens);
-    bearer = {{"Authorization", "Bearer " + json(tokens->body)["access_token"].string()}};
+    bearer = readerBearer(*client);
+    ASSERT_FALSE(bearer.empty());
+  }
+
+  // The fixture's reader signed in on the client's server; empty when the sign-in fails.
+  static httplib::Headers readerBearer(httplib::Client& client) {
+    auto tokens = client.Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
+                                                                      {"username", "reader"},
+                                                                      {"password", "fixture-pass-1"},
+                                                                      {"client_id", kClientID},
+                                                                      {"client_secret", kClientSecret}});
+    if (!tokens || tokens->status != 200) return {};
+    return {{"Authorization", "Bearer " + json(tokens->body)["access_token"].string()}};
   }
 
   httplib::Result manifest(uint64_t worksID, const std::string& body = R"({"format":"json","version":3})") {
@@ -72,6 +79,85 @@ TEST_F(DownloadRoutesTest, TheManifestGivesSignedAddressesForEveryPackageAndTheC
   auto composite = client->Get(target(served["composite"]["url"]).c_str());
   ASSERT_TRUE(composite);
   EXPECT_TRUE(composite->body == sample("composite.zip"));
+}
+
+// The chapter document of a served package's "content" entry.
+Value packageContent(const std::string& zip) {
+  TempDir dir;
+  writeTextFile(dir.file("package"), zip);
+  Ref<ZKZipFileArchive> archive = ZKZipFileArchive::archiveWithContentsOfFile(dir.file("package"));
+  if (!archive || !archive->dictionaryOfEntries().count("content")) return Value("<no content entry>");
+  return json(std::string(archive->dictionaryOfEntries().at("content")->rawData().view()));
+}
+
+TEST_F(DownloadRoutesTest, EveryOtherWorksOnSaleDownloadsAsASmallBookUnderItsOwnTitle) {
+  struct Case {
+    const char* what;
+    uint64_t worksID;
+    const char* title;
+    uint64_t packageID;
+    const char* etag;  // "": one made from the package's bytes
+  } cases[] = {
+      {"a fixture works keeps its package's id and etag", 4, "A Priced Novel", 4001, "e4001-1"},
+      {"a tale of the store's shelf", 3002, "Tale of the Harbour 2", 3002001, ""},
+      {"a line of the sample cart", 9701, "The Lighthouse Keeper's Almanac", 9701001, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reply = manifest(c.worksID);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+    Value served = json(reply->body);
+    EXPECT_EQ(served["title"], Value(c.title));
+    ASSERT_EQ(served["packages"].count(), 1u) << reply->body;
+    const Value& package = served["packages"].at(0);
+    EXPECT_EQ(package["id"].asUInt64(), c.packageID);
+    const std::string etag = package["etag"].string();
+    if (*c.etag) EXPECT_EQ(etag, c.etag);
+    else EXPECT_EQ(etag.rfind("made-", 0), 0u) << etag;
+    EXPECT_EQ(served["toc"].at(0)["package_id"], package["id"]);
+
+    auto body = client->Get(target(package["url"]).c_str());
+    ASSERT_TRUE(body);
+    ASSERT_EQ(body->status, 200);
+    EXPECT_EQ(body->get_header_value("ETag"), "\"" + etag + "\"");
+    // The chapter opens with the works' title, as its first line.
+    Value content = packageContent(body->body);
+    EXPECT_EQ(content.at(0)["data"]["paragraphs"].at(0)["data"]["text"], Value(c.title)) << body->body;
+
+    // An update check agrees with what downloads.
+    auto etags = client->Get(("/api/v2/works/" + std::to_string(c.worksID) + "/packages_etag").c_str(), bearer);
+    ASSERT_TRUE(etags);
+    EXPECT_EQ(json(etags->body), Value::array({etag})) << etags->body;
+  }
+  // Neither a works the catalogue lacks nor a column's chapter (read on the web) has one.
+  for (uint64_t unserved : {8999, 201}) {
+    auto reply = manifest(unserved);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 404) << unserved;
+  }
+}
+
+TEST_F(DownloadRoutesTest, AMadeUpBookIsTheSameOnEveryStart) {
+  auto first = manifest(3002);
+  ASSERT_TRUE(first);
+  const Value package = json(first->body)["packages"].at(0);
+  auto bytes = client->Get(target(package["url"]).c_str());
+  ASSERT_TRUE(bytes);
+
+  auto again = PublisherServer::start(PublisherServerOptions{});
+  ASSERT_TRUE(again);
+  httplib::Client other("127.0.0.1", again->port());
+  const httplib::Headers otherBearer = readerBearer(other);
+  ASSERT_FALSE(otherBearer.empty());
+  auto second = other.Post("/api/v2/works/3002/manifest", otherBearer, R"({"format":"json","version":3})",
+                           "application/json");
+  ASSERT_TRUE(second);
+  const Value secondPackage = json(second->body)["packages"].at(0);
+  EXPECT_EQ(secondPackage["etag"], package["etag"]);
+  auto secondBytes = other.Get(target(secondPackage["url"]).c_str());
+  ASSERT_TRUE(secondBytes);
+  EXPECT_TRUE(secondBytes->body == bytes->body);
 }
 
 TEST_F(DownloadRoutesTest, ManifestRequestsNeedABearerAndTheFormat) {

@@ -211,7 +211,7 @@ TEST_F(PublisherServerTest, WorksRequestsFollowTheUsersPurchases) {
 
   Value profile = json(get("/api/v2/works/1", reader)->body);
   EXPECT_EQ(profile["id"], Value(1));
-  EXPECT_EQ(profile["title"], Value("The Sample Book"));
+  EXPECT_EQ(profile["title"], Value("The Harbour and the Garden"));
   EXPECT_EQ(profile["has_owned"], Value(true));
   EXPECT_EQ(json(get("/api/v2/works/1", second)->body)["has_owned"], Value(false));
 
@@ -566,7 +566,7 @@ TEST_F(PublisherServerTest, CouponsComePagedAndARedemptionUsesUpOnlyItsCode) {
   auto granted = redeem("BOOK1");
   ASSERT_TRUE(granted);
   EXPECT_EQ(granted->status, 200);
-  EXPECT_EQ(json(granted->body)["works"]["title"], Value("The Sample Book"));
+  EXPECT_EQ(json(granted->body)["works"]["title"], Value("The Harbour and the Garden"));
   // The code shows as used; the reader's own coupons stay as they were.
   EXPECT_EQ(json(get("/api/v2/people", access)->body)["coupon_count"],
             Value::dictionary({{"available", 25}, {"unavailable", 4}}));
@@ -1193,7 +1193,7 @@ TEST_F(PublisherServerTest, ARedeemedCodeGrantsWhatItAnswersOnce) {
       {"second", "BOOK1", 200, "", 600, true},
       {"second", "BOOK1", 400, "This code has already been redeemed", 600, true},
       {"second", "SPRING16", 400, "This code has expired", 600, true},
-      {"reader", "BOOK1", 400, "“The Sample Book” is in your library already", 5000, true},
+      {"reader", "BOOK1", 400, "“The Harbour and the Garden” is in your library already", 5000, true},
       {"reader", "CREDIT5", 200, "", 5500, true},
   };
   for (const Redemption& r : redemptions) {

@@ -194,9 +194,9 @@ class LXWorksProfileViewControllerTest : public ::testing::Test {
 
 TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
   open(Value::dictionary({{"worksID", "1"}}));
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   EXPECT_EQ(screen->worksID(), 1u);
-  EXPECT_EQ(screen->publicationTitle(), "The Sample Book");
+  EXPECT_EQ(screen->publicationTitle(), "The Harbour and the Garden");
   // The hand-off activity names the works and its page on the web.
   Ref<NSUserActivity> activity = screen->userActivity();
   ASSERT_TRUE(activity);
@@ -205,7 +205,7 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
   EXPECT_EQ(activity->userInfo()["publicationID"].asUInt64(), 1u);
   ASSERT_TRUE(activity->webpageURL());
   EXPECT_TRUE(activity->webpageURL()->ends_with("/ebook/1/")) << *activity->webpageURL();
-  EXPECT_EQ(activity->title(), "The Sample Book");
+  EXPECT_EQ(activity->title(), "The Harbour and the Garden");
   EXPECT_TRUE(activity->needsSave());
   ASSERT_TRUE(pumpMainUntil(
       [&] {
@@ -226,7 +226,7 @@ TEST_F(LXWorksProfileViewControllerTest, TheWorksAndItsWidgetsReachThePage) {
 
 TEST_F(LXWorksProfileViewControllerTest, TheShareButtonSharesTheWorksWithItsAbstract) {
   open(Value::dictionary({{"worksID", "1"}}));
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   screen->recommendButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
   ASSERT_FALSE(screen->presentedScreens().empty());
   EXPECT_EQ(screen->presentedScreens().back(), "ZKActivityViewController");
@@ -236,7 +236,7 @@ TEST_F(LXWorksProfileViewControllerTest, TheShareButtonSharesTheWorksWithItsAbst
   auto item = std::dynamic_pointer_cast<LXWorksProfileActivityItemSource>(sheet->activityItems()[0]);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->works().worksID, 1u);
-  EXPECT_EQ(item->works().title, "The Sample Book");
+  EXPECT_EQ(item->works().title, "The Harbour and the Garden");
   EXPECT_EQ(item->abstract(), std::optional<std::string>("Two chapters of sample text."));
   screen->dismissViewControllerAnimated(false, nullptr);
 }
@@ -574,7 +574,7 @@ TEST_F(LXWorksProfileViewControllerTest, APurchaseOnAProfileWithoutAPriceReloads
 // and loads the works again once it is back.
 TEST_F(LXWorksProfileViewControllerTest, AFlushedProfileOffScreenLoadsAgainWhenBack) {
   open(Value::dictionary({{"worksID", "1"}}));
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   const size_t loads = asked("GET", "/works/1");
   window->setRootViewController(std::make_shared<UIViewController>());
   window->layoutIfNeeded();
@@ -583,13 +583,13 @@ TEST_F(LXWorksProfileViewControllerTest, AFlushedProfileOffScreenLoadsAgainWhenB
   EXPECT_EQ(asked("GET", "/works/1"), loads);
   window->setRootViewController(screen);
   window->layoutIfNeeded();
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   EXPECT_EQ(asked("GET", "/works/1"), loads + 1);
 }
 
 TEST_F(LXWorksProfileViewControllerTest, AnotherThreadsProgressReachesThePageOnMain) {
   open(Value::dictionary({{"worksID", "1"}}));
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   auto progress = NSProgress::create(nullptr, Value::dictionary({{LXDownloadProgressWorksIDUserInfoKey, 1}}));
   progress->setTotalUnitCount(4);
   NSNotificationCenter::defaultCenter()->postNotification(NSNotification::create(
@@ -611,7 +611,7 @@ TEST_F(LXWorksProfileViewControllerTest, AnotherThreadsProgressReachesThePageOnM
 
 TEST_F(LXWorksProfileViewControllerTest, LeavingInvalidatesTheHandOffAndComingBackMakesANewOne) {
   open(Value::dictionary({{"worksID", "1"}}));
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   Ref<NSUserActivity> first = screen->userActivity();
   ASSERT_TRUE(first);
   window->setRootViewController(std::make_shared<UIViewController>());
@@ -624,7 +624,7 @@ TEST_F(LXWorksProfileViewControllerTest, LeavingInvalidatesTheHandOffAndComingBa
   ASSERT_TRUE(second);
   EXPECT_NE(second, first);
   EXPECT_TRUE(second->isCurrent());
-  EXPECT_EQ(second->title(), "The Sample Book");
+  EXPECT_EQ(second->title(), "The Harbour and the Garden");
 }
 
 // On the phone the read button rests under the page's header, rises with the
@@ -664,7 +664,7 @@ TEST_F(LXWorksProfileViewControllerTest, OnThePhoneTheReadButtonDocksUnderTheBar
   root->presentViewController(screen, false);
   pumpMainUntilIdle();
   window->layoutIfNeeded();
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->readButton()->isHidden() && screen->toolbarController(); },
                             kLoadCapSeconds));
   Ref<UIScrollView> scroll = screen->webView()->scrollView();
@@ -766,7 +766,7 @@ TEST_F(LXWorksProfileViewControllerTest, TheCartAndTheReviewsFollowTheServerAndT
 // for an account before the gift note opens.
 TEST_F(LXWorksProfileViewControllerTest, TheGiftEntryOffersTheSignInThenOpensTheGiftNote) {
   open(Value::dictionary({{"worksID", "1"}}));
-  ASSERT_TRUE(waitForTitle("The Sample Book"));
+  ASSERT_TRUE(waitForTitle("The Harbour and the Garden"));
   ASSERT_TRUE(pumpMainUntil([&] { return page(kButtons).value_or("").find("Give as a gift") != std::string::npos; },
                             kLoadCapSeconds))
       << page(kButtons).value_or("");
