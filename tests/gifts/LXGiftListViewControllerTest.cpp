@@ -241,7 +241,9 @@ TEST_F(LXGiftListViewControllerTest, LinksAreTheGiftAndPackRoutesAndTheRestIsRef
     SCOPED_TRACE(c.name);
     const size_t before = opener->requests().size();
     if (!c.script.empty()) run(list, c.script);
-    if (c.tapped) ASSERT_TRUE(tapElement(*list.webView(), c.tapped));
+    if (c.tapped) {
+      ASSERT_TRUE(tapElement(*list.webView(), c.tapped));
+    }
     if (c.opened.empty()) {
       advance(0.5);
       EXPECT_EQ(opener->requests().size(), before);
