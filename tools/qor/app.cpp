@@ -508,7 +508,13 @@ class AppSession : public QorAppDriver {
   // decisions the page makes in its own time, after it took the tap.
   bool awaitInPage(const std::string& script, std::string& failure) {
     Value ignored;
-    if (!pageAnswer("0", ignored, failure)) return false;
+    // The first question only waits for the page: one replaced by the next
+    // load while it was asked answers with an error, and that next load is
+    // what the script waits for.
+    constexpr int kProbes = 3;
+    for (int probe = 1; !pageAnswer("0", ignored, failure); ++probe)
+      if (probe == kProbes || !frontWebPageView()) return false;
+    failure.clear();
     Ref<WebPageView> web = frontWebPageView();
     auto truthy = [](const Value& value) {
       if (value.isNull()) return false;
