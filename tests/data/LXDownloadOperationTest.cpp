@@ -320,7 +320,9 @@ TEST_F(LXDownloadOperationTest, ATransferKilledPast4MiBResumesFromItsLastRecordA
   server->downloads().holdTransfers(5 << 20);
   delegate->events.clear();
   auto operation = start(7);
-  ASSERT_TRUE(pumpMainUntil([&] { return exists(record); }, 60));
+  // The checkpoint writes the record, then the version beside it.
+  const std::string version = downloading(70, 7) + ".ver";
+  ASSERT_TRUE(pumpMainUntil([&] { return exists(record) && exists(version); }, 60));
   // The record as the killed process left it.
   const std::string atFourMiB = readTextFile(record);
   auto parsed = NSURLSessionDownloadTask::resumeRecordWithData(Data(atFourMiB));
@@ -328,7 +330,7 @@ TEST_F(LXDownloadOperationTest, ATransferKilledPast4MiBResumesFromItsLastRecordA
   // Taken with the first piece past 4 MiB, before the server held back at 5.
   EXPECT_GE(parsed->bytes, 4 << 20);
   EXPECT_LT(parsed->bytes, 5 << 20);
-  EXPECT_EQ(readTextFile(downloading(70, 7) + ".ver"), "e70-1");
+  EXPECT_EQ(readTextFile(version), "e70-1");
   ASSERT_TRUE(pumpMainUntil([&] { return operation->progress()->fractionCompleted() > 0.8; }, 60));
   operation->cancel();
   server->downloads().releaseTransfers();
