@@ -140,11 +140,16 @@ TEST_F(LXStoreSearchViewControllerTest, TheSearchKeyRecordsAQueryButNotBlanks) {
 
 TEST_F(LXStoreSearchViewControllerTest, EmptyingTheFieldShowsTheSuggestionsAndDropsTheLateReply) {
   auto screen = makeScreen();
-  server->scriptReply(scriptedGET("search", 200, R"([{"id": 1, "title": "late"}])", {{"X-Count", "1"}}, 0.3));
+  // The server holds the reply a second once the request arrived (the script
+  // is used up then), so the field is emptied while it is on its way however
+  // busy the machine.
+  server->scriptReply(scriptedGET("search", 200, R"([{"id": 1, "title": "late"}])", {{"X-Count", "1"}}, 1.0));
   type(*screen, {"tale"});
-  ASSERT_TRUE(pumpMainUntil([&] { return !searchedWords().empty(); }));
+  ASSERT_TRUE(pumpMainUntil([&] { return server->scriptedRepliesLeft() == 0; }));
   empty(*screen);
   EXPECT_FALSE(screen->historyView()->isHidden());
+  // Logged once answered.
+  ASSERT_TRUE(pumpMainUntil([&] { return !searchedWords().empty(); }));
   pumpMainUntilIdle();
   EXPECT_EQ(renderedLists(*screen), 0u);
   EXPECT_FALSE(screen->historyView()->isHidden());

@@ -38,7 +38,6 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserActivity.h"
-#include "platform/net/CurlEngine.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/AVCaptureDevice.h"
 #include "platform/uikit/PHPhotoLibrary.h"
@@ -665,10 +664,12 @@ class AppSession : public QorAppDriver {
 
   // Runs the clock for `seconds` in frames, then waits for the app to be
   // quiet; never longer than the wall cap, after which it says what was busy.
-  // The clock does not run ahead of the server and the web engine: while a
-  // reply or a page is on its way, it stands still (for a while of real time
-  // in all, so that a held reply leaves the rest of the wait to the clock), as
-  // it would on a device whose network is quick next to the script's pauses.
+  // The clock does not run ahead of the server, the web engine and the
+  // typesetter: while a reply, a page or a page of the book is on its way, it
+  // stands still (for a while of real time in all, so that a held reply leaves
+  // the rest of the wait to the clock), as it would on a device whose network
+  // and processor are quick next to the script's pauses, however busy this
+  // machine is.
   void wait(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const double cap = waitWallCap();
@@ -680,7 +681,10 @@ class AppSession : public QorAppDriver {
       advanced += step;
       pumpMainUntilIdle();
       const double catchUp = std::min(kServerWallSeconds, cap) - elapsed();
-      if (catchUp > 0 && (CurlEngine::shared().transfersInFlight() || WebPage::loadingCount())) quiesce(catchUp);
+      if (catchUp <= 0) continue;
+      QorAppBusy busy = qorLookAppBusy();
+      busy.mainTurns = 0;  // what the clock itself set going
+      if (busy.any()) quiesce(catchUp);
     }
     const QorAppBusy busy = quiesce(std::max(0.0, cap - elapsed()));
     if (advanced + 1e-9 < seconds || busy.any())
