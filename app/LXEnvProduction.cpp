@@ -54,11 +54,11 @@ Value LXEnvProduction::mainBundleSettings() {
 }
 
 Ref<LXEnvProduction> LXEnvProduction::sharedEnv() {
-  static const Ref<LXEnvProduction> shared = [] {
+  static const auto* shared = new Ref<LXEnvProduction>([] {  // never destroyed: requests may be made during exit
     const char* server = std::getenv("QOR_SERVER");
     return std::make_shared<LXEnvProduction>(mainBundleSettings(), server ? server : "");
-  }();
-  return shared;
+  }());
+  return *shared;
 }
 
 LXEnvProduction::LXEnvProduction(const Value& settings, const std::string& serverOverride) {

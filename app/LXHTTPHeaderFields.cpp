@@ -25,13 +25,14 @@ std::atomic<const std::string*> webViewUserAgent{nullptr};
 }  // namespace
 
 const std::string& LXHTTPHeaderFields::userAgent() {
-  static const std::string value = [] {
+  // Never destroyed: requests may be made during exit.
+  static const auto* value = new std::string([] {
     auto device = UIDevice::currentDevice();
     return zk_modelIdentifier() + " (" + device->systemName() + "/" + device->systemVersion() + "); " +
            kLXUserAgentAppTag + " " + infoString(kCFBundleShortVersionStringKey) + " build " +
            infoString(kCFBundleVersionKey);
-  }();
-  return value;
+  }());
+  return *value;
 }
 
 const std::string& LXHTTPHeaderFields::appleMobileProfile() {

@@ -21,8 +21,8 @@ std::mutex& identityMapMutex() {
 }
 
 std::map<uint64_t, Weak<LXWorks>>& identityMap() {
-  static std::map<uint64_t, Weak<LXWorks>> map;
-  return map;
+  static auto* map = new std::map<uint64_t, Weak<LXWorks>>();  // never destroyed: works may go during exit
+  return *map;
 }
 
 std::optional<Value> readJSONFile(NSFileManager& files, const std::string& path) {

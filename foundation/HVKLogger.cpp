@@ -74,13 +74,14 @@ HVKLoggerTSD::HVKLoggerTSD(HVKLogger* logger, std::string facility)
 }
 
 Ref<HVKLogger> HVKLogger::sharedLogger() {
-  static const Ref<HVKLogger> shared = [] {
+  // Never destroyed: other threads may log during exit (lines are written unbuffered).
+  static const auto* shared = new Ref<HVKLogger>([] {
     auto logger = std::make_shared<HVKLogger>();
     logger->addDefaultFile();
     logger->setEnabled(true);
     return logger;
-  }();
-  return shared;
+  }());
+  return *shared;
 }
 
 HVKLogger::HVKLogger() : facility_(processName()) { pthread_key_create(&threadKey_, &HVKLogger::destroyThreadClient); }

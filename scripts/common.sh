@@ -93,7 +93,11 @@ forgive_flaky() {
   count="$(grep -c . <<<"$failed" || true)"
   echo "$name: the failed tests once more, their reports with names:"
   ctest "$@" --rerun-failed || return 1
-  if grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:' "$(test_log "$dir" "$name")"; then
+  local reports='ERROR: (AddressSanitizer|LeakSanitizer)|WARNING: ThreadSanitizer|runtime error:'
+  if grep -qE "$reports" "$(test_log "$dir" "$name")"; then
+    # Last, so that a log cut to its end still shows what was reported.
+    echo "$name: the first run's sanitizer report, its start:" >&2
+    grep -m 1 -B 2 -A 40 -E "$reports" "$(test_log "$dir" "$name")" >&2 || true
     echo "$name: a sanitizer report in the first run fails it, though the tests passed once more" >&2
     return 1
   fi

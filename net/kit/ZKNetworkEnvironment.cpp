@@ -25,9 +25,10 @@ std::mutex& environmentMutex() {
   return mutex;
 }
 
+// Never destroyed, as what follows: transfers may read them during exit.
 Ref<ZKNetworkEnvironment>& installedEnvironment() {
-  static Ref<ZKNetworkEnvironment> environment;
-  return environment;
+  static auto* environment = new Ref<ZKNetworkEnvironment>();
+  return *environment;
 }
 
 std::mutex& settingsMutex() {
@@ -36,8 +37,8 @@ std::mutex& settingsMutex() {
 }
 
 ZKNetworkSettings& storedSettings() {
-  static ZKNetworkSettings settings;
-  return settings;
+  static auto* settings = new ZKNetworkSettings();
+  return *settings;
 }
 
 void logFailure(const char* call) {

@@ -36,12 +36,12 @@ Ref<ZKNetworkReachability> ZKNetworkReachability::initWithAddress(const sockaddr
 }
 
 Ref<ZKNetworkReachability> ZKNetworkReachability::sharedReachability() {
-  static Ref<ZKNetworkReachability> shared = [] {
+  static const auto* shared = new Ref<ZKNetworkReachability>([] {  // never destroyed: read by transfers
     sockaddr_in zero{};
     zero.sin_family = AF_INET;
     return initWithAddress(reinterpret_cast<const sockaddr*>(&zero));
-  }();
-  return shared;
+  }());
+  return *shared;
 }
 
 ZKNetworkReachability::~ZKNetworkReachability() = default;

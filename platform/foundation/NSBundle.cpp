@@ -36,9 +36,10 @@ std::mutex& registryMutex() {
   return mutex;
 }
 
+// Bundles are never destroyed: other threads may read resources during exit.
 Ref<NSBundle>& mainBundleOverride() {
-  static Ref<NSBundle> bundle;
-  return bundle;
+  static auto* bundle = new Ref<NSBundle>();
+  return *bundle;
 }
 
 // Language tags a POSIX locale name stands for, most specific first:
@@ -262,8 +263,8 @@ Ref<NSBundle> NSBundle::bundleWithPath(const std::string& path) {
   std::string key = stringByTrimmingTrailingSlashes(path);
   if (key.empty() || !isDirectory(key)) return nullptr;
   std::lock_guard lock(registryMutex());
-  static std::map<std::string, Ref<NSBundle>> bundles;
-  Ref<NSBundle>& bundle = bundles[key];
+  static auto* bundles = new std::map<std::string, Ref<NSBundle>>();
+  Ref<NSBundle>& bundle = (*bundles)[key];
   if (!bundle) bundle = std::make_shared<NSBundle>(key);
   return bundle;
 }
@@ -299,12 +300,12 @@ Ref<NSBundle> NSBundle::mainBundle() {
     std::lock_guard lock(registryMutex());
     if (mainBundleOverride()) return mainBundleOverride();
   }
-  static const Ref<NSBundle> configured = [] {
+  static const auto* configured = new Ref<NSBundle>([] {
     std::string path = stringByTrimmingTrailingSlashes(configuredMainBundlePath());
     Ref<NSBundle> bundle = bundleWithPath(path);
     return bundle ? bundle : std::make_shared<NSBundle>(path);
-  }();
-  return configured;
+  }());
+  return *configured;
 }
 
 Ref<NSBundle> NSBundle::overrideMainBundle(Ref<NSBundle> bundle) {

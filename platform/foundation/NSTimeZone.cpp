@@ -15,8 +15,8 @@ std::mutex& defaultMutex() {
 }
 
 Ref<NSTimeZone>& defaultOverride() {
-  static Ref<NSTimeZone> zone;
-  return zone;
+  static auto* zone = new Ref<NSTimeZone>();  // never destroyed: other threads may format dates during exit
+  return *zone;
 }
 
 std::string utf8(const icu::UnicodeString& s) {

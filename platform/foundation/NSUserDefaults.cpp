@@ -20,14 +20,15 @@ std::mutex& sharedMutex() {
   return mutex;
 }
 
+// Never destroyed: other threads may read settings during exit.
 Ref<NSUserDefaults>& sharedDefaults() {
-  static Ref<NSUserDefaults> defaults;
-  return defaults;
+  static auto* defaults = new Ref<NSUserDefaults>();
+  return *defaults;
 }
 
 NSUserDefaults::ChangeHook& changeHook() {
-  static NSUserDefaults::ChangeHook hook;
-  return hook;
+  static auto* hook = new NSUserDefaults::ChangeHook();
+  return *hook;
 }
 
 std::string standardPath() {

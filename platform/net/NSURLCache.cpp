@@ -20,8 +20,8 @@ std::mutex& sharedMutex() {
 }
 
 Ref<NSURLCache>& sharedSlot() {
-  static Ref<NSURLCache> cache;
-  return cache;
+  static auto* cache = new Ref<NSURLCache>();  // never destroyed: transfers may end during exit
+  return *cache;
 }
 
 uint64_t costOf(const NSCachedURLResponse& cached) { return cached.data().size() + 512; }

@@ -13,8 +13,8 @@ std::mutex& registryMutex() {
 }
 
 std::vector<NSURLProtocolClass>& registry() {
-  static std::vector<NSURLProtocolClass> classes;
-  return classes;
+  static auto* classes = new std::vector<NSURLProtocolClass>();  // never destroyed: tasks may start during exit
+  return *classes;
 }
 
 }  // namespace

@@ -865,33 +865,37 @@ void NSURLSessionTask::setSSLPeerName(std::string name) {
   peerName_ = std::move(name);
 }
 
+// Resuming and cancelling take the task's lock: a cancel from another thread
+// between the two would otherwise complete the task (and let its session go)
+// while a load is being made for it.
 void NSURLSessionTask::resume() {
-  auto expected = NSURLSessionTaskState::Suspended;
-  if (!state_.compare_exchange_strong(expected, NSURLSessionTaskState::Running)) return;
-  auto load = std::make_shared<NSURLSessionTaskLoad>(selfAs<NSURLSessionTask>(), originalRequest_, 0);
+  Ref<NSURLSessionTaskLoad> load;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    auto expected = NSURLSessionTaskState::Suspended;
+    if (!state_.compare_exchange_strong(expected, NSURLSessionTaskState::Running)) return;
+    load = std::make_shared<NSURLSessionTaskLoad>(selfAs<NSURLSessionTask>(), originalRequest_, 0);
     load_ = load;
   }
   load->start();
 }
 
 void NSURLSessionTask::cancel() {
-  auto state = state_.load();
-  if (state == NSURLSessionTaskState::Completed || state == NSURLSessionTaskState::Canceling) return;
-  state_ = NSURLSessionTaskState::Canceling;
   Ref<NSURLSessionTaskLoad> load;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    auto state = state_.load();
+    do {
+      if (state == NSURLSessionTaskState::Completed || state == NSURLSessionTaskState::Canceling) return;
+    } while (!state_.compare_exchange_weak(state, NSURLSessionTaskState::Canceling));
+    if (state == NSURLSessionTaskState::Suspended) {
+      // Never resumed: it completes as cancelled all the same.
+      load_ = std::make_shared<NSURLSessionTaskLoad>(selfAs<NSURLSessionTask>(), originalRequest_, 0);
+    }
+    // A running task without its load is completing already.
     load = load_;
   }
-  if (!load) {
-    // Never resumed: it completes as cancelled all the same.
-    load = std::make_shared<NSURLSessionTaskLoad>(selfAs<NSURLSessionTask>(), originalRequest_, 0);
-    std::lock_guard<std::mutex> lock(mutex_);
-    load_ = load;
-  }
-  load->cancelWithError();
+  if (load) load->cancelWithError();
 }
 
 // --- sessions -----------------------------------------------------------------
@@ -1000,7 +1004,11 @@ void NSURLSession::taskDidComplete(NSURLSessionTask* task) {
     keep->load_.reset();
   }
   becomeInvalidIfDone();
-  if (keep) keep->session_.reset();
+  if (keep) {
+    Ref<NSURLSession> self;  // let go outside the task's lock
+    std::lock_guard<std::mutex> lock(keep->mutex_);
+    self = std::move(keep->session_);
+  }
 }
 
 void NSURLSession::becomeInvalidIfDone() {

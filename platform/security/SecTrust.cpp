@@ -19,8 +19,8 @@ std::mutex& anchorMutex() {
 }
 
 std::vector<Ref<SecCertificate>>& processAnchors() {
-  static std::vector<Ref<SecCertificate>> anchors;
-  return anchors;
+  static auto* anchors = new std::vector<Ref<SecCertificate>>();  // never destroyed: connections may end during exit
+  return *anchors;
 }
 
 // The store of the system's anchors and the process's, built once and again

@@ -316,12 +316,13 @@ LXWebTemplatesConfiguration LXWebTemplatesManager::defaultConfiguration() {
 }
 
 Ref<LXWebTemplatesManager> LXWebTemplatesManager::sharedManager() {
-  static Ref<LXWebTemplatesManager> shared = [] {
+  // Never destroyed: its check may still run on another thread during exit.
+  static const auto* shared = new Ref<LXWebTemplatesManager>([] {
     auto manager = create(defaultConfiguration());
     manager->checkForUpdates();
     return manager;
-  }();
-  return shared;
+  }());
+  return *shared;
 }
 
 void LXWebTemplatesManager::load() {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/support/LoopbackServer.h"
@@ -412,6 +415,40 @@ TEST_F(NSURLSessionTest, StartsFromManyThreadsReportOnTheDelegateQueue) {
   EXPECT_EQ(tally->refused, kEach);
   EXPECT_EQ(tally->other, 0);
   EXPECT_EQ(tally->offQueue, 0);
+}
+
+// A task cancelled on one thread while another resumes it (an image view let
+// go as its load starts): it completes once, and nothing starts without its session.
+TEST_F(NSURLSessionTest, ACancelRacingTheResumeCompletesTheTaskOnce) {
+  auto session = NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+  const std::string url = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/";
+  constexpr int kTasks = 300;
+  auto completions = std::make_shared<std::vector<std::atomic<int>>>(kTasks);
+  std::vector<Ref<NSURLSessionDataTask>> tasks;
+  for (int i = 0; i < kTasks; ++i)
+    tasks.push_back(session->dataTaskWithRequest(
+        requestFor(url), [completions, i](const Data&, const Ref<NSURLResponse>&, const Ref<NSError>&) {
+          ++(*completions)[size_t(i)];
+        }));
+  std::atomic<int> next{0};
+  std::thread resumer([&] {
+    for (int i = 0; i < kTasks; ++i) {
+      while (next.load() < i) std::this_thread::yield();
+      tasks[size_t(i)]->resume();
+    }
+  });
+  for (int i = 0; i < kTasks; ++i) {
+    next = i;
+    if (i % 3) std::this_thread::yield();
+    tasks[size_t(i)]->cancel();
+  }
+  resumer.join();
+  ASSERT_TRUE(pumpMainUntil([&] {
+    return std::all_of(completions->begin(), completions->end(), [](const std::atomic<int>& n) { return n > 0; });
+  }));
+  pumpMainUntilIdle();
+  for (int i = 0; i < kTasks; ++i) EXPECT_EQ((*completions)[size_t(i)], 1) << "task " << i;
+  for (const auto& task : tasks) EXPECT_EQ(task->state(), NSURLSessionTaskState::Completed);
 }
 
 }  // namespace

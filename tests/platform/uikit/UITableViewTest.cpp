@@ -100,7 +100,10 @@ TEST_F(UITableViewTest, AHundredThousandRowsScrolledEndToEndKeepOnlyVisibleAndPo
   source->height = [](NSIndexPath p) { return 30.0 + double(p.item % 3) * 10; };  // 30, 40, 50
   table->reloadData();
   size_t most = 0;
-  for (double y = 0; y <= table->maximumContentOffset().y; y += 397) {
+  // Stops a few screens apart: each brings a screen of rows the table has not
+  // shown (every one of the 100,000 would only repeat the same work 10,000
+  // times, minutes under the sanitizers on a busy machine).
+  for (double y = 0; y <= table->maximumContentOffset().y; y += 1997) {
     table->setContentOffset({0, y});
     most = std::max(most, table->visibleCells().size() + table->pooledCellCount());
   }
