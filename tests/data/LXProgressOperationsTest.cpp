@@ -168,9 +168,14 @@ TEST_F(LXProgressOperationsTest, ACancelledFetchKeepsTheOldTime) {
 TEST_F(LXProgressOperationsTest, OperationsOfATornDownRuntimeTouchNoDatabase) {
   auto upload = std::make_shared<LXProgressUploadOperation>(kProgressSyncWorks);
   auto fetch = std::make_shared<LXProgressFetchOperation>(kProgressSyncWorks);
-  store()->saveProgressWithPackageID(1, 1, 1);
   context->clearUserRuntime();
   context->setupUserRuntime();
+  // The new runtime's own synchronization would rightly send the position
+  // below, as soon as the machine lets it: it is stopped first.
+  ASSERT_TRUE(context->syncManager());
+  context->syncManager()->stop();
+  server->clearRequests();
+  store()->saveProgressWithPackageID(1, 1, 1);
   run(upload);
   run(fetch);
   EXPECT_TRUE(requestsTo(kPath).empty());
