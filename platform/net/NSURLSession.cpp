@@ -1005,9 +1005,9 @@ void NSURLSession::taskDidComplete(NSURLSessionTask* task) {
   }
   becomeInvalidIfDone();
   if (keep) {
-    Ref<NSURLSession> self;  // let go outside the task's lock
+    Ref<NSURLSession> released;  // let go outside the task's lock
     std::lock_guard<std::mutex> lock(keep->mutex_);
-    self = std::move(keep->session_);
+    released = std::move(keep->session_);
   }
 }
 

@@ -38,6 +38,7 @@
 #include "platform/graphics/CGImage.h"
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSUserActivity.h"
+#include "platform/net/CurlEngine.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/AVCaptureDevice.h"
 #include "platform/uikit/PHPhotoLibrary.h"
@@ -670,11 +671,13 @@ class AppSession : public QorAppDriver {
   // the rest of the wait to the clock), as it would on a device whose network
   // and processor are quick next to the script's pauses, however busy this
   // machine is.
+  static constexpr double kWholeLookSeconds = 0.25;
   void wait(double seconds) {
     const auto start = std::chrono::steady_clock::now();
     const double cap = waitWallCap();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     double advanced = 0;
+    double nextWholeLook = 0;
     while (advanced + 1e-9 < seconds && elapsed() < cap) {
       const double step = std::min(UITouchDriver::kStepSeconds, seconds - advanced);
       clock().advance(step);
@@ -682,9 +685,17 @@ class AppSession : public QorAppDriver {
       pumpMainUntilIdle();
       const double catchUp = std::min(kServerWallSeconds, cap) - elapsed();
       if (catchUp <= 0) continue;
-      QorAppBusy busy = qorLookAppBusy();
-      busy.mainTurns = 0;  // what the clock itself set going
-      if (busy.any()) quiesce(catchUp);
+      // The network and the web engine are looked at every frame; the whole
+      // look, which sends the reader's queue a barrier and sees its own, every
+      // quarter second of clock.
+      bool held = CurlEngine::shared().transfersInFlight() || WebPage::loadingCount();
+      if (!held && advanced + 1e-9 >= nextWholeLook) {
+        nextWholeLook = advanced + kWholeLookSeconds;
+        QorAppBusy busy = qorLookAppBusy();
+        busy.mainTurns = 0;  // what the clock itself set going
+        held = busy.any();
+      }
+      if (held) quiesce(catchUp);
     }
     const QorAppBusy busy = quiesce(std::max(0.0, cap - elapsed()));
     if (advanced + 1e-9 < seconds || busy.any())
