@@ -1,6 +1,7 @@
 #include "platform/web/WebPageView.h"
 
 #include <glib.h>
+#include <utility>
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/NSLog.h"
@@ -207,13 +208,20 @@ void WebPageView::pageLoadCommitted() {
   }
   if (!trusts(url)) shownSecret_.clear();
   issuedSecrets_.clear();
+  if (std::exchange(bridgeChangedDuringLoad_, false) && page_ && !shownSecret_.empty()) {
+    std::string script = bridgeRefreshScript();
+    if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
+  }
   hasContent_ = true;
   requestSnapshot();
 }
 
 void WebPageView::refreshBridge() {
   if (!page_) return;
-  if (!issuedSecrets_.empty()) page_->setBridgeScript(bridgeScript(issuedSecrets_.back().second));
+  if (!issuedSecrets_.empty()) {
+    page_->setBridgeScript(bridgeScript(issuedSecrets_.back().second));
+    bridgeChangedDuringLoad_ = true;
+  }
   if (!shownSecret_.empty() && trustsCurrentPage()) {
     std::string script = bridgeRefreshScript();
     if (!script.empty()) page_->evaluateJavaScript(script, nullptr);

@@ -174,6 +174,9 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // shown ("" when untrusted).
   std::vector<std::pair<std::string, std::string>> issuedSecrets_;
   std::string shownSecret_;
+  // The bridge changed while a load was under way: the new document may have
+  // started with the script as it was, so it hears the change once committed.
+  bool bridgeChangedDuringLoad_ = false;
   // Whether a document committed (there is something to show), and whether
   // the contents lag behind the page.
   bool hasContent_ = false;

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 
 #include "platform/dispatch/PumpMain.h"
@@ -831,6 +833,71 @@ window.listed = function () {
   const std::string listed = witness->stringByEvaluatingJavaScriptFromString("listed()").value_or("");
   EXPECT_NE(listed.find("qor://bridge/qor_app/echo"), std::string::npos) << listed;
   EXPECT_EQ(listed.find(secret), std::string::npos) << listed;
+}
+
+}  // namespace
+
+namespace {
+
+// Reaches the page, to hold its events the way a draw in progress does.
+struct HeldEventsWebView : UIWebView {
+  using UIWebView::UIWebView;
+  void holdEvents(bool held) { page()->setDeferringEvents(held); }
+};
+
+// The document starts with the bridge as it is; an object set after that and
+// before the commit is heard must still reach the document.
+TEST_F(UIWebViewTest, AnObjectSetAfterTheDocumentStartedReachesItOnceCommitted) {
+  auto held = std::make_shared<HeldEventsWebView>(CGRect{0, 0, 375, 667});
+  webView = held;
+  webView->setDelegate(delegate);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, release = false;
+  LoopbackServer server;
+  server.respond("/page", 200, "<title>t</title><script src='/slow.js'></script><p>x</p>", "text/html");
+  // The page's script holds its parser, after the document started, until the test lets it go.
+  server.route("/slow.js", [&](const httplib::Request&, httplib::Response& response) {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    response.set_content("window.ran = 1;", "text/javascript");
+  });
+  auto letGo = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+    changed.notify_all();
+  };
+  struct AtEnd {
+    std::function<void()> run;
+    ~AtEnd() { run(); }
+  } letGoAtEnd{letGo};
+  const std::string page = server.baseURL() + "/page";
+  webView->setBridgeTrust([page](const std::string& url) { return url == page; });
+  auto answer = [](const char* text) {
+    return std::map<std::string, JSContext::Function>{
+        {"name", [text](const std::vector<std::string>&) { return std::string(text); }}};
+  };
+  webView->javaScriptContext().setObject("early", answer("early"));
+
+  webView->loadRequest(NSURLRequest(NSURL::URLWithString(page)));
+  ASSERT_TRUE(pumpMainUntil([&] { return !delegate->asked.empty(); }, kLoadCapSeconds));
+  held->holdEvents(true);
+  ASSERT_TRUE(WebEngine::shared().iterateUntil(
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return entered;
+      },
+      kLoadCapSeconds));
+  webView->javaScriptContext().setObject("late", answer("late"));
+  letGo();
+  held->holdEvents(false);
+  ASSERT_TRUE(pumpMainUntil([&] { return delegate->finished > 0 || !delegate->failures.empty(); }, kLoadCapSeconds));
+  ASSERT_TRUE(delegate->failures.empty()) << delegate->failures[0]->localizedDescription();
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("window.ran"), "1");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("early.name()"), "early");
+  EXPECT_EQ(webView->stringByEvaluatingJavaScriptFromString("late.name()"), "late");
 }
 
 }  // namespace
