@@ -61,6 +61,11 @@ double rotationOf(const UIView& item) {
 
 // How fast a snap springs back: about two and a half swings a second.
 constexpr double kSnapFrequency = 2.5;
+// Where a snapped item rests: within a hundredth of a point, slower than a point a second.
+constexpr double kSnapRestDistance = 0.01;
+constexpr double kSnapRestSpeed = 1;
+constexpr double kSnapRestAngle = 1e-4;
+constexpr double kSnapRestAngularSpeed = 1e-3;
 constexpr double kGravityPerMagnitude = 1000;
 
 }  // namespace
@@ -111,6 +116,23 @@ void UISnapBehavior::applyForces(UIDynamicAnimator& animator, double seconds) {
   const double stiffness = omega * omega;
   const double friction = 2 * std::clamp(damping_, 0.0, 1.0) * omega;
   const CGPoint centre = item->center();
+  // A spring never quite stops, and a centre a hair either side of the point
+  // rounds a subview to another pixel: near enough and still enough, the item
+  // rests on the point, as the platform's animator comes to rest.
+  const double rotation = rotationOf(*item);
+  if (std::hypot(snapPoint_.x - centre.x, snapPoint_.y - centre.y) < kSnapRestDistance &&
+      std::hypot(body.velocity.x, body.velocity.y) < kSnapRestSpeed && std::abs(rotation) < kSnapRestAngle &&
+      std::abs(body.angularVelocity) < kSnapRestAngularSpeed) {
+    body.velocity = {};
+    body.angularVelocity = 0;
+    if (centre.x != snapPoint_.x || centre.y != snapPoint_.y) item->setCenter(snapPoint_);
+    if (rotation != 0) {
+      const CGAffineTransform t = item->transform();
+      const bool turnOnly = std::abs(std::hypot(t.a, t.b) - 1) < 1e-9 && t.a == t.d && t.b == -t.c && t.tx == 0 && t.ty == 0;
+      item->setTransform(turnOnly ? CGAffineTransformIdentity : CGAffineTransformRotate(t, -rotation));
+    }
+    return;
+  }
   body.velocity.x += (stiffness * (snapPoint_.x - centre.x) - friction * body.velocity.x) * seconds;
   body.velocity.y += (stiffness * (snapPoint_.y - centre.y) - friction * body.velocity.y) * seconds;
   body.angularVelocity += (-stiffness * rotationOf(*item) - friction * body.angularVelocity) * seconds;

@@ -104,9 +104,16 @@ TEST(UIDynamicAnimatorPhysicsTest, ASnapSettlesOnItsPointUpright) {
   runFor(clock, 0.1);
   EXPECT_GT(item->center().y, -189) << "on its way";
   runFor(clock, 3);
-  EXPECT_NEAR(item->center().x, 187.5, 0.5);
-  EXPECT_NEAR(item->center().y, 333.5, 0.5);
-  EXPECT_NEAR(std::atan2(item->transform().b, item->transform().a), 0, 1e-3);
+  // At rest on the point itself, not a hair either side, which would round
+  // its subviews to one pixel or the next by how long it swung.
+  EXPECT_EQ(item->center().x, 187.5);
+  EXPECT_EQ(item->center().y, 333.5);
+  EXPECT_TRUE(CGAffineTransformIsIdentity(item->transform()));
+  EXPECT_EQ(animator->linearVelocityForItem(*item).x, 0);
+  EXPECT_EQ(animator->linearVelocityForItem(*item).y, 0);
+  EXPECT_EQ(animator->angularVelocityForItem(*item), 0);
+  runFor(clock, 1);
+  EXPECT_EQ(item->center().y, 333.5) << "and stays there";
 }
 
 TEST(UIDynamicAnimatorPhysicsTest, AThrownItemKeepsItsVelocityFallsAndSlowsItsTurn) {
