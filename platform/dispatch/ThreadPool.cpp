@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -13,6 +15,9 @@ constexpr auto kIdleLifetime = std::chrono::seconds(5);
 constexpr auto kStallInterval = std::chrono::milliseconds(20);
 // Workers (not counting those blocked in our waits) the watchdog may add up to, per processor slot.
 constexpr size_t kOvercommitFactor = 4;
+// Set once the process began to exit: a thread that ends while exit handlers
+// (a leak checker's among them) stop and read every thread meets them halfway.
+std::atomic<bool> gExiting{false};
 }  // namespace
 
 ThreadPool& ThreadPool::shared() {
@@ -23,6 +28,7 @@ ThreadPool& ThreadPool::shared() {
 
 ThreadPool::ThreadPool()
     : softLimit_(std::max<size_t>(4, std::thread::hardware_concurrency())), hardLimit_(512) {
+  std::atexit([] { gExiting = true; });
   std::thread([this] { watchdogLoop(); }).detach();
 }
 
@@ -123,7 +129,8 @@ void ThreadPool::workerLoop() {
     ++idle_;
     bool woken = jobsAvailable_.wait_for(lock, kIdleLifetime, [this] { return hasJobsLocked(); });
     --idle_;
-    if (!woken) {
+    // Idle workers retire, but not into the process's exit.
+    if (!woken && !gExiting) {
       --workers_;
       return;
     }

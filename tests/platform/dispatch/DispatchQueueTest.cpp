@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <latch>
 #include <mutex>
 #include <set>
@@ -286,6 +289,41 @@ TEST(DispatchQueueTest, BlocksWaitingOnForeignPrimitivesStillGetWorkers) {
     });
   }
   for (size_t i = 0; i < count; ++i) ASSERT_TRUE(done.wait(kPatience));
+}
+
+}  // namespace
+
+namespace {
+
+size_t threadsOfThisProcess() {
+  size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) count += entry.is_directory();
+  return count;
+}
+
+size_t gThreadsAtExit = 0;
+
+// An idle worker retires after a while, but not while the process exits: a
+// thread ending under the exit handlers (a leak checker stopping and reading
+// every thread) meets them halfway.
+TEST(ThreadPoolTest, AnIdleWorkerDoesNotRetireIntoTheProcessExit) {
+  // A fresh child, whose pool is made after the check below is registered, so
+  // the pool's own exit handler runs first.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit([] {
+          // Longer than a worker's idle life.
+          std::this_thread::sleep_for(std::chrono::seconds(6));
+          std::_Exit(threadsOfThisProcess() == gThreadsAtExit ? 0 : 1);
+        });
+        std::latch ran(1);
+        ThreadPool::shared().submit(QualityOfService::Default, [&] { ran.count_down(); });
+        ran.wait();
+        gThreadsAtExit = threadsOfThisProcess();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
