@@ -43,7 +43,7 @@ function(qor_unity_sources target sources_var)
   set(${sources_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [SUBDIRS dir...] [OPTIMIZED])
+# qor_library(NAME [DEPS lib...] [PRIVATE_DEPS lib...] [SUBDIRS dir...] [OPTIMIZED] [ALONE file...])
 # Builds the .cpp files of the current folder (and of the named subfolders, for
 # a library kept in parts) into a static library. Headers are included by their
 # path from the repository root ("platform/foundation/Value.h").
@@ -51,8 +51,11 @@ endfunction()
 # that every test goes through (pixels, the layout solver, line breaking);
 # unoptimised they cost the display suites a tenth of their time and the
 # solver's and the typesetter's own tests a third to a half.
+# ALONE: sources (of the current folder) compiled outside the unity batches, for
+# the lighter programs that link them: a batch is one object, and linking one of
+# its sources would bring its neighbours' libraries too.
 function(qor_library name)
-  cmake_parse_arguments(ARG "OPTIMIZED" "" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "OPTIMIZED" "" "DEPS;PRIVATE_DEPS;SUBDIRS;ALONE" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   foreach(subdir IN LISTS ARG_SUBDIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${subdir}/*.cpp)
@@ -63,8 +66,12 @@ function(qor_library name)
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
     file(WRITE ${sources} "")
   endif()
+  list(TRANSFORM ARG_ALONE PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  if(ARG_ALONE)
+    list(REMOVE_ITEM sources ${ARG_ALONE})
+  endif()
   qor_unity_sources(${name} sources)
-  add_library(${name} STATIC ${sources})
+  add_library(${name} STATIC ${sources} ${ARG_ALONE})
   if(ARG_OPTIMIZED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O2>)
   endif()

@@ -49,20 +49,24 @@ TEST(QorCommand, DoubleDashEndsTheOptionsOfEverySubcommand) {
   }
 }
 
-// `qor` lists the commands of qor-app, which holds them all, without starting it.
-TEST(QorCommand, HelpListsTheCommandsOfTheAppProgramToo) {
-  std::string light, app;
+// `qor` and `qor-core` list the commands of qor-app, which holds them all,
+// without starting it.
+TEST(QorCommand, HelpListsTheCommandsOfTheOtherProgramsToo) {
+  std::string light, core, app;
   ASSERT_EQ(runCommand(qorExecutable() + " --help", &light), 0);
+  ASSERT_EQ(runCommand(qorExecutable() + "-core --help", &core), 0);
   ASSERT_EQ(runCommand(qorExecutable() + "-app --help", &app), 0);
   EXPECT_EQ(light, app);
-  for (const char* name : {"\n  app ", "\n  route ", "\n  hyphenate ", "\n  render "})
+  EXPECT_EQ(core, app);
+  for (const char* name : {"\n  app ", "\n  route ", "\n  hyphenate ", "\n  render ", "\n  serve "})
     EXPECT_NE(light.find(name), std::string::npos) << name;
 }
 
-// The libraries only the app and the web pages need: qor-app loads them, `qor`
-// none of them.
-TEST(QorCommand, OnlyTheAppProgramLoadsTheWebEngine) {
-  const char* kAppOnlyLibraries[] = {
+// Each program loads only what its commands need: `qor` (the engine's) none of
+// the network, the stores, the toolkit or the web engine; `qor-core` (the
+// reader's, the data's, the network's) not the web engine; qor-app all of them.
+TEST(QorCommand, EachProgramLoadsOnlyTheLibrariesOfItsCommands) {
+  const char* kWebLibraries[] = {
       "libwebkit2gtk-",        // the web engine
       "libjavascriptcoregtk-",  // its JavaScript engine
       "libgtk-3.",             // the toolkit of its offscreen window
@@ -71,24 +75,60 @@ TEST(QorCommand, OnlyTheAppProgramLoadsTheWebEngine) {
       "libprotobuf",           // under the phone number library of the feedback screens
       "libphonenumber",
   };
-  std::string light, app;
+  const char* kCoreLibraries[] = {
+      "libcurl.",    // transfers
+      "libssl.",     // TLS
+      "libsqlite3.",  // the user's stores
+      "libleveldb.",
+      "libpango-",  // the toolkit's text
+  };
+  std::string light, core, app;
   ASSERT_EQ(runCommand("ldd " + qorExecutable(), &light), 0);
+  ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-core", &core), 0);
   ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-app", &app), 0);
-  for (const char* library : kAppOnlyLibraries) {
+  for (const char* library : kWebLibraries) {
     EXPECT_NE(app.find(library), std::string::npos) << library << " is not among qor-app's libraries:\n" << app;
+    EXPECT_EQ(core.find(library), std::string::npos) << library << " is among qor-core's libraries:\n" << core;
+    EXPECT_EQ(light.find(library), std::string::npos) << library << " is among qor's libraries:\n" << light;
+  }
+  for (const char* library : kCoreLibraries) {
+    EXPECT_NE(core.find(library), std::string::npos) << library << " is not among qor-core's libraries:\n" << core;
     EXPECT_EQ(light.find(library), std::string::npos) << library << " is among qor's libraries:\n" << light;
   }
 }
 
-// Without qor-app beside it, `qor` still runs its own commands and says why it
-// cannot run the others.
-TEST(QorCommand, SaysSoWhenTheAppProgramIsMissing) {
+// A command runs in the program that holds it, whichever program was started,
+// with the arguments and exit status it was given.
+TEST(QorCommand, EachCommandRunsInTheProgramThatHoldsIt) {
+  for (const char* program : {"", "-core", "-app"}) {
+    std::string out;
+    EXPECT_EQ(runCommand(qorExecutable() + program + " hyphenate typesetting", &out), 0) << program;
+    EXPECT_EQ(out, "type-set-ting\n") << program;
+    EXPECT_EQ(runCommand(qorExecutable() + program + " zip-list /no/such/archive.zip", &out, true), 1) << program;
+    EXPECT_NE(out.find("qor zip-list: "), std::string::npos) << program << ": " << out;
+    EXPECT_EQ(runCommand(qorExecutable() + program + " route --help", &out), 0) << program;
+    EXPECT_NE(out.find("usage: qor route "), std::string::npos) << program << ": " << out;
+  }
+}
+
+// Alone, `qor` still runs its own commands and says why it cannot run the
+// others; so does `qor-core` without qor-app.
+TEST(QorCommand, SaysSoWhenTheProgramThatHoldsACommandIsMissing) {
   TempDir dir;
   ASSERT_EQ(runCommand("cp " + qorExecutable() + " " + dir.file("qor")), 0);
   std::string out;
   EXPECT_EQ(runCommand(dir.file("qor") + " hyphenate typesetting", &out), 0);
   EXPECT_EQ(out, "type-set-ting\n");
+  EXPECT_EQ(runCommand(dir.file("qor") + " zip-list archive.zip", &out, true), 127);
+  EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-core") + ": No such file or directory"), std::string::npos)
+      << out;
   EXPECT_EQ(runCommand(dir.file("qor") + " route qor://p/profile", &out, true), 127);
+  EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-app") + ": No such file or directory"), std::string::npos)
+      << out;
+  ASSERT_EQ(runCommand("cp " + qorExecutable() + "-core " + dir.file("qor-core")), 0);
+  EXPECT_EQ(runCommand(dir.file("qor") + " zip-list " + dir.file("missing.zip"), &out, true), 1);
+  EXPECT_NE(out.find("qor zip-list: "), std::string::npos) << out;
+  EXPECT_EQ(runCommand(dir.file("qor-core") + " route qor://p/profile", &out, true), 127);
   EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-app") + ": No such file or directory"), std::string::npos)
       << out;
 }

@@ -1,6 +1,9 @@
 #include "tools/qor/Command.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -13,6 +16,15 @@ namespace {
 std::vector<QorCommand>& registry() {
   static std::vector<QorCommand> commands;
   return commands;
+}
+
+std::string quoted(const char* text) {
+  std::string out = "\"";
+  for (const char* c = text; *c; ++c) {
+    if (*c == '"' || *c == '\\') out += '\\';
+    out += *c;
+  }
+  return out + "\"";
 }
 
 }  // namespace
@@ -50,6 +62,21 @@ int qorPrintHelp(int argc, const std::vector<QorCommand>& commands) {
       std::fprintf(out, "  %-38s %s\n", synopsis.c_str(), c.summary);
   }
   return argc < 2 ? 2 : 0;
+}
+
+bool qorAsksForCommandTable(int argc, char** argv) { return argc == 2 && !std::strcmp(argv[1], "--command-table"); }
+
+int qorPrintCommandTable() {
+  using command_registry::quoted;
+  for (const QorCommand& c : qorCommands())
+    std::printf("{%s, %s, %s, nullptr},\n", quoted(c.name).c_str(), quoted(c.usage).c_str(), quoted(c.summary).c_str());
+  return 0;
+}
+
+void qorTakeTheNameStartedWith() {
+  // The kernel keeps 15 bytes.
+  const std::string name = std::string(program_invocation_short_name).substr(0, 15);
+  pthread_setname_np(pthread_self(), name.c_str());
 }
 
 int qorUnknownCommand(const char* name) {

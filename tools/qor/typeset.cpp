@@ -48,6 +48,7 @@ QorCommandRegistration registration(kCommand);
 // Pictures stay below this many pixels a side, whatever the options ask.
 constexpr uint64_t kLargestSide = 8192;
 constexpr uint64_t kMargin = 16;  // points around the text area
+constexpr uint64_t kPagesAJob = 8;  // a drawing job is started for every so many pages
 
 // A whole number in [low, high].
 bool readNumber(const QorArguments& args, const char* option, uint64_t low, uint64_t high, uint64_t* value) {
@@ -129,66 +130,58 @@ int run(const QorArguments& args) {
   const uint64_t picture_width = width * scale + 2 * margin;
   const uint64_t picture_height = height * scale + 2 * margin;
   const uint64_t pages = typesetter.number_of_pages();
-  // One job a page on every core: each builds the next page in order (the
-  // typesetter serves one thread at a time, and in order it breaks each
-  // paragraph once), then draws it and encodes its PNG file, the most of the
-  // work, beside the others. A page's lines are drawn in parallel only when
-  // there are too few pages to keep the cores busy.
+  // Jobs on all cores, each taking the next page in order until none is left:
+  // it builds the page (the typesetter serves one thread at a time, and in
+  // order it breaks each paragraph once), then draws it and encodes its PNG
+  // file, the most of the work, beside the others. A job is started for every
+  // eight pages: each holds a picture (a megabyte at the default size) and a
+  // compressor, which a short text would pay for on every core to gain a few
+  // milliseconds. A page's lines are drawn in parallel only when there are too
+  // few pages to keep the cores busy.
   const bool parallel_lines = pages < std::max(1u, std::thread::hardware_concurrency());
   std::mutex typesetter_mutex;
   uint64_t next_page = 0;
   std::atomic<uint64_t> lines{0};
   std::vector<char> written(pages, 0);  // not vector<bool>: each job writes its own byte
   std::vector<char> built(pages, 0);
-  // Pictures go back here for the next job, so that a run takes only as many as run at once.
-  std::mutex pictures_mutex;
-  std::vector<utility::IntrusivePtr<graphics::MemoryBitmap>> spare_pictures;
-  DispatchQueue::global(DispatchQueuePriority::High)->apply(pages, [&](size_t) {
-    uint64_t index;
-    utility::IntrusivePtr<typesetter::EntityNode_Page> page;
-    {
-      std::lock_guard lock(typesetter_mutex);
-      index = next_page++;
-      page = typesetter.create_page(index);
-    }
-    if (page == nullptr) return;
-    built[index] = 1;
-    lines += page->child_count();
-    page->draws_lines_in_parallel = parallel_lines;
-    utility::IntrusivePtr<graphics::MemoryBitmap> picture;
-    {
-      std::lock_guard lock(pictures_mutex);
-      if (!spare_pictures.empty()) {
-        picture = std::move(spare_pictures.back());
-        spare_pictures.pop_back();
+  DispatchQueue::global(DispatchQueuePriority::High)->apply((pages + kPagesAJob - 1) / kPagesAJob, [&](size_t) {
+    // Rows with a byte to spare, so that the PNG is filtered over the picture, which is filled anew for each page.
+    const utility::IntrusivePtr<graphics::MemoryBitmap> picture =
+        graphics::MemoryBitmap::create(picture_width, picture_height,
+                                       pngInPlaceBytesPerRow(picture_width, PNGColour::RGBA),
+                                       VTBitmapFormatBGRAPremultiplied, false, true);
+    for (;;) {
+      uint64_t index;
+      utility::IntrusivePtr<typesetter::EntityNode_Page> page;
+      {
+        std::lock_guard lock(typesetter_mutex);
+        if (next_page == pages) return;
+        index = next_page++;
+        page = typesetter.create_page(index);
       }
+      if (page == nullptr) continue;
+      built[index] = 1;
+      lines += page->child_count();
+      if (picture == nullptr) continue;  // said as a page not written
+      page->draws_lines_in_parallel = parallel_lines;
+      graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(picture));
+      target.state().save();
+      target.state().colour() = 0xFFFFFFFF;
+      target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
+      target.state().colour() = 0xFF000000;
+      // The text hangs from the top of its area; an overfull page reaches into the lower margin.
+      const double top = double(picture_height - margin);
+      const double origin_y = std::max(0.0, top - page->frame.h);
+      page->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
+      target.state().restore();
+      page = nullptr;
+      char name[32];
+      std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
+      const std::string path = (std::filesystem::path(args[1]) / name).string();
+      graphics::write_png_in_place(*picture, path.c_str());
+      std::error_code missing;
+      written[index] = std::filesystem::exists(path, missing);
     }
-    if (picture == nullptr) {
-      // Rows with a byte to spare, so that the PNG is filtered over the picture, which is filled anew for each page.
-      picture = graphics::MemoryBitmap::create(picture_width, picture_height,
-                                               pngInPlaceBytesPerRow(picture_width, PNGColour::RGBA),
-                                               VTBitmapFormatBGRAPremultiplied, false, true);
-    }
-    if (picture == nullptr) return;
-    graphics::BitmapRenderTarget target(utility::make_intrusive<graphics::BitmapRenderSurface>(picture));
-    target.state().save();
-    target.state().colour() = 0xFFFFFFFF;
-    target.fill_rect({0, 0}, {0, 0, double(picture_width), double(picture_height)});
-    target.state().colour() = 0xFF000000;
-    // The text hangs from the top of its area; an overfull page reaches into the lower margin.
-    const double top = double(picture_height - margin);
-    const double origin_y = std::max(0.0, top - page->frame.h);
-    page->draw(target, {double(margin), origin_y}, {0, 0, double(picture_width), double(picture_height)});
-    target.state().restore();
-    page = nullptr;
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%04llu.png", static_cast<unsigned long long>(index + 1));
-    const std::string path = (std::filesystem::path(args[1]) / name).string();
-    graphics::write_png_in_place(*picture, path.c_str());
-    std::error_code missing;
-    written[index] = std::filesystem::exists(path, missing);
-    std::lock_guard lock(pictures_mutex);
-    spare_pictures.push_back(std::move(picture));
   });
   std::string failed;
   for (uint64_t k = 0; k < pages && failed.empty(); ++k) {
