@@ -14,27 +14,38 @@ namespace veltrix::typesetter {
 enum class VerticalItemKind : uint8_t { Box = 0, Glue = 1, Penalty = 2 };
 
 // One entry of the entity's vertical list: a line or spacer box, a glue, or a
-// penalty. Locations and heights are kept at full width: 16-bit fields would
-// silently name the wrong text in a paragraph past 65,535 code units.
+// penalty. A list holds two or three entries a line of the whole text, so they
+// are kept small; positions are counted in 32 bits as the atoms count them (a
+// text the engine sets is shorter than that), heights at full width: 16-bit
+// fields would silently name the wrong text in a paragraph past 65,535 code units.
 struct VerticalItem {
-  static constexpr uint64_t kNoLine = ~uint64_t{0};
+  static constexpr uint32_t kNoLine = ~uint32_t{0};
 
   VerticalItemKind kind = VerticalItemKind::Box;
-  uint64_t paragraph_index = 0;
-  uint64_t line_index = kNoLine;  // kNoLine for a spacer box
-  uint64_t text_offset = kNoLine;
-  uint64_t text_length = 0;
+  bool flagged = false;
+  int32_t value = 0;  // a penalty's: 1000 never break, -1000 forced
+  uint32_t paragraph_index = 0;
+  uint32_t line_index = kNoLine;  // kNoLine for a spacer box
+  uint32_t text_offset = kNoLine;
+  uint32_t text_length = 0;
   int64_t height = 0;
   int64_t stretch = 0;
   int64_t shrink = 0;
-  int64_t value = 0;  // a penalty's: 1000 never break, -1000 forced
-  bool flagged = false;
 
   static VerticalItem line_box(uint64_t paragraph, uint64_t line, uint64_t offset, uint64_t length, int64_t height) {
-    return {VerticalItemKind::Box, paragraph, line, offset, length, height};
+    VerticalItem item;
+    item.paragraph_index = uint32_t(paragraph);
+    item.line_index = uint32_t(line);
+    item.text_offset = uint32_t(offset);
+    item.text_length = uint32_t(length);
+    item.height = height;
+    return item;
   }
   static VerticalItem spacer(uint64_t paragraph, int64_t height) {
-    return {VerticalItemKind::Box, paragraph, kNoLine, kNoLine, 0, height};
+    VerticalItem item;
+    item.paragraph_index = uint32_t(paragraph);
+    item.height = height;
+    return item;
   }
   static VerticalItem glue(int64_t height, int64_t stretch = 0) {
     VerticalItem item;
@@ -43,7 +54,7 @@ struct VerticalItem {
     item.stretch = stretch;
     return item;
   }
-  static VerticalItem penalty(int64_t value) {
+  static VerticalItem penalty(int32_t value) {
     VerticalItem item;
     item.kind = VerticalItemKind::Penalty;
     item.value = value;
