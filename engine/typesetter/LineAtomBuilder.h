@@ -15,9 +15,9 @@ enum class VerticalItemKind : uint8_t { Box = 0, Glue = 1, Penalty = 2 };
 
 // One entry of the entity's vertical list: a line or spacer box, a glue, or a
 // penalty. A list holds two or three entries a line of the whole text, so they
-// are kept small; positions are counted in 32 bits as the atoms count them (a
-// text the engine sets is shorter than that), heights at full width: 16-bit
-// fields would silently name the wrong text in a paragraph past 65,535 code units.
+// are kept small: positions in 32 bits, as the atoms the lines are made of
+// count them; heights at full width. (16-bit fields would silently name the
+// wrong text in a paragraph past 65,535 code units.)
 struct VerticalItem {
   static constexpr uint32_t kNoLine = ~uint32_t{0};
 

@@ -135,7 +135,7 @@ void UISnapBehavior::applyForces(UIDynamicAnimator& animator, double seconds) {
   }
   body.velocity.x += (stiffness * (snapPoint_.x - centre.x) - friction * body.velocity.x) * seconds;
   body.velocity.y += (stiffness * (snapPoint_.y - centre.y) - friction * body.velocity.y) * seconds;
-  body.angularVelocity += (-stiffness * rotationOf(*item) - friction * body.angularVelocity) * seconds;
+  body.angularVelocity += (-stiffness * rotation - friction * body.angularVelocity) * seconds;
 }
 
 UIGravityBehavior::UIGravityBehavior(const std::vector<Ref<UIView>>& items) {

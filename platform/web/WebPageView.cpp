@@ -208,10 +208,7 @@ void WebPageView::pageLoadCommitted() {
   }
   if (!trusts(url)) shownSecret_.clear();
   issuedSecrets_.clear();
-  if (std::exchange(bridgeChangedDuringLoad_, false) && page_ && !shownSecret_.empty()) {
-    std::string script = bridgeRefreshScript();
-    if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
-  }
+  if (std::exchange(bridgeChangedDuringLoad_, false) && page_ && !shownSecret_.empty()) runBridgeRefresh();
   hasContent_ = true;
   requestSnapshot();
 }
@@ -222,10 +219,12 @@ void WebPageView::refreshBridge() {
     page_->setBridgeScript(bridgeScript(issuedSecrets_.back().second));
     bridgeChangedDuringLoad_ = true;
   }
-  if (!shownSecret_.empty() && trustsCurrentPage()) {
-    std::string script = bridgeRefreshScript();
-    if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
-  }
+  if (!shownSecret_.empty() && trustsCurrentPage()) runBridgeRefresh();
+}
+
+void WebPageView::runBridgeRefresh() {
+  const std::string script = bridgeRefreshScript();
+  if (!script.empty()) page_->evaluateJavaScript(script, nullptr);
 }
 
 bool WebPageView::acceptsBridgeSecret(const std::string& secret) const {

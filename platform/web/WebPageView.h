@@ -120,6 +120,8 @@ class WebPageView : public UIView, public UITextInput, protected WebPageClient {
   // What bridgeScript gives changed: the document loading gets the new one,
   // the trusted document shown runs it now.
   void refreshBridge();
+  // The shown document runs bridgeRefreshScript, if any.
+  void runBridgeRefresh();
   // Whether a secret is that of the trusted document shown.
   bool acceptsBridgeSecret(const std::string& secret) const;
   // A new snapshot after loads, replies and scrolls.
