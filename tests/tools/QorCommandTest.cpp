@@ -49,22 +49,24 @@ TEST(QorCommand, DoubleDashEndsTheOptionsOfEverySubcommand) {
   }
 }
 
-// `qor` and `qor-core` list the commands of qor-app, which holds them all,
-// without starting it.
+// The front end and the lighter programs list the commands of qor-app, which
+// holds them all, without starting it.
 TEST(QorCommand, HelpListsTheCommandsOfTheOtherProgramsToo) {
-  std::string light, core, app;
-  ASSERT_EQ(runCommand(qorExecutable() + " --help", &light), 0);
-  ASSERT_EQ(runCommand(qorExecutable() + "-core --help", &core), 0);
+  std::string app;
   ASSERT_EQ(runCommand(qorExecutable() + "-app --help", &app), 0);
-  EXPECT_EQ(light, app);
-  EXPECT_EQ(core, app);
+  for (const char* program : {"", "-engine", "-core"}) {
+    std::string out;
+    ASSERT_EQ(runCommand(qorExecutable() + program + " --help", &out), 0) << program;
+    EXPECT_EQ(out, app) << program;
+  }
   for (const char* name : {"\n  app ", "\n  route ", "\n  hyphenate ", "\n  render ", "\n  serve "})
-    EXPECT_NE(light.find(name), std::string::npos) << name;
+    EXPECT_NE(app.find(name), std::string::npos) << name;
 }
 
-// Each program loads only what its commands need: `qor` (the engine's) none of
-// the network, the stores, the toolkit or the web engine; `qor-core` (the
-// reader's, the data's, the network's) not the web engine; qor-app all of them.
+// Each program loads only what its commands need: the front end nothing but
+// the C++ library; `qor-engine` (the engine's) none of the network, the
+// stores, the toolkit or the web engine; `qor-core` (the reader's, the data's,
+// the network's) not the web engine; qor-app all of them.
 TEST(QorCommand, EachProgramLoadsOnlyTheLibrariesOfItsCommands) {
   const char* kWebLibraries[] = {
       "libwebkit2gtk-",        // the web engine
@@ -82,25 +84,37 @@ TEST(QorCommand, EachProgramLoadsOnlyTheLibrariesOfItsCommands) {
       "libleveldb.",
       "libpango-",  // the toolkit's text
   };
-  std::string light, core, app;
-  ASSERT_EQ(runCommand("ldd " + qorExecutable(), &light), 0);
+  const char* kEngineLibraries[] = {
+      "libfreetype.",  // fonts
+      "libicuuc.",     // text
+      "libcairo.",     // bitmaps
+      "libcrypto.",    // the layout's identifier
+  };
+  std::string front, engine, core, app;
+  ASSERT_EQ(runCommand("ldd " + qorExecutable(), &front), 0);
+  ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-engine", &engine), 0);
   ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-core", &core), 0);
   ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-app", &app), 0);
   for (const char* library : kWebLibraries) {
     EXPECT_NE(app.find(library), std::string::npos) << library << " is not among qor-app's libraries:\n" << app;
     EXPECT_EQ(core.find(library), std::string::npos) << library << " is among qor-core's libraries:\n" << core;
-    EXPECT_EQ(light.find(library), std::string::npos) << library << " is among qor's libraries:\n" << light;
+    EXPECT_EQ(engine.find(library), std::string::npos) << library << " is among qor-engine's libraries:\n" << engine;
   }
   for (const char* library : kCoreLibraries) {
     EXPECT_NE(core.find(library), std::string::npos) << library << " is not among qor-core's libraries:\n" << core;
-    EXPECT_EQ(light.find(library), std::string::npos) << library << " is among qor's libraries:\n" << light;
+    EXPECT_EQ(engine.find(library), std::string::npos) << library << " is among qor-engine's libraries:\n" << engine;
+  }
+  for (const char* library : kEngineLibraries) {
+    EXPECT_NE(engine.find(library), std::string::npos) << library << " is not among qor-engine's libraries:\n"
+                                                       << engine;
+    EXPECT_EQ(front.find(library), std::string::npos) << library << " is among qor's libraries:\n" << front;
   }
 }
 
 // A command runs in the program that holds it, whichever program was started,
 // with the arguments and exit status it was given.
 TEST(QorCommand, EachCommandRunsInTheProgramThatHoldsIt) {
-  for (const char* program : {"", "-core", "-app"}) {
+  for (const char* program : {"", "-engine", "-core", "-app"}) {
     std::string out;
     EXPECT_EQ(runCommand(qorExecutable() + program + " hyphenate typesetting", &out), 0) << program;
     EXPECT_EQ(out, "type-set-ting\n") << program;
@@ -108,27 +122,34 @@ TEST(QorCommand, EachCommandRunsInTheProgramThatHoldsIt) {
     EXPECT_NE(out.find("qor zip-list: "), std::string::npos) << program << ": " << out;
     EXPECT_EQ(runCommand(qorExecutable() + program + " route --help", &out), 0) << program;
     EXPECT_NE(out.find("usage: qor route "), std::string::npos) << program << ": " << out;
+    EXPECT_EQ(runCommand(qorExecutable() + program + " no-such-command", &out, true), 2) << program;
+    EXPECT_NE(out.find("qor: unknown command 'no-such-command'"), std::string::npos) << program << ": " << out;
   }
 }
 
-// Alone, `qor` still runs its own commands and says why it cannot run the
-// others; so does `qor-core` without qor-app.
+// Each program says which program it cannot run for a command it does not
+// hold, and runs its own commands without the others.
 TEST(QorCommand, SaysSoWhenTheProgramThatHoldsACommandIsMissing) {
   TempDir dir;
-  ASSERT_EQ(runCommand("cp " + qorExecutable() + " " + dir.file("qor")), 0);
   std::string out;
+  ASSERT_EQ(runCommand("cp " + qorExecutable() + " " + dir.file("qor")), 0);
+  EXPECT_EQ(runCommand(dir.file("qor") + " hyphenate typesetting", &out, true), 127);
+  EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-engine") + ": No such file or directory"),
+            std::string::npos)
+      << out;
+  ASSERT_EQ(runCommand("cp " + qorExecutable() + "-engine " + dir.file("qor-engine")), 0);
   EXPECT_EQ(runCommand(dir.file("qor") + " hyphenate typesetting", &out), 0);
   EXPECT_EQ(out, "type-set-ting\n");
-  EXPECT_EQ(runCommand(dir.file("qor") + " zip-list archive.zip", &out, true), 127);
+  EXPECT_EQ(runCommand(dir.file("qor-engine") + " zip-list archive.zip", &out, true), 127);
   EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-core") + ": No such file or directory"), std::string::npos)
       << out;
-  EXPECT_EQ(runCommand(dir.file("qor") + " route qor://p/profile", &out, true), 127);
+  EXPECT_EQ(runCommand(dir.file("qor-engine") + " route qor://p/profile", &out, true), 127);
   EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-app") + ": No such file or directory"), std::string::npos)
       << out;
   ASSERT_EQ(runCommand("cp " + qorExecutable() + "-core " + dir.file("qor-core")), 0);
   EXPECT_EQ(runCommand(dir.file("qor") + " zip-list " + dir.file("missing.zip"), &out, true), 1);
   EXPECT_NE(out.find("qor zip-list: "), std::string::npos) << out;
-  EXPECT_EQ(runCommand(dir.file("qor-core") + " route qor://p/profile", &out, true), 127);
+  EXPECT_EQ(runCommand(dir.file("qor") + " route qor://p/profile", &out, true), 127);
   EXPECT_NE(out.find("qor: cannot run " + dir.file("qor-app") + ": No such file or directory"), std::string::npos)
       << out;
 }

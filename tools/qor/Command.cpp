@@ -39,31 +39,6 @@ QorCommandRegistration::QorCommandRegistration(QorCommand command) {
 
 const std::vector<QorCommand>& qorCommands() { return command_registry::registry(); }
 
-const QorCommand* qorFindCommand(const std::vector<QorCommand>& commands, const char* name) {
-  for (const QorCommand& c : commands)
-    if (std::strcmp(c.name, name) == 0) return &c;
-  return nullptr;
-}
-
-bool qorAsksForHelp(int argc, char** argv) {
-  return argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help");
-}
-
-int qorPrintHelp(int argc, const std::vector<QorCommand>& commands) {
-  // Without a command it is a misuse, answered on stderr.
-  FILE* out = argc < 2 ? stderr : stdout;
-  std::fprintf(out, "usage: qor COMMAND [ARGS...]\n\nCommands:\n");
-  for (const QorCommand& c : commands) {
-    std::string synopsis = std::string(c.name) + (*c.usage ? " " : "") + c.usage;
-    // Long synopses take a line of their own, so summaries stay in one column.
-    if (synopsis.size() > 38)
-      std::fprintf(out, "  %s\n  %-38s %s\n", synopsis.c_str(), "", c.summary);
-    else
-      std::fprintf(out, "  %-38s %s\n", synopsis.c_str(), c.summary);
-  }
-  return argc < 2 ? 2 : 0;
-}
-
 bool qorAsksForCommandTable(int argc, char** argv) { return argc == 2 && !std::strcmp(argv[1], "--command-table"); }
 
 int qorPrintCommandTable() {
@@ -77,11 +52,6 @@ void qorTakeTheNameStartedWith() {
   // The kernel keeps 15 bytes.
   const std::string name = std::string(program_invocation_short_name).substr(0, 15);
   pthread_setname_np(pthread_self(), name.c_str());
-}
-
-int qorUnknownCommand(const char* name) {
-  std::fprintf(stderr, "qor: unknown command '%s' (see qor --help)\n", name);
-  return 2;
 }
 
 int qorRunCommand(const QorCommand& command, int argc, char** argv) {

@@ -52,7 +52,9 @@ struct QorCommandRegistration {
 // The commands this program holds, by name.
 const std::vector<QorCommand>& qorCommands();
 
-// The program entries' steps, shared by `qor`, `qor-core` and `qor-app` (see main.cpp).
+// The program entries' steps, shared by `qor`, `qor-engine`, `qor-core` and
+// `qor-app` (see front.cpp and main.cpp). These four need the C++ library
+// alone (ProgramEntry.cpp), as the `qor` front end links nothing else.
 // The command of COMMANDS named NAME, or null.
 const QorCommand* qorFindCommand(const std::vector<QorCommand>& commands, const char* name);
 // True when argv names no command or asks for the list of them.
@@ -60,9 +62,16 @@ bool qorAsksForHelp(int argc, char** argv);
 // Prints the list of COMMANDS: to stdout with status 0 when asked for, to stderr
 // with status 2 when no command was named (argc < 2). Returns the status.
 int qorPrintHelp(int argc, const std::vector<QorCommand>& commands);
+// Prints "qor: unknown command 'NAME'" to stderr and returns 2.
+int qorUnknownCommand(const char* name);
+// Runs the program NAME from this program's folder in this one's place, with
+// ARGV and the environment, so that its exit status is the command's; says why
+// not and returns 127 when it cannot be run.
+int qorRunProgramBeside(const char* name, char** argv);
+
 // True when argv asks for the table of this program's commands, which the
-// build compiles into the lighter programs so that they list and find every
-// command without starting the program that holds it.
+// build compiles into the front end and the lighter programs so that they list
+// and find every command without starting the program that holds it.
 bool qorAsksForCommandTable(int argc, char** argv);
 // Prints the table, each row a C++ initialiser of a QorCommand. Returns 0.
 int qorPrintCommandTable();
@@ -70,8 +79,6 @@ int qorPrintCommandTable();
 // are named after the program's file, and the log takes a thread whose name is
 // the program's for one without a name of its own.
 void qorTakeTheNameStartedWith();
-// Prints "qor: unknown command 'NAME'" to stderr and returns 2.
-int qorUnknownCommand(const char* name);
 // Runs COMMAND on argv[2...] (argv[1] names it): its usage for "--help", a misuse
 // for arguments it does not take. Returns the exit status.
 int qorRunCommand(const QorCommand& command, int argc, char** argv);
