@@ -26,7 +26,8 @@ uint64_t whole_pixels_up(double length) {
   return uint64_t(std::ceil(std::min(length, atoms::kLengthLimit)));
 }
 
-int64_t signed_pixels(uint64_t length) { return int64_t(std::min<uint64_t>(length, INT64_MAX)); }
+// A height as the vertical list holds it, so that adding two never overflows.
+int32_t signed_pixels(uint64_t length) { return VerticalItem::clamped<int32_t>(length); }
 
 font::SizedFontFace& paragraph_face(const atoms::ParagraphLineBreakInfo& info) {
   if (!info.style.font || info.style.font->chain_size() == 0) line_builder_failure("Font is missing.");
@@ -102,9 +103,9 @@ bool is_form_feed_box(const atoms::Atom& atom, const uint16_t* text) {
 
 }  // namespace
 
-void LineAtomBuilder::add_space(int64_t height) {
+void LineAtomBuilder::add_space(int32_t height) {
   if (!items_->empty() && items_->back().is_plain_glue()) {
-    items_->back().height += height;
+    items_->back().height = VerticalItem::clamped<int32_t>(int64_t{items_->back().height} + height);
     return;
   }
   items_->push_back(VerticalItem::glue(height));

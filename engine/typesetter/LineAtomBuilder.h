@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/atoms/ParagraphLineBreakInfo.h"
@@ -15,9 +17,12 @@ enum class VerticalItemKind : uint8_t { Box = 0, Glue = 1, Penalty = 2 };
 
 // One entry of the entity's vertical list: a line or spacer box, a glue, or a
 // penalty. A list holds two or three entries a line of the whole text, so they
-// are kept small: positions in 32 bits, as the atoms the lines are made of
-// count them; heights at full width. (16-bit fields would silently name the
-// wrong text in a paragraph past 65,535 code units.)
+// are kept to 32 bytes: positions in 32 bits, as the atoms the lines are made
+// of count them (16-bit fields would silently name the wrong text in a
+// paragraph past 65,535 code units); heights in 32 bits and stretch and shrink
+// in 16, being whole pixels on pages a few thousand high (the layout file
+// keeps all three in 16). A length past its field is held at the field's end
+// where the item is made, never wrapped; sums of heights are taken in 64 bits.
 struct VerticalItem {
   static constexpr uint32_t kNoLine = ~uint32_t{0};
 
@@ -28,9 +33,17 @@ struct VerticalItem {
   uint32_t line_index = kNoLine;  // kNoLine for a spacer box
   uint32_t text_offset = kNoLine;
   uint32_t text_length = 0;
-  int64_t height = 0;
-  int64_t stretch = 0;
-  int64_t shrink = 0;
+  int32_t height = 0;
+  int16_t stretch = 0;
+  int16_t shrink = 0;
+
+  // A length as a field of type Field holds it: held at the field's range.
+  template <typename Field, typename Length>
+  static constexpr Field clamped(Length length) {
+    if (std::cmp_less(length, std::numeric_limits<Field>::min())) return std::numeric_limits<Field>::min();
+    if (std::cmp_greater(length, std::numeric_limits<Field>::max())) return std::numeric_limits<Field>::max();
+    return Field(length);
+  }
 
   static VerticalItem line_box(uint64_t paragraph, uint64_t line, uint64_t offset, uint64_t length, int64_t height) {
     VerticalItem item;
@@ -38,20 +51,20 @@ struct VerticalItem {
     item.line_index = uint32_t(line);
     item.text_offset = uint32_t(offset);
     item.text_length = uint32_t(length);
-    item.height = height;
+    item.height = clamped<int32_t>(height);
     return item;
   }
   static VerticalItem spacer(uint64_t paragraph, int64_t height) {
     VerticalItem item;
     item.paragraph_index = uint32_t(paragraph);
-    item.height = height;
+    item.height = clamped<int32_t>(height);
     return item;
   }
   static VerticalItem glue(int64_t height, int64_t stretch = 0) {
     VerticalItem item;
     item.kind = VerticalItemKind::Glue;
-    item.height = height;
-    item.stretch = stretch;
+    item.height = clamped<int32_t>(height);
+    item.stretch = clamped<int16_t>(stretch);
     return item;
   }
   static VerticalItem penalty(int32_t value) {
@@ -63,6 +76,7 @@ struct VerticalItem {
   bool is_plain_glue() const { return kind == VerticalItemKind::Glue && stretch == 0 && shrink == 0; }
   bool operator==(const VerticalItem&) const = default;
 };
+static_assert(sizeof(VerticalItem) == 32, "the vertical list holds two or three items a line of the whole text");
 
 // A line's height as page breaking sees it: the box (its ascent, or its whole
 // height when it holds a formula) and the leading above it.
@@ -89,7 +103,7 @@ class LineAtomBuilder {
   geometry::Float previous_depth() const { return previousDepth_; }
 
  private:
-  void add_space(int64_t height);
+  void add_space(int32_t height);
   void forbid_break();
   void force_break();
 

@@ -175,7 +175,8 @@ void balance_page_heights(uint64_t page_height, double threshold, InMemoryPageLi
     VerticalItem* item = list.items.data() + (page.first - begin);
     for (uint64_t i = 0; i < page.count; ++i, ++item) {
       if (item->kind != VerticalItemKind::Glue) continue;
-      item->height += int64_t(std::round(ratio * double(grow ? item->stretch : item->shrink)));
+      const int64_t change = int64_t(std::round(ratio * double(grow ? item->stretch : item->shrink)));
+      item->height = VerticalItem::clamped<int32_t>(item->height + change);
     }
   }
 }

@@ -422,6 +422,10 @@ TEST(LayoutFile, ALayoutBeyondTheSixteenBitFieldsIsNotWrittenAndTheOldFileStays)
       {"height 40,000", VerticalItem::spacer(0, 40000)},
       {"glue -40,000", VerticalItem::glue(-40000)},
       {"penalty 1e6", VerticalItem::penalty(1000000)},
+      // Held at the 32-bit ends where they are made: wrapped, they would fit.
+      {"spacer 2^40", VerticalItem::spacer(0, int64_t{1} << 40)},
+      {"line -2^32", VerticalItem::line_box(0, 0, 0, 1, -(int64_t{1} << 32))},
+      {"glue 2^32 + 5", VerticalItem::glue((int64_t{1} << 32) + 5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -435,6 +439,39 @@ TEST(LayoutFile, ALayoutBeyondTheSixteenBitFieldsIsNotWrittenAndTheOldFileStays)
     EXPECT_EQ(readBytes(dir.file("s.veltrix-layout")), sound);
     EXPECT_EQ(directoryEntries(dir.path()).size(), 1u);
   }
+}
+
+TEST(LayoutFile, ItemsAtTheEndsOfTheSixteenBitFieldsRoundTripExactly) {
+  auto glue = [](int16_t height, int16_t stretch, int16_t shrink) {
+    VerticalItem item = VerticalItem::glue(height, stretch);
+    item.shrink = shrink;
+    return item;
+  };
+  VerticalItem flagged = VerticalItem::penalty(INT16_MIN);
+  flagged.flagged = true;
+  VerticalItem lowered = VerticalItem::penalty(INT16_MAX);  // writers give penalties no height; the file keeps one
+  lowered.height = INT16_MIN;
+  const std::vector<VerticalItem> items = {
+      VerticalItem::line_box(0xFFFF, 0xFFFE, 0xFFFF, 0xFFFF, INT16_MAX),
+      VerticalItem::line_box(0, 0, 0, 0, INT16_MIN),
+      VerticalItem::spacer(0xFFFF, INT16_MAX),
+      glue(INT16_MIN, INT16_MAX, INT16_MIN),
+      glue(INT16_MAX, INT16_MIN, INT16_MAX),
+      flagged,
+      lowered,
+  };
+  InMemoryPageList pages;
+  pages.items = items;
+  pages.pages = {{pages.items.data(), 3}, {pages.items.data() + 3, 4}};
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(api::encode_layout(pages, bytes));
+  const char* problem = nullptr;
+  auto loaded = api::decode_layout(bytes.data(), bytes.size(), nullptr, &problem);
+  ASSERT_NE(loaded, nullptr) << problem;
+  EXPECT_EQ(itemsOf(*loaded), items);
+  std::vector<uint8_t> again;
+  ASSERT_TRUE(api::encode_layout(*loaded, again));
+  EXPECT_EQ(again, bytes);
 }
 
 TEST(LayoutFile, AHundredThousandPagesRoundTrip) {

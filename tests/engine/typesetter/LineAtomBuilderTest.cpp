@@ -79,29 +79,39 @@ TEST(LineAtomBuilderTest, MinimumLineHeightBecomesBoxAndLeading) {
   EXPECT_EQ(builder.measure_line(p.info, p.info.lines[0], p.units()).leading, 6u);
 }
 
-// A formula piece that only has a width.
-IntrusivePtr<layout::TextualLikeNode> width_piece() {
-  return make_intrusive<layout::TextualLikeNode>(layout::Frame{0, 0, 10, 0});
-}
-
-TEST(LineAtomBuilderTest, ALineWithAFormulaKeepsItsWholeHeightInTheBox) {
-  Paragraph p({u"A"});
-  p.settings.min_line_height_multiple = 1.5f;
+// Gives the paragraph's one line a formula piece of width 10 and the given height after its text.
+void add_formula(Paragraph& p, geometry::Float height) {
   auto source = IntrusivePtr<model::EntityLaTeXNode>::adopt(new model::EntityLaTeXNode());
   source->range = {1, 0};
   auto piece = IntrusivePtr<model::EntityContentNode>::adopt(new atoms::FormulaPieceNode(
-      source, p.info.style, width_piece(),
+      source, p.info.style, make_intrusive<layout::TextualLikeNode>(layout::Frame{0, 0, 10, height}),
       atoms::FormulaPieceNode::kFirstPiece | atoms::FormulaPieceNode::kLastPiece));
   p.info.nodes.push_back(piece.get());
   p.info.owned_nodes.push_back(piece);
   p.info.atoms.push_back(Atom::box(1, 0, 10));
   p.info.lines[0].count = 3;
+}
+
+TEST(LineAtomBuilderTest, ALineWithAFormulaKeepsItsWholeHeightInTheBox) {
+  Paragraph p({u"A"});
+  p.settings.min_line_height_multiple = 1.5f;
+  add_formula(p, 0);
   std::vector<VerticalItem> items;
   LineAtomBuilder builder(&items, true, true);
   const LineMeasure m = builder.measure_line(p.info, p.info.lines[0], p.units());
   // The formula run adds a sixth of 20 px (3) above and below its baseline: 14 + 3.
   EXPECT_EQ(m.height, 17u);
   EXPECT_EQ(m.leading, 16u);
+}
+
+TEST(LineAtomBuilderTest, AFormulaTallerThanTheListHoldsIsHeldAtItsLargestHeight) {
+  Paragraph p({u"A"});
+  p.settings.min_line_height_multiple = 0;
+  add_formula(p, 1e30);
+  std::vector<VerticalItem> items;
+  LineAtomBuilder builder(&items, true, true);
+  builder.append_paragraph(p.info, p.units(), 0);
+  EXPECT_EQ(describe(items), (Lines{"glue 0", "line 0 h2147483647"}));
 }
 
 TEST(LineAtomBuilderTest, SpacingBetweenParagraphsIsTheLargerOfAfterAndBefore) {
@@ -116,6 +126,9 @@ TEST(LineAtomBuilderTest, SpacingBetweenParagraphsIsTheLargerOfAfterAndBefore) {
       {"none", 0, 0, {"glue 2", "line 0 h14", "glue 2", "line 0 h14", "penalty -1000"}},
       // -3 points at backing scale 1; 1e-20 em is no spacing at all.
       {"points", -3.0f, 1e-20f, {"glue 2", "line 0 h14", "glue 3", "line 0 h14", "penalty -1000"}},
+      // Spacing past what a height holds stops at its largest, also when added to spacing before it.
+      {"huge after", 1e30f, 0, {"glue 2", "line 0 h14", "glue 2147483647", "line 0 h14", "penalty -1000"}},
+      {"huge before", 0.6f, 1e30f, {"glue 2", "line 0 h14", "glue 2147483647", "line 0 h14", "penalty -1000"}},
   };
   for (const Case& c : cases) {
     Paragraph a({u"A"}), b({u"A"});
