@@ -1,6 +1,9 @@
 #include "engine/typesetter/Typesetter.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Logger.h"
 #include "engine/base/TextConversion.h"
@@ -114,18 +117,40 @@ bool Typesetter::layout() {
 
 namespace {
 
-// The text the boxes of a paragraph show, from the first to the last box with text.
-std::string shown_text(const atoms::ParagraphLineBreakInfo& info, const TextSpan& text) {
+// The text the boxes of a paragraph show, from the first to the last box with
+// text: {~0, 0} when none has text.
+std::pair<uint64_t, uint64_t> boxed_text(const atoms::ParagraphLineBreakInfo& info) {
   uint64_t start = ~uint64_t{0}, end = 0;
   for (const atoms::Atom& atom : info.atoms) {
     if (!atom.is_box() || atom.length() == 0) continue;
     start = std::min<uint64_t>(start, atom.start());
     end = std::max<uint64_t>(end, uint64_t{atom.start()} + atom.length());
   }
+  return {start, end};
+}
+
+std::string shown_text(const atoms::ParagraphLineBreakInfo& info, const TextSpan& text) {
+  const auto [start, end] = boxed_text(info);
   if (start == ~uint64_t{0} || end > text.length) return "<None>";
   std::string utf8;
   unicode::convert_utf16_to_utf8(text.units + start, end - start, utf8);
   return utf8;
+}
+
+// A list grown by doubling holds its old and its new copy at once when it last
+// grows, up to three times its size. Once the paragraphs set reach a
+// sixteenth of the text, the list's size so far extrapolated to the whole
+// text, with an eighth more, is reserved instead. The extrapolation over the
+// paragraphs bounds it, so that a start dense with short paragraphs before one
+// long one claims no memory the rest never uses; an estimate short of the end
+// only falls back to growing. True once reserved.
+bool reserve_from_share(std::vector<VerticalItem>& items, const atoms::ParagraphLineBreakInfo& info,
+                        uint64_t paragraphs_set, uint64_t paragraphs, uint64_t text_length) {
+  const uint64_t reached = boxed_text(info).second;
+  if (reached == 0 || reached < text_length / 16) return false;
+  const double share = std::max(double(reached) / double(text_length), double(paragraphs_set) / double(paragraphs));
+  items.reserve(uint64_t(double(items.size()) / share * 1.125));
+  return true;
 }
 
 bool is_block_image(const model::EntityContentNode& root) {
@@ -145,7 +170,9 @@ bool Typesetter::break_pages(PageList& page_list) {
   const TextSpan text = entity_source->text();
   {
     LineAtomBuilder builder(&pages.items, (options & kAllowsWidow) != 0, (options & kAllowsOrphan) != 0);
-    for (uint64_t i = 0; i < entity_source->number_of_paragraphs(); ++i) {
+    const uint64_t paragraphs = entity_source->number_of_paragraphs();
+    bool reserved = false;
+    for (uint64_t i = 0; i < paragraphs; ++i) {
       const model::EntityParagraph paragraph = entity_source->paragraph(i);
       if (paragraph == nullptr) {
         logger.log(4, "Typesetter::break_pages -- paragraph #%llu is NULL", static_cast<unsigned long long>(i));
@@ -159,6 +186,7 @@ bool Typesetter::break_pages(PageList& page_list) {
       atoms::ParagraphLineBreakInfo info;
       if (break_lines(context, i, paragraph, info)) {
         builder.append_paragraph(info, text.units, i);
+        if (!reserved) reserved = reserve_from_share(pages.items, info, i + 1, paragraphs, text.length);
       } else {
         logger.log(4, "Typesetter::break_pages -- paragraph #%llu, failed to break lines",
                    static_cast<unsigned long long>(i));
