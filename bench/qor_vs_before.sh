@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Whole `qor` processes against a build of qor from another checkout (the code
 # before a change): `qor --help`, `qor hyphenate`, `qor typeset` of a 35-KB text
-# and `qor render` of the sample book. Paired: every round runs each command
-# with both programs, one after the other (the order turned each round), so that
-# the machine's load falls on both alike. Prints for each command the median
-# wall and CPU (user + system) milliseconds of $RUNS rounds (default 10), the
-# largest peak resident memory (/usr/bin/time), the ratios this checkout / the
-# other, and the machine's load and core count before and after.
+# and `qor render` of the sample book, and the start-up of the last two (their
+# `--help`, which starts the program that holds them and returns). Paired: every
+# round runs each command with both programs, one after the other (the order
+# turned each round), so that the machine's load falls on both alike. Prints
+# for each command the median wall and CPU (user + system) milliseconds of
+# $RUNS rounds (default 10), the largest peak resident memory (/usr/bin/time),
+# the ratios this checkout / the other, and the machine's load and core count
+# before and after.
 #
 # It builds both in Release trees, build/bench under each checkout (JOBS jobs,
 # default all cores), as typeset_vs_pango.sh does.
@@ -44,12 +46,14 @@ export VELTRIX_RESOURCE_PATH="$PWD/resources/veltrix"
 licence=resources/texts/gpl-licences.txt
 for ((i = 0; i <= 35000 / $(stat -c %s "$licence"); i++)); do cat "$licence"; done | head -c 35000 | sed '$d' > "$work/english-35k.txt"
 
-names=(help hyphenate typeset-35k render-book)
+names=(help hyphenate typeset-start typeset-35k render-start render-book)
 # The arguments of each command by name; OUT is a fresh folder of each run.
 arguments() {
   case "$1" in
     help) echo "--help" ;;
     hyphenate) echo "hyphenate harbour" ;;
+    typeset-start) echo "typeset --help" ;;
+    render-start) echo "render --help" ;;
     typeset-35k) echo "typeset --width 400 --height 600 --align justify $work/english-35k.txt $work/out" ;;
     render-book) echo "render resources/sample/book $work/out" ;;
   esac
@@ -95,12 +99,12 @@ for ((round = 0; round < runs; round++)); do
     fi
   done
 done
-printf '%-12s %9s %9s %6s %9s %9s %6s %8s %8s %6s\n' command "this ms" "other ms" ratio "this cpu" "other cpu" ratio \
+printf '%-13s %9s %9s %6s %9s %9s %6s %8s %8s %6s\n' command "this ms" "other ms" ratio "this cpu" "other cpu" ratio \
   "this MiB" "other MiB" ratio
 for name in "${names[@]}"; do
   read -r tw tc tk < <(summary "$name" this)
   read -r ow oc ok < <(summary "$name" other)
-  printf '%-12s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %8.1f %8.1f %6.2f\n' "$name" "$tw" "$ow" "$(echo "$tw / $ow" | bc -l)" \
+  printf '%-13s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %8.1f %8.1f %6.2f\n' "$name" "$tw" "$ow" "$(echo "$tw / $ow" | bc -l)" \
     "$tc" "$oc" "$(echo "$tc / $oc" | bc -l)" "$(echo "$tk / 1024" | bc -l)" "$(echo "$ok / 1024" | bc -l)" \
     "$(echo "$tk / $ok" | bc -l)"
 done
