@@ -399,6 +399,7 @@ uint64_t atom_builder::append_link(const EntityContentNode& node, uint64_t start
   }
   // The pseudo-class first, so that a "$url" or "$email" style outranks the run's own.
   model::ClassNames names;
+  names.reserve(1 + node.class_list().size());
   names.push_back(model::ByteString(is_url ? "$url" : "$email", is_url ? 4 : 6));
   for (const model::ByteString& name : node.class_list()) names.push_back(name);
   model::ResolvedStyle link_style;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/base/CompactBuffer.h"
 #include "engine/base/IntrusivePtr.h"
 #include "engine/base/SmallBuffer.h"
 #include "engine/model/CharacterRange.h"
@@ -41,9 +42,9 @@ inline constexpr uint32_t kLastCaptionLayout = 3;
 // A byte string as nodes keep names and keys (no terminator counted).
 using ByteString = utility::SmallBuffer<char, 16>;
 // A node's style class names, in the order the author gave them. Every node
-// holds one, and a node rarely has more than two: a larger inline room made
-// each node of a 100,000-paragraph text cost over half a kilobyte for nothing.
-using ClassNames = utility::SmallBuffer<ByteString, 2>;
+// holds one and most have none (plain text runs), so the list is a pointer and
+// takes heap room only for the names there are.
+using ClassNames = utility::CompactBuffer<ByteString>;
 // A read-only view of a class-name list.
 using ClassList = std::span<const ByteString>;
 
@@ -73,10 +74,11 @@ class EntityContentNode {
     if (reference_count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
   }
 
-  mutable std::atomic<uint64_t> reference_count{1};
+  // Beside the kind byte, so that the two take one word.
+  mutable std::atomic<uint32_t> reference_count{1};
+  uint8_t kind_byte = 0;
   ClassNames class_names;
   uint64_t block_id = kNone;
-  uint8_t kind_byte = 0;
 
  protected:
   explicit EntityContentNode(uint8_t kind) : kind_byte(kind) {}
@@ -129,6 +131,11 @@ class EntityImageNode final : public EntityContentNode {
   uint32_t caption_layout = kLastCaptionLayout;
   ByteString image_key;
 };
+
+// A paragraph's root and each of its runs are a heap block of their own: a
+// text of 100,000 paragraphs holds 200,000 of these.
+static_assert(sizeof(EntityStyledNode) <= 88);
+static_assert(sizeof(EntityTextNode) <= 48);
 
 // The children of a container node; empty for every other kind.
 const NodeList* children_of(const EntityContentNode& node);

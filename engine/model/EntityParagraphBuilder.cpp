@@ -37,6 +37,8 @@ ClassNames parse_class_list(const char* class_list) {
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
+  // A node keeps its list for life: give back the room appending left for more names.
+  names.shrink_to_fit();
   return names;
 }
 

@@ -153,7 +153,7 @@ class Decoder {
   }
   bool class_names(ClassNames& names) {
     uint64_t count;
-    if (!u64(count) || count > remaining() / kNameHeaderSize) return false;
+    if (!u64(count) || count > remaining() / kNameHeaderSize || count > ClassNames::max_size()) return false;
     names.reserve(count);
     for (uint64_t i = 0; i < count; ++i) {
       if (!bytes(names.emplace_back())) return false;

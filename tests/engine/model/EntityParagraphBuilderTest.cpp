@@ -34,11 +34,14 @@ TEST(ParseClassList, TrimsBlanksAndDropsEmptyPiecesWithAWarning) {
       {"a,", "a", 1},
       {"x,x", "x|x", 0},
       {"\x0b\x0c\x0d name \x0d", "name", 0},
+      {"a, b, c, d, e", "a|b|c|d|e", 0},
   };
   for (const Case& c : cases) {
     LogCapture log;
     ClassNames names = parse_class_list(c.list);
     EXPECT_EQ(joined_names(names), c.names) << (c.list ? c.list : "(null)");
+    // The list lasts as long as its node: it keeps no room for names never added.
+    EXPECT_EQ(names.capacity(), names.size()) << (c.list ? c.list : "(null)");
     EXPECT_EQ(log.count("EntityParagraphBuilder: Encountered empty style name."), c.warnings)
         << (c.list ? c.list : "(null)");
   }
