@@ -41,6 +41,8 @@ struct Text {
     }
     last_resort->paragraph_style->text_alignment = model::kTextAlignmentJustified;
     entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
+    // A UTF-8 byte never makes more than one UTF-16 unit (a malformed one becomes one U+FFFD).
+    entity->reserve_text(utf8.size());
     std::string all = utf8;
     if (one_paragraph) {
       for (char& c : all) c = c == '\n' ? ' ' : c;

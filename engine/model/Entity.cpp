@@ -176,6 +176,11 @@ void Entity::force_page_break() {
   append_inline_text(nullptr, false, &kFormFeed, 1);
 }
 
+void Entity::reserve_text(uint64_t units) {
+  check_mutable();
+  text_storage_->reserve(units);
+}
+
 // Reading -----------------------------------------------------------------------
 
 Entity::Text Entity::text() const {

@@ -62,6 +62,11 @@ class Entity final : public VTObject {
   void append_inline_block_image(const char* class_list, const char* image_key, const double* image_size);
   // A text run of the single character U+000C without classes.
   void force_page_break();
+  // Makes room for a text of `units` UTF-16 units in all, for a builder that
+  // knows the size up front (a file's byte count bounds its UTF-16 length).
+  // Only a hint: the text still grows past it, and the unwritten room of a
+  // large block is never paged in.
+  void reserve_text(uint64_t units);
 
   // The whole text; for an opened entity it points into the mapped string file.
   Text text() const;

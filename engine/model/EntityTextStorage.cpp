@@ -1,6 +1,8 @@
 #include "engine/model/EntityTextStorage.h"
 
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <sstream>
 
 #include "engine/base/Fatal.h"
@@ -16,6 +18,12 @@ CharacterRange InMemoryTextStorage::append(const char16_t* units, uint64_t count
   // once per appended run.
   units_.append(units, count);
   return range;
+}
+
+void InMemoryTextStorage::reserve(uint64_t units) {
+  // Past this the block's size in bytes would overflow; no allocator gives so much anyway.
+  if (units > std::numeric_limits<ptrdiff_t>::max() / sizeof(char16_t) / 2) return;
+  units_.reserve(size_t(units));
 }
 
 TemporaryFileTextStorage::TemporaryFileTextStorage() : buffer_(std::make_unique<utility::TemporaryFileBuffer>(0)) {}

@@ -31,6 +31,10 @@ class EntityTextStorage {
   // and give (current length, 0).
   virtual CharacterRange append(const char16_t* units, uint64_t count) = 0;
   virtual Contents contents() const = 0;
+  // Makes room for a text of `units` units in all, so that building a large
+  // text does not copy it each time it grows. File-backed pages grow in place
+  // and need none.
+  virtual void reserve(uint64_t units) { (void)units; }
 };
 
 // Text on the heap, 32 units inside the object before the first allocation.
@@ -38,6 +42,7 @@ class InMemoryTextStorage final : public EntityTextStorage {
  public:
   CharacterRange append(const char16_t* units, uint64_t count) override;
   Contents contents() const override { return {units_.data(), units_.size()}; }
+  void reserve(uint64_t units) override;
   size_t capacity() const { return units_.capacity(); }
 
  private:

@@ -89,6 +89,8 @@ int run(const QorArguments& args) {
 
   const Clock::time_point start = Clock::now();
   model::Entity* entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
+  // A UTF-8 byte never makes more than one UTF-16 unit.
+  entity->reserve_text(text.size());
   uint64_t paragraphs = 0, line_number = 0;
   for (size_t begin = 0; begin < text.size();) {
     size_t end = text.find('\n', begin);

@@ -236,6 +236,26 @@ TEST(EntityBuilding, OptionsChooseTheTextStorageByTheirTwoLowBits) {
   }
 }
 
+TEST(EntityBuilding, ReservedTextIsWrittenInPlaceAndMayBeOutgrown) {
+  for (uint32_t options : {1u, 2u}) {
+    EntityHandle entity(Entity::create_mutable(options));
+    // More than any memory holds: a hint that cannot be met is dropped.
+    entity->reserve_text(std::numeric_limits<uint64_t>::max());
+    entity->reserve_text(1000);
+    entity->begin_paragraph(nullptr, kNone);
+    append_text(*entity, nullptr, u"abcd");
+    const char16_t* start = entity->text().units;
+    for (int i = 1; i < 250; ++i) append_text(*entity, nullptr, u"abcd");
+    if (options == kEntityOptionTextInMemory) EXPECT_EQ(entity->text().units, start);
+    append_text(*entity, nullptr, u"past the room");
+    entity->end_paragraph();
+    entity->make_immutable();
+    std::u16string expected;
+    for (int i = 0; i < 250; ++i) expected += u"abcd";
+    EXPECT_EQ(text_of(*entity), expected + u"past the room") << options;
+  }
+}
+
 TEST(EntityBuilding, ImageSizesRoundUpAndNegativesBecomeZero) {
   struct Case {
     double value;
