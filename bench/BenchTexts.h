@@ -4,11 +4,13 @@
 // QOR_SOURCE_DIR (default: the working directory) made into entities set in
 // DejaVu Sans 16 px, justified.
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/base/VTFont.h"
 #include "engine/model/Entity.h"
@@ -43,14 +45,17 @@ struct Text {
     entity = model::Entity::create_mutable(model::kEntityOptionTextInMemory);
     // A UTF-8 byte never makes more than one UTF-16 unit (a malformed one becomes one U+FFFD).
     entity->reserve_text(utf8.size());
-    std::string all = utf8;
+    // One paragraph: the line breaks read as spaces, in a copy of the text.
+    std::string joined;
     if (one_paragraph) {
-      for (char& c : all) c = c == '\n' ? ' ' : c;
+      joined = utf8;
+      std::replace(joined.begin(), joined.end(), '\n', ' ');
     }
+    const std::string_view all = one_paragraph ? std::string_view(joined) : std::string_view(utf8);
     for (size_t begin = 0; begin < all.size();) {
       size_t end = all.find('\n', begin);
-      if (end == std::string::npos) end = all.size();
-      const std::u16string units = utf8ToUtf16Lossy(std::string_view(all).substr(begin, end - begin));
+      if (end == std::string_view::npos) end = all.size();
+      const std::u16string units = utf8ToUtf16Lossy(all.substr(begin, end - begin));
       begin = end + 1;
       if (units.empty()) continue;
       entity->begin_paragraph(nullptr, model::kNone);

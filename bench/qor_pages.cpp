@@ -34,10 +34,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qor_pages: cannot read %s\n", path);
     return 1;
   }
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 
   const Clock::time_point start = Clock::now();
   bench_texts::Text entity(text, false);
+  std::string().swap(text);  // the entity holds the text now, as in qor typeset
   auto typesetter = entity.typesetter(width, height);
   typesetter->keeps_word_breaks = true;  // as qor typeset, which builds every page once
   if (!typesetter->layout()) {
