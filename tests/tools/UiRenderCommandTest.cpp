@@ -171,9 +171,10 @@ TEST(UiRenderCommand, ShelfScreenMatchesItsGoldens) {
       expectMatchesGolden("shelf", profile, state, " --state " + state);
 }
 
+// The program that holds ui-render (the `qor` front end links none of it).
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
   std::string output;
-  ASSERT_EQ(runCommand("ldd " + qorExecutable(), &output), 0) << output;
+  ASSERT_EQ(runCommand("ldd " + qorExecutable() + "-app", &output), 0) << output;
   EXPECT_NE(output.find("libEGL.so"), std::string::npos) << output;
   EXPECT_NE(output.find("libGLESv1_CM.so"), std::string::npos) << output;
 }
