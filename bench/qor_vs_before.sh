@@ -78,6 +78,8 @@ run() {
   echo "$(echo "($end - $start) * 1000" | bc -l) $(echo "($user + $system) * 1000" | bc -l) $kb" >> "$work/$name.$who.times"
 }
 
+# A / B, or 0 when B is 0 (a command too short for the CPU clock's 10 ms).
+ratio() { if [ "$(echo "$2 == 0" | bc)" -eq 1 ]; then echo 0; else echo "$1 / $2" | bc -l; fi; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 # Median wall, median CPU and largest peak kilobytes of NAME's runs by WHO.
 summary() {
@@ -104,8 +106,8 @@ printf '%-13s %9s %9s %6s %9s %9s %6s %8s %8s %6s\n' command "this ms" "other ms
 for name in "${names[@]}"; do
   read -r tw tc tk < <(summary "$name" this)
   read -r ow oc ok < <(summary "$name" other)
-  printf '%-13s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %8.1f %8.1f %6.2f\n' "$name" "$tw" "$ow" "$(echo "$tw / $ow" | bc -l)" \
-    "$tc" "$oc" "$(echo "$tc / $oc" | bc -l)" "$(echo "$tk / 1024" | bc -l)" "$(echo "$ok / 1024" | bc -l)" \
-    "$(echo "$tk / $ok" | bc -l)"
+  printf '%-13s %9.1f %9.1f %6.2f %9.1f %9.1f %6.2f %8.1f %8.1f %6.2f\n' "$name" "$tw" "$ow" "$(ratio "$tw" "$ow")" \
+    "$tc" "$oc" "$(ratio "$tc" "$oc")" "$(echo "$tk / 1024" | bc -l)" "$(echo "$ok / 1024" | bc -l)" \
+    "$(ratio "$tk" "$ok")"
 done
 echo "cores: $(nproc); load after: $(uptime)"
