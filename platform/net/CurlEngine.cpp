@@ -98,8 +98,8 @@ CURLcode onSSLContext(CURL*, void* sslContext, void* user) {
 
 }  // namespace
 
-CurlConnectionPool::CurlConnectionPool() : share_(curl_share_init()) {
-  curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+CurlConnectionPool::CurlConnectionPool() : share_(curlLibrary().share_init()) {
+  curlLibrary().share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
 }
 
 CurlConnectionPool::~CurlConnectionPool() { CurlEngine::shared().release(share_); }
@@ -107,8 +107,8 @@ CurlConnectionPool::~CurlConnectionPool() { CurlEngine::shared().release(share_)
 CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peerName, double timeout_,
                            Ref<CurlTransferListener> listener_, Ref<CurlConnectionPool> pool_)
     : request(request_), timeout(timeout_), pool(std::move(pool_)), listener(std::move(listener_)) {
-  easy = curl_easy_init();
-  if (pool) curl_easy_setopt(easy, CURLOPT_SHARE, pool->handle());
+  easy = curlLibrary().easy_init();
+  if (pool) curlLibrary().easy_setopt(easy, CURLOPT_SHARE, pool->handle());
   const NSURL& url = *request.URL();
   std::string address = url.absoluteString();
   if (!peerName.empty() && url.host() != peerName && NSURLIsAddressLiteral(url.host())) {
@@ -118,66 +118,66 @@ CurlTransfer::CurlTransfer(const NSURLRequest& request_, const std::string& peer
       address = named->absoluteString();
       std::string dial = url.host().find(':') != std::string::npos ? "[" + url.host() + "]" : url.host();
       std::string port = std::to_string(url.effectivePort());
-      connectTo = curl_slist_append(nullptr, (peerName + ":" + port + ":" + dial + ":" + port).c_str());
-      curl_easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
+      connectTo = curlLibrary().slist_append(nullptr, (peerName + ":" + port + ":" + dial + ":" + port).c_str());
+      curlLibrary().easy_setopt(easy, CURLOPT_CONNECT_TO, connectTo);
     }
   }
-  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
+  curlLibrary().easy_setopt(easy, CURLOPT_URL, address.c_str());
+  curlLibrary().easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curlLibrary().easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curlLibrary().easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+  curlLibrary().easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+  curlLibrary().easy_setopt(easy, CURLOPT_HEADERDATA, this);
+  curlLibrary().easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
+  curlLibrary().easy_setopt(easy, CURLOPT_WRITEDATA, this);
+  curlLibrary().easy_setopt(easy, CURLOPT_PRIVATE, this);
+  curlLibrary().easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024);
   // Our verifier judges every chain; curl's own checks would second-guess it.
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onSSLContext);
-  curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+  curlLibrary().easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+  curlLibrary().easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+  curlLibrary().easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, onSSLContext);
+  curlLibrary().easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
   // A resumed TLS session skips the verifier, so every connection shakes hands in full.
-  curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
+  curlLibrary().easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
   if (timeout > 0) {
     long seconds = std::max(1L, static_cast<long>(timeout));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
+    curlLibrary().easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
+    curlLibrary().easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curlLibrary().easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, seconds);
   }
   const std::string& method = request.HTTPMethod();
   if (method == "HEAD") {
-    curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    curlLibrary().easy_setopt(easy, CURLOPT_NOBODY, 1L);
   } else if (method != "GET" || !request.HTTPBody().empty()) {
     body = request.HTTPBody().toString();
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curlLibrary().easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+    curlLibrary().easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    if (method != "POST") curlLibrary().easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
   }
-  headers = curl_slist_append(headers, "Expect:");
+  headers = curlLibrary().slist_append(headers, "Expect:");
   // A request asking for compressed answers gets them decoded, as the loading
   // system of the phone does; the request's own header is what goes out.
-  curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.hasHTTPHeaderField("Accept-Encoding") ? "" : nullptr);
+  curlLibrary().easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, request.hasHTTPHeaderField("Accept-Encoding") ? "" : nullptr);
   // curl would label any body a form; a request that names no type sends none.
-  if (body.empty() && !request.hasHTTPHeaderField("Content-Type")) headers = curl_slist_append(headers, "Content-Type:");
+  if (body.empty() && !request.hasHTTPHeaderField("Content-Type")) headers = curlLibrary().slist_append(headers, "Content-Type:");
   for (const auto& [name, value] : request.allHTTPHeaderFields()) {
     // Header text may not break the request apart.
     if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) continue;
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    headers = curl_slist_append(headers, line.c_str());
+    headers = curlLibrary().slist_append(headers, line.c_str());
   }
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curlLibrary().easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 }
 
 void CurlTransfer::limitTotalTime(double seconds) {
   totalTimeLimit = seconds > 0 ? seconds : 0;
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(totalTimeLimit * 1000, 2e9)));
+  curlLibrary().easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min(totalTimeLimit * 1000, 2e9)));
 }
 
 CurlTransfer::~CurlTransfer() {
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
-  curl_slist_free_all(connectTo);
+  curlLibrary().easy_cleanup(easy);
+  curlLibrary().slist_free_all(headers);
+  curlLibrary().slist_free_all(connectTo);
 }
 
 CurlEngine& CurlEngine::shared() {
@@ -200,13 +200,13 @@ class DrivingScope {
 }  // namespace
 
 CurlEngine::CurlEngine() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi_ = curl_multi_init();
-  curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
-  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
-  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  curlLibrary().global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curlLibrary().multi_init();
+  curlLibrary().multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
+  curlLibrary().multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, onSocket);
+  curlLibrary().multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curlLibrary().multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, onTimer);
+  curlLibrary().multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   wake_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -297,17 +297,17 @@ void CurlEngine::release(CURLSH* pool) { post({nullptr, false, pool}); }
 void CurlEngine::applyLocked(Command& command) {
   if (command.pool) {
     // The transfers of a released pool are gone, so nothing uses it any more.
-    curl_share_cleanup(command.pool);
+    curlLibrary().share_cleanup(command.pool);
     return;
   }
   CurlTransfer* raw = command.transfer.get();
   if (command.add) {
     if (raw->removed || !running_.emplace(raw, command.transfer).second) return;
     runningCount_ = running_.size();
-    curl_multi_add_handle(multi_, raw->easy);
+    curlLibrary().multi_add_handle(multi_, raw->easy);
     return;
   }
-  if (running_.erase(raw)) curl_multi_remove_handle(multi_, raw->easy);
+  if (running_.erase(raw)) curlLibrary().multi_remove_handle(multi_, raw->easy);
   runningCount_ = running_.size();
   // Also for a transfer removed before it was added: the listener may hold it.
   raw->listener.reset();
@@ -324,10 +324,10 @@ void CurlEngine::settleLocked() {
     for (auto& command : commands) applyLocked(command);
     if (timeoutDue_ && round < kImmediateRounds) {
       timeoutDue_ = false;
-      curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &active);
+      curlLibrary().multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &active);
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+    while (CURLMsg* message = curlLibrary().multi_info_read(multi_, &left)) {
       if (message->msg == CURLMSG_DONE) finishLocked(message->easy_handle, message->data.result);
     }
     bool more;
@@ -364,19 +364,19 @@ void CurlEngine::tellHeardLocked() {
 
 void CurlEngine::finishLocked(CURL* easy, CURLcode code) {
   CurlTransfer* raw = nullptr;
-  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
+  curlLibrary().easy_getinfo(easy, CURLINFO_PRIVATE, &raw);
   auto found = running_.find(raw);
   if (found == running_.end()) return;
   Ref<CurlTransfer> transfer = std::move(found->second);
   running_.erase(found);
-  curl_multi_remove_handle(multi_, easy);
+  curlLibrary().multi_remove_handle(multi_, easy);
   auto listener = std::move(transfer->listener);
   if (listener) {
     if (code == CURLE_OK && !transfer->headersDelivered && transfer->status >= 200) {
       transfer->headersDelivered = true;
       listener->curlDidReceiveHeaders(transfer->status, transfer->headerFields);
     }
-    listener->curlDidFinish(code, transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(code));
+    listener->curlDidFinish(code, transfer->errorBuffer[0] ? transfer->errorBuffer : curlLibrary().easy_strerror(code));
   }
   runningCount_ = running_.size();
 }
@@ -424,7 +424,7 @@ void CurlEngine::run() {
         int mask = (events[i].events & EPOLLIN ? CURL_CSELECT_IN : 0) |
                    (events[i].events & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
                    (events[i].events & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
-        curl_multi_socket_action(multi_, fd, mask, &active);
+        curlLibrary().multi_socket_action(multi_, fd, mask, &active);
       }
     }
     settleLocked();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/Ref.h"
+#include "platform/net/CurlLibrary.h"
 #include "platform/net/NSURLRequest.h"
 #include "platform/security/SecTrust.h"
 

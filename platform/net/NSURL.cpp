@@ -1,23 +1,24 @@
 #include "platform/net/NSURL.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 #include <cctype>
 #include <memory>
 
+#include "platform/net/CurlLibrary.h"
+
 namespace {
 
 struct HandleDeleter {
-  void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+  void operator()(CURLU* handle) const { curlLibrary().url_cleanup(handle); }
 };
 using Handle = std::unique_ptr<CURLU, HandleDeleter>;
 
 std::string part(CURLU* handle, CURLUPart which, unsigned flags = 0) {
   char* text = nullptr;
-  if (curl_url_get(handle, which, &text, flags) != CURLUE_OK || !text) return {};
+  if (curlLibrary().url_get(handle, which, &text, flags) != CURLUE_OK || !text) return {};
   std::string result(text);
-  curl_free(text);
+  curlLibrary().free(text);
   return result;
 }
 
@@ -52,7 +53,7 @@ constexpr unsigned kParseFlags = CURLU_NON_SUPPORT_SCHEME;
 }  // namespace
 
 Ref<NSURL> NSURL::URLWithString(std::string_view string) {
-  Handle handle(curl_url());
+  Handle handle(curlLibrary().url());
   std::string text(string);
   if (text.empty() || text.find('\0') != std::string::npos) return nullptr;
   // curl takes the first path segment of "scheme:///path" for the host, which
@@ -65,7 +66,7 @@ Ref<NSURL> NSURL::URLWithString(std::string_view string) {
     if (scheme != "file" && scheme != "http" && scheme != "https") {
       static constexpr const char* kStandIn = "empty-authority.invalid";
       std::string standing = text.substr(0, colon) + "://" + kStandIn + text.substr(colon + 3);
-      if (curl_url_set(handle.get(), CURLUPART_URL, standing.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+      if (curlLibrary().url_set(handle.get(), CURLUPART_URL, standing.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
       Ref<NSURL> url = fromHandle(handle.get());
       if (!url || url->host_ != kStandIn) return nullptr;
       url->host_.clear();
@@ -73,16 +74,16 @@ Ref<NSURL> NSURL::URLWithString(std::string_view string) {
       return url;
     }
   }
-  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+  if (curlLibrary().url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
   return fromHandle(handle.get());
 }
 
 Ref<NSURL> NSURL::URLWithString(std::string_view string, const NSURL& base) {
-  Handle handle(curl_url());
+  Handle handle(curlLibrary().url());
   std::string text(string);
   if (text.find('\0') != std::string::npos) return nullptr;
-  if (curl_url_set(handle.get(), CURLUPART_URL, base.absolute_.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
-  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+  if (curlLibrary().url_set(handle.get(), CURLUPART_URL, base.absolute_.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+  if (curlLibrary().url_set(handle.get(), CURLUPART_URL, text.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
   return fromHandle(handle.get());
 }
 
@@ -94,10 +95,10 @@ int NSURL::effectivePort() const {
 }
 
 Ref<NSURL> NSURL::URLByReplacingHost(const std::string& host) const {
-  Handle handle(curl_url());
-  if (curl_url_set(handle.get(), CURLUPART_URL, absolute_.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
+  Handle handle(curlLibrary().url());
+  if (curlLibrary().url_set(handle.get(), CURLUPART_URL, absolute_.c_str(), kParseFlags) != CURLUE_OK) return nullptr;
   std::string text = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-  if (curl_url_set(handle.get(), CURLUPART_HOST, text.c_str(), 0) != CURLUE_OK) return nullptr;
+  if (curlLibrary().url_set(handle.get(), CURLUPART_HOST, text.c_str(), 0) != CURLUE_OK) return nullptr;
   return fromHandle(handle.get());
 }
 

@@ -544,7 +544,7 @@ bool NSURLSessionTaskLoad::retryOnFreshConnection(CURLcode code) {
   const std::string& method = request_.HTTPMethod();
   bool idempotent = method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS";
   long newConnections = 1;
-  curl_easy_getinfo(transfer_->easy, CURLINFO_NUM_CONNECTS, &newConnections);
+  curlLibrary().easy_getinfo(transfer_->easy, CURLINFO_NUM_CONNECTS, &newConnections);
   if (!lostConnection || !idempotent || retried_ || transfer_->headersDelivered || newConnections > 0 || stopped_)
     return false;
   auto task = task_.lock();
@@ -553,7 +553,7 @@ bool NSURLSessionTaskLoad::retryOnFreshConnection(CURLcode code) {
   auto next = std::make_shared<CurlTransfer>(transfer_->request, task->SSLPeerName(), transfer_->timeout,
                                              shared_from_this(), transfer_->pool);
   next->limitTotalTime(transfer_->totalTimeLimit);
-  curl_easy_setopt(next->easy, CURLOPT_FRESH_CONNECT, 1L);
+  curlLibrary().easy_setopt(next->easy, CURLOPT_FRESH_CONNECT, 1L);
   std::lock_guard<std::mutex> lock(transferMutex_);
   if (stopped_) return true;
   transfer_ = next;

@@ -78,7 +78,6 @@ TEST(QorCommand, EachProgramLoadsOnlyTheLibrariesOfItsCommands) {
       "libphonenumber",
   };
   const char* kCoreLibraries[] = {
-      "libcurl.",    // transfers
       "libssl.",     // TLS
       "libsqlite3.",  // the user's stores
       "libleveldb.",
@@ -104,6 +103,10 @@ TEST(QorCommand, EachProgramLoadsOnlyTheLibrariesOfItsCommands) {
     EXPECT_NE(core.find(library), std::string::npos) << library << " is not among qor-core's libraries:\n" << core;
     EXPECT_EQ(engine.find(library), std::string::npos) << library << " is among qor-engine's libraries:\n" << engine;
   }
+  // The transfer library and the two dozen it brings are loaded when an address
+  // is first parsed, by whichever program does so: none loads them at start.
+  for (const std::string* libraries : {&front, &engine, &core, &app})
+    EXPECT_EQ(libraries->find("libcurl."), std::string::npos) << *libraries;
   for (const char* library : kEngineLibraries) {
     EXPECT_NE(engine.find(library), std::string::npos) << library << " is not among qor-engine's libraries:\n"
                                                        << engine;
