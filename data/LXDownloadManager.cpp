@@ -246,9 +246,14 @@ void LXDownloadManager::_updateOperations() {
 
 void LXDownloadManager::_wakeUpOperationQueue() {
   // Shelf changes while offline start nothing; the network's return resumes.
-  if (ZKNetworkReachability::sharedReachability()->reachabilityStatus() == ZKNetworkReachabilityStatusNotReachable)
-    return;
-  if (operationQueue_->isSuspended()) operationQueue_->setSuspended(false);
+  // A status gone unknown since is no return: the queue stays suspended.
+  const uint64_t status = ZKNetworkReachability::sharedReachability()->reachabilityStatus();
+  if (status == ZKNetworkReachabilityStatusNotReachable) return;
+  if (operationQueue_->isSuspended()) {
+    if (status != ZKNetworkReachabilityStatusReachableViaWiFi && status != ZKNetworkReachabilityStatusReachableViaWWAN)
+      return;
+    operationQueue_->setSuspended(false);
+  }
   const auto width = static_cast<size_t>(std::max<int64_t>(operationQueue_->maxConcurrentOperationCount(), 0));
   std::vector<Ref<NSOperation>> queued = liveOperations();
   if (queued.size() > width) {

@@ -312,6 +312,15 @@ TEST_F(LXDownloadManagerTest, AnUnknownNetworkKeepsTheWidthAndTheQueueAsTheyAre)
     EXPECT_EQ(manager->operationQueue()->isSuspended(), c.suspended) << c.network;
     EXPECT_EQ(runs->running(), c.running) << c.network;
   }
+  // Offline, then unknown: a shelf change (as the requeued works' own updates
+  // make, which may come after the status went) starts nothing; Wi-Fi does.
+  add(3, {Script::Transfer});
+  pumpMainUntilIdle();
+  EXPECT_TRUE(manager->operationQueue()->isSuspended());
+  EXPECT_EQ(runs->running(), 0);
+  setNetwork(kWiFi);
+  EXPECT_TRUE(settle([&] { return runs->running() == 2; }));
+  EXPECT_FALSE(manager->operationQueue()->isSuspended());
   EXPECT_EQ(count("LXDownloadDidFailNotification 1") + count("LXDownloadDidFailNotification 2"), 0);
 }
 
