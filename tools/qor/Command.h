@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,10 +65,16 @@ bool qorAsksForHelp(int argc, char** argv);
 int qorPrintHelp(int argc, const std::vector<QorCommand>& commands);
 // Prints "qor: unknown command 'NAME'" to stderr and returns 2.
 int qorUnknownCommand(const char* name);
-// Runs the program NAME from this program's folder in this one's place, with
-// ARGV and the environment, so that its exit status is the command's; says why
-// not and returns 127 when it cannot be run.
-int qorRunProgramBeside(const char* name, char** argv);
+// A program beside this one and the commands it holds.
+struct QorProgram {
+  const char* name;
+  const std::vector<QorCommand>& commands;
+};
+// Runs the first of PROGRAMS that holds the command argv[1] names from this
+// program's folder in this one's place, with ARGV and the environment, so that
+// its exit status is the command's. Says why not and returns 127 when it cannot
+// be run, or "unknown command" (2) when none holds it.
+int qorRunProgramHolding(std::span<const QorProgram> programs, char** argv);
 
 // True when argv asks for the table of this program's commands, which the
 // build compiles into the front end and the lighter programs so that they list

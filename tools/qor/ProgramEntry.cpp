@@ -2,6 +2,7 @@
 // links nothing else, so that it starts the program holding a command at once.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -39,13 +40,17 @@ int qorUnknownCommand(const char* name) {
   return 2;
 }
 
-int qorRunProgramBeside(const char* name, char** argv) {
+int qorRunProgramHolding(std::span<const QorProgram> programs, char** argv) {
+  const auto holder = std::find_if(programs.begin(), programs.end(), [&](const QorProgram& program) {
+    return qorFindCommand(program.commands, argv[1]) != nullptr;
+  });
+  if (holder == programs.end()) return qorUnknownCommand(argv[1]);
   // Beside this program's file, links resolved: in a build tree, an install, or
   // reached through a link on the PATH.
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
   std::string program = length > 0 ? std::string(self, size_t(length)) : std::string(".");
-  program = program.substr(0, program.rfind('/') + 1) + name;
+  program = program.substr(0, program.rfind('/') + 1) + holder->name;
   ::execv(program.c_str(), argv);
   std::fprintf(stderr, "qor: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
   return 127;

@@ -24,12 +24,8 @@ const std::vector<QorCommand> kAllCommands = {
 #include "qor_app_command_table.inc"
 };
 
-struct Program {
-  const char* name;
-  const std::vector<QorCommand>& commands;
-};
 // The lighter first, for a command several hold.
-const Program kPrograms[] = {{"qor-engine", kEngineCommands}, {"qor-core", kCoreCommands}, {"qor-app", kAllCommands}};
+const QorProgram kPrograms[] = {{"qor-engine", kEngineCommands}, {"qor-core", kCoreCommands}, {"qor-app", kAllCommands}};
 
 }  // namespace
 }  // namespace front_program
@@ -37,7 +33,5 @@ const Program kPrograms[] = {{"qor-engine", kEngineCommands}, {"qor-core", kCore
 int main(int argc, char** argv) {
   using namespace front_program;
   if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
-  for (const Program& program : kPrograms)
-    if (qorFindCommand(program.commands, argv[1])) return qorRunProgramBeside(program.name, argv);
-  return qorUnknownCommand(argv[1]);
+  return qorRunProgramHolding(kPrograms, argv);
 }

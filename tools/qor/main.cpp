@@ -22,20 +22,14 @@ const std::vector<QorCommand> kAllCommands = {
 #include "qor_app_command_table.inc"
 };
 
-// A program beside this one and the commands it holds.
-struct Beside {
-  const char* program;
-  const std::vector<QorCommand>& commands;
-};
-
 #if QOR_CORE_PROGRAM
-const Beside kBeside[] = {{"qor-app", kAllCommands}};
+const QorProgram kBeside[] = {{"qor-app", kAllCommands}};
 #else
 const std::vector<QorCommand> kCoreCommands = {
 #include "qor_core_command_table.inc"
 };
 // The lighter first, for a command both hold.
-const Beside kBeside[] = {{"qor-core", kCoreCommands}, {"qor-app", kAllCommands}};
+const QorProgram kBeside[] = {{"qor-core", kCoreCommands}, {"qor-app", kAllCommands}};
 #endif
 
 }  // namespace
@@ -47,11 +41,7 @@ int main(int argc, char** argv) {
   if (qorAsksForCommandTable(argc, argv)) return qorPrintCommandTable();
   if (qorAsksForHelp(argc, argv)) return qorPrintHelp(argc, kAllCommands);
   const QorCommand* command = qorFindCommand(qorCommands(), argv[1]);
-  if (!command) {
-    for (const Beside& beside : kBeside)
-      if (qorFindCommand(beside.commands, argv[1])) return qorRunProgramBeside(beside.program, argv);
-    return qorUnknownCommand(argv[1]);
-  }
+  if (!command) return qorRunProgramHolding(kBeside, argv);
 #if QOR_CORE_PROGRAM
   // As the app does at start: a signed-in context builds the user's local data.
   // The neighbours of the app's libraries are registered by qor-app alone, for
