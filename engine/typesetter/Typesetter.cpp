@@ -146,6 +146,7 @@ std::string shown_text(const atoms::ParagraphLineBreakInfo& info, const TextSpan
 // only falls back to growing. True once reserved.
 bool reserve_from_share(std::vector<VerticalItem>& items, const atoms::ParagraphLineBreakInfo& info,
                         uint64_t paragraphs_set, uint64_t paragraphs, uint64_t text_length) {
+  if (paragraphs_set == paragraphs) return true;  // nothing more will grow it
   const uint64_t reached = boxed_text(info).second;
   if (reached == 0 || reached < text_length / 16) return false;
   const double share = std::max(double(reached) / double(text_length), double(paragraphs_set) / double(paragraphs));
