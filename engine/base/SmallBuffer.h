@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "engine/base/Fatal.h"
 
 namespace veltrix::utility {
 
@@ -50,6 +53,8 @@ class SmallBuffer {
   const T* data() const { return data_; }
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
+  // The most elements a block can hold with its size, rounded up to 16, still a size_t.
+  static constexpr size_t max_size() { return (SIZE_MAX / sizeof(T)) & ~size_t{15}; }
   bool empty() const { return size_ == 0; }
   // True while the elements are held in the object itself.
   bool is_inline() const { return data_ == inline_data(); }
@@ -84,7 +89,10 @@ class SmallBuffer {
   }
 
   void append(const T* items, size_t count) {
-    if (size_ + count > capacity_) grow_for(size_ + count);
+    if (count > capacity_ - size_) {
+      VELTRIX_CHECK(count <= max_size() - size_);
+      grow_for(size_ + count);
+    }
     std::uninitialized_copy_n(items, count, data_ + size_);
     size_ += count;
   }
@@ -130,9 +138,11 @@ class SmallBuffer {
   static size_t heap_capacity_for(size_t wanted) { return (wanted + 15) & ~size_t{15}; }
 
   // Growth by appending goes in steps of half the capacity, so appends stay amortised O(1).
-  void grow_for(size_t wanted) { grow(std::max(wanted, capacity_ + capacity_ / 2)); }
+  void grow_for(size_t wanted) { grow(std::max(wanted, capacity_ + std::min(capacity_ / 2, max_size() - capacity_))); }
 
+  // A size no block could hold stops here, not as a wrapped, too small block.
   void grow(size_t wanted) {
+    VELTRIX_CHECK(wanted <= max_size());
     size_t capacity = heap_capacity_for(wanted);
     T* block = static_cast<T*>(::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)}));
     std::uninitialized_move_n(data_, size_, block);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 
@@ -69,4 +71,44 @@ TEST(SmallBufferTest, ResizeValueInitialisesNewElementsAndDestroysDroppedOnes) {
   EXPECT_EQ(counter.use_count(), 2);
   buffer.resize(0);
   EXPECT_EQ(counter.use_count(), 1);
+}
+
+using SmallBufferDeathTest = ::testing::Test;
+
+// A size whose bytes do not fit a size_t used to wrap to a small block that
+// the elements were then written past.
+TEST_F(SmallBufferDeathTest, SizesNoBlockCanHoldStopInsteadOfWrapping) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  using Wide = SmallBuffer<uint64_t, 2>;
+  using Chars = SmallBuffer<char, 8>;
+  const struct {
+    const char* name;
+    void (*grow)();
+  } cases[] = {
+      {"reserve of SIZE_MAX", [] { Wide().reserve(SIZE_MAX); }},
+      {"reserve one above the largest", [] { Wide().reserve(Wide::max_size() + 1); }},
+      {"reserve whose bytes wrap", [] { Wide().reserve(SIZE_MAX / 4); }},
+      {"resize of SIZE_MAX", [] { Chars().resize(SIZE_MAX); }},
+      {"append whose count wraps the size", [] {
+         Chars chars;
+         chars.append("abc");
+         chars.append("x", SIZE_MAX - 1);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DEATH(c.grow(), ">>> stack backtrace");
+  }
+}
+
+TEST(SmallBufferTest, GrowthNearTheLargestSizeStaysWithinIt) {
+  EXPECT_EQ((SmallBuffer<char, 8>::max_size() % 16), 0u);
+  EXPECT_LE((SmallBuffer<uint64_t, 2>::max_size()), SIZE_MAX / sizeof(uint64_t));
+  // Appending one at a time from a large reservation grows by half, not past the limit.
+  SmallBuffer<char, 8> chars;
+  chars.reserve(100);
+  chars.resize(chars.capacity());
+  chars.push_back('x');
+  EXPECT_EQ(chars.capacity(), 176u);
+  EXPECT_EQ(chars.back(), 'x');
 }

@@ -246,7 +246,9 @@ TEST(EntityBuilding, ReservedTextIsWrittenInPlaceAndMayBeOutgrown) {
     append_text(*entity, nullptr, u"abcd");
     const char16_t* start = entity->text().units;
     for (int i = 1; i < 250; ++i) append_text(*entity, nullptr, u"abcd");
-    if (options == kEntityOptionTextInMemory) EXPECT_EQ(entity->text().units, start);
+    if (options == kEntityOptionTextInMemory) {
+      EXPECT_EQ(entity->text().units, start);
+    }
     append_text(*entity, nullptr, u"past the room");
     entity->end_paragraph();
     entity->make_immutable();
