@@ -1,6 +1,8 @@
 #include "engine/typesetter/PageBreaking.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -158,15 +160,17 @@ void balance_page_heights(uint64_t page_height, double threshold, InMemoryPageLi
         shrink += item.shrink;
       }
     }
-    const int64_t difference = int64_t(target) - boxes - glue;
-    if (double(std::llabs(difference)) > threshold) continue;
+    // In floating point: a page height near the top of its range, with a
+    // threshold as large, must not wrap the difference or the change.
+    const double difference = double(target) - double(boxes) - double(glue);
+    if (std::fabs(difference) > threshold) continue;
     double ratio = 0;
     bool grow = false;
     if (difference >= 1 && stretch >= 1) {
-      ratio = double(difference) / double(stretch);
+      ratio = difference / double(stretch);
       grow = true;
     } else if (difference < 0 && shrink >= 1) {
-      ratio = double(difference) / double(shrink);
+      ratio = difference / double(shrink);
     } else {
       continue;
     }
@@ -175,8 +179,8 @@ void balance_page_heights(uint64_t page_height, double threshold, InMemoryPageLi
     VerticalItem* item = list.items.data() + (page.first - begin);
     for (uint64_t i = 0; i < page.count; ++i, ++item) {
       if (item->kind != VerticalItemKind::Glue) continue;
-      const int64_t change = int64_t(std::round(ratio * double(grow ? item->stretch : item->shrink)));
-      item->height = VerticalItem::clamped<int32_t>(item->height + change);
+      const double change = std::round(ratio * double(grow ? item->stretch : item->shrink));
+      item->height = int32_t(std::clamp(double(item->height) + change, double(INT32_MIN), double(INT32_MAX)));
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,29 @@ TEST(PageBreakingTest, BalancingWithoutFullPagesAimsAtThePageHeight) {
   EXPECT_EQ(glue_heights(taller), (std::vector<int64_t>{0, 30}));
   InMemoryPageList none;
   balance_page_heights(1000, 30.0, none);
+}
+
+// Page heights above the largest signed 64-bit number, with a threshold as
+// large (a sheet's enormous minimum line height): a page far below the height
+// grows its glue to the most its height holds. The height used to wrap to a
+// negative target, which left such pages as they were.
+TEST(PageBreakingTest, BalancingTowardsAnEnormousHeightHoldsTheGlueAtItsLimit) {
+  const struct {
+    uint64_t page_height;
+    double threshold;
+    int64_t glue;
+  } cases[] = {
+      {(uint64_t(3) << 62) + 25, double(uint64_t(3) << 62), INT32_MAX},
+      {UINT64_MAX, 0x1p64, INT32_MAX},
+      {(uint64_t(1) << 62) + 25, 0x1p62, INT32_MAX},
+      {(uint64_t(1) << 62) + 25, 0x1p61, 5},  // too far off to balance
+  };
+  for (const auto& c : cases) {
+    InMemoryPageList list;
+    set_pages(list, "b10 g5+10 b10", {{0, 3}});
+    balance_page_heights(c.page_height, c.threshold, list);
+    EXPECT_EQ(glue_heights(list), std::vector<int64_t>{c.glue}) << c.page_height;
+  }
 }
 
 TEST(PageBreakingTest, TheThresholdIsOneLineOfTheMinimumLineHeight) {
