@@ -186,7 +186,7 @@ void LXCreditTopupViewController::viewDidLayoutSubviews() {
 
 void LXCreditTopupViewController::viewDidAppear(bool animated) {
   LXBarViewController::viewDidAppear(animated);
-  if (!products_) LXSimpleProgressHUD::showWithThemeStyle(hudStyle());
+  if (!products_ && !productsAnswered_) LXSimpleProgressHUD::showWithThemeStyle(hudStyle());
 }
 
 void LXCreditTopupViewController::viewWillDisappear(bool animated) {
@@ -204,6 +204,7 @@ void LXCreditTopupViewController::observeValueForKeyPath(const std::string& keyP
     LXBarViewController::observeValueForKeyPath(keyPath, object, change, context);
     return;
   }
+  productsAnswered_ = true;
   auto manager = LXCommerceCreditManager::shared();
   const auto& products = manager ? manager->topupVoucherProducts() : std::nullopt;
   if (!products || products->empty()) {

@@ -84,6 +84,9 @@ class LXCreditTopupViewController : public LXBarViewController,
 
   uint64_t themeStyle_ = 0;
   std::optional<std::vector<Ref<SKProduct>>> products_;
+  // Set once the store has answered, either way: a screen that appears after a
+  // failed answer must not put up a wait no answer will end.
+  bool productsAnswered_ = false;
   Ref<UITableView> tableView_;
   std::string paying_;
   // Set once the success message shows, which the closing screen leaves up.

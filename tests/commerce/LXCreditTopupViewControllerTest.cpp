@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
 #include "app/LXEnvProduction.h"
@@ -212,6 +214,37 @@ TEST_F(LXCreditTopupViewControllerTest, TheFooterMeasuresItselfOnlyWhenItsWidthC
   wider.size.width += 100;
   footer->setFrame(wider);
   EXPECT_EQ(footer->measurements(), measured + 1);
+}
+
+// The store's answer usually comes while the screen still slides in. A failed
+// one said so and then the screen put up its wait on appearing, over the
+// whole window with nothing left to end it: the screen could not be closed.
+TEST_F(LXCreditTopupViewControllerTest, AnAnswerWithoutVouchersBeforeTheScreenAppearsLeavesItToBeClosed) {
+  TempDir dir;
+  const std::string empty = dir.file("catalogue.json");
+  std::ofstream(empty) << "[]";
+  const struct {
+    const char* name;
+    const char* catalogue;  // nullptr: the request fails
+  } cases[] = {{"no vouchers", empty.c_str()}, {"a failed request", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnvironmentVariable catalogue("QOR_STORE_CATALOGUE", c.catalogue);
+    SKStoreControls::setFailsProductRequests(c.catalogue == nullptr);
+    screen = LXCreditTopupViewController::create();
+    root->presentViewController(screen, true);
+    ASSERT_TRUE(pumpMainUntil([&] { return shows("Network failure"); }));
+    settle();
+    EXPECT_FALSE(_LXSimpleProgressHUDView::sharedHUDView()->isVisible());
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 0);
+    auto* close = dynamic_cast<UIControl*>(screen->leftItemView().get());
+    ASSERT_TRUE(close);
+    close->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    settle();
+    EXPECT_FALSE(root->presentedViewController());
+    SKStoreControls::reset();
+    LXSimpleProgressHUD::dismiss();
+  }
 }
 
 // A payment the platform holds for approval ends the screen's wait with a
