@@ -405,7 +405,13 @@ void LXExtendedReaderViewController::purchaseNotification(const Ref<NSNotificati
 // --- Route entry and downloads
 
 void LXExtendedReaderViewController::setParams(const Ref<LXRouteQueryDictionary>& params) {
-  setParams(params ? params->dictionaryByRemovingMultipleValues() : Value());
+  if (!params) return setParams(Value());
+  Value flat = params->dictionaryByRemovingMultipleValues();
+  // The router keeps an array's items as the key's list: a location given as
+  // its five numbers comes back whole, not as its chapter alone.
+  if (const Value::Array* location = params->objectListForKey("location"); location && location->size() > 1)
+    flat.set("location", Value(*location));
+  setParams(flat);
 }
 
 namespace {

@@ -89,10 +89,13 @@ class ExtendedReaderTest : public SignedInTest {
     controller.reset();
   }
 
-  // A new reader given the route's parameters.
+  // A new reader given the route's parameters as the app's router hands them
+  // over: an array's items become the key's list.
   void route(const Value& params) {
     controller = LXExtendedReaderViewController::create();
-    controller->setParams(params);
+    auto query = LXRouteQueryDictionary::create();
+    query->updateWithDictionary(params);
+    controller->setParams(query);
   }
   void open(const Value& params = Value::dictionary({{"worksID", Value(kWorks)}})) {
     route(params);
