@@ -17,3 +17,14 @@ class LXNotesScreen {
   virtual uint64_t worksID() const = 0;
   virtual void setDidSelectExternalLocation(ExternalLocationHandler handler) = 0;
 };
+
+// The reader's route parameters that open a works at the location a notes
+// screen chose, with the annotation to show there (null for none).
+inline Value LXNotesReaderRouteParams(uint64_t worksID, const LXReaderExternalLocation& location,
+                                      const Value& annotation) {
+  return Value::dictionary(
+      {{"worksID", worksID},
+       {"location", Value::array({location.chapterIndex, location.blockID, location.relativeCharacterIndex,
+                                  location.blockID2, location.relativeCharacterIndex2})},
+       {"annotation", annotation}});
+}

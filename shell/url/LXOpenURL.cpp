@@ -321,12 +321,7 @@ LXNotesScreen::ExternalLocationHandler notesLocationHandler(const Call& call, ui
     Ref<UIApplication> application = weakApplication.lock();
     Ref<UIViewController> from = weakFrom.lock();
     if (!application || !from) return;
-    Value params = Value::dictionary(
-        {{"worksID", worksID},
-         {"location", Value::array({location.chapterIndex, location.blockID, location.relativeCharacterIndex,
-                                    location.blockID2, location.relativeCharacterIndex2})},
-         {"annotation", annotation}});
-    Ref<UIViewController> reader = matchRoute("/reader/", params);
+    Ref<UIViewController> reader = matchRoute("/reader/", LXNotesReaderRouteParams(worksID, location, annotation));
     if (!reader) return;
     updateAnalytics(*reader, options);
     afterWelcome(Call{application, options, from}, [reader](LXRootViewController& root) {

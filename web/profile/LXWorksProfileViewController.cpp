@@ -569,7 +569,9 @@ void LXWorksProfileViewController::notes() {
   auto shelf = shelfManager_.lock();
   auto item = shelf ? shelf->itemWithPublicationID(worksID()) : nullptr;
   if (item && item->state() == LXLocalShelfItemStateDownloaded) {
-    present(router()->match("/notes/", Value::dictionary({{"worksID", lx_numberValue(worksID())}})));
+    Ref<UIViewController> screen = router()->match("/notes/", Value::dictionary({{"worksID", lx_numberValue(worksID())}}));
+    if (auto* notes = dynamic_cast<LXNotesScreen*>(screen.get())) notes->setDidSelectExternalLocation(readerOpener());
+    present(screen);
     return;
   }
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
@@ -582,6 +584,23 @@ void LXWorksProfileViewController::notes() {
           self->hudSuccess(lx_localizedString("Download Started"));
         },
         lx_localizedString("Cancel"), [] {});
+}
+
+// A note chosen in the notes screen closes it and opens the reader there.
+LXNotesScreen::ExternalLocationHandler LXWorksProfileViewController::readerOpener() {
+  Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
+  const uint64_t works = worksID();
+  return [weak, works](const LXReaderExternalLocation& location, const Value& annotation) {
+    auto self = weak.lock();
+    if (!self) return;
+    Ref<UIViewController> reader = self->router()->match("/reader/", LXNotesReaderRouteParams(works, location, annotation));
+    if (!reader) return;
+    Ref<UIViewController> presenter = lx_rootViewController(*self);
+    if (!presenter) presenter = self;
+    presenter->dismissViewControllerAnimated(true, [weak, reader] {
+      if (auto self = weak.lock()) self->present(reader);
+    });
+  };
 }
 
 void LXWorksProfileViewController::purchase() {

@@ -11,6 +11,7 @@
 #include "app/LXRouter.h"
 #include "platform/foundation/NSProgress.h"
 #include "platform/foundation/NSUserActivity.h"
+#include "reader/screen/LXNotesScreen.h"
 #include "shell/root/LXScreenCapabilities.h"
 #include "ui/controls/LXIconButton.h"
 #include "ui/widgets/LXScrollableToolbarController.h"
@@ -107,6 +108,7 @@ class LXWorksProfileViewController : public LXWebViewController,
 
   void read();
   void notes();
+  LXNotesScreen::ExternalLocationHandler readerOpener();
   void purchase();
   void subscribe();
   void unsubscribe();

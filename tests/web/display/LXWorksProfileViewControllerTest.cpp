@@ -502,8 +502,6 @@ TEST_F(LXWorksProfileViewControllerTest, TheDownloadButtonAddsPausesAndResumesAn
   EXPECT_EQ(screen->evaluatedScripts().size(), before);
 }
 
-// A profile whose works came without a price is stale: the purchase says so,
-// drops the cached profile and loads it again, and then the sheet opens.
 // The notes of a works not on the shelf offer its download; the HUD that
 // follows speaks the reader's language, never its key.
 TEST_F(LXWorksProfileViewControllerTest, TheStartedDownloadsHUDReadsInEnglishAndChinese) {
@@ -534,6 +532,59 @@ TEST_F(LXWorksProfileViewControllerTest, TheStartedDownloadsHUDReadsInEnglishAnd
   shelf->removeItemWithPublicationID(2);
 }
 
+// The notes screen as the profile opens it: the location handler it is given.
+class NotesPlaceholder : public LXRoutePlaceholderViewController, public LXNotesScreen {
+ public:
+  NotesPlaceholder() : LXRoutePlaceholderViewController("LXNotesViewController") {}
+  uint64_t worksID() const override { return params() ? params()->objectForKey("worksID").asUInt64() : 0; }
+  void setDidSelectExternalLocation(ExternalLocationHandler handler) override { didSelect = std::move(handler); }
+  ExternalLocationHandler didSelect;
+};
+
+// A note chosen in the notes opened from the profile closes them and opens the
+// reader at it. The notes used to come without a handler, so a tap did nothing.
+TEST_F(LXWorksProfileViewControllerTest, ANoteChosenInItsNotesOpensTheReaderThere) {
+  LXNeighbours::registerClass("LXNotesViewController", [] { return std::make_shared<NotesPlaceholder>(); });
+  LXNeighbours::registerClass("LXExtendedReaderViewController", [] {
+    return std::make_shared<LXRoutePlaceholderViewController>("LXExtendedReaderViewController");
+  });
+  open(Value::dictionary({{"worksID", "2"}}));
+  ASSERT_TRUE(waitForTitle("A Serial Column"));
+  auto shelf = LXAppContext::sharedContext()->shelfManager();
+  shelf->addItemWithPublicationID(2);
+  auto item = shelf->itemWithPublicationID(2);
+  ASSERT_TRUE(item);
+  item->setState(LXLocalShelfItemStateDownloaded);
+  shelf->updateItem(item);
+  pumpMainUntilIdle();
+  screen->handleWebViewActionWithURL(NSURL::URLWithString("qor://web_action/note"));
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->presentedViewController() != nullptr; }, kLoadCapSeconds));
+  auto notes = std::dynamic_pointer_cast<NotesPlaceholder>(screen->presentedViewController());
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->worksID(), 2u);
+  ASSERT_TRUE(notes->didSelect);
+  notes->didSelect(LXReaderExternalLocation{3, 14, 15, 92, 65}, Value("a-note"));
+  std::shared_ptr<LXRoutePlaceholderViewController> reader;
+  ASSERT_TRUE(pumpMainUntil(
+      [&] {
+        reader = std::dynamic_pointer_cast<LXRoutePlaceholderViewController>(screen->presentedViewController());
+        return reader && reader->className() == "LXExtendedReaderViewController";
+      },
+      kLoadCapSeconds));
+  ASSERT_TRUE(reader->params());
+  EXPECT_EQ(reader->params()->objectForKey("worksID").asUInt64(), 2u);
+  EXPECT_EQ(reader->params()->objectForKey("annotation"), Value("a-note"));
+  const Value::Array* location = reader->params()->objectListForKey("location");
+  ASSERT_TRUE(location);
+  std::vector<uint64_t> fields;
+  for (const Value& field : *location) fields.push_back(field.asUInt64());
+  EXPECT_EQ(fields, (std::vector<uint64_t>{3, 14, 15, 92, 65}));
+  LXNeighbours::reset();
+  shelf->removeItemWithPublicationID(2);
+}
+
+// A profile whose works came without a price is stale: the purchase says so,
+// drops the cached profile and loads it again, and then the sheet opens.
 TEST_F(LXWorksProfileViewControllerTest, APurchaseOnAProfileWithoutAPriceReloadsIt) {
   Value works;
   Teleport::getWorksProfileWithID(
