@@ -3,6 +3,7 @@
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
 #include "net/shared/HVKJSONSerialization.h"
+#include "shell/root/LXRootViewController.h"
 
 Ref<LXStoreIndexViewController> LXStoreIndexViewController::create() {
   auto screen = std::make_shared<LXStoreIndexViewController>();
@@ -23,6 +24,10 @@ void LXStoreIndexViewController::setParams(const Ref<LXRouteQueryDictionary>& pa
 std::string LXStoreIndexViewController::lx_screenName() const {
   if (!storeIndexName_ || storeIndexName_->empty()) return "StoreIndex";
   return "StoreIndex:" + *storeIndexName_;
+}
+
+void LXStoreIndexViewController::webErrorViewDidSelectShelfButton(LXWebErrorView&) {
+  if (auto root = lx_rootViewController(*this)) root->openShelf();
 }
 
 void LXStoreIndexViewController::loadView() {

@@ -33,7 +33,9 @@ class LXStoreIndexViewController : public LXWebViewController,
   bool respondsToRefreshButton() const override { return true; }
   bool respondsToShelfButton() const override { return true; }
   void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override { _lx_reloadData(); }
-  void webErrorViewDidSelectShelfButton(LXWebErrorView&) override {}
+  // The error view shows the button for any delegate that answers it: like the
+  // store home's, it leads to the shelf instead of doing nothing.
+  void webErrorViewDidSelectShelfButton(LXWebErrorView&) override;
 
   // Every script handed to the page, oldest first.
   const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }
