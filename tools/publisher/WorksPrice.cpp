@@ -31,7 +31,8 @@ Value currentPromotion(const Value& works) {
   const std::optional<double> begin = bound(*promotion, "begin_time", &readable);
   const std::optional<double> end = bound(*promotion, "end_time", &readable);
   const double now = Date::now().timeIntervalSince1970();
-  if (!readable || (begin && now < *begin) || (end && now >= *end)) return Value();
+  // Without a begin time the app shows the list price, so the server charges it.
+  if (!readable || !begin || now < *begin || (end && now >= *end)) return Value();
   return *promotion;
 }
 

@@ -6,7 +6,8 @@
 
 // One rule for what a works costs now, on the server's calendar (Date::now(),
 // which `qor serve --date` moves): its "promotion" applies from its
-// "begin_time" until before its "end_time" (either may be left out), and the
+// "begin_time" until before its "end_time" (which may be left out; one without
+// a begin time never applies), and the
 // cart, the profile, the bill and every purchase charge and show that price.
 
 // The promotion when it applies now, else null.
