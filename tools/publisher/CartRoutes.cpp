@@ -46,6 +46,16 @@ const Value* CatalogueRoutes::saleable(uint64_t id, const Context& context) cons
   return catalogueWorks(id, context, true);
 }
 
+const Value* CatalogueRoutes::purchasable(uint64_t id, const Context& context, bool gift) const {
+  if (!gift) return saleable(id, context);
+  // makeGiftPack builds the pack from the fixture's works.
+  auto found = context.works.find(id);
+  return found == context.works.end() ? nullptr : &found->second;
+}
+
+// A works without its flag is none.
+bool CatalogueRoutes::forSale(const Value& works) { return works["is_salable"].isBool() && works["is_salable"].asBool(); }
+
 bool CatalogueRoutes::serveCart(const std::string& method, const Value& parameters, httplib::Response& response,
                                 Context& context) {
   auto& cart = carts_[context.userID];
@@ -88,19 +98,24 @@ bool CatalogueRoutes::serveCart(const std::string& method, const Value& paramete
 }
 
 bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& response, Context& context) {
-  std::vector<uint64_t> ids = parameters.find("works_ids") ? cartIDList(parameters["works_ids"])
-                                                           : std::vector<uint64_t>{cartID(parameters["works_id"])};
+  const bool cart = parameters.find("works_ids") != nullptr;
+  // Only a gift's bill names a quantity.
+  const bool gift = !cart && parameters.find("quantity") != nullptr;
+  std::vector<uint64_t> ids = cart ? cartIDList(parameters["works_ids"]) : std::vector<uint64_t>{cartID(parameters["works_id"])};
   uint64_t quantity = parameters["quantity"].isNumber() ? parameters["quantity"].asUInt64() : 1;
   if (ids.empty() || quantity == 0 || quantity > 1000) return notFound(response);
   Value list = Value::Array();
   Value excluded = Value::Array();
   uint64_t total = 0;
   for (uint64_t id : ids) {
-    const Value* works = saleable(id, context);
-    if (!works) return notFound(response);
-    // A cart bill charges nothing for what the user owns already, and says why.
-    if (parameters.find("works_ids") && context.purchases[context.userID].count(id)) {
-      excluded.append(Value::dictionary({{"id", cartNumber(id)}, {"title", (*works)["title"]}, {"reason", "owned"}}));
+    const Value* works = purchasable(id, context, gift);
+    if (!works || (!cart && !forSale(*works))) return notFound(response);
+    // A cart bill charges nothing for what the batch purchase would not sell,
+    // and says why, with the batch purchase's reasons.
+    const bool owned = context.purchases[context.userID].count(id) > 0;
+    if (cart && (owned || !forSale(*works))) {
+      excluded.append(Value::dictionary(
+          {{"id", cartNumber(id)}, {"title", (*works)["title"]}, {"reason", owned ? "owned" : "not_salable"}}));
       continue;
     }
     // Charged at the current price, as every purchase charges.
@@ -127,10 +142,9 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
   uint64_t user = context.userID;
   Value results = Value::Array();
   for (uint64_t id : cartIDList(parameters["works_ids"])) {
-    const Value* works = saleable(id, context);
+    const Value* works = purchasable(id, context, false);
     bool owned = context.purchases[user].count(id) > 0;
-    // Only a works for sale sells; a line without its flag is none.
-    const bool salable = works && (*works)["is_salable"].isBool() && (*works)["is_salable"].asBool();
+    const bool salable = works && forSale(*works);
     uint64_t cost = works ? currentWorksPrice(*works) : 0;
     bool bought = salable && !owned && credit(user) >= cost;
     if (bought) {

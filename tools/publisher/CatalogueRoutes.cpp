@@ -685,11 +685,10 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
   if (s.size() == 3 && s[1] == "purchase" && method == "POST") {
     // A works or a column's chapter, as the bill found it.
     auto worksID = decimalID(s[2]);
-    const Value* works = worksID ? saleable(*worksID, context) : nullptr;
+    const Value* works = worksID ? purchasable(*worksID, context, false) : nullptr;
     if (!works) return notFound(response);
     if (context.purchases[user].count(*worksID)) return refuse(response, kCodeAlreadyOwned, "already owned");
-    if (!(*works)["is_salable"].isBool() || !(*works)["is_salable"].asBool())
-      return refuse(response, 125, "this works is not for sale");
+    if (!forSale(*works)) return refuse(response, 125, "this works is not for sale");
     uint64_t cost = currentWorksPrice(*works);
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
@@ -700,17 +699,19 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
   if (s.size() == 2 && s[1] == "purchase_gift" && method == "POST") {
     uint64_t worksID = unsignedParameter(parameters, "works_id");
     uint64_t quantity = unsignedParameter(parameters, "quantity");
-    if (!context.works.count(worksID)) return notFound(response);
+    const Value* works = purchasable(worksID, context, true);
+    if (!works) return notFound(response);
+    if (!forSale(*works)) return refuse(response, 125, "this works is not for sale");
     if (quantity == 0 || quantity > 1000) return refuse(response, 125, "a quantity is 1 to 1000");
     const uint64_t event = unsignedParameter(parameters, "event_id");
     const bool underEvent = event >= 1 && event <= 99;
     if (underEvent && quantity > giftEvent(event)["available_amount"].asUInt64())
       return refuse(response, 125, "the gift event has fewer copies left");
-    uint64_t cost = currentWorksPrice(context.works[worksID]) * quantity;
+    uint64_t cost = currentWorksPrice(*works) * quantity;
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     if (underEvent) giftEventCopiesGiven_[event] += quantity;
-    recordPurchase(user, context.works[worksID], cost, quantity);
+    recordPurchase(user, *works, cost, quantity);
     record(method, s, parameters);
     return ok(response, makeGiftPack(worksID, quantity, parameters, context));
   }

@@ -130,6 +130,12 @@ class CatalogueRoutes {
   // balance) and "credit/batch_purchase" (one result a works id; each works
   // sold is owned and recorded).
   const Value* saleable(uint64_t id, const Context& context) const;
+  // The one check a bill and its purchase share, so that no bill prices what
+  // the purchase refuses: the works a purchase would sell, looked up as that
+  // purchase looks it up (a gift pack holds a fixture works only, any other
+  // purchase what saleable() finds). forSale() then tells whether it sells.
+  const Value* purchasable(uint64_t id, const Context& context, bool gift) const;
+  static bool forSale(const Value& works);
   // One record of the purchase history: `price` is what the whole purchase cost.
   void recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity = 1);
   bool serveCart(const std::string& method, const Value& parameters, httplib::Response& response, Context& context);

@@ -96,6 +96,47 @@ TEST_F(CreditRoutesTest, ABatchPurchaseSaysWhyAWorksWasNotSold) {
   EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), 100u);
 }
 
+// A bill prices only what its purchase would sell: what the purchase refuses,
+// the bill refuses too, and a cart bill charges nothing for a works not for
+// sale. Gift packs hold fixture works alone.
+TEST_F(CreditRoutesTest, TheBillRefusesWhatThePurchaseWouldRefuse) {
+  struct Case {
+    const char* what;
+    const char* id;
+    bool gift;
+    int billStatus;
+    int purchaseStatus;
+  } cases[] = {
+      {"a gift of a fixture works", "4", true, 200, 200},
+      {"a gift of a store works", "3001", true, 404, 404},
+      {"a gift of an unlisted works", "9702", true, 404, 404},
+      {"a gift of a column's chapter", "202", true, 404, 404},
+      {"a works withdrawn from sale", "9703", false, 404, 400},
+      {"a works without its sale flag", "9704", false, 404, 400},
+      {"a store works", "3001", false, 200, 200},
+      {"a column's chapter", "202", false, 200, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value billed = c.gift ? Value::dictionary({{"works_id", c.id}, {"quantity", 2}}) : Value::dictionary({{"works_id", c.id}});
+    call("POST", "purchases/bill", billed, c.billStatus);
+    if (c.gift)
+      call("POST", "credit/purchase_gift", Value::dictionary({{"works_id", c.id}, {"quantity", 2}, {"message", "m"}}),
+           c.purchaseStatus);
+    else
+      call("POST", std::string("credit/purchase/") + c.id, Value::Dictionary{}, c.purchaseStatus);
+  }
+  Value bill = call("POST", "purchases/bill", Value::dictionary({{"works_ids", Value::array({"9702", "9703", "9704"})}}));
+  ASSERT_EQ(bill["works_list"].count(), 1u) << bill.description();
+  EXPECT_EQ(bill["works_list"].at(0)["id"].asUInt64(), 9702u);
+  EXPECT_EQ(bill["balance_to_use"].asUInt64() + bill["amount_to_pay"].asUInt64(), 500u);
+  ASSERT_EQ(bill["excluded_works_list"].count(), 2u) << bill.description();
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(bill["excluded_works_list"].at(i)["id"].asUInt64(), 9703u + i);
+    EXPECT_EQ(bill["excluded_works_list"].at(i)["reason"], Value("not_salable"));
+  }
+}
+
 // A gift event offers ten copies in all: each purchase under it takes from
 // them, its answer tells what is left, and no more than that is sold.
 TEST_F(CreditRoutesTest, AGiftEventAnswersTheCopiesLeft) {
