@@ -150,8 +150,9 @@ bool CatalogueRoutes::serveBatchPurchase(const Value& parameters, httplib::Respo
     if (bought) {
       credits_[user] = credit(user) - cost;
       grantWorks(id, cost, context);
-      auto& cart = carts_[user];
-      cart.erase(std::remove(cart.begin(), cart.end(), id), cart.end());
+    } else if (owned) {
+      // One owned before it was put in the cart: nothing is left to buy.
+      dropFromCart(user, id);
     }
     Value result = Value::dictionary({{"works_id", cartNumber(id)}, {"purchased", bought}});
     // Why a works was not sold, so the buyer can be told.
@@ -171,7 +172,17 @@ bool CatalogueRoutes::grantWorks(uint64_t worksID, uint64_t price, Context& cont
   if (!gift.isNull()) purchase.set("gift", gift);
   context.purchases[user][worksID] = purchase;
   recordPurchase(user, *works, price);
+  // However it was granted (bought, a coupon, a gift taken), an owned works
+  // is nothing to check out.
+  dropFromCart(user, worksID);
   return true;
+}
+
+void CatalogueRoutes::dropFromCart(uint64_t userID, uint64_t worksID) {
+  auto found = carts_.find(userID);
+  if (found == carts_.end()) return;
+  auto& cart = found->second;
+  cart.erase(std::remove(cart.begin(), cart.end(), worksID), cart.end());
 }
 
 void CatalogueRoutes::recordPurchase(uint64_t userID, const Value& works, uint64_t price, uint64_t quantity) {

@@ -70,10 +70,11 @@ class CatalogueRoutes {
   // The user's purchase history as "purchases" pages it, newest first: what
   // was bought, taken or granted while the server ran (not the made-up older records).
   std::vector<Value> purchaseHistory(uint64_t userID) const;
-  // Makes the works owned by the user and records it in the history at
-  // `price` (a coupon's grant costs 0); false for a works the catalogue does
-  // not know. "gift" names the pack a taken copy came from.
+  // Makes the works owned by the user, out of their cart, and records it in
+  // the history at `price` (a coupon's grant costs 0); false for a works the
+  // catalogue does not know. "gift" names the pack a taken copy came from.
   bool grantWorks(uint64_t worksID, uint64_t price, Context& context, const Value& gift = Value());
+  void dropFromCart(uint64_t userID, uint64_t worksID);
   // A works the catalogue sells as it is stored (the fixture's, the store's
   // shelf, the unlisted ones; no chapters); nullptr for none.
   const Value* storedWorks(uint64_t worksID, const Context& context) const { return catalogueWorks(worksID, context); }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -1333,6 +1334,46 @@ TEST_F(PublisherGiftTest, ARecipientTakesOneCopyWhichTheGiverSeesAmongTheTakers)
   EXPECT_EQ(json(takers->body).at(0)["receiver"]["name"], Value("second"));
   EXPECT_TRUE(json(takers->body).at(0)["receive_time"].isString());
   EXPECT_EQ(get("/api/v2/gifts?pack_id=" + id, second)->status, 404) << "the takers are the giver's to see";
+}
+
+// Whatever way a works becomes the reader's, it leaves their cart: the cart
+// lists no works the reader could not buy, and a checkout never meets one.
+TEST_F(PublisherGiftTest, AWorksGrantedAnyWayLeavesTheCart) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const std::string hash = buyPack(reader, 1)["hash_code"].string();
+  server->withCatalogue([](CatalogueRoutes& catalogue) {
+    catalogue.setCart(1002, {9702, 1, 4, 9701, 3001});
+    catalogue.setCredit(1002, 5000);
+  });
+  struct Grant {
+    const char* how;
+    std::function<httplib::Result()> grant;
+    std::vector<uint64_t> cartAfter;
+  } grants[] = {
+      {"bought alone", [&] { return postAs(*client, "/api/v2/credit/purchase/9702", second, "{}"); }, {1, 4, 9701, 3001}},
+      {"a works coupon", [&] { return postAs(*client, "/api/v2/redeem", second, R"({"code": "BOOK1"})"); }, {4, 9701, 3001}},
+      {"a gift taken", [&] { return take(hash, second); }, {9701, 3001}},
+      {"bought in a batch", [&] { return postAs(*client, "/api/v2/credit/batch_purchase", second, R"({"works_ids": ["9701"]})"); },
+       {3001}},
+      {"owned when put in the cart and checked out",
+       [&] {
+         postAs(*client, "/api/v2/wishlist", second, R"({"works_id": "9702"})");
+         return postAs(*client, "/api/v2/credit/batch_purchase", second, R"({"works_ids": ["9702"]})");
+       },
+       {3001}},
+  };
+  for (const Grant& g : grants) {
+    SCOPED_TRACE(g.how);
+    auto granted = g.grant();
+    ASSERT_TRUE(granted);
+    ASSERT_EQ(granted->status, 200) << granted->body;
+    EXPECT_EQ(server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.cart(1002); }), g.cartAfter);
+    const Value lines = json(get("/api/v2/wishlist", second)->body);
+    std::vector<uint64_t> listed;
+    for (const Value& line : lines.arrayItems()) listed.push_back(line["id"].asUInt64());
+    EXPECT_EQ(listed, g.cartAfter);
+  }
 }
 
 TEST_F(PublisherGiftTest, OnlyTheGiverChangesThePacksMessage) {
