@@ -46,6 +46,8 @@ constexpr double kTitleBarHeight = 44;
 constexpr double kFadeDuration = 0.3;
 constexpr double kDarkOverlayAlpha = 0.3;
 constexpr uint64_t kNoEvent = ~uint64_t{0};
+// The server's refusal of a single purchase of a works the user owns.
+constexpr int64_t kCodeAlreadyOwned = 131;
 constexpr const char* kAmountKeys[] = {"balance_to_use", "amount_to_pay", "discount_to_use", "credit_left"};
 
 Ref<UIColor> gray(double level) { return UIColor::colorWithRed(level / 255, level / 255, level / 255, 1); }
@@ -581,9 +583,17 @@ void LXPurchaseViewController::pay() {
         LXSimpleProgressHUD::dismiss();
         if (auto self = weak.lock()) self->didFinish();
       },
-      [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {
+      [weak](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>& response,
+             const Value& reply) {
         LXSimpleProgressHUD::dismiss();
-        if (auto self = weak.lock()) self->didFailWithError(error);
+        auto self = weak.lock();
+        if (!self) return;
+        // Owned already (bought elsewhere meanwhile): there is nothing left to
+        // pay, and paying again could only fail the same way.
+        int64_t code = 0;
+        if (response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code") && code == kCodeAlreadyOwned)
+          return self->didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
+        self->didFailWithError(error);
       });
 }
 
@@ -609,14 +619,22 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
         }
         std::vector<uint64_t> bought;
         std::vector<UnsoldWorks> unsold;
+        // What the user owns already is as done as what was sold now: the cart
+        // reloads without it and it is never billed again.
+        std::vector<uint64_t> done;
         for (uint64_t id : ids) {
-          if (sold.count(id)) bought.push_back(id);
-          else unsold.push_back({id, reasons.count(id) ? unsoldReason(reasons[id]) : UnsoldReason::None});
+          if (sold.count(id)) {
+            bought.push_back(id);
+            done.push_back(id);
+            continue;
+          }
+          unsold.push_back({id, reasons.count(id) ? unsoldReason(reasons[id]) : UnsoldReason::None});
+          if (unsold.back().reason == UnsoldReason::Owned) done.push_back(id);
         }
         auto session = weakSession.lock();
         auto context = LXAppContext::sharedContext();
         if (session)
-          for (uint64_t id : bought) Teleport::flushWorksProfileCacheWithID(session, id);
+          for (uint64_t id : done) Teleport::flushWorksProfileCacheWithID(session, id);
         if (!bought.empty()) {
           if (const auto& user = context->user()) user->updateWithContext(context);
           if (auto manager = LXCreditManager::defaultManager()) manager->refreshBalance();
@@ -630,7 +648,7 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
         LXSimpleProgressHUD::dismiss();
         auto self = weak.lock();
         if (!self) return;
-        if (bought.empty()) return self->didFailWithError(nullptr);
+        if (done.empty()) return self->didFailWithError(nullptr);
         if (unsold.empty()) return self->didFinish();
         self->didSellPartly(unsold);
       },

@@ -822,8 +822,8 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, SubscriptionUpdatesOnDevice, ::testing:
                          });
 
 // The purchase sheet tour on one device, in a home and a server of its own:
-// works 4 billed and paid (the success message said), a chapter billed under its own id, the works
-// bought a moment ago refused with the failure message over the kept sheet, and a bill the balance
+// works 4 billed and paid (the success message said), a chapter billed under its own id, a purchase
+// the server refuses shown with the failure message over the kept sheet, and a bill the balance
 // does not cover topped up from the sheet, which then bills anew.
 class PurchaseTourOnDevice : public ::testing::TestWithParam<const char*> {};
 
@@ -900,8 +900,9 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values(
 // The money tour on a phone, in a home and a server of its own: a deferred
 // top-up ends its wait with a word and credits nothing; a top-up whose deposit
 // failed waits while another account is signed in and goes to its payer; a
-// cart of two works, one owned meanwhile, buys the other only and names the
-// owned one. The server's balances are read before and after each case.
+// cart of two works, one bought meanwhile from its page, which took it out of
+// the cart, buys the other only. The server's balances are read before and
+// after each case.
 TEST(MoneyTour, CreditsThePayerAndBuysOnlyWhatIsNotOwned) {
   ServedHome home;
   ASSERT_TRUE(home.started()) << home.serve().text();
@@ -928,9 +929,7 @@ TEST(MoneyTour, CreditsThePayerAndBuysOnlyWhatIsNotOwned) {
   EXPECT_LT(balances[6].second, 4000u);
   EXPECT_EQ(balances[6].second - balances[7].second, 1299u);
   for (const char* answer : {"await \"The payment waits for approval: the credits arrive once it is approved\"",
-                             "await \"Network failure\"", "expect \"2 selected\"",
-                             "page: \"Not billed: A Priced Novel (already owned)\"",
-                             "await \"Purchased, but not “A Priced Novel” (already owned)\""})
+                             "await \"Network failure\"", "expect \"1 selected\"", "page: [1,0]"})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   EXPECT_EQ(picturesIn(pictures.path()),
             (std::set<std::string>{"deferred.png", "cart.png", "cart-bill.png", "cart-bought.png"}));

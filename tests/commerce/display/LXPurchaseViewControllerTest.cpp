@@ -296,12 +296,15 @@ std::string barsShown() {
 }
 
 // What the server did not sell is named with its reason; what was sold is
-// announced as bought; only lines that may still be bought are billed again.
+// announced as bought; what the reader owns already is done, flushed like what
+// was sold so the cart drops it; only lines that may still be bought are
+// billed again.
 TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasNot) {
   struct Case {
     const char* what;
     std::vector<uint64_t> ids;
     uint64_t credit;
+    std::vector<uint64_t> flushed;
     std::vector<uint64_t> announced;
     const char* outcome;       // the delegate's word
     const char* message;       // the bar shown
@@ -310,13 +313,15 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
   };
   // Works 1 is the reader's already; 9701 and 9702 are works nobody owns.
   const Case cases[] = {
-      {"all sold", {4, 3001, 3002}, 100000, {4, 3001, 3002}, "finish", "Purchased", false, ""},
-      {"one owned", {3003, 1, 3004}, 100000, {3003, 3004}, "finish",
+      {"all sold", {4, 3001, 3002}, 100000, {4, 3001, 3002}, {4, 3001, 3002}, "finish", "Purchased", false, ""},
+      {"one owned", {3003, 1, 3004}, 100000, {3003, 1, 3004}, {3003, 3004}, "finish",
        "Purchased, but not “Works 1” (already owned)", false, ""},
       // The credit covers the first works' price alone (set from the bill).
-      {"one short of credits", {9701, 9702}, 0, {9701}, "", "Purchased, but not “Works 9702” (not enough credits)", true,
-       R"({"works_ids": ["9702"]})"},
-      {"none sold", {1}, 100000, {}, "fail", "The purchase failed", true, ""},
+      {"one short of credits", {9701, 9702}, 0, {9701}, {9701}, "", "Purchased, but not “Works 9702” (not enough credits)",
+       true, R"({"works_ids": ["9702"]})"},
+      // Nothing was sold, yet nothing is left to buy either.
+      {"all owned", {1}, 100000, {1}, {}, "finish", "Purchased, but not “Works 1” (already owned)", false, ""},
+      {"none sold", {9703}, 100000, {}, {}, "fail", "The purchase failed", true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,7 +343,7 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     pumpMainUntilIdle();
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     std::vector<std::string> expected;
-    for (uint64_t id : c.announced) expected.push_back("flush " + std::to_string(id));
+    for (uint64_t id : c.flushed) expected.push_back("flush " + std::to_string(id));
     for (uint64_t id : c.announced) expected.push_back("bought " + std::to_string(id));
     EXPECT_EQ(notes, expected);
     EXPECT_EQ(recorder->events, *c.outcome ? std::vector<std::string>{c.outcome} : std::vector<std::string>{});
@@ -349,6 +354,48 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
       EXPECT_EQ(billRequest(), json(c.billedAgain));
       EXPECT_EQ(sheet->purchasableIDs(), std::vector<uint64_t>{9702});
     }
+    if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
+    LXSimpleProgressHUD::dismiss();
+    pumpMainUntilIdle();
+  }
+}
+
+// A single purchase the server refuses as owned already ends as finished:
+// nothing is left to pay, and confirming again could only fail the same way.
+// Any other refusal is a failure that keeps the sheet.
+TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes) {
+  struct Case {
+    const char* what;
+    uint64_t id;
+    const char* refusal;  // a scripted 400 reply of the purchase, or none
+    const char* outcome;
+    const char* message;
+    bool sheetStays;
+  };
+  // Works 1 is the reader's already.
+  const Case cases[] = {
+      {"owned", 1, nullptr, "finish", "You own this already", false},
+      {"short of credits", 4, R"({"code": 130, "message": "not enough credit"})", "fail", "The purchase failed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    shop.setCredit(100000);
+    if (c.refusal) {
+      PublisherServer::ScriptedReply reply;
+      reply.method = "POST";
+      reply.path = "/api/v2/credit/purchase/" + std::to_string(c.id);
+      reply.status = 400;
+      reply.body = c.refusal;
+      shop.server->scriptReply(reply);
+    }
+    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(c.id)));
+    recorder->events.clear();
+    sheet->didClickToolbarConfirmationButton();
+    ASSERT_TRUE(pumpMainUntil([&] { return showsBar(c.message); }, kCap)) << barsShown();
+    pumpMainUntilIdle();
+    EXPECT_EQ(recorder->events, std::vector<std::string>{c.outcome});
+    EXPECT_EQ(root->presentedViewController() == sheet, c.sheetStays);
+    EXPECT_FALSE(sheet->isPaying());
     if (root->presentedViewController()) root->dismissViewControllerAnimated(false);
     LXSimpleProgressHUD::dismiss();
     pumpMainUntilIdle();
