@@ -244,6 +244,7 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
       }
       purchases_.erase(from);
     }
+    catalogue_->moveMoney(from, userID);
     reply(response, 200, Value::Dictionary{});
     return true;
   }

@@ -47,6 +47,11 @@ class CatalogueRoutes {
   std::vector<Recorded> recorded() const { return recorded_; }
   uint64_t credit(uint64_t userID) const;
   void setCredit(uint64_t userID, uint64_t cents) { credits_[userID] = cents; }
+  // "account/migrate": what an anonymous user paid goes with their purchases
+  // to the account they signed in to: the balance, the deposits (and the
+  // transactions they credited, so that depositing one again stays a repeat)
+  // and the purchase records.
+  void moveMoney(uint64_t fromUserID, uint64_t toUserID);
   std::set<std::string> pushDevices(uint64_t userID) const;
   // The user's help-desk threads with a reply not yet marked read; nullopt for a user without threads.
   std::optional<uint64_t> unreadFeedbackCount(uint64_t userID) const;

@@ -1,5 +1,8 @@
 #include <httplib.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Date.h"
@@ -91,6 +94,30 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
                                                {"transaction_id", transactionID},
                                                {"create_time", zk_ISO8601Representation(Date::now())}}));
   return publisher::ok(response, Value::dictionary({{"balance", credit(user)}}));
+}
+
+void CatalogueRoutes::moveMoney(uint64_t fromUserID, uint64_t toUserID) {
+  if (fromUserID == toUserID) return;
+  credits_[toUserID] = credit(toUserID) + credit(fromUserID);
+  credits_.erase(fromUserID);
+  for (auto& [transaction, user] : depositedTransactions_)
+    if (user == fromUserID) user = toUserID;
+  // Both histories stay oldest first.
+  auto merge = [fromUserID, toUserID](std::map<uint64_t, std::vector<Value>>& records) {
+    auto from = records.find(fromUserID);
+    if (from == records.end()) return;
+    auto& into = records[toUserID];
+    into.insert(into.end(), from->second.begin(), from->second.end());
+    records.erase(fromUserID);
+    auto time = [](const Value& record) {
+      const std::string* text = record["create_time"].stringIf();
+      std::optional<Date> date = text ? zk_dateByParsingISO8601Representation(*text) : std::nullopt;
+      return date ? date->timeIntervalSince1970() : 0.0;
+    };
+    std::stable_sort(into.begin(), into.end(), [&time](const Value& a, const Value& b) { return time(a) < time(b); });
+  };
+  merge(deposits_);
+  merge(purchaseHistory_);
 }
 
 bool CatalogueRoutes::serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response,

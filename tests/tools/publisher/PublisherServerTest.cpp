@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/DateCalendar.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -1255,6 +1257,45 @@ TEST_F(PublisherServerTest, EveryWorksTheStoreListsHasAProfile) {
     EXPECT_EQ(profile->status, 200) << id;
     EXPECT_EQ(json(profile->body)["id"], Value(id));
   }
+}
+
+// Credits bought while anonymous are the account's once it signs in: the
+// balance adds up, the deposit is in the account's history, and depositing the
+// same voucher again from the account is a repeat that credits nothing.
+TEST_F(PublisherServerTest, MigrationMovesAnAnonymousUsersCreditsAndDeposits) {
+  auto registered = client->Post("/api/v2/account/register_device",
+                                 "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                                 "application/json");
+  ASSERT_TRUE(registered && registered->status == 200);
+  const std::string anonymous = json(registered->body)["access_token"].string();
+  const Value receipt = Value::dictionary(
+      {{"in_app", Value::array({Value::dictionary({{"transaction_id", "t-anonymous"}, {"product_id", "credit.6"}})})}});
+  const std::string deposit =
+      Value::dictionary({{"currency_code", "CNY"},
+                         {"price", "6"},
+                         {"receipt", base64EncodedString(NSPropertyListSerialization::dataWithPropertyList(
+                                         receipt, NSPropertyListXMLFormat_v1_0))},
+                         {"transaction_id", "t-anonymous"}})
+          .description();
+  auto deposited = postAs(*client, "/api/v2/credit/deposit", anonymous, deposit);
+  ASSERT_TRUE(deposited);
+  ASSERT_EQ(deposited->status, 200) << deposited->body;
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const uint64_t before = json(get("/api/v2/credit", second)->body)["balance"].asUInt64();
+  auto moved = postAs(*client, "/api/v2/account/migrate", second, R"({"token": ")" + anonymous + "\"}");
+  ASSERT_TRUE(moved);
+  ASSERT_EQ(moved->status, 200) << moved->body;
+  EXPECT_EQ(json(get("/api/v2/credit", second)->body)["balance"].asUInt64(), before + 600);
+  EXPECT_EQ(json(get("/api/v2/credit/deposits?start=0&limit=1", second)->body).at(0)["transaction_id"],
+            Value("t-anonymous"));
+  auto again = postAs(*client, "/api/v2/credit/deposit", second, deposit);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200) << again->body;
+  EXPECT_EQ(json(again->body)["balance"].asUInt64(), before + 600);
+  EXPECT_EQ(server->withCatalogue([&](CatalogueRoutes& catalogue) {
+              return catalogue.credit(json(registered->body)["halvik_user_id"].asUInt64());
+            }),
+            0u);
 }
 
 // --- Gift packs: taken a copy at a time by readers other than the giver.
