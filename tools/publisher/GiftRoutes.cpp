@@ -5,6 +5,7 @@
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherReplies.h"
+#include "tools/publisher/PublisherServer.h"
 
 // Gifts: events 1 to 99 offer ten copies each. A real pack is taken a copy at
 // a time by readers who open its web address "/gift/HASH" (the received gift
@@ -43,9 +44,14 @@ Value giftWorks(const Value& works) {
 
 // Hexadecimal digits only: the same code stands in the pack's link
 // "/gift/pack/HASH" (letters and digits) and its recipients' "/gift/HASH" (a uuid's digits).
-std::string packHashCode(uint64_t id) {
+// Led by a letter, so that a code is never read as an id.
+// Random, because whoever holds a real pack's code takes a copy with it.
+std::string newPackHashCode() { return "a" + randomToken(); }
+
+// The made-up packs are only ever shown to their giver and cannot be taken,
+// so their codes stay fixed and short, never the length of a real one.
+std::string madeUpPackHashCode(uint64_t id) {
   char hash[24];
-  // Led by a letter, so that a code is never read as an id.
   std::snprintf(hash, sizeof hash, "a%llx", static_cast<unsigned long long>(id * 7919));
   return hash;
 }
@@ -83,7 +89,7 @@ Value CatalogueRoutes::makeGiftPack(uint64_t worksID, uint64_t quantity, const V
   const uint64_t id = nextID_++;
   const Value& works = context.works[worksID];
   Value pack = Value::dictionary({{"id", giftNumber(id)},
-                                  {"hash_code", packHashCode(id)},
+                                  {"hash_code", newPackHashCode()},
                                   {"quantity", giftNumber(quantity)},
                                   {"taken_count", giftNumber(0)},
                                   {"message", textParameter(parameters, "message")},
@@ -109,7 +115,7 @@ std::vector<Value> CatalogueRoutes::sentGiftPacks(const Context& context) const 
     const uint64_t id = kFirstMadeUpGiftPack + n - 1;
     // Nobody took these: a count above its list of takers would contradict it.
     packs.push_back(Value::dictionary({{"id", giftNumber(id)},
-                                       {"hash_code", packHashCode(id)},
+                                       {"hash_code", madeUpPackHashCode(id)},
                                        {"quantity", giftNumber(n + 1)},
                                        {"taken_count", giftNumber(0)},
                                        {"message", "An older gift, number " + std::to_string(n)},
@@ -229,7 +235,14 @@ bool CatalogueRoutes::serveGifts(const std::vector<std::string>& s, const std::s
       pack->set("message", *message);
       record(method, s, parameters);
     }
-    return ok(response, *pack);
+    // The code is the pack's key: a reader who opened the pack by number gets
+    // no code to take a copy with, one who came by its link keeps the code it gave.
+    const auto giver = giftPackGivers_.find((*pack)["id"].asUInt64());
+    const bool ownPack = giver != giftPackGivers_.end() && giver->second == context.userID;
+    if (ownPack || !decimalID(s[2])) return ok(response, *pack);
+    Value shown = *pack;
+    shown.dictionaryItems().erase("hash_code");
+    return ok(response, shown);
   }
   auto madeUpGift = [&](uint64_t n) {
     const Value works = context.works.empty() ? Value() : giftWorks(context.works.begin()->second);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -1430,6 +1431,54 @@ TEST_F(PublisherGiftTest, OnlyTheGiverChangesThePacksMessage) {
   ASSERT_TRUE(changed);
   EXPECT_EQ(changed->status, 200);
   EXPECT_EQ(json(get("/api/v2/gifts/packs/" + id, second)->body)["message"], Value("Read me"));
+}
+
+// A pack's code takes a copy, so it cannot be worked out from anything a
+// reader sees: each pack gets a long random one, still a letter and lowercase
+// hexadecimal digits so that both of the app's link forms match it.
+TEST_F(PublisherGiftTest, APacksCodeIsRandomAndOnlyItsGiverReadsItByNumber) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const std::string stranger = newAccount();
+  const Value first = buyPack(reader, 1), next = buyPack(reader, 1);
+  const std::string code = first["hash_code"].string();
+  // 32 digits and more: a guess finds no pack; at most 64 characters, the app's limit.
+  const std::regex linkCode("a[0-9a-f]{32,63}");
+  for (const Value& pack : {first, next})
+    EXPECT_TRUE(std::regex_match(pack["hash_code"].string(), linkCode)) << pack["hash_code"].string();
+  EXPECT_NE(code, next["hash_code"].string());
+
+  const std::string id = std::to_string(first["id"].asUInt64());
+  struct Reading {
+    const char* who;
+    const std::string& access;
+    bool byCode;
+    bool showsCode;
+  } readings[] = {
+      {"the giver, by number", reader, false, true},
+      {"the giver, by code", reader, true, true},
+      {"another reader, by number", second, false, false},
+      {"a new device, by number", stranger, false, false},
+      // Whoever came by the link already holds the code; the app hands it to the gift page.
+      {"another reader, by code", second, true, true},
+  };
+  for (const Reading& r : readings) {
+    SCOPED_TRACE(r.who);
+    auto read = get("/api/v2/gifts/packs/" + (r.byCode ? code : id), r.access);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->status, 200) << read->body;
+    const Value pack = json(read->body);
+    EXPECT_EQ(pack["id"], first["id"]);
+    EXPECT_EQ(pack.find("hash_code") != nullptr, r.showsCode) << read->body;
+    if (r.showsCode) {
+      EXPECT_EQ(pack["hash_code"].string(), code);
+    }
+  }
+  // The code still takes a copy and still opens the gift.
+  auto taken = take(code, second);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->status, 200) << taken->body;
+  EXPECT_EQ(json(get("/api/v2/gifts/" + code, second)->body)["uuid"], Value(code));
 }
 
 // Six readers take at once from a pack of two: two copies go, to two of them.
