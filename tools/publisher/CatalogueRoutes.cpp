@@ -194,6 +194,7 @@ void CatalogueRoutes::seedReviews() {
          {"user", Value::dictionary({{"id", number(reader)},
                                      {"name", "Reader " + std::to_string(reader - 2000)},
                                      {"avatar", ""}})}});
+    commented.commenters[id] = reader;
   }
 }
 
@@ -553,11 +554,18 @@ bool CatalogueRoutes::serveReviews(const std::vector<std::string>& s, const std:
     Value comment = Value::dictionary(
         {{"id", number(id)}, {"content", content}, {"create_time", now()}, {"user", context.userSummary(user)}});
     review.comments[id] = comment;
+    review.commenters[id] = user;
     return ok(response, comment);
   }
   if (s.size() == 4 && s[2] == "comments" && method == "DELETE") {
     auto commentID = decimalID(s[3]);
-    if (!commentID || !review.comments.erase(*commentID)) return notFound(response);
+    if (!commentID || !review.comments.count(*commentID)) return notFound(response);
+    // A review's owner may clear the talk under it; anyone else only their own words.
+    auto author = review.commenters.find(*commentID);
+    const bool ownComment = author != review.commenters.end() && author->second == user;
+    if (!ownComment && review.userID != user) return refuse(response, 403, "not your comment");
+    review.comments.erase(*commentID);
+    review.commenters.erase(*commentID);
     return ok(response, Value::Dictionary());
   }
   if (s.size() == 3 && s[2] == "vote" && (method == "PUT" || method == "DELETE")) {

@@ -91,6 +91,7 @@ class CatalogueRoutes {
     Value json;  // as replied, without "voted"
     uint64_t userID = 0;
     std::map<uint64_t, Value> comments;
+    std::map<uint64_t, uint64_t> commenters;  // comment id -> its author
     std::set<uint64_t> voters;
   };
   struct Feedback {

@@ -151,42 +151,55 @@ TEST_F(LXReviewDetailViewControllerTest, VotesSayWhetherTheReviewWasUseful) {
 }
 
 TEST_F(LXReviewDetailViewControllerTest, ACommentLeavesThePageOnlyAfterTheServerLetItGo) {
-  auto screen = showReview("id=7&worksID=1&title=Sample");
+  // The server lets a reader delete only their own comments (or any under their own review).
+  std::vector<uint64_t> mine;
+  for (const char* text : {"First thoughts", "Second thoughts"}) {
+    bool added = false;
+    Teleport::addComment(publisher.session, text, 5, [&](const auto&, const auto&, const Value& comment) {
+      mine.push_back(comment["id"].asUInt64());
+      added = true;
+    }, nullptr);
+    ASSERT_TRUE(pumpMainUntil([&] { return added; }, kLoadCapSeconds));
+  }
+  const std::string first = std::to_string(mine[0]), second = std::to_string(mine[1]);
+  server->clearRequests();
+  auto screen = showReview("id=5&worksID=1&title=Sample");
   ASSERT_TRUE(loaded(*screen));
-  ASSERT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('[data-comment-id=\"117\"]').length)", "1"));
-  act(*screen, "qor://web_action/delete_comment?id=117");
+  const std::string shown = "String(document.querySelectorAll('[data-comment-id=\"" + first + "\"]').length)";
+  ASSERT_TRUE(waitForPage(*screen, shown, "1"));
+  act(*screen, "qor://web_action/delete_comment?id=" + first);
   auto alert = std::dynamic_pointer_cast<UIAlertController>(screen->presentedViewController());
   ASSERT_TRUE(alert);
   EXPECT_EQ(alert->title(), "Delete this comment?");
-  EXPECT_TRUE(sent("DELETE", "reviews/7/comments").empty()) << "nothing goes before the user confirms";
+  EXPECT_TRUE(sent("DELETE", "reviews/5/comments").empty()) << "nothing goes before the user confirms";
   ASSERT_TRUE(answerAlert(*screen, "Delete"));
-  ASSERT_TRUE(pumpMainUntil([&] { return count(screen->evaluatedScripts(), "removeComment(117);") == 1; },
+  ASSERT_TRUE(pumpMainUntil([&] { return count(screen->evaluatedScripts(), "removeComment(" + first + ");") == 1; },
                             kLoadCapSeconds));
-  EXPECT_EQ(sent("DELETE", "reviews/7/comments/117").size(), 1u);
-  ASSERT_TRUE(waitForPage(*screen, "String(document.querySelectorAll('[data-comment-id=\"117\"]').length)", "0"));
+  EXPECT_EQ(sent("DELETE", "reviews/5/comments/" + first).size(), 1u);
+  ASSERT_TRUE(waitForPage(*screen, shown, "0"));
 
   PublisherServer::ScriptedReply failed;
   failed.method = "DELETE";
-  failed.path = "/api/v2/reviews/7/comments/118";
+  failed.path = "/api/v2/reviews/5/comments/" + second;
   failed.status = 500;
   failed.body = "{}";
   server->scriptReply(failed);
-  act(*screen, "qor://web_action/delete_comment?id=118");
+  act(*screen, "qor://web_action/delete_comment?id=" + second);
   ASSERT_TRUE(answerAlert(*screen, "Delete"));
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->hudMessages().empty(); }, kLoadCapSeconds));
   EXPECT_EQ(screen->hudMessages(), std::vector<std::string>{"error: Network failure"});
-  EXPECT_EQ(count(screen->evaluatedScripts(), "removeComment(118);"), 0u);
+  EXPECT_EQ(count(screen->evaluatedScripts(), "removeComment(" + second + ");"), 0u);
 
   // Cancel sends nothing; an id that is no whole number asks nothing.
   server->clearRequests();
-  act(*screen, "qor://web_action/delete_comment?id=119");
+  act(*screen, "qor://web_action/delete_comment?id=" + second);
   ASSERT_TRUE(answerAlert(*screen, "Cancel"));
   ASSERT_TRUE(pumpMainUntil([&] { return !screen->presentedViewController(); }, kLoadCapSeconds));
   act(*screen, "qor://web_action/delete_comment?id=1);alert(1");
   EXPECT_FALSE(screen->presentedViewController());
   act(*screen, "qor://web_action/unknown");
   pumpMainUntilIdle();
-  EXPECT_TRUE(sent("DELETE", "reviews/7/comments").empty());
+  EXPECT_TRUE(sent("DELETE", "reviews/5/comments").empty());
 }
 
 TEST_F(LXReviewDetailViewControllerTest, OnlyATapInThePageSendsItsActions) {

@@ -1071,6 +1071,60 @@ TEST_F(PublisherServerTest, AVoteMovesTheSeededUsefulCountByOne) {
     EXPECT_EQ(useful(client->Delete("/api/v2/reviews/7/vote", bearer)), Value(3));
 }
 
+// A comment goes at the word of its author or of the review's owner; anyone
+// else is refused as a stranger deleting the review itself is, and the comment stays.
+TEST_F(PublisherServerTest, OnlyACommentsAuthorOrTheReviewsOwnerDeletesIt) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  auto as = [](const std::string& access) { return httplib::Headers{{"Authorization", "Bearer " + access}}; };
+  auto post = [&](const std::string& access, const std::string& path, const std::string& body) {
+    auto posted = client->Post(path.c_str(), as(access), body, "application/json");
+    EXPECT_TRUE(posted && posted->status == 200) << (posted ? posted->body : "no answer");
+    return posted ? json(posted->body)["id"].asUInt64() : 0;
+  };
+  const std::string own = std::to_string(post(reader, "/api/v2/reviews", R"({"works_id": 1, "rating": 4, "comment": "Mine"})"));
+  const uint64_t secondUnderOwn = post(second, "/api/v2/reviews/" + own + "/comments", R"({"content": "Nice"})");
+  const uint64_t readerUnder7 = post(reader, "/api/v2/reviews/7/comments", R"({"content": "Agreed"})");
+  const uint64_t secondUnder7 = post(second, "/api/v2/reviews/7/comments", R"({"content": "Me too"})");
+  // Review 7 is Reader 7's; its comment 117 is Reader 9's.
+  auto stranger = client->Delete(("/api/v2/reviews/" + own).c_str(), as(second));
+  ASSERT_TRUE(stranger);
+  const Value refusal = json(stranger->body);
+  struct Deletion {
+    const char* what;
+    const std::string& access;
+    std::string review;
+    uint64_t comment;
+    bool allowed;
+  } deletions[] = {
+      {"another reader's comment, under a third reader's review", second, "7", readerUnder7, false},
+      {"a seeded comment, by someone neither its author nor the review's owner", reader, "7", 117, false},
+      {"the review's owner, someone else's comment under it", reader, own, secondUnderOwn, true},
+      {"the author, their own comment under another's review", second, "7", secondUnder7, true},
+      {"the author, once the stranger was refused", reader, "7", readerUnder7, true},
+  };
+  for (const Deletion& d : deletions) {
+    SCOPED_TRACE(d.what);
+    const std::string path = "/api/v2/reviews/" + d.review + "/comments";
+    auto deleted = client->Delete((path + "/" + std::to_string(d.comment)).c_str(), as(d.access));
+    ASSERT_TRUE(deleted);
+    bool listed = false;
+    for (size_t start = 0;; start += 20) {
+      const Value page = json(client->Get((path + "?limit=20&start=" + std::to_string(start)).c_str(), as(reader))->body);
+      if (page.count() == 0) break;
+      for (const Value& comment : page.arrayItems()) listed = listed || comment["id"].asUInt64() == d.comment;
+    }
+    if (d.allowed) {
+      EXPECT_EQ(deleted->status, 200) << deleted->body;
+      EXPECT_FALSE(listed);
+    } else {
+      EXPECT_EQ(deleted->status, stranger->status) << deleted->body;
+      EXPECT_EQ(json(deleted->body)["code"], refusal["code"]) << deleted->body;
+      EXPECT_TRUE(listed);
+    }
+  }
+}
+
 // --- Commerce: what a request answers is what it did.
 
 // Posts JSON as the signed-in user.
