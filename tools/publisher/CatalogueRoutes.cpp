@@ -15,6 +15,7 @@
 #include "platform/net/NSJSONSerialization.h"
 #include "platform/uikit/UIImage.h"
 #include "tools/publisher/PublisherReplies.h"
+#include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/StoreCategoryNodes.h"
 #include "tools/publisher/WorksPrice.h"
 
@@ -451,7 +452,8 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
     if (const char* problem = attachmentProblem(file.content_type, file.content, &width, &height))
       return refuse(response, 125, problem);
     uint64_t id = nextID_++;
-    const std::string served = "/uploads/" + std::to_string(id) + ".png";
+    // The picture is served without a sign-in: its random name keeps it from other readers.
+    const std::string served = "/uploads/" + randomToken() + ".png";
     attachmentFiles_[served] = file.content;
     Value attachment = Value::dictionary({{"id", number(id)},
                                           {"url", context.baseURL + served},
@@ -463,6 +465,7 @@ bool CatalogueRoutes::serve(const std::vector<std::string>& s, const httplib::Re
                                           {"width", number(width)},
                                           {"height", number(height)}});
     attachments_[id] = attachment;
+    attachmentUploaders_[id] = context.userID;
     return ok(response, attachment);
   }
   return false;
@@ -756,13 +759,16 @@ bool CatalogueRoutes::serveFeedback(const std::vector<std::string>& s, const std
     }
     return message;
   };
-  // Posted ids name the uploads the help desk shows; anything else stays as sent.
-  auto uploaded = [this](const Value& ids) {
+  // Posted ids name the caller's uploads the help desk shows; anything else
+  // stays as sent, so another reader's upload is neither shown nor confirmed.
+  auto uploaded = [this, user](const Value& ids) {
     if (!ids.isArray()) return ids;
     Value resolved = Value::Array();
     for (const Value& id : ids.arrayItems()) {
       auto found = id.isNumber() ? attachments_.find(id.asUInt64()) : attachments_.end();
-      resolved.append(found == attachments_.end() ? id : found->second);
+      auto uploader = found == attachments_.end() ? attachmentUploaders_.end() : attachmentUploaders_.find(found->first);
+      const bool own = uploader != attachmentUploaders_.end() && uploader->second == user;
+      resolved.append(own ? found->second : id);
     }
     return resolved;
   };

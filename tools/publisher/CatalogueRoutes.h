@@ -55,7 +55,7 @@ class CatalogueRoutes {
   std::set<std::string> pushDevices(uint64_t userID) const;
   // The user's help-desk threads with a reply not yet marked read; nullopt for a user without threads.
   std::optional<uint64_t> unreadFeedbackCount(uint64_t userID) const;
-  // The bytes of an uploaded attachment served at "/uploads/ID.png", nullptr for none.
+  // The bytes of an uploaded attachment served at "/uploads/NAME.png", nullptr for none.
   const std::string* uploadedFile(const std::string& path) const;
   // "works/kinds" answers the second category tree from now on (or the first again).
   void setStoreCategoriesSwapped(bool swapped) { storeCategoriesSwapped_ = swapped; }
@@ -205,6 +205,7 @@ class CatalogueRoutes {
   std::map<uint64_t, std::set<std::string>> pushDevices_;
   std::map<uint64_t, Feedback> feedback_;
   std::map<uint64_t, Value> attachments_;
+  std::map<uint64_t, uint64_t> attachmentUploaders_;    // attachment id -> user
   std::map<std::string, std::string> attachmentFiles_;  // served path -> PNG bytes
   std::map<uint64_t, Value> giftPacks_;  // by id
   std::map<uint64_t, uint64_t> giftEventCopiesGiven_;  // copies bought under each gift event

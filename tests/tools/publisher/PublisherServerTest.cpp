@@ -1048,6 +1048,60 @@ TEST_F(PublisherServerTest, UploadSwitchesAndTheConcurrencyOfUploads) {
   EXPECT_EQ(picture->body.size(), png.size());
 }
 
+// An upload's picture is served without a sign-in, so its address cannot be
+// worked out from anything another reader sees, and a feedback shows only the
+// poster's own uploads: someone else's id stays a bare number, as an unknown one does.
+TEST_F(PublisherServerTest, AFeedbackShowsOnlyThePostersOwnUploadsAtUnguessableAddresses) {
+  const std::string reader = signIn()["access_token"].string();
+  const std::string second = signIn("second", "fixture-pass-2")["access_token"].string();
+  const Data png = Data::contentsOfFile(std::string(getenv("QOR_SOURCE_DIR")) + "/resources/app.bundle/DemoBadge.png");
+  auto upload = [&](const std::string& access) {
+    const httplib::MultipartFormDataItems file{
+        {"file", std::string(reinterpret_cast<const char*>(png.bytes()), png.size()), "file.png", "image/png"}};
+    auto answer = client->Post("/api/v2/attachments", {{"Authorization", "Bearer " + access}}, file);
+    EXPECT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
+    return answer ? json(answer->body) : Value();
+  };
+  const Value readers = upload(reader), seconds = upload(second);
+  const std::regex address(std::regex_replace(server->baseURL(), std::regex("[.]"), "\\.") + "/uploads/[0-9a-f]{32,}\\.png");
+  for (const Value& uploaded : {readers, seconds}) {
+    EXPECT_TRUE(std::regex_match(uploaded["url"].string(), address)) << uploaded["url"].string();
+    EXPECT_TRUE(uploaded["id"].isNumber()) << "the app names its uploads by id";
+  }
+
+  struct Posting {
+    const char* what;
+    const std::string& access;
+    const Value& upload;
+    bool shown;
+  } postings[] = {
+      {"the reader, their own upload", reader, readers, true},
+      {"the reader, the second reader's upload", reader, seconds, false},
+      {"the second reader, the reader's upload", second, readers, false},
+  };
+  for (const Posting& p : postings) {
+    SCOPED_TRACE(p.what);
+    const httplib::Headers bearer{{"Authorization", "Bearer " + p.access}};
+    const std::string ids = "[" + p.upload["id"].description() + "]";
+    auto created = client->Post("/api/v2/feedback_ng", bearer, "{\"text\":\"See this\",\"attachments\":" + ids + "}",
+                                "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 200) << created->body;
+    const Value thread = json(created->body);
+    auto followup = client->Post(("/api/v2/feedback_ng/" + thread["id"].description() + "/followups").c_str(), bearer,
+                                 "{\"text\":\"And this\",\"attachments\":" + ids + "}", "application/json");
+    ASSERT_TRUE(followup);
+    ASSERT_EQ(followup->status, 200) << followup->body;
+    for (const Value& shown : {thread["attachments"].at(0), json(followup->body)["attachments"].at(0)}) {
+      if (p.shown) {
+        EXPECT_EQ(shown["url"], p.upload["url"]);
+      } else {
+        EXPECT_EQ(shown, p.upload["id"]);
+      }
+    }
+  }
+}
+
 // The seeded reviews carry votes of readers who never sign in: the reader's
 // vote adds one to them, once however often it comes, and its withdrawal takes
 // it away again; the "useful" order follows those counts.
