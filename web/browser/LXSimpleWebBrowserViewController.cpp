@@ -181,13 +181,13 @@ bool LXSimpleWebBrowserViewController::allowsNavigation(const NSURLRequest& requ
   const bool tapped = type == WKNavigationType::LinkActivated;
   std::string scheme = target->scheme();
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  // Only the publisher's own pages may ask anything of the app, through whichever of its schemes.
+  if (LXWebCommandNeedsMainFrameTap(address) && !shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
+    NSLog("Browser: refused %s from %s", address.c_str(), shown.c_str());
+    refused_.push_back(address);
+    return false;
+  }
   if (scheme == "qor") {
-    // Only the publisher's own pages may ask anything of the app.
-    if (!shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
-      NSLog("Browser: refused %s from %s", address.c_str(), shown.c_str());
-      refused_.push_back(address);
-      return false;
-    }
     if (tapped || type == WKNavigationType::Other) {
       if (auto frame = LXSimpleWebBrowserShareButtonFrame(address)) {
         Ref<WebPageView> page = pageView();

@@ -69,7 +69,7 @@ class LXSimpleWebBrowserViewController : public UIViewController,
   static constexpr uint64_t kMaximumPreviewImageBytes = 4ull << 20;
   // Rectangles of the share sheets asked for, oldest first.
   const std::vector<CGRect>& shareRequests() const { return shareRequests_; }
-  // qor addresses of pages off the publisher's hosts that were refused.
+  // Addresses of the app's schemes refused: from pages off the publisher's hosts, or not from a main-frame tap.
   const std::vector<std::string>& refusedCommands() const { return refused_; }
 
   void viewDidLoad() override;

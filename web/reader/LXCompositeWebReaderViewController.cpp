@@ -390,7 +390,8 @@ bool LXCompositeWebReaderViewController::allowsNavigation(const NSURLRequest& re
   std::string scheme = target->scheme();
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
   const bool web_ = scheme == "http" || scheme == "https";
-  if (scheme == "qor" && !shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
+  // Every scheme of the app opens its screens, so a page off the publisher's hosts reaches none of them.
+  if (LXWebCommandNeedsMainFrameTap(address) && !shown.empty() && !LXIsPublisherPageURL(shown, publisherDomain())) {
     NSLog("Web reader: refused %s from %s", address.c_str(), shown.c_str());
     refused_.push_back(address);
     return false;

@@ -170,6 +170,27 @@ TEST_F(LXCompositeWebReaderViewControllerTest, AnotherHostsPageCannotBuyOrOpenAn
   EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
 }
 
+// Each of the app's schemes opens its screens, the reader's own among them:
+// another host's page reaches none, even through a link the user taps.
+TEST_F(LXCompositeWebReaderViewControllerTest, AnotherHostsTappedLinksOfEveryAppSchemeAreRefused) {
+  auto reader = open(LXCompositeWebReaderViewController::initWithColumnID(502, 1));
+  ASSERT_TRUE(waitForText(reader, "The text of chapter 1"));
+  reader->webView()->loadRequest(NSURLRequest(NSURL::URLWithString(server->baseURL("localhost") + "/topic/9/")));
+  ASSERT_TRUE(waitForText(reader, "Topic 9"));
+  for (const char* link : {"qor://purchase_works?worksID=1", "app://modal/purchase?worksID=4", "APP://p/balance",
+                           "halvik-read://open-column?column=502", "halvik-read-iphone://store?package=1"}) {
+    SCOPED_TRACE(link);
+    js(reader, std::string("document.body.insertAdjacentHTML('afterbegin', \"<a id='command' href='") + link +
+                   "' style='display:block;height:100px'>Go</a>\"); 1");
+    const size_t before = reader->refusedCommands().size();
+    ASSERT_TRUE(tapElement(*reader->pageView(), "#command"));
+    ASSERT_TRUE(pumpMainUntil([&] { return reader->refusedCommands().size() > before; }, kLoadCapSeconds));
+    EXPECT_EQ(reader->refusedCommands().back(), NSURL::URLWithString(link)->absoluteString());
+    js(reader, "document.getElementById('command').remove(); 1");
+  }
+  EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
+}
+
 TEST_F(LXCompositeWebReaderViewControllerTest, TheTitleSaysSerialOrColumnAndTheCoverIsThePublications) {
   const std::string cover = server->baseURL() + "/static/popup_coupon.png";
   struct Case {

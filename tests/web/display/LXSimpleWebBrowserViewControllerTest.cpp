@@ -142,6 +142,26 @@ TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsPageGetsNoTokenNoBridge
   ASSERT_TRUE(waitForText(browser, "Not signed in")) << "the page stays";
 }
 
+// Each of the app's schemes opens its screens: another host's page reaches
+// none of them, even through a link the user's finger taps.
+TEST_F(LXSimpleWebBrowserViewControllerTest, AnotherHostsTappedLinksOfEveryAppSchemeAreRefused) {
+  auto browser = open(server->baseURL("localhost") + "/topic/4/");
+  ASSERT_TRUE(waitForText(browser, "Not signed in"));
+  for (const char* link : {"qor://purchase_works?worksID=1", "app://modal/purchase?worksID=4", "APP://p/balance",
+                           "halvik-read://open-column?column=502", "halvik-read-iphone://store?package=1"}) {
+    SCOPED_TRACE(link);
+    js(browser, std::string("document.body.insertAdjacentHTML('afterbegin', \"<a id='command' href='") + link +
+                    "' style='display:block;height:100px'>Go</a>\"); 1");
+    const size_t before = browser->refusedCommands().size();
+    ASSERT_TRUE(tapElement(*browser->pageView(), "#command"));
+    ASSERT_TRUE(pumpMainUntil([&] { return browser->refusedCommands().size() > before; }, kLoadCapSeconds));
+    EXPECT_EQ(browser->refusedCommands().back(), NSURL::URLWithString(link)->absoluteString());
+    js(browser, "document.getElementById('command').remove(); 1");
+  }
+  EXPECT_TRUE(LXURLOpener::sharedOpener()->requests().empty());
+  ASSERT_TRUE(waitForText(browser, "Not signed in")) << "the page stays";
+}
+
 TEST_F(LXSimpleWebBrowserViewControllerTest, ThePagesPreviewImageArrivesAndServesTheShareItem) {
   const std::string png = smallPNG();
   images.respond("/small.png", 200, png, "image/png");
