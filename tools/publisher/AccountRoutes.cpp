@@ -225,7 +225,7 @@ bool PublisherServer::serveAccountAPI(const std::vector<std::string>& segments, 
     }
     // Not 103: that code would withdraw the caller's own authorisation.
     auto source = accessTokens_.find(*token);
-    if (source == accessTokens_.end()) {
+    if (source == accessTokens_.end() || source->second.revokedCode) {
       reply(response, 404, Value::dictionary({{"message", "unknown token"}}));
       return true;
     }

@@ -43,6 +43,7 @@ bool PublisherServer::serveAccountUpdate(const httplib::Request& request, httpli
   if (header.rfind("Bearer ", 0) != 0) return fail(response, 103, "authorisation required"), true;
   auto token = accessTokens_.find(header.substr(7));
   if (token == accessTokens_.end()) return fail(response, 103, "authorisation withdrawn"), true;
+  if (token->second.revokedCode) return fail(response, token->second.revokedCode, "authorisation withdrawn"), true;
   if (token->second.expired) return fail(response, 106, "access token expired"), true;
   auto user = users_.find(token->second.userID);
   if (user == users_.end() || user->second->type != 1) return fail(response, 103, "an account is required"), true;

@@ -72,7 +72,7 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
         return page(response, 400, "Unknown client", "", "<p>Unknown client.</p>"), true;
       std::string header = request.get_header_value("Authorization");
       auto token = header.rfind("Bearer ", 0) == 0 ? accessTokens_.find(header.substr(7)) : accessTokens_.end();
-      if (token == accessTokens_.end() || token->second.expired)
+      if (token == accessTokens_.end() || token->second.expired || token->second.revokedCode)
         return page(response, 401, "Not signed in", "", "<p>Not signed in.</p>"), true;
       userID = token->second.userID;
     }

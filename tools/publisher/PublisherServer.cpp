@@ -356,7 +356,9 @@ void PublisherServer::expireAccessTokens() {
 
 void PublisherServer::revokeUser(uint64_t userID, int code) {
   std::lock_guard lock(mutex_);
-  revokedUsers_[userID] = code;
+  // The mark rides on the tokens themselves, so that a new sign-in cannot lift it.
+  for (auto& [text, token] : accessTokens_)
+    if (token.userID == userID && token.revokedCode == 0) token.revokedCode = code;
   for (auto it = refreshTokens_.begin(); it != refreshTokens_.end();)
     it = it->second.userID == userID ? refreshTokens_.erase(it) : std::next(it);
 }
@@ -702,7 +704,6 @@ Value PublisherServer::issueTokens(uint64_t userID, uint64_t session) {
   std::string access = randomToken(), refresh = randomToken();
   accessTokens_[access] = Token{userID, nextTokenSerial_++, false, session};
   refreshTokens_[refresh] = RefreshGrant{userID, session};
-  revokedUsers_.erase(userID);
   return Value::dictionary({{"access_token", access},
                             {"refresh_token", refresh},
                             {"token_type", "bearer"},
@@ -784,10 +785,9 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
   uint64_t userID = token->second.userID;
   logged.userID = userID;
   logged.tokenSerial = token->second.serial;
-  if (auto revoked = revokedUsers_.find(userID); revoked != revokedUsers_.end()) {
-    int code = revoked->second;
+  if (const int code = token->second.revokedCode) {
     for (auto it = accessTokens_.begin(); it != accessTokens_.end();)
-      it = it->second.userID == userID ? accessTokens_.erase(it) : std::next(it);
+      it = it->second.userID == userID && it->second.revokedCode ? accessTokens_.erase(it) : std::next(it);
     return fail(response, code, "authorisation withdrawn");
   }
   if (token->second.expired) return fail(response, 106, "access token expired");

@@ -118,7 +118,8 @@ class PublisherServer {
   void setRequestReport(std::function<void(const LoggedRequest&)> report);
   // Every access token issued so far answers 106 from now on.
   void expireAccessTokens();
-  // Every token of the user is withdrawn; its next request answers `code` (103 or 123).
+  // Every token the user holds now is withdrawn; the next API request with one
+  // answers `code` (103 or 123), later ones 103. Tokens of a later sign-in are untouched.
   void revokeUser(uint64_t userID, int code = 103);
   void scriptReply(ScriptedReply reply);
   // Forgets the scripted replies not yet used up.
@@ -211,6 +212,7 @@ class PublisherServer {
     uint64_t serial = 0;
     bool expired = false;
     uint64_t session = 0;  // one per sign-in, kept across refreshes
+    int revokedCode = 0;   // the code revokeUser gave it, 0 while it stands
   };
   struct RefreshGrant {
     uint64_t userID = 0;
@@ -277,7 +279,6 @@ class PublisherServer {
   std::map<uint64_t, std::map<uint64_t, Value>> purchases_;  // user -> works -> purchase
   std::map<std::string, Token> accessTokens_;
   std::map<std::string, RefreshGrant> refreshTokens_;
-  std::map<uint64_t, int> revokedUsers_;
   std::map<std::string, uint64_t> webSessions_;  // cookie value -> user
   std::map<std::string, std::string> avatarFiles_;  // served path -> JPEG bytes
   uint64_t nextTokenSerial_ = 1;

@@ -19,6 +19,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DateCalendar.h"
 #include "foundation/ZKISO8601DateFormatting.h"
+#include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
@@ -207,6 +208,54 @@ TEST_F(PublisherServerTest, RevocationAnswersItsCodeOnceAndThenTheTokenIsGone) {
               104);
   }
   EXPECT_EQ(get("/api/v2/people", signIn()["access_token"].string())->status, 200) << "a new sign-in works again";
+}
+
+// A revocation sticks to the tokens it withdrew: a later sign-in gets tokens
+// that work everywhere, and brings none of the old ones back on any route.
+TEST_F(PublisherServerTest, ASignInAfterARevocationLeavesTheRevokedTokensWithdrawn) {
+  const std::string revoked = signIn()["access_token"].string();
+  server->revokeUser(1001, 123);
+  const std::string fresh = signIn()["access_token"].string();
+  auto bearer = [](const std::string& access) { return httplib::Headers{{"Authorization", "Bearer " + access}}; };
+  struct Row {
+    const char* what;
+    const std::string& access;
+    int redirectStatus;
+    int profileCode;  // 0: the profile changes
+  } rows[] = {
+      {"the revoked token", revoked, 401, 123},
+      {"the later sign-in's token", fresh, 302, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto redirected = client->Get(("/accounts/auth2_redir?apikey=" + kClientID + "&url=" +
+                                   zk_stringByAddingPercentEncoding(server->baseURL() + "/topic/3/")).c_str(),
+                                  bearer(r.access));
+    ASSERT_TRUE(redirected);
+    EXPECT_EQ(redirected->status, r.redirectStatus);
+    EXPECT_EQ(redirected->has_header("Set-Cookie"), r.redirectStatus == 302);
+    auto renamed = client->Post("/account/update_profile", bearer(r.access), httplib::Params{{"name", "Renamed"}});
+    ASSERT_TRUE(renamed);
+    if (r.profileCode == 0) {
+      EXPECT_EQ(renamed->status, 200) << renamed->body;
+    } else {
+      EXPECT_EQ(errorCode(renamed), r.profileCode) << renamed->body;
+    }
+  }
+  EXPECT_EQ(errorCode(get("/api/v2/people", revoked)), 123);
+  EXPECT_EQ(errorCode(get("/api/v2/people", revoked)), 103) << "then it is gone";
+  EXPECT_EQ(get("/api/v2/people", fresh)->status, 200) << "the revoked token's use leaves the new one standing";
+
+  // A revoked anonymous token is no source to move data from.
+  auto device = client->Post("/api/v2/account/register_device",
+                             "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}", "application/json");
+  ASSERT_TRUE(device && device->status == 200);
+  const Value anonymous = json(device->body);
+  server->revokeUser(anonymous["halvik_user_id"].asUInt64());
+  auto moved = client->Post("/api/v2/account/migrate", bearer(fresh),
+                            "{\"token\":\"" + anonymous["access_token"].string() + "\"}", "application/json");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->status, 404) << moved->body;
 }
 
 TEST_F(PublisherServerTest, WorksRequestsFollowTheUsersPurchases) {
