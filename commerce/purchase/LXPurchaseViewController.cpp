@@ -650,6 +650,9 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
         if (!self) return;
         if (done.empty()) return self->didFailWithError(nullptr);
         if (unsold.empty()) return self->didFinish();
+        // Nothing bought, all owned: "Purchased, but not …" would claim a purchase.
+        if (bought.empty() && done.size() == ids.size())
+          return self->didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
         self->didSellPartly(unsold);
       },
       [weak, weakSession, ids](const Ref<LXAPITask>&, const Ref<NSError>& error, const Ref<NSHTTPURLResponse>&, const Value&) {

@@ -320,7 +320,7 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
       {"one short of credits", {9701, 9702}, 0, {9701}, {9701}, "", "Purchased, but not “Works 9702” (not enough credits)",
        true, R"({"works_ids": ["9702"]})"},
       // Nothing was sold, yet nothing is left to buy either.
-      {"all owned", {1}, 100000, {1}, {}, "finish", "Purchased, but not “Works 1” (already owned)", false, ""},
+      {"all owned", {1}, 100000, {1}, {}, "finish", "You own this already", false, ""},
       {"none sold", {9703}, 100000, {}, {}, "fail", "The purchase failed", true, ""},
   };
   for (const Case& c : cases) {
