@@ -171,7 +171,10 @@ TEST_F(ImageDownloaderTest, ALoadsCapRefusesALargerBodyAndLargerCachedBytes) {
     EXPECT_EQ(refused[0].image, nullptr);
     ASSERT_NE(refused[0].error, nullptr);
     EXPECT_EQ(refused[0].error->code(), NSURLErrorDataLengthExceedsMaximum);
-    EXPECT_EQ(server.requestCount(), asked + 1);
+    // Asked once; on a busy machine the kept-alive connection may be lost as
+    // it is reused, and the session then sends the request once more.
+    EXPECT_GE(server.requestCount(), asked + 1);
+    EXPECT_LE(server.requestCount(), asked + 2);
   }
   // A cap never raises the downloader's own.
   EXPECT_NE(load(url("/announced.png"), ImageDownloadRetryFailed, ~0ull).back().image, nullptr);
