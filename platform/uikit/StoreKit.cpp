@@ -1,5 +1,8 @@
 #include "platform/uikit/StoreKit.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
@@ -60,6 +63,32 @@ std::string newTransactionIdentifier() {
   return "2" + std::string(15 - digits.size(), '0') + digits;
 }
 
+// What a receipt's signature covers, each text told with its length so that no
+// two receipts read the same; a missing or odd field counts as absent.
+std::string signedReceiptText(const Value& receipt) {
+  std::string text;
+  auto add = [&text](const Value& field) {
+    const std::string* value = field.stringIf();
+    text += value ? std::to_string(value->size()) + ":" + *value : std::string("-");
+    text += ';';
+  };
+  add(receipt["bundle_id"]);
+  for (const Value& item : receipt["in_app"].isArray() ? receipt["in_app"].arrayItems() : Value::Array{}) {
+    add(item["transaction_id"]);
+    add(item["product_id"]);
+  }
+  return text;
+}
+
+std::string receiptSignature(const Value& receipt, const std::string& key) {
+  const std::string text = signedReceiptText(receipt);
+  uint8_t digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const uint8_t*>(text.data()),
+       text.size(), digest, &length);
+  return Data(digest, length).hexString();
+}
+
 // Adds the purchases the receipt does not list yet, in one atomic rewrite.
 void appendToReceipt(const std::vector<Ref<SKPaymentTransaction>>& transactions) {
   Value receipt = NSPropertyListSerialization::propertyListWithContentsOfFile(appStoreReceiptPath());
@@ -78,6 +107,7 @@ void appendToReceipt(const std::vector<Ref<SKPaymentTransaction>>& transactions)
   }
   if (!added) return;
   receipt.set("in_app", std::move(purchases));
+  SKSignReceipt(receipt, SKStoreReceiptKey());
   makeStoreKitDirectory();
   NSPropertyListSerialization::writePropertyListToFile(receipt, appStoreReceiptPath(), NSPropertyListXMLFormat_v1_0);
 }
@@ -130,6 +160,21 @@ std::vector<SKStoreCatalogueEntry> SKReadStoreCatalogue(const std::string& path,
 }
 
 std::string appStoreReceiptPath() { return storeKitDirectory() + "/receipt"; }
+
+std::string SKStoreReceiptKey() {
+  if (const char* key = std::getenv("QOR_STORE_RECEIPT_KEY"); key && *key) return key;
+  return "qor-store-receipts";
+}
+
+void SKSignReceipt(Value& receipt, const std::string& key) { receipt.set("signature", receiptSignature(receipt, key)); }
+
+bool SKReceiptSignatureHolds(const Value& receipt, const std::string& key) {
+  const std::string* signature = receipt["signature"].stringIf();
+  const std::string expected = receiptSignature(receipt, key);
+  // Compared in constant time, so a forger learns nothing from how long a refusal takes.
+  return signature && signature->size() == expected.size() &&
+         CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) == 0;
+}
 
 SKProduct::SKProduct(SKStoreCatalogueEntry entry) : entry_(std::move(entry)) {}
 

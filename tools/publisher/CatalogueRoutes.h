@@ -124,7 +124,7 @@ class CatalogueRoutes {
   bool serveCredit(const std::vector<std::string>& s, const std::string& method, const Value& parameters,
                    httplib::Response& response, Context& context);
   // CreditDepositRoutes.cpp: "credit/deposit" credits a paid voucher once per
-  // transaction the receipt lists; "credit/deposits" and "purchases" page the
+  // transaction a receipt the store signed lists (SKStoreReceiptKey); "credit/deposits" and "purchases" page the
   // user's histories (45 made-up records below the real ones) with "X-Count".
   bool serveDeposit(const Value& parameters, httplib::Response& response, Context& context);
   bool serveHistory(const std::string& kind, const Value& parameters, httplib::Response& response, Context& context);

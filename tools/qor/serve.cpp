@@ -226,7 +226,8 @@ const QorCommand& serveCommand() {
       "attachment uploads, numbered from 1 as they arrive and logged with how many were in flight and the peak: "
       "--fail-upload: upload N answers 500; --upload-without-id: upload N is answered without its \"id\"; "
       "--reorder-uploads: each odd-numbered upload is answered after the next one, or 3 s late; the usage-statistics "
-      "collector answers under /stats, which QOR_STATS_URL names, and logs each batch it takes)",
+      "collector answers under /stats, which QOR_STATS_URL names, and logs each batch it takes; credit/deposit "
+      "credits only receipts signed with QOR_STORE_RECEIPT_KEY, the key of the app's store, whose default both share)",
       serve,
       "--port --data --date --hold-package-after --hold-seconds --hold-templates-after --request-log --library-size --fail "
       "--hold --reorder --drop-count --garble-count --fail-upload --upload-without-id",

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/NSPropertyListSerialization.h"
+#include "platform/uikit/StoreKit.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/publisher/PublisherClient.h"
 #include "tools/publisher/CatalogueRoutes.h"
@@ -55,6 +59,80 @@ class CreditRoutesTest : public ::testing::Test {
 // The balance reply carries the balance in cents under "balance".
 TEST_F(CreditRoutesTest, TheBalanceIsAnsweredUnderBalance) {
   EXPECT_EQ(call("GET", "credit"), Value::dictionary({{"balance", 10000}}));
+}
+
+// A deposit credits only a receipt the store signed and nobody changed since;
+// any other is refused as no receipt at all ("error_code" 1) and credits
+// nothing. The key is a setting the store and the server share.
+TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
+  auto purchase = [](const char* transaction, const char* product) {
+    return Value::dictionary({{"transaction_id", transaction}, {"product_id", product}});
+  };
+  auto receiptFor = [&](const char* transaction, const char* product) {
+    Value receipt = Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({purchase(transaction, product)})}});
+    SKSignReceipt(receipt, SKStoreReceiptKey());
+    return receipt;
+  };
+  struct Case {
+    const char* what;
+    const char* transaction;
+    std::function<Value()> receipt;
+    uint64_t credited;
+  } cases[] = {
+      {"the store's own receipt", "t-1", [&] { return receiptFor("t-1", "credit.6"); }, 600},
+      {"a receipt written by hand", "t-2",
+       [&] {
+         return Value::dictionary({{"bundle_id", "qor"}, {"in_app", Value::array({purchase("t-2", "credit.30")})}});
+       },
+       0},
+      {"a receipt whose voucher was changed", "t-3",
+       [&] {
+         Value receipt = receiptFor("t-3", "credit.6");
+         receipt.set("in_app", Value::array({purchase("t-3", "credit.30")}));
+         return receipt;
+       },
+       0},
+      {"a receipt with a purchase added", "t-5",
+       [&] {
+         Value receipt = receiptFor("t-4", "credit.6");
+         receipt.set("in_app", Value::array({purchase("t-4", "credit.6"), purchase("t-5", "credit.30")}));
+         return receipt;
+       },
+       0},
+      {"a receipt signed with another key", "t-6",
+       [&] {
+         Value receipt = receiptFor("t-6", "credit.30");
+         SKSignReceipt(receipt, "another key");
+         return receipt;
+       },
+       0},
+  };
+  uint64_t balance = 10000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value deposit = Value::dictionary(
+        {{"currency_code", "CNY"},
+         {"price", "6"},
+         {"receipt", base64EncodedString(NSPropertyListSerialization::dataWithPropertyList(c.receipt(), NSPropertyListXMLFormat_v1_0))},
+         {"transaction_id", c.transaction}});
+    Value reply = call("POST", "credit/deposit", deposit, c.credited ? 200 : 400);
+    balance += c.credited;
+    if (!c.credited) EXPECT_EQ(reply["error_code"], Value(1)) << reply.description();
+    EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), balance);
+  }
+
+  // Both sides read the key from the environment: the store's receipts signed
+  // with the one set credit, those signed with the default no longer do.
+  ScopedEnvironmentVariable key("QOR_STORE_RECEIPT_KEY", "a key of our own");
+  for (const auto& [transaction, credited] : {std::pair{"t-7", false}, std::pair{"t-8", true}}) {
+    Value receipt = receiptFor(transaction, "credit.6");
+    if (!credited) SKSignReceipt(receipt, "qor-store-receipts");
+    Value deposit = Value::dictionary(
+        {{"receipt", base64EncodedString(NSPropertyListSerialization::dataWithPropertyList(receipt, NSPropertyListXMLFormat_v1_0))},
+         {"transaction_id", transaction}});
+    call("POST", "credit/deposit", deposit, credited ? 200 : 400);
+  }
+  EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), balance + 600);
 }
 
 // A cart bill charges only what the reader does not own, and names the rest

@@ -21,6 +21,7 @@
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/uikit/StoreKit.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tests/tools/publisher/PublisherClient.h"
@@ -1426,8 +1427,9 @@ TEST_F(PublisherServerTest, MigrationMovesAnAnonymousUsersCreditsAndDeposits) {
                                  "application/json");
   ASSERT_TRUE(registered && registered->status == 200);
   const std::string anonymous = json(registered->body)["access_token"].string();
-  const Value receipt = Value::dictionary(
+  Value receipt = Value::dictionary(
       {{"in_app", Value::array({Value::dictionary({{"transaction_id", "t-anonymous"}, {"product_id", "credit.6"}})})}});
+  SKSignReceipt(receipt, SKStoreReceiptKey());
   const std::string deposit =
       Value::dictionary({{"currency_code", "CNY"},
                          {"price", "6"},
