@@ -1253,6 +1253,27 @@ TEST(ComposeSheetsCommandTest, TheProgramAnswersEveryComposeSheetWithItsOwnClass
   }
 }
 
+// `server balance` names its user by id or by the name it signs in with; a
+// name nobody has stops the script, saying so.
+TEST(AppServerLinesTest, TheBalanceLineTakesAUserByIdOrByName) {
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  int status = -1;
+  std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
+  ASSERT_EQ(status, 0) << out;
+  TempDir script, pictures;
+  writeTextFile(script.file("balances.txt"),
+                "server balance 1005\nserver balance newreader\nserver balance second\nserver balance nobody\n");
+  AppRun run;
+  run.status = runCommand(qorExecutable() + " app --shots " + pictures.path() + " --script " +
+                              script.file("balances.txt") + " 2>&1",
+                          &run.out, true);
+  EXPECT_EQ(run.status, 1) << run.out;
+  for (const char* answer : {"server: {\"balance\":1000,\"user\":1005}\nserver: {\"balance\":1000,\"user\":1005}\n",
+                             "server: {\"balance\":100,\"user\":1002}\n", "line 4: ", "no user is named nobody"})
+    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+}
+
 // A script's `server` lines last as long as its app: the next run against the
 // same server meets none of them, while a fault the server was started with stays.
 TEST(AppServerLinesTest, TheFaultsAScriptSetGoWhenItsAppExits) {

@@ -326,6 +326,13 @@ std::string PublisherServer::certificateAuthorityPath() const {
   return authority_ ? authority_->certificatePath() : std::string();
 }
 
+std::optional<uint64_t> PublisherServer::userIDNamed(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, user] : users_)
+    if (user->name == name) return id;
+  return std::nullopt;
+}
+
 std::vector<PublisherServer::Account> PublisherServer::accounts() const {
   std::lock_guard lock(mutex_);
   std::vector<Account> accounts;
@@ -480,8 +487,15 @@ bool PublisherServer::serveControl(const httplib::Request& request, httplib::Res
   }
   // A user's credits as the server keeps them, so a script can show what a
   // payment did to the account it belongs to.
-  if (command["balance"].isNumber()) {
-    const uint64_t user = command["balance"].asUInt64();
+  if (command["balance"].isNumber() || command["balance"].isString()) {
+    std::optional<uint64_t> found;
+    if (command["balance"].isNumber()) found = command["balance"].asUInt64();
+    else found = userIDNamed(command["balance"].string());
+    if (!found) {
+      reply(response, 404, Value::dictionary({{"message", "no user is named " + command["balance"].string()}}));
+      return true;
+    }
+    const uint64_t user = *found;
     const uint64_t cents = withCatalogue([user](CatalogueRoutes& catalogue) { return catalogue.credit(user); });
     reply(response, 200, Value::dictionary({{"user", user}, {"balance", cents}}));
     return true;

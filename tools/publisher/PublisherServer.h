@@ -108,6 +108,8 @@ class PublisherServer {
   // The authority's certificate to trust for HTTPS; "" for HTTP.
   std::string certificateAuthorityPath() const;
   std::vector<Account> accounts() const;
+  // The id of the user with the name; nullopt when nobody has it.
+  std::optional<uint64_t> userIDNamed(const std::string& name) const;
 
   // --- Test controls ---
   // The requests answered so far, oldest first; a long-running server keeps the latest 100,000.

@@ -7,7 +7,8 @@
 // QOR_SERVER while the app runs: `server fail "METHOD PATH" STATUS [JSON] [N]`
 // (the first N matching requests, else all, answer STATUS with the JSON),
 // `server hold "METHOD PATH" [S]` (they wait S seconds, or until their client
-// leaves) and `server clear`. PATH is a prefix, under /api/v2/ unless it
+// leaves), `server clear` and `server balance USER` (the credits the server
+// keeps for USER, a user id or the name it signs in with). PATH is a prefix, under /api/v2/ unless it
 // starts with "/". False when `verb` is not "server"; otherwise `failure`
 // says what was wrong, or stays empty.
 bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& words, std::string& failure);

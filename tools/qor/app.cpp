@@ -718,7 +718,7 @@ const QorCommand kCommand{
     "Run the app from its program entry against QOR_SERVER with `qor login`'s session; without a script write "
     "DIR/launch.png once the intro ended, with one play its lines (tap, press, drag, select, lift and goto CHAPTER PAGE on the reader screen, scroll, type, open, push, shortcut, "
     "activity, wait, screens (the tab's stack and what is presented over it), back (taps the front screen's Back, Close or Cancel), wait-cap S|off (later waits give up after S seconds, for a held transfer), await-page \"JS\" (until the page answers something true), await \"TEXT\" (until it shows, for a page's own requests), sign-in, server fail|hold|clear (faults on "
-    "the qor serve at QOR_SERVER) and server balance USER (that user's credits on it), "
+    "the qor serve at QOR_SERVER) and server balance USER (the credits on it of USER, an id or a sign-in name), "
     "sign-out, credentials USER PASSWORD, password-manager USER PASSWORD|none, store OUTCOME [CODE]|hold|release (the store signs its receipts with QOR_STORE_RECEIPT_KEY, which the server's must match; both default alike), photos granted|denied|ask, camera granted|denied|ask, pick FILE|cancel (the image picker on screen), network wifi|cellular, active, resign, terminate, shot, expect, page \"JS\": the script's answer in the web page of the "
     "screen on top, once loaded, as JSON); --reset asks for the reset at launch, --launch-url launches "
     "with a URL from another app, --launch-push hands a remote notification the user opened over during the intro, "

@@ -67,9 +67,11 @@ bool qorAppServerLine(const std::string& verb, const std::vector<std::string>& w
     return true;
   }
   if (what == "balance") {
+    if (words.size() != 2 || words[1].empty()) return failure = kServerLineUsage, true;
+    // A user by id, or by the name it signs in with.
     uint64_t user = 0;
-    if (words.size() != 2 || !zk_scanUnsignedIntegerValue(words[1], &user)) return failure = kServerLineUsage, true;
-    failure = sendServerControl(Value::dictionary({{"balance", user}}));
+    const Value who = zk_scanUnsignedIntegerValue(words[1], &user) ? Value(user) : Value(words[1]);
+    failure = sendServerControl(Value::dictionary({{"balance", who}}));
     return true;
   }
   ServerFault fault;
