@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -27,6 +28,10 @@ class LXCreditManager : public NSObject {
   virtual void refreshBalance();
   // The last balance read ("balance", in cents); none before the first reply.
   virtual std::optional<uint64_t> balance() const;
+  // Top-ups `fromUserID` paid that wait for that user to sign in again go to
+  // `toUserID` from now on, as when an account takes over from an anonymous
+  // user who can never sign in again; answers how many there were.
+  virtual size_t handOverPaymentsOfUser(uint64_t /*fromUserID*/, uint64_t /*toUserID*/) { return 0; }
 
  protected:
   // The provider's session, or nullptr.

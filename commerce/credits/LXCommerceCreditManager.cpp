@@ -87,10 +87,9 @@ bool isCreditVoucher(const std::string& identifier) { return identifier.rfind(kC
 
 // The account a payment belongs to, as the payment keeps it: the user id of the
 // session, or "" with nobody signed in.
-std::string payerName(const Ref<LXAPISession>& session) {
-  if (!session || session->userID() == 0) return "";
-  return "user:" + std::to_string(session->userID());
-}
+std::string payerName(uint64_t userID) { return userID == 0 ? "" : "user:" + std::to_string(userID); }
+
+std::string payerName(const Ref<LXAPISession>& session) { return payerName(session ? session->userID() : 0); }
 
 }  // namespace
 
@@ -297,8 +296,40 @@ void LXCommerceCreditManager::purchaseProduct(const Ref<SKProduct>& product) {
   SKPaymentQueue::defaultQueue()->addPayment(payment);
 }
 
+std::string LXCommerceCreditManager::payerOf(const Ref<SKPaymentTransaction>& transaction) const {
+  Value payers = NSUserDefaults::standardUserDefaults()->objectForKey(kCreditTopupPaymentPayersKey);
+  if (const std::string* handedTo = payers[transaction->transactionIdentifier()].stringIf()) return *handedTo;
+  return transaction->payment()->applicationUsername();
+}
+
+size_t LXCommerceCreditManager::handOverPaymentsOfUser(uint64_t fromUserID, uint64_t toUserID) {
+  const std::string from = payerName(fromUserID), to = payerName(toUserID);
+  if (from.empty() || to.empty() || from == to) return 0;
+  auto queue = SKPaymentQueue::defaultQueue();
+  auto defaults = NSUserDefaults::standardUserDefaults();
+  Value previous = defaults->objectForKey(kCreditTopupPaymentPayersKey);
+  // Rebuilt from the queue, so finished payments drop out.
+  Value payers = Value::Dictionary{};
+  std::vector<Ref<SKPaymentTransaction>> handed, purchased;
+  for (const auto& transaction : queue->transactions()) {
+    const std::string& id = transaction->transactionIdentifier();
+    if (const std::string* kept = previous[id].stringIf()) payers.set(id, *kept);
+    if (!isCreditVoucher(transaction->payment()->productIdentifier()) || payerOf(transaction) != from) continue;
+    payers.set(id, to);
+    handed.push_back(transaction);
+    if (transaction->transactionState() == SKPaymentTransactionStatePurchased) purchased.push_back(transaction);
+  }
+  if (payers.count() == 0) defaults->removeObjectForKey(kCreditTopupPaymentPayersKey);
+  else defaults->setObject(payers, kCreditTopupPaymentPayersKey);
+  defaults->synchronize();
+  if (handed.empty()) return 0;
+  creditLog(4, "--- CreditManager: " + std::to_string(handed.size()) + " payment(s) of " + from + " handed over to " + to);
+  if (!purchased.empty() && currentSession()) paymentQueueUpdatedTransactions(queue, purchased);
+  return handed.size();
+}
+
 bool LXCommerceCreditManager::waitsForItsPayer(const Ref<SKPaymentTransaction>& transaction) const {
-  const std::string& payer = transaction->payment()->applicationUsername();
+  const std::string payer = payerOf(transaction);
   // A payment of unknown payer (made before payers were kept) goes to the session at hand.
   if (payer.empty()) return false;
   return payer != payerName(currentSession());

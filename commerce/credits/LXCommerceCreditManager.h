@@ -42,6 +42,7 @@ inline constexpr const char* CreditManagerPurchaseDidCompleteButFailedToDepositE
 // a later "purchased" update deposits it as any other.
 inline constexpr const char* CreditManagerPurchaseDidDeferNotification = "CreditManagerPurchaseDidDeferNotification";
 inline constexpr const char* kCreditTopupVoucherProductPriceCacheKey = "CreditTopupVoucherProductPriceCache";
+inline constexpr const char* kCreditTopupPaymentPayersKey = "CreditTopupPaymentPayers";
 
 class LXCreditManagerDelegate {
  public:
@@ -85,6 +86,10 @@ class LXCommerceCreditManager : public LXCreditManager,
   // Whether a paid voucher belongs to another account than the signed-in one;
   // it then stays unfinished until its payer signs in.
   bool waitsForItsPayer(const Ref<SKPaymentTransaction>& transaction) const;
+  // Kept under "CreditTopupPaymentPayers" (transaction id to payer), since the
+  // platform keeps a payment's payer as it was paid; the vouchers handed to the
+  // signed-in account are deposited at once.
+  size_t handOverPaymentsOfUser(uint64_t fromUserID, uint64_t toUserID) override;
   // Whether a deposit waits for the server's answer.
   bool hasDepositsUnderWay() const { return !depositing_.empty(); }
   void purchaseWorkWithID(uint64_t worksID, std::function<void(Ref<NSError>)> completion);
@@ -116,6 +121,8 @@ class LXCommerceCreditManager : public LXCreditManager,
   void saveProductPriceCache();
   void purchaseWork(uint64_t worksID, std::optional<bool> secretly, std::function<void(Ref<NSError>)> completion);
   void appContextDidChangeAPISession();
+  // Whom a payment belongs to: the account it was handed over to, else its payer.
+  std::string payerOf(const Ref<SKPaymentTransaction>& transaction) const;
 
   uint64_t balanceCents_ = kBalanceNotLoaded;
   std::optional<std::vector<std::string>> identifiers_;

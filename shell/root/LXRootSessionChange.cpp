@@ -1,12 +1,14 @@
 #include "app/LXAPISession.h"
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXCreditManager.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "foundation/HVKLogger.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIAlertController.h"
 #include "shell/root/LXRootViewController.h"
+#include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/LXLocalizedString.h"
 
 namespace {
@@ -47,8 +49,18 @@ void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSe
   auto alert = UIAlertController::alertControllerWithTitle(
       lx_localizedString("Anonymous data found"),
       lx_localizedString("Would you like to migrate the anonymous data to your account?"), UIAlertControllerStyleAlert);
-  alert->addAction(UIAlertAction::actionWithTitle(lx_localizedString("Cancel"), UIAlertActionStyleCancel,
-                                                  [](UIAlertAction&) { postDidSignIn(true); }));
+  // A top-up the anonymous user paid and the server has not credited yet would
+  // wait for a sign-in that can never come: either way it goes to the account.
+  const uint64_t oldID = oldSession->userID(), newID = newSession->userID();
+  alert->addAction(UIAlertAction::actionWithTitle(
+      lx_localizedString("Cancel"), UIAlertActionStyleCancel, [oldID, newID](UIAlertAction&) {
+        const size_t handed = LXCreditManager::defaultManager()->handOverPaymentsOfUser(oldID, newID);
+        postDidSignIn(true);
+        // The anonymous data stays behind, so the user is told where the payment went.
+        if (handed > 0)
+          LXSimpleProgressHUD::showSuccessWithStatus(
+              lx_localizedString("A top-up paid before signing in is credited to this account"), ZKThemeStyleLight);
+      }));
   alert->addAction(UIAlertAction::actionWithTitle(
       lx_localizedString("Migrate"), UIAlertActionStyleDefault, [oldSession, newSession](UIAlertAction&) {
         auto context = LXAppContext::sharedContext();
@@ -60,6 +72,7 @@ void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSe
           files->migrateUserDirectoriesFromUserID(oldSession->userID());
         });
         Teleport::migrateAnonymousDataWithAPISession(newSession, oldSession, nullptr, nullptr);
+        LXCreditManager::defaultManager()->handOverPaymentsOfUser(oldSession->userID(), newSession->userID());
         postDidSignIn(false);
       }));
   presentViewController(alert, true);

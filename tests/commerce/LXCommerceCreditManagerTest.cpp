@@ -398,6 +398,51 @@ TEST_F(LXCommerceCreditManagerTest, AVoucherWaitsForTheAccountThatPaidIt) {
   EXPECT_EQ(serverCredit(), kStartingCredit + 600);
 }
 
+// A voucher whose payer can never sign in again (an anonymous user an account
+// took over from) is handed to that account: deposited to it at once, and,
+// when that deposit fails too, at the next start, never to its payer.
+TEST_F(LXCommerceCreditManagerTest, AVoucherHandedOverGoesToTheAccountThatTookItOver) {
+  constexpr uint64_t kOtherID = 1002;
+  auto otherCredit = [&] {
+    return server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(kOtherID); });
+  };
+  Ref<LXAPISession> other = LXAPISession::initWithUDID(
+      "udid", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server->baseURL()), LXMemoryAPISessionStorage::init());
+  bool signedIn = false;
+  other->authenticateWithUsername("second", "fixture-pass-2", [&](const Value&) { signedIn = true; }, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return signedIn; }));
+  const uint64_t otherBefore = otherCredit();
+
+  loadProducts();
+  scriptDeposit(500, "{}");
+  payAndSettle("credit.12");
+  payAndSettle("credit.6");
+  ASSERT_EQ(unfinished(), 1u);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+
+  session = other;
+  manager->setSessionProvider([other] { return other; });
+  NSNotificationCenter::defaultCenter()->postNotificationName(LXAppContextDidChangeAPISessionNotification);
+  pumpMainUntilIdle();
+  ASSERT_EQ(unfinished(), 1u);
+  // Nothing of another user's, and nothing twice.
+  EXPECT_EQ(manager->handOverPaymentsOfUser(1003, kOtherID), 0u);
+  scriptDeposit(500, "{}");
+  server->clearRequests();
+  EXPECT_EQ(manager->handOverPaymentsOfUser(CommerceTestSession::kReaderID, kOtherID), 1u);
+  // Tried at once, for the account.
+  ASSERT_TRUE(pumpMainUntil([&] { return depositRequests() == 1u && !manager->hasDepositsUnderWay(); }));
+  EXPECT_EQ(manager->handOverPaymentsOfUser(CommerceTestSession::kReaderID, kOtherID), 0u);
+  ASSERT_EQ(unfinished(), 1u);
+  EXPECT_EQ(otherCredit(), otherBefore);
+
+  restart();
+  ASSERT_TRUE(pumpMainUntil([&] { return unfinished() == 0; }));
+  EXPECT_EQ(otherCredit(), otherBefore + 1200);
+  EXPECT_EQ(serverCredit(), kStartingCredit + 600);
+  EXPECT_EQ(posted.back().name, CreditManagerPurchaseDidCompleteNotification);
+}
+
 // The store keeps a payment before writing it into the receipt: a run killed
 // between the two writes leaves a payment the next start lists in the receipt
 // and deposits.

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/LXCreditManager.h"
 #include "app/LXFileManager.h"
 #include "app/LXFileRouter.h"
 #include "app/LXUser.h"
@@ -9,6 +10,7 @@
 #include "shell/root/LXWelcomeViewController.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScopedLogCapture.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
@@ -108,6 +110,46 @@ TEST_F(LXRootSessionChangeTest, DecliningTheMigrationMovesNothing) {
   EXPECT_TRUE(signIns[0][LXAppContextMigrationDidCancelUserInfoKey].asBool());
   EXPECT_TRUE(fs::exists(homeOf(5) + "/note.txt"));
   EXPECT_FALSE(fs::exists(homeOf(9) + "/note.txt"));
+}
+
+// Records the hand-overs the root asks for, answering that one payment waited.
+class HandOverRecordingCreditManager : public LXCreditManager {
+ public:
+  size_t handOverPaymentsOfUser(uint64_t fromUserID, uint64_t toUserID) override {
+    handOvers.emplace_back(fromUserID, toUserID);
+    return 1;
+  }
+  std::vector<std::pair<uint64_t, uint64_t>> handOvers;
+};
+
+// A top-up the anonymous user paid but the server did not credit goes to the
+// account whichever the answer; declining says where it went.
+TEST_F(LXRootSessionChangeTest, EitherAnswerHandsTheAnonymousUsersPaymentsToTheAccount) {
+  const struct {
+    const char* answer;
+    bool told;
+  } cases[] = {{"Migrate", false}, {"Cancel", true}};
+  const std::string notice = "A top-up paid before signing in is credited to this account";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    auto manager = std::make_shared<HandOverRecordingCreditManager>();
+    LXNeighbours::registerClass(LXCreditManager::kClassName, [manager] { return manager; });
+    context->setApiSession(nullptr);
+    settle();
+    signInAs(5);
+    advance(0.5);
+    context->setApiSession(sessionForUser(9));
+    settle();
+    auto alert = prompt();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(manager->handOvers.empty());
+    ASSERT_TRUE(alert->selectActionWithTitle(c.answer));
+    advance(0.5);
+    EXPECT_EQ(manager->handOvers, (std::vector<std::pair<uint64_t, uint64_t>>{{5, 9}}));
+    bool told = false;
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers()) told |= bar->title() == notice;
+    EXPECT_EQ(told, c.told);
+  }
 }
 
 // Against the publisher's server, as `qor serve` runs it.

@@ -897,43 +897,118 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values(
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
-// The money tour on a phone, in a home and a server of its own: a deferred
-// top-up ends its wait with a word and credits nothing; a top-up whose deposit
-// failed waits while another account is signed in and goes to its payer; a
-// cart of two works, one bought meanwhile from its page, which took it out of
-// the cart, buys the other only. The server's balances are read before and
-// after each case.
-TEST(MoneyTour, CreditsThePayerAndBuysOnlyWhatIsNotOwned) {
-  ServedHome home;
-  ASSERT_TRUE(home.started()) << home.serve().text();
-  TempDir pictures;
-  const AppRun run = playWithDisplay("iphone-4.7", "/resources/sample/money-tour.txt", pictures);
-  ASSERT_EQ(run.status, 0) << run.out;
-  std::vector<std::pair<uint64_t, uint64_t>> balances;  // user, cents, in the order read
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) {
-    unsigned long long cents = 0, user = 0;
-    if (std::sscanf(line.c_str(), "server: {\"balance\":%llu,\"user\":%llu}", &cents, &user) == 2)
-      balances.emplace_back(user, cents);
+// The scene of a tour that opens with "# Scene: NAME", up to the next one,
+// written as a script of its own; "" when the tour has no such scene.
+std::string tourScene(const std::string& tour, const std::string& name, const TempDir& dir) {
+  const std::string text = readTextFile(sourceDir() + tour);
+  const std::string marker = "# Scene: ";
+  const size_t start = text.find(marker + name + "\n");
+  if (start == std::string::npos) return "";
+  const size_t end = text.find("\n" + marker, start);
+  const std::string path = dir.file(name + ".txt");
+  writeTextFile(path, text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
+  return path;
+}
+
+// The money tour, a scene at a time on one device, each in a home and a server
+// of its own, reading the server's balances before and after each case.
+struct MoneyScene {
+  const char* name;
+  const char* profile;
+};
+void PrintTo(const MoneyScene& scene, std::ostream* out) { *out << scene.name << " on " << scene.profile; }
+
+class MoneyTourOnDevice : public ::testing::TestWithParam<MoneyScene> {
+ protected:
+  // Plays the scene; its balances (user, cents) in the order read.
+  std::vector<std::pair<uint64_t, uint64_t>> play() {
+    std::vector<std::pair<uint64_t, uint64_t>> balances;
+    if (!home.started()) {
+      ADD_FAILURE() << home.serve().text();
+      return balances;
+    }
+    const std::string script = tourScene("/resources/sample/money-tour.txt", GetParam().name, scripts);
+    if (script.empty()) {
+      ADD_FAILURE() << "no scene " << GetParam().name;
+      return balances;
+    }
+    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " +
+                                GetParam().profile + " --shots " + pictures.path() + " --script " + script + " 2>&1",
+                            &run.out, true);
+    EXPECT_EQ(run.status, 0) << run.out;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      unsigned long long cents = 0, user = 0;
+      if (std::sscanf(line.c_str(), "server: {\"balance\":%llu,\"user\":%llu}", &cents, &user) == 2)
+        balances.emplace_back(user, cents);
+    }
+    return balances;
   }
-  ASSERT_EQ(balances.size(), 8u) << run.out;
-  const std::vector<std::pair<uint64_t, uint64_t>> topUps = {
+  void expectAnswers(std::initializer_list<const char*> answers) const {
+    for (const char* answer : answers) EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  }
+
+  ServedHome home;
+  TempDir scripts, pictures;
+  AppRun run;
+};
+
+using MoneyTopUpsOnDevice = MoneyTourOnDevice;
+using MoneyCartOnDevice = MoneyTourOnDevice;
+using MoneyAnonymousTopUpsOnDevice = MoneyTourOnDevice;
+
+// A deferred top-up ends its wait with a word and credits nothing; a top-up
+// whose deposit failed waits while another account is signed in and goes to
+// its payer.
+TEST_P(MoneyTopUpsOnDevice, CreditThePayerOnly) {
+  const auto balances = play();
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {
       {1005, 1000},                // before
       {1005, 1000},                // after the deferred ¥6: nothing credited
       {1002, 100},  {1005, 1000},  // another account signed in: neither credited
       {1005, 4000}, {1002, 100},   // the payer back: ¥30 credited to it alone, as 30.00
   };
-  EXPECT_EQ(std::vector(balances.begin(), balances.begin() + 6), topUps);
-  // The cart, after one of its works was bought from its page: only the other
-  // (the sample book, 12.99) is charged.
-  EXPECT_LT(balances[6].second, 4000u);
-  EXPECT_EQ(balances[6].second - balances[7].second, 1299u);
-  for (const char* answer : {"await \"The payment waits for approval: the credits arrive once it is approved\"",
-                             "await \"Network failure\"", "expect \"1 selected\"", "page: [1,0]"})
-    EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-  EXPECT_EQ(picturesIn(pictures.path()),
-            (std::set<std::string>{"deferred.png", "cart.png", "cart-bill.png", "cart-bought.png"}));
+  EXPECT_EQ(balances, expected) << run.out;
+  expectAnswers({"await \"The payment waits for approval: the credits arrive once it is approved\"",
+                 "await \"Network failure\""});
+  EXPECT_EQ(picturesIn(pictures.path()), std::set<std::string>{"deferred.png"});
 }
+
+// A cart of two works, one bought meanwhile from its page, which took it out
+// of the cart, buys the other only.
+TEST_P(MoneyCartOnDevice, BuysOnlyWhatIsNotOwned) {
+  const auto balances = play();
+  ASSERT_EQ(balances.size(), 3u) << run.out;
+  EXPECT_EQ(balances[0], std::make_pair(uint64_t{1005}, uint64_t{4000}));
+  EXPECT_LT(balances[1].second, 4000u);
+  // Only the other (the sample book, 12.99) is charged.
+  EXPECT_EQ(balances[1].second - balances[2].second, 1299u);
+  expectAnswers({"expect \"1 selected\"", "page: [1,0]"});
+  EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"cart.png", "cart-bill.png", "cart-bought.png"}));
+}
+
+// Top-ups paid while anonymous whose deposits failed go to the account signed
+// in next: the ¥12 one with the migrated data, the ¥6 one although the data
+// stayed behind, which the app then says.
+TEST_P(MoneyAnonymousTopUpsOnDevice, GoToTheAccountSignedInNext) {
+  const auto balances = play();
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {{1005, 1000}, {1005, 2200}, {1005, 2800}};
+  EXPECT_EQ(balances, expected) << run.out;
+  expectAnswers({"await \"Anonymous data found\"", "await \"A top-up paid before signing in is credited to this account\""});
+  EXPECT_EQ(picturesIn(pictures.path()), (std::set<std::string>{"migrate-prompt.png", "declined.png"}));
+}
+
+std::string moneySceneName(const ::testing::TestParamInfo<MoneyScene>& info) {
+  return std::string(info.param.profile) == "ipad" ? "tablet" : "phone";
+}
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, MoneyTopUpsOnDevice,
+                         ::testing::Values(MoneyScene{"top-ups", "iphone-4.7"}, MoneyScene{"top-ups", "ipad"}),
+                         moneySceneName);
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, MoneyCartOnDevice,
+                         ::testing::Values(MoneyScene{"cart", "iphone-4.7"}, MoneyScene{"cart", "ipad"}), moneySceneName);
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, MoneyAnonymousTopUpsOnDevice,
+                         ::testing::Values(MoneyScene{"anonymous", "iphone-4.7"}, MoneyScene{"anonymous", "ipad"}),
+                         moneySceneName);
 
 // The cart tour on one device, in a home and a server of its own: the sample
 // cart with its selection and total, a row swiped open and deleted, the
