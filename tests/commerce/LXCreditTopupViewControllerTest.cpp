@@ -17,6 +17,7 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/commerce/CommerceTestSession.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/support/TempDir.h"
 #include "tools/publisher/CatalogueRoutes.h"
 #include "tools/publisher/PublisherServer.h"
@@ -139,7 +140,8 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
   const Row rows[] = {
       {"a cancelled payment says nothing", [](PublisherServer&) { SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Cancelled); }, ""},
       {"a failed payment says so", [](PublisherServer&) { SKStoreControls::setNextOutcome(SKStoreControls::Outcome::Failed, 0); }, "The payment failed"},
-      {"two 503s ask to try again", deposit503, "The purchase failed, please try again"},
+      {"two 503s say the payment is kept, never to pay again", deposit503,
+       "The payment was received: its credits are added the next time the app starts"},
       {"another deposit failure is a network failure",
        [this](PublisherServer&) { shop.scriptDeposit(400, R"({"error_code":13})"); },
        "Network failure"},
@@ -151,13 +153,26 @@ TEST_F(LXCreditTopupViewControllerTest, OutcomesBecomeMessages) {
     settle();
     row.prepare(*server);
     pay(1);
-    for (const char* message : {"The payment failed", "The purchase failed, please try again", "Network failure"})
+    for (const char* message : {"The payment failed", "The payment was received: its credits are added the next time the app starts",
+                                "Network failure"})
       EXPECT_EQ(shows(message), std::string(message) == row.message) << message;
     // A failure leaves the list open.
     EXPECT_EQ(root->presentedViewController(), screen);
     for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions())
       SKPaymentQueue::defaultQueue()->finishTransaction(transaction);
   }
+}
+
+// The store took the money and the payment is kept: the Chinese words, too,
+// say it arrives later and never invite paying again.
+TEST_F(LXCreditTopupViewControllerTest, TwoDeposit503sSayInChineseThatThePaymentArrivesLater) {
+  ScopedMainBundleLanguage chinese("zh_CN.UTF-8");
+  present();
+  shop.scriptDeposit(503, "{}", 2);
+  pay(1);
+  EXPECT_TRUE(shows("已收到付款，棠币将在下次启动应用时到账"));
+  EXPECT_FALSE(shows("购买失败，请重试"));
+  EXPECT_EQ(SKPaymentQueue::defaultQueue()->transactions().size(), 1u);
 }
 
 TEST_F(LXCreditTopupViewControllerTest, ASuccessBeforeTheBalanceIsKnownShowsZero) {
