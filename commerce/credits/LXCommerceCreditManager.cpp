@@ -83,6 +83,12 @@ std::string invalidReplyReason(const Value& reply, const char* what) {
   return "";
 }
 
+// What every outcome notification tells: the voucher and the payment.
+Value outcomeInfo(const Ref<SKPaymentTransaction>& transaction) {
+  return Value::dictionary({{"productIdentifier", transaction->payment()->productIdentifier()},
+                            {"transactionIdentifier", transaction->transactionIdentifier()}});
+}
+
 bool isCreditVoucher(const std::string& identifier) { return identifier.rfind(kCreditVoucherPrefix, 0) == 0; }
 
 // The account a payment belongs to, as the payment keeps it: the user id of the
@@ -351,7 +357,7 @@ void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
       case SKPaymentTransactionStateDeferred:
         // Whoever waits on the payment hears that it waits for approval.
         NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidDeferNotification, nullptr,
-                                                                    Value::dictionary({{"productIdentifier", identifier}}));
+                                                                    outcomeInfo(transaction));
         break;
       case SKPaymentTransactionStatePurchased:
         if (waitsForItsPayer(transaction)) {
@@ -365,7 +371,7 @@ void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
         std::string description = transaction->error() ? transaction->error()->localizedDescription() : "";
         creditLog(3, "--- CreditManager: Failed to purchase product '" + identifier + "', error '" + description + "'");
         queue->finishTransaction(transaction);
-        Value info = Value::dictionary({{"productIdentifier", identifier}});
+        Value info = outcomeInfo(transaction);
         if (transaction->error()) info.set(CreditManagerPurchaseDidFailErrorKey, errorValue(transaction->error()));
         NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidFailNotification, nullptr,
                                                                     info);
@@ -379,7 +385,7 @@ void LXCommerceCreditManager::paymentQueueUpdatedTransactions(
         creditLog(4, "--- CreditManager: Finished restored transaction '" + transaction->transactionIdentifier() + "'");
         // It ends the payment without a credit: whoever waits on it hears so.
         NSNotificationCenter::defaultCenter()->postNotificationName(
-            CreditManagerPurchaseDidFailNotification, nullptr, Value::dictionary({{"productIdentifier", identifier}}));
+            CreditManagerPurchaseDidFailNotification, nullptr, outcomeInfo(transaction));
         break;
       default: creditLog(3, "*** CreditManager: Unexpected transaction state"); break;
     }
@@ -400,16 +406,16 @@ void LXCommerceCreditManager::proceedToDepositProcedures(const Ref<SKPaymentTran
     if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
     queue->finishTransaction(transaction);
     NSNotificationCenter::defaultCenter()->postNotificationName(CreditManagerPurchaseDidCompleteNotification, nullptr,
-                                                                Value::dictionary({{"productIdentifier", identifier}}));
+                                                                outcomeInfo(transaction));
   };
-  auto failed = [weakSelf, identifier, transactionID](const Ref<NSError>& error) {
+  auto failed = [weakSelf, identifier, transactionID, transaction](const Ref<NSError>& error) {
     if (auto self = weakSelf.lock()) self->depositing_.erase(transactionID);
     creditLog(3, "*** CreditManager: Failed to deposit product '" + identifier + "', error '" +
                      (error ? error->localizedDescription() : "") + "'");
+    Value info = outcomeInfo(transaction);
+    info.set(CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey, errorValue(error));
     NSNotificationCenter::defaultCenter()->postNotificationName(
-        CreditManagerPurchaseDidCompleteButFailedToDepositNotification, nullptr,
-        Value::dictionary({{"productIdentifier", identifier},
-                           {CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey, errorValue(error)}}));
+        CreditManagerPurchaseDidCompleteButFailedToDepositNotification, nullptr, info);
   };
   depositWithTransaction(transaction, [weakSelf, transaction, identifier, completed, failed](Ref<NSError> error) {
     if (!error) {

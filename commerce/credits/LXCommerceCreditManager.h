@@ -28,8 +28,8 @@ enum : int64_t {
   LXCreditManagerErrorInvalidReply = 8,
 };
 
-// Posted on main; the user info holds "productIdentifier" (the voucher's) and,
-// for the failures, the error under the keys below as {"domain", "code",
+// Posted on main; the user info holds "productIdentifier" (the voucher's),
+// "transactionIdentifier" (the payment's) and, for the failures, the error under the keys below as {"domain", "code",
 // "description"}.
 inline constexpr const char* CreditManagerPurchaseDidCompleteNotification = "CreditManagerPurchaseDidCompleteNotification";
 inline constexpr const char* CreditManagerPurchaseDidFailNotification = "CreditManagerPurchaseDidFailNotification";

@@ -49,6 +49,11 @@ TEST_F(CreditsCommandTest, VouchersArePaidDepositedAndListed) {
   // The next start still holds it.
   std::string later = qor("credits");
   EXPECT_TRUE(creditsOutputHas(later, "credit.6 deferred")) << later;
+  // A new payment of the voucher waits for its own verdict, not the deferred one's.
+  std::string again = qor("credits --pay credit.6");
+  EXPECT_TRUE(creditsOutputHas(again, "paid credit.6: CreditManagerPurchaseDidCompleteNotification")) << again;
+  EXPECT_TRUE(creditsOutputHas(again, "balance: 68.00")) << again;
+  EXPECT_TRUE(creditsOutputHas(again, "credit.6 deferred")) << again;
 
   EXPECT_TRUE(creditsOutputHas(qor("credits --pay credit.6 --outcome sideways", 1), "--outcome is"));
 }

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "commerce/credits/LXCommerceCreditManager.h"
@@ -36,12 +37,19 @@ struct BalanceAnswer : LXCreditManagerDelegate {
   void creditManagerDidFailToRefreshBalance(const Ref<NSError>&) override { answered = true; }
 };
 
-bool paymentIsDeferred(const std::string& productIdentifier) {
+bool paymentIsDeferred(const std::string& transactionIdentifier) {
   for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions())
-    if (transaction->payment()->productIdentifier() == productIdentifier &&
+    if (transaction->transactionIdentifier() == transactionIdentifier &&
         transaction->transactionState() == SKPaymentTransactionStateDeferred)
       return true;
   return false;
+}
+
+std::set<std::string> transactionIdentifiers() {
+  std::set<std::string> identifiers;
+  for (const auto& transaction : SKPaymentQueue::defaultQueue()->transactions())
+    identifiers.insert(transaction->transactionIdentifier());
+  return identifiers;
 }
 
 // What went wrong with a payment, by the credit manager's verdict; "" when it
@@ -70,8 +78,12 @@ int run(const QorArguments& args) {
 
   std::string verdict;
   std::string failure;
-  NSNotificationCenter::defaultCenter()->addObserver(&verdict, [&verdict](const Ref<NSNotification>& note) {
+  // The payment this run makes; while none, any payment's verdict is taken.
+  std::string paying;
+  NSNotificationCenter::defaultCenter()->addObserver(&verdict, [&verdict, &paying](const Ref<NSNotification>& note) {
     if (note->name().rfind("CreditManagerPurchase", 0) != 0) return;
+    // An earlier payment of the same voucher (one still deferred) speaks for itself only.
+    if (!paying.empty() && note->userInfo()["transactionIdentifier"] != Value(paying)) return;
     verdict = note->name();
     const Value& userInfo = note->userInfo();
     for (const char* key : {CreditManagerPurchaseDidFailErrorKey, CreditManagerPurchaseDidCompleteButFailedToDepositErrorKey})
@@ -109,9 +121,12 @@ int run(const QorArguments& args) {
     }
     // Only this payment's verdict counts, not one of an earlier run's deposits.
     verdict.clear();
+    const std::set<std::string> earlier = transactionIdentifiers();
     manager->purchaseProduct(product);
+    for (const std::string& identifier : transactionIdentifiers())
+      if (!earlier.count(identifier)) paying = identifier;
     // A deferred payment's verdict says it waits; the queue shows it waiting too.
-    pumpMainUntil([&] { return !verdict.empty() || paymentIsDeferred(product->productIdentifier()); }, kRequestWallSeconds);
+    pumpMainUntil([&] { return !verdict.empty() || paymentIsDeferred(paying); }, kRequestWallSeconds);
     pumpMainUntilIdle();
     std::printf("paid %s: %s\n", product->productIdentifier().c_str(), verdict.empty() ? "no verdict" : verdict.c_str());
     failure = paymentFailure(verdict, product->productIdentifier());
