@@ -595,7 +595,7 @@ TEST_P(WorksTourOnDevice, ShowsTheProfileTheChaptersAChapterAndAPublisherPage) {
             (std::set<std::string>{"profile.png", "chapter-list.png", "chapter.png", "browser.png"}));
   // What the pages said: the works' title, the chapters' rows, the chapter's
   // page and the topic page signed in as the reader.
-  for (const char* answer : {"page: \"A Serial Column\"", "page: 2\n", "page: \"Chapter 201\"",
+  for (const char* answer : {"page: \"A Serial Column\"", "page: 2\n", "page: \"First Light\"\n",
                              "page: \"Signed in as user 1001.\""})
     EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
   // A tour of scripts/run says nothing at warning level or worse.

@@ -123,12 +123,20 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     // The Buy button names the column's works first, then the chapter, as the
     // reader's bridge takes them; an owned chapter offers none.
     std::string columnWorks;
+    // Named as the chapter list names them: the serial's title and the chapter's
+    // in its table of contents; a chapter it does not list goes by its number.
+    std::string serialTitle = "Column " + column, chapterTitle = "Chapter " + chapter;
     bool owned = false;
     {
       std::lock_guard lock(mutex_);
-      for (const auto& [id, works] : works_)
-        if (const std::string* columnID = works["column_id"].stringIf(); columnID && *columnID == column)
-          columnWorks = std::to_string(id);
+      for (const auto& [id, works] : works_) {
+        const std::string* columnID = works["column_id"].stringIf();
+        if (!columnID || *columnID != column) continue;
+        columnWorks = std::to_string(id);
+        if (const std::string* title = works["title"].stringIf()) serialTitle = *title;
+        for (const Value& entry : works["toc"].isArray() ? works["toc"].arrayItems() : Value::Array{})
+          if (entry["chapter_id"] == Value(chapter) && entry["title"].isString()) chapterTitle = entry["title"].string();
+      }
       auto bought = purchases_.find(reader);
       // Chapters and works share the purchase records: a chapter number that
       // names a works of the catalogue (works 1, chapter 1) is no chapter bought.
@@ -139,14 +147,15 @@ bool PublisherServer::servePublisherPage(const httplib::Request& request, httpli
     std::string head = "<meta property=\"og:image\" content=\"/static/cover-" + column + ".png\">"
                        "<meta name=\"description\" content=\"Chapter " + chapter + " of column " + column + ".\">";
     std::string body =
-        "<h1>Chapter " + chapter + "</h1><p>The text of chapter " + chapter + " of column " + column + ".</p>" +
+        "<h1 id=\"chapter-title\">" + escapeHTML(chapterTitle) + "</h1><p id=\"serial-title\">" + escapeHTML(serialTitle) +
+        "</p><p>The text of chapter " + chapter + " of column " + column + ".</p>" +
         (columnWorks.empty() ? std::string()
          : owned             ? std::string("<p id=\"owned\">You own this chapter.</p>")
                              : "<button id=\"buy\" onclick=\"location.href=qor_app.get_chapter_purchase_uri(" + columnWorks + ", " +
                    chapter + ")\">Buy</button>") +
         "<a id=\"next\" href=\"/reader/column/" + column + "/chapter/" + next +
         "/\">Next chapter</a>" + "<a id=\"topic\" href=\"/topic/" + column + "/\">Talk about this column</a>";
-    return page(response, 200, "Chapter " + chapter, head, body), true;
+    return page(response, 200, chapterTitle, head, body), true;
   }
   if (parts.size() == 3 && parts[0] == "topic" && digits(parts[1]) && parts[2].empty()) {
     uint64_t user = signedInUser();

@@ -120,4 +120,35 @@ TEST_F(PublisherPagesTest, AChapterPageBuysThatChapterUntilItIsOwned) {
   EXPECT_NE(after->body.find("You own this chapter."), std::string::npos) << after->body;
 }
 
+// A chapter page is headed with the chapter's title over the serial's, as the
+// chapter list names them; a chapter the serial does not list, or a column of
+// no works, goes by its number.
+TEST_F(PublisherPagesTest, AChapterPageShowsTheChaptersAndTheSerialsTitles) {
+  auto signedIn = redirect(kClientID, own + "/reader/column/502/chapter/201/", token);
+  ASSERT_TRUE(signedIn);
+  const std::string cookie = signedIn->get_header_value("Set-Cookie");
+  const httplib::Headers session{{"Cookie", cookie.substr(0, cookie.find(';'))}};
+  struct Case {
+    const char* path;
+    const char* chapter;
+    const char* serial;
+  } cases[] = {
+      {"/reader/column/502/chapter/201/", "First Light", "A Serial Column"},
+      {"/reader/column/502/chapter/202/", "The Second Tide", "A Serial Column"},
+      {"/reader/column/502/chapter/203/", "Chapter 203", "A Serial Column"},
+      {"/reader/column/12/chapter/34/", "Chapter 34", "Column 12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto chapter = client->Get(c.path, session);
+    ASSERT_TRUE(chapter);
+    ASSERT_EQ(chapter->status, 200);
+    EXPECT_NE(chapter->body.find(std::string("<title>") + c.chapter + "</title>"), std::string::npos) << chapter->body;
+    EXPECT_NE(chapter->body.find(std::string("<h1 id=\"chapter-title\">") + c.chapter + "</h1><p id=\"serial-title\">" +
+                                 c.serial + "</p>"),
+              std::string::npos)
+        << chapter->body;
+  }
+}
+
 }  // namespace
