@@ -6,6 +6,17 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/net/NSURLError.h"
 
+namespace {
+
+// A task sent to an absolute URL of another origin hears from someone other
+// than the API, whose "code" says nothing about this session's tokens.
+bool speaksForSession(const LXAPISession& session, const Ref<NSURLSessionDataTask>& dataTask) {
+  auto base = session.env() ? session.env()->APIBaseURL() : nullptr;
+  return dataTask && base && NSURLRequestSharesOrigin(dataTask->originalRequest(), *base);
+}
+
+}  // namespace
+
 std::optional<NSURLRequest> LXAPITask::request() const {
   auto session = this->session();
   if (!session) return std::nullopt;
@@ -103,9 +114,19 @@ void LXAPITask::restart() {
 void LXAPITask::complete(const Ref<NSURLResponse>& response, const Value& reply, const Ref<NSError>& error) {
   auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
   bool cancelled;
+  Ref<NSURLSessionDataTask> dataTask;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     cancelled = cancelled_;
+    dataTask = task_;
+  }
+  // A redirect may lead anywhere; whatever answers there is not the API, and
+  // neither its status nor its "code" may speak for the session.
+  if (response && response->URL() && dataTask && !NSURLRequestSharesOrigin(dataTask->originalRequest(), *response->URL())) {
+    callFailure(NSURLErrorMake(NSURLErrorBadServerResponse, "the reply came from another origin",
+                               response->URL()->absoluteString()),
+                nullptr, Value());
+    return;
   }
   // The transfer may have ended just before the cancel reached it.
   if (!error && cancelled) {
@@ -117,13 +138,13 @@ void LXAPITask::complete(const Ref<NSURLResponse>& response, const Value& reply,
     callSuccess(http, reply);
     return;
   }
-  if (http && http->statusCode() == 400) {
+  auto session = this->session();
+  if (http && http->statusCode() == 400 && session && speaksForSession(*session, dataTask)) {
     int64_t code = 0;
     if (!zk_scanIntegerValue(reply, &code, "code")) code = 0;
-    auto session = this->session();
-    if (session && (code == 103 || code == 123)) {
+    if (code == 103 || code == 123) {
       session->expireWithReason(1);
-    } else if (session && code == 106) {
+    } else if (code == 106) {
       bool park;
       {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -357,6 +357,56 @@ TEST_F(LXAPISessionTest, WithdrawnAuthorisationExpiresBeforeTheFailure) {
   }
 }
 
+TEST_F(LXAPISessionTest, AReplyFromAnotherOriginIsAFailedRequestAndNoVerdictOnTheSession) {
+  // 127.0.0.2 stands for another host, another port on 127.0.0.1 for another service of the same host.
+  LoopbackServer elsewhere("127.0.0.2");
+  LoopbackServer otherPort;
+  struct Case {
+    const char* what;
+    LoopbackServer& server;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"another host withdrawing the authorisation", elsewhere, 400, R"({"code":103})"},
+      {"another host saying the token is gone", elsewhere, 400, R"({"code":123})"},
+      {"another host saying the token expired", elsewhere, 400, R"({"code":106})"},
+      {"another port withdrawing the authorisation", otherPort, 400, R"({"code":103})"},
+      {"another host answering for the API", elsewhere, 200, R"({"id":43,"name":"someone else"})"},
+  };
+  auto session = signedIn();
+  const std::string accessToken = server.accessToken();
+  for (const Case& c : cases) {
+    events.clear();
+    c.server.respond("/api/v2/people", c.status, c.body, "application/json");
+    const std::string target = c.server.baseURL(&c.server == &elsewhere ? "127.0.0.2" : "127.0.0.1") + "/api/v2/people";
+    server.loopback().route("/api/v2/people", [target](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", target);
+    });
+    size_t asked = c.server.requestCount();
+    auto outcome = get(session, "people");
+    EXPECT_EQ(c.server.requestCount(), asked + 1) << c.what;
+    EXPECT_EQ(c.server.requests().back().header("Authorization"), "") << c.what;
+    EXPECT_FALSE(outcome->succeeded) << c.what;
+    ASSERT_NE(outcome->error, nullptr) << c.what;
+    EXPECT_EQ(outcome->error->domain(), NSURLErrorDomain) << c.what;
+    EXPECT_EQ(outcome->response, nullptr) << c.what;
+    EXPECT_TRUE(outcome->reply.isNull()) << c.what;
+    EXPECT_TRUE(events.empty()) << c.what;
+    EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized) << c.what;
+    EXPECT_EQ(session->storage()->accessToken(), accessToken) << c.what;
+  }
+  EXPECT_EQ(server.refreshCount(), 0);
+
+  // The API's own word still counts.
+  server.loopback().route("/api/v2/people", [](const httplib::Request&, httplib::Response& response) {
+    response.status = 400;
+    response.set_content(R"({"code":103})", "application/json");
+  });
+  EXPECT_FALSE(get(session, "people")->succeeded);
+  EXPECT_EQ(session->status(), LXAPISessionStatusExpired);
+}
+
 TEST_F(LXAPISessionTest, AnEmptyJSONStringIsASuccessWithoutAReply) {
   auto session = signedIn();
   server.script({200, "\"\"\n"});
