@@ -14,7 +14,7 @@ Ref<HTTPSessionManager> LXAccountUpdateSessionManager() {
   std::optional<std::string> token = storage ? storage->accessToken() : std::nullopt;
   if (!token || token->empty()) return nullptr;
   // The API's own loading: a save that trickles ends at its deadline.
-  Ref<HTTPSessionManager> manager = HTTPSessionManager::managerWithBaseURL(nullptr, LXAPISession::sessionConfiguration());
+  Ref<HTTPSessionManager> manager = LXAPISession::sessionManager();
   manager->setResponseSerializer(JSONResponseSerializer::serializer());
   const Ref<HTTPRequestSerializer> request = manager->requestSerializer();
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())

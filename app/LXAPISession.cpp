@@ -54,7 +54,11 @@ double LXAPISession::resourceTimeoutInterval() { return resourceTimeout.load(); 
 
 void LXAPISession::setResourceTimeoutInterval(double seconds) { resourceTimeout.store(seconds); }
 
-Ref<NSURLSessionConfiguration> LXAPISession::sessionConfiguration() { return apiSessionConfiguration(); }
+Ref<HTTPSessionManager> LXAPISession::sessionManager(Ref<NSURL> baseURL) {
+  auto manager = HTTPSessionManager::managerWithBaseURL(std::move(baseURL), apiSessionConfiguration());
+  manager->setMaximumResponseLength(kMaximumReplyLength);
+  return manager;
+}
 
 std::string LXAPISession::identifier() const { return storage()->identifier(); }
 
@@ -85,7 +89,7 @@ bool LXAPISession::isEqual(const Ref<LXAPISession>& other) const {
 // --- Set-up and status --------------------------------------------------------
 
 void LXAPISession::setupHttpSession() {
-  auto manager = HTTPSessionManager::managerWithBaseURL(env_->APIBaseURL(), apiSessionConfiguration());
+  auto manager = sessionManager(env_->APIBaseURL());
   manager->setResponseSerializer(LXJSONResponseSerializer::serializer());
   auto serializer = HTTPRequestSerializer::JSONSerializer();
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
@@ -309,7 +313,7 @@ void LXAPISession::handleAccessTokenExpiredTask(const Ref<LXAPITask>& task) {
 }
 
 Ref<HTTPSessionManager> LXAPISession::authenticationManager(Ref<HTTPRequestSerializer> serializer) const {
-  auto manager = HTTPSessionManager::managerWithBaseURL(nullptr, apiSessionConfiguration());
+  auto manager = sessionManager();
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
     serializer->setValueForHTTPHeaderField(value, name);
   serializer->setValueForHTTPHeaderField(UDID_, "X-UDID");
@@ -434,7 +438,7 @@ void LXAPISession::authenticateWithURLRequest(std::optional<NSURLRequest> reques
   for (const auto& [name, value] : LXHTTPHeaderFields::allHTTPHeaderFields())
     request->setValueForHTTPHeaderField(value, name);
   request->setValueForHTTPHeaderField(UDID_, "X-UDID");
-  auto manager = HTTPSessionManager::managerWithBaseURL(nullptr, apiSessionConfiguration());
+  auto manager = sessionManager();
   Weak<LXAPISession> weakSelf = selfAs<LXAPISession>();
   manager
       ->dataTaskWithRequest(*request, [weakSelf, success, failure](const Ref<NSURLResponse>& response,

@@ -57,9 +57,14 @@ class LXAPISession : public NSObject {
   static double resourceTimeoutInterval();
   // Applies to sessions set up and sign-ins started afterwards; tests shorten it.
   static void setResourceTimeoutInterval(double seconds);
-  // What every request of the API and of the account service loads with:
-  // ephemeral (its cache lives in memory only) and ending at the deadline above.
-  static Ref<NSURLSessionConfiguration> sessionConfiguration();
+  // The longest reply body read from the API and the account service: far
+  // above any real reply. A longer one is a failed request, refused as soon as
+  // its announced length or the bytes read pass it.
+  static constexpr uint64_t kMaximumReplyLength = 16ull << 20;
+  // What every request of the API and of the account service goes through:
+  // ephemeral (its cache lives in memory only), ending at the deadline above,
+  // and refusing replies longer than kMaximumReplyLength.
+  static Ref<HTTPSessionManager> sessionManager(Ref<NSURL> baseURL = nullptr);
 
   // Runs the HTTP session set-up: stored tokens with a user id authorise at once.
   static Ref<LXAPISession> initWithUDID(std::string UDID, Ref<LXEnv> env, Ref<LXAPISessionStorage> storage);

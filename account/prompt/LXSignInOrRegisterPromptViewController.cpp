@@ -184,8 +184,7 @@ class LXAccountPromptActions : public LXSignInOrRegisterPromptActions {
     LXSimpleProgressHUD::showWithThemeStyle(prompt->themeStyle());
     // The exchange carries the app secret and the one-time code and answers
     // with a token: it ends at the API's deadline and nothing of it is cached.
-    Ref<HTTPSessionManager> manager =
-        HTTPSessionManager::managerWithBaseURL(nullptr, LXAPISession::sessionConfiguration());
+    Ref<HTTPSessionManager> manager = LXAPISession::sessionManager();
     manager->setResponseSerializer(JSONResponseSerializer::serializer());
     manager->setMaximumResponseLength(kMaximumWeChatReplyLength);
     const Ref<HTTPRequestSerializer> request = manager->requestSerializer();

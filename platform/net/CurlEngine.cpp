@@ -38,7 +38,7 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* user) {
   if (text.empty()) {
     if (transfer->status >= 200 && !transfer->headersDelivered && transfer->listener) {
       transfer->headersDelivered = true;
-      transfer->listener->curlDidReceiveHeaders(transfer->status, transfer->headerFields);
+      if (!transfer->listener->curlDidReceiveHeaders(transfer->status, transfer->headerFields)) return 0;
       CurlEngine::shared().transferReported(transfer);
     }
     return length;

@@ -16,8 +16,8 @@
 class CurlTransferListener {
  public:
   virtual ~CurlTransferListener() = default;
-  // The final header block (1xx blocks are skipped).
-  virtual void curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) = 0;
+  // The final header block (1xx blocks are skipped); false ends the transfer in an error.
+  virtual bool curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) = 0;
   // False when the bytes cannot be kept: the transfer then ends in an error.
   virtual bool curlDidReceiveData(const char* bytes, size_t length) = 0;
   virtual void curlDidFinish(CURLcode code, const std::string& message) = 0;

@@ -37,6 +37,9 @@ class HTTPSessionManager::Delegate : public NSURLSessionDataDelegate {
     record.serializer = serializer;
     record.queue = completionQueue ? completionQueue : DispatchQueue::main();
     record.limit = limit;
+    // The load stops reading past the limit; the checks below stand for loads
+    // that URL protocols or the cache serve.
+    if (task->originalRequest().HTTPMethod() != "HEAD") task->setMaximumBodyLength(limit);
   }
 
   // Tasks never resumed would keep the session alive; they end as cancelled.

@@ -181,7 +181,8 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
         session_(task->session_),
         request_(std::move(request)),
         redirects_(redirects),
-        wholeBodyAtEnd_(static_cast<NSURLSessionDataTask*>(task.get())->completionHandler_ != nullptr) {}
+        wholeBodyAtEnd_(static_cast<NSURLSessionDataTask*>(task.get())->completionHandler_ != nullptr),
+        maximumBodyLength_(task->maximumBodyLength()) {}
 
   void start();
   // Stops the transfer or the protocol; nothing more is reported from below.
@@ -199,7 +200,7 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   void URLProtocolDidFailWithError(NSURLProtocol*, const Ref<NSError>& error) override;
 
   // CurlTransferListener
-  void curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) override;
+  bool curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) override;
   bool curlDidReceiveData(const char* bytes, size_t length) override;
   void curlDidFinish(CURLcode code, const std::string& message) override;
   bool curlShouldTrust(std::vector<Ref<SecCertificate>> chain) override;
@@ -265,6 +266,11 @@ class NSURLSessionTaskLoad : public NSURLProtocolClient,
   bool completed_ = false;
   // Engine-thread state of a curl redirect.
   Ref<NSHTTPURLResponse> redirectResponse_;
+  // The task's limit on the body (0: none), the bytes read against it, and
+  // whether it was passed; engine thread.
+  const uint64_t maximumBodyLength_;
+  uint64_t bodyLength_ = 0;
+  bool bodyTooLong_ = false;
 };
 
 bool NSURLSessionTaskLoad::isCurrent() const {
@@ -430,15 +436,22 @@ void NSURLSessionTaskLoad::serveFromCache(const Ref<NSCachedURLResponse>& cached
 
 // --- curl -------------------------------------------------------------------
 
-void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) {
+bool NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFields headers) {
   auto response = std::make_shared<NSHTTPURLResponse>(request_.URL(), status, std::move(headers));
   if (status == 304 && revalidating_) {
     serveFromCache(revalidating_);
-    return;
+    return true;
   }
   if (isRedirectStatus(status) && !response->valueForHTTPHeaderField("Location").empty()) {
     redirectResponse_ = response;
-    return;
+    return true;
+  }
+  // A body announced too long is refused before a byte of it is read. A HEAD
+  // reply announces the length of a body it never sends.
+  if (maximumBodyLength_ > 0 && request_.HTTPMethod() != "HEAD" && response->expectedContentLength() > 0 &&
+      static_cast<uint64_t>(response->expectedContentLength()) > maximumBodyLength_) {
+    bodyTooLong_ = true;
+    return false;
   }
   auto policy = defaultStoragePolicy(*response);
   if (wholeBodyAtEnd_ && response->expectedContentLength() > 0) {
@@ -449,10 +462,16 @@ void NSURLSessionTaskLoad::curlDidReceiveHeaders(int64_t status, NSHTTPHeaderFie
   // it (the same hop); a completion handler, with the body at the end.
   post([self = shared_from_this(), response, policy](NSURLSessionTask&) { self->deliverResponse(response, policy); },
        true);
+  return true;
 }
 
 bool NSURLSessionTaskLoad::curlDidReceiveData(const char* bytes, size_t length) {
   if (redirectResponse_ || (revalidating_ && transfer_->status == 304)) return true;
+  bodyLength_ += length;
+  if (maximumBodyLength_ > 0 && bodyLength_ > maximumBodyLength_) {
+    bodyTooLong_ = true;
+    return false;
+  }
   // Pieces gather until the engine waits (or a piece is full), and pieces that
   // arrive while a delivery is queued ride along with it: a large body costs a
   // few hops to the delegate queue rather than one per piece.
@@ -528,6 +547,11 @@ void NSURLSessionTaskLoad::curlDidFinish(CURLcode code, const std::string& messa
     post([self = shared_from_this(), response](NSURLSessionTask&) {
       self->deliverResponse(response, NSURLCacheStoragePolicy::NotAllowed);
     });
+  }
+  if (bodyTooLong_) {
+    complete(NSURLErrorMake(NSURLErrorDataLengthExceedsMaximum, "the reply is longer than allowed",
+                            request_.URL()->absoluteString()));
+    return;
   }
   // A delegate gets what came before a failure too.
   if (code == CURLE_OK || !wholeBodyAtEnd_) postPendingData();

@@ -97,6 +97,13 @@ class NSURLSessionTask : public NSObject {
   std::string SSLPeerName() const;
   void setSSLPeerName(std::string name);
 
+  // A body longer than this many bytes ends the load with
+  // NSURLErrorDataLengthExceedsMaximum, as soon as its announced length or the
+  // bytes read pass it; nothing past it is read. 0 (at creation): no limit.
+  // Set before resume().
+  uint64_t maximumBodyLength() const { return maximumBodyLength_.load(); }
+  void setMaximumBodyLength(uint64_t length) { maximumBodyLength_.store(length); }
+
   void resume();
   // Ends the load; the delegate hears of it as an error NSURLErrorCancelled.
   void cancel();
@@ -121,6 +128,7 @@ class NSURLSessionTask : public NSObject {
   const NSURLRequest originalRequest_;
   const uint64_t identifier_;
   std::atomic<NSURLSessionTaskState> state_{NSURLSessionTaskState::Suspended};
+  std::atomic<uint64_t> maximumBodyLength_{0};
   mutable std::mutex mutex_;
   NSURLRequest currentRequest_;
   Ref<NSURLResponse> response_;

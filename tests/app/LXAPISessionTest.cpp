@@ -548,6 +548,52 @@ TEST_F(LXAPISessionTest, HostileRepliesFailTheTaskCleanly) {
   EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
 }
 
+TEST_F(LXAPISessionTest, ARepliesLengthIsCappedAnnouncedOrNot) {
+  constexpr uint64_t kLimit = LXAPISession::kMaximumReplyLength;
+  EXPECT_EQ(kLimit, 16u << 20);
+  // A JSON array of `length` bytes, announced or sent in chunks of no announced length.
+  auto array = [](uint64_t length) { return "[" + std::string(length - 2, ' ') + "]"; };
+  auto chunked = [](std::string text) {
+    auto body = std::make_shared<const std::string>(std::move(text));
+    return [body](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("application/json", [body](size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+          sink.done();
+          return true;
+        }
+        return sink.write(body->data() + offset, std::min<size_t>(1 << 16, body->size() - offset));
+      });
+    };
+  };
+  struct Case {
+    const char* what;
+    const char* path;
+    bool refused;
+  } cases[] = {
+      {"an announced reply of the limit", "works/7", false},
+      {"an announced reply a byte over", "people", true},
+      {"a chunked reply of the limit", "again", false},
+      {"a chunked reply a byte over", "other", true},
+  };
+  server.loopback().respond("/api/v2/works/7", 200, array(kLimit), "application/json");
+  server.loopback().respond("/api/v2/people", 200, array(kLimit + 1), "application/json");
+  server.loopback().route("/api/v2/again", chunked(array(kLimit)));
+  server.loopback().route("/api/v2/other", chunked(array(kLimit + 1)));
+  auto session = signedIn();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto outcome = std::make_shared<RequestOutcome>();
+    session->GET(c.path, Value(), succeed(outcome), fail(outcome));
+    ASSERT_TRUE(pumpMainUntil([&] { return outcome->done; }, 120));
+    EXPECT_EQ(outcome->succeeded, !c.refused);
+    if (c.refused) {
+      ASSERT_NE(outcome->error, nullptr);
+      EXPECT_EQ(outcome->error->code(), NSURLErrorDataLengthExceedsMaximum);
+    }
+  }
+  EXPECT_EQ(session->status(), LXAPISessionStatusAuthorized);
+}
+
 TEST_F(LXAPISessionTest, ATricklingBodyEndsInATimeOutAndChangesNothing) {
   EXPECT_EQ(LXAPISession::resourceTimeoutInterval(), 60);
   // The limit stands in shortened; the server would trickle for 20 s.

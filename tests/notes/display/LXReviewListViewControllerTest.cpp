@@ -1,5 +1,6 @@
 #include "notes/review/LXReviewListViewController.h"
 
+#include "app/LXAPISession.h"
 #include "app/LXAPISessionTeleport.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -140,6 +141,26 @@ TEST_F(LXReviewListViewControllerTest, AFailedOwnReviewShowsTheErrorViewAndLater
   pumpMainUntil([] { return false; }, 0.5);
   // Only the reload's globals went to the page.
   EXPECT_EQ(screen->evaluatedScripts().size(), before + 1);
+}
+
+TEST_F(LXReviewListViewControllerTest, AHugeListReplyEndsInTheErrorView) {
+  // 200,000 reviews: no page of a real list comes near, and reading them in would keep the screen busy.
+  std::string body = "[";
+  for (int id = 1; id <= 200000; ++id) {
+    if (id > 1) body += ',';
+    body += R"({"id":)" + std::to_string(id) +
+            R"(,"content":"A review of a few words","rating":5,"author":{"id":1001,"name":"reader"}})";
+  }
+  body += "]";
+  ASSERT_GT(body.size(), LXAPISession::kMaximumReplyLength);
+  PublisherServer::ScriptedReply huge;
+  huge.method = "GET";
+  huge.path = "/api/v2/reviews";
+  huge.body = std::move(body);
+  server->scriptReply(huge);
+  auto screen = showList();
+  ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+  EXPECT_FALSE(screen->firstReviewPageLoaded());
 }
 
 TEST_F(LXReviewListViewControllerTest, TheBarTitleIsCutWholeCharactersAtTheDevicesLimit) {

@@ -125,6 +125,94 @@ TEST_F(NSURLSessionTest, LargeBodiesArriveWholeAndInOrder) {
   }
 }
 
+TEST_F(NSURLSessionTest, ABodyPastItsLimitEndsTheLoadWithoutBeingReadOn) {
+  constexpr uint64_t kLimit = 1 << 20;
+  // The streams go on far longer than any socket buffer holds: a client that
+  // stopped reading leaves the server unable to write the rest.
+  constexpr size_t kStreamLength = 256u << 20;
+  auto written = std::make_shared<std::atomic<size_t>>(0);
+  auto stream = [written](size_t length) {
+    return [written, length](const httplib::Request&, httplib::Response& response) {
+      response.set_chunked_content_provider("text/plain", [written, length](size_t offset, httplib::DataSink& sink) {
+        static const std::string chunk(1 << 16, 'x');
+        if (offset >= length) {
+          sink.done();
+          return true;
+        }
+        const size_t piece = std::min(chunk.size(), length - offset);
+        if (!sink.write(chunk.data(), piece)) return false;
+        *written += piece;
+        return true;
+      });
+    };
+  };
+  server.route("/stream-over", stream(kStreamLength));
+  server.route("/stream-at", stream(kLimit));
+  server.route("/announced-over", [written](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(kStreamLength, "text/plain", [written](size_t, size_t length, httplib::DataSink& sink) {
+      static const std::string chunk(1 << 16, 'x');
+      const size_t piece = std::min(chunk.size(), length);
+      if (!sink.write(chunk.data(), piece)) return false;
+      *written += piece;
+      return true;
+    });
+  });
+  server.respond("/announced-at", 200, std::string(kLimit, 'x'));
+  struct Case {
+    const char* what;
+    const char* path;
+    bool refused;
+  } cases[] = {
+      {"a stream past the limit", "/stream-over", true},
+      {"a stream of the limit exactly", "/stream-at", false},
+      {"an announced length past the limit", "/announced-over", true},
+      {"an announced length of the limit exactly", "/announced-at", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // With a completion handler, which gets the body whole, and with a delegate, which gets it in pieces.
+    for (bool withDelegate : {false, true}) {
+      SCOPED_TRACE(withDelegate ? "delegate" : "completion handler");
+      *written = 0;
+      Ref<NSError> error;
+      size_t received = 0;
+      auto delegate = std::make_shared<RecordingDelegate>();
+      auto session = withDelegate ? delegateSession(delegate)
+                                  : NSURLSession::sessionWithConfiguration(
+                                        NSURLSessionConfiguration::ephemeralSessionConfiguration());
+      auto result = std::make_shared<FetchResult>();
+      auto task = withDelegate ? session->dataTaskWithRequest(requestFor(server.baseURL() + c.path))
+                               : session->dataTaskWithRequest(requestFor(server.baseURL() + c.path),
+                                                              [result](const Data& data, const Ref<NSURLResponse>&,
+                                                                       const Ref<NSError>& error) {
+                                                                result->body = data.toString();
+                                                                result->error = error;
+                                                                result->done = true;
+                                                              });
+      task->setMaximumBodyLength(kLimit);
+      task->resume();
+      if (withDelegate) {
+        ASSERT_TRUE(delegate->waitForCompletion(60));
+        received = delegate->body().size();
+      } else {
+        ASSERT_TRUE(pumpMainUntil([&] { return result->done; }, 60));
+        received = result->body.size();
+      }
+      error = task->error();
+      if (!c.refused) {
+        EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(received, kLimit);
+        continue;
+      }
+      ASSERT_NE(error, nullptr);
+      EXPECT_EQ(error->code(), NSURLErrorDataLengthExceedsMaximum);
+      EXPECT_LE(received, kLimit);
+      // The server's writes stop once the buffers between them are full.
+      EXPECT_LT(written->load(), kStreamLength / 2);
+    }
+  }
+}
+
 TEST_F(NSURLSessionTest, BodiesOfEveryLengthArriveWhole) {
   // Small bodies stay on the heap, larger ones move to pages of their own that
   // grow as the body comes: lengths on both sides of each step arrive intact.
