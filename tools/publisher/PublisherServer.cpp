@@ -159,6 +159,27 @@ std::string redactedPairs(std::string_view text, const char* alsoSecret = nullpt
   return out;
 }
 
+// Paths that are keys themselves: a gift's code or id (whoever holds one takes
+// a copy) and an upload's random name (its only protection). Segments are
+// judged decoded, as the routes read them.
+std::string redactedPath(std::string_view path) {
+  const std::vector<std::string> segments = pathSegments(path);
+  std::vector<std::string> names;
+  for (const std::string& segment : segments) names.push_back(zk_stringByRemovingPercentEncoding(segment).value_or(segment));
+  const bool upload = names.size() > 2 && names[0].empty() && names[1] == "uploads";
+  const bool gift = names.size() > 4 && names[0].empty() && names[1] == "api" && names[2] == "v2" && names[3] == "gifts";
+  if (!upload && !gift) return std::string(path);
+  // The words of the gift routes, and the numbers of events and packs, name no secret.
+  static const std::set<std::string> giftWords = {"", "events", "packs", "received", "rec", "take"};
+  std::string out;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    const bool secret = upload ? i >= 2 : i >= 4 && !giftWords.count(names[i]) && !decimalID(names[i]);
+    if (i > 0) out += '/';
+    out += secret ? std::string(kRedacted) : segments[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string redactedHeaderValue(const std::string& name, const std::string& value) {
@@ -167,12 +188,13 @@ std::string redactedHeaderValue(const std::string& name, const std::string& valu
   return space == std::string::npos ? kRedacted : value.substr(0, space + 1) + kRedacted;
 }
 
-std::string redactedQuery(const std::string& target) {
+std::string redactedTarget(const std::string& target) {
   size_t question = target.find('?');
-  if (question == std::string::npos) return target;
+  std::string path = redactedPath(std::string_view(target).substr(0, question));
+  if (question == std::string::npos) return path;
   // The WeChat exchange's one-time code signs its holder in, like a password.
   const char* alsoSecret = target.compare(0, question, kWeChatTokenPath) == 0 ? "code" : nullptr;
-  return target.substr(0, question + 1) + redactedPairs(std::string_view(target).substr(question + 1), alsoSecret);
+  return path + "?" + redactedPairs(std::string_view(target).substr(question + 1), alsoSecret);
 }
 
 std::string redactedBody(const std::string& body, const std::string& contentType) {
@@ -557,7 +579,7 @@ void PublisherServer::handle(const httplib::Request& request, httplib::Response&
   LoggedRequest logged;
   logged.method = request.method;
   logged.path = request.path;
-  logged.target = redactedQuery(request.target);
+  logged.target = redactedTarget(request.target);
   for (const auto& [name, value] : request.headers) logged.headers.emplace(name, redactedHeaderValue(name, value));
   logged.body = redactedBody(request.body, request.get_header_value("Content-Type"));
   const bool upload = request.method == "POST" && request.path == std::string(kAPIPrefix) + "attachments";

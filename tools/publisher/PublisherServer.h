@@ -317,9 +317,11 @@ class PublisherServer {
 // Replaces secrets in logged request parts: the value of an "Authorization"
 // header, and the fields password, access_token, refresh_token, client_secret,
 // openid_access_token, secret, token, captcha_code and signature (of package
-// addresses) in form or JSON bodies and queries. Bodies that cannot be read are logged by size only.
+// addresses) in form or JSON bodies and queries; in paths, a gift's code or id
+// ("/api/v2/gifts/CODE", "/api/v2/gifts/packs/CODE/rec") and an upload's name
+// ("/uploads/NAME"). Bodies that cannot be read are logged by size only.
 std::string redactedHeaderValue(const std::string& name, const std::string& value);
-std::string redactedQuery(const std::string& target);
+std::string redactedTarget(const std::string& target);
 std::string redactedBody(const std::string& body, const std::string& contentType);
 // A logged body as one line of JSON for the request log file: JSON bodies as
 // sent, form bodies as an object of their first values, secrets (and every

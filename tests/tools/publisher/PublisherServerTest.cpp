@@ -501,14 +501,29 @@ TEST(PublisherRedactionTest, SecretsGiveWayInEveryForm) {
       {"other bytes", redactedBody("\x01\x02", "application/octet-stream"), "<2 bytes>"},
       {"a store receipt", redactedBody("receipt=PD94bWw%3D&transaction_id=7", "application/x-www-form-urlencoded"),
        "receipt=<redacted>&transaction_id=7"},
-      {"a query", redactedQuery("/p?refresh_token=r&b=2"), "/p?refresh_token=<redacted>&b=2"},
-      {"no query", redactedQuery("/p"), "/p"},
+      {"a query", redactedTarget("/p?refresh_token=r&b=2"), "/p?refresh_token=<redacted>&b=2"},
+      {"no query", redactedTarget("/p"), "/p"},
       {"the WeChat exchange's code and secret",
-       redactedQuery("/sns/oauth2/access_token?appid=wx1&code=c-1&grant_type=authorization_code&secret=s"),
+       redactedTarget("/sns/oauth2/access_token?appid=wx1&code=c-1&grant_type=authorization_code&secret=s"),
        "/sns/oauth2/access_token?appid=wx1&code=<redacted>&grant_type=authorization_code&secret=<redacted>"},
-      {"an escaped code name", redactedQuery("/sns/oauth2/access_token?c%6Fde=c-1"),
+      {"an escaped code name", redactedTarget("/sns/oauth2/access_token?c%6Fde=c-1"),
        "/sns/oauth2/access_token?c%6Fde=<redacted>"},
-      {"a code elsewhere", redactedQuery("/api/v2/coupons?code=SPRING"), "/api/v2/coupons?code=SPRING"},
+      {"a code elsewhere", redactedTarget("/api/v2/coupons?code=SPRING"), "/api/v2/coupons?code=SPRING"},
+      {"a gift pack's code", redactedTarget("/api/v2/gifts/packs/9f2c7a1e"), "/api/v2/gifts/packs/<redacted>"},
+      {"a gift pack posted by its code", redactedTarget("/api/v2/gifts/packs/9f2c7a1e/rec"),
+       "/api/v2/gifts/packs/<redacted>/rec"},
+      {"a gift pack by its number", redactedTarget("/api/v2/gifts/packs/12"), "/api/v2/gifts/packs/12"},
+      {"the recipients' address of a pack", redactedTarget("/api/v2/gifts/9f2c7a1e?start=0"),
+       "/api/v2/gifts/<redacted>?start=0"},
+      {"a copy taken", redactedTarget("/api/v2/gifts/9f2c7a1e/take"), "/api/v2/gifts/<redacted>/take"},
+      {"a received gift", redactedTarget("/api/v2/gifts/0f3e99aa-0001/rec"), "/api/v2/gifts/<redacted>/rec"},
+      {"an escaped gift path", redactedTarget("/api/v2/%67ifts/p%61cks/9f2c7a1e"), "/api/v2/%67ifts/p%61cks/<redacted>"},
+      {"the gift lists", redactedTarget("/api/v2/gifts/packs?start=0&limit=12"), "/api/v2/gifts/packs?start=0&limit=12"},
+      {"a gift event", redactedTarget("/api/v2/gifts/events/7"), "/api/v2/gifts/events/7"},
+      {"the takers of a pack", redactedTarget("/api/v2/gifts?pack_id=12"), "/api/v2/gifts?pack_id=12"},
+      {"an upload", redactedTarget("/uploads/5be1c0d2.png"), "/uploads/<redacted>"},
+      {"an upload asked for with a query", redactedTarget("/uploads/5be1c0d2.png?x=1"), "/uploads/<redacted>?x=1"},
+      {"an upload's neighbour path", redactedTarget("/api/v2/attachments"), "/api/v2/attachments"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
@@ -882,6 +897,8 @@ TEST_F(PublisherServerTest, AGiftPurchaseMakesAPackFoundByIdOrHashWithItsRecipie
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept.back().path, "gifts/packs/" + hash + "/rec");
   EXPECT_EQ(kept.back().parameters["text"].string(), "Take one");
+  // The code takes a copy: the log keeps it out of every request.
+  for (const auto& logged : server->requests()) EXPECT_EQ(logged.target.find(hash), std::string::npos) << logged.target;
 }
 
 // The fixture's newcomer starts with no made-up gifts or packs: counts and
