@@ -4,8 +4,8 @@
 #include "account/LXAccountUpdateRequest.h"
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
+#include "foundation/DisplayNameText.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/Unicode.h"
 #include "platform/uikit/UIDevice.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "ui/LXLocalizedString.h"
@@ -55,15 +55,7 @@ std::string LXEditNicknameViewController::failureMessageKeyForCode(std::optional
 }
 
 std::string LXEditNicknameViewController::nicknameForSending(std::string_view text) {
-  const std::u16string units = utf8ToUtf16Lossy(text);
-  std::string kept;
-  kept.reserve(text.size());
-  for (size_t index = 0; index < units.size();) {
-    const char32_t c = nextCodePoint(units, index);
-    if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029) continue;
-    appendUtf8(kept, c);
-  }
-  return kept;
+  return displayNameWithoutControls(text);
 }
 
 void LXEditNicknameViewController::viewDidLoad() {
@@ -138,6 +130,12 @@ void LXEditNicknameViewController::updateConfirmationButton() {
 void LXEditNicknameViewController::didClickConfirmationButton() {
   const std::string text = nicknameForSending(_nicknameTextField->text());
   if (text.empty() || (_originalNickname && text == *_originalNickname)) return;
+  // Blank names are refused here, with the message of the service's refusal.
+  if (displayNameIsBlank(text)) {
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureMessageKeyForCode(kUnacceptableDisplayNameCode)),
+                                             themeStyle());
+    return;
+  }
   if (text.size() > kMaximumNicknameLength) {
     LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString(failureMessageKeyForCode(kNameTooLongCode)), themeStyle());
     return;

@@ -32,8 +32,8 @@ class LXEditNicknameViewController : public LXAccountCommonViewController {
   // The account service's limit for names, in UTF-8 bytes: a longer nickname
   // is refused here, with the service's own message, and never sent.
   static constexpr size_t kMaximumNicknameLength = 64;
-  // The nickname as it is sent: the text without control characters (C0, DEL,
-  // C1, and the line and paragraph separators), which no name shows.
+  // The nickname as it is sent: the text without the characters no shown name
+  // may hold (displayNameWithoutControls), which the service would refuse.
   static std::string nicknameForSending(std::string_view text);
 
   const Ref<LXAccountEntryTextField>& nicknameTextField() const { return _nicknameTextField; }

@@ -1,6 +1,7 @@
 #include "account/profile/LXEditNicknameViewController.h"
 
 #include "account/LXAccountFormControls.h"
+#include "foundation/DisplayNameText.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "tests/account/ProfileFixture.h"
 
@@ -162,6 +163,11 @@ TEST_F(LXEditNicknameViewControllerTest, ANameGoesWithoutControlCharactersAndWit
       {"a NUL and an escape", std::string("A\0nn\x1b[31m", 9), "name=Ann%5B31m", false},
       {"a delete and a C1 control", "Ann\x7f\xc2\x85Lee", "name=AnnLee", false},
       {"a line separator", "Ann\xe2\x80\xa8Lee", "name=AnnLee", false},
+      {"a right-to-left override", "Ann\xe2\x80\xaetxt.exe", "name=Anntxt.exe", false},
+      {"an embedding and its end", "\xe2\x80\xaa" "Ann\xe2\x80\xac", "name=Ann", false},
+      {"an isolate", "Ann\xe2\x81\xa7Lee\xe2\x81\xa9", "name=AnnLee", false},
+      {"an emoji family joined by ZWJ stays", "\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+       "name=%F0%9F%91%A9%E2%80%8D%F0%9F%91%A7", false},
       {"letters beyond ASCII stay", "\xe4\xb9\xa6 Ann", "name=%E4%B9%A6%20Ann", false},
       {"the service's length exactly", longest, "name=" + longest, false},
       {"the longest with a line break to strip", longest + "\n", "name=" + longest, false},
@@ -213,6 +219,27 @@ TEST_F(LXEditNicknameViewControllerTest, OnlyControlCharactersAreNoName) {
   screen->nicknameTextField()->setText("reader\n");
   screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
   EXPECT_FALSE(screen->confirmationButton()->isEnabled());
+}
+
+TEST_F(LXEditNicknameViewControllerTest, ABlankNameIsRefusedHereWithTheServicesMessage) {
+  signIn();
+  for (const char* blank : {"   ", "\xe3\x80\x80", " \xe2\x80\xae "}) {
+    SCOPED_TRACE(blank);
+    server->clearRequests();
+    auto screen = showEditor("reader");
+    screen->nicknameTextField()->setText(blank);
+    screen->nicknameTextField()->sendActionsForControlEvents(UIControlEventEditingChanged);
+    ASSERT_TRUE(screen->confirmationButton()->isEnabled());
+    confirmAndWait(screen);
+    EXPECT_EQ(requestsTo("/account/update_profile"), 0u);
+    EXPECT_EQ(root->presentedViewController(), screen);
+    EXPECT_EQ(newStatus(), lx_localizedString(LXEditNicknameViewController::failureMessageKeyForCode(
+                               kUnacceptableDisplayNameCode)));
+    EXPECT_EQ(newStatus(), lx_localizedString("edit-nickname-view-controller.failed-to-update-nickname"));
+    LXSimpleProgressHUD::dismiss();
+    screen->dismissViewControllerAnimated(false);
+    advance(3);
+  }
 }
 
 TEST_F(LXEditNicknameViewControllerTest, ASaveThatTricklesEndsAtTheAPIsDeadline) {

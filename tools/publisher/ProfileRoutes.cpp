@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "foundation/DisplayNameText.h"
 #include "tools/publisher/PublisherReplies.h"
 #include "tools/publisher/PublisherServer.h"
 
@@ -52,6 +53,9 @@ bool PublisherServer::serveAccountUpdate(const httplib::Request& request, httpli
     if (!request.has_param("name")) return fail(response, 125, "a name is required"), true;
     const std::string name = request.get_param_value("name");
     if (name.empty()) return fail(response, 125, "a name is required"), true;
+    // Controls and direction overrides would reorder or break every text the name is shown in.
+    if (!isAcceptableDisplayName(name))
+      return fail(response, kUnacceptableDisplayNameCode, kUnacceptableDisplayNameMessage), true;
     user->second->name = name;
     reply(response, 200, Value::dictionary({{"id", user->second->id}, {"name", name}}));
     return true;

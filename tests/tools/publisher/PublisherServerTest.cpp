@@ -18,6 +18,7 @@
 #include "platform/foundation/NSPropertyListSerialization.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/DateCalendar.h"
+#include "foundation/DisplayNameText.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/net/NSJSONSerialization.h"
@@ -806,6 +807,42 @@ TEST_F(PublisherServerTest, IncompleteOrForeignPositionsAreRefused) {
 }  // namespace
 
 namespace {
+
+TEST_F(PublisherServerTest, ANameIsTakenOnlyWithoutControlsOrOverridesAndWithSomethingToShow) {
+  const std::string access = signIn()["access_token"].string();
+  const httplib::Headers bearer{{"Authorization", "Bearer " + access}};
+  struct Case {
+    const char* what;
+    std::string name;
+    bool taken;
+  } cases[] = {
+      {"a plain name", "Ann Lee", true},
+      {"an emoji family joined by ZWJ", "Ann \xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", true},
+      {"a line break", "Ann\nLee", false},
+      {"a tab", "Ann\tLee", false},
+      {"a C1 control", "Ann\xc2\x85", false},
+      {"a line separator", "Ann\xe2\x80\xa8", false},
+      {"a right-to-left override", "Ann\xe2\x80\xaetxt.exe", false},
+      {"a left-to-right embedding", "\xe2\x80\xaa" "Ann", false},
+      {"a first-strong isolate", "Ann\xe2\x81\xa8", false},
+      {"spaces only", "   ", false},
+      {"an ideographic space only", "\xe3\x80\x80", false},
+      {"bytes that are no UTF-8", "Ann\xff", false},
+  };
+  for (const Case& c : cases) {
+    auto result = client->Post("/account/update_profile", bearer, httplib::Params{{"name", c.name}});
+    ASSERT_TRUE(result) << c.what;
+    const Value name = json(get("/api/v2/people", access)->body)["name"];
+    if (c.taken) {
+      EXPECT_EQ(result->status, 200) << c.what;
+      EXPECT_EQ(name, Value(c.name)) << c.what;
+      continue;
+    }
+    EXPECT_EQ(errorCode(result), kUnacceptableDisplayNameCode) << c.what;
+    EXPECT_EQ(json(result->body)["message"], Value(kUnacceptableDisplayNameMessage)) << c.what;
+    EXPECT_NE(name, Value(c.name)) << c.what;
+  }
+}
 
 TEST_F(PublisherServerTest, ProfileUpdatesNeedABearerAndShowInPeople) {
   const std::string access = signIn()["access_token"].string();
