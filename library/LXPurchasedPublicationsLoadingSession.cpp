@@ -4,6 +4,7 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "data/LXLocalShelfManager.h"
 #include "platform/net/NSURLResponse.h"
 
@@ -85,6 +86,10 @@ void LXPurchasedPublicationsLoadingSession::didReceive(const Ref<NSHTTPURLRespon
   const Value::Array* page = reply.arrayIf();
   if (!page) {
     didFail(NSError::withDescription(kErrorDomain, kErrorNotAList, "The library reply is not a list of works."));
+    return;
+  }
+  if (!lx_everyReplyRowIsAnObject(*page, "Library works")) {
+    didFail(NSError::withDescription(kErrorDomain, kErrorUnreadableWorks, "The library reply holds unreadable works."));
     return;
   }
   loading_ = false;

@@ -52,6 +52,8 @@ class LXPurchasedPublicationsLoadingSession : public std::enable_shared_from_thi
   static constexpr uint64_t kMaximumNumberOfPublications = 100000;
   static constexpr const char* kErrorDomain = "LXPurchasedPublicationsLoadingSessionErrorDomain";
   static constexpr int64_t kErrorNotAList = 1;
+  // An element of the page is not a works object.
+  static constexpr int64_t kErrorUnreadableWorks = 2;
 
   // No pattern (or an empty one): every owned work; the excluding constant:
   // the owned works off the shelf; anything else: a search word. The shelf of

@@ -12,6 +12,7 @@
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/look/ZKUIInterface.h"
+#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebTemplatesManager.h"
 
@@ -118,6 +119,15 @@ void LXPurchasedView::buildSubviews() {
                               });
   scrollView->addSubview(openStoreButton_);
 
+  // The error of a list that failed to come, over the page and under the toolbar.
+  errorView_ = LXScreenErrorView::create("LXPurchasedView.refreshButton.title");
+  errorView_->refreshButton()->addTarget(target, "_didClickRefreshButton:", UIControlEventTouchUpInside,
+                                         [weak](UIResponder&, NSObject*, UIEvent*) {
+                                           if (auto self = weak.lock()) self->reloadData();
+                                         });
+  errorView_->setHidden(true);
+  insertSubviewBelowSubview(errorView_, toolbarOverlayView_.get());
+
   // 7. The page starts below the toolbar (and the status bar, once laid out).
   toolbar_->sizeToFit();
   const double top = toolbar_->frame().size.height;
@@ -201,6 +211,9 @@ void LXPurchasedView::layoutSubviews() {
   buttonFrame.origin = {buttonFrame.origin.x - contentTop.x, buttonFrame.origin.y - contentTop.y};
   emptyHintLabel_->setFrame(labelFrame);
   openStoreButton_->setFrame(buttonFrame);
+  const CGSize error = errorView_->intrinsicContentSize();
+  errorView_->setFrame({b.origin.x + std::round((b.size.width - error.width) / 2),
+                        b.origin.y + T + std::round((H - T - error.height) / 2), error.width, error.height});
 }
 
 // --- Loading
@@ -214,6 +227,8 @@ void LXPurchasedView::reloadData() {
 void LXPurchasedView::clearData() {
   session_.reset();
   loadingMoreTriggered_ = false;
+  shownWorks_ = 0;
+  errorView_->setHidden(true);
   if (auto control = lx_refreshControl(*webView_->scrollView())) control->endRefreshing();
   if (isEmptyHintVisible()) setEmptyHintVisible(false);
   driver_->bindShelfManager(LXAppContext::sharedContext()->shelfManager());
@@ -222,6 +237,8 @@ void LXPurchasedView::clearData() {
 
 void LXPurchasedView::refresh() {
   if (isEmptyHintVisible()) setEmptyHintVisible(false);
+  // The spinner stands in for the error while the list tries again.
+  errorView_->setHidden(true);
   session_ = LXPurchasedPublicationsLoadingSession::initWithDelegate(
       Weak<LXPurchasedPublicationsLoadingSessionDelegate>(selfAs<LXPurchasedView>()), std::nullopt, requests_);
   session_->loadMore();
@@ -263,6 +280,8 @@ void LXPurchasedView::didReceivePage(LXPurchasedPublicationsLoadingSession* sess
   const bool empty = session_->numberOfExpectedPublications() == 0;
   if (empty != isEmptyHintVisible()) setEmptyHintVisible(empty);
   loadingMoreTriggered_ = false;
+  errorView_->setHidden(true);
+  shownWorks_ = session_->numberOfLoadedPublications();
   driver_->render(page, wasRefreshing, !session_->isFinished());
 }
 
@@ -275,6 +294,8 @@ void LXPurchasedView::purchasedPublicationsLoadingSessionDidFailToLoadPublicatio
   if (auto control = lx_refreshControl(*webView_->scrollView())) control->endRefreshing();
   loadingMoreTriggered_ = false;
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
+  // A library that never came is not an empty one, nor one to leave blank.
+  if (shownWorks_ == 0 && session_->numberOfLoadedPublications() == 0) errorView_->setHidden(false);
 }
 
 void LXPurchasedView::setEmptyHintVisible(bool visible) {

@@ -15,6 +15,7 @@
 #include "ui/controls/ZKSeparatorView.h"
 
 class LXPurchasedView;
+class LXScreenErrorView;
 class LXWebErrorView;
 class LXWebTemplatesManager;
 
@@ -37,8 +38,9 @@ class LXPurchasedViewDelegate {
 // The purchased works in the "owned-list" page under the purchased toolbar:
 // pages of works from a loading session, each work's download state and
 // progress, download taps turned into shelf changes, the remembered view
-// mode, pull to refresh and infinite scrolling, and an empty-library hint
-// with a button to the store. Main thread only.
+// mode, pull to refresh and infinite scrolling, an empty-library hint with a
+// button to the store, and an error with a retry when the list fails to come.
+// Main thread only.
 class LXPurchasedView : public UIView,
                         public UIWebViewDelegate,
                         public UISearchBarDelegate,
@@ -62,6 +64,8 @@ class LXPurchasedView : public UIView,
   const Ref<LXOwnedListPageDriver>& pageDriver() const { return driver_; }
   const Ref<UILabel>& emptyHintLabel() const { return emptyHintLabel_; }
   const Ref<LXPrimaryButton>& openStoreButton() const { return openStoreButton_; }
+  // Stands in for the list when its first page failed; its button reloads.
+  const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
   Weak<LXPurchasedViewDelegate> delegate() const { return delegate_; }
   void setDelegate(Weak<LXPurchasedViewDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -122,9 +126,12 @@ class LXPurchasedView : public UIView,
   Ref<ZKSeparatorView> toolbarBottomSeparatorView_;
   Ref<UILabel> emptyHintLabel_;
   Ref<LXPrimaryButton> openStoreButton_;
+  Ref<LXScreenErrorView> errorView_;
   Ref<LXWebErrorView> templateErrorView_;
   Ref<LXOwnedListPageDriver> driver_;
   Ref<LXPurchasedPublicationsLoadingSession> session_;
   std::string templateURL_;
   bool loadingMoreTriggered_ = false;
+  // Works the page shows: a failed refresh over them keeps them, not the error.
+  uint64_t shownWorks_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
+#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXWebNeighbours.h"
 
@@ -49,8 +50,9 @@ class LXPurchasedViewTest : public SignedInTest {
     SignedInTest::TearDown();
   }
 
-  void show() {
-    view = LXPurchasedView::create(CGRectZero, library->requestsInterface());
+  void show() { show(library->requestsInterface()); }
+  void show(LXPurchasedLibraryRequests requests) {
+    view = LXPurchasedView::create(CGRectZero, std::move(requests));
     view->setDelegate(delegate);
     view->setFrame(window->bounds());
     window->addSubview(view);
@@ -113,6 +115,71 @@ TEST_F(LXPurchasedViewTest, AnEmptyLibraryShowsTheHintAndItGoesOnTheNextRefresh)
   ASSERT_TRUE(pumpMainUntil([&] { return cards() == 3; }, kLoadCapSeconds));
   pumpMainUntil([&] { return view->emptyHintLabel()->alpha() == 0; }, 2);
   EXPECT_EQ(view->emptyHintLabel()->alpha(), 0);
+}
+
+// A library that fails to come, however it fails, shows the error and its
+// retry, never a blank page or the empty library's hint; the retry, once the
+// server is well again, brings the works.
+TEST_F(LXPurchasedViewTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"truncated JSON", 200, R"([{"id": 9701, "title": "Wo)"},
+      {"works of the wrong types", 200, R"([null, 9701, "works"])"},
+      {"a reply of another shape", 200, R"({"id": 9701})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PublisherServer::ScriptedReply reply;
+    reply.method = "GET";
+    reply.path = "/api/v2/works/library";
+    reply.status = c.status;
+    reply.body = c.body;
+    reply.headers = {{"X-Count", "3"}};
+    server->scriptReply(reply);
+    show(LXPurchasedLibraryRequests::appContext());
+    view->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return !view->errorView()->isHidden(); }, kLoadCapSeconds));
+    EXPECT_FALSE(view->isLoaded());
+    EXPECT_EQ(cards(), 0u);
+    EXPECT_EQ(view->emptyHintLabel()->alpha(), 0) << "a library that never came is not an empty one";
+    EXPECT_EQ(view->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+    // Centred below the toolbar, over the page.
+    window->layoutIfNeeded();
+    const CGRect error = view->errorView()->frame();
+    EXPECT_GT(error.size.height, 0);
+    EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(view->toolbar()->frame()));
+    EXPECT_NEAR(CGRectGetMidX(error), 375.0 / 2, 1);
+
+    server->clearScripts();
+    view->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(view->errorView()->isHidden()) << "the spinner stands in while it tries again";
+    ASSERT_TRUE(pumpMainUntil([&] { return view->isLoaded() && cards() > 0; }, kLoadCapSeconds));
+    EXPECT_TRUE(view->errorView()->isHidden());
+    view->removeFromSuperview();
+    view.reset();
+    pumpMainUntilIdle();
+  }
+}
+
+// A failed refresh over works on the page keeps them: the error stands in only for a list that never came.
+TEST_F(LXPurchasedViewTest, AFailedRefreshKeepsTheWorksShown) {
+  library->count = 3;
+  show();
+  view->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return view->isLoaded() && cards() == 3; }, kLoadCapSeconds));
+  library->failures = 1;
+  view->reloadData();
+  ASSERT_TRUE(pumpMainUntil([&] { return library->requests.size() == 2 && !view->loadingSession()->isLoading(); },
+                            kLoadCapSeconds));
+  pumpMainUntilIdle();
+  EXPECT_TRUE(view->errorView()->isHidden());
+  EXPECT_EQ(cards(), 3u);
 }
 
 TEST_F(LXPurchasedViewTest, ServerTextStaysTextAndOnlyTapsInThePageAct) {
