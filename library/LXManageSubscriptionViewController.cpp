@@ -9,6 +9,8 @@
 #include "foundation/ZKStringUtilities.h"
 #include "library/LXSubscriptionCell.h"
 #include "platform/net/NSURLResponse.h"
+#include "platform/uikit/NSLayoutAnchor.h"
+#include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
@@ -89,6 +91,20 @@ void LXManageSubscriptionViewController::viewDidLoad() {
   });
   contentView()->addSubview(tableView_);
   bar()->addSubview(segmentedControl_);
+
+  errorView_ = LXScreenErrorView::create("LXManageSubscriptionViewController.refreshButton.title");
+  errorView_->refreshButton()->addTarget(self, "_didClickRefreshButton:", UIControlEventTouchUpInside,
+                                         [weak](UIResponder&, NSObject*, UIEvent*) {
+                                           if (auto screen = weak.lock()) screen->triggerInfiniteScrolling();
+                                         });
+  errorView_->setHidden(true);
+  // Its picture and button are placed by constraints: a fitted size of its own would be empty.
+  errorView_->setTranslatesAutoresizingMaskIntoConstraints(false);
+  contentView()->addSubview(errorView_);
+  NSLayoutConstraint::activateConstraints({
+      errorView_->centerXAnchor()->constraintEqualToAnchor(contentView()->centerXAnchor()),
+      errorView_->centerYAnchor()->constraintEqualToAnchor(contentView()->centerYAnchor()),
+  });
   tabs_ = {};
   segmentedControl_->setSelectedSegmentIndex(0);
   triggerInfiniteScrolling();
@@ -159,7 +175,9 @@ void LXManageSubscriptionViewController::lx_updateNoSubscriptionLabelStyle() {
   if (!hintLabel_) return;
   const size_t shown = selectedTab();
   const Tab& tab = tabs_[shown];
-  hintLabel_->setHidden(tab.canLoadMore || !tab.items.empty());
+  const bool failed = tab.failed && tab.items.empty();
+  if (errorView_) errorView_->setHidden(!failed);
+  hintLabel_->setHidden(failed || tab.canLoadMore || !tab.items.empty());
   hintLabel_->setText(lx_localizedString(shown == 0 ? "No subscription" : "No subscription history"));
   hintLabel_->sizeToFit();
   layoutHintLabel();
@@ -174,6 +192,9 @@ void LXManageSubscriptionViewController::lx_loadMoreData() {
     return;
   }
   tabs_[tab].loading = true;
+  // The spinner stands in for the error while the tab tries again.
+  tabs_[tab].failed = false;
+  if (tab == selectedTab()) lx_updateNoSubscriptionLabelStyle();
   Ref<LXManageSubscriptionViewController> self = selfAs<LXManageSubscriptionViewController>();
   api->GET(
       "subscriptions",
@@ -191,17 +212,17 @@ void LXManageSubscriptionViewController::lx_loadMoreData() {
 void LXManageSubscriptionViewController::pageArrived(size_t tab, const Value& json, int64_t total) {
   Tab& list = tabs_[tab];
   list.loading = false;
-  const Value::Array* elements = json.arrayIf();
-  if (!elements) {
+  std::optional<std::vector<Ref<LXSubscription>>> models = LXSubscription::arrayOfModelsFromDictionaries(json);
+  if (!models) {
     pageFailed(tab);
     return;
   }
-  for (Ref<LXSubscription>& subscription : LXSubscription::arrayOfModelsFromDictionaries(json))
-    list.items.push_back(std::move(subscription));
-  // The next page starts after every element sent, usable or not; a page
-  // without any, or a start past the total, ends the tab.
-  list.nextStart += elements->size();
-  if (elements->empty() || total < 0 || list.nextStart >= uint64_t(total)) list.canLoadMore = false;
+  const Value::Array& elements = json.arrayItems();
+  for (Ref<LXSubscription>& subscription : *models) list.items.push_back(std::move(subscription));
+  // The next page starts after every element sent, those left out too; a
+  // page without any, or a start past the total, ends the tab.
+  list.nextStart += elements.size();
+  if (elements.empty() || total < 0 || list.nextStart >= uint64_t(total)) list.canLoadMore = false;
   // A reply for the other tab only fills that tab's list: the one shown keeps
   // its rows and its spinner.
   if (tab != selectedTab() || !tableView_) return;
@@ -213,8 +234,12 @@ void LXManageSubscriptionViewController::pageArrived(size_t tab, const Value& js
 
 void LXManageSubscriptionViewController::pageFailed(size_t tab) {
   tabs_[tab].loading = false;
+  // A tab that never got its list is not an empty one.
+  tabs_[tab].failed = tabs_[tab].items.empty();
   showNetworkFailure();
-  if (tab == selectedTab()) stopInfiniteScrolling();
+  if (tab != selectedTab()) return;
+  stopInfiniteScrolling();
+  lx_updateNoSubscriptionLabelStyle();
 }
 
 int64_t LXManageSubscriptionViewController::numberOfRowsInSection(UITableView&, int64_t) {

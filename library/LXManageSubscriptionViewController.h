@@ -10,6 +10,7 @@
 #include "platform/uikit/UITableView.h"
 #include "ui/bars/LXBarViewController.h"
 #include "ui/controls/LXSegmentedControl.h"
+#include "web/base/LXScreenErrorView.h"
 
 // The serial works the user subscribes to ("Subscribing") and subscribed to
 // ("History Subscription"), a tab each under the bar's segmented control, each
@@ -40,6 +41,8 @@ class LXManageSubscriptionViewController : public LXBarViewController,
   const Ref<LXSegmentedControl>& segmentedControl() const { return segmentedControl_; }
   const Ref<UITableView>& tableView() const { return tableView_; }
   const Ref<UILabel>& hintLabel() const { return hintLabel_; }
+  // Stands in for the selected tab's list when its first page failed.
+  const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
 
   void lx_segmentedControlIndexChanged();
   void lx_updateNoSubscriptionLabelStyle();
@@ -69,6 +72,8 @@ class LXManageSubscriptionViewController : public LXBarViewController,
     uint64_t nextStart = 0;
     bool canLoadMore = true;
     bool loading = false;
+    // The last page failed before any row came: the tab shows its error, not its hint.
+    bool failed = false;
   };
 
   void setUp();
@@ -84,5 +89,6 @@ class LXManageSubscriptionViewController : public LXBarViewController,
   Ref<LXSegmentedControl> segmentedControl_;
   Ref<UITableView> tableView_;
   Ref<UILabel> hintLabel_;
+  Ref<LXScreenErrorView> errorView_;
   std::array<Tab, 2> tabs_;
 };

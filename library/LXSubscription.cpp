@@ -18,20 +18,24 @@ const JSONModelSchema<LXSubscription>& LXSubscription::schema() {
   return schema;
 }
 
-std::vector<Ref<LXSubscription>> LXSubscription::arrayOfModelsFromDictionaries(const Value& reply) {
-  std::vector<Ref<LXSubscription>> models;
+std::optional<std::vector<Ref<LXSubscription>>> LXSubscription::arrayOfModelsFromDictionaries(const Value& reply) {
   const Value::Array* items = reply.arrayIf();
-  if (!items) return models;
-  for (const Value& item : *items) {
+  if (!items) return std::nullopt;
+  std::vector<Ref<LXSubscription>> models;
+  for (size_t index = 0; index < items->size(); ++index) {
+    const Value& item = (*items)[index];
     const Value* works = item.isDictionary() ? item.find("works_id") : nullptr;
     if (works && works->isNull()) continue;
     Ref<NSError> error;
-    if (Ref<LXSubscription> model = initWithDictionary(item, &error)) {
-      models.push_back(std::move(model));
-    } else {
-      HVKLogger::sharedLogger()->logWithLevel(4, "%s: %s", "Dropped a subscription",
+    Ref<LXSubscription> model = initWithDictionary(item, &error);
+    if (!model) {
+      // A page with a hole would pass for a shorter list than the server holds.
+      HVKLogger::sharedLogger()->logWithLevel(3, "Subscription %zu of %zu cannot be read (%s); the page is refused.",
+                                              index, items->size(),
                                               error ? error->localizedDescription().c_str() : "");
+      return std::nullopt;
     }
+    models.push_back(std::move(model));
   }
   return models;
 }

@@ -20,8 +20,7 @@ class LXSubscription : public JSONModel<LXSubscription> {
   bool isCanceled = false;
 
   static const JSONModelSchema<LXSubscription>& schema();
-  // The usable elements of a reply, in order: elements whose "works_id" is
-  // null, and elements that do not map, are left out one by one, so that one
-  // bad element does not cost the page. A reply that is no array yields none.
-  static std::vector<Ref<LXSubscription>> arrayOfModelsFromDictionaries(const Value& reply);
+  // The elements of a reply, in order, those whose "works_id" is null left
+  // out; nullopt when the reply is no array or another element does not map.
+  static std::optional<std::vector<Ref<LXSubscription>>> arrayOfModelsFromDictionaries(const Value& reply);
 };

@@ -58,9 +58,15 @@ std::optional<std::vector<Ref<LXUpdatedChapter>>> LXUpdatedChapter::itemsFromRep
   const Value::Array* elements = reply.arrayIf();
   if (!elements) return std::nullopt;
   std::vector<Ref<LXUpdatedChapter>> items;
-  for (const Value& element : *elements) {
-    if (Ref<LXUpdatedChapter> item = initWithValue(element)) items.push_back(std::move(item));
-    else HVKLogger::sharedLogger()->logWithLevel(4, "Dropped a feed item the list cannot use.");
+  for (size_t index = 0; index < elements->size(); ++index) {
+    Ref<LXUpdatedChapter> item = initWithValue((*elements)[index]);
+    if (!item) {
+      // A page with a hole would pass for a shorter feed than the server holds.
+      HVKLogger::sharedLogger()->logWithLevel(3, "Feed item %zu of %zu cannot be read; the page is refused.", index,
+                                              elements->size());
+      return std::nullopt;
+    }
+    items.push_back(std::move(item));
   }
   return items;
 }

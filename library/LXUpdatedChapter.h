@@ -32,7 +32,7 @@ struct LXUpdatedChapter {
 
   // nullptr when a required key is missing or of the wrong kind.
   static Ref<LXUpdatedChapter> initWithValue(const Value& value);
-  // The usable items of a reply in order, each bad element skipped on its own;
-  // nullopt when the reply is no array at all.
+  // The items of a reply in order; nullopt when the reply is no array or any
+  // of its elements cannot be read.
   static std::optional<std::vector<Ref<LXUpdatedChapter>>> itemsFromReply(const Value& reply);
 };

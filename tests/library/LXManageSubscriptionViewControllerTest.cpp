@@ -265,12 +265,60 @@ TEST_F(LXManageSubscriptionViewControllerTest, AnEmptyTabShowsItsHint) {
   EXPECT_EQ(screen->hintLabel()->text(), "No subscription history");
 }
 
+// A tab whose list fails to come, however it fails, shows the error and its
+// retry, never "No subscription"; the retry loads the list.
+TEST_F(LXManageSubscriptionViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"truncated JSON", 200, R"([{"id": 1, "works_id": 5, "title": "Ser)"},
+      {"rows of the wrong types", 200, R"([{"id": "one", "works_id": 5}, null, 7])"},
+      {"a reply of another shape", 200, R"({"works_id": 5})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PublisherServer::ScriptedReply reply;
+    reply.method = "GET";
+    reply.path = kListPath;
+    reply.status = c.status;
+    reply.body = c.body;
+    reply.headers = {{"X-Count", "8"}};
+    server->scriptReply(reply);
+    show();
+    EXPECT_TRUE(screen->data().empty());
+    EXPECT_TRUE(screen->hintLabel()->isHidden()) << "no \"No subscription\" for a list that never came";
+    ASSERT_FALSE(screen->errorView()->isHidden());
+    EXPECT_EQ(screen->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+    // The error stands in the middle of the screen, below the bar.
+    screenWindow->layoutIfNeeded();
+    const CGRect error = screen->errorView()->convertRectToView(screen->errorView()->bounds(), nullptr);
+    EXPECT_GT(error.size.height, 0);
+    EXPECT_GE(CGRectGetMinY(error), CGRectGetMaxY(screen->bar()->convertRectToView(screen->bar()->bounds(), nullptr)));
+
+    server->clearScripts();
+    screen->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    waitForListRequests(2);
+    EXPECT_TRUE(screen->errorView()->isHidden());
+    EXPECT_EQ(titles().size(), 7u) << "the reader's subscriptions";
+    EXPECT_EQ(listTargets().back(), "is_in_history=0&limit=20&start=0") << "the same page asked again";
+    screenWindow->setRootViewController(nullptr);
+    screen.reset();
+    settle();
+  }
+}
+
 // Replies a server should never give: no crash, no endless paging, text shown as text.
 TEST_F(LXManageSubscriptionViewControllerTest, HostileRepliesEndTheTabQuietly) {
   struct Case {
     std::string count;
     std::string body;
     size_t rows;
+    bool unreadable = false;  // the tab failed to load: its error shows, not its hint
   };
   const std::string element =
       R"({"id": 1, "works_id": 5, "title": "%@%n%s", "author": "a", "cover_url": "file:///etc/passwd",
@@ -279,9 +327,9 @@ TEST_F(LXManageSubscriptionViewControllerTest, HostileRepliesEndTheTabQuietly) {
       {"abc", "[]", 0},
       {"-5", "[" + element + "]", 1},
       {"99999999999999999999", "[]", 0},
-      // Bad elements are skipped one by one; all three count towards the total.
-      {"3", "[" + element + ", 7, {\"works_id\": \"x\"}]", 1},
-      {"3", R"({"works_id": 5})", 0},
+      // Elements the list cannot read refuse the page rather than shorten it.
+      {"3", "[" + element + ", 7, {\"works_id\": \"x\"}]", 0, true},
+      {"3", R"({"works_id": 5})", 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count + " " + c.body);
@@ -304,6 +352,10 @@ TEST_F(LXManageSubscriptionViewControllerTest, HostileRepliesEndTheTabQuietly) {
           screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
       ASSERT_TRUE(cell);
       EXPECT_EQ(cell->titleLabel()->text(), "%@%n%s");
+    }
+    EXPECT_EQ(screen->errorView()->isHidden(), !c.unreadable);
+    if (c.unreadable) {
+      EXPECT_TRUE(screen->hintLabel()->isHidden());
     }
     server->clearScripts();
     screenWindow->setRootViewController(nullptr);

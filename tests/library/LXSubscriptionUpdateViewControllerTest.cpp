@@ -215,6 +215,9 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, AFailedLoadShowsTheErrorWithARetr
       {"a server error", 500, R"({"message": "failure"})"},
       {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
       {"garbage", 200, "\x01not json"},
+      {"truncated JSON", 200, R"([{"id": 3, "desc": "A ch)"},
+      // The server holds the reader's feed, but none of these rows can be read.
+      {"rows of the wrong types", 200, R"([{"id": "three", "desc": 5}, null, 7])"},
       {"a reply of another shape", 200, R"({"id": 5})"},
   };
   for (const Case& c : cases) {
@@ -252,7 +255,9 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, HostileRepliesEndQuietly) {
   const Case cases[] = {
       {"abc", "[" + element + "]", 1},
       {"-5", "[" + element + "]", 1},
-      {"99999999999999999999", "[" + element + ", 7, {\"id\": \"x\"}]", 1},
+      {"99999999999999999999", "[" + element + "]", 1},
+      // Elements the list cannot read refuse the page rather than shorten it.
+      {"3", "[" + element + ", 7, {\"id\": \"x\"}]", 0, true},
       {"3", R"({"id": 5})", 0, true},
   };
   for (const Case& c : cases) {

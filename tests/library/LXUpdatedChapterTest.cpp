@@ -29,7 +29,9 @@ TEST(LXUpdatedChapterTest, ReadsAnItemAndItsChapter) {
   EXPECT_FLOAT_EQ(item->payload->price, 1.5f);
 }
 
-TEST(LXUpdatedChapterTest, BadElementsAreSkippedOneByOne) {
+// One element the list cannot read refuses the page: a feed with holes would
+// look shorter than the server's.
+TEST(LXUpdatedChapterTest, AnUnreadableElementRefusesThePage) {
   struct Case {
     const char* what;
     std::string replace;  // a key of the good item and what stands for it
@@ -53,11 +55,16 @@ TEST(LXUpdatedChapterTest, BadElementsAreSkippedOneByOne) {
     size_t at = json.find(c.replace);
     ASSERT_NE(at, std::string::npos);
     json.replace(at, c.replace.size(), c.with);
-    auto items = LXUpdatedChapter::itemsFromReply(parse("[" + json + ", 7, " + kGood + "]"));
-    ASSERT_TRUE(items);
-    // The good neighbour stays whatever its sibling holds.
-    EXPECT_EQ(items->size(), c.usable ? 2u : 1u);
+    auto items = LXUpdatedChapter::itemsFromReply(parse("[" + json + ", " + kGood + "]"));
+    ASSERT_EQ(items.has_value(), c.usable);
+    if (items) {
+      EXPECT_EQ(items->size(), 2u);
+    }
   }
+  EXPECT_FALSE(LXUpdatedChapter::itemsFromReply(parse(std::string("[") + kGood + ", 7]"))) << "a number is no item";
+  EXPECT_FALSE(LXUpdatedChapter::itemsFromReply(parse(std::string("[null, ") + kGood + "]"))) << "nor is null";
+  ASSERT_TRUE(LXUpdatedChapter::itemsFromReply(parse("[]")));
+  EXPECT_TRUE(LXUpdatedChapter::itemsFromReply(parse("[]"))->empty());
   EXPECT_FALSE(LXUpdatedChapter::itemsFromReply(parse(kGood))) << "an object is no page";
   EXPECT_FALSE(LXUpdatedChapter::itemsFromReply(Value()));
 }
