@@ -4,6 +4,7 @@
 #include "app/LXAppContext.h"
 #include "feedback/LXFeedbackFollowupViewController.h"
 #include "feedback/LXFeedbackScreenParts.h"
+#include "foundation/HVKLogger.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/NSLayoutConstraint.h"
@@ -155,7 +156,7 @@ void LXFeedbackViewController::requestData() {
       [weakSelf, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weakSelf.lock();
         if (!self || generation != self->generation_) return;
-        if (reply.isArray()) return self->requestSucceeded(reply);
+        if (reply.isArray() && self->requestSucceeded(reply)) return;
         self->requestFailed();
       },
       [weakSelf, generation](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
@@ -164,10 +165,18 @@ void LXFeedbackViewController::requestData() {
       });
 }
 
-void LXFeedbackViewController::requestSucceeded(const Value& reply) {
+bool LXFeedbackViewController::requestSucceeded(const Value& reply) {
   std::vector<Ref<LXFeedback>> feedbacks;
-  for (const Value& item : reply.arrayItems())
-    if (Ref<LXFeedback> feedback = LXFeedback::initWithDictionary(item)) feedbacks.push_back(std::move(feedback));
+  const Value::Array& items = reply.arrayItems();
+  for (size_t index = 0; index < items.size(); ++index) {
+    if (Ref<LXFeedback> feedback = LXFeedback::initWithDictionary(items[index]))
+      feedbacks.push_back(std::move(feedback));
+    else
+      HVKLogger::sharedLogger()->logWithLevel(4, "Feedback thread %zu of %zu cannot be read; it is left out.", index,
+                                              items.size());
+  }
+  // Threads that are there but none readable are no empty list: "No feedback yet" would be untrue.
+  if (feedbacks.empty() && !items.empty()) return false;
   feedbacks_ = std::move(feedbacks);
   errorView_->setHidden(true);
   tableView_->reloadData();
@@ -185,6 +194,7 @@ void LXFeedbackViewController::requestSucceeded(const Value& reply) {
     lx_refreshControl(*tableView_)->endRefreshing();
     emptyHintLabel_->setAlpha(hintAlpha);
   }
+  return true;
 }
 
 void LXFeedbackViewController::requestFailed() {

@@ -55,7 +55,8 @@ class LXFeedbackViewController : public UIViewController,
  private:
   void reload();
   void requestData();
-  void requestSucceeded(const Value& reply);
+  // False, changing nothing, when the reply holds threads and none can be read.
+  bool requestSucceeded(const Value& reply);
   void requestFailed();
   void themeStyleDidChange();
   void didClickPopButton();

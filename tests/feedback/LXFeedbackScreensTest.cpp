@@ -164,6 +164,10 @@ TEST_F(LXFeedbackScreensTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyHin
   } cases[] = {
       {"a server error", 500, R"({"message": "failure"})", false},
       {"an HTML page", 502, "<html><body>Bad gateway</body></html>", false},
+      {"garbage", 200, "\x01not json", false},
+      {"truncated JSON", 200, R"([{"id": 5, "text": "Hel)", false},
+      // Three threads, none of which the list can read.
+      {"threads of the wrong types", 200, R"([{"id": null, "text": 5}, {"id": "x", "is_closed": "no"}, null])", false},
       {"a reply of another shape", 200, R"({"not": "a list"})", false},
       {"a server error on a pull over an empty list", 500, R"({"message": "failure"})", true},
   };
