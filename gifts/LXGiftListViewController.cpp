@@ -6,6 +6,7 @@
 
 #include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
 #include "foundation/ZKFatal.h"
@@ -331,8 +332,9 @@ void LXGiftListViewController::_reloadDataForWebView(const Ref<_LXGiftListViewCo
         auto list = weakList.lock();
         // A newer first page answers for the list now.
         if (!self || !list || list->pagination().version != version) return;
-        // The lists come as arrays; anything else is no list at all.
-        if (!reply.isArray()) return self->reloadDidFail(*list);
+        // The lists come as arrays of objects; anything else is no list at all.
+        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Gift"))
+          return self->reloadDidFail(*list);
         self->render(*list, reply, response, false);
         UIScrollView& scroll = *list->webView()->scrollView();
         if (list->showsActivityIndicatorView())
@@ -377,7 +379,7 @@ void LXGiftListViewController::_loadMoreDataForWebView(const Ref<_LXGiftListView
         auto self = weak.lock();
         auto list = weakList.lock();
         if (!self || !list || list->pagination().version != version) return;
-        if (!reply.isArray()) return failed(*self, *list);
+        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Gift")) return failed(*self, *list);
         self->render(*list, reply, response, true);
         UIScrollView& scroll = *list->webView()->scrollView();
         if (UIInfiniteScrollingView* more = infiniteScrollingView(scroll)) more->stopAnimating();

@@ -2,6 +2,7 @@
 
 #include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/uikit/UIDevice.h"
@@ -112,8 +113,8 @@ void LXAccountHistoryViewController::_reloadData() {
 }
 
 void LXAccountHistoryViewController::reloadDidSucceed(const Value& reply, const Ref<NSHTTPURLResponse>& response) {
-  // Records come as an array; anything else is no page at all.
-  if (!reply.isArray()) return reloadDidFail();
+  // Records come as an array of objects; anything else is no page at all.
+  if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Record")) return reloadDidFail();
   pagination_.start += reply.count();
   readTotal(response);
   evaluate(pageCall("renderSections", reply));
@@ -150,7 +151,7 @@ void LXAccountHistoryViewController::_loadMoreData() {
         auto self = weak.lock();
         // A pull or a later page answers for the screen now.
         if (!self || self->pagination_.version != version) return;
-        if (!reply.isArray()) return failed(*self);
+        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Record")) return failed(*self);
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->evaluate(pageCall("renderSections", reply, "append"));

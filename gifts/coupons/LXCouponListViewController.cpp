@@ -6,6 +6,7 @@
 #include "account/prompt/LXSignInOrRegisterPromptViewController.h"
 #include "app/LXAPISession.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "app/LXUser.h"
 #include "foundation/ZKStringUtilities.h"
 #include "gifts/coupons/LXCouponRedeemViewController.h"
@@ -239,8 +240,8 @@ void LXCouponListViewController::_reloadData() {
 }
 
 void LXCouponListViewController::reloadDidSucceed(const Value& reply, const Ref<NSHTTPURLResponse>& response) {
-  // Coupons come as an array; anything else is no list at all.
-  if (!reply.isArray()) return reloadDidFail();
+  // Coupons come as an array of objects; anything else is no list at all.
+  if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Coupon")) return reloadDidFail();
   webView_->stringByEvaluatingJavaScriptFromString(
       "renderSections('" + stringAsJSONParameter(hvk_JSONString(sectionsObject()).value_or("{}")) + "');");
   pagination_.start += reply.count();
@@ -289,7 +290,7 @@ void LXCouponListViewController::_loadMoreData() {
                                         const Value& reply) {
         auto self = weak.lock();
         if (!self || self->pagination_.version != version) return;
-        if (!reply.isArray()) return failed(*self);
+        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Coupon")) return failed(*self);
         self->pagination_.start += reply.count();
         self->readTotal(response);
         self->renderList(reply, true);

@@ -2,11 +2,17 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 namespace {
 
 constexpr const char* kStoreHomeTemplateName = "store-index";
+
+// A page with sections the store cannot draw is refused, not shown blank.
+bool readableSections(const Value* sections) {
+  return sections && sections->isArray() && lx_everyReplyRowIsAnObject(sections->arrayItems(), "Store section");
+}
 
 }  // namespace
 
@@ -49,7 +55,8 @@ void LXStoreHomeManager::loadDataWithIdentitier(uint64_t identifier, uint64_t st
         auto self = weakSelf.lock();
         const Value* sections = reply.isDictionary() ? reply.find("widget_list") : nullptr;
         const Value* total = reply.isDictionary() ? reply.find("total") : nullptr;
-        if (!self || !sections || !total || !total->isNumber()) return finish(std::nullopt, Value(), 0);
+        if (!self || !readableSections(sections) || !total || !total->isNumber())
+          return finish(std::nullopt, Value(), 0);
         finish(lx_templateNameWithIdentifier(identifier), *sections, total->asUInt64());
       },
       [finish](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
@@ -74,7 +81,7 @@ void LXStoreHomeManager::loadDataWithIdentitier(uint64_t identifier, uint64_t lo
       [self, completion, identifier](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         const Value* sections = reply.isDictionary() ? reply.find("widget_list") : nullptr;
         if (!completion) return;
-        if (!sections) return completion(std::nullopt, Value());
+        if (!readableSections(sections)) return completion(std::nullopt, Value());
         completion(lx_templateNameWithIdentifier(identifier), *sections);
       },
       [self, completion](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {

@@ -2,6 +2,7 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "foundation/ZKStringUtilities.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -113,7 +114,8 @@ void LXStoreWorksListLoader::reloadData(FirstPageCompletion completion) {
       [current, reload, done](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
         auto self = current();
         if (!self) return;
-        if (reply.isArray()) {
+        // Works the list cannot draw leave the reload failed, not shown as fewer works.
+        if (reply.isArray() && lx_everyReplyRowIsAnObject(reply.arrayItems(), "Works")) {
           reload->works = reply;
           self->pagination_.start += reply.count();
           self->readTotal(response);
@@ -163,7 +165,7 @@ void LXStoreWorksListLoader::loadMoreData(PageCompletion completion) {
       [weak, version, completion](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response, const Value& reply) {
         auto self = weak.lock();
         if (!self || self->pagination_.version != version) return;
-        if (!reply.isArray()) {
+        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Works")) {
           if (completion) completion(std::nullopt, true);
           return;
         }

@@ -88,6 +88,9 @@ TEST_F(LXStoreHomeManagerTest, RepliesWithoutBothKeysFail) {
       {"no total fails", R"({"widget_list": [{"title": "x"}]})", 200, false, 0},
       {"no sections fail", R"({"total": 3})", 200, false, 0},
       {"a reply that is no object fails", R"([1, 2])", 200, false, 0},
+      {"sections that are no list fail", R"({"widget_list": "sections", "total": 1})", 200, false, 0},
+      {"sections of the wrong types fail", R"({"widget_list": [null, 5, {"title": "x"}], "total": 3})", 200, false,
+       0},
       {"a server error fails", R"({"code": 1})", 500, false, 0},
   };
   for (const auto& c : cases) {

@@ -123,6 +123,13 @@ TEST_F(LXStoreWorksListLoaderTest, AFailedHeaderOrPageFailsTheLoad) {
   // A header that is not an object fails too.
   publisher.server->scriptReply(scriptedGET("works/list_meta", 200, "[1]"));
   EXPECT_FALSE(reload(*loader(Value::dictionary({{"type", "topic"}, {"id", 42}}))));
+  // So do works the list cannot read, first page or further: they are no shorter list.
+  publisher.server->scriptReply(scriptedGET("works", 200, R"([null, 5, {"id": 1}])", {{"X-Count", "45"}}));
+  EXPECT_FALSE(reload(*loader(Value::dictionary({{"type", "topic"}, {"id", 42}}))));
+  auto list = loader(Value::dictionary({{"type", "topic"}, {"id", 42}}));
+  ASSERT_TRUE(reload(*list));
+  publisher.server->scriptReply(scriptedGET("works", 200, R"([{"id": 21}, "works"])", {{"X-Count", "45"}}));
+  EXPECT_FALSE(more(*list).first);
 }
 
 TEST_F(LXStoreWorksListLoaderTest, CriteriaFromParametersReachEveryRequest) {

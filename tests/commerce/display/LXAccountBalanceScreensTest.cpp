@@ -260,20 +260,33 @@ TEST_F(LXAccountBalanceScreensTest, APullDuringAFurtherPageDropsThatPage) {
 }
 
 TEST_F(LXAccountBalanceScreensTest, AFailedFirstPageShowsTheErrorViewAndItsRefreshLoadsAgain) {
-  PublisherServer::ScriptedReply reply;
-  reply.method = "GET";
-  reply.path = "/api/v2/credit/deposits";
-  reply.status = 500;
-  reply.body = "{}";
-  server->scriptReply(reply);
-  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
-  EXPECT_TRUE(history->showsErrorView());
-  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-  advance(0.5);
-  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
-  advance(0.5);
-  EXPECT_FALSE(history->showsErrorView());
-  EXPECT_EQ(recordsShown(), 20u);
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, "{}"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PublisherServer::ScriptedReply reply;
+    reply.method = "GET";
+    reply.path = "/api/v2/credit/deposits";
+    reply.status = c.status;
+    reply.body = c.body;
+    server->scriptReply(reply);
+    ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
+    EXPECT_TRUE(history->showsErrorView());
+    history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    advance(0.5);
+    ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
+    advance(0.5);
+    EXPECT_FALSE(history->showsErrorView());
+    EXPECT_EQ(recordsShown(), 20u);
+  }
 }
 
 TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {

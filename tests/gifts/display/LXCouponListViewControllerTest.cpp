@@ -178,6 +178,8 @@ TEST_F(LXCouponListViewControllerTest, AFailedReloadOverAnEmptyListShowsTheError
   } cases[] = {
       {"a server error", 500, R"({"message": "failure"})"},
       {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"coupons of the wrong types", 200, R"([null, 5, "coupon"])"},
       {"a reply of another shape", 200, R"({"not": "a list"})"},
   };
   for (const Case& c : cases) {
