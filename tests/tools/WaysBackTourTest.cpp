@@ -1,12 +1,14 @@
-// `resources/sample/ways-back-tour.txt` on one device, in a home and a server
-// of their own, after an account made on the registration page by typing and
-// before a relaunch: profiles pushed over a works list and left
-// by the close button, the edge and the list's back button, with the menu
-// button on each; a works the server does not serve, whose profile shows the
-// error view and whose download ends in the loading view's failure; a works
-// put into the cart that says so after a relaunch.
+// The ways-back tour's scenes on one device, each in a home and a server of
+// its own (`resources/sample/ways-back-*.txt`): an account made on the
+// registration page by typing, nobody signed in before; profiles pushed over
+// a works list and left by the close button, the edge and the list's back
+// button, with the menu button on each; a works the server does not serve,
+// whose profile shows the error view and whose download ends in the loading
+// view's failure; a works put into the cart that says so after a relaunch.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,7 +19,40 @@
 
 namespace {
 
-class WaysBackTourOnDevice : public ::testing::TestWithParam<const char*> {};
+class WaysBackTourOnDevice : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    home_ = std::make_unique<ServedHome>(std::vector<std::string>{"--fail", "POST popup_coupon=200 {}"});
+    ASSERT_TRUE(home_->started()) << home_->serve().text();
+  }
+
+  void signIn() {
+    int status = -1;
+    runQor("login --user reader --password-stdin < " + home_->password(), &status);
+    ASSERT_EQ(status, 0);
+  }
+
+  // Plays resources/sample/SCRIPT in the scene's home; its output.
+  std::string play(const std::string& script) {
+    std::string out;
+    const int status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " +
+                                      GetParam() + " --shots " + pictures_.path() + " --script " + sourceDir() +
+                                      "/resources/sample/" + script + " 2>&1",
+                                  &out, true);
+    EXPECT_EQ(status, 0) << out;
+    return out;
+  }
+
+  void expectShots(std::initializer_list<const char*> shots) {
+    for (const char* shot : shots)
+      expectPictureMatchesGolden(pictures_.file(std::string(shot) + ".png"),
+                                 std::string("app/ways-back-") + shot + "-" + GetParam() + ".png");
+  }
+
+ private:
+  TempDir pictures_;
+  std::unique_ptr<ServedHome> home_;
+};
 
 std::vector<std::string> screensLines(const std::string& out) {
   std::vector<std::string> lines;
@@ -27,41 +62,38 @@ std::vector<std::string> screensLines(const std::string& out) {
   return lines;
 }
 
-TEST_P(WaysBackTourOnDevice, LeavesEveryProfileEndsTheFailedWaitAndKeepsTheCartOverARelaunch) {
-  const std::string profile = GetParam();
-  ServedHome home({"--fail", "POST popup_coupon=200 {}"});
-  ASSERT_TRUE(home.started()) << home.serve().text();
-  TempDir pictures;
-  auto play = [&](const char* script, std::string& out) {
-    return runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                          " --shots " + pictures.path() + " --script " + sourceDir() + "/resources/sample/" + script +
-                          " 2>&1",
-                      &out, true);
-  };
-  // Nobody signed in yet: an account made by typing into the page's fields.
-  std::string signUp;
-  ASSERT_EQ(play("ways-back-sign-up.txt", signUp), 0) << signUp;
+TEST_P(WaysBackTourOnDevice, MakesAnAccountByTypingIntoThePage) {
+  const std::string signUp = play("ways-back-sign-up.txt");
   EXPECT_NE(signUp.find("page: \"newcomer 12\""), std::string::npos) << signUp;
   EXPECT_NE(signUp.find("signed-up.png: tabs"), std::string::npos) << signUp;
-  int status = -1;
-  runQor("login --user reader --password-stdin < " + home.password(), &status);
-  ASSERT_EQ(status, 0);
-  std::string tour;
-  ASSERT_EQ(play("ways-back-tour.txt", tour), 0) << tour;
+  expectShots({"sign-up-typed"});
+}
+
+TEST_P(WaysBackTourOnDevice, LeavesEveryProfileByEachWayBackWithTheMenuButtonOnEach) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const std::string tour = play("ways-back-tour.txt");
   const std::string list = "LXStoreHomeViewController > LXStoreWorksListViewController";
   EXPECT_EQ(screensLines(tour),
             (std::vector<std::string>{"LXStoreHomeViewController",
                                       list + " > LXWorksProfileViewController > LXWorksProfileViewController",
-                                      list + " > LXWorksProfileViewController", list, "LXStoreHomeViewController",
-                                      "LXStoreHomeViewController"}))
+                                      list + " > LXWorksProfileViewController", list, "LXStoreHomeViewController"}))
       << tour;
-  std::string relaunch;
-  ASSERT_EQ(play("ways-back-relaunch.txt", relaunch), 0) << relaunch;
+  expectShots({"profile", "similar-profile"});
+}
+
+TEST_P(WaysBackTourOnDevice, EndsTheFailedWaitsOfAWorksTheServerDoesNotServe) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  const std::string unserved = play("ways-back-unserved.txt");
+  EXPECT_EQ(screensLines(unserved), std::vector<std::string>{"LXStoreHomeViewController"}) << unserved;
+  expectShots({"profile-unserved", "reader-failed"});
+}
+
+TEST_P(WaysBackTourOnDevice, KeepsTheCartOverARelaunch) {
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  play("ways-back-cart.txt");
+  const std::string relaunch = play("ways-back-relaunch.txt");
   EXPECT_NE(relaunch.find("In the cart"), std::string::npos) << relaunch;
-  for (const char* shot :
-       {"sign-up-typed", "profile", "similar-profile", "profile-unserved", "reader-failed", "in-the-cart"})
-    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                               std::string("app/ways-back-") + shot + "-" + profile + ".png");
+  expectShots({"in-the-cart"});
 }
 
 INSTANTIATE_TEST_SUITE_P(AppCommandTest, WaysBackTourOnDevice, ::testing::Values("iphone-4.7", "ipad"),
