@@ -519,6 +519,11 @@ TEST_F(AppCommandTest, HostileInputsEndTheScriptCleanly) {
   ASSERT_EQ(wait.status, 0) << wait.out;
   EXPECT_NE(wait.out.find("wait 100000: capped after 1.0 s of real time"), std::string::npos) << wait.out;
   EXPECT_NE(wait.out.find("after-wait.png: welcome"), std::string::npos) << wait.out;
+  // An await that gives up says on which screen, for what and after how long.
+  const AppRun await = script("await \"Nowhere\"\n", "QOR_APP_WAIT_CAP_SECONDS=1");
+  EXPECT_EQ(await.status, 1) << await.out;
+  EXPECT_NE(await.out.find("line 1: nothing on LX"), std::string::npos) << await.out;
+  EXPECT_NE(await.out.find(" read \"Nowhere\" after 1 s of real time"), std::string::npos) << await.out;
 }
 
 // Outside URLs, at launch and later, reach the app through the delegate as the

@@ -11,9 +11,23 @@
 class LXWebViewController;
 class PublisherServer;
 
-// Moves the clock a tenth at a time, letting the main run loop catch up after
-// each step, until the condition holds; false after three seconds of clock.
+// Real time that each wait of a demo grants what it waits for (its page, the
+// web engine, the in-process server): ample on a machine loaded at four times
+// its cores, and well inside a test's limit. A wait ends as soon as what it
+// waits for holds.
+constexpr double kDemoWaitSeconds = 120;
+
+// What a demo's wait that gave up says: what did not come, and after how long.
+std::string demoWaitGaveUp(const std::string& what);
+
+// Moves the clock a tenth at a time, letting the main run loop catch up for a
+// moment after each step, until the condition holds; false when it still does
+// not after kDemoWaitSeconds of real time.
 bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition);
+
+// Moves the clock `seconds` on a tenth at a time, letting the main run loop
+// catch up for a moment after each step.
+void passTime(ManualClock& clock, double seconds);
 
 // Signs the fixture's reader (1001) in to the in-process publisher, as the
 // app's session; false with the reason in `error` when it does not answer.

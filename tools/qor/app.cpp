@@ -351,7 +351,8 @@ class AppSession : public QorAppDriver {
     } else if (verb == "await") {
       if (words.size() != 1) return failure = "await \"TEXT\"", false;
       const std::vector<Ref<UIView>> shown = awaitText(words[0]);
-      if (shown.empty()) return failure = "nothing on screen read " + inQuotes(words[0]) + " in time", false;
+      if (shown.empty())
+        return failure = "nothing on " + frontName() + " read " + inQuotes(words[0]) + gaveUpAfter(waitWallCap()), false;
       std::printf("await %s: %s %s\n", inQuotes(words[0]).c_str(), shown.front()->className().c_str(),
                   NSStringFromCGRect(inWindow(*shown.front())).c_str());
     } else if (verb == "page") {
@@ -446,6 +447,17 @@ class AppSession : public QorAppDriver {
 
 
   bool readerScreenOnTop() const { return topReaderScreen() != nullptr; }
+
+  // The screen in front, as a wait that gave up names it.
+  std::string frontName() const {
+    Ref<UIViewController> front = frontController();
+    return front ? front->className() : "no screen";
+  }
+  static std::string gaveUpAfter(double wallSeconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, " after %g s of real time", wallSeconds);
+    return text;
+  }
 
   // The web view of the screen on top, front-most first: not hidden (a page
   // fading in or out while it loads still counts) and inside the window.
@@ -549,7 +561,10 @@ class AppSession : public QorAppDriver {
           return false;
         },
         kWaitWallCapSeconds);
-    if (!met) return failure = "the page did not answer " + inQuotes(script) + " in time", false;
+    if (!met)
+      return failure = "the page of " + frontName() + " did not answer " + inQuotes(script) + " with something true" +
+                       gaveUpAfter(kWaitWallCapSeconds),
+             false;
     std::printf("await-page: %s\n", NSJSONSerialization::dataWithJSONObject(*asked->answer).value_or("null").c_str());
     settle(kTouchSettleSeconds);
     return true;
@@ -577,7 +592,7 @@ class AppSession : public QorAppDriver {
       answer->emplace(value, error);
     });
     if (!pumpMainUntil([&] { return answer->has_value(); }, waitWallCap()))
-      return failure = "no answer from the page", false;
+      return failure = "no answer from the page of " + frontName() + gaveUpAfter(waitWallCap()), false;
     const auto& [value, error] = **answer;
     if (error) return failure = "the page's script failed: " + error->localizedDescription(), false;
     out = value;

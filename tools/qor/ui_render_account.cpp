@@ -73,11 +73,11 @@ Ref<UIWindow> accountScreenDemo(const std::string& demo, bool dark, std::shared_
       return page->webView()->stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : ''")
           .value_or("");
     };
-    if (!pumpMainUntil([&] { return !page->webView()->isLoading() && !pageText().empty(); }, 15) ||
+    if (!pumpMainUntil([&] { return !page->webView()->isLoading() && !pageText().empty(); }, kDemoWaitSeconds) ||
         !passTimeUntil(clock, [&] {
           return page->webView()->alpha() == 1 && !page->activityIndicatorView()->isAnimating();
         })) {
-      error = "the account page did not load";
+      error = demoWaitGaveUp("the account page did not load");
       return nullptr;
     }
     // The page's fade in runs to its end.

@@ -13,12 +13,11 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
+#include "tools/qor/WebScreenDemos.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/look/ZKUIInterface.h"
 
 namespace {
-
-constexpr double kAnnotationDemoLoadCapSeconds = 30;
 
 // Three annotations in reading order, the card on the middle one.
 class AnnotationDemoBook : public NSObject, public LXAnnotationViewControllerDataSource {
@@ -97,8 +96,8 @@ Ref<UIWindow> annotationCardDemo(bool dark, bool anonymous, std::shared_ptr<void
   demo->reader->presentViewController(demo->card, false);
   window->layoutIfNeeded();
   if (!pumpMainUntil([&] { return demo->card->isWebViewLoaded() && !demo->card->evaluatedScripts().empty(); },
-                     kAnnotationDemoLoadCapSeconds)) {
-    error = "the annotation page did not load";
+                     kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the annotation page did not load");
     return nullptr;
   }
   // The slide in, on the demo's clock.
@@ -110,7 +109,11 @@ Ref<UIWindow> annotationCardDemo(bool dark, bool anonymous, std::shared_ptr<void
   // time, can be painted: a busy machine may not have got that far yet.
   auto painted = std::make_shared<std::optional<bool>>();
   demo->card->webView()->afterImagesDecoded([painted](bool ran) { *painted = ran; });
-  if (!pumpMainUntil([&] { return painted->has_value(); }, kAnnotationDemoLoadCapSeconds) || !**painted) {
+  if (!pumpMainUntil([&] { return painted->has_value(); }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the annotation page did not paint its pictures");
+    return nullptr;
+  }
+  if (!**painted) {
     error = "the annotation page did not answer";
     return nullptr;
   }

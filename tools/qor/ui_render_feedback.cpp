@@ -32,7 +32,6 @@ struct FeedbackDemo {
   }
 };
 
-constexpr double kFeedbackDemoCapSeconds = 15;
 
 void advanceFeedbackDemo(FeedbackDemo& demo, double seconds) {
   for (double left = seconds; left > 1e-9; left -= 0.05) {
@@ -72,8 +71,8 @@ Ref<UIWindow> showFeedbackScreen(FeedbackDemo& demo, const Ref<UIViewController>
   if (!pumpMainUntil([&] {
         demo.clock->advance(0.05);
         return loaded();
-      }, kFeedbackDemoCapSeconds)) {
-    error = "the help desk's reply did not arrive";
+      }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the help desk's reply did not arrive");
     return nullptr;
   }
   advanceFeedbackDemo(demo, 1);

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double kMineDemoLoadCapSeconds = 15;
 // The sample book, the one works of the fixture reader's library.
 constexpr uint64_t kMineDemoWorksID = 1;
 
@@ -54,7 +53,11 @@ Ref<UIWindow> mineDemo(bool anonymous, std::optional<double> downloading, std::s
     LXUser::anonymousLoginWithContext(context, finished, failed);
   else
     LXUser::loginWithContext(context, "reader", "fixture-pass-1", finished, failed);
-  if (!pumpMainUntil([&] { return done; }, kMineDemoLoadCapSeconds) || !context->user()) {
+  if (!pumpMainUntil([&] { return done; }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the sign-in did not answer");
+    return nullptr;
+  }
+  if (!context->user()) {
     error = "the sign-in did not answer";
     return nullptr;
   }
@@ -68,14 +71,14 @@ Ref<UIWindow> mineDemo(bool anonymous, std::optional<double> downloading, std::s
   window->makeKeyAndVisible();
   window->layoutIfNeeded();
   LXMineViewController& screen = *state->screen;
-  if (!pumpMainUntil([&] { return screen.isWebViewLoaded(); }, kMineDemoLoadCapSeconds)) {
-    error = "the page did not load";
+  if (!pumpMainUntil([&] { return screen.isWebViewLoaded(); }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the page did not load");
     return nullptr;
   }
   const std::string listed = anonymous ? "0" : "1";
   if (!pumpMainUntil([&] { return mineDemoPage(screen, "document.querySelectorAll('#library .works').length") == listed; },
-                     kMineDemoLoadCapSeconds)) {
-    error = "the lists did not arrive";
+                     kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the lists did not arrive");
     return nullptr;
   }
   if (downloading) {
@@ -90,7 +93,7 @@ Ref<UIWindow> mineDemo(bool anonymous, std::optional<double> downloading, std::s
     progress->setCompletedUnitCount(int64_t(*downloading * 1000));
     screen.pageDriver()->sendProgress(progress);
   }
-  passTimeUntil(clock, [] { return false; });
+  passTime(clock, 3);
   window->layoutIfNeeded();
   return window;
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double kPurchasedDemoLoadCapSeconds = 15;
 
 // A first page of the reader's works: titles in both scripts, one of them long.
 Value::Array purchasedDemoWorks() {
@@ -84,8 +83,8 @@ Ref<UIWindow> purchasedDemo(const std::string& state, std::shared_ptr<void>& kee
   root->view()->addSubview(demo->view);
   window->layoutIfNeeded();
   Ref<LXPurchasedView> view = demo->view;
-  if (!pumpMainUntil([&] { return view->isWebViewLoaded(); }, kPurchasedDemoLoadCapSeconds)) {
-    error = "the page did not load";
+  if (!pumpMainUntil([&] { return view->isWebViewLoaded(); }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the page did not load");
     return nullptr;
   }
   view->reloadData();
@@ -96,13 +95,13 @@ Ref<UIWindow> purchasedDemo(const std::string& state, std::shared_ptr<void>& kee
     pumpMainUntilIdle();
     return window;
   }
-  if (!pumpMainUntil([&] { return view->isLoaded(); }, kPurchasedDemoLoadCapSeconds)) {
-    error = "the works did not arrive";
+  if (!pumpMainUntil([&] { return view->isLoaded(); }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the works did not arrive");
     return nullptr;
   }
   if (state == "empty") {
     if (!passTimeUntil(clock, [&] { return view->emptyHintLabel()->alpha() == 1; })) {
-      error = "the hint did not fade in";
+      error = demoWaitGaveUp("the hint did not fade in");
       return nullptr;
     }
     // The fade's last frames.
@@ -114,6 +113,6 @@ Ref<UIWindow> purchasedDemo(const std::string& state, std::shared_ptr<void>& kee
   view->webView()->stringByEvaluatingJavaScriptFromString(
       "changeStatus('2', 'downloading');updateDownloadProgress('2', 38);changeStatus('3', 'downloaded');"
       "changeStatus('4', 'pause');changeStatus('5', 'error');changeStatus('6', 'pending');");
-  passTimeUntil(clock, [] { return false; });
+  passTime(clock, 3);
   return window;
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kReviewDemoCapSeconds = 15;
-
 struct ReviewDemoState {
   ScopedManualClock clock;
   std::unique_ptr<PublisherServer> server;
@@ -64,19 +62,18 @@ Ref<UIWindow> reviewScreenDemo(bool detail, bool dark, std::shared_ptr<void>& ke
   window->layoutIfNeeded();
 
   // Shown once the loading view has left and, on a review, its first comments came.
-  auto shown = [&] {
-    return screen->webView() && !screen->webView()->isLoading() && (!review || review->startOffsetOfComment() > 0);
-  };
+  auto loaded = [&] { return screen->webView() && !screen->webView()->isLoading(); };
   ManualClock& clock = demo->clock.clock();
   if (!pumpMainUntil([&] {
         clock.advance(0.05);
-        return shown();
-      }, kReviewDemoCapSeconds)) {
-    error = "the reviews did not arrive";
+        return loaded() && (!review || review->startOffsetOfComment() > 0);
+      }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp(!loaded() ? "the reviews did not arrive (the page still loading)"
+                                     : "the review's first comments did not arrive");
     return nullptr;
   }
   if (review && !passTimeUntil(clock, [&] { return review->replyButton()->alpha() == 1; })) {
-    error = "the reply button did not show";
+    error = demoWaitGaveUp("the reply button did not show");
     return nullptr;
   }
   if (!finishDemoWebScreen(clock, *screen, error)) return nullptr;

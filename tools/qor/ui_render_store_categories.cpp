@@ -37,8 +37,8 @@ Ref<UIWindow> storeCategoriesDemo(bool dark, bool screen, std::shared_ptr<void>&
       LXMemoryAPISessionStorage::init());
   bool signedIn = false;
   session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-  if (!pumpMainUntil([&] { return signedIn; }, 15)) {
-    error = "the sign-in did not answer";
+  if (!pumpMainUntil([&] { return signedIn; }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the sign-in did not answer");
     return nullptr;
   }
   LXAppContext::sharedContext()->setApiSession(session);
@@ -65,8 +65,8 @@ Ref<UIWindow> storeCategoriesDemo(bool dark, bool screen, std::shared_ptr<void>&
     // History, whose subcategories fill the grid with a blank cell.
     state->picker->setSelectedCategoryID(22);
   }
-  if (!pumpMainUntil([&] { return manager->categories().has_value(); }, 15)) {
-    error = "the publisher's categories did not arrive";
+  if (!pumpMainUntil([&] { return manager->categories().has_value(); }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the publisher's categories did not arrive");
     return nullptr;
   }
   // The lists' fade in runs to its end.

@@ -4,13 +4,13 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/web/UIWebView.h"
 #include "tools/qor/WebPageDemo.h"
+#include "tools/qor/WebScreenDemos.h"
 #include "web/base/LXWebTemplatesManager.h"
 
 namespace {
 
 constexpr double kBarHeight = 64;
 constexpr double kStatusBarHeight = 20;
-constexpr double kLoadCapSeconds = 15;
 
 // What the store's index call hands its page.
 constexpr const char* kSections = R"([
@@ -78,9 +78,9 @@ Ref<UIWindow> webPageDemo(std::string& error) {
 
   manager->confineTemplatePages(*webView);
   webView->loadRequest(NSURLRequest(manager->URLForResource("store-index", "html")));
-  pumpMainUntil([&] { return watcher->finished || watcher->failure; }, kLoadCapSeconds);
+  pumpMainUntil([&] { return watcher->finished || watcher->failure; }, kDemoWaitSeconds);
   if (!watcher->finished) {
-    error = watcher->failure ? watcher->failure->localizedDescription() : "the page did not load";
+    error = watcher->failure ? watcher->failure->localizedDescription() : demoWaitGaveUp("the page did not load");
     return nullptr;
   }
   auto rendered = webView->stringByEvaluatingJavaScriptFromString("renderSections('" + singleQuoted(kSections) + "')");

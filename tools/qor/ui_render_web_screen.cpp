@@ -1,4 +1,6 @@
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -23,8 +25,6 @@
 #include "web/base/LXWebViewController.h"
 
 namespace {
-
-constexpr double kStoreLoadCapSeconds = 15;
 
 // What the store's index call hands its page, compact as the API client
 // serialises it.
@@ -75,14 +75,13 @@ struct WebScreenDemoState {
 }  // namespace
 
 bool signInDemoReader(const PublisherServer& server, std::string& error) {
-  constexpr double kSignInCapSeconds = 15;
   auto session = LXAPISession::initWithUDID(
       "ui-render", std::make_shared<LXEnvProduction>(Value::Dictionary{}, server.baseURL()),
       LXMemoryAPISessionStorage::init());
   bool signedIn = false;
   session->authenticateWithUsername("reader", "fixture-pass-1", [&](const Value&) { signedIn = true; }, nullptr);
-  if (!pumpMainUntil([&] { return signedIn; }, kSignInCapSeconds)) {
-    error = "the sign-in did not answer";
+  if (!pumpMainUntil([&] { return signedIn; }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the sign-in did not answer");
     return false;
   }
   LXAppContext::sharedContext()->setApiSession(session);
@@ -90,7 +89,6 @@ bool signInDemoReader(const PublisherServer& server, std::string& error) {
 }
 
 bool finishDemoWebScreen(ManualClock& clock, LXWebViewController& screen, std::string& error) {
-  constexpr double kScriptsCapSeconds = 15;
   for (int step = 0; step < 10; ++step) {
     clock.advance(0.1);
     pumpMainUntilIdle();
@@ -98,20 +96,45 @@ bool finishDemoWebScreen(ManualClock& clock, LXWebViewController& screen, std::s
   // The page has run every script once the last one answers.
   bool settled = false;
   screen.webView()->eval("document.title", [&](const std::optional<std::string>&) { settled = true; });
-  if (!pumpMainUntil([&] { return settled; }, kScriptsCapSeconds) || !screen.webView()->uiWebView() ||
-      !screen.webView()->uiWebView()->updateSnapshotNow()) {
+  if (!pumpMainUntil([&] { return settled; }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the page did not answer its last script");
+    return false;
+  }
+  if (!screen.webView()->uiWebView() || !screen.webView()->uiWebView()->updateSnapshotNow()) {
     error = "no snapshot of the page";
     return false;
   }
   return true;
 }
 
+namespace {
+
+constexpr double kClockStepSeconds = 0.1;
+// Real time after each step for what the step set going.
+constexpr double kCatchUpSeconds = 0.2;
+
+}  // namespace
+
+std::string demoWaitGaveUp(const std::string& what) {
+  char allowance[32];
+  std::snprintf(allowance, sizeof allowance, "%g", kDemoWaitSeconds);
+  return what + " after " + allowance + " s of real time";
+}
+
 bool passTimeUntil(ManualClock& clock, const std::function<bool()>& condition) {
-  for (int step = 0; step < 30; ++step) {
-    clock.advance(0.1);
-    if (pumpMainUntil(condition, 0.2)) return true;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kDemoWaitSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    clock.advance(kClockStepSeconds);
+    if (pumpMainUntil(condition, kCatchUpSeconds)) return true;
   }
-  return false;
+  return condition();
+}
+
+void passTime(ManualClock& clock, double seconds) {
+  for (double passed = 0; passed + 1e-9 < seconds; passed += kClockStepSeconds) {
+    clock.advance(kClockStepSeconds);
+    pumpMainUntil([] { return false; }, kCatchUpSeconds);
+  }
 }
 
 Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr<void>& keepAlive,
@@ -153,20 +176,20 @@ Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr
   Ref<LXWebView> webView = screen->webView();
   if (state == "error") {
     if (!pumpMainUntil([&] { return webView->isShowingErrorView() && !webView->uiWebView()->isLoading(); },
-                       kStoreLoadCapSeconds)) {
-      error = "the missing template did not fail";
+                       kDemoWaitSeconds)) {
+      error = demoWaitGaveUp("the missing template did not fail");
       return nullptr;
     }
     // The grace time, the page's fade and the error view's own fade.
     if (!passTimeUntil(clock, [&] { return webView->errorView()->alpha() == 1 && !webView->uiWebView()->isHidden(); })) {
-      error = "the error view did not fade in";
+      error = demoWaitGaveUp("the error view did not fade in");
       return nullptr;
     }
     window->layoutIfNeeded();
     return window;
   }
-  if (!pumpMainUntil([&] { return screen->rendered.has_value(); }, kStoreLoadCapSeconds)) {
-    error = "the page did not load";
+  if (!pumpMainUntil([&] { return screen->rendered.has_value(); }, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the page did not load");
     return nullptr;
   }
   if (screen->rendered != "2") {
@@ -175,7 +198,7 @@ Ref<UIWindow> webScreenDemo(const std::string& state, bool dark, std::shared_ptr
   }
   if (state == "loaded" &&
       !passTimeUntil(clock, [&] { return screen->contentShown; })) {
-    error = "the loading view stayed";
+    error = demoWaitGaveUp("the loading view stayed");
     return nullptr;
   }
   if (!webView->uiWebView() || !webView->uiWebView()->updateSnapshotNow()) {

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double kWorksPageCapSeconds = 15;
-
 struct WorksPagesDemoState {
   ScopedManualClock clock;
   std::unique_ptr<PublisherServer> server;
@@ -63,12 +61,12 @@ Ref<UIWindow> worksProfileDemo(std::shared_ptr<void>& keepAlive, std::string& er
     return handed(*screen, "renderReviewSection(") && handed(*screen, "renderAuthorSection(") &&
            handed(*screen, "renderFavSection(") && handed(*screen, "renderTagSection(");
   };
-  if (!pumpMainUntil(widgetsShown, kWorksPageCapSeconds)) {
-    error = "the profile's sections did not arrive";
+  if (!pumpMainUntil(widgetsShown, kDemoWaitSeconds)) {
+    error = demoWaitGaveUp("the profile's sections did not arrive");
     return nullptr;
   }
   if (!passTimeUntil(clock, [&] { return !screen->readButton()->isHidden() && screen->readButton()->alpha() == 1; })) {
-    error = "the read button did not show";
+    error = demoWaitGaveUp("the read button did not show");
     return nullptr;
   }
   if (!finishDemoWebScreen(clock, *screen, error)) return nullptr;
