@@ -2,6 +2,7 @@
 
 #include "app/LXAPISessionTeleport.h"
 #include "app/LXAppContext.h"
+#include "app/LXReplyRows.h"
 #include "foundation/ZKStringUtilities.h"
 #include "net/shared/HVKJSONSerialization.h"
 #include "notes/LXNotesViewController.h"
@@ -141,7 +142,12 @@ void LXReviewListViewController::lx_loadMyReview() {
       session, worksID_,
       [self, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         if (generation != self->generation_ || self->showsError()) return;
-        self->renderMyReview(reply.isArray() ? reply : Value::array({reply}));
+        Value reviews = reply.isArray() ? reply : Value::array({reply});
+        if (!lx_everyReplyRowIsAnObject(reviews.arrayItems(), "Own review")) {
+          if (self->webView()) self->webView()->showErrorView();
+          return;
+        }
+        self->renderMyReview(reviews);
       },
       [self, generation](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>& response,
                          const Value&) {
@@ -172,9 +178,13 @@ void LXReviewListViewController::lx_loadReviewList() {
       [self, generation, stopIndicator](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>& response,
                                         const Value& reply) {
         if (generation != self->generation_ || self->showsError()) return;
-        std::string json = hvk_JSONString(reply.isArray() ? reply : Value::Array()).value_or("[]");
+        if (!reply.isArray() || !lx_everyReplyRowIsAnObject(reply.arrayItems(), "Review")) {
+          if (self->webView()) self->webView()->showErrorView();
+          return stopIndicator(false);
+        }
+        std::string json = hvk_JSONString(reply).value_or("[]");
         bool first = self->startOffsetOfReviews_ == 0;
-        self->startOffsetOfReviews_ += reply.isArray() ? reply.count() : 0;
+        self->startOffsetOfReviews_ += reply.count();
         uint64_t count = 0;
         if (response) zk_scanUnsignedIntegerValue(response->valueForHTTPHeaderField("X-Count"), &count);
         bool more = count > self->startOffsetOfReviews_;
@@ -217,6 +227,7 @@ void LXReviewListViewController::lx_loadWorksInfo() {
 void LXReviewListViewController::lx_webViewDidReloadContentViews(LXWebView& webView) {
   LXWebViewController::lx_webViewDidReloadContentViews(webView);
   webView.setDismissLoadingViewAutomatically(false);
+  webView.defaultErrorView()->setDelegate(Weak<LXWebErrorViewDelegate>(selfAs<LXReviewListViewController>()));
   auto scrollView = webView.scrollView();
   if (!scrollView) return;
   Weak<LXReviewListViewController> weak = selfAs<LXReviewListViewController>();
@@ -224,6 +235,12 @@ void LXReviewListViewController::lx_webViewDidReloadContentViews(LXWebView& webV
     if (auto self = weak.lock()) self->lx_loadReviewList();
   });
   if (auto* more = infiniteScrollingView(*scrollView); more && !flags_.firstReviewPageLoaded) more->startAnimating();
+}
+
+void LXReviewListViewController::webErrorViewDidSelectRefreshButton(LXWebErrorView&) {
+  // Replies are dropped while the error shows, so it goes before the reload asks.
+  if (webView()) webView()->dismissErrorView();
+  reloadData();
 }
 
 void LXReviewListViewController::lx_webViewWillReleaseResources(LXWebView& webView) {

@@ -6,13 +6,16 @@
 
 #include "app/LXRouter.h"
 #include "platform/foundation/NSNotification.h"
+#include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebViewController.h"
 
 // All reviews of one works on the "review-list" template ("/review_list/"
 // with "worksID", "title" and "style"): the user's own review first, then
 // everybody's by score, one server page after another as the user scrolls.
 // Follows the reviews the user posts and deletes.
-class LXReviewListViewController : public LXWebViewController, public LXRouteParametersReceiver {
+class LXReviewListViewController : public LXWebViewController,
+                                   public LXRouteParametersReceiver,
+                                   public LXWebErrorViewDelegate {
  public:
   static constexpr const char* kClassName = "LXReviewListViewController";
   // The router's plain initialiser: dismiss item, form sheet on iPad, observing.
@@ -39,6 +42,10 @@ class LXReviewListViewController : public LXWebViewController, public LXRoutePar
 
   void lx_webViewDidReloadContentViews(LXWebView& webView) override;
   void lx_webViewWillReleaseResources(LXWebView& webView) override;
+
+  // The error view's refresh button loads the list again.
+  bool respondsToRefreshButton() const override { return true; }
+  void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override;
 
   void lx_didAddReview(const Ref<NSNotification>& note);
   void lx_didRemoveReview(const Ref<NSNotification>& note);

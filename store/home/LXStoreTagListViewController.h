@@ -3,12 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebViewController.h"
 
 // A store section page ("page_meta" by name) on the "tag-list" template; the
 // Column and Orvane screens differ only in their name and title. Route
-// parameters are ignored.
-class LXStoreTagListViewController : public LXWebViewController {
+// parameters are ignored. The error view's refresh button asks again.
+class LXStoreTagListViewController : public LXWebViewController, public LXWebErrorViewDelegate {
  public:
   LXStoreTagListViewController(std::string pageName, const std::string& title);
 
@@ -21,6 +22,10 @@ class LXStoreTagListViewController : public LXWebViewController {
   }
   bool implementsReloadData() const override { return true; }
   void reloadData() override;
+  void loadView() override;
+
+  bool respondsToRefreshButton() const override { return true; }
+  void webErrorViewDidSelectRefreshButton(LXWebErrorView&) override;
 
   // Every script handed to the page, oldest first.
   const std::vector<std::string>& evaluatedScripts() const { return evaluatedScripts_; }

@@ -12,11 +12,13 @@
 #include "tests/store/StorePublisher.h"
 #include "tests/store/StoreTitleBar.h"
 #include "tests/support/TempDir.h"
+#include "ui/controls/LXIconButton.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKThemeStyle.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/ZKKitInstall.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
+#include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebView.h"
 #include "web/router/LXAppRouter.h"
 #include "web/router/LXRouteScreens.h"
@@ -162,6 +164,41 @@ TEST_F(LXStoreScreensTest, ASectionPageThatFailsShowsTheError) {
   screen->reloadData();
   ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
   EXPECT_TRUE(screen->evaluatedScripts().empty());
+}
+
+// A section page that fails to come, however it fails, shows the error with
+// its refresh button, which asks again and draws the page once the server is well.
+TEST_F(LXStoreScreensTest, AFailedSectionPageShowsTheErrorWithARetry) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"truncated JSON", 200, R"({"name": "column", "tags": [{"id": 1, "title": "Ong)"},
+      {"sections of the wrong types", 200, R"({"name": "column", "tags": [null, 5, "Ongoing"]})"},
+      {"a reply of another shape", 200, R"("column")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server->scriptReply(scriptedGET("page_meta", c.status, c.body));
+    auto screen = open<LXStoreColumnHomeViewController>("qor:///column/");
+    screen->reloadData();
+    ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }));
+    EXPECT_TRUE(screen->evaluatedScripts().empty());
+    const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
+    ASSERT_FALSE(error->refreshButton()->isHidden()) << "the only way back must not be leaving the screen";
+
+    server->clearScripts();
+    error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(pumpMainUntil([&] { return !screen->evaluatedScripts().empty(); }));
+    EXPECT_FALSE(screen->webView()->isShowingErrorView());
+    auto reply = hvk_objectFromJSONString(argumentOf(screen->evaluatedScripts()[0], "renderSections"));
+    ASSERT_TRUE(reply && reply->isDictionary());
+    EXPECT_EQ((*reply)["tags"].count(), 3u);
+  }
 }
 
 TEST_F(LXStoreScreensTest, AuthorPageWithItsDisplay) {

@@ -7,6 +7,8 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "tests/notes/display/ReviewScreenTest.h"
+#include "ui/controls/LXIconButton.h"
+#include "web/base/LXWebErrorView.h"
 #include "web/base/LXNumberValue.h"
 
 namespace {
@@ -161,6 +163,49 @@ TEST_F(LXReviewListViewControllerTest, AHugeListReplyEndsInTheErrorView) {
   auto screen = showList();
   ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
   EXPECT_FALSE(screen->firstReviewPageLoaded());
+}
+
+// A review page that fails to come, however it fails, shows the error view
+// with its refresh button, never an empty list; the refresh, once the server
+// is well, shows the reviews.
+TEST_F(LXReviewListViewControllerTest, AFailedPageShowsTheErrorWithARetry) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+      {"truncated JSON", 200, R"([{"id": 3, "content": "Only o)"},
+      {"reviews of the wrong types", 200, R"([null, 3, "a review"])"},
+      {"a reply of another shape", 200, R"({"id": 3})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PublisherServer::ScriptedReply reply;
+    reply.method = "GET";
+    reply.path = "/api/v2/reviews";
+    reply.status = c.status;
+    reply.body = c.body;
+    reply.headers = {{"X-Count", "45"}};
+    server->scriptReply(reply);
+    auto screen = showList();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(pumpMainUntil([&] { return screen->webView()->isShowingErrorView(); }, kLoadCapSeconds));
+    EXPECT_FALSE(screen->firstReviewPageLoaded());
+    const Ref<LXWebErrorView>& error = screen->webView()->defaultErrorView();
+    ASSERT_FALSE(error->refreshButton()->isHidden()) << "the only way back must not be leaving the screen";
+
+    server->clearScripts();
+    error->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(pumpMainUntil([&] { return screen->firstReviewPageLoaded(); }, kLoadCapSeconds));
+    ASSERT_TRUE(loadingViewGone(*screen));
+    EXPECT_FALSE(screen->webView()->isShowingErrorView());
+    EXPECT_EQ(reviewsShown(*screen), 20u);
+    window->setRootViewController(nullptr);
+    pumpMainUntilIdle();
+  }
 }
 
 TEST_F(LXReviewListViewControllerTest, TheBarTitleIsCutWholeCharactersAtTheDevicesLimit) {
