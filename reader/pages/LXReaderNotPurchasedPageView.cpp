@@ -105,9 +105,9 @@ void LXReaderNotPurchasedPageView::didChangeToContext() {
   if (status != LXReaderQorNotFound && status > 2) {
     ZKFatal("Unrecognized purchasable status %lu.", static_cast<unsigned long>(status));
   }
-  if (status != LXReaderQorNotFound || !publication.isCompositePublication()) {
-    // Bought as a whole a moment ago, or not a serial: the screen's next reload
-    // replaces this page, so it keeps spinning until then.
+  if (status != LXReaderQorNotFound) {
+    // Bought as a whole a moment ago: the screen's next reload replaces this
+    // page, so it keeps spinning until then.
     HVKLogger::sharedLogger()->logWithLevel(4, "Not-purchased page bound to a publication of status %lu (composite: %d); staying in loading.",
                  static_cast<unsigned long>(status), publication.isCompositePublication() ? 1 : 0);
     return;
@@ -303,13 +303,17 @@ void LXReaderNotPurchasedPageView::updatePageConstraints() {
                              "H:|-45-[_chapterPurchaseButton]-45-|"}) {
     addPageConstraints(NSLayoutConstraint::constraintsWithVisualFormat(format, 0, {}, views));
   }
-  addPageConstraints(NSLayoutConstraint::constraintsWithVisualFormat(
+  // A book's chapter is sold only with its book: then the publication button alone.
+  const char* vertical =
       publicationPurchaseButton_->isHidden()
           ? "V:|-40-[_abstractLabel]-(>=20)-[_horizontalSeparatorView]-25-[_informationLabel(>=20)]-25-"
             "[_chapterPurchaseButton(35)]-26-|"
+      : chapterPurchaseButton_->isHidden()
+          ? "V:|-40-[_abstractLabel]-(>=20)-[_horizontalSeparatorView]-25-[_informationLabel(>=20)]-25-"
+            "[_publicationPurchaseButton(35)]-26-|"
           : "V:|-40-[_abstractLabel]-(>=20)-[_horizontalSeparatorView]-25-[_informationLabel(>=20)]-25-"
-            "[_publicationPurchaseButton(35)]-10-[_chapterPurchaseButton(35)]-26-|",
-      0, {}, views));
+            "[_publicationPurchaseButton(35)]-10-[_chapterPurchaseButton(35)]-26-|";
+  addPageConstraints(NSLayoutConstraint::constraintsWithVisualFormat(vertical, 0, {}, views));
   for (NSLayoutAttribute attribute : {NSLayoutAttributeCenterX, NSLayoutAttributeCenterY}) {
     addPageConstraint(NSLayoutConstraint::constraintWithItem(activityIndicatorView_, attribute, NSLayoutRelationEqual,
                                                              selfAs<UIView>(), attribute, 1, 0));

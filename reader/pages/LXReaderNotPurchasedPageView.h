@@ -28,10 +28,11 @@ class LXReaderNotPurchasedPageViewDelegate {
                                                                 LXReaderQorPurchasable& /*purchasable*/) {}
 };
 
-// A serial's chapter that is not bought: its title, date and abstract, the
-// notice that it must be bought, and purchase buttons for the whole
-// publication and the chapter, priced in credits after the coin glyph. Shows a
-// spinner until the chapter's merchant information has arrived.
+// A chapter that is not bought (a serial's, or a book's past its free part):
+// its title, date and abstract, the notice that it must be bought, and
+// purchase buttons for the whole publication and the chapter (a serial's
+// only), priced in credits after the coin glyph. Shows a spinner until the
+// chapter's merchant information has arrived.
 class LXReaderNotPurchasedPageView : public LXReaderPlaceholderPageView,
                                      public LXReaderChapterMerchantInformationRetrievingRequestObserver {
  public:

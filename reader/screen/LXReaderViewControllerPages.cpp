@@ -66,6 +66,9 @@ Ref<LXReaderPageView> LXReaderViewController::viewForPageAtIndexPath(LXReaderVie
       logUnexpectedPurchasableStatus(publication->purchasableStatus().value_or(0));
       return corruptedPage();
     }
+  } else if (publication->purchasableStatus() == LXReaderQorNotFound && chapter->purchasableStatus() == LXReaderQorNotFound) {
+    // A book read before it is bought: a chapter past its free part is for sale.
+    return placeholderPage(LXReaderPlaceholderPageKind::NotPurchased);
   }
   auto is = [&](const Ref<LXReaderQorChapter>& placeholder) {
     return LXReaderQorChapterIsEqual(chapter.get(), placeholder.get());

@@ -160,7 +160,7 @@ std::string DownloadRoutes::packageURL(uint64_t worksID, const std::string& pack
 }
 
 bool DownloadRoutes::serveManifest(const std::vector<std::string>& segments, const httplib::Request& request,
-                                   httplib::Response& response) {
+                                   httplib::Response& response, const Access& access) {
   if (segments.size() != 3 || segments[0] != "works" || segments[2] != "manifest") return false;
   if (request.method != "POST") {
     reply(response, 405, Value::dictionary({{"message", "POST only"}}));
@@ -180,16 +180,29 @@ bool DownloadRoutes::serveManifest(const std::vector<std::string>& segments, con
   }
   const Stored& stored = found->second;
   Value manifest = stored.manifest;
-  if (manifest.isDictionary()) {
-    auto packages = manifest.dictionaryItems().find("packages");
-    if (packages != manifest.dictionaryItems().end() && packages->second.isArray())
-      for (Value& package : packages->second.arrayItems()) {
-        uint64_t packageID = package["id"].asUInt64();
-        if (package.isDictionary() && stored.packages.count(packageID))
-          package.set("url", packageURL(*id, std::to_string(packageID)));
-      }
+  if (!manifest.isDictionary()) {
+    reply(response, 200, manifest);
+    return true;
   }
-  if (stored.composite)
+  // A reader gets addresses only for what is theirs or free, and is told so,
+  // whatever the stored manifest says.
+  bool partial = false;
+  auto packages = manifest.dictionaryItems().find("packages");
+  if (packages != manifest.dictionaryItems().end() && packages->second.isArray())
+    for (Value& package : packages->second.arrayItems()) {
+      if (!package.isDictionary()) continue;
+      const uint64_t packageID = package["id"].asUInt64();
+      if (!access.whole && !access.packages.count(packageID)) {
+        partial = true;
+        continue;
+      }
+      if (stored.packages.count(packageID)) package.set("url", packageURL(*id, std::to_string(packageID)));
+    }
+  manifest.set("has_owned", access.owned);
+  manifest.set("is_partial", partial);
+  if (!access.owned) manifest.dictionaryItems().erase("last_purchase_time");
+  // The archive holds every package: only for a reader who may fetch them all.
+  if (stored.composite && !partial)
     manifest.set("composite", Value::dictionary({{"url", packageURL(*id, "composite")}, {"etag", stored.compositeEtag}}));
   reply(response, 200, manifest);
   return true;

@@ -20,7 +20,8 @@ struct Response;
 
 // The publisher's content delivery: POST works/<id>/manifest ({"format":
 // "json", "version": 3}) answers the stored manifest with a "url" per package
-// and a "composite" {url, etag} where one is offered. The addresses lie on the
+// the reader may fetch and a "composite" {url, etag} where one is offered to a
+// reader who may fetch everything; "has_owned" and "is_partial" say which. The addresses lie on the
 // CDN path "/cdn/packages/<works>/<package or "composite">" with a signed,
 // expiring query that the server checks instead of a bearer; HEAD answers the
 // size and ETag, GET honours Range and If-Range. Serves the sample book as
@@ -35,6 +36,13 @@ class DownloadRoutes {
     std::optional<std::string> composite{};      // the composite archive, when offered
   };
 
+  // What the asking reader may download of one works.
+  struct Access {
+    bool owned = false;                // answered as "has_owned"
+    bool whole = false;                // every package: owned as a whole, or free
+    std::set<uint64_t> packages{};     // otherwise only these (bought or free chapters)
+  };
+
   static constexpr const char* kPathPrefix = "/cdn/packages/";
 
   // `baseURL` is where the server answers ("http://127.0.0.1:P").
@@ -42,10 +50,10 @@ class DownloadRoutes {
   // Loads the sample book (manifest, packages, "composite.zip" beside it) as works 1.
   bool loadSampleBook(const std::string& bookDirectory, std::string* error);
 
-  // The manifest reply of a works; false when the path is no manifest request.
-  // Called after the bearer was checked.
+  // The manifest reply of a works, with addresses for what `access` allows;
+  // false when the path is no manifest request. Called after the bearer was checked.
   bool serveManifest(const std::vector<std::string>& segments, const httplib::Request& request,
-                     httplib::Response& response);
+                     httplib::Response& response, const Access& access);
   // A package address; false when the path is not under kPathPrefix.
   bool servePackage(const httplib::Request& request, httplib::Response& response);
 

@@ -805,6 +805,28 @@ void PublisherServer::registerDevice(const httplib::Request& request, httplib::R
   reply(response, 200, issueTokens(id));
 }
 
+namespace {
+
+// What a reader may download of a works: all of it when they bought it as a
+// whole or it costs nothing, else the chapters they bought and the ones priced
+// at nothing (a trial part). Content no catalogue entry sells is free.
+DownloadRoutes::Access manifestAccess(const std::map<uint64_t, Value>& purchases, uint64_t worksID,
+                                      const Value* works) {
+  DownloadRoutes::Access access;
+  auto purchase = purchases.find(worksID);
+  access.owned = purchase != purchases.end();
+  const bool chapterBought = access.owned && purchase->second.find("package_id");
+  const bool composite = works && ((*works)["identities"].asUInt64() & 0x80) != 0;
+  access.whole = (access.owned && !chapterBought) || !works || (!composite && currentWorksPrice(*works) == 0);
+  if (chapterBought) access.packages.insert(purchase->second["package_id"].asUInt64());
+  if (works)
+    for (const Value& package : (*works)["packages"].arrayIf() ? (*works)["packages"].arrayItems() : Value::Array())
+      if (package["price"].isNumber() && package["price"].asUInt64() == 0) access.packages.insert(package["id"].asUInt64());
+  return access;
+}
+
+}  // namespace
+
 Value PublisherServer::userSummary(uint64_t userID) const {
   auto user = users_.find(userID);
   std::string name = user == users_.end() ? std::string() : user->second->name;
@@ -844,7 +866,12 @@ void PublisherServer::serveAPI(const std::string& path, const httplib::Request& 
     if (auto id = decimalID(segments[1]); id && !downloads_->servesWorks(*id))
       if (const Value* works = catalogue_->storedWorks(*id, context))
         downloads_->setWorksContent(*id, madeUpWorksContent(*works));
-  if (downloads_ && downloads_->serveManifest(segments, request, response)) return;
+  if (downloads_ && segments.size() == 3 && segments[0] == "works" && segments[2] == "manifest") {
+    auto id = decimalID(segments[1]);
+    const Value* works = id ? catalogue_->storedWorks(*id, context) : nullptr;
+    if (downloads_->serveManifest(segments, request, response, manifestAccess(purchases_[userID], id.value_or(0), works)))
+      return;
+  }
   if (notes_->serve(encodedPathSegments(request.target), request, response, userID,
                     [&](double time) { return worksWithProgressReceivedAfter(userID, time); }))
     return;

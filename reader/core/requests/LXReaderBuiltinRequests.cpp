@@ -330,6 +330,18 @@ bool LXReaderChapterMerchantInformationRetrievingRequest::checkChapterMerchantIn
     chapterPurchaseStatus = LXReaderChapterPurchaseStatusReadable;
     return true;
   }
+  if (!works.isComposite()) {
+    // A book's chapters are sold only with the book: its price alone decides.
+    if (!whole.isDictionary() || !whole["current_price"].isNumber()) return false;
+    if (whole["current_price"].asUInt64() == 0) {
+      chapterPurchaseStatus = LXReaderChapterPurchaseStatusReadable;
+      return true;
+    }
+    if (!fillChapterMetaInfo(works)) return false;
+    publicationPrice = LXDecimalNumber::cents(whole["current_price"].asUInt64());
+    chapterPurchaseStatus = LXReaderChapterPurchaseStatusForSale;
+    return true;
+  }
   const Value* entry = nullptr;
   if (const Value::Array* packages = sales["packages"].arrayIf())
     for (const Value& package : *packages)

@@ -332,7 +332,12 @@ TEST_F(LXReaderRequestsTest, ChapterMerchantInformation) {
   auto sales = [](Value whole, Value package) {
     return Value::dictionary({{"works", std::move(whole)}, {"packages", Value::array({std::move(package)})}});
   };
+  // A serial's chapters are sold one by one.
+  install(R"({"identities": 136, "packages": [{"id": 51, "etag": "a"}, {"id": 52},
+    {"id": 53, "etag": "c", "payload": {"title": "Three", "abstract": "The third.", "publish_time": "2020-03-04T00:00:00Z"}}]})");
   Ref<LXWorks> works = context->works();
+  works->setNeedsBootstrap();
+  ASSERT_TRUE(works->isComposite());
   {
     SCOPED_TRACE("bought whole");
     auto request = LXReaderRequest::create<LXReaderChapterMerchantInformationRetrievingRequest>(context, chapterWithID(53));
@@ -371,6 +376,39 @@ TEST_F(LXReaderRequestsTest, ChapterMerchantInformation) {
   EXPECT_EQ(request->chapterTitle, "Three");
   EXPECT_EQ(request->chapterAbstract, "The third.");
   EXPECT_TRUE(request->chapterPublicationDate);
+}
+
+TEST_F(LXReaderRequestsTest, ABooksChapterIsSoldOnlyWithTheBook) {
+  Ref<LXWorks> works = context->works();
+  ASSERT_FALSE(works->isComposite());
+  struct Case {
+    const char* what;
+    Value sales;
+    bool known;
+    uint64_t status;
+    std::optional<std::string> publicationPrice;
+  } cases[] = {
+      {"a priced book the server lists no chapters of",
+       Value::dictionary({{"works", Value::dictionary({{"current_price", 1299}})}, {"packages", Value::Array()}}), true,
+       LXReaderChapterPurchaseStatusForSale, "12.99"},
+      {"a book bought whole", Value::dictionary({{"works", Value::dictionary({{"purchase_time", "2020-01-01"}, {"current_price", 1299}})}}),
+       true, LXReaderChapterPurchaseStatusReadable, std::nullopt},
+      {"a free book", Value::dictionary({{"works", Value::dictionary({{"current_price", 0}})}}), true,
+       LXReaderChapterPurchaseStatusReadable, std::nullopt},
+      {"a reply without the book's price", Value::Dictionary(), false, LXReaderChapterPurchaseStatusUnknown, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto request = LXReaderRequest::create<LXReaderChapterMerchantInformationRetrievingRequest>(
+        context, LXChapter::initWithWorksID(5, 53));
+    EXPECT_EQ(request->checkChapterMerchantInformationWithDictionary(c.sales, *works), c.known);
+    if (!c.known) continue;
+    EXPECT_EQ(request->chapterPurchaseStatus, c.status);
+    EXPECT_FALSE(request->chapterPrice);
+    EXPECT_EQ(request->publicationPrice ? std::optional(request->publicationPrice->stringValue()) : std::nullopt,
+              c.publicationPrice);
+    if (c.status == LXReaderChapterPurchaseStatusForSale) EXPECT_EQ(request->chapterTitle, "Three");
+  }
 }
 
 TEST(LXDecimalNumberTest, CentsReadAsCurrencyUnits) {

@@ -161,6 +161,22 @@ TEST_F(LXReaderNotPurchasedPageViewTest, WithoutPublicationPriceTheChapterButton
   EXPECT_EQ(page->abstractLabel()->text(), "");
 }
 
+TEST_F(LXReaderNotPurchasedPageViewTest, ABookNotBoughtOffersItselfAlone) {
+  // A book's chapters are sold with the book: the request brings its price only.
+  serial->composite = false;
+  page->script.chapterPrice = std::nullopt;
+  bind();
+  EXPECT_EQ(page->requests, 1);
+  EXPECT_FALSE(page->isLoading());
+  EXPECT_TRUE(page->chapterPurchaseButton()->isHidden());
+  EXPECT_FALSE(page->publicationPurchaseButton()->isHidden());
+  EXPECT_EQ(page->publicationPurchaseButton()->frame().origin.y, 606);
+  EXPECT_EQ(page->publicationPurchaseButton()->frame().origin.y, CGRectGetMaxY(page->informationLabel()->frame()) + 25);
+  page->publicationPurchaseButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_EQ(delegate->purchased.size(), 1u);
+  EXPECT_EQ(delegate->purchased[0], static_cast<LXReaderQorPurchasable*>(serial.get()));
+}
+
 TEST_F(LXReaderNotPurchasedPageViewTest, PricesHaveTwoFractionDigitsOrAnEllipsis) {
   const struct {
     std::optional<LXDecimalNumber> price;

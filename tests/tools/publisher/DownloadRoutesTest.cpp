@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/ZKZipFileArchive.h"
 #include "foundation/ZKZipFileArchiveEntry.h"
@@ -29,20 +30,32 @@ class DownloadRoutesTest : public ::testing::Test {
     ASSERT_FALSE(bearer.empty());
   }
 
-  // The fixture's reader signed in on the client's server; empty when the sign-in fails.
-  static httplib::Headers readerBearer(httplib::Client& client) {
+  // The fixture's reader (or another account of it) signed in on the client's
+  // server; empty when the sign-in fails.
+  static httplib::Headers readerBearer(httplib::Client& client, const std::string& user = "reader",
+                                       const std::string& password = "fixture-pass-1") {
     auto tokens = client.Post("/service/auth2/token", httplib::Params{{"grant_type", "password"},
-                                                                      {"username", "reader"},
-                                                                      {"password", "fixture-pass-1"},
+                                                                      {"username", user},
+                                                                      {"password", password},
                                                                       {"client_id", kClientID},
                                                                       {"client_secret", kClientSecret}});
     if (!tokens || tokens->status != 200) return {};
     return {{"Authorization", "Bearer " + json(tokens->body)["access_token"].string()}};
   }
 
-  httplib::Result manifest(uint64_t worksID, const std::string& body = R"({"format":"json","version":3})") {
-    return client->Post(("/api/v2/works/" + std::to_string(worksID) + "/manifest").c_str(), bearer, body,
-                        "application/json");
+  // A user made a moment ago, who owns nothing and has no credits.
+  httplib::Headers newUserBearer() {
+    auto tokens = client->Post("/api/v2/account/register_device",
+                               "{\"key\":\"" + kClientID + "\",\"secret\":\"" + kClientSecret + "\"}",
+                               "application/json");
+    if (!tokens || tokens->status != 200) return {};
+    return {{"Authorization", "Bearer " + json(tokens->body)["access_token"].string()}};
+  }
+
+  httplib::Result manifest(uint64_t worksID, const std::string& body = R"({"format":"json","version":3})",
+                           const httplib::Headers& as = {}) {
+    return client->Post(("/api/v2/works/" + std::to_string(worksID) + "/manifest").c_str(), as.empty() ? bearer : as,
+                        body, "application/json");
   }
 
   // The path and query of an absolute address the server gave.
@@ -90,6 +103,48 @@ Value packageContent(const std::string& zip) {
   return json(std::string(archive->dictionaryOfEntries().at("content")->rawData().view()));
 }
 
+TEST_F(DownloadRoutesTest, AManifestAddressesOnlyWhatTheReaderOwnsOrWhatIsFree) {
+  const httplib::Headers newUser = newUserBearer();
+  ASSERT_FALSE(newUser.empty());
+  const httplib::Headers second = readerBearer(*client, "second", "fixture-pass-2");
+  ASSERT_FALSE(second.empty());
+  struct Case {
+    const char* what;
+    const httplib::Headers& as;
+    uint64_t worksID;
+    bool owned;
+    std::vector<uint64_t> addressed;  // packages with a "url", in manifest order
+    bool partial;
+    bool composite;
+  } cases[] = {
+      {"a new account's priced book gives nothing", newUser, 1, false, {}, true, false},
+      {"a new account's priced tale gives nothing", newUser, 3023, false, {}, true, false},
+      {"a serial's priced chapter is not given", newUser, 2, false, {}, true, false},
+      {"a free book is given whole", newUser, 3, false, {3001}, false, false},
+      {"a tale free for a while is given whole", newUser, 3003, false, {3003001}, false, false},
+      {"the reader's own book is given whole", bearer, 1, true, {1001, 1002, 1003}, false, true},
+      {"a bought chapter is given", second, 2, true, {2001}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reply = manifest(c.worksID, R"({"format":"json","version":3})", c.as);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->status, 200) << reply->body;
+    const Value served = json(reply->body);
+    EXPECT_EQ(served["has_owned"], Value(c.owned));
+    EXPECT_EQ(served["is_partial"], Value(c.partial));
+    std::vector<uint64_t> addressed;
+    for (const Value& package : served["packages"].arrayItems())
+      if (package["url"].isString()) addressed.push_back(package["id"].asUInt64());
+    EXPECT_EQ(addressed, c.addressed);
+    EXPECT_EQ(served["composite"].isDictionary(), c.composite);
+    // The works' own reply says the same of ownership.
+    auto works = client->Get(("/api/v2/works/" + std::to_string(c.worksID)).c_str(), c.as);
+    ASSERT_TRUE(works);
+    EXPECT_EQ(json(works->body)["has_owned"], Value(c.owned));
+  }
+}
+
 TEST_F(DownloadRoutesTest, EveryOtherWorksOnSaleDownloadsAsASmallBookUnderItsOwnTitle) {
   struct Case {
     const char* what;
@@ -104,6 +159,7 @@ TEST_F(DownloadRoutesTest, EveryOtherWorksOnSaleDownloadsAsASmallBookUnderItsOwn
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    server->addPurchase(1001, c.worksID);
     auto reply = manifest(c.worksID);
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->status, 200) << reply->body;
@@ -139,6 +195,7 @@ TEST_F(DownloadRoutesTest, EveryOtherWorksOnSaleDownloadsAsASmallBookUnderItsOwn
 }
 
 TEST_F(DownloadRoutesTest, AMadeUpBookIsTheSameOnEveryStart) {
+  server->addPurchase(1001, 3002);
   auto first = manifest(3002);
   ASSERT_TRUE(first);
   const Value package = json(first->body)["packages"].at(0);
@@ -147,6 +204,7 @@ TEST_F(DownloadRoutesTest, AMadeUpBookIsTheSameOnEveryStart) {
 
   auto again = PublisherServer::start(PublisherServerOptions{});
   ASSERT_TRUE(again);
+  again->addPurchase(1001, 3002);
   httplib::Client other("127.0.0.1", again->port());
   const httplib::Headers otherBearer = readerBearer(other);
   ASSERT_FALSE(otherBearer.empty());
