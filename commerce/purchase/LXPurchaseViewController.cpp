@@ -349,6 +349,9 @@ void LXPurchaseViewController::startLoadingAnimated(bool animated) {
 }
 
 void LXPurchaseViewController::dropBillAndReload() {
+  // A finished sheet bills nothing more: the balance its purchase changed
+  // would bill what is now owned.
+  if (finished_) return;
   // A bill is the server's word for one balance and one account: a top-up or
   // another account makes it wrong, so it is fetched anew.
   bill_.reset();
@@ -378,8 +381,10 @@ void LXPurchaseViewController::loadBillInfo() {
       "purchases/bill", parameters,
       [weak, generation](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value& reply) {
         auto self = weak.lock();
-        if (!self || generation != self->billGeneration_) return;
+        if (!self || generation != self->billGeneration_ || self->finished_) return;
         if (!reply.isDictionary() || !billIsUsable(reply)) return self->setShowsErrorView(true, true);
+        // Nothing is left to pay for what the user owns already.
+        if (self->billSaysOwned(reply)) return self->didFinishOwned();
         self->bill_ = reply;
         self->loadWebView();
       },
@@ -388,6 +393,21 @@ void LXPurchaseViewController::loadBillInfo() {
         if (!self || generation != self->billGeneration_) return;
         self->setShowsErrorView(true, true);
       });
+}
+
+bool LXPurchaseViewController::billSaysOwned(const Value& bill) const {
+  const Kind k = kind();
+  if (k != Kind::Publication && k != Kind::Chapter) return false;
+  const Value* excluded = bill.find("excluded_works_list");
+  for (const Value& line : excluded && excluded->isArray() ? excluded->arrayItems() : Value::Array{})
+    if (line["id"].isNumber() && line["id"].asUInt64() == purchasableID() && line["reason"] == Value("owned")) return true;
+  return false;
+}
+
+void LXPurchaseViewController::didFinishOwned() {
+  // The works profile that offered the purchase thought otherwise.
+  if (auto session = LXAppContext::sharedContext()->apiSession()) Teleport::flushWorksProfileCacheWithID(session, purchasableID());
+  didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
 }
 
 void LXPurchaseViewController::loadWebView() {
@@ -592,7 +612,7 @@ void LXPurchaseViewController::pay() {
         // pay, and paying again could only fail the same way.
         int64_t code = 0;
         if (response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code") && code == kCodeAlreadyOwned)
-          return self->didFinish(lx_localizedString("purchase-view-controller.owned-completion-alert.title"));
+          return self->didFinishOwned();
         self->didFailWithError(error);
       });
 }
@@ -665,6 +685,7 @@ void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {
 
 void LXPurchaseViewController::didFinish(std::optional<std::string> status) {
   paying_ = false;
+  finished_ = true;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   const std::string text = status ? *status : lx_localizedString("purchase-view-controller.completion-alert.title");
   dismissViewControllerAnimated(true, [weak, text] {

@@ -115,6 +115,10 @@ class LXPurchaseViewController : public UIViewController,
   void payCart(const std::vector<uint64_t>& ids);
   // Dismisses the sheet, then shows `status` (the completion text by default).
   void didFinish(std::optional<std::string> status = std::nullopt);
+  // Whether a single works' bill says the user owns it already.
+  bool billSaysOwned(const Value& bill) const;
+  // Closes saying the user owns it already, with nothing paid.
+  void didFinishOwned();
   // Some cart lines were sold: names the others with their reasons and bills
   // again those that may still be bought, or closes when none may.
   void didSellPartly(const std::vector<UnsoldWorks>& unsold);
@@ -129,6 +133,8 @@ class LXPurchaseViewController : public UIViewController,
   // Bills asked for since the last drop; an answer to an older one is stale.
   uint64_t billGeneration_ = 0;
   bool paying_ = false;
+  // The purchase went through (or nothing was left to buy): the sheet is going.
+  bool finished_ = false;
 
   Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
   Ref<ZKSeparatorView> titleBarSeparatorView_;

@@ -111,9 +111,10 @@ bool CatalogueRoutes::serveBill(const Value& parameters, httplib::Response& resp
     const Value* works = purchasable(id, context, gift);
     if (!works || (!cart && !forSale(*works))) return notFound(response);
     // A cart bill charges nothing for what the batch purchase would not sell,
-    // and says why, with the batch purchase's reasons.
-    const bool owned = context.purchases[context.userID].count(id) > 0;
-    if (cart && (owned || !forSale(*works))) {
+    // and says why, with the batch purchase's reasons; a single bill says so
+    // of a works the purchase would refuse as owned. A gift may be of one's own.
+    const bool owned = !gift && context.purchases[context.userID].count(id) > 0;
+    if (owned || (cart && !forSale(*works))) {
       excluded.append(Value::dictionary(
           {{"id", cartNumber(id)}, {"title", (*works)["title"]}, {"reason", owned ? "owned" : "not_salable"}}));
       continue;

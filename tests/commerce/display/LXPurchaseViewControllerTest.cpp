@@ -360,9 +360,10 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
   }
 }
 
-// A single purchase the server refuses as owned already ends as finished:
-// nothing is left to pay, and confirming again could only fail the same way.
-// Any other refusal is a failure that keeps the sheet.
+// A single purchase the server refuses as owned already (bought elsewhere
+// meanwhile) ends as finished: nothing is left to pay, and confirming again
+// could only fail the same way. Any other refusal is a failure that keeps the
+// sheet.
 TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes) {
   struct Case {
     const char* what;
@@ -372,9 +373,9 @@ TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes
     const char* message;
     bool sheetStays;
   };
-  // Works 1 is the reader's already.
   const Case cases[] = {
-      {"owned", 1, nullptr, "finish", "You own this already", false},
+      {"bought elsewhere meanwhile", 4, R"({"code": 131, "message": "already owned"})", "finish", "You own this already",
+       false},
       {"short of credits", 4, R"({"code": 130, "message": "not enough credit"})", "fail", "The purchase failed", true},
   };
   for (const Case& c : cases) {
@@ -400,6 +401,25 @@ TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes
     LXSimpleProgressHUD::dismiss();
     pumpMainUntilIdle();
   }
+}
+
+// A works the bill says the reader owns is not billed: the sheet closes
+// saying so, with no Pay offered and nothing sent to buy it.
+TEST_F(LXPurchaseViewControllerTest, AWorksOwnedAlreadyIsNotBilled) {
+  shop.setCredit(100000);
+  // Works 1 is the reader's already.
+  sheet = LXPurchaseViewController::create(std::make_shared<LXPurchasablePlaceholderPublication>(1));
+  sheet->setDelegate(recorder);
+  root->presentViewController(sheet, false, nullptr);
+  ASSERT_TRUE(pumpMainUntil([&] { return showsBar("You own this already"); }, kCap)) << barsShown();
+  pumpMainUntilIdle();
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_NE(root->presentedViewController(), sheet);
+  EXPECT_FALSE(sheet->bill());
+  sheet->didClickToolbarConfirmationButton();
+  pumpMainUntilIdle();
+  for (const auto& request : shop.server->requests()) EXPECT_EQ(request.path.find("/credit/purchase"), std::string::npos);
+  EXPECT_EQ(shop.credit(), 100000u);
 }
 
 // A cart bill leaves out what the reader owns and says why on the page.

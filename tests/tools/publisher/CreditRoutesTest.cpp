@@ -150,6 +150,25 @@ TEST_F(CreditRoutesTest, ACartBillLeavesOutOwnedWorksWithTheReason) {
                    .find("excluded_works_list"));
 }
 
+// A single works' bill says the works is owned, as a cart's bill does for its
+// lines, and charges nothing for it; a gift of one's own works is billed.
+TEST_F(CreditRoutesTest, ASingleBillSaysAnOwnedWorksIsOwned) {
+  Value owned = call("POST", "purchases/bill", Value::dictionary({{"works_id", "1"}}));
+  EXPECT_EQ(owned["works_list"].count(), 0u) << owned.description();
+  EXPECT_EQ(owned["balance_to_use"].asUInt64() + owned["amount_to_pay"].asUInt64(), 0u);
+  ASSERT_EQ(owned["excluded_works_list"].count(), 1u) << owned.description();
+  EXPECT_EQ(owned["excluded_works_list"].at(0)["id"].asUInt64(), 1u);
+  EXPECT_EQ(owned["excluded_works_list"].at(0)["reason"], Value("owned"));
+
+  Value notOwned = call("POST", "purchases/bill", Value::dictionary({{"works_id", "4"}}));
+  EXPECT_FALSE(notOwned.find("excluded_works_list")) << notOwned.description();
+  EXPECT_EQ(notOwned["works_list"].count(), 1u);
+
+  Value gift = call("POST", "purchases/bill", Value::dictionary({{"works_id", "1"}, {"quantity", 2}}));
+  EXPECT_FALSE(gift.find("excluded_works_list")) << gift.description();
+  EXPECT_EQ(gift["balance_to_use"].asUInt64() + gift["amount_to_pay"].asUInt64(), 2 * 1299u);
+}
+
 // A batch purchase says why each unsold works was not sold, and never sells
 // one withdrawn from sale.
 TEST_F(CreditRoutesTest, ABatchPurchaseSaysWhyAWorksWasNotSold) {
