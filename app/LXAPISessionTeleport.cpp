@@ -394,10 +394,13 @@ Ref<LXAPITask> getWorksEtagsWithID(const Session& s, uint64_t worksID, Success s
 
 // --- Purchases
 
-void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure) {
+void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure,
+                         std::optional<uint64_t> amount) {
   Weak<LXAPISession> weak = s;
+  Value parameters = Value::dictionary({{"secretly", flag(secretly)}});
+  if (amount) parameters.set("amount", number(*amount));
   s->POST(
-      path("credit/purchase/", worksID), Value::dictionary({{"secretly", flag(secretly)}}),
+      path("credit/purchase/", worksID), parameters,
       then(
           [weak, worksID](const Value&) {
             auto session = weak.lock();

@@ -128,7 +128,12 @@ Ref<LXAPITask> removeReminderForWorksWithID(const Session& s, uint64_t worksID, 
 Ref<LXAPITask> getWorksEtagsWithID(const Session& s, uint64_t worksID, Success success, Failure failure);
 
 // --- Purchases (credits)
-void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure);
+// `amount`: the price in cents the buyer was shown; the server refuses the
+// purchase (code kPurchasePriceChangedCode) when its price differs.
+void purchaseWorksWithID(const Session& s, uint64_t worksID, bool secretly, Success success, Failure failure,
+                         std::optional<uint64_t> amount = std::nullopt);
+// The server's refusal of a purchase whose amount is not its price: bill again.
+constexpr int64_t kPurchasePriceChangedCode = 132;
 // `eventID` all ones: no event.
 void purchasePublicationGiftWithID(const Session& s, uint64_t worksID, uint64_t numberOfPublications,
                                    const std::string& message, uint64_t eventID, Completion completionHandler,

@@ -597,6 +597,8 @@ void LXPurchaseViewController::pay() {
   const std::string answer = webView_->stringByEvaluatingJavaScriptFromString("isPurchaseSecretly();").value_or("");
   std::string folded = answer;
   std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char c) { return std::tolower(c); });
+  // The server charges what the sheet showed, or refuses.
+  const uint64_t shown = billCents(*bill_, "balance_to_use").value_or(0) + billCents(*bill_, "amount_to_pay").value_or(0);
   Teleport::purchaseWorksWithID(
       session, purchasableID(), folded == "true",
       [weak](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
@@ -611,10 +613,16 @@ void LXPurchaseViewController::pay() {
         // Owned already (bought elsewhere meanwhile): there is nothing left to
         // pay, and paying again could only fail the same way.
         int64_t code = 0;
-        if (response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code") && code == kCodeAlreadyOwned)
-          return self->didFinishOwned();
+        const bool refused = response && response->statusCode() == 400 && zk_scanIntegerValue(reply, &code, "code");
+        if (refused && code == kCodeAlreadyOwned) return self->didFinishOwned();
+        // The price is not the one shown: the user sees the server's bill before paying anything.
+        if (refused && code == Teleport::kPurchasePriceChangedCode) {
+          self->paying_ = false;
+          return self->dropBillAndReload();
+        }
         self->didFailWithError(error);
-      });
+      },
+      shown);
 }
 
 void LXPurchaseViewController::payCart(const std::vector<uint64_t>& ids) {

@@ -28,8 +28,13 @@ using publisher::reply;
 using publisher::textParameter;
 using publisher::unsignedParameter;
 
+// The refusals of a purchase, past the account codes (100-127) the app reads
+// as sign-in failures: 130 the balance falls short, 131 the works is owned
+// already, 132 the "amount" the buyer was shown is not the price now (the
+// buyer bills again).
 constexpr uint64_t kCodeNotEnoughCredit = 130;
 constexpr uint64_t kCodeAlreadyOwned = 131;
+constexpr uint64_t kCodePriceChanged = 132;
 // Lists answer this many entries at most per request.
 constexpr size_t kPageSize = 20;
 // The store's own works are numbered from here, clear of the fixture's.
@@ -701,6 +706,11 @@ bool CatalogueRoutes::serveCredit(const std::vector<std::string>& s, const std::
     if (context.purchases[user].count(*worksID)) return refuse(response, kCodeAlreadyOwned, "already owned");
     if (!forSale(*works)) return refuse(response, 125, "this works is not for sale");
     uint64_t cost = currentWorksPrice(*works);
+    // A buyer who says what they were shown pays that or nothing; one who
+    // says nothing pays the price.
+    if (const Value* amount = parameters.find("amount");
+        amount && (!amount->isNumber() || amount->isBool() || amount->asInt64() < 0 || amount->asUInt64() != cost))
+      return refuse(response, kCodePriceChanged, "the price is not the amount shown");
     if (credit(user) < cost) return refuse(response, kCodeNotEnoughCredit, "not enough credit");
     credits_[user] = credit(user) - cost;
     grantWorks(*worksID, cost, context);

@@ -422,6 +422,34 @@ TEST_F(LXPurchaseViewControllerTest, AWorksOwnedAlreadyIsNotBilled) {
   EXPECT_EQ(shop.credit(), 100000u);
 }
 
+// A bill shown free (a reply without its amounts) buys for nothing or not at
+// all: the server refuses the amount shown, and the sheet bills again and
+// shows the real price before anything is paid.
+TEST_F(LXPurchaseViewControllerTest, ABillShownFreeNeverChargesThePrice) {
+  shop.setCredit(10000);
+  scriptBill("{}");
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  EXPECT_EQ(amountText(), "0.00");
+  ASSERT_TRUE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
+  shop.server->clearRequests();
+  sheet->didClickToolbarConfirmationButton();
+  // Refused, billed again, and the real bill drawn.
+  ASSERT_TRUE(pumpMainUntil([&] { return !billRequest().isNull() && settled() && amountText() == "6.00"; }, kCap));
+  EXPECT_EQ(shop.credit(), 10000u);
+  EXPECT_TRUE(recorder->events.empty());
+  EXPECT_FALSE(sheet->isPaying());
+  Value purchase;
+  for (const auto& request : shop.server->requests())
+    if (request.path == "/api/v2/credit/purchase/4") purchase = json(request.body);
+  EXPECT_EQ(purchase["amount"], Value(0)) << purchase.description();
+
+  // The price shown is the price paid.
+  sheet->didClickToolbarConfirmationButton();
+  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
+  EXPECT_EQ(shop.credit(), 9400u);
+}
+
 // A cart bill leaves out what the reader owns and says why on the page.
 TEST_F(LXPurchaseViewControllerTest, ACartBillLeavesOutOwnedWorksAndSaysSo) {
   shop.setCredit(100000);

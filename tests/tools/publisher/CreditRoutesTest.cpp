@@ -169,6 +169,32 @@ TEST_F(CreditRoutesTest, ASingleBillSaysAnOwnedWorksIsOwned) {
   EXPECT_EQ(gift["balance_to_use"].asUInt64() + gift["amount_to_pay"].asUInt64(), 2 * 1299u);
 }
 
+// A purchase that says the amount its buyer was shown is charged that amount
+// or refused with 132; one that says none is charged the price.
+TEST_F(CreditRoutesTest, APurchaseIsRefusedWhenTheAmountShownIsNotThePrice) {
+  struct Case {
+    const char* what;
+    const char* id;
+    Value body;
+    int status;
+    uint64_t code;
+    uint64_t charged;
+  } cases[] = {
+      {"a bill shown free of a priced works", "4", Value::dictionary({{"amount", 0}}), 400, 132, 0},
+      {"an amount above the price", "4", Value::dictionary({{"amount", 601}}), 400, 132, 0},
+      {"an amount that is text", "4", Value::dictionary({{"amount", "600"}}), 400, 132, 0},
+      {"the price shown", "4", Value::dictionary({{"amount", 600}, {"secretly", 0}}), 200, 0, 600},
+      {"no amount at all", "3001", Value::Dictionary{}, 200, 0, 301},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64_t before = server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
+    Value reply = call("POST", std::string("credit/purchase/") + c.id, c.body, c.status);
+    if (c.code) EXPECT_EQ(reply["code"].asUInt64(), c.code);
+    EXPECT_EQ(before - server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), c.charged);
+  }
+}
+
 // A batch purchase says why each unsold works was not sold, and never sells
 // one withdrawn from sale.
 TEST_F(CreditRoutesTest, ABatchPurchaseSaysWhyAWorksWasNotSold) {
