@@ -344,6 +344,7 @@ void LXPurchaseViewController::themeStyleDidChange() {
 // --- Loading
 
 void LXPurchaseViewController::startLoadingAnimated(bool animated) {
+  billShown_ = false;
   setShowsActivityIndicatorView(true, animated);
   loadBillInfo();
 }
@@ -420,6 +421,7 @@ void LXPurchaseViewController::webViewDidFinishLoad(UIWebView&) {
   if (!bill_) return;
   renderSections();
   setShowsActivityIndicatorView(false, true);
+  billShown_ = true;
 }
 
 void LXPurchaseViewController::didFailLoadWithError(UIWebView&, const Ref<NSError>& error) {
@@ -518,6 +520,7 @@ void LXPurchaseViewController::setShowsActivityIndicatorView(bool shows, bool an
 }
 
 void LXPurchaseViewController::setShowsErrorView(bool shows, bool animated) {
+  if (shows) billShown_ = false;
   if (!isViewLoaded() || shows == showsErrorView()) return;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   UIView::animateWithDuration(
@@ -541,8 +544,10 @@ void LXPurchaseViewController::setShowsErrorView(bool shows, bool animated) {
 void LXPurchaseViewController::didClickCancellationButton() { dismissViewControllerAnimated(true); }
 
 void LXPurchaseViewController::didClickToolbarConfirmationButton() {
-  // One payment at a time: a second tap while one is under way sends nothing.
-  if (paying_ || !bill_) return;
+  // One payment at a time, and only of a bill the user has seen: a tap that
+  // lands on the button while the sheet still loads (the one that opened it,
+  // repeated) pays nothing.
+  if (paying_ || !bill_ || !billShown_) return;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   LXSignInOffer::shared()->detectUserType(*this, lx_localizedString("Purchase"), [weak] {
     if (auto self = weak.lock()) self->pay();

@@ -135,6 +135,8 @@ class LXPurchaseViewController : public UIViewController,
   bool paying_ = false;
   // The purchase went through (or nothing was left to buy): the sheet is going.
   bool finished_ = false;
+  // The held bill is drawn on the sheet with its amount; until then Pay pays nothing.
+  bool billShown_ = false;
 
   Ref<ZKBlurredBackgroundView> titleBarOverlayView_;
   Ref<ZKSeparatorView> titleBarSeparatorView_;

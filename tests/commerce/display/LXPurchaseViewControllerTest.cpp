@@ -450,6 +450,30 @@ TEST_F(LXPurchaseViewControllerTest, ABillShownFreeNeverChargesThePrice) {
   EXPECT_EQ(shop.credit(), 9400u);
 }
 
+// Pay pays only a bill the user has been shown: taps while the sheet still
+// loads (the bill on its way, or come but not yet drawn) send nothing.
+TEST_F(LXPurchaseViewControllerTest, PayBeforeTheBillIsShownPaysNothing) {
+  shop.setCredit(10000);
+  sheet = LXPurchaseViewController::create(std::make_shared<LXPurchasablePlaceholderPublication>(4));
+  sheet->setDelegate(recorder);
+  root->presentViewController(sheet, false, nullptr);
+  const Ref<UIButton> pay = sheet->toolbar()->confirmationButton();
+  pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return sheet->bill().has_value(); }, kCap));
+  pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return settled(); }, kCap));
+  pumpMainUntilIdle();
+  for (const auto& request : shop.server->requests()) EXPECT_EQ(request.path.find("/credit/purchase"), std::string::npos);
+  EXPECT_FALSE(sheet->isPaying());
+  EXPECT_EQ(amountText(), "6.00");
+  EXPECT_EQ(shop.credit(), 10000u);
+  // The bill shown, a tap pays it.
+  pay->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return !recorder->events.empty(); }, kCap));
+  EXPECT_EQ(shop.credit(), 9400u);
+}
+
 // A cart bill leaves out what the reader owns and says why on the page.
 TEST_F(LXPurchaseViewControllerTest, ACartBillLeavesOutOwnedWorksAndSaysSo) {
   shop.setCredit(100000);
