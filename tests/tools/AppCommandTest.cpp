@@ -1015,6 +1015,57 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, MoneyAnonymousTopUpsOnDevice,
                          ::testing::Values(MoneyScene{"anonymous", "iphone-4.7"}, MoneyScene{"anonymous", "ipad"}),
                          moneySceneName);
 
+// The money faults on one device, in a home and a server of its own, with the
+// server's balances before and after, in two scenes: a priced book read
+// before it is bought shows the not-purchased page and a bill shown free
+// charges nothing; a double tap on "Check out" buys nothing unseen.
+struct MoneyFaultsScene {
+  const char* profile;
+  const char* script;
+  size_t balances;                   // newreader's, all 10.00
+  std::vector<const char*> shots;
+};
+
+void PrintTo(const MoneyFaultsScene& scene, std::ostream* out) { *out << scene.script << " on " << scene.profile; }
+
+class MoneyFaultsTourOnDevice : public ::testing::TestWithParam<MoneyFaultsScene> {};
+
+TEST_P(MoneyFaultsTourOnDevice, GivesNoBookAwayAndChargesNothingUnseen) {
+  const MoneyFaultsScene& scene = GetParam();
+  ServedHome home;
+  ASSERT_TRUE(home.started()) << home.serve().text();
+  TempDir pictures;
+  const AppRun run = playWithDisplay(scene.profile, std::string("/resources/sample/") + scene.script, pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  std::vector<uint64_t> balances;  // newreader's cents, in the order read
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned long long cents = 0, user = 0;
+    if (std::sscanf(line.c_str(), "server: {\"balance\":%llu,\"user\":%llu}", &cents, &user) == 2 && user == 1005)
+      balances.push_back(cents);
+  }
+  EXPECT_EQ(balances, std::vector<uint64_t>(scene.balances, 1000)) << run.out;
+  std::set<std::string> expected;
+  for (const char* shot : scene.shots) expected.insert(std::string(shot) + ".png");
+  EXPECT_EQ(picturesIn(pictures.path()), expected);
+  for (const char* shot : scene.shots)
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/money-") + shot + "-" + scene.profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppCommandTest, MoneyFaultsTourOnDevice,
+    ::testing::Values(
+        MoneyFaultsScene{"iphone-4.7", "money-faults-tour.txt", 3, {"not-purchased", "free-bill", "billed-again"}},
+        MoneyFaultsScene{"ipad", "money-faults-tour.txt", 3, {"not-purchased", "free-bill", "billed-again"}},
+        MoneyFaultsScene{"iphone-4.7", "money-faults-checkout.txt", 3, {"checkout-twice"}},
+        MoneyFaultsScene{"ipad", "money-faults-checkout.txt", 3, {"checkout-twice"}}),
+    [](const ::testing::TestParamInfo<MoneyFaultsScene>& info) {
+      return std::string(info.param.script).find("checkout") != std::string::npos
+                 ? (std::string(info.param.profile) == "ipad" ? "checkout_tablet" : "checkout_phone")
+                 : (std::string(info.param.profile) == "ipad" ? "tablet" : "phone");
+    });
+
 // The cart tour on one device, in a home and a server of its own: the sample
 // cart with its selection and total, a row swiped open and deleted, the
 // selection cleared, checkout in the purchase sheet, a failed load and the
