@@ -36,12 +36,26 @@ void LXRootViewController::lx_sessionDidChange(const Ref<NSNotification>& notifi
     return;
   }
   if (newID == 0) {
-    if (auto selected = selected_.lock()) selected->popToRootViewControllerAnimated(false);
-    viewControllers_ = {welcomeNavController()};
-    openWelcome();
+    // The old user's screens go with the user: a reader left presented would
+    // stand over the welcome screen, its files gone, and over whatever the
+    // next user opens. The welcome screen comes once they have gone, into a
+    // root back on screen, so that it plays its intro as at any sign-out.
+    if (!UIViewController::presentedViewController()) return returnToWelcome();
+    Weak<LXRootViewController> weak = selfAs<LXRootViewController>();
+    UIViewController::dismissViewControllerAnimated(false, [weak] {
+      auto self = weak.lock();
+      // Somebody signed in meanwhile: the tabs stay.
+      if (self && LXAppContext::sharedContext()->userID() == 0) self->returnToWelcome();
+    });
     return;
   }
   presentMigrationPrompt(oldSession, newSession);
+}
+
+void LXRootViewController::returnToWelcome() {
+  if (auto selected = selected_.lock()) selected->popToRootViewControllerAnimated(false);
+  viewControllers_ = {welcomeNavController()};
+  openWelcome();
 }
 
 void LXRootViewController::presentMigrationPrompt(const Ref<LXAPISession>& oldSession,

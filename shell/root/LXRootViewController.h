@@ -147,6 +147,8 @@ class LXRootViewController : public UIViewController,
   void badgeNotification(const std::string& name);
   void tabBarCollapsedDidChange(bool collapsed);
   void presentMigrationPrompt(const Ref<LXAPISession>& oldSession, const Ref<LXAPISession>& newSession);
+  // Signed out: the selected stack pops at once and the welcome screen fades in.
+  void returnToWelcome();
 
   std::vector<Ref<UINavigationController>> viewControllers_;
   Ref<ZKLayoutGuide> tabBarLayoutGuide_;

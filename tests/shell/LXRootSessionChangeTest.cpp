@@ -89,6 +89,51 @@ TEST_F(LXRootSessionChangeTest, SigningOutPopsAtOnceAndFadesToWelcome) {
   EXPECT_EQ(rememberedKind().asUInt64(), UINT64_MAX);
 }
 
+TEST_F(LXRootSessionChangeTest, SigningOutTakesThePresentedScreensAlongOnPhoneAndTablet) {
+  for (const char* profile : {"iphone-4.7", "ipad"}) {
+    SCOPED_TRACE(profile);
+    ScopedDeviceProfile device{profile};
+    makeRoot();
+    signInAs(7);
+    advance(0.5);
+    // The old user's book, with a sheet of its own over it.
+    auto reader = std::make_shared<UIViewController>();
+    auto sheet = std::make_shared<UIViewController>();
+    root->lx_presentViewController(reader, false);
+    settle();
+    root->lx_presentViewController(sheet, false);
+    settle();
+    ASSERT_EQ(reader->presentedViewController(), sheet);
+
+    context->setApiSession(nullptr);
+    advance(0.5);
+    EXPECT_TRUE(inWelcomeMode());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(reader->view()->window(), nullptr);
+    EXPECT_EQ(sheet->view()->window(), nullptr);
+    auto welcome = std::dynamic_pointer_cast<LXWelcomeViewController>(root->welcomeNavController()->topViewController());
+    ASSERT_NE(welcome, nullptr);
+    ASSERT_NE(welcome->view()->window(), nullptr);
+    // Its intro played and its prompt shows, as at any sign-out.
+    advance(2.5);
+    EXPECT_EQ(welcome->signInOrRegisterPromptView()->contentView()->alpha(), 1);
+
+    // The next user's link shows over the tabs, not under the old book.
+    signInAs(8);
+    advance(0.5);
+    ASSERT_FALSE(inWelcomeMode());
+    auto link = std::make_shared<UIViewController>();
+    root->lx_presentViewController(link, false);
+    settle();
+    EXPECT_EQ(root->lx_topViewControlller(), link);
+    EXPECT_EQ(root->presentedViewController(), link);
+    EXPECT_NE(link->view()->window(), nullptr);
+    link->dismissViewControllerAnimated(false);
+    context->setApiSession(nullptr);
+    settle();
+  }
+}
+
 TEST_F(LXRootSessionChangeTest, DecliningTheMigrationMovesNothing) {
   signInAs(5);
   advance(0.5);
