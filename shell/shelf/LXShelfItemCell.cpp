@@ -9,6 +9,7 @@
 #include "platform/uikit/NSLayoutConstraint.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/screen/LXReaderDeviceTable.h"
+#include "ui/LXLocalizedString.h"
 
 namespace {
 
@@ -25,8 +26,14 @@ constexpr double kHighlightedAlphaFactor = 0.8;
 
 const char* const kObservedItemKeys[] = {"state", "modificationDate", "accessDate", "title", "coverURL", "sample"};
 const char* const kOverlayHiddenKey = "hidden";
+constexpr const char* kUntitledNameKey = "shelf.item-cell.untitled-name[worksID=%@]";
 
 }  // namespace
+
+std::string LXShelfItemCell::nameOfItem(const LXLocalShelfItem& item) {
+  if (const std::optional<std::string>& title = item.title(); title && !title->empty()) return *title;
+  return lx_localizedFormat(kUntitledNameKey, std::to_string(item.publicationID()));
+}
 
 Ref<LXShelfItemCell> LXShelfItemCell::create(CGRect frame) {
   auto cell = std::make_shared<LXShelfItemCell>(frame);
@@ -93,7 +100,7 @@ void LXShelfItemCell::setItem(const Ref<LXLocalShelfItem>& item) {
   overlayView_->setProgress(downloads ? downloads->progressForPublicationWithID(item_->publicationID()) : nullptr);
   overlayView_->setState(item_->state());
   applyUnreadRule();
-  titleLabel_->setText(item_->title());
+  titleLabel_->setText(nameOfItem(*item_));
   updateCoverURL();
   coverView_->setSample(item_->isSample());
 }
@@ -120,7 +127,7 @@ void LXShelfItemCell::observeValueForKeyPath(const std::string& keyPath, NSObjec
   } else if (keyPath == "modificationDate" || keyPath == "accessDate") {
     applyUnreadRule();
   } else if (keyPath == "title") {
-    titleLabel_->setText(item_->title());
+    titleLabel_->setText(nameOfItem(*item_));
   } else if (keyPath == "coverURL") {
     updateCoverURL();
   } else if (keyPath == "sample") {

@@ -44,7 +44,11 @@ class LXShelfItemCell : public UICollectionViewCell, public UIAccessibilityLabel
   void observeValueForKeyPath(const std::string& keyPath, NSObject* object, const NSKeyValueChangeRecord& change,
                               void* context) override;
   // The book's title, so that scripts can tap a book by it.
-  std::string accessibilityLabel() const override { return item_ && item_->title() ? *item_->title() : std::string(); }
+  std::string accessibilityLabel() const override { return item_ ? nameOfItem(*item_) : std::string(); }
+
+  // What the shelf calls an entry: its title, or, before its book told it one
+  // (a download that failed before its manifest came), the works' number.
+  static std::string nameOfItem(const LXLocalShelfItem& item);
   std::string className() const override { return "LXShelfItemCell"; }
 
  private:

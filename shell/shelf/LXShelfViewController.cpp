@@ -429,7 +429,7 @@ void LXShelfViewController::resumeItem(const Ref<LXLocalShelfItem>& item) {
 // tap asks rather than retrying blindly, and removal is one tap away.
 void LXShelfViewController::offerFailedItemChoices(const Ref<LXLocalShelfItem>& item, UIView* cell) {
   Ref<UIAlertController> sheet = UIAlertController::alertControllerWithTitle(
-      lx_localizedString(kFailedItemSheetTitleKey), "", UIAlertControllerStyleActionSheet);
+      lx_localizedString(kFailedItemSheetTitleKey), LXShelfItemCell::nameOfItem(*item), UIAlertControllerStyleActionSheet);
   Weak<LXShelfViewController> weak = selfAs<LXShelfViewController>();
   const uint64_t id = item->publicationID();
   sheet->addAction(UIAlertAction::actionWithTitle(lx_localizedString(kFailedItemRetryKey), UIAlertActionStyleDefault,

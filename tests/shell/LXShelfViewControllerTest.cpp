@@ -485,6 +485,10 @@ TEST_F(ShelfUnservedTest, AFailedUntitledBookOffersRetryThatAsksAgainAndRemovalT
   window->layoutIfNeeded();
   ASSERT_NE(onlyCell(), nullptr);
   EXPECT_TRUE(manager()->itemWithPublicationID(id)->title().value_or("").empty());
+  // Named by the number it was added with, under its cover and in its sheet.
+  auto* cell = dynamic_cast<LXShelfItemCell*>(onlyCell());
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->titleLabel()->text(), "Book 3001");
 
   tapView(*onlyCell());
   Ref<UIAlertController> choices = sheet();
@@ -493,6 +497,7 @@ TEST_F(ShelfUnservedTest, AFailedUntitledBookOffersRetryThatAsksAgainAndRemovalT
   for (const auto& action : choices->actions()) titles.push_back(action->title());
   EXPECT_EQ(titles, (std::vector<std::string>{"Try again", "Remove from the shelf", "Cancel"}));
   EXPECT_EQ(choices->title(), "This book could not be downloaded");
+  EXPECT_EQ(choices->message(), "Book 3001");
   EXPECT_EQ(storedState(id), LXLocalShelfItemStateError);  // nothing happens before a choice
 
   ASSERT_TRUE(choices->selectActionWithTitle("Try again"));

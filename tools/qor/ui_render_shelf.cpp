@@ -233,6 +233,14 @@ Ref<UIWindow> shelfScreenDemo(const std::string& state, std::shared_ptr<void>& k
   auto shelf = std::dynamic_pointer_cast<LXShelfViewController>(demo->root->shelfNavController()->topViewController());
   if (!shelf || !context->shelfManager()) return nullptr;
   if (state != "empty") putBooksOnTheShelf(*context->shelfManager());
+  if (state == "failed") {
+    // The failed book's manifest never came: it has no title of its own.
+    for (const auto& item : context->shelfManager()->items()) {
+      if (item->state() != LXLocalShelfItemStateError) continue;
+      item->setTitle(std::nullopt);
+      context->shelfManager()->updateItem(item);
+    }
+  }
   advance(*demo, 0.5);
   window->layoutIfNeeded();
   UICollectionView& grid = *shelf->collectionView();

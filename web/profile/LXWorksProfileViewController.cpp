@@ -18,6 +18,7 @@
 #include "platform/foundation/NSBundle.h"
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/net/NSJSONSerialization.h"
+#include "platform/net/NSURL.h"
 #include "platform/sqlite/DBDatabase.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UIFont.h"
@@ -580,7 +581,7 @@ void LXWorksProfileViewController::notes() {
           auto self = weak.lock();
           auto shelf = self ? self->shelfManager_.lock() : nullptr;
           if (!shelf) return;
-          shelf->addItemWithPublicationID(self->worksID());
+          self->addToShelf(*shelf);
           self->hudSuccess(lx_localizedString("Download Started"));
         },
         lx_localizedString("Cancel"), [] {});
@@ -758,12 +759,24 @@ void LXWorksProfileViewController::removeFromCart() {
         });
 }
 
+// The shelf learns a book's title and cover from its manifest; until then it
+// has what this page was told, so a download failing first still shows them.
+void LXWorksProfileViewController::addToShelf(LXLocalShelfManager& shelf) {
+  Ref<LXLocalShelfItem> item = shelf.addItemWithPublicationID(worksID());
+  const Ref<LXJSONWorks> works = manager_ ? manager_->works() : nullptr;
+  if (!item || !works || works->title.empty() || item->title()) return;
+  item->setTitle(works->title);
+  if (!item->coverURL() && works->coverURL)
+    if (Ref<NSURL> cover = NSURL::URLWithString(*works->coverURL)) item->setCoverURL(cover->absoluteString());
+  shelf.updateItem(item);
+}
+
 void LXWorksProfileViewController::download() {
   auto shelf = shelfManager_.lock();
   if (!shelf || worksID() == 0) return;
   auto item = shelf->itemWithPublicationID(worksID());
   if (!item) {
-    shelf->addItemWithPublicationID(worksID());
+    addToShelf(*shelf);
     return;
   }
   switch (item->state()) {

@@ -117,6 +117,8 @@ class LXWorksProfileViewController : public LXWebViewController,
   void addToCart();
   void removeFromCart();
   void download();
+  // Puts the works on the shelf under the title and cover this page was given.
+  void addToShelf(LXLocalShelfManager& shelf);
   void chapterList();
   void recommend();
 

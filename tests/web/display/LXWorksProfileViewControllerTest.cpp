@@ -468,6 +468,10 @@ TEST_F(LXWorksProfileViewControllerTest, TheDownloadButtonAddsPausesAndResumesAn
   tap();
   auto item = shelf->itemWithPublicationID(2);
   ASSERT_TRUE(item);
+  // Named and covered by the page's works until its manifest comes, so a
+  // download failing first still shows what it was.
+  EXPECT_EQ(item->title(), "A Serial Column");
+  EXPECT_EQ(item->coverURL(), screen->manager()->works()->coverURL);
   ASSERT_TRUE(waitForScript("changeDownloadStatus('" + LXWorksProfileDownloadStatusWord(item->state()) + "');", before));
   before = screen->evaluatedScripts().size();
   item->setState(LXLocalShelfItemStateDownloading);
