@@ -239,10 +239,7 @@ std::string LXGiftNoteViewController::purchaseConfirmationText(uint64_t quantity
     if (quantity == 1) return lx_filledFormat(lx_localizedString(prefix + "[quantity=1, amount=%@]"), {title, amount});
     return lx_filledFormat(lx_localizedString(prefix + "[amount=%@]"), {std::to_string(quantity), title, amount});
   }
-  if (quantity == 1) return lx_filledFormat(lx_localizedString(prefix + "[quantity=1]"), {title});
-  std::string text = lx_localizedString(prefix);
-  if (size_t at = text.find("%lu"); at != std::string::npos) text.replace(at, 3, std::to_string(quantity));
-  return lx_filledFormat(text, {title});
+  return lx_filledFormat(lx_localizedQuantity(prefix, quantity), {title});
 }
 
 void LXGiftNoteViewController::buy(uint64_t quantity) {

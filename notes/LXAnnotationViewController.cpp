@@ -13,6 +13,7 @@
 #include "foundation/ZKFatal.h"
 #include "foundation/ZKISO8601DateFormatting.h"
 #include "net/shared/HVKJSONSerialization.h"
+#include "notes/LXBaseNoteCell.h"
 #include "notes/LXNotesViewController.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/NSNotificationCenter.h"
@@ -39,6 +40,7 @@
 namespace {
 
 constexpr const char* kAnnotationTemplateName = "annotation";
+constexpr const char* kAnnotationCountKey = "annotation-view-controller.number-of-annotations-%lu";
 constexpr const char* kSignInPromptClassName = "LXSignInOrRegisterPromptViewController";
 constexpr const char* kSignInAlertTitle = "write-annotation-view-controller.halvik-not-signed-in-alert.title";
 constexpr const char* kSignInAlertMessage = "write-annotation-view-controller.halvik-not-signed-in-alert.message";
@@ -481,14 +483,19 @@ void LXAnnotationViewController::renderPage() {
   Ref<LXAnnotationViewControllerDataSource> source = dataSource_.lock();
   const uint64_t count = source ? source->numberOfAnnotationsInAnnotationViewController(*this)
                                 : std::numeric_limits<uint64_t>::max();
+  Value::Dictionary author{{"name", Value(name)},
+                           {"avatar", Value(avatar)},
+                           {"anno_num", Value(static_cast<unsigned long long>(count))}};
+  // The page shows the date as the notes list does and the count in the
+  // reader's language; the raw values stay beside them.
+  if (source) author["anno_num_text"] = Value(lx_localizedQuantity(kAnnotationCountKey, count));
   Value json = Value::dictionary({
       {"content", Value(annotation_->note().value_or(""))},
       {"quote", Value(annotation_->content())},
       {"is_public", Value(int64_t{annotation_->privacy() == 1 ? 1 : 0})},
       {"create_time", Value(zk_ISO8601Representation(annotation_->createTime()))},
-      {"user", Value::dictionary({{"name", Value(name)},
-                                  {"avatar", Value(avatar)},
-                                  {"anno_num", Value(static_cast<unsigned long long>(count))}})},
+      {"create_time_text", Value(LXBaseNoteCell::formattedTime(annotation_->createTime()))},
+      {"user", Value(std::move(author))},
   });
   const std::string argument = stringAsJSONParameter(hvk_JSONString(json).value_or("{}"));
   const std::string theme = themeStyleType_ == 0 ? "light" : "dark";

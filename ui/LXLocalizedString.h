@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,4 +33,14 @@ inline std::string lx_localizedFormat(std::string_view key, std::string_view val
   std::string format = lx_localizedString(key);
   if (size_t at = format.find("%@"); at != std::string::npos) format.replace(at, 2, value);
   return format;
+}
+
+// A counted text of the app's string table: for one, the entry of the key with
+// "[quantity=1]" appended; for any other count, the key's own entry with its
+// "%lu" filled. A language without plural forms gives both the same wording.
+inline std::string lx_localizedQuantity(std::string_view key, uint64_t quantity) {
+  if (quantity == 1) return lx_localizedString(std::string(key) + "[quantity=1]");
+  std::string text = lx_localizedString(key);
+  if (size_t at = text.find("%lu"); at != std::string::npos) text.replace(at, 3, std::to_string(quantity));
+  return text;
 }

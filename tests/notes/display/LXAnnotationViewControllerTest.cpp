@@ -9,7 +9,9 @@
 #include "platform/uikit/UIAccessibility.h"
 #include "platform/uikit/UIAlertController.h"
 #include "platform/uikit/UITouchDriver.h"
+#include "notes/LXBaseNoteCell.h"
 #include "tests/notes/display/ReviewScreenTest.h"
+#include "tests/support/ScopedMainBundleLanguage.h"
 #include "tests/web/display/PageScript.h"
 #include "ui/LXLocalizedString.h"
 
@@ -289,6 +291,32 @@ TEST_F(LXAnnotationViewControllerTest, HostileTextRendersAsTextAndABadAvatarAsTh
                            "String(document.querySelector('.anno-avatar').hasAttribute('src'))"),
             "false");
   EXPECT_EQ(evaluateInPage(*card->webView(), "String(window.pwned)"), "undefined");
+}
+
+// The card's date reads as the notes list's, and its count agrees with its
+// number; Chinese has one form for every count.
+TEST_F(LXAnnotationViewControllerTest, TheDateReadsAsTheNotesListsAndTheCountAgreesWithItsNumber) {
+  struct Case {
+    size_t notes;
+    const char* count;
+  } cases[] = {{1, "1 note"}, {3, "3 notes"}};
+  const Date written(1797546872);  // 2026-12-17T22:34:32Z
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notes);
+    source->list.assign(annotations.begin(), annotations.begin() + c.notes);
+    annotations[0]->setCreateTime(written);
+    auto card = present(annotations[0]);
+    ASSERT_TRUE(loaded(*card));
+    pumpMainUntilIdle();
+    EXPECT_EQ(pageText(*card, ".anno-count"), c.count);
+    EXPECT_EQ(pageText(*card, ".anno-meta"), LXBaseNoteCell::formattedTime(written));
+    reader->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(pumpMainUntil([&] { return !reader->presentedViewController(); }, kLoadCapSeconds));
+  }
+  ScopedMainBundleLanguage chinese("zh_CN.UTF-8");
+  const char* key = "annotation-view-controller.number-of-annotations-%lu";
+  EXPECT_EQ(lx_localizedQuantity(key, 1), "1 \u6761\u6279\u6ce8");
+  EXPECT_EQ(lx_localizedQuantity(key, 3), "3 \u6761\u6279\u6ce8");
 }
 
 TEST_F(LXAnnotationViewControllerTest, AnAnonymousReaderSeesTheAnonymousNameAndPicture) {

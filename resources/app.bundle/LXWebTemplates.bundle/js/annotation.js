@@ -65,12 +65,12 @@
     avatar.addEventListener('click', function () { go(window.avatar_uri); });
     author.appendChild(avatar);
     author.appendChild(element('span', 'anno-name', user.name));
-    var count = Number(user.anno_num);
-    if (isFinite(count) && count >= 0 && count < 4294967295) author.appendChild(element('span', 'anno-count', count + ' notes'));
+    // The app words the count in the reader's language.
+    if (typeof user.anno_num_text === 'string') author.appendChild(element('span', 'anno-count', user.anno_num_text));
     root.appendChild(author);
     root.appendChild(element('div', 'anno-note', shown.content));
     root.appendChild(element('div', 'anno-quote', shown.quote));
-    root.appendChild(element('div', 'anno-meta', shown.create_time));
+    root.appendChild(element('div', 'anno-meta', typeof shown.create_time_text === 'string' ? shown.create_time_text : shown.create_time));
     var actions = element('div', 'anno-actions');
     actions.appendChild(action('Edit', window.edit_uri, 'anno-edit'));
     actions.appendChild(action('Delete', window.delete_uri, 'anno-delete'));
