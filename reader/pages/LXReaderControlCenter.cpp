@@ -45,9 +45,6 @@ constexpr double kSeparatorHeight = 20;
 constexpr double kProgressBarHeight = 7;
 constexpr double kKnobSize = 30;
 constexpr double kKnobFontSize = 9;
-// The knob stops this far inside the bar's ends, so that at 0 % and 100 % it
-// and its shadow stay clear of the screen's edges.
-constexpr double kKnobEdgeMargin = 6;
 constexpr double kMinimumTouchTarget = 44;
 // How far above the band's top the knob centre must be pulled to move by chapter.
 constexpr double kChapterPullDistance = 30;
@@ -579,9 +576,10 @@ void LXReaderControlCenter::layoutToolbarForPad(CGRect t, double scale) {
 
 namespace {
 
-// Where the knob's centre lies at 0 % and at 100 % of the bar.
-double knobCentreTrackStart(CGRect bar) { return CGRectGetMinX(bar) + kKnobEdgeMargin + kKnobSize / 2; }
-double knobCentreTrackEnd(CGRect bar) { return CGRectGetMaxX(bar) - kKnobEdgeMargin - kKnobSize / 2; }
+// Where the knob's centre lies at 0 % and at 100 % of the bar: the knob's
+// sides meet the bar's ends.
+double knobCentreTrackStart(CGRect bar) { return CGRectGetMinX(bar) + kKnobSize / 2; }
+double knobCentreTrackEnd(CGRect bar) { return CGRectGetMaxX(bar) - kKnobSize / 2; }
 
 }  // namespace
 

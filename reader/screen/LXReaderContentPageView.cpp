@@ -8,7 +8,7 @@
 #include "platform/uikit/UIGraphics.h"
 #include "platform/uikit/UIScreen.h"
 #include "reader/core/context/LXReaderRenderingIntent.h"
-#include "reader/core/styles/LXReaderStylePresets.h"
+#include "reader/screen/LXReaderDeviceTable.h"
 #include "reader/screen/LXReaderEasterEggImage.h"
 #include "reader/screen/LXReaderOnMainThread.h"
 #include "reader/screen/LXReaderView.h"
@@ -19,11 +19,8 @@ namespace {
 constexpr double kSelectionAlpha = 0.3;
 constexpr double kPinHeadSide = 26;
 
-// The sides of the text block of a content style: header and footer line up with them.
-UIEdgeInsets textInsetsOfContentStyle(LXReaderStyleContentStyleType type) {
-  auto style = LXReaderStylePresets::sharedPresets().contentStyleWithType(type);
-  return style ? style->contentInsets : UIEdgeInsets{};
-}
+// 3.5-inch, 4-inch, 4.7-inch, 5.5-inch phones, tablet, retina tablet.
+constexpr LXReaderDeviceRow kHeaderFooterSideInset = {22, 22, 24, 24, 60, 60};
 
 }  // namespace
 
@@ -90,8 +87,6 @@ LXReaderContentPageView::LXReaderContentPageView(std::string reuseIdentifier)
   headerView_->styleDidChange = [this](uint64_t style) { updateAppearanceForStyle(style); };
   updateAppearanceForStyle(headerView_->style());
 
-  // Until a page comes, the sides of the content style a page view starts with.
-  sideInsets_ = textInsetsOfContentStyle(LXReaderStyleContentStyleTypeMedium);
   footerView_ = LXReaderPageFooterView::create();
   footerView_->setTranslatesAutoresizingMaskIntoConstraints(false);
   layerView->addSubview(footerView_);
@@ -120,12 +115,7 @@ void LXReaderContentPageView::updateConstraints() {
   // Made here, not in the constructor: anchors need the view's shared owner.
   if (constraints_.empty()) {
     const Ref<_LXReaderContentPageViewLayerView>& layerView = scrollView_->layerView();
-    headerLeading_ = headerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), sideInsets_.left);
-    headerTrailing_ =
-        headerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -sideInsets_.right);
-    footerLeading_ = footerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), sideInsets_.left);
-    footerTrailing_ =
-        footerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -sideInsets_.right);
+    const double inset = sideInset();
     constraints_ = {
         easterEggImageView_->centerXAnchor()->constraintEqualToAnchor(centerXAnchor()),
         easterEggImageView_->centerYAnchor()->constraintEqualToAnchor(centerYAnchor()),
@@ -139,11 +129,11 @@ void LXReaderContentPageView::updateConstraints() {
         bottomOverlay_->leadingAnchor()->constraintEqualToAnchor(scrollView_->leadingAnchor()),
         bottomOverlay_->trailingAnchor()->constraintEqualToAnchor(scrollView_->trailingAnchor()),
         bottomOverlay_->bottomAnchor()->constraintEqualToAnchor(scrollView_->bottomAnchor()),
-        headerLeading_,
-        headerTrailing_,
+        headerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
+        headerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
         headerView_->topAnchor()->constraintEqualToAnchor(layerView->topAnchor()),
-        footerLeading_,
-        footerTrailing_,
+        footerView_->leadingAnchor()->constraintEqualToAnchor(layerView->leadingAnchor(), inset),
+        footerView_->trailingAnchor()->constraintEqualToAnchor(layerView->trailingAnchor(), -inset),
         footerView_->bottomAnchor()->constraintEqualToAnchor(layerView->bottomAnchor()),
     };
     NSLayoutConstraint::activateConstraints(constraints_);
@@ -255,8 +245,6 @@ void LXReaderContentPageView::finishRendering(const Ref<VXPage>& page, bool) {
     if (Ref<UIColor> color = lx_reader_backgroundColor(*page)) setBackgroundColor(color);
   }
   if (context) {
-    // The page's own content style: its text block, not the context's choice of the moment.
-    setSideInsets(textInsetsOfContentStyle(renderingLayer().contentStyleType()));
     switch (uint64_t theme = context->themeStyleType()) {
       case 0: scrollView_->setIndicatorStyle(UIScrollViewIndicatorStyleDefault); break;
       case 1: scrollView_->setIndicatorStyle(UIScrollViewIndicatorStyleWhite); break;
@@ -268,14 +256,9 @@ void LXReaderContentPageView::finishRendering(const Ref<VXPage>& page, bool) {
   updateScrollViewOverlays();
 }
 
-void LXReaderContentPageView::setSideInsets(UIEdgeInsets insets) {
-  if (insets.left == sideInsets_.left && insets.right == sideInsets_.right) return;
-  sideInsets_ = insets;
-  if (!headerLeading_) return;
-  headerLeading_->setConstant(insets.left);
-  headerTrailing_->setConstant(-insets.right);
-  footerLeading_->setConstant(insets.left);
-  footerTrailing_->setConstant(-insets.right);
+double LXReaderContentPageView::sideInset() {
+  static const double value = LXReaderDeviceValue(kHeaderFooterSideInset);
+  return value;
 }
 
 void LXReaderContentPageView::updateScrollViewOverlays() {

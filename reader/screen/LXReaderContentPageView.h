@@ -126,10 +126,9 @@ class LXReaderContentPageView : public LXReaderPageView,
   const Ref<UIImageView>& easterEggImageView() const { return easterEggImageView_; }
   const Ref<LXReaderPageHeaderView>& headerView() const { return headerView_; }
   const Ref<LXReaderPageFooterView>& footerView() const { return footerView_; }
-  // Header and footer stand this far from the view's sides (left and right
-  // used): the sides of the text block, set from each page's content style.
-  UIEdgeInsets sideInsets() const { return sideInsets_; }
-  void setSideInsets(UIEdgeInsets insets);
+  // How far header and footer stand from the view's sides: one inset per
+  // device, whatever the page's content style.
+  static double sideInset();
   _LXReaderContentPageViewLayer& renderingLayer() const { return scrollView_->layerView()->pageLayer(); }
 
   Ref<LXReaderContentPageViewDelegate> delegate() const;
@@ -237,8 +236,6 @@ class LXReaderContentPageView : public LXReaderPageView,
 
   Ref<Forwarder> forwarder_;
   std::vector<Ref<NSLayoutConstraint>> constraints_;
-  UIEdgeInsets sideInsets_{};
-  Ref<NSLayoutConstraint> headerLeading_, headerTrailing_, footerLeading_, footerTrailing_;
   Ref<_LXReaderContentPageViewScrollView> scrollView_;
   Ref<_LXReaderContentPageViewScrollViewOverlayView> topOverlay_;
   Ref<_LXReaderContentPageViewScrollViewOverlayView> bottomOverlay_;

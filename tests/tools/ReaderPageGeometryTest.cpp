@@ -1,6 +1,6 @@
 // `qor read` pages measured: the running header clear of the text and the
-// pictures on a phone and a tablet, in every size and both themes, and lined
-// up with the text block; line pitch over font size alike on both devices; a
+// pictures on a phone and a tablet, in every size and both themes, and at the
+// device's inset from the side; line pitch over font size alike on both devices; a
 // tablet reading after a phone in one home gets pages of its own.
 #include <gtest/gtest.h>
 
@@ -29,9 +29,10 @@ struct Device {
   double scale;       // pixels a point
   double headerBand;  // the running header's height, points
   bool tablet;
+  double headerInset;  // the running header's distance from the page's side, points
 };
-constexpr Device kPhone{"iphone-4.7", 2, 44, false};
-constexpr Device kTablet{"ipad", 1, 61, true};
+constexpr Device kPhone{"iphone-4.7", 2, 44, false, 24};
+constexpr Device kTablet{"ipad", 1, 61, true, 60};
 
 const char* const kSizes[] = {"small", "medium", "large", "xlarge"};
 const char* const kSizePresets[] = {"Small", "Medium", "Large", "ExtraLarge"};
@@ -190,7 +191,7 @@ std::vector<std::string> contentPagesIn(const std::string& dir) {
 
 // Every page of the book on both devices: the header's line stays in its band,
 // the first line or picture starts below it, and on the measuring page the
-// header begins where the text block does.
+// header begins at the device's inset.
 TEST(ReaderPageGeometry, NoHeaderTouchesTheFirstLineOrAPictureOnEitherDevice) {
   TempDir dir;
   const std::string book = makeMeasuringBook(dir);
@@ -211,9 +212,9 @@ TEST(ReaderPageGeometry, NoHeaderTouchesTheFirstLineOrAPictureOnEitherDevice) {
         std::optional<HeaderClearance> measured = measureHeader(*page, device, name);
         if (!measured || name != "c02-p000.png") continue;
         std::optional<int> headerLeft = page->leftmostInk(measured->header.first, measured->header.second);
-        std::optional<int> textLeft = page->leftmostInk(page->px(device.headerBand), page->height() - page->px(60));
-        ASSERT_TRUE(headerLeft && textLeft);
-        EXPECT_LE(std::abs(*headerLeft - *textLeft), page->px(1.5)) << "the header lines up with the text block";
+        ASSERT_TRUE(headerLeft);
+        EXPECT_LE(std::abs(*headerLeft - page->px(device.headerInset)), page->px(1.5))
+            << "the header stands at the device's inset, whatever the text block's";
       }
     }
   }

@@ -64,8 +64,6 @@ constexpr double kEdgeTapInset = 12;
 // The control center's progress knob: its width, and its centre above the bottom.
 constexpr double kKnobSize = 30;
 constexpr double kKnobAboveBottom = 80 - 16 - 15;
-// The knob stops this far inside the bar's ends.
-constexpr double kKnobEdgeMargin = 6;
 // Footnote marks are looked for on a grid of this pitch (page points).
 constexpr double kMarkSearchPitch = 2;
 // The loading view is photographed once its download shows a percentage, or after this long.
@@ -447,8 +445,8 @@ class ReaderSession {
       // The knob rides the bottom band's bar, its centre kKnobAboveBottom above
       // the window's bottom; it stands at the page's progress.
       const CGRect bounds = window_->bounds();
-      const double track = bounds.size.width - kKnobSize - 2 * kKnobEdgeMargin;
-      const double start = kKnobEdgeMargin + kKnobSize / 2;
+      const double track = bounds.size.width - kKnobSize;
+      const double start = kKnobSize / 2;
       const double y = bounds.size.height - kKnobAboveBottom;
       const double from = std::round(controller_->readerView()->progressForIndexPath(*page) * track) + start;
       driver_.drag({from, y}, {n[0] * track + start, y}, 0.5);

@@ -141,9 +141,9 @@ TEST_F(ControlCenterTest, PhoneLayoutPlacesBandsButtonsToolbarAndKnob) {
       {"comments", c.commentsButton()->frame(), {216, 35, 108, 45}},
       {"separator", c.toolbarVerticalSeparatorLayer()->frame(), {325, 48, 0.5, 20}},
       {"bar", c.progressBarBackgroundLayer()->frame(), {0, 28, 375, 7}},
-      // The knob travels 6 points inside the bar's ends.
-      {"knob at 0.3, set before the first layout", c.progressBarKnobLayer()->frame(), {106, 16, 30, 30}},
-      {"selected part", c.progressBarSelectedBackgroundLayer()->frame(), {0, 28, 121, 7}},
+      // round(bar.minX + (bar.width - 30) × 0.3): the knob travels the whole bar.
+      {"knob at 0.3, set before the first layout", c.progressBarKnobLayer()->frame(), {104, 16, 30, 30}},
+      {"selected part", c.progressBarSelectedBackgroundLayer()->frame(), {0, 28, 119, 7}},
   };
   for (const auto& row : rows) expectRect(row.actual, row.expected, row.what);
   EXPECT_EQ(c.progressBarKnobLayer()->string(), "30%");
@@ -155,15 +155,19 @@ TEST_F(ControlCenterTest, PhoneLayoutPlacesBandsButtonsToolbarAndKnob) {
   EXPECT_TRUE(c.dismissButton()->currentMaskImage());
 }
 
-TEST_F(ControlCenterTest, AtEitherEndTheKnobStaysClearOfTheScreenEdges) {
+TEST_F(ControlCenterTest, AtEitherEndTheKnobMeetsTheBarsEnd) {
   for (const char* device : {"iphone-4.7", "ipad"}) {
     for (float progress : {0.0f, 1.0f}) {
       SCOPED_TRACE(std::string(device) + " at " + std::to_string(progress));
       show(device, progress);
-      const CGRect knob = controlCenter_->toolbarContainer()->convertRectToView(
-          controlCenter_->progressBarKnobLayer()->frame(), nullptr);
-      EXPECT_GE(CGRectGetMinX(knob), 6);
-      EXPECT_LE(CGRectGetMaxX(knob), window_->bounds().size.width - 6);
+      const CGRect bar = controlCenter_->progressBarBackgroundLayer()->frame();
+      const CGRect knob = controlCenter_->progressBarKnobLayer()->frame();
+      if (progress == 0) EXPECT_EQ(CGRectGetMinX(knob), CGRectGetMinX(bar));
+      else EXPECT_EQ(CGRectGetMaxX(knob), CGRectGetMaxX(bar));
+      // Still whole on the screen.
+      const CGRect shown = controlCenter_->toolbarContainer()->convertRectToView(knob, nullptr);
+      EXPECT_GE(CGRectGetMinX(shown), 0);
+      EXPECT_LE(CGRectGetMaxX(shown), window_->bounds().size.width);
     }
   }
 }
@@ -263,7 +267,7 @@ TEST_F(ControlCenterTest, ProgressIsClampedAndNaNKeepsIt) {
   show();
   controlCenter_->setProgress(1.5f);
   EXPECT_EQ(controlCenter_->progress(), 1.0f);
-  EXPECT_EQ(CGRectGetMaxX(controlCenter_->progressBarKnobLayer()->frame()), 375 - 6);
+  EXPECT_EQ(CGRectGetMaxX(controlCenter_->progressBarKnobLayer()->frame()), 375);
   controlCenter_->setProgress(-2);
   EXPECT_EQ(controlCenter_->progress(), 0.0f);
   controlCenter_->setProgress(0.5f);
@@ -354,8 +358,8 @@ TEST_F(ControlCenterTest, OneChapterAlwaysChoosesItAndNoChapterChoosesNone) {
     EXPECT_EQ(atEnd, chapters == 1 ? 0 : kNone) << chapters;
     if (chapters == 0) {
       // Nothing to snap to: the knob stays under the finger.
-      // The centre's track runs from 6 + 15 to 375 - 6 - 15.
-      EXPECT_NEAR(controlCenter_->progress(), (300.0 - 21) / 333, 1e-6);
+      // The centre's track runs from 15 to 375 - 15.
+      EXPECT_NEAR(controlCenter_->progress(), (300.0 - 15) / 345, 1e-6);
     }
   }
 }
