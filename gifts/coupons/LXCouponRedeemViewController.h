@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/LXAccountCommonViewController.h"
+#include "shell/root/LXScreenCapabilities.h"
 
 class LXAccountEntryTextField;
 class LXAccountPrimaryButton;
@@ -16,8 +17,9 @@ inline constexpr const char* LXCouponRedeemViewControllerDidFinishRedemptionNoti
 // field, one button, the terms under a double hairline. The code goes to the
 // server exactly as typed; success pops the screen and shows a toast (naming
 // the works a coupon granted, a tap then opening the purchased library),
-// failure keeps the screen and the code and shows why. Main thread only.
-class LXCouponRedeemViewController : public LXAccountCommonViewController {
+// failure keeps the screen and the code and shows why. It lives only in a
+// navigation stack, however it is asked for. Main thread only.
+class LXCouponRedeemViewController : public LXAccountCommonViewController, public LXLivesInNavigationStack {
  public:
   static constexpr const char* kClassName = "LXCouponRedeemViewController";
   static Ref<LXCouponRedeemViewController> initWithNibName() {

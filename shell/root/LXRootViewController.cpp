@@ -411,6 +411,8 @@ void LXRootViewController::presentViewController(const Ref<UIViewController>& co
 void LXRootViewController::lx_openViewController(const Ref<UIViewController>& controller, uint64_t presentingType,
                                                  bool animated, std::function<void()> completion) {
   if (!controller) return;
+  if (presentingType == LXRouterPresentingTypeModal && dynamic_cast<LXLivesInNavigationStack*>(controller.get()))
+    presentingType = LXRouterPresentingTypePush;
   if (crossFade_ != 0) {
     deferred_.push_back({crossFade_, controller, presentingType, animated, std::move(completion)});
     return;

@@ -26,6 +26,14 @@ class LXNavigationTransitionProviding {
   virtual bool lx_interactivePopGestureRecognizerShouldBegin() { return true; }
 };
 
+// Screens that live only in a navigation stack, whose ways back pop them (the
+// coupon redemption screen): asked to present one, the root pushes it on the
+// selected tab instead, as a presented one would have no way back.
+class LXLivesInNavigationStack {
+ public:
+  virtual ~LXLivesInNavigationStack() = default;
+};
+
 // Screens that stand for the same thing as another (a works profile of the
 // same works): pushing one over its equal pushes nothing.
 class LXViewControllerEquality {

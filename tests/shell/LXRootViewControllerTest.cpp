@@ -31,6 +31,9 @@ class ProfileScreen : public UIViewController, public LXViewControllerEquality {
   int works;
 };
 
+// Stands for the coupon redemption screen: its ways back pop it.
+class StackScreen : public UIViewController, public LXLivesInNavigationStack {};
+
 class LXRootViewControllerTest : public ShellTest {
  protected:
   // Signs in and lets the cross-fade away from welcome mode end.
@@ -235,6 +238,22 @@ TEST_F(LXRootViewControllerTest, ASheetIsDismissedBeforeAPushAPopoverStays) {
   root->presentViewController(modal, false);
   settle();
   EXPECT_EQ(lx_trackingInfo(*modal)["referrer"].string(), "Popover");
+}
+
+TEST_F(LXRootViewControllerTest, AScreenThatLivesInAStackIsPushedWhenAskedToBePresented) {
+  enterTabs();
+  auto sheet = std::make_shared<LXPlaceholderViewController>("LXSheetViewController");
+  root->lx_presentViewController(sheet, false);
+  settle();
+  auto stacked = std::make_shared<StackScreen>();
+  root->lx_openViewController(stacked, LXRouterPresentingTypeModal, true);
+  advance(1);
+  EXPECT_EQ(selected()->presentedViewController(), nullptr);
+  EXPECT_EQ(selected()->topViewController(), stacked);
+  EXPECT_EQ(stacked->navigationController(), selected().get());
+  selected()->popViewControllerAnimated(true);
+  advance(1);
+  EXPECT_EQ(selected()->viewControllers().size(), 1u);
 }
 
 TEST_F(LXRootViewControllerTest, OpeningTheReaderRemembersTheShelf) {
