@@ -348,37 +348,55 @@ void offerDownload(const Call& call, uint64_t worksID) {
   presentAlert(call, alert);
 }
 
+// Runs the step with the same application and from-view-controller once the
+// user has signed in, as long as both are still there.
+void afterSignIn(const Call& call, std::function<void(const Call&)> step) {
+  Weak<UIApplication> weakApplication = call.application;
+  Weak<UIViewController> weakFrom = call.from;
+  Value options = call.options;
+  LXSignInGuard::shared()->ensureLoginWithAction(*call.from, [weakApplication, weakFrom, options, step] {
+    Ref<UIApplication> application = weakApplication.lock();
+    Ref<UIViewController> from = weakFrom.lock();
+    if (application && from) step(Call{application, options, from});
+  });
+}
+
+// The notes of a book on the shelf open; for a book still downloading they
+// say why not; for any other the download is offered.
+void openNotes(const Call& call, const Ref<UIViewController>& screen, uint64_t presentingType) {
+  auto* notes = dynamic_cast<LXNotesScreen*>(screen.get());
+  const uint64_t worksID = notes->worksID();
+  Ref<LXLocalShelfManager> shelf = LXAppContext::sharedContext()->shelfManager();
+  Ref<LXLocalShelfItem> item = shelf ? shelf->itemWithPublicationID(worksID) : nullptr;
+  if (!item) return offerDownload(call, worksID);
+  if (item->state() != LXLocalShelfItemStateDownloaded) {
+    LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Note list is not available during downloading"),
+                                             ZKThemeStyleLight);
+    return;
+  }
+  notes->setDidSelectExternalLocation(notesLocationHandler(call, worksID));
+  openScreen(call, screen, presentingType);
+}
+
 bool _zk_openMatchedURL(const Call& call, const Link& link) {
   uint64_t presentingType = 0;
   Ref<UIViewController> screen = matchRoute(link.string, Value(), &presentingType);
   if (!screen) return false;
   updateAnalytics(*screen, call.options);
   if (auto* notes = dynamic_cast<LXNotesScreen*>(screen.get())) {
-    const uint64_t worksID = notes->worksID();
     // Works 0 is nobody's: the link named no book the screen could read.
-    if (worksID == 0) return false;
-    Ref<LXLocalShelfManager> shelf = LXAppContext::sharedContext()->shelfManager();
-    Ref<LXLocalShelfItem> item = shelf ? shelf->itemWithPublicationID(worksID) : nullptr;
-    if (!item) {
-      offerDownload(call, worksID);
+    if (notes->worksID() == 0) return false;
+    // Signed out there is no shelf to take the book: the sign-in comes first,
+    // then the notes of the shelf of whoever signed in.
+    if (!LXAppContext::sharedContext()->user() && call.from) {
+      afterSignIn(call, [screen, presentingType](const Call& signedIn) { openNotes(signedIn, screen, presentingType); });
       return true;
     }
-    if (item->state() != LXLocalShelfItemStateDownloaded) {
-      LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Note list is not available during downloading"),
-                                               ZKThemeStyleLight);
-      return true;
-    }
-    notes->setDidSelectExternalLocation(notesLocationHandler(call, worksID));
-  } else if (lx_requiresSignInToOpen(*screen) && call.from) {
-    Weak<UIApplication> weakApplication = call.application;
-    Weak<UIViewController> weakFrom = call.from;
-    Value options = call.options;
-    LXSignInGuard::shared()->ensureLoginWithAction(
-        *call.from, [weakApplication, weakFrom, options, screen, presentingType] {
-          Ref<UIApplication> application = weakApplication.lock();
-          Ref<UIViewController> from = weakFrom.lock();
-          if (application && from) openScreen(Call{application, options, from}, screen, presentingType);
-        });
+    openNotes(call, screen, presentingType);
+    return true;
+  }
+  if (lx_requiresSignInToOpen(*screen) && call.from) {
+    afterSignIn(call, [screen, presentingType](const Call& signedIn) { openScreen(signedIn, screen, presentingType); });
     return true;
   }
   openScreen(call, screen, presentingType);

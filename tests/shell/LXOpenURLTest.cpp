@@ -321,6 +321,25 @@ TEST_F(URLOpenerTest, NotesOfABookNotOnTheShelfOfferTheDownload) {
   EXPECT_EQ(actions(), Log{"status Download started"});
 }
 
+TEST_F(URLOpenerTest, SignedOutNotesAskForTheSignInThenOfferTheDownloadToTheShelfOfWhoSignedIn) {
+  ASSERT_TRUE(LXWelcomeScreenIsUp());
+  Ref<LXSignInGuard> guard = LXSignInGuard::shared();
+  guard->dropPendingActions();
+  pushedBefore = root->selectedViewController()->viewControllers().size();
+  EXPECT_TRUE(open("qor://p/notes/?worksID=21"));
+  EXPECT_EQ(actions(), Log{});
+  ASSERT_EQ(guard->pendingCount(), 1u);
+  enterTabs();
+  guard->runPendingActions();
+  settle();
+  EXPECT_EQ(actions(), Log{"alert Download needed / Download now? [Download now] [Cancel]"});
+  choose("Download now");
+  Ref<LXLocalShelfItem> item = context->shelfManager()->itemWithPublicationID(21);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->state(), uint64_t{LXLocalShelfItemStatePending});
+  EXPECT_EQ(actions(), Log{"status Download started"});
+}
+
 TEST_F(URLOpenerTest, NotesOfNoBookOpenNothing) {
   enterTabs();
   // The screen reads a works id it cannot take (2^64, "12abc") as 0.
