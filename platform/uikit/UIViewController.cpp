@@ -135,6 +135,9 @@ void UIViewController::beginAppearanceTransition(bool appearing, bool animated) 
   Ref<UIViewController> keep = selfAs<UIViewController>();
   if (appearing) {
     if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) return;
+    // A screen is told it will appear only once its view has loaded: what
+    // viewDidLoad settles (whether the menu button stays, say) is read then.
+    view();
     appearance_ = Appearance::Appearing;
     lastAppearanceAnimated_ = animated;
     runHook(controllerHooks().viewWillAppear, *this, animated, [&] { viewWillAppear(animated); });

@@ -62,7 +62,8 @@ struct UIViewControllerHooks {
 // presenter's did-disappear; form sheets (on a tablet) and custom styles leave
 // the presenter alone. Dismissals mirror presentations. The caller's
 // completion comes last, never inside the call that started the transition;
-// default animated transitions take 0.3 s on the clock.
+// default animated transitions take 0.3 s on the clock. A controller's view
+// is loaded before its first will-appear.
 class UIViewController : public UIResponder {
  public:
   static constexpr double kTransitionDuration = 0.3;

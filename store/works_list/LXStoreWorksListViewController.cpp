@@ -40,11 +40,7 @@ std::string worksListJSONArgument(const Value& value) {
 
 Ref<LXStoreWorksListViewController> LXStoreWorksListViewController::initWithParameters(
     const Value& parameters, Ref<LXStoreCategoryListManager> manager) {
-  auto screen = std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
-  // Said before the view loads: a push announces the screen first, and the
-  // menu button must not fade for it (nor for the profiles pushed over it).
-  zk_setHidesTabBarWhenPresented(*screen, false);
-  return screen;
+  return std::make_shared<LXStoreWorksListViewController>(parameters, std::move(manager));
 }
 
 LXStoreWorksListViewController::LXStoreWorksListViewController(const Value& parameters,

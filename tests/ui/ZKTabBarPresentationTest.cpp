@@ -5,6 +5,7 @@
 #include "platform/dispatch/ManualClock.h"
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UIWindow.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "ui/ZKKitInstall.h"
@@ -104,6 +105,44 @@ TEST_F(ZKTabBarPresentationTest, WhoseBarStaysAsItWas) {
     dismiss(false);
     EXPECT_EQ(root_->bar->alpha(), row.alphaAfter);
   }
+}
+
+// A screen that keeps the bar says so as its view loads, as the store's
+// pages do.
+class KeepsTheBar : public UIViewController {
+ public:
+  void viewDidLoad() override {
+    UIViewController::viewDidLoad();
+    zk_setHidesTabBarWhenPresented(*this, false);
+  }
+};
+
+TEST_F(ZKTabBarPresentationTest, AScreenThatKeepsTheBarAsItsViewLoadsKeepsItPushedOrPresented) {
+  // A tab's stack inside the owner, on screen.
+  auto stack = UINavigationController::createWithRootViewController(std::make_shared<UIViewController>());
+  root_->addChildViewController(stack);
+  root_->view()->insertSubviewBelowSubview(stack->view(), root_->bar.get());
+  stack->didMoveToParentViewController(root_.get());
+  stack->beginAppearanceTransition(true, false);
+  stack->endAppearanceTransition();
+  settle();
+  auto pushed = std::make_shared<KeepsTheBar>();
+  stack->pushViewController(pushed, true);
+  advance(UIViewController::kTransitionDuration);
+  EXPECT_EQ(root_->bar->alpha(), 1) << "pushed";
+  stack->popViewControllerAnimated(true);
+  advance(UIViewController::kTransitionDuration);
+  EXPECT_EQ(root_->bar->alpha(), 1) << "popped";
+  sheet_ = std::make_shared<KeepsTheBar>();
+  present(true);
+  advance(UIViewController::kTransitionDuration);
+  EXPECT_EQ(root_->bar->alpha(), 1) << "presented";
+  dismiss(true);
+  advance(UIViewController::kTransitionDuration);
+  EXPECT_EQ(root_->bar->alpha(), 1) << "dismissed";
+  stack->willMoveToParentViewController(nullptr);
+  stack->view()->removeFromSuperview();
+  stack->removeFromParentViewController();
 }
 
 TEST_F(ZKTabBarPresentationTest, NoOwnerNothing) {

@@ -80,9 +80,8 @@ Ref<LXWorksProfileViewController> LXWorksProfileViewController::create() {
 }
 
 LXWorksProfileViewController::LXWorksProfileViewController() {
-  // The store's tabs stay in reach under a presented profile. Set before any
-  // presentation: the bar's fate is decided as the screen is about to show,
-  // before its view loads.
+  // Pushed or presented, the profile keeps the menu button the other screens
+  // show, so the store's tabs stay in reach.
   zk_setHidesTabBarWhenPresented(*this, false);
 }
 
@@ -95,9 +94,6 @@ void LXWorksProfileViewController::startObserving() {
   if (observing_) return;
   observing_ = true;
   setLeftItem(LXBarViewControllerLeftItemDismiss);
-  // Pushed or presented, the profile keeps the menu button the other screens
-  // show. Said before the view loads: a push announces the screen first.
-  zk_setHidesTabBarWhenPresented(*this, false);
   Weak<LXWorksProfileViewController> weak = selfAs<LXWorksProfileViewController>();
   // Posts may come from any thread; the page is touched on main only, later.
   auto onMain = [weak](std::function<void(LXWorksProfileViewController&, const Ref<NSNotification>&)> handler) {

@@ -188,6 +188,32 @@ TEST_F(UIViewControllerTest, AppearanceOrderOfEveryTransition) {
   EXPECT_EQ(nav->viewControllers(), std::vector<Ref<UIViewController>>{A});
 }
 
+// A screen settles things as its view loads that its will-appear reads.
+class LoadingScreen : public Screen {
+ public:
+  using Screen::Screen;
+  void viewDidLoad() override { note(name + " viewDidLoad"); }
+};
+
+TEST_F(UIViewControllerTest, AScreensViewLoadsBeforeItHearsItWillAppear) {
+  auto A = std::make_shared<Screen>("A");
+  auto nav = UINavigationController::createWithRootViewController(A);
+  Ref<UIWindow> window = show(nav);
+  nav->pushViewController(std::make_shared<LoadingScreen>("pushed"), true);
+  settle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"A viewWillDisappear", "pushed viewDidLoad", "pushed will-be-presented",
+                                              "pushed viewWillAppear", "A viewDidDisappear", "pushed was-presented",
+                                              "pushed viewDidAppear"}));
+  nav->presentViewController(std::make_shared<LoadingScreen>("presented"), true);
+  settle();
+  EXPECT_EQ(take(), (std::vector<std::string>{"pushed viewWillDisappear", "presented viewDidLoad",
+                                              "presented will-be-presented", "presented viewWillAppear",
+                                              "presented was-presented", "presented viewDidAppear",
+                                              "pushed viewDidDisappear"}));
+  nav->dismissViewControllerAnimated(false);
+  settle();
+}
+
 TEST_F(UIViewControllerTest, CompletionsNeverRunInsideTheCall) {
   auto root = std::make_shared<Screen>("root");
   Ref<UIWindow> window = show(root);
