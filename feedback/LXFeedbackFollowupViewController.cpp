@@ -16,6 +16,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
@@ -305,9 +306,7 @@ void LXFeedbackFollowupViewController::feedbackFollowupCellDidTapImageAtIndex(
   if (Ref<LXRootViewController> root = lx_rootViewController(*this)) root->lx_presentViewController(viewer, true);
 }
 
-void LXFeedbackFollowupViewController::didClickPopButton() {
-  if (UINavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void LXFeedbackFollowupViewController::didClickPopButton() { popOrDismiss(*this); }
 
 void LXFeedbackFollowupViewController::didClickDeleteButton() {
   if (!feedback_) return;
@@ -325,8 +324,7 @@ void LXFeedbackFollowupViewController::didClickDeleteButton() {
             threadSession(), self->feedback_->ID(),
             [self](const Ref<LXAPITask>&, const Ref<NSHTTPURLResponse>&, const Value&) {
               LXSimpleProgressHUD::dismiss();
-              if (UINavigationController* navigation = self->navigationController())
-                navigation->popViewControllerAnimated(true);
+              popOrDismiss(*self);
             },
             [self](const Ref<LXAPITask>&, const Ref<NSError>&, const Ref<NSHTTPURLResponse>&, const Value&) {
               LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), self->themeStyle_);

@@ -16,6 +16,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
@@ -241,9 +242,7 @@ void LXFeedbackViewController::didSelectRowAtIndexPath(UITableView& tableView, N
   if (Ref<LXRootViewController> root = lx_rootViewController(*this)) root->lx_pushViewController(thread, true);
 }
 
-void LXFeedbackViewController::didClickPopButton() {
-  if (UINavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void LXFeedbackViewController::didClickPopButton() { popOrDismiss(*this); }
 
 void LXFeedbackViewController::didClickComposeButton() {
   lx_feedbackPresentComposeSheet(*this, themeStyle_);

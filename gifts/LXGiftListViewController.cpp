@@ -22,6 +22,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebViewController.h"
@@ -136,9 +137,7 @@ void LXGiftListViewController::viewDidLoad() {
   popButton_ = LXScreenImageButton::create(LXScreenButtonRole::Pop);
   popButton_->addTarget(popButton_, "_didClickPopButton:withEvent:", UIControlEventTouchUpInside,
                         [weak](UIResponder&, NSObject*, UIEvent*) {
-                          auto self = weak.lock();
-                          if (UINavigationController* navigation = self ? self->navigationController() : nullptr)
-                            navigation->popViewControllerAnimated(true);
+                          if (auto self = weak.lock()) popOrDismiss(*self);
                         });
   titleBar_->setLeftButton(popButton_);
   root.addSubview(titleBar_);

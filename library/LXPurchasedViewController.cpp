@@ -15,6 +15,7 @@
 #include "platform/uikit/UIViewControllerSignInAlert.h"
 #include "shell/root/LXRootViewController.h"
 #include "shell/url/LXOpenURL.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/tabbar/ZKTabBar.h"
 #include "ui/tabbar/ZKTabBarPresentation.h"
@@ -128,9 +129,7 @@ void LXPurchasedViewController::pushNeighbour(const char* className) {
 
 // --- LXPurchasedViewDelegate
 
-void LXPurchasedViewController::purchasedViewDidClickBackButton(LXPurchasedView&, UIButton&) {
-  if (auto* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void LXPurchasedViewController::purchasedViewDidClickBackButton(LXPurchasedView&, UIButton&) { popOrDismiss(*this); }
 
 void LXPurchasedViewController::purchasedViewDidClickOpenStoreButton(LXPurchasedView&, UIButton&) {
   if (auto root = lx_rootViewController(*this)) root->openStore();

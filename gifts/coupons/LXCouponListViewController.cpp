@@ -23,6 +23,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebViewController.h"
@@ -94,9 +95,7 @@ void LXCouponListViewController::viewDidLoad() {
   popButton_ = std::make_shared<LXAccountCommonBackButton>();
   popButton_->addTarget(selfAs<UIResponder>(), "_didClickPopButton:withEvent:", UIControlEventTouchUpInside,
                         [weak](UIResponder&, NSObject*, UIEvent*) {
-                          auto self = weak.lock();
-                          if (UINavigationController* navigation = self ? self->navigationController() : nullptr)
-                            navigation->popViewControllerAnimated(true);
+                          if (auto self = weak.lock()) popOrDismiss(*self);
                         });
   titleBar_->setLeftButton(popButton_);
   root.addSubview(titleBar_);

@@ -145,10 +145,7 @@ void LXWelcomeViewController::viewDidAppear(bool animated) {
 }
 
 void LXWelcomeViewController::introDidRise(bool finished) {
-  if (LXAppContext::sharedContext()->user()) {
-    if (auto root = lx_rootViewController(*this)) root->dismissWelcomeViewControllerAnimated(true);
-    return;
-  }
+  if (LXAppContext::sharedContext()->user()) return leave(true);
   Weak<LXWelcomeViewController> weak = weakSelfAs<LXWelcomeViewController>();
   UIView::animateWithDuration(finished ? kFlipDuration : 0, [weak] {
     auto self = weak.lock();
@@ -161,11 +158,25 @@ void LXWelcomeViewController::introDidRise(bool finished) {
 }
 
 void LXWelcomeViewController::leaveIfSignedIn() {
-  if (!LXAppContext::sharedContext()->user()) return;
-  if (auto root = lx_rootViewController(*this)) root->dismissWelcomeViewControllerAnimated(true);
+  if (LXAppContext::sharedContext()->user()) leave(true);
+}
+
+// The root of welcome mode leaves it for the tabs. One opened by its address
+// over the tabs (a signed-in user's link) goes the way it came instead, or
+// nothing would take it away.
+void LXWelcomeViewController::leave(bool animated) {
+  Ref<LXRootViewController> root = lx_rootViewController(*this);
+  if (!root) return;
+  UINavigationController* navigation = navigationController();
+  if (navigation && navigation == root->welcomeNavControllerIfMade().get())
+    return root->dismissWelcomeViewControllerAnimated(animated);
+  if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != this)
+    navigation->popViewControllerAnimated(animated);
+  else if (presentingViewController())
+    LXCommonSignInOrRegisterPromptViewController::dismissViewControllerAnimated(animated);
 }
 
 void LXWelcomeViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
-  if (auto root = lx_rootViewController(*this)) root->dismissWelcomeViewControllerAnimated(animated);
+  leave(animated);
   if (completion) completion();
 }

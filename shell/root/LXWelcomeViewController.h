@@ -34,6 +34,7 @@ class LXWelcomeViewController : public LXCommonSignInOrRegisterPromptViewControl
  private:
   void introDidRise(bool finished);
   void leaveIfSignedIn();
+  void leave(bool animated);
 
   Ref<UIImageView> backgroundImageView_;
   Ref<UIImageView> logoImageView_;

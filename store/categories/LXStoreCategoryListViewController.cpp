@@ -7,6 +7,7 @@
 #include "store/works_list/LXStoreWorksListViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXScreenImageButton.h"
 #include "web/base/LXScreenTitleBar.h"
@@ -51,10 +52,7 @@ void LXStoreCategoryListViewController::viewDidLoad() {
   Weak<LXStoreCategoryListViewController> weak = selfAs<LXStoreCategoryListViewController>();
   cancellationButton_->addTarget(cancellationButton_, "_didClickCancellationButton:withEvent:",
                                  UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
-                                   auto self = weak.lock();
-                                   if (!self) return;
-                                   if (auto presenting = self->presentingViewController())
-                                     presenting->dismissViewControllerAnimated(true);
+                                   if (auto self = weak.lock()) popOrDismiss(*self);
                                  });
   titleBar_->setLeftButton(cancellationButton_);
   themeStyleDidChange();

@@ -1,9 +1,14 @@
 // Every screen the app makes by name (the `qor app --check-neighbours` list)
-// that the router opens: opened as the app opens it, over the store home,
-// and left again by its own Back, Close or Cancel, back on the store home.
+// is opened here as the app opens it, and every route of the router by its
+// address, pushed ("qor://p/") and presented ("qor://modal/"), signed in and
+// signed out: each is left again by its own Back, Close or Cancel, back on the
+// tab's root with the menu button there, and the screens that do something
+// (redeem, post, pay, pick) are left by doing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,46 +19,59 @@
 
 namespace {
 
-constexpr const char* kHome = "LXStoreHomeViewController";
+// How a user leaves a screen once it shows.
+enum class Leave {
+  kButton,  // its Back, Close or Cancel
+  kReader,  // a tap brings the reader's bar, whose close button leaves the book
+  kItself,  // it goes by itself (the welcome screen of a signed-in user)
+};
 
-// How the app reaches each routed screen: pushed ("qor://p/") or presented
-// ("qor://modal/"), with parameters the test server answers.
+// Every route of the router, by its address after "qor://HOST/", with
+// parameters the test server answers, and what a signed-in user sees on top.
 struct Route {
+  const char* route;
+  const char* address;
   const char* screen;
-  const char* url;
+  Leave leave = Leave::kButton;
+  bool asksToSignIn = false;  // signed out it asks for the sign-in before anything
 } const kRoutes[] = {
-    {"LXSettingsViewController", "qor://p/settings"},
-    {"LXNotificationListViewController", "qor://p/notification"},
-    {"LXAccountBalanceViewController", "qor://p/balance"},
-    {"LXStoreWorksListViewController", "qor://p/works_list?type=kind&id=21"},
-    {"LXStoreIndexViewController", "qor://p/store_index?name=book"},
-    {"LXStoreCategoryIndexViewController", "qor://p/store_index?id=10"},
-    {"LXStoreAgentViewController", "qor://p/agent?id=7"},
-    {"LXStoreCategoryListViewController", "qor://modal/store/category"},
-    {"LXWorksProfileViewController", "qor://p/profile?worksID=1"},
-    {"LXWorksProfileViewController", "qor://modal/profile?worksID=2"},
-    {"LXReviewListViewController", "qor://p/review_list?worksID=1"},
-    {"LXReviewDetailViewController", "qor://p/review?worksID=1&id=1"},
-    {"LXWriteReviewViewController", "qor://modal/review/add?worksID=1"},
-    {"LXReviewWriteCommentViewController", "qor://modal/review/comment/add?reviewID=1"},
-    {"LXWriteAnnotationViewController", "qor://modal/annotation/add?worksID=1"},
-    {"LXErratumViewController", "qor://modal/erratum?worksID=1"},
-    {"LXSubscriptionUpdateViewController", "qor://p/subscription_updates"},
-    {"LXManageSubscriptionViewController", "qor://p/subscription"},
-    {"LXStoreColumnHomeViewController", "qor://p/column"},
-    {"LXStoreOrvaneHomeViewController", "qor://p/orvane"},
-    {"LXCompositeWebReaderViewController", "qor://modal/composite_web_reader?columnID=2&chapterID=201"},
-    {"LXPurchasedViewController", "qor://p/purchased"},
-    {"LXGiftListViewController", "qor://p/gift-list"},
-    {"LXGiftPackViewController", "qor://p/gift-pack?identifier=abc"},
-    {"LXGiftViewController", "qor://p/gift?uuid=0f3e99aa-0001"},
-    {"LXGiftNoteViewController", "qor://modal/gift-note?publicationID=1"},
-    {"LXPurchaseViewController", "qor://modal/purchase?worksID=1"},
-    {"LXCouponListViewController", "qor://p/coupon-list?kind=invalid"},
-    {"LXCouponRedeemViewController", "qor://p/coupon-redeem"},
-    {"LXCouponFAQViewController", "qor://modal/coupon-faq"},
-    {"LXFeedbackViewController", "qor://p/feedback_list"},
-    {"LXFeedbackComposeViewController", "qor://modal/feedback_create"},
+    {"/welcome/", "welcome", "LXWelcomeViewController", Leave::kItself},
+    {"/settings/", "settings", "LXSettingsViewController"},
+    {"/notification/", "notification", "LXNotificationListViewController"},
+    {"/balance/", "balance", "LXAccountBalanceViewController"},
+    {"/works_list/", "works_list?type=kind&id=21", "LXStoreWorksListViewController"},
+    {"/store_index/", "store_index?name=book", "LXStoreIndexViewController"},
+    {"/agent/", "agent?id=7", "LXStoreAgentViewController"},
+    {"/store/category/", "store/category", "LXStoreCategoryListViewController"},
+    {"/reader/", "reader?worksID=1", "LXExtendedReaderViewController", Leave::kReader},
+    {"/profile/", "profile?worksID=1", "LXWorksProfileViewController"},
+    // Not on the shelf: the download is offered, and Cancel declines it.
+    {"/notes/", "notes?worksID=1", "UIAlertController", Leave::kButton, true},
+    {"/review_list/", "review_list?worksID=1", "LXReviewListViewController"},
+    {"/review/", "review?worksID=1&id=1", "LXReviewDetailViewController"},
+    {"/review/add/", "review/add?worksID=1", "LXWriteReviewViewController", Leave::kButton, true},
+    {"/review/comment/add/", "review/comment/add?reviewID=1", "LXReviewWriteCommentViewController", Leave::kButton,
+     true},
+    {"/annotation/", "annotation?worksID=1", "LXAnnotationViewController"},
+    {"/annotation/add/", "annotation/add?worksID=1", "LXWriteAnnotationViewController"},
+    {"/erratum/", "erratum?worksID=1", "LXErratumViewController"},
+    {"/subscription_updates/", "subscription_updates", "LXSubscriptionUpdateViewController"},
+    {"/subscription/", "subscription", "LXManageSubscriptionViewController"},
+    {"/column/", "column", "LXStoreColumnHomeViewController"},
+    {"/orvane/", "orvane", "LXStoreOrvaneHomeViewController"},
+    {"/composite_web_reader/", "composite_web_reader?columnID=2&chapterID=201", "LXCompositeWebReaderViewController"},
+    {"/purchased/", "purchased", "LXPurchasedViewController"},
+    {"/gift-list/", "gift-list", "LXGiftListViewController", Leave::kButton, true},
+    {"/gift-pack/", "gift-pack?identifier=abc", "LXGiftPackViewController"},
+    {"/gift-note/", "gift-note?publicationID=1", "LXGiftNoteViewController", Leave::kButton, true},
+    {"/gift/", "gift?uuid=0f3e99aa-0001", "LXGiftViewController"},
+    {"/purchase/", "purchase?worksID=4", "LXPurchaseViewController"},
+    {"/coupon-list/", "coupon-list?kind=invalid", "LXCouponListViewController"},
+    {"/coupon-redeem/", "coupon-redeem", "LXCouponRedeemViewController"},
+    {"/coupon-faq/", "coupon-faq", "LXCouponFAQViewController"},
+    {"/feedback_list/", "feedback_list", "LXFeedbackViewController"},
+    {"/feedback/", "feedback?id=1", "LXFeedbackFollowupViewController"},
+    {"/feedback_create/", "feedback_create", "LXFeedbackComposeViewController"},
 };
 
 // Screens of the list that no route of the app opens, and who does.
@@ -64,7 +82,6 @@ struct Elsewhere {
     {"LXStoreHomeViewController", "the Store tab's root"},
     {"LXShelfViewController", "the Local tab's root"},
     {"LXMineViewController", "the Mine tab's root"},
-    {"LXWelcomeViewController", "the root of welcome mode, while nobody is signed in"},
     {"LXSignInViewController", "the welcome screen and the sign-in prompt"},
     {"LXSignUpViewController", "the welcome screen and the sign-in prompt"},
     {"LXResetPasswordViewController", "the sign-in screen"},
@@ -73,14 +90,12 @@ struct Elsewhere {
     {"LXCreditFAQViewController", "the balance page"},
     {"LXStoreCartViewController", "the tab bar's cart item and the Mine page"},
     {"LXStoreSearchViewController", "the search buttons of the store's screens"},
+    {"LXStoreCategoryIndexViewController", "the route /store_index/ with a category id"},
     {"LXCouponGiveAwayViewController", "the launch, when coupons are given away"},
     {"LXPurchasedEditViewController", "the purchased library's toolbar"},
     {"LXPurchasedSearchViewController", "the purchased library's toolbar"},
     {"LXChapterListViewController", "the works profile's chapter list"},
-    {"LXNotesViewController", "the works profile and the reader, for a works on the shelf"},
-    {"LXAnnotationViewController", "the reader, on a stored annotation"},
-    {"LXExtendedReaderViewController", "the works profile's Read and the shelf"},
-    {"LXFeedbackFollowupViewController", "the feedback list, on a stored feedback"},
+    {"LXNotesViewController", "the route /notes/, the works profile and the reader, for a works on the shelf"},
     {"LXSimpleWebBrowserViewController", "the URL opener, for web addresses"},
     {"LXShareAnnotationViewController", "the share sheet's activities"},
     {"LXUnderlineShareViewController", "the share sheet's activities"},
@@ -109,50 +124,216 @@ std::set<std::string> listedScreens(const std::string& table) {
   return screens;
 }
 
-// The screen on top in a "screens: A > B | C" line.
-std::string topOf(const std::string& line) {
-  size_t cut = line.find_last_of(">|");
-  size_t from = cut == std::string::npos ? line.find(':') + 1 : cut + 1;
-  return line.substr(line.find_first_not_of(' ', from));
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
-TEST(EveryScreenHasAWayBack, EveryRoutedScreenOfTheListOpensAndLeavesByItsOwnButton) {
-  std::string table;
+// The "screens: A > B | C" lines of a run, without their label.
+std::vector<std::string> screensLines(const std::string& out) {
+  std::vector<std::string> shown;
+  for (const std::string& line : linesOf(out))
+    if (line.rfind("screens: ", 0) == 0) shown.push_back(line.substr(9));
+  return shown;
+}
+
+// A tab's root alone: nothing pushed over it, nothing presented.
+bool isTabRootAlone(const std::string& screens) {
+  return screens.find('>') == std::string::npos && screens.find('|') == std::string::npos &&
+         screens != "LXWelcomeViewController" && screens != "none";
+}
+
+// Plays the script with `qor app` in a home of its own against a `qor serve`
+// of its own, signed in as the fixture reader or not at all.
+struct AppRun {
   int status = -1;
-  table = runQor("app --check-neighbours", &status);
+  std::string out;
+};
+AppRun playApp(const std::string& script, bool signedIn, const char* device = "iphone-4.7") {
+  AppRun run;
+  ServedHome home({"--fail", "POST popup_coupon=200 {}"});
+  if (!home.started()) {
+    run.out = home.serve().text();
+    return run;
+  }
+  if (signedIn) {
+    int status = -1;
+    runQor("login --user reader --password-stdin < " + home.password(), &status);
+    if (status != 0) return run;
+  }
+  TempDir work;
+  writeTextFile(work.file("script.txt"), script);
+  run.status = runCommand("cd " + sourceDir() + " && " + sourceDir() + "/scripts/with-display " + qorExecutable() +
+                              " app --device " + device + " --shots " + work.path() + " --script " +
+                              work.file("script.txt") + " 2>&1",
+                          &run.out, true);
+  return run;
+}
+
+std::string leaving(const Route& route) {
+  switch (route.leave) {
+    case Leave::kButton:
+      return "back\nwait 2\n";
+    case Leave::kReader:
+      // The book comes down first; a tap then brings the bar.
+      return "wait 5\ntap 50% 30%\nwait 1\nback\nwait 2\n";
+    case Leave::kItself:
+      return "wait 4\n";
+  }
+  return "";
+}
+
+TEST(EveryScreenHasAWayBack, EveryScreenOfTheListIsRoutedOrSaidToOpenElsewhereAndEveryRouteIsPlayed) {
+  int status = -1;
+  const std::string table = runQor("app --check-neighbours", &status);
   ASSERT_EQ(status, 0) << table;
   std::map<std::string, std::string> known;
-  for (const Route& route : kRoutes) known[route.screen] = route.url;
+  for (const Route& route : kRoutes) known[route.screen] = route.address;
   for (const Elsewhere& other : kElsewhere) known[other.screen] = other.openedBy;
   const std::set<std::string> listed = listedScreens(table);
   ASSERT_GT(listed.size(), 40u) << table;
   for (const std::string& screen : listed)
     EXPECT_TRUE(known.count(screen)) << screen << " is in the list but neither opened here nor said to open elsewhere";
 
-  ServedHome home({"--fail", "POST popup_coupon=200 {}"});
-  ASSERT_TRUE(home.started()) << home.serve().text();
-  runQor("login --user reader --password-stdin < " + home.password(), &status);
-  ASSERT_EQ(status, 0);
-  TempDir work;
+  const std::string routes = runQor("route --list", &status);
+  ASSERT_EQ(status, 0) << routes;
+  std::set<std::string> played;
+  for (const Route& route : kRoutes) played.insert(route.route);
+  const std::vector<std::string> knownRoutes = linesOf(routes);
+  ASSERT_GT(knownRoutes.size(), 30u) << routes;
+  for (const std::string& route : knownRoutes) EXPECT_TRUE(played.count(route)) << route << " is never opened here";
+  EXPECT_EQ(played.size(), knownRoutes.size()) << routes;
+}
+
+// One `qor app` plays a slice of the routes, opened one way in one state.
+struct Slice {
+  const char* name;
+  bool signedIn;
+  const char* host;  // "p" pushes, "modal" presents
+  size_t first, count;
+};
+
+void PrintTo(const Slice& slice, std::ostream* out) { *out << slice.name; }
+
+class EveryRouteHasAWayBack : public ::testing::TestWithParam<Slice> {};
+
+// Signed in, each route opens over the tab's root, pushed or presented as its
+// address says (the coupon redemption screen lives in a stack: always
+// pushed), and its way back leaves the root alone with the menu button.
+// Signed out, each waits for the welcome screen to go, or asks for the
+// sign-in first; once signed in it opens the same, and after it has been
+// left the user signs out again for the next.
+TEST_P(EveryRouteHasAWayBack, OpensByItsAddressAndLeavesByItsOwnButton) {
+  const Slice& slice = GetParam();
+  const size_t end = std::min(slice.first + slice.count, std::size(kRoutes));
+  ASSERT_LT(slice.first, end);
+  const bool presents = std::string(slice.host) == "modal";
   std::string script = "screens\n";
-  for (const Route& route : kRoutes)
-    script += std::string("open \"") + route.url + "\"\nwait 2\nscreens\nback\nwait 1\nscreens\n";
-  writeTextFile(work.file("script.txt"), script);
-  std::string out;
-  status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device iphone-4.7 --shots " +
-                          work.path() + " --script " + work.file("script.txt") + " 2>&1",
-                      &out, true);
-  ASSERT_EQ(status, 0) << out;
-  std::vector<std::string> shown;
-  std::istringstream lines(out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("screens: ", 0) == 0) shown.push_back(topOf(line));
-  ASSERT_EQ(shown.size(), 1 + 2 * std::size(kRoutes)) << out;
-  EXPECT_EQ(shown[0], kHome);
-  for (size_t i = 0; i < std::size(kRoutes); ++i) {
-    EXPECT_EQ(shown[1 + 2 * i], kRoutes[i].screen) << kRoutes[i].url << " opened";
-    EXPECT_EQ(shown[2 + 2 * i], kHome) << kRoutes[i].url << " left";
+  for (size_t i = slice.first; i < end; ++i) {
+    const Route& route = kRoutes[i];
+    script += std::string("open \"qor://") + slice.host + "/" + route.address + "\"\nwait 2\nscreens\n";
+    if (!slice.signedIn) script += "sign-in reader fixture-pass-1\nwait 3\nscreens\n";
+    script += leaving(route) + "screens\nexpect \"Menu\"\n";
+    if (!slice.signedIn) script += "sign-out\nwait 3\nscreens\n";
   }
+  const AppRun run = playApp(script, slice.signedIn);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> shown = screensLines(run.out);
+  const size_t perRoute = slice.signedIn ? 2 : 4;
+  ASSERT_EQ(shown.size(), 1 + perRoute * (end - slice.first)) << run.out;
+  EXPECT_EQ(shown[0], slice.signedIn ? "LXStoreHomeViewController" : "LXWelcomeViewController");
+  for (size_t i = slice.first, at = 1; i < end; ++i, at += perRoute) {
+    const Route& route = kRoutes[i];
+    SCOPED_TRACE(std::string("qor://") + slice.host + "/" + route.address);
+    if (!slice.signedIn) {
+      EXPECT_EQ(shown[at], route.asksToSignIn ? "LXWelcomeViewController | LXSignInOrRegisterPromptViewController"
+                                              : "LXWelcomeViewController")
+          << "signed out";
+    }
+    const std::string& opened = shown[slice.signedIn ? at : at + 1];
+    const bool pushed = !presents || std::string(route.screen) == "LXCouponRedeemViewController";
+    if (route.leave == Leave::kItself) {
+      // It shows until its intro has risen: a moment over the root, or none.
+      EXPECT_TRUE(isTabRootAlone(opened) || opened.ends_with(route.screen)) << opened;
+    } else if (std::string(route.screen) == "UIAlertController") {
+      EXPECT_TRUE(opened.ends_with(" | UIAlertController")) << opened;
+    } else {
+      EXPECT_TRUE(opened.ends_with(std::string(pushed ? " > " : " | ") + route.screen)) << opened;
+    }
+    const std::string& left = shown[slice.signedIn ? at + 1 : at + 2];
+    EXPECT_TRUE(isTabRootAlone(left)) << "left: " << left;
+    if (!slice.signedIn) EXPECT_EQ(shown[at + 3], "LXWelcomeViewController") << "signed out again";
+  }
+}
+
+// Slices small enough for a machine loaded well past its cores: a third of
+// the routes signed in, a sixth signed out (each signs in and out again).
+constexpr size_t kThird = (std::size(kRoutes) + 2) / 3;
+constexpr size_t kSixth = (std::size(kRoutes) + 5) / 6;
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, EveryRouteHasAWayBack,
+    ::testing::Values(Slice{"SignedInPushed1", true, "p", 0, kThird}, Slice{"SignedInPushed2", true, "p", kThird, kThird},
+                      Slice{"SignedInPushed3", true, "p", 2 * kThird, kThird},
+                      Slice{"SignedInPresented1", true, "modal", 0, kThird},
+                      Slice{"SignedInPresented2", true, "modal", kThird, kThird},
+                      Slice{"SignedInPresented3", true, "modal", 2 * kThird, kThird},
+                      Slice{"SignedOutPushed1", false, "p", 0, kSixth},
+                      Slice{"SignedOutPushed2", false, "p", kSixth, kSixth},
+                      Slice{"SignedOutPushed3", false, "p", 2 * kSixth, kSixth},
+                      Slice{"SignedOutPushed4", false, "p", 3 * kSixth, kSixth},
+                      Slice{"SignedOutPushed5", false, "p", 4 * kSixth, kSixth},
+                      Slice{"SignedOutPushed6", false, "p", 5 * kSixth, kSixth},
+                      Slice{"SignedOutPresented1", false, "modal", 0, kSixth},
+                      Slice{"SignedOutPresented2", false, "modal", kSixth, kSixth},
+                      Slice{"SignedOutPresented3", false, "modal", 2 * kSixth, kSixth},
+                      Slice{"SignedOutPresented4", false, "modal", 3 * kSixth, kSixth},
+                      Slice{"SignedOutPresented5", false, "modal", 4 * kSixth, kSixth},
+                      Slice{"SignedOutPresented6", false, "modal", 5 * kSixth, kSixth}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The screens that do something are left by doing it: a redeemed code, a
+// posted review, erratum and feedback, a paid bill and a picked category each
+// take their screen away, back to the root with the menu button. A signed-in
+// user's welcome screen goes by itself.
+TEST(EveryScreenHasAWayBack, EachScreenThatDoesSomethingLeavesWhenItIsDone) {
+  const std::string script =
+      "open \"qor://modal/coupon-redeem\"\nawait \"Redeem a Coupon\"\nwait 1\nscreens\n"
+      "type \"CREDIT5\"\nwait 1\ntap \"Redeem\"\nwait 2\nscreens\nexpect \"Menu\"\nwait 3\n"
+      "open \"qor://modal/review/add?worksID=1&rating=4\"\nwait 2\nscreens\n"
+      "type \"The harbour chapters carry it.\"\ntap \"Send\"\nawait \"Review posted\"\nwait 2\nscreens\n"
+      "expect \"Menu\"\nwait 3\n"
+      "open \"qor://modal/erratum?worksID=1\"\nwait 2\nscreens\n"
+      "type \"A word is missing.\"\ntap \"Send\"\nwait 3\nscreens\nexpect \"Menu\"\nwait 3\n"
+      "open \"qor://modal/feedback_create\"\nwait 2\nscreens\n"
+      "type \"A tap at the right edge turns two pages at once.\"\ntap \"Send\"\nwait 3\nscreens\n"
+      "expect \"Menu\"\nwait 3\n"
+      "open \"qor://modal/purchase?worksID=4\"\nwait 3\nscreens\ntap \"Pay\"\nwait 1\nexpect \"Purchased\"\n"
+      "wait 5\nscreens\nexpect \"Menu\"\n"
+      "open \"qor://modal/store/category\"\nawait \"All of Fiction\"\nscreens\ntap \"All of Fiction\"\nwait 3\n"
+      "screens\nback\nwait 2\nscreens\nexpect \"Menu\"\n"
+      "open \"qor://modal/welcome\"\nwait 4\nscreens\nexpect \"Menu\"\n";
+  const AppRun run = playApp(script, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::vector<std::string> expected = {
+      "LXStoreHomeViewController > LXCouponRedeemViewController",
+      "LXStoreHomeViewController",
+      "LXStoreHomeViewController | LXWriteReviewViewController",
+      "LXStoreHomeViewController",
+      "LXStoreHomeViewController | LXErratumViewController",
+      "LXStoreHomeViewController",
+      "LXStoreHomeViewController | LXFeedbackComposeViewController",
+      "LXStoreHomeViewController",
+      "LXStoreHomeViewController | LXPurchaseViewController",
+      "LXStoreHomeViewController",
+      "LXStoreHomeViewController | LXStoreCategoryListViewController",
+      "LXStoreHomeViewController > LXStoreCategoryIndexViewController",
+      "LXStoreHomeViewController",
+      "LXStoreHomeViewController",
+  };
+  EXPECT_EQ(screensLines(run.out), expected) << run.out;
 }
 
 }  // namespace

@@ -128,8 +128,8 @@ TEST(LXBarViewControllerTest, LeftItemsAreFoundAndTappedByName) {
     const CGRect frame = found.front()->convertRectToView(found.front()->bounds(), nullptr);
     driver.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
     driver.wait(1);
-    // Back has no stack to go back in here; Close closes.
-    EXPECT_EQ(below->presentedViewController() == nullptr, name == std::string("Close")) << kind;
+    // Presented, Back closes as Close does.
+    EXPECT_EQ(below->presentedViewController(), nullptr) << kind;
     if (below->presentedViewController()) below->dismissViewControllerAnimated(false);
     driver.wait(0.5);
   }
@@ -137,39 +137,57 @@ TEST(LXBarViewControllerTest, LeftItemsAreFoundAndTappedByName) {
   pumpMainUntilIdle();
 }
 
-// A screen with the close button that some callers push and others present
-// leaves either way: pushed it pops, presented it is dismissed.
-TEST(LXBarViewControllerTest, CloseTakesAPushedScreenOffItsStackAndDismissesAPresentedOne) {
+// A screen with the close or back button that some callers push and others
+// present (a route by its address either way) leaves either way: pushed it
+// pops, presented, alone or at the root of its stack, it is dismissed.
+TEST(LXBarViewControllerTest, CloseAndBackTakeAPushedScreenOffItsStackAndDismissAPresentedOne) {
   ScopedDeviceProfile profile("iphone-4.7");
   ScopedManualClock clock;
   Ref<UIWindow> window = UIWindow::create();
   auto below = std::make_shared<UIViewController>();
   auto navigation = UINavigationController::createWithRootViewController(below);
+  // The screens bring their own bars, as the app's stacks do.
+  navigation->setNavigationBarHidden(true);
   window->setRootViewController(navigation);
   window->makeKeyAndVisible();
   UITouchDriver driver{window, clock.clock()};
-  auto tapClose = [&] {
-    const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*window, "Close");
-    ASSERT_EQ(found.size(), 1u);
-    const CGRect frame = found.front()->convertRectToView(found.front()->bounds(), nullptr);
-    driver.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
-    driver.wait(1);
-  };
+  struct Button {
+    LXBarViewControllerLeftItem kind;
+    const char* text;
+  } const buttons[] = {{LXBarViewControllerLeftItemDismiss, "Close"}, {LXBarViewControllerLeftItemGoBack, "Back"}};
+  for (const Button& button : buttons) {
+    SCOPED_TRACE(button.text);
+    auto tap = [&] {
+      const std::vector<Ref<UIView>> found = UIAccessibilityFindTouchableViewsWithText(*window, button.text);
+      ASSERT_EQ(found.size(), 1u);
+      const CGRect frame = found.front()->convertRectToView(found.front()->bounds(), nullptr);
+      driver.tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+      driver.wait(1);
+    };
 
-  auto pushed = LXBarViewController::create();
-  pushed->setLeftItem(LXBarViewControllerLeftItemDismiss);
-  navigation->pushViewController(pushed, false);
-  driver.wait(0.5);
-  tapClose();
-  EXPECT_EQ(navigation->viewControllers().size(), 1u) << "pushed: popped";
+    auto pushed = LXBarViewController::create();
+    pushed->setLeftItem(button.kind);
+    navigation->pushViewController(pushed, false);
+    driver.wait(0.5);
+    tap();
+    EXPECT_EQ(navigation->viewControllers().size(), 1u) << "pushed: popped";
 
-  auto presented = LXBarViewController::create();
-  presented->setLeftItem(LXBarViewControllerLeftItemDismiss);
-  auto sheet = UINavigationController::createWithRootViewController(presented);
-  navigation->presentViewController(sheet, false);
-  driver.wait(0.5);
-  tapClose();
-  EXPECT_EQ(navigation->presentedViewController(), nullptr) << "root of a presented stack: dismissed";
+    auto alone = LXBarViewController::create();
+    alone->setLeftItem(button.kind);
+    navigation->presentViewController(alone, false);
+    driver.wait(0.5);
+    tap();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "presented alone: dismissed";
+
+    auto presented = LXBarViewController::create();
+    presented->setLeftItem(button.kind);
+    auto sheet = UINavigationController::createWithRootViewController(presented);
+    sheet->setNavigationBarHidden(true);
+    navigation->presentViewController(sheet, false);
+    driver.wait(0.5);
+    tap();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "root of a presented stack: dismissed";
+  }
   window->setRootViewController(nullptr);
   pumpMainUntilIdle();
 }

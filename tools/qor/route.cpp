@@ -10,12 +10,21 @@ namespace {
 
 int run(const QorArguments& args);
 
-const QorCommand kCommand{"route", "URI [--param KEY=VALUE]...",
-                          "Show the screen the app's router opens for a route URI or web address", run, "--param"};
+const QorCommand kCommand{"route", "URI [--param KEY=VALUE]... | --list",
+                          "Show the screen the app's router opens for a route URI or web address; --list prints "
+                          "every route the router knows, one a line",
+                          run, "--param", "--list"};
 
 void printLine(const char* label, const std::string& text) { std::printf("%s: %s\n", label, text.c_str()); }
 
 int run(const QorArguments& args) {
+  if (args.hasFlag("--list")) {
+    if (!args.empty() || !args.optionLists.empty()) return qorUsageError(kCommand);
+    auto router = std::make_shared<LXAppRouter>();
+    router->setupRoutes();
+    for (const std::string& route : router->routes()) std::printf("%s\n", route.c_str());
+    return 0;
+  }
   if (args.size() != 1) return qorUsageError(kCommand);
   const std::string& uri = args[0];
 

@@ -6,6 +6,7 @@
 #include "ui/bars/LXDeviceKeyTable.h"
 #include "ui/controllers/LXStatusBar.h"
 #include "ui/controllers/LXViewControllerStyle.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/LXDismissButton.h"
 #include "ui/controls/LXGoBackButton.h"
 #include "ui/look/ZKUIInterface.h"
@@ -88,20 +89,9 @@ void LXBarViewController::setContentViewBackgroundColor(Ref<UIColor> color) {
   if (contentView_) contentView_->setBackgroundColor(std::move(color));
 }
 
-void LXBarViewController::lx_back() {
-  if (UINavigationController* navigation = navigationController()) navigation->popViewControllerAnimated(true);
-}
+void LXBarViewController::lx_back() { popOrDismiss(*this); }
 
-void LXBarViewController::lx_close() {
-  // The same screen is pushed by some callers and presented by others: a
-  // pushed one leaves its stack, as a dismissal would not take it away.
-  UINavigationController* navigation = navigationController();
-  if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != this) {
-    navigation->popViewControllerAnimated(true);
-    return;
-  }
-  dismissViewControllerAnimated(true);
-}
+void LXBarViewController::lx_close() { popOrDismiss(*this); }
 
 void LXBarViewController::loadView() {
   Ref<UIView> root = UIView::create(UIScreen::mainScreen()->bounds());

@@ -64,10 +64,9 @@ class LXBarViewController : public UIViewController, public LXAlertBarPlacement 
   // Lasts until the next layout pass, which recolours the content view.
   void setContentViewBackgroundColor(Ref<UIColor> color);
 
-  // Pops this controller from its navigation controller, animated.
+  // Takes this controller away, animated: popped when pushed onto a stack
+  // over another, else dismissed. Back and Close do the same.
   void lx_back();
-  // Takes this controller away, animated: popped when pushed onto a stack,
-  // else dismissed.
   void lx_close();
 
   // Recolours the bar and the content view for lx_style; at every layout pass.

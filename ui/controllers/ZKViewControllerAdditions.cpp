@@ -324,6 +324,14 @@ void zk_loadViewIfNeeded(UIViewController& controller) {
   }
 }
 
+void popOrDismiss(UIViewController& controller) {
+  UINavigationController* navigation = controller.navigationController();
+  if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != &controller)
+    navigation->popViewControllerAnimated(true);
+  else
+    controller.dismissViewControllerAnimated(true);
+}
+
 void ZKViewControllerAdditionsInstall() {
   UIViewController::installHooks({viewWillAppear, viewDidAppear, viewWillDisappear, viewDidDisappear, dismiss});
 }

@@ -82,6 +82,11 @@ void zk_enumerateDescendantViewControllers(UIViewController& controller, const Z
 // Loads the view when it is not loaded yet.
 void zk_loadViewIfNeeded(UIViewController& controller);
 
+// Takes the controller away the way it came, animated: popped when it was
+// pushed onto a stack over another, else dismissed. Screens that some callers
+// push and others present (a route by its address either way) leave by it.
+void popOrDismiss(UIViewController& controller);
+
 // Takes over the controllers' appearance and dismissal steps; ZKKitInstall
 // calls it once.
 void ZKViewControllerAdditionsInstall();

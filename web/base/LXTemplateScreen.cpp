@@ -14,6 +14,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/base/LXWebViewController.h"
@@ -75,14 +76,8 @@ void LXTemplateScreen::viewDidLoad() {
   barButton_ = LXScreenImageButton::create(look_.barButton);
   const bool dismisses = look_.barButton == LXScreenButtonRole::Cancellation;
   barButton_->addTarget(barButton_, dismisses ? "_didClickCancellationButton:withEvent:" : "_didClickPopButton:withEvent:",
-                        UIControlEventTouchUpInside, [weak, dismisses](UIResponder&, NSObject*, UIEvent*) {
-                          auto self = weak.lock();
-                          if (!self) return;
-                          if (dismisses) {
-                            self->dismissViewControllerAnimated(true);
-                          } else if (auto* navigation = self->navigationController()) {
-                            navigation->popViewControllerAnimated(true);
-                          }
+                        UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
+                          if (auto self = weak.lock()) popOrDismiss(*self);
                         });
   titleBar_->setLeftButton(barButton_);
 

@@ -21,6 +21,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRootViewController.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
@@ -177,7 +178,7 @@ void LXCompositeWebReaderViewController::viewDidLoad() {
   cancellationButton_ = LXScreenImageButton::create(LXScreenButtonRole::Cancellation);
   cancellationButton_->addTarget(cancellationButton_, "_didClickCancellationButton:withEvent:",
                                  UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
-                                   if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+                                   if (auto self = weak.lock()) popOrDismiss(*self);
                                  });
   titleBar_->setLeftButton(cancellationButton_);
   toolbar_ = _LXCompositeWebReaderViewController_Toolbar::create();
