@@ -20,6 +20,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/controllers/ZKImagePickerAvailability.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
@@ -232,11 +233,8 @@ void LXFeedbackComposeViewController::didClickConfirmationButton() {
         Ref<LXFeedbackComposeViewController> self = weak.lock();
         if (!self) return;
         const ZKThemeStyle style = self->hudThemeStyle();
-        auto done = [style] { LXSimpleProgressHUD::showSuccessWithStatus(composeText("submission-alert.title"), style); };
-        if (Ref<UIViewController> presenting = self->presentingViewController())
-          presenting->dismissViewControllerAnimated(true, done);
-        else
-          done();
+        popOrDismiss(*self,
+                     [style] { LXSimpleProgressHUD::showSuccessWithStatus(composeText("submission-alert.title"), style); });
       });
 }
 
@@ -261,10 +259,7 @@ void LXFeedbackComposeViewController::sendFeedbackWithAttachmentList(const std::
 }
 
 void LXFeedbackComposeViewController::didClickCancellationButton() {
-  auto dismiss = [](LXFeedbackComposeViewController& sheet) {
-    if (Ref<UIViewController> presenting = sheet.presentingViewController())
-      presenting->dismissViewControllerAnimated(true);
-  };
+  auto dismiss = [](LXFeedbackComposeViewController& sheet) { popOrDismiss(sheet); };
   if (zk_effectiveLength(textView()->text()) == 0) return dismiss(*this);
   textView()->endEditing(true);
   Ref<UIAlertController> alert =

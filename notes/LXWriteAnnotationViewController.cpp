@@ -26,6 +26,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/bars/ZKBlurredBackgroundView.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKLayoutGuide.h"
@@ -633,7 +634,7 @@ void LXWriteAnnotationViewController::didClickConfirmationButton() {
   }
 }
 
-void LXWriteAnnotationViewController::dismissSelf() { dismissViewControllerAnimated(true, nullptr); }
+void LXWriteAnnotationViewController::dismissSelf() { popOrDismiss(*this); }
 
 void LXWriteAnnotationViewController::didClickCancellationButton() {
   Weak<LXWriteAnnotationViewController> weak = weakSelfAs<LXWriteAnnotationViewController>();

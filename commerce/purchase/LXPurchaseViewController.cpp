@@ -29,6 +29,7 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
 #include "ui/bars/ZKBlurredBackgroundView.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKLayoutGuide.h"
@@ -541,7 +542,7 @@ void LXPurchaseViewController::setShowsErrorView(bool shows, bool animated) {
 
 // --- Controls
 
-void LXPurchaseViewController::didClickCancellationButton() { dismissViewControllerAnimated(true); }
+void LXPurchaseViewController::didClickCancellationButton() { popOrDismiss(*this); }
 
 void LXPurchaseViewController::didClickToolbarConfirmationButton() {
   // One payment at a time, and only of a bill the user has seen: a tap that
@@ -701,7 +702,7 @@ void LXPurchaseViewController::didFinish(std::optional<std::string> status) {
   finished_ = true;
   Weak<LXPurchaseViewController> weak = weakSelfAs<LXPurchaseViewController>();
   const std::string text = status ? *status : lx_localizedString("purchase-view-controller.completion-alert.title");
-  dismissViewControllerAnimated(true, [weak, text] {
+  popOrDismiss(*this, [weak, text] {
     auto self = weak.lock();
     if (!self) return;
     LXSimpleProgressHUD::showSuccessWithStatus(text, self->themeStyle_);

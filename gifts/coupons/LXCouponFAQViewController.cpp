@@ -7,6 +7,7 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controllers/LXStatusBar.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/ZKUIInterface.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/browser/LXPublisherPageRequest.h"
@@ -54,7 +55,7 @@ void LXCouponFAQViewController::viewDidLoad() {
   Weak<LXCouponFAQViewController> weak = selfAs<LXCouponFAQViewController>();
   cancellationButton_->addTarget(selfAs<UIResponder>(), "_didClickCancellationButton:withEvent:",
                                  UIControlEventTouchUpInside, [weak](UIResponder&, NSObject*, UIEvent*) {
-                                   if (auto self = weak.lock()) self->dismissViewControllerAnimated(true);
+                                   if (auto self = weak.lock()) popOrDismiss(*self);
                                  });
   titleBar_->setLeftButton(cancellationButton_);
   root.addSubview(titleBar_);

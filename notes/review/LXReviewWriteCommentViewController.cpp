@@ -11,6 +11,7 @@
 #include "platform/uikit/UIFont.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKUIInterface.h"
 #include "ui/share/LXShareComposeSheets.h"
@@ -102,8 +103,5 @@ void LXReviewWriteCommentViewController::lx_submit() {
 }
 
 void LXReviewWriteCommentViewController::lx_dismissWithCompletion(std::function<void()> completion) {
-  if (Ref<UIViewController> presenting = presentingViewController())
-    presenting->dismissViewControllerAnimated(true, std::move(completion));
-  else if (completion)
-    completion();
+  popOrDismiss(*this, std::move(completion));
 }

@@ -17,6 +17,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/layout/ZKLayoutConstraintActivation.h"
 #include "ui/layout/ZKViewLayoutAdditions.h"
 #include "ui/look/LXLayoutConstants.h"
@@ -194,10 +195,7 @@ void LXWriteReviewViewController::lx_submit() {
 }
 
 void LXWriteReviewViewController::lx_dismissWithCompletion(std::function<void()> completion) {
-  if (Ref<UIViewController> presenting = presentingViewController())
-    presenting->dismissViewControllerAnimated(true, std::move(completion));
-  else if (completion)
-    completion();
+  popOrDismiss(*this, std::move(completion));
 }
 
 void LXWriteReviewViewController::lx_toggleHalvikButton() {

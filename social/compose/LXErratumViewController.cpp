@@ -5,6 +5,7 @@
 #include "foundation/HVKLogger.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/share/LXShareComposeSheets.h"
 
 namespace {
@@ -107,17 +108,10 @@ void LXErratumViewController::lx_submit() {
         Ref<LXErratumViewController> self = weak.lock();
         if (!self) return;
         const ZKThemeStyle style = self->hudThemeStyle();
-        Ref<UIViewController> presenting = self->presentingViewController();
-        auto done = [style] {
+        popOrDismiss(*self, [style] {
           LXSimpleProgressHUD::showSuccessWithStatus(lx_localizedString("Work's erratum submitted"), style);
-        };
-        if (presenting)
-          presenting->dismissViewControllerAnimated(true, done);
-        else
-          done();
+        });
       });
 }
 
-void LXErratumViewController::lx_dismiss() {
-  if (Ref<UIViewController> presenting = presentingViewController()) presenting->dismissViewControllerAnimated(true);
-}
+void LXErratumViewController::lx_dismiss() { popOrDismiss(*this); }

@@ -317,6 +317,44 @@ TEST_F(ZKViewControllerAdditionsTest, AncestorsThroughNavigationAndPresentation)
   EXPECT_EQ(zk_descendantViewController(*tabs), two);
 }
 
+// A sheet that some callers push and others present leaves the way it came,
+// and what it does once gone (a word of success) waits until it has gone.
+TEST_F(ZKViewControllerAdditionsTest, PopOrDismissLeavesTheWayItCameThenCompletes) {
+  auto root = std::make_shared<UIViewController>();
+  auto navigation = UINavigationController::createWithRootViewController(root);
+  show(navigation);
+  ScopedManualClock clock;
+  auto leave = [&](const Ref<UIViewController>& sheet) {
+    std::vector<std::string> seen;
+    popOrDismiss(*sheet, [&] {
+      seen.push_back(std::string("completion: ") + (navigation->topViewController() == root ? "root on top" : "stacked") +
+                     (navigation->presentedViewController() ? ", presented" : ""));
+    });
+    pumpMainUntilIdle();
+    seen.push_back("before the transition ends");
+    clock.advance(UIViewController::kTransitionDuration);
+    pumpMainUntilIdle();
+    return seen;
+  };
+  const std::vector<std::string> expected = {"before the transition ends", "completion: root on top"};
+
+  auto pushed = std::make_shared<UIViewController>();
+  navigation->pushViewController(pushed, false);
+  pumpMainUntilIdle();
+  EXPECT_EQ(leave(pushed), expected) << "pushed";
+  EXPECT_EQ(navigation->viewControllers(), std::vector<Ref<UIViewController>>{root});
+
+  auto presented = std::make_shared<UIViewController>();
+  navigation->presentViewController(presented, false);
+  pumpMainUntilIdle();
+  EXPECT_EQ(leave(presented), expected) << "presented";
+  EXPECT_EQ(navigation->presentedViewController(), nullptr);
+
+  auto alone = std::make_shared<UIViewController>();
+  std::vector<std::string> seen = leave(alone);
+  EXPECT_EQ(seen.size(), 2u) << "neither: the completion still runs";
+}
+
 TEST_F(ZKViewControllerAdditionsTest, LoadingTheViewOnDemandOnEverySystem) {
   for (const char* version : {"8.4", "9.3"}) {
     ScopedDeviceProfile system(DeviceProfile{"test", "iPhone7,2", 0, 375, 667, 2, version});

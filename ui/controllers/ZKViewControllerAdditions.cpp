@@ -5,6 +5,7 @@
 
 #include "foundation/ZKDeviceModel.h"
 #include "platform/foundation/NSNotificationCenter.h"
+#include "platform/uikit/CATransaction.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UINavigationController.h"
 #include "platform/uikit/UITabBarController.h"
@@ -324,12 +325,16 @@ void zk_loadViewIfNeeded(UIViewController& controller) {
   }
 }
 
-void popOrDismiss(UIViewController& controller) {
+void popOrDismiss(UIViewController& controller, std::function<void()> completion) {
   UINavigationController* navigation = controller.navigationController();
-  if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != &controller)
+  if (navigation && navigation->viewControllers().size() > 1 && navigation->viewControllers().front().get() != &controller) {
+    CATransaction::begin();
+    CATransaction::setCompletionBlock(std::move(completion));
     navigation->popViewControllerAnimated(true);
-  else
-    controller.dismissViewControllerAnimated(true);
+    CATransaction::commit();
+  } else {
+    controller.dismissViewControllerAnimated(true, std::move(completion));
+  }
 }
 
 void ZKViewControllerAdditionsInstall() {

@@ -85,7 +85,9 @@ void zk_loadViewIfNeeded(UIViewController& controller);
 // Takes the controller away the way it came, animated: popped when it was
 // pushed onto a stack over another, else dismissed. Screens that some callers
 // push and others present (a route by its address either way) leave by it.
-void popOrDismiss(UIViewController& controller);
+// The completion (may be empty) runs once it has gone, or on the next turn of
+// the main queue when it was neither pushed nor presented.
+void popOrDismiss(UIViewController& controller, std::function<void()> completion = nullptr);
 
 // Takes over the controllers' appearance and dismissal steps; ZKKitInstall
 // calls it once.
