@@ -30,6 +30,7 @@
 #include "reader/screen/LXNotesScreen.h"
 #include "reader/screen/LXReaderViewControllerAnimatedTransitioning.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/widgets/LXNumberConversion.h"
 
 namespace {
@@ -340,7 +341,7 @@ void LXExtendedReaderViewController::didSignIn(const Ref<NSNotification>& notifi
   if (!declined || (!declined->isNumber() && !declined->isBool())) return;
   std::optional<LXReaderExternalLocation> page = std::exchange(locationAtSessionChange_, std::nullopt);
   if (declined->asBool()) {
-    if (Ref<UIViewController> presenting = presentingViewController()) presenting->dismissViewControllerAnimated(true);
+    popOrDismiss(*this);
     return;
   }
   // The anonymous user's files now live in the account's home: the works read

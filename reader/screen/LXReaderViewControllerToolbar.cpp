@@ -2,9 +2,10 @@
 // delegate; the purchase button buys the open publication.
 #include "platform/uikit/UIEvent.h"
 #include "reader/screen/LXReaderViewController.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 
 void LXReaderViewController::controlCenterDidClickDismissButton(LXReaderControlCenterInterface&) {
-  dismissViewControllerAnimated(true);
+  popOrDismiss(*this);
 }
 
 void LXReaderViewController::controlCenterDidClickInformationButton(LXReaderControlCenterInterface&) {
