@@ -29,6 +29,7 @@
 #include "shell/url/LXOpenURL.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/ZKActionsInhibitor.h"
+#include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/look/ZKImageUtilities.h"
@@ -328,7 +329,7 @@ void LXAnnotationViewController::viewDidLoad() {
   tapGestureRecognizer_->setCancelsTouchesInView(false);
   tapGestureRecognizer_->addTarget("_handleTapGestureRecognizer:", [weak](UIGestureRecognizer& recognizer) {
     auto self = weak.lock();
-    if (self && recognizer.state() == UIGestureRecognizerStateEnded) self->dismissViewControllerAnimated(true);
+    if (self && recognizer.state() == UIGestureRecognizerStateEnded) popOrDismiss(*self);
   });
   root->addGestureRecognizer(tapGestureRecognizer_);
   panGestureRecognizer_ = std::make_shared<UIPanGestureRecognizer>();
@@ -337,7 +338,7 @@ void LXAnnotationViewController::viewDidLoad() {
   panGestureRecognizer_->addTarget("_handlePanGestureRecognizer:", [weak](UIGestureRecognizer& recognizer) {
     auto self = weak.lock();
     // The began state makes the dismissal interactive (interactionControllerForDismissal).
-    if (self && recognizer.state() == UIGestureRecognizerStateBegan) self->dismissViewControllerAnimated(true);
+    if (self && recognizer.state() == UIGestureRecognizerStateBegan) popOrDismiss(*self);
   });
   root->addGestureRecognizer(panGestureRecognizer_);
 
@@ -545,7 +546,7 @@ bool LXAnnotationViewController::performAction(const std::string& rawPath) {
     if (auto d = delegate_.lock())
       d->annotationViewControllerDidDeleteAnnotation(*this, shown, [weak, shown](bool success) {
         auto self = weak.lock();
-        if (self && success && self->isShowing(shown)) self->dismissViewControllerAnimated(true);
+        if (self && success && self->isShowing(shown)) popOrDismiss(*self);
       });
     return true;
   }
