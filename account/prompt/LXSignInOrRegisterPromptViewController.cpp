@@ -265,9 +265,21 @@ Ref<LXSignInOrRegisterPromptViewController> LXSignInOrRegisterPromptViewControll
 }
 
 LXSignInOrRegisterPromptViewController::LXSignInOrRegisterPromptViewController() {
-  NSNotificationCenter::defaultCenter()->addObserver(
+  Ref<NSNotificationCenter> center = NSNotificationCenter::defaultCenter();
+  center->addObserver(
       this, [this](const Ref<NSNotification>&) { closeAfterSignIn(); }, LXAppContextDidSignInNotification,
       LXAppContext::sharedContext().get());
+  // The app announces a sign-in once an anonymous user's data has found its
+  // way; a sign-in with nobody signed in before has none to move, and no
+  // announcement: its new session is the sign.
+  center->addObserver(
+      this,
+      [this](const Ref<NSNotification>& note) {
+        auto before = std::dynamic_pointer_cast<LXAPISession>(note->userObject(LXAppContextOldAPISessionUserInfoKey));
+        auto after = std::dynamic_pointer_cast<LXAPISession>(note->userObject(LXAppContextNewAPISessionUserInfoKey));
+        if ((!before || before->userID() == 0) && after && after->userID() != 0) closeAfterSignIn();
+      },
+      LXAppContextDidChangeAPISessionNotification, LXAppContext::sharedContext().get());
 }
 
 LXSignInOrRegisterPromptViewController::~LXSignInOrRegisterPromptViewController() {
