@@ -1,9 +1,9 @@
 // Every screen the app makes by name (the `qor app --check-neighbours` list)
 // is opened here as the app opens it, and every route of the router by its
 // address, pushed ("qor://p/") and presented ("qor://modal/"), signed in and
-// signed out: each is left again by its own Back, Close or Cancel, back on the
-// tab's root with the menu button there, and the screens that do something
-// (redeem, post, pay, pick) are left by doing it.
+// signed out: each is left again by its own Back, Close or Cancel (a card by
+// a tap beside it), back on the tab's root with the menu button there, and the
+// screens that do something (redeem, post, pay, pick) are left by doing it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,7 @@ namespace {
 enum class Leave {
   kButton,  // its Back, Close or Cancel
   kReader,  // a tap brings the reader's bar, whose close button leaves the book
+  kDimmed,  // a card over a dimmed screen: a tap on the dimmed side
   kItself,  // it goes by itself (the welcome screen of a signed-in user)
 };
 
@@ -52,7 +53,7 @@ struct Route {
     {"/review/add/", "review/add?worksID=1", "LXWriteReviewViewController", Leave::kButton, true},
     {"/review/comment/add/", "review/comment/add?reviewID=1", "LXReviewWriteCommentViewController", Leave::kButton,
      true},
-    {"/annotation/", "annotation?worksID=1", "LXAnnotationViewController"},
+    {"/annotation/", "annotation?worksID=1", "LXAnnotationViewController", Leave::kDimmed},
     {"/annotation/add/", "annotation/add?worksID=1", "LXWriteAnnotationViewController"},
     {"/erratum/", "erratum?worksID=1", "LXErratumViewController"},
     {"/subscription_updates/", "subscription_updates", "LXSubscriptionUpdateViewController"},
@@ -177,8 +178,11 @@ std::string leaving(const Route& route) {
     case Leave::kButton:
       return "back\nwait 2\n";
     case Leave::kReader:
-      // The book comes down first; a tap then brings the bar.
-      return "wait 5\ntap 50% 30%\nwait 1\nback\nwait 2\n";
+      // The book comes down first. A home's first book shows how to turn
+      // pages over it, which a tap takes away; the next tap brings the bar.
+      return "wait 5\ntap 50% 50%\nwait 1\ntap 50% 50%\nwait 1\nback\nwait 2\n";
+    case Leave::kDimmed:
+      return "tap 5% 50%\nwait 2\n";
     case Leave::kItself:
       return "wait 4\n";
   }
@@ -244,6 +248,10 @@ TEST_P(EveryRouteHasAWayBack, OpensByItsAddressAndLeavesByItsOwnButton) {
   const size_t perRoute = slice.signedIn ? 2 : 4;
   ASSERT_EQ(shown.size(), 1 + perRoute * (end - slice.first)) << run.out;
   EXPECT_EQ(shown[0], slice.signedIn ? "LXStoreHomeViewController" : "LXWelcomeViewController");
+  // A book the reader opened earlier in the run is on the shelf: its notes
+  // then show, with nothing to download first. A sign-out takes the user's
+  // books off the device.
+  bool bookOnShelf = false;
   for (size_t i = slice.first, at = 1; i < end; ++i, at += perRoute) {
     const Route& route = kRoutes[i];
     SCOPED_TRACE(std::string("qor://") + slice.host + "/" + route.address);
@@ -258,13 +266,17 @@ TEST_P(EveryRouteHasAWayBack, OpensByItsAddressAndLeavesByItsOwnButton) {
       // It shows until its intro has risen: a moment over the root, or none.
       EXPECT_TRUE(isTabRootAlone(opened) || opened.ends_with(route.screen)) << opened;
     } else if (std::string(route.screen) == "UIAlertController") {
-      EXPECT_TRUE(opened.ends_with(" | UIAlertController")) << opened;
+      const std::string notes = std::string(pushed ? " > " : " | ") + "LXNotesViewController";
+      EXPECT_TRUE(opened.ends_with(bookOnShelf ? notes : " | UIAlertController")) << opened;
     } else {
       EXPECT_TRUE(opened.ends_with(std::string(pushed ? " > " : " | ") + route.screen)) << opened;
     }
     const std::string& left = shown[slice.signedIn ? at + 1 : at + 2];
     EXPECT_TRUE(isTabRootAlone(left)) << "left: " << left;
-    if (!slice.signedIn) EXPECT_EQ(shown[at + 3], "LXWelcomeViewController") << "signed out again";
+    if (!slice.signedIn) {
+      EXPECT_EQ(shown[at + 3], "LXWelcomeViewController") << "signed out again";
+    }
+    bookOnShelf = slice.signedIn && (bookOnShelf || route.leave == Leave::kReader);
   }
 }
 
@@ -305,7 +317,8 @@ TEST(EveryScreenHasAWayBack, EachScreenThatDoesSomethingLeavesWhenItIsDone) {
       "open \"qor://modal/review/add?worksID=1&rating=4\"\nwait 2\nscreens\n"
       "type \"The harbour chapters carry it.\"\ntap \"Send\"\nawait \"Review posted\"\nwait 2\nscreens\n"
       "expect \"Menu\"\nwait 3\n"
-      "open \"qor://modal/erratum?worksID=1\"\nwait 2\nscreens\n"
+      "open \"qor://modal/erratum?worksID=1&startParagraphID=3&startOffset=0&endParagraphID=3&endOffset=12\"\n"
+      "wait 2\nscreens\n"
       "type \"A word is missing.\"\ntap \"Send\"\nwait 3\nscreens\nexpect \"Menu\"\nwait 3\n"
       "open \"qor://modal/feedback_create\"\nwait 2\nscreens\n"
       "type \"A tap at the right edge turns two pages at once.\"\ntap \"Send\"\nwait 3\nscreens\n"
