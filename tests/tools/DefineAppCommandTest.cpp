@@ -33,7 +33,9 @@ TEST_P(DefineOnDevice, DefineShowsTheDictionaryOverTheReaderAndDoneClosesIt) {
   ServedHome home{{"--fail", "POST popup_coupon=200 {}"}};
   ASSERT_TRUE(home.started()) << home.serve().text();
   int status = -1;
-  std::string out = runQor("login --anonymous", &status);
+  // Signed in as a reader who owns the sample book: the server gives a book
+  // whole only to its owner.
+  std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0) << out;
   out = runQor("download 1", &status);
   ASSERT_EQ(status, 0) << out;
