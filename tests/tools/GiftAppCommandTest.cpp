@@ -45,7 +45,9 @@ TEST_P(GiftAppCommandTest, AGiftIsWrittenBoughtAndSent) {
   // Both Weibo posts, the pack's and the gift's, carry the token the binding
   // brought (the log keeps it redacted).
   EXPECT_NE(out.find("weibo-authorize: "), std::string::npos) << out;
-  EXPECT_NE(requests.find("POST /api/v2/gifts/0f3e99aa-0001/rec"), std::string::npos) << requests;
+  // The gift's id takes a copy, so the log keeps it redacted too.
+  EXPECT_NE(requests.find("POST /api/v2/gifts/<redacted>/rec"), std::string::npos) << requests;
+  EXPECT_EQ(requests.find("0f3e99aa-0001"), std::string::npos) << requests;
   size_t weiboPosts = 0;
   std::istringstream lines(requests);
   for (std::string line; std::getline(lines, line);)
