@@ -1,6 +1,6 @@
 // `qor app` sharing a passage as an anonymous reader, one process per device
 // against a `qor serve` of the test's own: the selection menu's share, Halvik's
-// sign-in prompt, the sign-in that takes the book along to the account, the
+// sign-in prompt, the sign-in that takes the bought book along to the account, the
 // compose sheet over the reader and the post made as the account.
 #include <gtest/gtest.h>
 
@@ -27,6 +27,12 @@ TEST_P(SharePassageOnDevice, HalvikAsksToSignInAndComposesThePassageAfterIt) {
   int status = -1;
   std::string out = runQor("login --anonymous", &status);
   ASSERT_EQ(status, 0) << out;
+  // The anonymous reader buys the sample book with a top-up of its own: the
+  // server gives a book whole only to its owner.
+  for (const char* step : {"credits --pay credit.30", "api POST credit/purchase/1"}) {
+    out = runQor(step, &status);
+    ASSERT_EQ(status, 0) << step << "\n" << out;
+  }
   out = runQor("download 1", &status);
   ASSERT_EQ(status, 0) << out;
   status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " + profile +
