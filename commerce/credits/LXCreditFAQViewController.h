@@ -7,8 +7,8 @@
 
 // The questions about credits: the template "faq" under a title bar with a
 // close button, light only, a form sheet on a tablet. It fetches nothing; a
-// tapped link of the text goes to the app's URL opener, the page itself stays.
-// Main thread only.
+// tapped web link of the text opens in the page itself, whose close button is
+// the way back. Main thread only.
 class LXCreditFAQViewController : public LXTemplateScreen {
  public:
   static constexpr const char* kClassName = "LXCreditFAQViewController";
@@ -16,6 +16,7 @@ class LXCreditFAQViewController : public LXTemplateScreen {
   LXCreditFAQViewController();
 
   void viewDidLoad() override;
+  bool shouldStartLoadWithRequest(UIWebView& webView, const NSURLRequest& request, UIWebViewNavigationType type) override;
 
  protected:
   void loadFirstStep() override { loadTemplate(); }

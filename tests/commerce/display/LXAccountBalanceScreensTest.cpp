@@ -13,6 +13,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/ProfileFixture.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -353,6 +354,29 @@ TEST_F(LXAccountBalanceScreensTest, ADarkBalancePageOpensItsScreensDark) {
   auto faq = std::dynamic_pointer_cast<LXCreditFAQViewController>(presented());
   ASSERT_TRUE(faq);
   EXPECT_NE(faq->themeStyle(), ZKThemeStyleDark);
+}
+
+TEST_F(LXAccountBalanceScreensTest, AWebLinkOfTheQuestionsOpensInTheirPage) {
+  LoopbackServer help;
+  help.respond("/credits", 200, "<html><body><p>More about credits</p></body></html>", "text/html");
+  ASSERT_NO_FATAL_FAILURE(signIn());
+  showContainer();
+  auto faq = LXCreditFAQViewController::create();
+  container->lx_presentViewController(faq, true);
+  advance(1);
+  ASSERT_EQ(presented(), faq);
+  ASSERT_TRUE(waitForPageText(*faq->webView(), "What are credits?", kLoadCapSeconds));
+  evaluateInPage(*faq->webView(), "var a=document.createElement('a');a.id='out';a.href='" + help.baseURL() +
+                                      "/credits';a.textContent='More';a.style.display='block';a.style.height='40px';"
+                                      "document.body.insertBefore(a, document.body.firstChild);");
+  ASSERT_TRUE(tapElement(*faq->webView(), "#out"));
+  ASSERT_TRUE(waitForPageText(*faq->webView(), "More about credits", kLoadCapSeconds));
+  advance(0.8);
+  // Nothing opened over the questions: their close button is the way back.
+  EXPECT_EQ(presented(), faq) << (presented() ? presented()->className() : "nothing presented");
+  EXPECT_EQ(help.requests().size(), 1u);
+  faq->dismissViewControllerAnimated(false);
+  advance(0.5);
 }
 
 TEST_F(LXAccountBalanceScreensTest, TheQuestionsTitleBarSitsUnderTheStatusBarOnlyWhenItCoversTheScreen) {
