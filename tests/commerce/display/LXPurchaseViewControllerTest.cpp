@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/LXAPISessionTeleport.h"
@@ -281,12 +282,21 @@ Ref<LXStoreCartItem> cartItem(uint64_t id) {
                          {"is_salable", true}}));
 }
 
-// Whether a message bar with the text was put up.
-bool showsBar(const std::string& text) {
-  for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
-    if (bar->title() == text) return true;
-  return false;
-}
+// The message bars put up since it was made: a bar an earlier case or test
+// left on screen says nothing of this one. Those are held, so that no new bar
+// takes the place of one gone meanwhile.
+class NewBars {
+ public:
+  NewBars() : before_(LXReaderOneShotAlertController::oneShotAlertControllers()) {}
+  bool shows(const std::string& text) const {
+    for (const auto& bar : LXReaderOneShotAlertController::oneShotAlertControllers())
+      if (bar->title() == text && std::find(before_.begin(), before_.end(), bar) == before_.end()) return true;
+    return false;
+  }
+
+ private:
+  std::vector<Ref<LXReaderOneShotAlertController>> before_;
+};
 
 // The bars' titles, for a failure's message.
 std::string barsShown() {
@@ -338,8 +348,9 @@ TEST_F(LXPurchaseViewControllerTest, ACartAnnouncesWhatWasBoughtAndNamesWhatWasN
     if (c.credit == 0) shop.setCredit((*sheet->bill())["works_list"].at(0)["price"].asUInt64());
     recorder->events.clear();
     shop.server->clearRequests();
+    NewBars bars;
     sheet->didClickToolbarConfirmationButton();
-    ASSERT_TRUE(pumpMainUntil([&] { return showsBar(c.message); }, kCap)) << barsShown() << NSJSONSerialization::dataWithJSONObject(*sheet->bill()).value_or("");
+    ASSERT_TRUE(pumpMainUntil([&] { return bars.shows(c.message); }, kCap)) << barsShown() << NSJSONSerialization::dataWithJSONObject(*sheet->bill()).value_or("");
     pumpMainUntilIdle();
     NSNotificationCenter::defaultCenter()->removeObserver(this);
     std::vector<std::string> expected;
@@ -391,8 +402,9 @@ TEST_F(LXPurchaseViewControllerTest, ASinglePurchaseOfAWorksOwnedAlreadyFinishes
     }
     ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(c.id)));
     recorder->events.clear();
+    NewBars bars;
     sheet->didClickToolbarConfirmationButton();
-    ASSERT_TRUE(pumpMainUntil([&] { return showsBar(c.message); }, kCap)) << barsShown();
+    ASSERT_TRUE(pumpMainUntil([&] { return bars.shows(c.message); }, kCap)) << barsShown();
     pumpMainUntilIdle();
     EXPECT_EQ(recorder->events, std::vector<std::string>{c.outcome});
     EXPECT_EQ(root->presentedViewController() == sheet, c.sheetStays);
@@ -410,8 +422,9 @@ TEST_F(LXPurchaseViewControllerTest, AWorksOwnedAlreadyIsNotBilled) {
   // Works 1 is the reader's already.
   sheet = LXPurchaseViewController::create(std::make_shared<LXPurchasablePlaceholderPublication>(1));
   sheet->setDelegate(recorder);
+  NewBars bars;
   root->presentViewController(sheet, false, nullptr);
-  ASSERT_TRUE(pumpMainUntil([&] { return showsBar("You own this already"); }, kCap)) << barsShown();
+  ASSERT_TRUE(pumpMainUntil([&] { return bars.shows("You own this already"); }, kCap)) << barsShown();
   pumpMainUntilIdle();
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_NE(root->presentedViewController(), sheet);
@@ -498,9 +511,10 @@ TEST_F(LXPurchaseViewControllerTest, AGiftWithoutAPackIDClosesTheSheetAndSaysWhe
   shop.server->scriptReply(reply);
   ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublicationGift>(4, 2, "")));
   shop.server->clearRequests();
+  NewBars bars;
   sheet->didClickToolbarConfirmationButton();
   const std::string message = lx_localizedString("purchase-view-controller.gift-completion-alert.title");
-  ASSERT_TRUE(pumpMainUntil([&] { return showsBar(message); }, kCap));
+  ASSERT_TRUE(pumpMainUntil([&] { return bars.shows(message); }, kCap));
   pumpMainUntilIdle();
   EXPECT_EQ(recorder->events, std::vector<std::string>{"finish"});
   EXPECT_FALSE(root->presentedViewController());
