@@ -11,8 +11,8 @@
 #include "platform/uikit/UIViewController.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/look/ZKThemeStyle.h"
-#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenTitleBar.h"
 
 // The help desk: the signed-in user's threads, newest as the server orders

@@ -8,8 +8,8 @@
 #include "platform/web/UIWebView.h"
 #include "reader/screen/LXReaderPageView.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "web/base/LXListPagination.h"
-#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenLoadingStates.h"
 
 // One list of the gift lists: a web view of the "gift-list" page, with the

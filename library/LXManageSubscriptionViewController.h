@@ -9,8 +9,8 @@
 #include "platform/uikit/UILabel.h"
 #include "platform/uikit/UITableView.h"
 #include "ui/bars/LXBarViewController.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/controls/LXSegmentedControl.h"
-#include "web/base/LXScreenErrorView.h"
 
 // The serial works the user subscribes to ("Subscribing") and subscribed to
 // ("History Subscription"), a tab each under the bar's segmented control, each

@@ -9,10 +9,10 @@
 #include "ui/LXLocalizedString.h"
 #include "ui/ZKViewAdditions.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/look/LXLayoutConstants.h"
 #include "ui/look/ZKColorUtilities.h"
 #include "ui/look/ZKUIInterface.h"
-#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebTemplatesManager.h"
 

@@ -13,7 +13,7 @@
 #include "platform/uikit/UITableView.h"
 #include "ui/bars/LXBarViewController.h"
 #include "ui/controls/LXDefaultButton.h"
-#include "web/base/LXScreenErrorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 
 // "Updated subscription": the chapters published in the user's subscribed
 // serials, a page at a time from "feeds". A row marks its item read and opens

@@ -13,8 +13,8 @@
 #include "platform/web/UIWebView.h"
 #include "shell/root/LXScreenCapabilities.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/look/ZKThemeStyle.h"
-#include "web/base/LXScreenErrorView.h"
 
 class LXWebTemplatesManager;
 

@@ -10,9 +10,9 @@
 #include "platform/uikit/UICollectionView.h"
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UILabel.h"
+#include "ui/controls/LXScreenRefreshButton.h"
 #include "ui/controls/ZKSelectionIndicatorView.h"
 #include "ui/look/ZKThemeStyle.h"
-#include "web/base/LXScreenRefreshButton.h"
 
 // The cart's metrics on the running device: the 3.5- and 4-inch phones, the
 // larger phones, and the tablets where the edge insets differ.

@@ -12,8 +12,8 @@
 #include "platform/uikit/UIViewController.h"
 #include "platform/web/UIWebView.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/look/ZKThemeStyle.h"
-#include "web/base/LXScreenErrorView.h"
 #include "web/base/LXScreenLoadingStates.h"
 #include "web/base/LXScreenTitleBar.h"
 

@@ -1,5 +1,7 @@
 #include "shell/notifications/LXNotificationListViewController.h"
 
+#include <cmath>
+
 #include "app/LXAppContext.h"
 #include "app/LXUser.h"
 #include "foundation/HVKLogger.h"
@@ -61,6 +63,17 @@ void LXNotificationListViewController::viewDidLoad() {
   hintLabel_->setHidden(true);
   hintLabel_->sizeToFit();
   tableView_->addSubview(hintLabel_);
+  errorView_ = LXScreenErrorView::create("LXNotificationListViewController.refreshButton.title");
+  errorView_->refreshButton()->addTarget(selfAs<UIResponder>(), "_didClickRefreshButton:", UIControlEventTouchUpInside,
+                                         [weak](UIResponder&, NSObject*, UIEvent*) {
+                                           auto self = weak.lock();
+                                           if (!self) return;
+                                           // The pull's spinner takes the error's place while the list is asked for again.
+                                           self->errorView_->setHidden(true);
+                                           lx_triggerPullToRefresh(*self->tableView_);
+                                         });
+  errorView_->setHidden(true);
+  tableView_->addSubview(errorView_);
   // The content view spans the screen under the bar.
   contentView()->addSubview(tableView_);
   data_.clear();
@@ -85,6 +98,9 @@ void LXNotificationListViewController::viewDidLayoutSubviews() {
   const CGSize table = tableView_->bounds().size;
   const CGSize hint = hintLabel_->bounds().size;
   hintLabel_->setFrame({{(table.width - hint.width) * 0.5, -top + (table.height - hint.height) * 0.5}, hint});
+  const CGSize error = errorView_->intrinsicContentSize();
+  errorView_->setFrame({{std::round((table.width - error.width) * 0.5), std::round(-top + (table.height - error.height) * 0.5)},
+                        error});
   UIEdgeInsets inset = tableView_->contentInset();
   const double oldTop = inset.top;
   inset.top = top + (lx_isRefreshing(*tableView_) ? UIRefreshControl::kHeight : 0);
@@ -138,6 +154,11 @@ void LXNotificationListViewController::loadFrom(uint64_t start, bool replace, bo
 }
 
 void LXNotificationListViewController::pageArrived(bool replace, bool fromBottom, const Value& json, int64_t total) {
+  // A first page that is no list of notifications is a failed load, not an empty list.
+  if (!json.isArray() && (replace || data_.empty())) {
+    HVKLogger::sharedLogger()->logWithLevel(3, "The notifications reply holds no list.");
+    return pageFailed(fromBottom);
+  }
   if (replace) {
     data_.clear();
     received_ = 0;
@@ -163,7 +184,7 @@ void LXNotificationListViewController::pageArrived(bool replace, bool fromBottom
     // A fresh first page with more behind it scrolls on again.
     setShowsInfiniteScrolling(*tableView_, true);
   }
-  hintLabel_->setHidden(!data_.empty());
+  showEmptyState(false);
   tableView_->reloadData();
   stopLoadingIndicator(fromBottom);
 }
@@ -171,7 +192,12 @@ void LXNotificationListViewController::pageArrived(bool replace, bool fromBottom
 void LXNotificationListViewController::pageFailed(bool fromBottom) {
   LXSimpleProgressHUD::showErrorWithStatus(lx_localizedString("Network failure"), ZKThemeStyleLight);
   stopLoadingIndicator(fromBottom);
-  if (data_.empty() && hintLabel_) hintLabel_->setHidden(false);
+  if (hintLabel_) showEmptyState(true);
+}
+
+void LXNotificationListViewController::showEmptyState(bool failed) {
+  hintLabel_->setHidden(!data_.empty() || failed);
+  errorView_->setHidden(!data_.empty() || !failed);
 }
 
 void LXNotificationListViewController::stopLoadingIndicator(bool fromBottom) {

@@ -10,12 +10,14 @@
 #include "platform/uikit/UITableView.h"
 #include "shell/notifications/LXManageNotification.h"
 #include "shell/notifications/LXMyNotification.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/bars/LXBarViewController.h"
 
 // "My notification": the signed-in user's notifications, a page at a time as
 // the list reaches its end. A tap marks one read and opens its URI; a swipe
 // offers "Delete" and, while unread, "Mark as read"; the manage button marks
-// all read. A pull loads the first page again and replaces the list.
+// all read. A pull loads the first page again and replaces the list. A list
+// that failed to come shows the error view, whose button asks again.
 class LXNotificationListViewController : public LXBarViewController,
                                          public UITableViewDataSource,
                                          public UITableViewDelegate,
@@ -30,6 +32,7 @@ class LXNotificationListViewController : public LXBarViewController,
   // nullptr until the view loads.
   const Ref<UITableView>& tableView() const { return tableView_; }
   const Ref<UILabel>& hintLabel() const { return hintLabel_; }
+  const Ref<LXScreenErrorView>& errorView() const { return errorView_; }
   const Ref<UIButton>& manageButton() const { return manageButton_; }
   // nullptr until first used.
   const Ref<LXManageNotificationActionSheet>& actionSheet() const { return actionSheet_; }
@@ -64,6 +67,8 @@ class LXNotificationListViewController : public LXBarViewController,
   void pageArrived(bool replace, bool fromBottom, const Value& json, int64_t total);
   void pageFailed(bool fromBottom);
   void stopLoadingIndicator(bool fromBottom);
+  // What shows where no row does: the hint of an empty list, or the error of one that never came.
+  void showEmptyState(bool failed);
   void markItemAtIndexPathAsRead(NSIndexPath indexPath);
   void deleteItemAtIndexPath(NSIndexPath indexPath);
 
@@ -76,4 +81,5 @@ class LXNotificationListViewController : public LXBarViewController,
   Ref<LXManageNotificationActionSheet> actionSheet_;
   Ref<UIPopoverController> popover_;
   Ref<UILabel> hintLabel_;
+  Ref<LXScreenErrorView> errorView_;
 };

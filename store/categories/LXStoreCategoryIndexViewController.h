@@ -6,7 +6,7 @@
 
 #include "store/categories/LXStoreThemedWebViewController.h"
 #include "ui/controllers/ZKViewControllerAdditions.h"
-#include "web/base/LXScreenErrorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 
 // A store category's landing page on the "category-index" template: the
 // category's sections from "store/index" by "id", a slice at a time as the

@@ -8,9 +8,9 @@
 #include "store/categories/LXStoreCategoryListCells.h"
 #include "ui/LXLocalizedString.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/controls/ZKSeparatorView.h"
 #include "ui/look/ZKUIInterface.h"
-#include "web/base/LXScreenErrorView.h"
 
 namespace {
 

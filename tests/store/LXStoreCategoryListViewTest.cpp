@@ -8,8 +8,8 @@
 #include "tests/store/StorePublisher.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "ui/controls/ZKSeparatorView.h"
-#include "web/base/LXScreenErrorView.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/controls/LXReaderActivityIndicatorView.h"
-#include "web/base/LXScreenErrorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "web/base/LXScreenImageButton.h"
 
 #include "platform/uikit/UIAccessibility.h"
+#include "ui/controls/LXScreenButtonMetrics.h"
 #include "ui/look/ZKImageUtilities.h"
-#include "web/base/LXScreenButtonMetrics.h"
 
 Ref<LXScreenImageButton> LXScreenImageButton::create(LXScreenButtonRole role, CGRect frame) {
   auto button = std::make_shared<LXScreenImageButton>(role, frame);

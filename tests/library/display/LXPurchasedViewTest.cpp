@@ -17,7 +17,7 @@
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
-#include "web/base/LXScreenErrorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXWebNeighbours.h"
 

@@ -1,4 +1,4 @@
-#include "web/base/LXScreenRefreshButton.h"
+#include "ui/controls/LXScreenRefreshButton.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIWindow.h"
 #include "ui/ZKKitInstall.h"
+#include "ui/controls/LXScreenButtonMetrics.h"
 #include "ui/look/ZKColorUtilities.h"
-#include "web/base/LXScreenButtonMetrics.h"
 
 namespace {
 

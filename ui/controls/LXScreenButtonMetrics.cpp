@@ -1,4 +1,4 @@
-#include "web/base/LXScreenButtonMetrics.h"
+#include "ui/controls/LXScreenButtonMetrics.h"
 
 #include <functional>
 #include <map>

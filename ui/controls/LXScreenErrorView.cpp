@@ -1,10 +1,10 @@
-#include "web/base/LXScreenErrorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 
 #include <algorithm>
 
 #include "platform/uikit/NSLayoutAnchor.h"
 #include "platform/uikit/NSLayoutConstraint.h"
-#include "web/base/LXScreenButtonMetrics.h"
+#include "ui/controls/LXScreenButtonMetrics.h"
 
 namespace {
 

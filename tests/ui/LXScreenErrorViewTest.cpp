@@ -1,4 +1,4 @@
-#include "web/base/LXScreenErrorView.h"
+#include "ui/controls/LXScreenErrorView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "platform/uikit/UIImageView.h"
 #include "platform/uikit/UIView.h"
+#include "ui/controls/LXScreenRefreshButton.h"
 #include "ui/look/ZKThemeStyle.h"
-#include "web/base/LXScreenRefreshButton.h"
 
 // The mascot picture over a refresh button, for a screen whose content failed
 // to load. Sized by its content (its intrinsic size); the owner centres it and

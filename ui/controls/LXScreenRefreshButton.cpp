@@ -1,13 +1,13 @@
-#include "web/base/LXScreenRefreshButton.h"
+#include "ui/controls/LXScreenRefreshButton.h"
 
 #include <cmath>
 
 #include "platform/foundation/NSBundle.h"
 #include "platform/uikit/UIScreen.h"
 #include "ui/ZKActionsInhibitor.h"
+#include "ui/controls/LXScreenButtonMetrics.h"
 #include "ui/look/ZKImageUtilities.h"
 #include "ui/look/ZKUIInterface.h"
-#include "web/base/LXScreenButtonMetrics.h"
 
 Ref<LXScreenRefreshButton> LXScreenRefreshButton::create(const std::string& titleKey, CGRect frame,
                                                          std::string imageName) {
