@@ -54,7 +54,9 @@ run_tests() {
     cp scripts/test-costs.txt "$costs"
   fi
   TIMINGS_LOGS+=("$name"$'\t'"$(test_log "$dir" "$name")")
+  # ctest's status, not tee's: the ThreadSanitizer run's shell has no pipefail.
   ctest "$@" 2>&1 | tee "$(test_log "$dir" "$name")"
+  return "${PIPESTATUS[0]}"
 }
 # test_log BUILD_DIR NAME: where run_tests keeps the output of the run NAME.
 test_log() { echo "$1/ctest-output-${2//[^A-Za-z0-9]/_}.log"; }

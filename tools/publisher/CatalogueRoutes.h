@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/Value.h"
+#include "platform/uikit/StoreKit.h"
 
 namespace httplib {
 struct Request;
@@ -197,6 +198,8 @@ class CatalogueRoutes {
   // Numbered apart from nextID_, so that a purchase leaves the ids of packs and reviews as they were.
   uint64_t nextPurchaseRecordID_ = 20001;
   std::map<std::string, uint64_t> depositedTransactions_;  // transaction id -> user
+  // Read once, as the server starts: the request threads never read the environment.
+  const std::string receiptKey_ = SKStoreReceiptKey();
   std::map<uint64_t, std::vector<Value>> deposits_;        // user -> deposit records, oldest first
   std::map<uint64_t, Review> reviews_;
   std::map<uint64_t, std::set<uint64_t>> subscriptions_;  // user -> works

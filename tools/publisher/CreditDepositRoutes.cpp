@@ -75,7 +75,7 @@ bool CatalogueRoutes::serveDeposit(const Value& parameters, httplib::Response& r
   }
   if (!list.isDictionary()) return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is unreadable");
   // Only the store writes receipts: one it did not sign, or that was changed since, proves no payment.
-  if (!SKReceiptSignatureHolds(list, SKStoreReceiptKey()))
+  if (!SKReceiptSignatureHolds(list, receiptKey_))
     return refuseDeposit(response, kDepositCodeBadReceipt, "the receipt is not the store's");
   if (product.empty()) return refuseDeposit(response, kDepositCodeNotInReceipt, "the receipt does not list the transaction");
   uint64_t user = context.userID;

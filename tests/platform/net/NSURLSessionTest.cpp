@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -180,11 +181,14 @@ TEST_F(NSURLSessionTest, ABodyPastItsLimitEndsTheLoadWithoutBeingReadOn) {
       auto session = withDelegate ? delegateSession(delegate)
                                   : NSURLSession::sessionWithConfiguration(
                                         NSURLSessionConfiguration::ephemeralSessionConfiguration());
+      // The handler runs on the session's queue.
       auto result = std::make_shared<FetchResult>();
+      auto mutex = std::make_shared<std::mutex>();
       auto task = withDelegate ? session->dataTaskWithRequest(requestFor(server.baseURL() + c.path))
                                : session->dataTaskWithRequest(requestFor(server.baseURL() + c.path),
-                                                              [result](const Data& data, const Ref<NSURLResponse>&,
-                                                                       const Ref<NSError>& error) {
+                                                              [result, mutex](const Data& data, const Ref<NSURLResponse>&,
+                                                                              const Ref<NSError>& error) {
+                                                                std::lock_guard<std::mutex> lock(*mutex);
                                                                 result->body = data.toString();
                                                                 result->error = error;
                                                                 result->done = true;
@@ -195,7 +199,13 @@ TEST_F(NSURLSessionTest, ABodyPastItsLimitEndsTheLoadWithoutBeingReadOn) {
         ASSERT_TRUE(delegate->waitForCompletion(60));
         received = delegate->body().size();
       } else {
-        ASSERT_TRUE(pumpMainUntil([&] { return result->done; }, 60));
+        ASSERT_TRUE(pumpMainUntil(
+            [&] {
+              std::lock_guard<std::mutex> lock(*mutex);
+              return result->done;
+            },
+            60));
+        std::lock_guard<std::mutex> lock(*mutex);
         received = result->body.size();
       }
       error = task->error();

@@ -117,13 +117,19 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
          {"transaction_id", c.transaction}});
     Value reply = call("POST", "credit/deposit", deposit, c.credited ? 200 : 400);
     balance += c.credited;
-    if (!c.credited) EXPECT_EQ(reply["error_code"], Value(1)) << reply.description();
+    if (!c.credited) {
+      EXPECT_EQ(reply["error_code"], Value(1)) << reply.description();
+    }
     EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), balance);
   }
 
-  // Both sides read the key from the environment: the store's receipts signed
-  // with the one set credit, those signed with the default no longer do.
+  // Both sides read the key from the environment, the server as it starts:
+  // the store's receipts signed with the one set credit, those signed with the
+  // default no longer do.
+  client.reset();
+  server.reset();
   ScopedEnvironmentVariable key("QOR_STORE_RECEIPT_KEY", "a key of our own");
+  ASSERT_NO_FATAL_FAILURE(SetUp());
   for (const auto& [transaction, credited] : {std::pair{"t-7", false}, std::pair{"t-8", true}}) {
     Value receipt = receiptFor(transaction, "credit.6");
     if (!credited) SKSignReceipt(receipt, "qor-store-receipts");
@@ -132,7 +138,7 @@ TEST_F(CreditRoutesTest, ADepositCreditsOnlyAReceiptTheStoreSigned) {
          {"transaction_id", transaction}});
     call("POST", "credit/deposit", deposit, credited ? 200 : 400);
   }
-  EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), balance + 600);
+  EXPECT_EQ(call("GET", "credit")["balance"].asUInt64(), 10000u + 600);
 }
 
 // A cart bill charges only what the reader does not own, and names the rest
@@ -190,7 +196,9 @@ TEST_F(CreditRoutesTest, APurchaseIsRefusedWhenTheAmountShownIsNotThePrice) {
     SCOPED_TRACE(c.what);
     const uint64_t before = server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); });
     Value reply = call("POST", std::string("credit/purchase/") + c.id, c.body, c.status);
-    if (c.code) EXPECT_EQ(reply["code"].asUInt64(), c.code);
+    if (c.code) {
+      EXPECT_EQ(reply["code"].asUInt64(), c.code);
+    }
     EXPECT_EQ(before - server->withCatalogue([](CatalogueRoutes& catalogue) { return catalogue.credit(1001); }), c.charged);
   }
 }
