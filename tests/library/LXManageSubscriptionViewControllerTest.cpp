@@ -11,6 +11,7 @@
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "platform/uikit/UINavigationController.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tools/publisher/PublisherServer.h"
 #include "tools/publisher/ServerFaults.h"
 
@@ -268,19 +269,12 @@ TEST_F(LXManageSubscriptionViewControllerTest, AnEmptyTabShowsItsHint) {
 // A tab whose list fails to come, however it fails, shows the error and its
 // retry, never "No subscription"; the retry loads the list.
 TEST_F(LXManageSubscriptionViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"truncated JSON", 200, R"([{"id": 1, "works_id": 5, "title": "Ser)"},
       {"rows of the wrong types", 200, R"([{"id": "one", "works_id": 5}, null, 7])"},
       {"a reply of another shape", 200, R"({"works_id": 5})"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";

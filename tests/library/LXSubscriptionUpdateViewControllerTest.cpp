@@ -7,6 +7,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "shell/url/LXURLOpenerNeighbours.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tools/publisher/PublisherServer.h"
 
 namespace {
@@ -207,20 +208,13 @@ TEST_F(LXSubscriptionUpdateViewControllerTest, MarkAllMarksTheLoadedRowsAndTells
 // A first load that fails, however it fails, shows the error and its retry,
 // never "No update"; the retry loads the list.
 TEST_F(LXSubscriptionUpdateViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"truncated JSON", 200, R"([{"id": 3, "desc": "A ch)"},
       // The server holds the reader's feed, but none of these rows can be read.
       {"rows of the wrong types", 200, R"([{"id": "three", "desc": 5}, null, 7])"},
       {"a reply of another shape", 200, R"({"id": 5})"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     scriptFeed(c.body, "0", 1, c.status);
     show();

@@ -10,6 +10,7 @@
 #include "shell/notifications/LXSimpleNotificationCell.h"
 #include "shell/root/LXCurrentLayoutConstants.h"
 #include "shell/root/LXRefreshControl.h"
+#include "tests/support/FailedReplies.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/look/ZKUIInterface.h"
 
@@ -158,18 +159,11 @@ TEST_F(LXNotificationListViewControllerTest, AnEmptyListShowsTheHintAndAMissingC
 // never "No notifications"; the retry loads the list.
 TEST_F(LXNotificationListViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyHint) {
   server->addNotifications(kReader, 3);
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"truncated JSON", 200, R"([{"id": 9, "has_read": false, "content": "c)"},
       {"a reply of another shape", 200, R"({"notifications": []})"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";

@@ -11,6 +11,7 @@
 #include "store/works_list/LXStoreWorksListViewController.h"
 #include "tests/store/StorePublisher.h"
 #include "tests/store/StoreTitleBar.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/TempDir.h"
 #include "ui/controls/LXIconButton.h"
 #include "ui/look/LXLayoutConstants.h"
@@ -169,19 +170,12 @@ TEST_F(LXStoreScreensTest, ASectionPageThatFailsShowsTheError) {
 // A section page that fails to come, however it fails, shows the error with
 // its refresh button, which asks again and draws the page once the server is well.
 TEST_F(LXStoreScreensTest, AFailedSectionPageShowsTheErrorWithARetry) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"truncated JSON", 200, R"({"name": "column", "tags": [{"id": 1, "title": "Ong)"},
       {"sections of the wrong types", 200, R"({"name": "column", "tags": [null, 5, "Ongoing"]})"},
       {"a reply of another shape", 200, R"("column")"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     server->scriptReply(scriptedGET("page_meta", c.status, c.body));
     auto screen = open<LXStoreColumnHomeViewController>("qor:///column/");

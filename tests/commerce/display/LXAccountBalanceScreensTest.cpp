@@ -13,6 +13,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/ProfileFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
@@ -261,17 +262,10 @@ TEST_F(LXAccountBalanceScreensTest, APullDuringAFurtherPageDropsThatPage) {
 }
 
 TEST_F(LXAccountBalanceScreensTest, AFailedFirstPageShowsTheErrorViewAndItsRefreshLoadsAgain) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, "{}"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";

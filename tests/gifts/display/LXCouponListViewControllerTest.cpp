@@ -9,6 +9,7 @@
 #include "platform/uikit/UINavigationController.h"
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/ProfileFixture.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -171,18 +172,11 @@ TEST_F(LXCouponListViewControllerTest, AProfileRefreshReloadsSilentlyAndAFailure
 // A reload that fails over a list with no coupon, however it fails, shows the
 // error and its retry, never "No coupons yet"; the retry loads the list.
 TEST_F(LXCouponListViewControllerTest, AFailedReloadOverAnEmptyListShowsTheErrorNeverTheEmptyList) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"coupons of the wrong types", 200, R"([null, 5, "coupon"])"},
       {"a reply of another shape", 200, R"({"not": "a list"})"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(signIn("second", "fixture-pass-2"));
     failListRequests(200, 1, "[]");

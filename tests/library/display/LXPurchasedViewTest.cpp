@@ -14,6 +14,7 @@
 #include "platform/web/WebEngine.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/library/FakeLibrary.h"
+#include "tests/support/FailedReplies.h"
 #include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -121,19 +122,12 @@ TEST_F(LXPurchasedViewTest, AnEmptyLibraryShowsTheHintAndItGoesOnTheNextRefresh)
 // retry, never a blank page or the empty library's hint; the retry, once the
 // server is well again, brings the works.
 TEST_F(LXPurchasedViewTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"truncated JSON", 200, R"([{"id": 9701, "title": "Wo)"},
       {"works of the wrong types", 200, R"([null, 9701, "works"])"},
       {"a reply of another shape", 200, R"({"id": 9701})"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";

@@ -7,6 +7,7 @@
 #include "platform/foundation/NSNotificationCenter.h"
 #include "platform/uikit/UIInfiniteScrolling.h"
 #include "tests/notes/display/ReviewScreenTest.h"
+#include "tests/support/FailedReplies.h"
 #include "ui/controls/LXIconButton.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXNumberValue.h"
@@ -169,19 +170,12 @@ TEST_F(LXReviewListViewControllerTest, AHugeListReplyEndsInTheErrorView) {
 // with its refresh button, never an empty list; the refresh, once the server
 // is well, shows the reviews.
 TEST_F(LXReviewListViewControllerTest, AFailedPageShowsTheErrorWithARetry) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"garbage", 200, "\x01not json"},
+  const std::vector<FailedReply> cases = failedReplies({
       {"truncated JSON", 200, R"([{"id": 3, "content": "Only o)"},
       {"reviews of the wrong types", 200, R"([null, 3, "a review"])"},
       {"a reply of another shape", 200, R"({"id": 3})"},
-  };
-  for (const Case& c : cases) {
+  });
+  for (const FailedReply& c : cases) {
     SCOPED_TRACE(c.name);
     PublisherServer::ScriptedReply reply;
     reply.method = "GET";

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A reply that fails a screen's load, named for the test's trace.
+struct FailedReply {
+  std::string name;
+  int status;
+  std::string body;
+};
+
+// The ways a server, or a proxy before it, fails any reply: an error status, a
+// gateway's HTML page, bytes that are no JSON; then those of the screen's own
+// reply (rows cut short, rows of the wrong types, another shape).
+inline std::vector<FailedReply> failedReplies(const std::vector<FailedReply>& ofTheReply = {}) {
+  std::vector<FailedReply> replies = {
+      {"a server error", 500, R"({"message": "failure"})"},
+      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+      {"garbage", 200, "\x01not json"},
+  };
+  replies.insert(replies.end(), ofTheReply.begin(), ofTheReply.end());
+  return replies;
+}
