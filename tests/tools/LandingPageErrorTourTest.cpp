@@ -23,9 +23,11 @@ TEST_P(LandingPageErrorOnDevice, AFailedFirstSliceShowsThePagesOwnErrorView) {
   int status = -1;
   std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
   ASSERT_EQ(status, 0) << out;
-  // The page fades the error view in once its loading view has had its time.
+  // The page fades the error view in once its loading view has had its time,
+  // which a busy machine stretches: the shot waits for its button.
   std::ofstream(dir.file("landing.txt")) << "tap \"Categories\"\nawait \"All of Fiction\"\nwait 1\n"
-                                            "tap \"All of Fiction\"\nwait 3\nshot landing-error\n";
+                                            "tap \"All of Fiction\"\nwait 3\nawait \"Reload\"\nwait 2\n"
+                                            "shot landing-error\n";
   status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --seed 1 --device " + profile +
                           " --shots " + pictures.path() + " --script " + dir.file("landing.txt") + " 2>&1",
                       &out, true);
