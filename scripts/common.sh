@@ -45,6 +45,9 @@ timings_lap() {
 # ctest starts the tests that took longest last time first, so that none of them
 # is left running alone at the end; a new build tree learns those times from
 # scripts/test-costs.txt (the tests over a few seconds, as ctest records them).
+# The app's tours on a device (…OnDevice, Devices/…) have no line there: started
+# first, the heaviest of them ran side by side and came near their time limit,
+# so they start once the rest is under way.
 run_tests() {
   local dir="$1" name="$2"
   shift 2
