@@ -10,8 +10,8 @@
 #include "platform/uikit/UITableView.h"
 #include "shell/notifications/LXManageNotification.h"
 #include "shell/notifications/LXMyNotification.h"
-#include "ui/controls/LXScreenErrorView.h"
 #include "ui/bars/LXBarViewController.h"
+#include "ui/controls/LXScreenErrorView.h"
 
 // "My notification": the signed-in user's notifications, a page at a time as
 // the list reaches its end. A tap marks one read and opens its URI; a swipe
