@@ -17,13 +17,20 @@ void requireMainThread(const char* caller) {
 // Turns that keep finding work forever (a block that performs itself) stop here.
 constexpr int kMaxIdleTurns = 100000;
 constexpr double kConditionPollSeconds = 0.001;
+// ThreadSanitizer runs the same work several times slower: an allowance sized for
+// the other builds would give up on work that is still going.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kAllowanceScale = 4.0;
+#else
+constexpr double kAllowanceScale = 1.0;
+#endif
 
 }  // namespace
 
 bool pumpMainUntil(const std::function<bool()>& condition, double wallSecondsCap, const RunLoopMode& mode) {
   requireMainThread("pumpMainUntil");
   using Steady = std::chrono::steady_clock;
-  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSecondsCap));
+  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSecondsCap * kAllowanceScale));
   auto loop = RunLoop::main();
   for (;;) {
     if (condition()) return true;
