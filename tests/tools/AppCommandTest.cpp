@@ -20,6 +20,7 @@
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
+#include "tests/tools/TourScene.h"
 #include "tests/tools/WarningLines.h"
 
 namespace fs = std::filesystem;
@@ -901,19 +902,6 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CreditsTourOnDevice, ::testing::Values(
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
-
-// The scene of a tour that opens with "# Scene: NAME", up to the next one,
-// written as a script of its own; "" when the tour has no such scene.
-std::string tourScene(const std::string& tour, const std::string& name, const TempDir& dir) {
-  const std::string text = readTextFile(sourceDir() + tour);
-  const std::string marker = "# Scene: ";
-  const size_t start = text.find(marker + name + "\n");
-  if (start == std::string::npos) return "";
-  const size_t end = text.find("\n" + marker, start);
-  const std::string path = dir.file(name + ".txt");
-  writeTextFile(path, text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
-  return path;
-}
 
 // The money tour, a scene at a time on one device, each in a home and a server
 // of its own, reading the server's balances before and after each case.
