@@ -298,40 +298,45 @@ TEST_F(AppCommandTest, WelcomeScriptSignsInAnonymouslyAndOut) {
 
 // A new home: the native sign-in from the welcome prompt, a refusal, the
 // password manager's login, a sign-out and a registration on the account page.
-TEST_F(AppCommandTest, SignInScriptReachesTheRealAccountScreens) {
+class SignInScriptOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SignInScriptOnDevice, ReachesTheRealAccountScreens) {
   // A device in a home of its own, whose registration makes the first new user.
-  for (const std::string profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    ServedHome home{{"--request-log", logDir.file("requests-" + profile + ".log")}};
-    ASSERT_TRUE(home.started());
-    TempDir pictures;
-    // The registration page is a real web page: under an X server of its own.
-    AppRun run;
-    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                                " --shots " + pictures.path() + " --script " + sourceDir() +
-                                "/tests/fixtures/app/sign-in.txt 2>&1",
-                            &run.out, true);
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("tap \"Sign In\": _LXSignInViewController_SignInButton"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("tap \"Password manager\": UIButton"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("sign-in-refused.png: welcome, user 0"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("tabs.png: tabs, user 1001"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("welcome-again.png: welcome, user 0"), std::string::npos) << run.out;
-    // The registration made a new account and signed it in.
-    EXPECT_NE(run.out.find("signed-up.png: tabs, user 800001"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("fixture-pass-1"), std::string::npos);
-    const std::string suffix = profile == "ipad" ? "-ipad" : "";
-    for (const char* shot : {"sign-in", "sign-in-refused", "sign-up"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), std::string("app/") + shot + suffix + ".png");
-    // Passwords never reach the server's request log.
-    std::ifstream log(logDir.file("requests-" + profile + ".log"));
-    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(logged.empty());
-    EXPECT_EQ(logged.find("fixture-pass-1"), std::string::npos);
-    EXPECT_EQ(logged.find("wrong-pass"), std::string::npos);
-    EXPECT_EQ(logged.find("fresh-pass-9"), std::string::npos);
-  }
+  const std::string profile = GetParam();
+  ServedHome home{{"--request-log", logDir.file("requests-" + profile + ".log")}};
+  ASSERT_TRUE(home.started());
+  TempDir pictures;
+  // The registration page is a real web page: under an X server of its own.
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
+                              " --shots " + pictures.path() + " --script " + sourceDir() +
+                              "/tests/fixtures/app/sign-in.txt 2>&1",
+                          &run.out, true);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tap \"Sign In\": _LXSignInViewController_SignInButton"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tap \"Password manager\": UIButton"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sign-in-refused.png: welcome, user 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tabs.png: tabs, user 1001"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("welcome-again.png: welcome, user 0"), std::string::npos) << run.out;
+  // The registration made a new account and signed it in.
+  EXPECT_NE(run.out.find("signed-up.png: tabs, user 800001"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fixture-pass-1"), std::string::npos);
+  const std::string suffix = profile == "ipad" ? "-ipad" : "";
+  for (const char* shot : {"sign-in", "sign-in-refused", "sign-up"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"), std::string("app/") + shot + suffix + ".png");
+  // Passwords never reach the server's request log.
+  std::ifstream log(logDir.file("requests-" + profile + ".log"));
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(logged.empty());
+  EXPECT_EQ(logged.find("fixture-pass-1"), std::string::npos);
+  EXPECT_EQ(logged.find("wrong-pass"), std::string::npos);
+  EXPECT_EQ(logged.find("fresh-pass-9"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, SignInScriptOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
 
 TEST_F(AppCommandTest, WithoutAScriptShootsTheLaunch) {
   signIn();

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
@@ -272,35 +274,54 @@ TEST(ReadCommand, AFootnoteLeftOpenEndsWithTheScreen) {
   EXPECT_NE(run.out.find("x chapter 3 page 0 "), std::string::npos) << run.out;
 }
 
-TEST(ReadCommand, RefusesBadScriptsAndArguments) {
-  struct Case {
-    const char* what;
-    const char* script;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"an unknown verb", "fly 1 2\n", "line 1: unknown verb 'fly'"},
-      {"a page past the chapter", "goto 1 99\n", "line 1: no page 99 in chapter 1"},
-      {"a shot out of the directory", "shot ../escape\n", "line 1: shot NAME"},
-      {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
-      {"a middle tap with a place", "center 10 10\n", "line 1: center"},
-      {"a knob past the end", "knob 1.5\n", "line 1: knob P (0 to 1)"},
-      {"a selection without its end", "select 10 10\n", "line 1: select X1 Y1 X2 Y2 [hold]"},
-      {"a lift with no finger down", "lift\n", "line 1: lift"},
-      {"a menu choice with no menu", "menu copy\n", "line 1: no menu on screen"},
-      {"an unknown menu item", "goto 1 1\nselect 80 224 80 224\nmenu fly\n", "line 3: menu underline|"},
-      {"an auxiliary item that is not there", "goto 1 1\nselect 80 224 265 224\nmenu aux 1\n",
-       "line 3: no auxiliary item 1"},
-      {"a footnote mark that is not there", "goto 1 1\nfootnote 3\n", "line 2: no footnote mark 3 on the page"},
-      {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    std::ofstream(dir.file("script")) << c.script;
-    const ReadRun run = readSample(dir, "--script " + dir.file("script"));
-    EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
-  }
+struct BadScript {
+  const char* what;
+  const char* script;
+  const char* message;
+};
+void PrintTo(const BadScript& c, std::ostream* out) { *out << c.what; }
+
+// A bad script, a test each: each reads the sample book.
+class ReadCommandBadScript : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(ReadCommandBadScript, IsRefusedWithItsLine) {
+  TempDir dir;
+  std::ofstream(dir.file("script")) << GetParam().script;
+  const ReadRun run = readSample(dir, "--script " + dir.file("script"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(GetParam().message), std::string::npos) << run.out;
+}
+
+const BadScript kBadScripts[] = {
+    {"an unknown verb", "fly 1 2\n", "line 1: unknown verb 'fly'"},
+    {"a page past the chapter", "goto 1 99\n", "line 1: no page 99 in chapter 1"},
+    {"a shot out of the directory", "shot ../escape\n", "line 1: shot NAME"},
+    {"a tap without numbers", "\n# fine\ntap here there\n", "line 3: tap X Y"},
+    {"a middle tap with a place", "center 10 10\n", "line 1: center"},
+    {"a knob past the end", "knob 1.5\n", "line 1: knob P (0 to 1)"},
+    {"a selection without its end", "select 10 10\n", "line 1: select X1 Y1 X2 Y2 [hold]"},
+    {"a lift with no finger down", "lift\n", "line 1: lift"},
+    {"a menu choice with no menu", "menu copy\n", "line 1: no menu on screen"},
+    {"an unknown menu item", "goto 1 1\nselect 80 224 80 224\nmenu fly\n", "line 3: menu underline|"},
+    {"an auxiliary item that is not there", "goto 1 1\nselect 80 224 265 224\nmenu aux 1\n",
+     "line 3: no auxiliary item 1"},
+    {"a footnote mark that is not there", "goto 1 1\nfootnote 3\n", "line 2: no footnote mark 3 on the page"},
+    {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},
+};
+INSTANTIATE_TEST_SUITE_P(ReadCommand, ReadCommandBadScript, ::testing::ValuesIn(kBadScripts),
+                         [](const auto& info) {
+                           // "a page past the chapter" names APagePastTheChapter.
+                           std::string name;
+                           bool first = true;
+                           for (const char* c = info.param.what; *c; ++c) {
+                             const auto letter = static_cast<unsigned char>(*c);
+                             if (std::isalnum(letter)) name += first ? static_cast<char>(std::toupper(letter)) : *c;
+                             first = letter == ' ';
+                           }
+                           return name;
+                         });
+
+TEST(ReadCommand, RefusesBadArguments) {
   TempDir dir;
   EXPECT_EQ(runCommand(qorExecutable() + " read " + sourceDir() + "/resources/sample/book 2>&1", nullptr, true), 2);
   EXPECT_EQ(readSample(dir, "--device toaster").status, 1);
@@ -311,7 +332,6 @@ TEST(ReadCommand, RefusesBadScriptsAndArguments) {
     EXPECT_NE(run.out.find("goes with --works"), std::string::npos) << worksOnly << ": " << run.out;
   }
 }
-
 
 // `qor read --works`: the fixture's works 1 (the sample book) of the signed-in
 // reader, downloaded from a `qor serve` of the test's own by the reader screen.

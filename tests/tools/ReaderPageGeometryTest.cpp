@@ -220,43 +220,46 @@ TEST(ReaderPageGeometry, NoHeaderTouchesTheFirstLineOrAPictureOnEitherDevice) {
   }
 }
 
-// Each content size in both themes: the measuring page clear of its header on
-// both devices, and its line pitch over font size, for the body and for code,
-// within 10 % between phone and tablet. Both devices share one home.
-TEST(ReaderPageGeometry, LinePitchOverFontSizeAgreesBetweenPhoneAndTabletInEverySize) {
+// A content size in both themes, a test each: the measuring page clear of its
+// header on both devices, and its line pitch over font size, for the body and
+// for code, within 10 % between phone and tablet. Both devices share one home.
+class ReaderPageGeometryInEachSize : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ReaderPageGeometryInEachSize, LinePitchOverFontSizeAgreesBetweenPhoneAndTablet) {
   TempDir dir;
   const std::string book = makeMeasuringBook(dir);
-  for (size_t size = 0; size < std::size(kSizes); ++size) {
-    std::string script;
-    for (const char* theme : {"light", "dark"})
-      script += std::string("theme ") + theme + "\nsize " + kSizes[size] + "\nwait 1\ngoto 2 0\nshot " + theme + "\n";
-    writeTextFile(dir.file("script"), script);
-    std::optional<Pitches> measured[2];
-    for (const Device& device : {kPhone, kTablet}) {
-      SCOPED_TRACE(std::string(device.profile) + " " + kSizes[size]);
-      const std::string shots = dir.file(std::string("shots-") + device.profile + "-" + kSizes[size]);
-      std::string out;
-      ASSERT_EQ(readBook(dir.file("home"), book, shots,
-                         std::string("--device ") + device.profile + " --script " + dir.file("script"), &out),
-                0)
-          << out;
-      const auto [bodySize, codeSize] = presetFontSizes(kSizePresets[size], device.tablet);
-      for (const char* theme : {"light", "dark"}) {
-        std::optional<Page> page = loadPage(shots + "/" + theme + ".png", device);
-        ASSERT_TRUE(page) << theme;
-        measureHeader(*page, device, theme);
-        const Pitches pitches = measurePitches(*page, device, theme);
-        measured[device.tablet] = Pitches{pitches.body / bodySize, pitches.code / codeSize};
-      }
+  const size_t size = GetParam();
+  std::string script;
+  for (const char* theme : {"light", "dark"})
+    script += std::string("theme ") + theme + "\nsize " + kSizes[size] + "\nwait 1\ngoto 2 0\nshot " + theme + "\n";
+  writeTextFile(dir.file("script"), script);
+  std::optional<Pitches> measured[2];
+  for (const Device& device : {kPhone, kTablet}) {
+    SCOPED_TRACE(std::string(device.profile) + " " + kSizes[size]);
+    const std::string shots = dir.file(std::string("shots-") + device.profile + "-" + kSizes[size]);
+    std::string out;
+    ASSERT_EQ(readBook(dir.file("home"), book, shots,
+                       std::string("--device ") + device.profile + " --script " + dir.file("script"), &out),
+              0)
+        << out;
+    const auto [bodySize, codeSize] = presetFontSizes(kSizePresets[size], device.tablet);
+    for (const char* theme : {"light", "dark"}) {
+      std::optional<Page> page = loadPage(shots + "/" + theme + ".png", device);
+      ASSERT_TRUE(page) << theme;
+      measureHeader(*page, device, theme);
+      const Pitches pitches = measurePitches(*page, device, theme);
+      measured[device.tablet] = Pitches{pitches.body / bodySize, pitches.code / codeSize};
     }
-    ASSERT_TRUE(measured[0] && measured[1]);
-    SCOPED_TRACE(kSizes[size]);
-    EXPECT_NEAR(measured[1]->body / measured[0]->body, 1.0, 0.1)
-        << "body pitch over size: phone " << measured[0]->body << ", tablet " << measured[1]->body;
-    EXPECT_NEAR(measured[1]->code / measured[0]->code, 1.0, 0.1)
-        << "code pitch over size: phone " << measured[0]->code << ", tablet " << measured[1]->code;
   }
+  ASSERT_TRUE(measured[0] && measured[1]);
+  EXPECT_NEAR(measured[1]->body / measured[0]->body, 1.0, 0.1)
+      << "body pitch over size: phone " << measured[0]->body << ", tablet " << measured[1]->body;
+  EXPECT_NEAR(measured[1]->code / measured[0]->code, 1.0, 0.1)
+      << "code pitch over size: phone " << measured[0]->code << ", tablet " << measured[1]->code;
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderPageGeometry, ReaderPageGeometryInEachSize, ::testing::Range(size_t{0}, std::size(kSizes)),
+                         [](const auto& info) { return std::string(kSizes[info.param]); });
 
 // A phone, then a tablet, in one home: the tablet reads pages of its own size
 // and scale, the very pages it reads in a home of its own; and the phone,

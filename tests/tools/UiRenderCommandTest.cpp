@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,11 +166,23 @@ TEST(UiRenderCommand, ShelfCellsMatchTheirGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("shelf-cells", profile);
 }
 
-TEST(UiRenderCommand, ShelfScreenMatchesItsGoldens) {
-  for (const char* profile : {"iphone-4.7", "ipad"})
-    for (const std::string state : {"normal", "editing", "searching", "empty", "failed"})
-      expectMatchesGolden("shelf", profile, state, " --state " + state);
+// The shelf screen in each state on each device, a test apiece: each draws
+// the whole app.
+class UiRenderShelfScreen : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(UiRenderShelfScreen, MatchesItsGolden) {
+  const auto [profile, state] = GetParam();
+  expectMatchesGolden("shelf", profile, state, std::string(" --state ") + state);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachState, UiRenderShelfScreen,
+                         ::testing::Combine(::testing::Values("iphone-4.7", "ipad"),
+                                            ::testing::Values("normal", "editing", "searching", "empty", "failed")),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param)) == "ipad"
+                                      ? std::string("tablet_") + std::get<1>(info.param)
+                                      : std::string("phone_") + std::get<1>(info.param);
+                         });
 
 // The program that holds ui-render (the `qor` front end links none of it).
 TEST(UiRenderCommand, LinksMesasEGLAndOpenGLES) {
