@@ -220,7 +220,8 @@ TEST_F(AnnotationPostTest, APostWithoutAnAnswerFailsAtTheTimeOut) {
   slow.path = "/api/v2/annotations/" + note->UUID() + "/rec";
   slow.status = 200;
   slow.body = "{}";
-  slow.delaySeconds = 5;
+  // Longer in real time than the loop below can take, however slow the build or busy the machine.
+  slow.delaySeconds = 120;
   server->scriptReply(slow);
   std::optional<bool> posted;
   LXExtendedReaderPostAnnotation(works, note, "t", true, true, 30, [&](bool ok) { posted = ok; });
