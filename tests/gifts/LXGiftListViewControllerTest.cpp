@@ -11,10 +11,10 @@
 #include "shell/app/LXShellNeighbours.h"
 #include "shell/root/LXRefreshControl.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/web/display/LoadCap.h"
-#include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/display/PageScript.h"
+#include "tests/web/display/ProcessAppHome.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXRouteScreens.h"
 

@@ -19,17 +19,17 @@
 #include "platform/web/WebEngine.h"
 #include "shell/app/LXShellNeighbours.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/web/display/LoadCap.h"
-#include "tests/web/display/ProcessAppHome.h"
 #include "tests/web/display/PageScript.h"
+#include "tests/web/display/ProcessAppHome.h"
+#include "ui/LXLocalizedString.h"
+#include "ui/alerts/LXReaderOneShotAlertController.h"
+#include "ui/look/ZKUIInterface.h"
 #include "ui/share/ZKActivityViewController.h"
 #include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXBlockRoutes.h"
 #include "web/router/LXRouteScreens.h"
-#include "ui/LXLocalizedString.h"
-#include "ui/alerts/LXReaderOneShotAlertController.h"
-#include "ui/look/ZKUIInterface.h"
 
 namespace {
 

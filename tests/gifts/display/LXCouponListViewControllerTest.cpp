@@ -10,7 +10,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/ProfileFixture.h"
 #include "tests/support/FailedReplies.h"
-#include "tests/web/display/LoadCap.h"
+#include "tests/support/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "web/base/LXWebTemplatesManager.h"

@@ -15,12 +15,12 @@
 #include "platform/web/WebEngine.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/library/FakeLibrary.h"
-#include "tests/web/display/LoadCap.h"
+#include "tests/support/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
-#include "web/base/LXWebTemplatesManager.h"
 #include "ui/alerts/LXReaderOneShotAlertController.h"
 #include "ui/alerts/LXSimpleProgressHUD.h"
+#include "web/base/LXWebTemplatesManager.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "tests/data/SignedInFixture.h"
 #include "tests/library/FakeLibrary.h"
 #include "tests/support/FailedReplies.h"
-#include "tests/web/display/LoadCap.h"
+#include "tests/support/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
 #include "ui/controls/LXScreenErrorView.h"

@@ -11,10 +11,10 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/dispatch/PumpMain.h"
-#include "platform/graphics/CGImage.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/dispatch/ManualClock.h"
+#include "platform/dispatch/PumpMain.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/graphics/CGImage.h"
 #include "platform/uikit/UIColor.h"
 #include "platform/uikit/UIKeyboard.h"
 #include "platform/uikit/UITouchDriver.h"
@@ -22,7 +22,7 @@
 #include "platform/web/WebEngine.h"
 #include "platform/web/WebPage.h"
 #include "tests/platform/web/FrameReport.h"
-#include "tests/platform/web/LoadCap.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 

@@ -5,7 +5,7 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/web/WebEngine.h"
 #include "tests/platform/web/FrameReport.h"
-#include "tests/platform/web/LoadCap.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 

@@ -3,8 +3,8 @@
 
 #include "platform/dispatch/PumpMain.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/web/display/LoadCap.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/PublisherPageTest.h"
 #include "web/reader/LXCompositeWebReaderViewController.h"

@@ -8,8 +8,8 @@
 #include "platform/dispatch/PumpMain.h"
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/TempDir.h"
-#include "tests/web/display/LoadCap.h"
 #include "web/base/LXWebErrorView.h"
 #include "web/base/LXWebLoadingView.h"
 

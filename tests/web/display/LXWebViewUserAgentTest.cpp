@@ -7,9 +7,9 @@
 #include "platform/foundation/NSUserDefaults.h"
 #include "platform/web/UIWebView.h"
 #include "platform/web/WebEngine.h"
+#include "tests/support/LoadCap.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
-#include "tests/web/display/LoadCap.h"
 #include "web/router/LXWebNeighbours.h"
 
 namespace {
