@@ -30,7 +30,8 @@ constexpr double kAllowanceScale = 1.0;
 bool pumpMainUntil(const std::function<bool()>& condition, double wallSecondsCap, const RunLoopMode& mode) {
   requireMainThread("pumpMainUntil");
   using Steady = std::chrono::steady_clock;
-  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(wallSecondsCap * kAllowanceScale));
+  const std::chrono::duration<double> allowance(wallSecondsCap * kAllowanceScale);
+  auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(allowance);
   auto loop = RunLoop::main();
   for (;;) {
     if (condition()) return true;

@@ -122,8 +122,8 @@ TEST_P(FirstDayStoryTest, ReadsUnderlinesNotesBookmarksAndSharesAPassage) {
   // No coupon give-away over the first launch.
   ASSERT_NO_FATAL_FAILURE(serve({"--fail", "POST popup_coupon=200 {}"}));
   ASSERT_NO_FATAL_FAILURE(boughtTheBook());
-  ASSERT_NO_FATAL_FAILURE(
-      play("reading", {"09-reader-intro", "10-page", "11-underline", "12-note", "13-bookmark", "14-notes", "15-share"}));
+  ASSERT_NO_FATAL_FAILURE(play("reading", {"09-reader-intro", "10-page", "11-underline", "12-note", "13-bookmark",
+                                           "14-notes", "15-share"}));
   expectAnswers({"pull: bookmarked", "tap \"Share\": UIButton"});
   expectGoldens();
 }

@@ -258,7 +258,8 @@ TEST_P(ReaderPageGeometryInEachSize, LinePitchOverFontSizeAgreesBetweenPhoneAndT
       << "code pitch over size: phone " << measured[0]->code << ", tablet " << measured[1]->code;
 }
 
-INSTANTIATE_TEST_SUITE_P(ReaderPageGeometry, ReaderPageGeometryInEachSize, ::testing::Range(size_t{0}, std::size(kSizes)),
+INSTANTIATE_TEST_SUITE_P(ReaderPageGeometry, ReaderPageGeometryInEachSize,
+                         ::testing::Range(size_t{0}, std::size(kSizes)),
                          [](const auto& info) { return std::string(kSizes[info.param]); });
 
 // A phone, then a tablet, in one home: the tablet reads pages of its own size
