@@ -619,21 +619,37 @@ class AppSession : public QorAppDriver {
     return true;
   }
 
+  // A way back that is not there yet (a screen still rising, a sheet over
+  // it) is waited for as an awaited text is.
   bool tapWayBack(std::string& failure) {
     quiesce(kWaitWallCapSeconds);
-    Ref<UIViewController> front = frontController();
-    if (!front || !front->isViewLoaded()) return failure = "back: no screen in front", false;
-    for (const char* text : kWaysBack) {
-      for (const Ref<UIView>& view : UIAccessibilityFindTouchableViewsWithText(*delegate()->window(), text)) {
-        if (!view->isDescendantOfView(front->view().get())) continue;
-        const CGRect frame = inWindow(*view);
-        std::printf("back: \"%s\" %s %s\n", text, view->className().c_str(), NSStringFromCGRect(frame).c_str());
-        touches().tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
-        settle(kTouchSettleSeconds);
-        return true;
+    Ref<UIViewController> front;
+    Ref<UIView> button;
+    const char* said = nullptr;
+    const bool found = awaitOnScreen([&] {
+      front = frontController();
+      if (!front || !front->isViewLoaded()) return false;
+      for (const char* text : kWaysBack) {
+        for (const Ref<UIView>& view : UIAccessibilityFindTouchableViewsWithText(*delegate()->window(), text)) {
+          if (!view->isDescendantOfView(front->view().get())) continue;
+          button = view;
+          said = text;
+          return true;
+        }
       }
+      return false;
+    });
+    if (!found) {
+      if (!front || !front->isViewLoaded()) return failure = "back: no screen in front", false;
+      return failure = "back: " + front->className() + " shows no Back, Close or Cancel" +
+                       gaveUpAfter(waitWallCap()) + "; busy: " + qorLookAppBusy().text(),
+             false;
     }
-    return failure = "back: " + front->className() + " shows no Back, Close or Cancel", false;
+    const CGRect frame = inWindow(*button);
+    std::printf("back: \"%s\" %s %s\n", said, button->className().c_str(), NSStringFromCGRect(frame).c_str());
+    touches().tap({CGRectGetMidX(frame), CGRectGetMidY(frame)});
+    settle(kTouchSettleSeconds);
+    return true;
   }
 
   // The selected tab's stack, bottom first, then what is presented over it:
@@ -652,14 +668,13 @@ class AppSession : public QorAppDriver {
     return text;
   }
 
-  // Waits until a view reads `text`, for work that no count sees (a web
-  // page's own requests): the clock keeps pace with real time meanwhile, for
-  // at most kAwaitClockSeconds, and the app is let settle once it shows.
-  std::vector<Ref<UIView>> awaitText(const std::string& text) {
+  // Waits until `shows` holds, for work that no count sees (a web page's own
+  // requests): the clock keeps pace with real time meanwhile, for at most
+  // kAwaitClockSeconds.
+  bool awaitOnScreen(const std::function<bool()>& shows) {
     const auto start = std::chrono::steady_clock::now();
     double advanced = 0;
-    std::vector<Ref<UIView>> shown;
-    pumpMainUntil(
+    return pumpMainUntil(
         [&] {
           const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
           const double step = std::min(elapsed, kAwaitClockSeconds) - advanced;
@@ -667,15 +682,21 @@ class AppSession : public QorAppDriver {
             clock().advance(step);
             advanced += step;
           }
-          shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
-          return !shown.empty();
+          return shows();
         },
         waitWallCap());
-    if (!shown.empty()) {
-      settle(kTouchSettleSeconds);
-      shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
-    }
-    return shown;
+  }
+
+  // A view that reads `text`, once the app has settled after it showed.
+  std::vector<Ref<UIView>> awaitText(const std::string& text) {
+    std::vector<Ref<UIView>> shown;
+    if (!awaitOnScreen([&] {
+          shown = UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
+          return !shown.empty();
+        }))
+      return {};
+    settle(kTouchSettleSeconds);
+    return UIAccessibilityFindVisibleViewsWithText(*delegate()->window(), text);
   }
 
   // Runs the clock for `seconds` in frames, then waits for the app to be
