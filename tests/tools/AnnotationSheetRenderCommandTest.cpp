@@ -8,17 +8,20 @@
 
 namespace {
 
-TEST(AnnotationSheetRenderCommand, EachModeMatchesItsGolden) {
-  const UiRenderGolden renders[] = {
-      {"annotation-sheet-compose-iphone-4.7.png", "annotation-sheet OUT --device iphone-4.7"},
-      {"annotation-sheet-edit-iphone-4.7.png", "annotation-sheet OUT --device iphone-4.7 --mode edit"},
-      {"annotation-sheet-share-iphone-4.7.png", "annotation-sheet OUT --device iphone-4.7 --mode share"},
-      {"annotation-sheet-compose-dark-keyboard-iphone-4.7.png",
-       "annotation-sheet OUT --device iphone-4.7 --dark --keyboard"},
-      {"annotation-sheet-compose-ipad.png", "annotation-sheet OUT --device ipad"},
-  };
-  expectUiRendersMatchGoldens(renders);
-}
+// A picture apiece, so that the renders, seconds each, run side by side.
+class AnnotationSheetRenderGolden : public ::testing::TestWithParam<UiRenderGolden> {};
+
+TEST_P(AnnotationSheetRenderGolden, MatchesItsGolden) { expectUiRenderMatchesGolden(GetParam()); }
+
+constexpr UiRenderGolden kEachMode[] = {
+    {"annotation-sheet-compose-iphone-4.7.png", "annotation-sheet OUT --device iphone-4.7"},
+    {"annotation-sheet-edit-iphone-4.7.png", "annotation-sheet OUT --device iphone-4.7 --mode edit"},
+    {"annotation-sheet-share-iphone-4.7.png", "annotation-sheet OUT --device iphone-4.7 --mode share"},
+    {"annotation-sheet-compose-dark-keyboard-iphone-4.7.png",
+     "annotation-sheet OUT --device iphone-4.7 --dark --keyboard"},
+    {"annotation-sheet-compose-ipad.png", "annotation-sheet OUT --device ipad"},
+};
+INSTANTIATE_TEST_SUITE_P(EachMode, AnnotationSheetRenderGolden, ::testing::ValuesIn(kEachMode), uiRenderGoldenName);
 
 TEST(AnnotationSheetRenderCommand, RefusesAModeItHasNot) {
   TempDir dir;

@@ -8,16 +8,20 @@
 
 namespace {
 
-TEST(NotesRenderCommand, EachTabInBothStylesMatchesItsGolden) {
-  const UiRenderGolden renders[] = {
-      {"notes-bookmarks-iphone-4.7.png", "notes OUT --device iphone-4.7"},
-      {"notes-underlines-iphone-4.7.png", "notes OUT --device iphone-4.7 --tab 1"},
-      {"notes-annotations-iphone-4.7.png", "notes OUT --device iphone-4.7 --tab 2"},
-      {"notes-annotations-dark-iphone-4.7.png", "notes OUT --device iphone-4.7 --tab 2 --dark"},
-      {"notes-bookmarks-ipad.png", "notes OUT --device ipad"},
-  };
-  expectUiRendersMatchGoldens(renders);
-}
+// A picture apiece, so that the renders, seconds each, run side by side.
+class NotesRenderGolden : public ::testing::TestWithParam<UiRenderGolden> {};
+
+TEST_P(NotesRenderGolden, MatchesItsGolden) { expectUiRenderMatchesGolden(GetParam()); }
+
+constexpr UiRenderGolden kEachTabInBothStyles[] = {
+    {"notes-bookmarks-iphone-4.7.png", "notes OUT --device iphone-4.7"},
+    {"notes-underlines-iphone-4.7.png", "notes OUT --device iphone-4.7 --tab 1"},
+    {"notes-annotations-iphone-4.7.png", "notes OUT --device iphone-4.7 --tab 2"},
+    {"notes-annotations-dark-iphone-4.7.png", "notes OUT --device iphone-4.7 --tab 2 --dark"},
+    {"notes-bookmarks-ipad.png", "notes OUT --device ipad"},
+};
+INSTANTIATE_TEST_SUITE_P(EachTabInBothStyles, NotesRenderGolden, ::testing::ValuesIn(kEachTabInBothStyles),
+                         uiRenderGoldenName);
 
 TEST(NotesRenderCommand, RefusesATabItHasNot) {
   TempDir dir;

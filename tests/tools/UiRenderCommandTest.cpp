@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -61,13 +62,6 @@ TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
   }
 }
 
-TEST(UiRenderCommand, ReaderIntroductionMatchesItsGoldens) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    expectMatchesGolden("reader-intro", profile);
-    expectMatchesGolden("reader-intro", profile, "dark", " --theme dark");
-  }
-}
-
 class UiRenderSpecialPage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UiRenderSpecialPage, MatchesItsGoldens) {
@@ -81,22 +75,6 @@ INSTANTIATE_TEST_SUITE_P(UiRenderCommand, UiRenderSpecialPage,
                                            "reader-corrupted"),
                          demoTestName);
 
-TEST(UiRenderCommand, ReaderLoadingAndSettingsMatchTheirGoldens) {
-  for (const char* demo : {"reader-loading", "reader-loading-failed", "reader-settings", "reader-settings-fixed-theme"}) {
-    expectMatchesGolden(demo, "iphone-4.7");
-    expectMatchesGolden(demo, "ipad");
-    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
-  }
-}
-
-TEST(UiRenderCommand, ReaderControlCenterMatchesItsGoldens) {
-  for (const char* demo : {"reader-control-center", "reader-control-center-drag"}) {
-    expectMatchesGolden(demo, "iphone-4.7");
-    expectMatchesGolden(demo, "ipad");
-    expectMatchesGolden(demo, "iphone-4.7", "dark", " --theme dark");
-  }
-}
-
 TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
   for (const char* demo : {"reader-selection-menu", "reader-footnote"}) {
     for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
@@ -107,24 +85,108 @@ TEST(UiRenderCommand, ScreenButtonsMatchTheirGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("screen-buttons", profile);
 }
 
-TEST(UiRenderCommand, ReaderNavigationScreensMatchTheirGoldens) {
-  for (const char* demo : {"reader-contents", "reader-contents-serial", "reader-image-viewer"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
-  }
-  expectMatchesGolden("reader-contents", "iphone-4.7", "dark", " --theme dark");
+// One picture of a demo: the device, and a variant drawn with its options.
+struct DemoGolden {
+  const char* demo;
+  const char* profile;
+  const char* variant;
+  const char* options;
+};
+
+void PrintTo(const DemoGolden& golden, std::ostream* out) {
+  *out << golden.demo << " " << golden.profile << golden.options;
 }
 
-TEST(UiRenderCommand, ShellScreensMatchTheirGoldens) {
-  for (const char* demo : {"shell-root", "shell-welcome", "shell-url-sheet"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
-  }
+// A picture apiece, so that the renders, seconds each, run side by side.
+class UiRenderDemoGolden : public ::testing::TestWithParam<DemoGolden> {};
+
+TEST_P(UiRenderDemoGolden, MatchesItsGolden) {
+  const DemoGolden& golden = GetParam();
+  expectMatchesGolden(golden.demo, golden.profile, golden.variant, golden.options);
 }
 
-TEST(UiRenderCommand, SettingsAboutAndNotificationsMatchTheirGoldens) {
-  for (const char* demo : {"settings", "about", "notifications"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
-  }
+// The demo, its variant and the device, as "reader_contents_dark_phone".
+std::string demoGoldenName(const ::testing::TestParamInfo<DemoGolden>& info) {
+  std::string name = std::string(info.param.demo) + (*info.param.variant ? "_" : "") + info.param.variant + "_" +
+                     (std::string(info.param.profile) == "ipad" ? "tablet" : "phone");
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return name;
 }
+
+constexpr const char* kPhone = "iphone-4.7";
+constexpr const char* kTablet = "ipad";
+constexpr const char* kDark = " --theme dark";
+
+constexpr DemoGolden kReaderIntroduction[] = {
+    {"reader-intro", kPhone, "", ""},
+    {"reader-intro", kPhone, "dark", kDark},
+    {"reader-intro", kTablet, "", ""},
+    {"reader-intro", kTablet, "dark", kDark},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderIntroduction, UiRenderDemoGolden, ::testing::ValuesIn(kReaderIntroduction),
+                         demoGoldenName);
+
+constexpr DemoGolden kReaderLoadingAndSettings[] = {
+    {"reader-loading", kPhone, "", ""},
+    {"reader-loading", kTablet, "", ""},
+    {"reader-loading", kPhone, "dark", kDark},
+    {"reader-loading-failed", kPhone, "", ""},
+    {"reader-loading-failed", kTablet, "", ""},
+    {"reader-loading-failed", kPhone, "dark", kDark},
+    {"reader-settings", kPhone, "", ""},
+    {"reader-settings", kTablet, "", ""},
+    {"reader-settings", kPhone, "dark", kDark},
+    {"reader-settings-fixed-theme", kPhone, "", ""},
+    {"reader-settings-fixed-theme", kTablet, "", ""},
+    {"reader-settings-fixed-theme", kPhone, "dark", kDark},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderLoadingAndSettings, UiRenderDemoGolden, ::testing::ValuesIn(kReaderLoadingAndSettings),
+                         demoGoldenName);
+
+constexpr DemoGolden kReaderControlCenter[] = {
+    {"reader-control-center", kPhone, "", ""},
+    {"reader-control-center", kTablet, "", ""},
+    {"reader-control-center", kPhone, "dark", kDark},
+    {"reader-control-center-drag", kPhone, "", ""},
+    {"reader-control-center-drag", kTablet, "", ""},
+    {"reader-control-center-drag", kPhone, "dark", kDark},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderControlCenter, UiRenderDemoGolden, ::testing::ValuesIn(kReaderControlCenter),
+                         demoGoldenName);
+
+constexpr DemoGolden kReaderNavigationScreens[] = {
+    {"reader-contents", kPhone, "", ""},
+    {"reader-contents", kTablet, "", ""},
+    {"reader-contents", kPhone, "dark", kDark},
+    {"reader-contents-serial", kPhone, "", ""},
+    {"reader-contents-serial", kTablet, "", ""},
+    {"reader-image-viewer", kPhone, "", ""},
+    {"reader-image-viewer", kTablet, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderNavigationScreens, UiRenderDemoGolden, ::testing::ValuesIn(kReaderNavigationScreens),
+                         demoGoldenName);
+
+constexpr DemoGolden kShellScreens[] = {
+    {"shell-root", kPhone, "", ""},
+    {"shell-root", kTablet, "", ""},
+    {"shell-welcome", kPhone, "", ""},
+    {"shell-welcome", kTablet, "", ""},
+    {"shell-url-sheet", kPhone, "", ""},
+    {"shell-url-sheet", kTablet, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(ShellScreens, UiRenderDemoGolden, ::testing::ValuesIn(kShellScreens), demoGoldenName);
+
+constexpr DemoGolden kSettingsAboutAndNotifications[] = {
+    {"settings", kPhone, "", ""},
+    {"settings", kTablet, "", ""},
+    {"about", kPhone, "", ""},
+    {"about", kTablet, "", ""},
+    {"notifications", kPhone, "", ""},
+    {"notifications", kTablet, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(SettingsAboutAndNotifications, UiRenderDemoGolden,
+                         ::testing::ValuesIn(kSettingsAboutAndNotifications), demoGoldenName);
 
 // The app from its program entry against the publisher's server: a new home
 // shows the welcome prompt, a signed-in one the tabs (with the reader's coupon).
