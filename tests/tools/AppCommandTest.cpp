@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -480,36 +481,59 @@ TEST_F(AppCommandTest, LayerDrawnControlsAnswerToTheirTexts) {
   }
 }
 
-// Scripts as a hostile user writes them end without a crash, with the line named.
-TEST_F(AppCommandTest, RefusesBadScripts) {
-  struct Case {
-    const char* what;
-    std::string script;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"an unknown verb", "# first\nfly 1 2\n", "line 2: unknown verb 'fly'"},
-      {"a shot out of the directory", "shot ../x\n", "line 1: shot NAME"},
-      {"a shot in a subdirectory", "shot a/b\n", "line 1: shot NAME"},
-      {"a shot with a NUL", std::string("shot \"a") + '\0' + "b\"\n", "line 1: shot NAME"},
-      {"a hidden shot", "shot .x\n", "line 1: shot NAME"},
-      {"a quote left open", "tap \"Local\n", "line 1: a quote is not closed"},
-      {"a tap on nothing", "tap \"No such button\"\n", "line 1: nothing to tap reads \"No such button\""},
-      {"a tap with one number", "tap 10\n", "line 1: tap X Y"},
-      {"a negative wait", "wait -1\n", "line 1: wait S"},
-      {"an expectation not met", "expect \"Nowhere\"\n", "line 1: nothing on screen reads \"Nowhere\""},
-      {"a sign-out with nobody in", "sign-out\n", "line 1: nobody is signed in"},
-      {"typing with no keyboard", "type \"abc\"\n", "line 1: no text input has the keyboard"},
-      {"a pick with no picker", "photos granted\ncamera ask\npick cancel\n", "line 3: no image picker on screen"},
-      {"a permission of another kind", "photos maybe\n", "line 1: photos granted|denied|ask"},
-  };
-  for (const Case& c : cases) {
-    const AppRun run = script(c.script);
-    EXPECT_EQ(run.status, 1) << c.what << ": " << run.out;
-    EXPECT_NE(run.out.find(c.message), std::string::npos) << c.what << ": " << run.out;
+// A case's name from its sentence: "a tap on nothing" names ATapOnNothing.
+std::string caseName(const char* what) {
+  std::string name;
+  bool first = true;
+  for (const char* c = what; *c; ++c) {
+    const auto letter = static_cast<unsigned char>(*c);
+    if (std::isalnum(letter)) name += first ? static_cast<char>(std::toupper(letter)) : *c;
+    first = letter == ' ';
   }
+  return name;
+}
+
+// Scripts as a hostile user writes them end without a crash, with the line
+// named, and leave no picture behind, in the shots' directory or out of it.
+struct BadScript {
+  const char* what;
+  std::string script;
+  const char* message;
+};
+void PrintTo(const BadScript& bad, std::ostream* out) { *out << bad.what; }
+
+class BadAppScript : public AppCommandTest, public ::testing::WithParamInterface<BadScript> {};
+
+TEST_P(BadAppScript, IsRefusedWithItsLine) {
+  const AppRun run = script(GetParam().script);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find(GetParam().message), std::string::npos) << run.out;
   EXPECT_TRUE(picturesIn(shots.path()).empty());
   EXPECT_FALSE(fs::exists(fs::path(shots.path()).parent_path() / "x.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppCommandTest, BadAppScript,
+    ::testing::Values(
+        BadScript{"an unknown verb", "# first\nfly 1 2\n", "line 2: unknown verb 'fly'"},
+        BadScript{"a shot out of the directory", "shot ../x\n", "line 1: shot NAME"},
+        BadScript{"a shot in a subdirectory", "shot a/b\n", "line 1: shot NAME"},
+        BadScript{"a shot with a NUL", std::string("shot \"a") + '\0' + "b\"\n", "line 1: shot NAME"},
+        BadScript{"a hidden shot", "shot .x\n", "line 1: shot NAME"},
+        BadScript{"a quote left open", "tap \"Local\n", "line 1: a quote is not closed"},
+        BadScript{"a tap on nothing", "tap \"No such button\"\n", "line 1: nothing to tap reads \"No such button\""},
+        BadScript{"a tap with one number", "tap 10\n", "line 1: tap X Y"},
+        BadScript{"a negative wait", "wait -1\n", "line 1: wait S"},
+        BadScript{"an expectation not met", "expect \"Nowhere\"\n", "line 1: nothing on screen reads \"Nowhere\""},
+        BadScript{"a sign-out with nobody in", "sign-out\n", "line 1: nobody is signed in"},
+        BadScript{"typing with no keyboard", "type \"abc\"\n", "line 1: no text input has the keyboard"},
+        BadScript{"a pick with no picker", "photos granted\ncamera ask\npick cancel\n",
+                  "line 3: no image picker on screen"},
+        BadScript{"a permission of another kind", "photos maybe\n", "line 1: photos granted|denied|ask"}),
+    [](const ::testing::TestParamInfo<BadScript>& info) { return caseName(info.param.what); });
+
+// A device nobody makes and a script that is not there are refused as well.
+TEST_F(AppCommandTest, RefusesBadOptions) {
   EXPECT_EQ(app("--device toaster").status, 1);
   EXPECT_EQ(app("--script " + dir.file("missing")).status, 1);
 }
@@ -1097,45 +1121,58 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, CartTourOnDevice, ::testing::Values("ip
 
 // The page verb answers in JSON from the page on top, and fails, naming the
 // line, without a page on screen or when the page's script throws.
-TEST_F(AppCommandTest, ThePageVerbAnswersFromThePageOnTopOrSaysWhyNot) {
+struct PageVerbCase {
+  const char* what;
+  std::string script;
+  int status;
+  const char* output;
+};
+void PrintTo(const PageVerbCase& c, std::ostream* out) { *out << c.what; }
+
+class PageVerbScript : public AppCommandTest, public ::testing::WithParamInterface<PageVerbCase> {};
+
+TEST_P(PageVerbScript, AnswersFromThePageOnTopOrSaysWhyNot) {
   signIn();
-  struct Case {
-    const char* what;
-    std::string script;
-    int status;
-    const char* output;
-  };
-  const Case cases[] = {
-      // The store home has pages: the shelf has none.
-      {"no web page", "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\npage \"1 + 1\"\n", 1,
-       "line 4: no web page on screen"},
-      {"no script", "page\n", 1, "line 1: page \"JS\""},
-      {"an answer", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"[1 + 1, 'a\\\"b', null]\"\n", 0,
-       "page: [2,\"a\\\"b\",null]"},
-      {"a thrown error", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"throw new Error('no luck')\"\n", 1,
-       "line 3: the page's script failed: no luck"},
-  };
-  for (const Case& c : cases) {
-    std::ofstream(dir.file("script")) << c.script;
-    AppRun run;
-    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --shots " + shots.path() +
-                                " --script " + dir.file("script") + " 2>&1",
-                            &run.out, true);
-    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.out;
-    EXPECT_NE(run.out.find(c.output), std::string::npos) << c.what << ": " << run.out;
-  }
+  std::ofstream(dir.file("script")) << GetParam().script;
+  AppRun run;
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --shots " + shots.path() +
+                              " --script " + dir.file("script") + " 2>&1",
+                          &run.out, true);
+  EXPECT_EQ(run.status, GetParam().status) << run.out;
+  EXPECT_NE(run.out.find(GetParam().output), std::string::npos) << run.out;
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    AppCommandTest, PageVerbScript,
+    ::testing::Values(
+        // The store home has pages: the shelf has none.
+        PageVerbCase{"no web page", "tap 50% 10%\ntap \"Menu\"\ntap \"Local\"\npage \"1 + 1\"\n", 1,
+                     "line 4: no web page on screen"},
+        PageVerbCase{"no script", "page\n", 1, "line 1: page \"JS\""},
+        PageVerbCase{"an answer", "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"[1 + 1, 'a\\\"b', null]\"\n",
+                     0, "page: [2,\"a\\\"b\",null]"},
+        PageVerbCase{"a thrown error",
+                     "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"throw new Error('no luck')\"\n", 1,
+                     "line 3: the page's script failed: no luck"}),
+    [](const ::testing::TestParamInfo<PageVerbCase>& info) { return caseName(info.param.what); });
+
 // A script that never ends gives up at the wait's cap and ends the app cleanly.
+// The page loads and answers under the whole allowance first; the cap is
+// lowered for the hung script only, whose waits (the app's teardown among
+// them) all run to it.
 TEST_F(AppCommandTest, APageScriptThatNeverAnswersEndsAtTheCap) {
   signIn();
-  std::ofstream(dir.file("script")) << "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"while (true) {}\"\n";
+  std::ofstream(dir.file("script")) << "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"document.readyState\"\n"
+                                       "wait-cap 1\npage \"while (true) {}\"\n";
   AppRun run;
-  run.status = runCommand("QOR_APP_WAIT_CAP_SECONDS=3 " + sourceDir() + "/scripts/with-display " + qorExecutable() +
-                              " app --shots " + shots.path() + " --script " + dir.file("script") + " 2>&1",
+  run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --shots " + shots.path() +
+                              " --script " + dir.file("script") + " 2>&1",
                           &run.out, true);
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("line 3: no answer from the page"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("page: \"complete\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("line 5: no answer from the page of LXWorksProfileViewController after 1 s of real time"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace
@@ -1182,26 +1219,31 @@ TEST(AppNeighboursCommandTest, EveryNameAnswersWithARealClass) {
   EXPECT_NE(out.find(" names, 0 answered by a stand-in\n"), std::string::npos) << out;
 }
 
-// Sharing a passage to Weibo: an unsolicited token binds nothing, so the
-// binding question comes first; the compose sheet follows Weibo's answer, and
-// the settings screen then names the bound account.
-TEST_F(AppCommandTest, WeiboAsksToBindThenComposesOnceWeiboAnswers) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    TempDir pictures;
-    const AppRun run = playOnTheDownloadedBook(profile, "social-share.txt", pictures, "tests/fixtures/app/");
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("tap \"Sign in\""), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("weibo-authorize: wb6087315924://response?access_token=tok-1&uid=42&state="),
-              std::string::npos)
-        << run.out;
-    // The settings screen names the account bound on the way.
-    EXPECT_NE(run.out.find("expect \"Logout Weibo account: weibo_42\""), std::string::npos) << run.out;
-    for (const char* shot : {"weibo-alert", "weibo-compose", "weibo-settings"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
-  }
+// Sharing a passage to Weibo on one device: an unsolicited token binds
+// nothing, so the binding question comes first; the compose sheet follows
+// Weibo's answer, and the settings screen then names the bound account.
+class WeiboShareOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(WeiboShareOnDevice, AsksToBindThenComposesOnceWeiboAnswers) {
+  const std::string profile = GetParam();
+  TempDir pictures;
+  const AppRun run = playOnTheDownloadedBook(profile.c_str(), "social-share.txt", pictures, "tests/fixtures/app/");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tap \"Sign in\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("weibo-authorize: wb6087315924://response?access_token=tok-1&uid=42&state="),
+            std::string::npos)
+      << run.out;
+  // The settings screen names the account bound on the way.
+  EXPECT_NE(run.out.find("expect \"Logout Weibo account: weibo_42\""), std::string::npos) << run.out;
+  for (const char* shot : {"weibo-alert", "weibo-compose", "weibo-settings"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
 }
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, WeiboShareOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
 
 // The reader's compose sheets (a passage, an erratum, an illustration) on one
 // device, against a server the script fails once per sheet: each sheet empty,
@@ -1336,23 +1378,28 @@ INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSignInOnDevice, ::testing::Values(
                            return std::string(info.param) == "ipad" ? "tablet" : "phone";
                          });
 
-// Moments on a phone and a tablet: the passage goes to WeChat as a card of
-// the book's page, and WeChat's answer shows the status.
-TEST_F(AppCommandTest, MomentsSendsThePassageAndWeChatsAnswerShowsTheStatus) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    TempDir pictures;
-    const AppRun run = playOnTheDownloadedBook(profile, "wechat-share.txt", pictures, "tests/fixtures/app/");
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("wechat-reply: answers moments \"Taken from “The Harbour and the Garden”:"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("/ebook/1/\nwechat-reply: wx3c9e05d7a2f41b86://sendmsg?errCode=0 handled"),
-              std::string::npos)
-        << run.out;
-    expectPictureMatchesGolden(pictures.file("wechat-shared.png"), std::string("app/wechat-shared-") + profile + ".png");
-  }
+// Moments on one device: the passage goes to WeChat as a card of the book's
+// page, and WeChat's answer shows the status.
+class MomentsShareOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MomentsShareOnDevice, SendsThePassageAndWeChatsAnswerShowsTheStatus) {
+  const std::string profile = GetParam();
+  TempDir pictures;
+  const AppRun run = playOnTheDownloadedBook(profile.c_str(), "wechat-share.txt", pictures, "tests/fixtures/app/");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("wechat-reply: answers moments \"Taken from “The Harbour and the Garden”:"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("/ebook/1/\nwechat-reply: wx3c9e05d7a2f41b86://sendmsg?errCode=0 handled"),
+            std::string::npos)
+      << run.out;
+  expectPictureMatchesGolden(pictures.file("wechat-shared.png"), "app/wechat-shared-" + profile + ".png");
 }
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, MomentsShareOnDevice, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
 
 }  // namespace
 
