@@ -55,13 +55,6 @@ INSTANTIATE_TEST_SUITE_P(UiRenderCommand, UiRenderDemo,
                                            "kit-controls", "kit-alerts", "kit-hud"),
                          demoTestName);
 
-TEST(UiRenderCommand, ReaderPageMatchesItsGoldens) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    expectMatchesGolden("reader-page", profile);
-    expectMatchesGolden("reader-page", profile, "pulled", " --pulled");
-  }
-}
-
 class UiRenderSpecialPage : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UiRenderSpecialPage, MatchesItsGoldens) {
@@ -74,12 +67,6 @@ INSTANTIATE_TEST_SUITE_P(UiRenderCommand, UiRenderSpecialPage,
                          ::testing::Values("reader-beginning", "reader-ending", "reader-not-purchased", "reader-gift",
                                            "reader-corrupted"),
                          demoTestName);
-
-TEST(UiRenderCommand, ReaderSelectionAidsMatchTheirGoldens) {
-  for (const char* demo : {"reader-selection-menu", "reader-footnote"}) {
-    for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden(demo, profile);
-  }
-}
 
 TEST(UiRenderCommand, ScreenButtonsMatchTheirGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("screen-buttons", profile);
@@ -105,18 +92,38 @@ TEST_P(UiRenderDemoGolden, MatchesItsGolden) {
   expectMatchesGolden(golden.demo, golden.profile, golden.variant, golden.options);
 }
 
+constexpr const char* kPhone = "iphone-4.7";
+constexpr const char* kTablet = "ipad";
+constexpr const char* kDark = " --theme dark";
+
+// The device as the last word of a test name.
+std::string deviceTestName(const char* profile) { return std::string(profile) == kTablet ? "tablet" : "phone"; }
+
 // The demo, its variant and the device, as "reader_contents_dark_phone".
 std::string demoGoldenName(const ::testing::TestParamInfo<DemoGolden>& info) {
   std::string name = std::string(info.param.demo) + (*info.param.variant ? "_" : "") + info.param.variant + "_" +
-                     (std::string(info.param.profile) == "ipad" ? "tablet" : "phone");
+                     deviceTestName(info.param.profile);
   for (char& c : name)
     if (c == '-') c = '_';
   return name;
 }
 
-constexpr const char* kPhone = "iphone-4.7";
-constexpr const char* kTablet = "ipad";
-constexpr const char* kDark = " --theme dark";
+constexpr DemoGolden kReaderPage[] = {
+    {"reader-page", kPhone, "", ""},
+    {"reader-page", kPhone, "pulled", " --pulled"},
+    {"reader-page", kTablet, "", ""},
+    {"reader-page", kTablet, "pulled", " --pulled"},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderPage, UiRenderDemoGolden, ::testing::ValuesIn(kReaderPage), demoGoldenName);
+
+constexpr DemoGolden kReaderSelectionAids[] = {
+    {"reader-selection-menu", kPhone, "", ""},
+    {"reader-selection-menu", kTablet, "", ""},
+    {"reader-footnote", kPhone, "", ""},
+    {"reader-footnote", kTablet, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(ReaderSelectionAids, UiRenderDemoGolden, ::testing::ValuesIn(kReaderSelectionAids),
+                         demoGoldenName);
 
 constexpr DemoGolden kReaderIntroduction[] = {
     {"reader-intro", kPhone, "", ""},
@@ -190,39 +197,46 @@ INSTANTIATE_TEST_SUITE_P(SettingsAboutAndNotifications, UiRenderDemoGolden,
 
 // The app from its program entry against the publisher's server: a new home
 // shows the welcome prompt, a signed-in one the tabs (with the reader's coupon).
-TEST(UiRenderCommand, TheAppsFirstScreenMatchesItsGoldens) {
+// A home and a server apiece, so that the launches run side by side.
+class UiRenderAppLaunch : public ::testing::TestWithParam<std::tuple<const char*, const char*>> {};
+
+TEST_P(UiRenderAppLaunch, MatchesItsGolden) {
+  const auto [profile, screen] = GetParam();
   ServeProcess serve({"--port", "0"});
   const std::string url = startedServerURL(serve);
   ASSERT_FALSE(url.empty()) << serve.text();
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    TempDir home;
-    const std::string environment = "APP_HOME='" + home.path() + "' QOR_SERVER='" + url + "' ";
-    // The store's pages fail here (no display): the first wait lets the failure
-    // arrive, the second lets its error view fade in whole, so the picture does
-    // not depend on when the failure came.
-    writeTextFile(home.file("settle.txt"), "wait 1\nwait 1\nshot launch\n");
-    auto app = [&](const std::string& shots, const std::string& expected, const std::string& golden) {
-      std::string output;
-      // The seed fixes the store's first tab, drawn by chance.
-      ASSERT_EQ(runCommand(environment + qorExecutable() + " app --seed 1 --shots " + home.file(shots) + " --device " +
-                               profile + " --script " + home.file("settle.txt"),
-                           &output, true),
-                0)
-          << output;
-      EXPECT_NE(output.find("launch.png: " + expected), std::string::npos) << output;
-      expectPictureMatchesGolden(home.file(shots + "/launch.png"), "ui-render/" + golden + "-" + profile + ".png");
-    };
-    app("new", "welcome", "app-welcome");
-    std::string output;
+  TempDir home;
+  const std::string environment = "APP_HOME='" + home.path() + "' QOR_SERVER='" + url + "' ";
+  std::string output;
+  if (std::string(screen) == "tabs") {
     ASSERT_EQ(runCommand("printf 'fixture-pass-1\\n' | " + environment + qorExecutable() +
                              " login --user reader --password-stdin",
                          &output, true),
               0)
         << output;
-    app("signed-in", "tabs", "app-tabs");
   }
+  // The store's pages fail here (no display): the first wait lets the failure
+  // arrive, the second lets its error view fade in whole, so the picture does
+  // not depend on when the failure came.
+  writeTextFile(home.file("settle.txt"), "wait 1\nwait 1\nshot launch\n");
+  // The seed fixes the store's first tab, drawn by chance.
+  ASSERT_EQ(runCommand(environment + qorExecutable() + " app --seed 1 --shots " + home.file("shots") + " --device " +
+                           profile + " --script " + home.file("settle.txt"),
+                       &output, true),
+            0)
+      << output;
+  EXPECT_NE(output.find(std::string("launch.png: ") + screen), std::string::npos) << output;
+  expectPictureMatchesGolden(home.file("shots/launch.png"),
+                             std::string("ui-render/app-") + screen + "-" + profile + ".png");
   EXPECT_EQ(serve.stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(TheAppsFirstScreen, UiRenderAppLaunch,
+                         ::testing::Combine(::testing::Values(kPhone, kTablet), ::testing::Values("welcome", "tabs")),
+                         [](const auto& info) {
+                           return std::string(std::get<1>(info.param)) + "_" +
+                                  deviceTestName(std::get<0>(info.param));
+                         });
 
 TEST(UiRenderCommand, ShelfCellsMatchTheirGoldens) {
   for (const char* profile : {"iphone-4.7", "ipad"}) expectMatchesGolden("shelf-cells", profile);
