@@ -5,6 +5,7 @@
 #include "shell/root/LXRootViewController.h"
 #include "tests/account/AccountFixture.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/ParamName.h"
 #include "tests/web/display/PageScript.h"
 #include "tools/publisher/PublisherServer.h"
 #include "ui/controls/LXIconButton.h"
@@ -127,46 +128,41 @@ TEST_F(LXAccountCommonWebViewControllerTest, TheResetScreenShowsTheForgetPartAnd
   EXPECT_EQ(screen->webView()->request()->URL()->absoluteString(), server->baseURL() + "/app/register?appid=qor#forget");
 }
 
-TEST_F(LXAccountCommonWebViewControllerTest, SuccessLinksReachTheHooksOnlyWhenWhole) {
+// A success link's JSON as the page puts it in the link.
+std::string encodedOAuth(const std::string& json) {
+  std::string out;
+  for (unsigned char c : json) {
+    if (std::isalnum(c) || c == '_' || c == '-') {
+      out += char(c);
+    } else {
+      char buffer[4];
+      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+      out += buffer;
+    }
+  }
+  return out;
+}
+
+struct SuccessLink {
+  std::string path;
+  std::string oauth;
+  size_t signUps, signIns;
+};
+// Success links of one kind, a test each kind: a test of its own for each
+// link would spend more on the page's start than on the links.
+struct SuccessLinks {
+  const char* what;
+  std::vector<SuccessLink> links;
+};
+void PrintTo(const SuccessLinks& c, std::ostream* out) { *out << c.what; }
+
+class LXAccountCommonWebViewControllerSuccessLinksTest : public LXAccountCommonWebViewControllerTest,
+                                                         public ::testing::WithParamInterface<SuccessLinks> {};
+
+TEST_P(LXAccountCommonWebViewControllerSuccessLinksTest, ReachTheHooksOnlyWhenWhole) {
   auto screen = std::make_shared<RecordingSignUp>();
   ASSERT_TRUE(showLoaded(screen, "Create an account"));
-  auto encoded = [](const std::string& json) {
-    std::string out;
-    for (unsigned char c : json) {
-      if (std::isalnum(c) || c == '_' || c == '-') {
-        out += char(c);
-      } else {
-        char buffer[4];
-        std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-        out += buffer;
-      }
-    }
-    return out;
-  };
-  const std::string longToken(10 * 1024, 't');
-  struct Case {
-    std::string path;
-    std::string oauth;
-    size_t signUps, signIns;
-  } cases[] = {
-      {"register_success", validOAuth(), 1, 0},
-      {"REGISTER_SUCCESS", validOAuth(), 1, 0},
-      {"login_success", validOAuth(), 0, 1},
-      {"other_success", validOAuth(), 0, 0},
-      {"register_success", "", 0, 0},
-      {"register_success", encoded("[1,2]"), 0, 0},
-      {"register_success", "not%20json", 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":"0","access_token":"a","refresh_token":"r"})"), 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":-1,"access_token":"a","refresh_token":"r"})"), 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":"1e3","access_token":"a","refresh_token":"r"})"), 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":1.5,"access_token":"a","refresh_token":"r"})"), 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":7,"access_token":"","refresh_token":"r"})"), 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":7,"access_token":"a"})"), 0, 0},
-      {"register_success",
-       encoded(R"({"halvik_user_id":7,"access_token":")" + longToken + R"(","refresh_token":"r"})"), 0, 0},
-      {"register_success", encoded(R"({"halvik_user_id":"42","access_token":"a","refresh_token":"r"})"), 1, 0},
-  };
-  for (const Case& c : cases) {
+  for (const SuccessLink& c : GetParam().links) {
     screen->signUps.clear();
     screen->signIns.clear();
     followAndSettle(screen, successLink(c.path, c.oauth));
@@ -175,9 +171,44 @@ TEST_F(LXAccountCommonWebViewControllerTest, SuccessLinksReachTheHooksOnlyWhenWh
     // The page stays where it was.
     EXPECT_EQ(screen->webView()->request()->URL()->absoluteString(), server->baseURL() + "/app/register?appid=qor");
   }
-  screen->signUps.clear();
-  followAndSettle(screen, successLink("register_success", encoded(R"({"halvik_user_id":"42","access_token":"a","refresh_token":"r"})")));
+}
+
+std::vector<SuccessLinks> successLinks() {
+  const std::string valid = LXAccountCommonWebViewControllerTest::validOAuth();
+  auto signUp = [](const std::string& json) {
+    return SuccessLink{"register_success", encodedOAuth(json), 0, 0};
+  };
+  return {
+      {"their path chooses the hook",
+       {{"register_success", valid, 1, 0},
+        {"REGISTER_SUCCESS", valid, 1, 0},
+        {"login_success", valid, 0, 1},
+        {"other_success", valid, 0, 0}}},
+      {"an OAuth that is no object", {{"register_success", "", 0, 0}, signUp("[1,2]"), {"register_success", "not%20json", 0, 0}}},
+      {"an ID that is no whole number",
+       {signUp(R"({"halvik_user_id":"0","access_token":"a","refresh_token":"r"})"),
+        signUp(R"({"halvik_user_id":-1,"access_token":"a","refresh_token":"r"})"),
+        signUp(R"({"halvik_user_id":"1e3","access_token":"a","refresh_token":"r"})"),
+        signUp(R"({"halvik_user_id":1.5,"access_token":"a","refresh_token":"r"})")}},
+      {"tokens empty missing or too long",
+       {signUp(R"({"halvik_user_id":7,"access_token":"","refresh_token":"r"})"),
+        signUp(R"({"halvik_user_id":7,"access_token":"a"})"),
+        signUp(R"({"halvik_user_id":7,"access_token":")" + std::string(10 * 1024, 't') +
+               R"(","refresh_token":"r"})")}},
+  };
+}
+INSTANTIATE_TEST_SUITE_P(SuccessLinks, LXAccountCommonWebViewControllerSuccessLinksTest,
+                         ::testing::ValuesIn(successLinks()),
+                         [](const auto& info) { return testNameOf(info.param.what); });
+
+// An ID given as a string of digits is whole: the hook gets it as the number.
+TEST_F(LXAccountCommonWebViewControllerTest, ASuccessLinkWithItsIDAsAStringReachesTheHookWhole) {
+  auto screen = std::make_shared<RecordingSignUp>();
+  ASSERT_TRUE(showLoaded(screen, "Create an account"));
+  followAndSettle(screen, successLink("register_success", encodedOAuth(R"({"halvik_user_id":"42","access_token":"a","refresh_token":"r"})")));
   ASSERT_EQ(screen->signUps.size(), 1u);
+  EXPECT_TRUE(screen->signIns.empty());
+  EXPECT_EQ(screen->webView()->request()->URL()->absoluteString(), server->baseURL() + "/app/register?appid=qor");
   EXPECT_EQ(screen->signUps[0]["halvik_user_id"].asUInt64(), 42u);
   EXPECT_EQ(userID(), 0u);
 }

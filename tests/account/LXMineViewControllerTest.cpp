@@ -16,6 +16,7 @@
 #include "shell/root/LXRefreshControl.h"
 #include "tests/data/SignedInFixture.h"
 #include "tests/support/LoadCap.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/ScopedLogCapture.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -343,44 +344,48 @@ TEST_F(LXMineViewControllerTest, HostileRepliesRenderNothingExecutable) {
   EXPECT_EQ(page("String(window.owned)"), "undefined");
 }
 
+// How a first load fails, a test each: each opens the page afresh.
+struct FailedLoad {
+  const char* what;
+  int status;
+  const char* body;
+};
+void PrintTo(const FailedLoad& c, std::ostream* out) { *out << c.what; }
+
+class LXMineViewControllerFailedLoadTest : public LXMineViewControllerTest,
+                                           public ::testing::WithParamInterface<FailedLoad> {};
+
 // Lists that never came are not empty ones: however the first load fails, the
 // error and its retry stand in for the page, never "Nothing bought yet"; the
 // retry loads the lists.
-TEST_F(LXMineViewControllerTest, AFailedLoadShowsTheErrorWithARetryNeverTheEmptyState) {
-  struct Case {
-    const char* name;
-    int status;
-    std::string body;
-  } cases[] = {
-      {"a server error", 500, R"({"message": "failure"})"},
-      {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
-      {"a reply of another shape", 200, R"([{"id": 5}])"},
-      {"lists of another type", 200, R"({"feed": [], "library": {"id": 1}, "agent": []})"},
-      {"no lists at all", 200, R"({"id": 5})"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Every ask of the first load fails: the one as the screen appears and the page's own.
-    scriptMine(c.status, c.body, 10);
-    present();
-    ASSERT_TRUE(pumpMainUntil([&] { return !mine->errorView()->isHidden(); }, kLoadCapSeconds));
-    EXPECT_FALSE(mine->areListsLoaded());
-    EXPECT_TRUE(mine->webView()->isHidden()) << "no blank sections under the error";
-    EXPECT_EQ(page("document.querySelectorAll('#library .empty').length"), "0") << "no \"Nothing bought yet\"";
-    EXPECT_EQ(mine->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
+TEST_P(LXMineViewControllerFailedLoadTest, ShowsTheErrorWithARetryNeverTheEmptyState) {
+  // Every ask of the first load fails: the one as the screen appears and the page's own.
+  scriptMine(GetParam().status, GetParam().body, 10);
+  present();
+  ASSERT_TRUE(pumpMainUntil([&] { return !mine->errorView()->isHidden(); }, kLoadCapSeconds));
+  EXPECT_FALSE(mine->areListsLoaded());
+  EXPECT_TRUE(mine->webView()->isHidden()) << "no blank sections under the error";
+  EXPECT_EQ(page("document.querySelectorAll('#library .empty').length"), "0") << "no \"Nothing bought yet\"";
+  EXPECT_EQ(mine->errorView()->refreshButton()->titleForState(UIControlStateNormal), "Reload");
 
-    server->clearScripts();
-    mine->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    ASSERT_TRUE(pumpMainUntil([&] { return page("document.querySelectorAll('#library .works').length") == "1"; },
-                              kLoadCapSeconds));
-    EXPECT_TRUE(mine->areListsLoaded());
-    EXPECT_TRUE(mine->errorView()->isHidden());
-    EXPECT_FALSE(mine->webView()->isHidden());
-    window->setRootViewController(nullptr);
-    mine.reset();
-    pumpMainUntilIdle();
-  }
+  server->clearScripts();
+  mine->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(pumpMainUntil([&] { return page("document.querySelectorAll('#library .works').length") == "1"; },
+                            kLoadCapSeconds));
+  EXPECT_TRUE(mine->areListsLoaded());
+  EXPECT_TRUE(mine->errorView()->isHidden());
+  EXPECT_FALSE(mine->webView()->isHidden());
 }
+
+const FailedLoad kFailedLoads[] = {
+    {"a server error", 500, R"({"message": "failure"})"},
+    {"an HTML page", 502, "<html><body>Bad gateway</body></html>"},
+    {"a reply of another shape", 200, R"([{"id": 5}])"},
+    {"lists of another type", 200, R"({"feed": [], "library": {"id": 1}, "agent": []})"},
+    {"no lists at all", 200, R"({"id": 5})"},
+};
+INSTANTIATE_TEST_SUITE_P(AFailedLoad, LXMineViewControllerFailedLoadTest, ::testing::ValuesIn(kFailedLoads),
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
 // A pull that fails over lists already shown keeps them: no error over them.
 TEST_F(LXMineViewControllerTest, AFailedPullKeepsTheListsShown) {

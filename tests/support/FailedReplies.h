@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ struct FailedReply {
   int status;
   std::string body;
 };
+inline void PrintTo(const FailedReply& reply, std::ostream* out) { *out << reply.name; }
 
 // The ways a server, or a proxy before it, fails any reply: an error status, a
 // gateway's HTML page, bytes that are no JSON; then those of the screen's own

@@ -15,6 +15,7 @@
 #include "tests/account/ProfileFixture.h"
 #include "tests/support/FailedReplies.h"
 #include "tests/support/LoadCap.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -261,28 +262,32 @@ TEST_F(LXAccountBalanceScreensTest, APullDuringAFurtherPageDropsThatPage) {
   EXPECT_EQ(recordsShown(), 20u);
 }
 
-TEST_F(LXAccountBalanceScreensTest, AFailedFirstPageShowsTheErrorViewAndItsRefreshLoadsAgain) {
-  const std::vector<FailedReply> cases = failedReplies({
-      {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
-  });
-  for (const FailedReply& c : cases) {
-    SCOPED_TRACE(c.name);
-    PublisherServer::ScriptedReply reply;
-    reply.method = "GET";
-    reply.path = "/api/v2/credit/deposits";
-    reply.status = c.status;
-    reply.body = c.body;
-    server->scriptReply(reply);
-    ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
-    EXPECT_TRUE(history->showsErrorView());
-    history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-    advance(0.5);
-    ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
-    advance(0.5);
-    EXPECT_FALSE(history->showsErrorView());
-    EXPECT_EQ(recordsShown(), 20u);
-  }
+// How the history's first page fails, a test each: each opens the history afresh.
+class LXAccountBalanceFailedFirstPageTest : public LXAccountBalanceScreensTest,
+                                            public ::testing::WithParamInterface<FailedReply> {};
+
+TEST_P(LXAccountBalanceFailedFirstPageTest, ShowsTheErrorViewAndItsRefreshLoadsAgain) {
+  PublisherServer::ScriptedReply reply;
+  reply.method = "GET";
+  reply.path = "/api/v2/credit/deposits";
+  reply.status = GetParam().status;
+  reply.body = GetParam().body;
+  server->scriptReply(reply);
+  ASSERT_NO_FATAL_FAILURE(showHistory(LXAccountHistoryKindTopup));
+  EXPECT_TRUE(history->showsErrorView());
+  history->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  advance(0.5);
+  ASSERT_TRUE(pumpMainUntil([&] { return history->pagination().start == 20; }, 20));
+  advance(0.5);
+  EXPECT_FALSE(history->showsErrorView());
+  EXPECT_EQ(recordsShown(), 20u);
 }
+
+INSTANTIATE_TEST_SUITE_P(AFailedFirstPage, LXAccountBalanceFailedFirstPageTest,
+                         ::testing::ValuesIn(failedReplies({
+                             {"records of the wrong types", 200, R"([null, 5, "deposit"])"},
+                         })),
+                         [](const auto& info) { return testNameOf(info.param.name); });
 
 TEST_F(LXAccountBalanceScreensTest, TheHistorysRefreshCapsuleHasTheDevicesSize) {
   failHistories();

@@ -20,6 +20,7 @@
 #include "platform/uikit/UIWindow.h"
 #include "platform/web/WebEngine.h"
 #include "tests/commerce/CommerceTestSession.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/display/PageScript.h"
 #include "tests/web/display/ProcessAppHome.h"
@@ -146,33 +147,42 @@ TEST_F(LXPurchaseViewControllerTest, AGiftSendsItsQuantityAndAChapterItsChapterI
             lx_localizedString("purchase-view-controller.purchasable-category-name[purchasableCategory=Chapter]"));
 }
 
-TEST_F(LXPurchaseViewControllerTest, TheBillsAmountsChooseTheButtonAndTheTitle) {
-  struct Case {
-    const char* bill;
-    const char* amount;
-    bool free;
-    bool topup;
-  };
-  const Case cases[] = {
-      {R"({"works_list": []})", "0.00", true, false},
-      {R"({"balance_to_use": 300, "amount_to_pay": 200, "credit_left": 499})", "5.00", false, true},
-      {R"({"balance_to_use": 300, "amount_to_pay": 200, "credit_left": 500})", "5.00", false, false},
-      {R"({"balance_to_use": 0, "amount_to_pay": 0, "discount_to_use": 100})", "0.00", false, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.bill);
-    scriptBill(c.bill);
-    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
-    EXPECT_EQ(amountText(), c.amount);
-    EXPECT_EQ(sheet->toolbar()->confirmationButton()->isFreeOfCharge(), c.free);
-    EXPECT_EQ(sheet->titleLabel()->text(),
-              lx_localizedString(c.free ? "purchase-view-controller.title-label.text[freeOfCharge=YES]"
-                                        : "purchase-view-controller.title-label.text[freeOfCharge=NO]"));
-    EXPECT_EQ(sheet->toolbar()->topupButton()->isHidden(), !c.topup);
-    root->dismissViewControllerAnimated(false);
-    pumpMainUntilIdle();
-  }
+// A bill's amounts, a test each: each presents the sheet afresh.
+struct BillAmounts {
+  const char* what;
+  const char* bill;
+  const char* amount;
+  bool free;
+  bool topup;
+};
+void PrintTo(const BillAmounts& c, std::ostream* out) { *out << c.what; }
+
+class LXPurchaseViewControllerBillTest : public LXPurchaseViewControllerTest,
+                                         public ::testing::WithParamInterface<BillAmounts> {};
+
+TEST_P(LXPurchaseViewControllerBillTest, AmountsChooseTheButtonAndTheTitle) {
+  const BillAmounts& c = GetParam();
+  scriptBill(c.bill);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  EXPECT_EQ(amountText(), c.amount);
+  EXPECT_EQ(sheet->toolbar()->confirmationButton()->isFreeOfCharge(), c.free);
+  EXPECT_EQ(sheet->titleLabel()->text(),
+            lx_localizedString(c.free ? "purchase-view-controller.title-label.text[freeOfCharge=YES]"
+                                      : "purchase-view-controller.title-label.text[freeOfCharge=NO]"));
+  EXPECT_EQ(sheet->toolbar()->topupButton()->isHidden(), !c.topup);
 }
+
+const BillAmounts kBillAmounts[] = {
+    {"nothing to pay is free", R"({"works_list": []})", "0.00", true, false},
+    {"credit left short of the sum offers a topup",
+     R"({"balance_to_use": 300, "amount_to_pay": 200, "credit_left": 499})", "5.00", false, true},
+    {"credit left that covers the sum offers none",
+     R"({"balance_to_use": 300, "amount_to_pay": 200, "credit_left": 500})", "5.00", false, false},
+    {"a discount is no free bill", R"({"balance_to_use": 0, "amount_to_pay": 0, "discount_to_use": 100})", "0.00",
+     false, false},
+};
+INSTANTIATE_TEST_SUITE_P(TheBills, LXPurchaseViewControllerBillTest, ::testing::ValuesIn(kBillAmounts),
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
 TEST_F(LXPurchaseViewControllerTest, TheWorksListKeepsItsObjectsAndAnEmptyOneGoes) {
   scriptBill(R"({"works_list": [{"id": 4, "title": "One"}, 7], "balance_to_use": 1})");
@@ -194,54 +204,60 @@ TEST_F(LXPurchaseViewControllerTest, MoneyThatIsNoAmountShowsTheErrorView) {
   }
 }
 
-TEST_F(LXPurchaseViewControllerTest, AnAmountThatIsNoNumberIsABrokenBillNeverAFreeOne) {
-  struct Case {
-    const char* what;
-    const char* bill;
-    const char* amount;  // nullptr: the error view with its refresh button
-    bool free;
-  };
-  const Case cases[] = {
-      {"the four amounts left out bill nothing", R"({"works_list": []})", "0.00", true},
-      {"zero amounts bill nothing", R"({"balance_to_use": 0, "amount_to_pay": 0, "discount_to_use": 0, "credit_left": 0})",
-       "0.00", true},
-      {"an amount written as a string", R"({"balance_to_use": "600", "amount_to_pay": 0, "credit_left": 500})", nullptr, false},
-      {"an amount that is null", R"({"balance_to_use": null, "amount_to_pay": 0, "credit_left": 500})", nullptr, false},
-      {"the balance left that is null", R"({"balance_to_use": 300, "credit_left": null})", nullptr, false},
-      {"an amount that is true", R"({"amount_to_pay": true})", nullptr, false},
-      {"an amount that is a list", R"({"discount_to_use": [100]})", nullptr, false},
-      {"an amount that is an object", R"({"amount_to_pay": {"cents": 600}})", nullptr, false},
-      {"a negative amount", R"({"balance_to_use": -600})", nullptr, false},
-      {"an amount past any sum", R"({"amount_to_pay": 18446744073709551615})", nullptr, false},
-      {"a huge amount still in range", R"({"amount_to_pay": 9000000000000000000, "credit_left": 0})",
-       "90000000000000000.00", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    scriptBill(c.bill);
-    ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
-    if (!c.amount) {
-      EXPECT_TRUE(sheet->showsErrorView());
-      EXPECT_FALSE(sheet->bill());
-      EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
-      EXPECT_NE(sheet->titleLabel()->text(),
-                lx_localizedString("purchase-view-controller.title-label.text[freeOfCharge=YES]"));
-      // The refresh asks again, and the server's next bill is the real one.
-      shop.server->clearRequests();
-      sheet->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
-      ASSERT_TRUE(pumpMainUntil([&] { return settled() && sheet->bill(); }, kCap));
-      EXPECT_FALSE(billRequest().isNull());
-      EXPECT_EQ(amountText(), "6.00");
-      EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
-    } else {
-      EXPECT_FALSE(sheet->showsErrorView());
-      EXPECT_EQ(amountText(), c.amount);
-      EXPECT_EQ(sheet->toolbar()->confirmationButton()->isFreeOfCharge(), c.free);
-    }
-    root->dismissViewControllerAnimated(false);
-    pumpMainUntilIdle();
+// An amount of a bill, a test each: each presents the sheet afresh.
+struct BillAmount {
+  const char* what;
+  const char* bill;
+  const char* amount;  // nullptr: the error view with its refresh button
+  bool free;
+};
+void PrintTo(const BillAmount& c, std::ostream* out) { *out << c.what; }
+
+class LXPurchaseViewControllerAmountTest : public LXPurchaseViewControllerTest,
+                                           public ::testing::WithParamInterface<BillAmount> {};
+
+// An amount that is no number is a broken bill, never a free one.
+TEST_P(LXPurchaseViewControllerAmountTest, IsABrokenBillUnlessItIsANumber) {
+  const BillAmount& c = GetParam();
+  scriptBill(c.bill);
+  ASSERT_NO_FATAL_FAILURE(present(std::make_shared<LXPurchasablePlaceholderPublication>(4)));
+  if (!c.amount) {
+    EXPECT_TRUE(sheet->showsErrorView());
+    EXPECT_FALSE(sheet->bill());
+    EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
+    EXPECT_NE(sheet->titleLabel()->text(),
+              lx_localizedString("purchase-view-controller.title-label.text[freeOfCharge=YES]"));
+    // The refresh asks again, and the server's next bill is the real one.
+    shop.server->clearRequests();
+    sheet->errorView()->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(pumpMainUntil([&] { return settled() && sheet->bill(); }, kCap));
+    EXPECT_FALSE(billRequest().isNull());
+    EXPECT_EQ(amountText(), "6.00");
+    EXPECT_FALSE(sheet->toolbar()->confirmationButton()->isFreeOfCharge());
+  } else {
+    EXPECT_FALSE(sheet->showsErrorView());
+    EXPECT_EQ(amountText(), c.amount);
+    EXPECT_EQ(sheet->toolbar()->confirmationButton()->isFreeOfCharge(), c.free);
   }
 }
+
+const BillAmount kBillAmountsOfAnyKind[] = {
+    {"the four amounts left out bill nothing", R"({"works_list": []})", "0.00", true},
+    {"zero amounts bill nothing", R"({"balance_to_use": 0, "amount_to_pay": 0, "discount_to_use": 0, "credit_left": 0})",
+     "0.00", true},
+    {"an amount written as a string", R"({"balance_to_use": "600", "amount_to_pay": 0, "credit_left": 500})", nullptr, false},
+    {"an amount that is null", R"({"balance_to_use": null, "amount_to_pay": 0, "credit_left": 500})", nullptr, false},
+    {"the balance left that is null", R"({"balance_to_use": 300, "credit_left": null})", nullptr, false},
+    {"an amount that is true", R"({"amount_to_pay": true})", nullptr, false},
+    {"an amount that is a list", R"({"discount_to_use": [100]})", nullptr, false},
+    {"an amount that is an object", R"({"amount_to_pay": {"cents": 600}})", nullptr, false},
+    {"a negative amount", R"({"balance_to_use": -600})", nullptr, false},
+    {"an amount past any sum", R"({"amount_to_pay": 18446744073709551615})", nullptr, false},
+    {"a huge amount still in range", R"({"amount_to_pay": 9000000000000000000, "credit_left": 0})",
+     "90000000000000000.00", false},
+};
+INSTANTIATE_TEST_SUITE_P(AnAmount, LXPurchaseViewControllerAmountTest, ::testing::ValuesIn(kBillAmountsOfAnyKind),
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
 TEST_F(LXPurchaseViewControllerTest, AHostileTitleIsTextAndBuysNothing) {
   LXCommerceRegisterNeighbours();

@@ -130,7 +130,7 @@ TEST(UILabelTest, ALabelLowerThanItsLineStillShowsIt) {
   EXPECT_GT(dark, 20);
 }
 
-TEST(UILabelTest, HostileTextAndSizesNeitherCrashNorStall) {
+TEST(UILabelTest, HostileTextNeitherCrashesNorStalls) {
   auto window = UIWindow::create();
   auto label = UILabel::create(CGRectMake(0, 0, 200, 100));
   window->addSubview(label);
@@ -144,6 +144,12 @@ TEST(UILabelTest, HostileTextAndSizesNeitherCrashNorStall) {
     EXPECT_GT(size.height, 0) << lines;
     EXPECT_TRUE(window->snapshotImage()) << lines;
   }
+}
+
+TEST(UILabelTest, HostileSizesNeitherCrashNorStall) {
+  auto window = UIWindow::create();
+  auto label = UILabel::create(CGRectMake(0, 0, 200, 100));
+  window->addSubview(label);
   // Sizes at the edges of what doubles hold.
   for (double size : {0.0, -5.0, 1e300, std::nan("")}) {
     label->setFont(UIFont::systemFontOfSize(size));

@@ -280,19 +280,131 @@ TEST_F(LXWorksProfileViewControllerTest, TwoProfilesOfOneWorksAreEqual) {
   EXPECT_FALSE(make("worksID", "4")->lx_isEqualToViewController(UIViewController()));
 }
 
-// Every in-page action of the profile, as the page's own link sends it: the
-// requests the server sees, the HUD's text in the dark bar of theme 1, the
+// One action of the page's, tapped: what is set up first, the confirmation
+// answered, and what the user and the server see after.
+struct ProfileAction {
+  std::string action;
+  std::function<void()> setUp;        // before the action, may be empty
+  std::string alertButton;            // "" no confirmation
+  std::vector<std::string> requests;  // every request that changes something, "METHOD path" under /api/v2
+  std::string hud;                    // "" none
+  std::string script;                 // "" none
+  std::string screen;                 // the screen opened, "" none
+  std::function<void()> check;        // after, may be empty
+};
+
+// The page's actions a kind at a time, each kind on a profile of its own:
+// the requests the server sees, the HUD's text in the dark bar of theme 1, the
 // page function that answers and the screen that opens; confirmations
 // accepted and refused, and failures of the server or the cart.
-TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageAndShowsItsHUD) {
-  // The reader and the notes are later layers' screens.
-  for (std::string name : {"LXExtendedReaderViewController", "LXNotesViewController"})
-    LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
-  open(Value::dictionary({{"worksID", "2"}}));
-  ASSERT_TRUE(waitForTitle("A Serial Column"));
-  auto shelf = LXAppContext::sharedContext()->shelfManager();
-  auto offShelf = [&] { shelf->removeItemWithPublicationID(2); };
-  auto failing = [&](const char* method, const char* path) {
+class LXWorksProfileActionsTest : public LXWorksProfileViewControllerTest {
+ protected:
+  void TearDown() override {
+    if (auto shelved = shelf()) shelved->removeItemWithPublicationID(2);
+    LXNeighbours::reset();
+    LXWorksProfileViewControllerTest::TearDown();
+  }
+
+  void show() {
+    // The reader and the notes are later layers' screens.
+    for (std::string name : {"LXExtendedReaderViewController", "LXNotesViewController"})
+      LXNeighbours::registerClass(name, [name] { return std::make_shared<LXRoutePlaceholderViewController>(name); });
+    open(Value::dictionary({{"worksID", "2"}}));
+    ASSERT_TRUE(waitForTitle("A Serial Column"));
+  }
+
+  std::vector<ProfileAction> subscriptionActions() {
+    return {
+        {"subscribe", {}, "", {"PUT /works/2/subscription"}, "success: Subscribe successfully", "subscribeDone()", "",
+         {}},
+        {"subscribe", failing("PUT", "/works/2/subscription"), "", {"PUT /works/2/subscription"},
+         "error: Failed to subscribe", "subscribeFail()", "", {}},
+        {"unsubscribe", {}, "Unsubscribe", {"DELETE /works/2/subscription"}, "success: Unsubscribe successfully",
+         "subscribeDone()", "", {}},
+        {"unsubscribe", failing("DELETE", "/works/2/subscription"), "Unsubscribe", {"DELETE /works/2/subscription"},
+         "error: Failed to unsubscribe", "subscribeFail()", "", {}},
+        {"unsubscribe", {}, "Keep subscription", {}, "", "subscribeFail()", "", {}},
+    };
+  }
+  std::vector<ProfileAction> reminderActions() {
+    return {
+        {"add_reminder", {}, "", {"PUT /works/2/notifiee"}, "success: Add reminder successfully.", "reminderDone();",
+         "", {}},
+        {"add_reminder", failing("PUT", "/works/2/notifiee"), "", {"PUT /works/2/notifiee"},
+         "error: Failed to add reminder.", "reminderFail();", "", {}},
+        {"remove_reminder", {}, "Remove Reminder", {"DELETE /works/2/notifiee"},
+         "success: Remove reminder successfully.", "reminderDone();", "", {}},
+        {"remove_reminder", failing("DELETE", "/works/2/notifiee"), "Remove Reminder", {"DELETE /works/2/notifiee"},
+         "error: Failed to remove reminder.", "reminderFail();", "", {}},
+        {"remove_reminder", {}, "Keep Reminder", {}, "", "reminderFail();", "", {}},
+    };
+  }
+  // The cart is the cart manager's: the page's actions reach it, not the server.
+  std::vector<ProfileAction> cartActions() {
+    const std::string added = lx_localizedString("LXWorksProfileViewController.status.didAddToCart");
+    const std::string removed = lx_localizedString("LXWorksProfileViewController.status.didRemoveFromCart");
+    const std::string removal =
+        lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
+    const std::string keep =
+        lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle");
+    return {
+        {"add_to_cart", cartAnswering(std::nullopt), "", {}, "success: " + added, "addingCartDone();", "",
+         inCart(true)},
+        {"add_to_cart", cartAnswering("The cart is full."), "", {}, "error: The cart is full.", "addingCartFail();", "",
+         {}},
+        {"add_to_cart", cartAnswering(std::nullopt), "", {}, "success: " + added, "addingCartDone();", "",
+         inCart(true)},
+        {"remove_from_cart", cartAnswering(std::nullopt), removal, {}, "success: " + removed, "addingCartDone();", "",
+         inCart(false)},
+        {"remove_from_cart", cartAnswering("No such item."), removal, {}, "error: No such item.", "addingCartFail();",
+         "", {}},
+        {"remove_from_cart", cartAnswering(std::nullopt), keep, {}, "", "addingCartFail();", "", {}},
+    };
+  }
+  std::vector<ProfileAction> screenActions() {
+    return {
+        {"read", {}, "", {}, "", "", "LXExtendedReaderViewController", {}},
+        {"purchase", {}, "", {}, "", "", "LXPurchaseViewController", {}},
+        {"chapter_list", {}, "", {}, "", "", "LXChapterListViewController", {}},
+    };
+  }
+  std::vector<ProfileAction> shelfActions() {
+    auto offShelf = [this] { shelf()->removeItemWithPublicationID(2); };
+    return {
+        {"note", offShelf, "Cancel", {}, "", "", "", onShelf(std::nullopt)},
+        {"note", offShelf, "Download now", {}, "success: Download started", "changeDownloadStatus('pending');", "",
+         onShelf(LXLocalShelfItemStatePending)},
+        {"note",
+         [this] {
+           auto item = shelf()->itemWithPublicationID(2);
+           item->setState(LXLocalShelfItemStateDownloaded);
+           shelf()->updateItem(item);
+         },
+         "", {}, "", "", "LXNotesViewController", {}},
+        {"download", offShelf, "", {}, "", "changeDownloadStatus('pending');", "",
+         onShelf(LXLocalShelfItemStatePending)},
+    };
+  }
+
+  // Taps each action in turn on the profile shown, and checks what came of it.
+  void take(const std::vector<ProfileAction>& actions) {
+    for (const auto& c : actions) {
+      SCOPED_TRACE(c.action + " " + c.alertButton + " " + c.hud);
+      takeOne(c);
+      if (HasFatalFailure()) return;
+    }
+  }
+
+  // Each account action offered the sign-in under its own title first.
+  static void expectSignInOfferedUnder(const char* title) {
+    auto titles = LXSignInOffer::shared()->actionTitles();
+    EXPECT_NE(std::find(titles.begin(), titles.end(), lx_localizedString(title)), titles.end()) << title;
+  }
+
+  static Ref<LXLocalShelfManager> shelf() { return LXAppContext::sharedContext()->shelfManager(); }
+
+ private:
+  std::function<void()> failing(const char* method, const char* path) {
     return [=, this] {
       PublisherServer::ScriptedReply reply;
       reply.method = method;
@@ -301,93 +413,30 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
       reply.body = "{}";
       server->scriptReply(reply);
     };
-  };
+  }
   // The default cart, or one that answers with this error.
-  auto cartAnswering = [](std::optional<std::string> error) {
+  static std::function<void()> cartAnswering(std::optional<std::string> error) {
     return [error] {
       LXNeighbours::Factory failing;
       if (error) failing = [error]() -> Ref<NSObject> { return std::make_shared<FailingCart>(*error); };
       LXNeighbours::registerClass(LXStoreCartManager::kClassName, failing);
     };
-  };
-  auto inCart = [](bool expected) {
+  }
+  static std::function<void()> inCart(bool expected) {
     return [expected] {
       auto items = LXStoreCartManager::shared()->items();
       EXPECT_EQ(std::count(items.begin(), items.end(), 2u), expected ? 1 : 0);
     };
-  };
-  auto onShelf = [&](std::optional<uint64_t> state) {
-    return [&shelf, state] {
-      auto item = shelf->itemWithPublicationID(2);
+  }
+  static std::function<void()> onShelf(std::optional<uint64_t> state) {
+    return [state] {
+      auto item = shelf()->itemWithPublicationID(2);
       ASSERT_EQ(item != nullptr, state.has_value());
       if (item) { EXPECT_EQ(item->state(), *state); }
     };
-  };
-  const std::string kAddToCart = lx_localizedString("LXWorksProfileViewController.status.didAddToCart");
-  const std::string kRemoveFromCart = lx_localizedString("LXWorksProfileViewController.status.didRemoveFromCart");
-  const std::string kRemoval = lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
-  const std::string kKeep = lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.cancellationButtonTitle");
-  // The cart's texts read as texts, never as their keys.
-  EXPECT_NE(kAddToCart, "LXWorksProfileViewController.status.didAddToCart");
-  EXPECT_NE(kRemoval, "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
-  struct Case {
-    std::string action;
-    std::function<void()> setUp;        // before the action, may be empty
-    std::string alertButton;            // "" no confirmation
-    std::vector<std::string> requests;  // every request that changes something, "METHOD path" under /api/v2
-    std::string hud;                    // "" none
-    std::string script;                 // "" none
-    std::string screen;                 // the screen opened, "" none
-    std::function<void()> check;        // after, may be empty
-  } cases[] = {
-      {"subscribe", {}, "", {"PUT /works/2/subscription"}, "success: Subscribe successfully", "subscribeDone()", "", {}},
-      {"subscribe", failing("PUT", "/works/2/subscription"), "", {"PUT /works/2/subscription"},
-       "error: Failed to subscribe", "subscribeFail()", "", {}},
-      {"unsubscribe", {}, "Unsubscribe", {"DELETE /works/2/subscription"}, "success: Unsubscribe successfully",
-       "subscribeDone()", "", {}},
-      {"unsubscribe", failing("DELETE", "/works/2/subscription"), "Unsubscribe", {"DELETE /works/2/subscription"},
-       "error: Failed to unsubscribe", "subscribeFail()", "", {}},
-      {"unsubscribe", {}, "Keep subscription", {}, "", "subscribeFail()", "", {}},
-      {"add_reminder", {}, "", {"PUT /works/2/notifiee"}, "success: Add reminder successfully.", "reminderDone();", "",
-       {}},
-      {"add_reminder", failing("PUT", "/works/2/notifiee"), "", {"PUT /works/2/notifiee"},
-       "error: Failed to add reminder.", "reminderFail();", "", {}},
-      {"remove_reminder", {}, "Remove Reminder", {"DELETE /works/2/notifiee"},
-       "success: Remove reminder successfully.", "reminderDone();", "", {}},
-      {"remove_reminder", failing("DELETE", "/works/2/notifiee"), "Remove Reminder", {"DELETE /works/2/notifiee"},
-       "error: Failed to remove reminder.", "reminderFail();", "", {}},
-      {"remove_reminder", {}, "Keep Reminder", {}, "", "reminderFail();", "", {}},
-      // The cart is the cart manager's: the page's actions reach it, not the server.
-      {"add_to_cart", cartAnswering(std::nullopt), "", {}, "success: " + kAddToCart, "addingCartDone();", "",
-       inCart(true)},
-      {"add_to_cart", cartAnswering("The cart is full."), "", {}, "error: The cart is full.", "addingCartFail();", "",
-       {}},
-      {"add_to_cart", cartAnswering(std::nullopt), "", {}, "success: " + kAddToCart, "addingCartDone();", "",
-       inCart(true)},
-      {"remove_from_cart", cartAnswering(std::nullopt), kRemoval, {}, "success: " + kRemoveFromCart,
-       "addingCartDone();", "", inCart(false)},
-      {"remove_from_cart", cartAnswering("No such item."), kRemoval, {}, "error: No such item.", "addingCartFail();", "",
-       {}},
-      {"remove_from_cart", cartAnswering(std::nullopt), kKeep, {}, "", "addingCartFail();", "", {}},
-      {"read", {}, "", {}, "", "", "LXExtendedReaderViewController", {}},
-      {"purchase", {}, "", {}, "", "", "LXPurchaseViewController", {}},
-      {"chapter_list", {}, "", {}, "", "", "LXChapterListViewController", {}},
-      {"note", offShelf, "Cancel", {}, "", "", "", onShelf(std::nullopt)},
-      {"note", offShelf, "Download now", {}, "success: Download started", "changeDownloadStatus('pending');", "",
-       onShelf(LXLocalShelfItemStatePending)},
-      {"note",
-       [&] {
-         auto item = shelf->itemWithPublicationID(2);
-         item->setState(LXLocalShelfItemStateDownloaded);
-         shelf->updateItem(item);
-       },
-       "", {}, "", "", "LXNotesViewController", {}},
-      {"download", offShelf, "", {}, "", "changeDownloadStatus('pending');", "", onShelf(LXLocalShelfItemStatePending)},
-  };
-  std::set<std::string> seen;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.action + " " + c.alertButton + " " + c.hud);
-    seen.insert(c.action);
+  }
+
+  void takeOne(const ProfileAction& c) {
     // The last confirmation has gone.
     ASSERT_TRUE(pumpMainUntil([&] { return !screen->presentedViewController(); }, kLoadCapSeconds));
     if (c.setUp) c.setUp();
@@ -446,15 +495,49 @@ TEST_F(LXWorksProfileViewControllerTest, EveryActionAsksTheServerAnswersThePageA
     }
     if (c.check) c.check();
   }
+};
+
+TEST_F(LXWorksProfileActionsTest, TheKindsTakeEveryActionOfThePage) {
+  std::set<std::string> seen;
+  for (const auto& kind :
+       {subscriptionActions(), reminderActions(), cartActions(), screenActions(), shelfActions()})
+    for (const auto& c : kind) seen.insert(c.action);
   EXPECT_EQ(seen.size(), 11u) << "every action of the page";
-  offShelf();
+  // The cart's texts read as texts, never as their keys.
+  EXPECT_NE(lx_localizedString("LXWorksProfileViewController.status.didAddToCart"),
+            "LXWorksProfileViewController.status.didAddToCart");
+  EXPECT_NE(lx_localizedString("LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle"),
+            "LXWorksProfileViewController.alert.removeFromCart.removalButtonTitle");
+}
+
+TEST_F(LXWorksProfileActionsTest, SubscribingAsksTheServerAnswersThePageAndShowsItsHUD) {
+  show();
+  take(subscriptionActions());
+  expectSignInOfferedUnder("Subscribe");
+}
+
+TEST_F(LXWorksProfileActionsTest, RemindersAskTheServerAnswerThePageAndShowTheirHUD) {
+  show();
+  take(reminderActions());
+  expectSignInOfferedUnder("Add Reminder");
+}
+
+TEST_F(LXWorksProfileActionsTest, TheCartAnswersThePageAndShowsItsHUDInTheProfilesTheme) {
+  show();
+  take(cartActions());
   // The cart's working overlay took the profile's theme.
   EXPECT_EQ(zk_ownThemeStyle(*_LXSimpleProgressHUDView::sharedHUDView()), ZKThemeStyle(1));
-  // Each account action offered the sign-in under its own title first.
-  auto titles = LXSignInOffer::shared()->actionTitles();
-  for (const char* title : {"Subscribe", "Add Reminder", "LXWorksProfileViewController.action.addToCart"})
-    EXPECT_NE(std::find(titles.begin(), titles.end(), lx_localizedString(title)), titles.end()) << title;
-  LXNeighbours::reset();
+  expectSignInOfferedUnder("LXWorksProfileViewController.action.addToCart");
+}
+
+TEST_F(LXWorksProfileActionsTest, ReadingBuyingAndTheChaptersOpenTheirScreens) {
+  show();
+  take(screenActions());
+}
+
+TEST_F(LXWorksProfileActionsTest, NotesAndDownloadsFollowTheShelf) {
+  show();
+  take(shelfActions());
 }
 
 TEST_F(LXWorksProfileViewControllerTest, TheDownloadButtonAddsPausesAndResumesAndThePageFollows) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cctype>
+#include <string>
+#include <string_view>
+
+// A parameterised test's name from its case's sentence: "a page past the
+// chapter" names APagePastTheChapter, as gtest allows only letters and digits.
+inline std::string testNameOf(std::string_view sentence) {
+  std::string name;
+  bool first = true;
+  for (const char c : sentence) {
+    const auto letter = static_cast<unsigned char>(c);
+    if (std::isalnum(letter)) name += first ? static_cast<char>(std::toupper(letter)) : c;
+    first = letter == ' ';
+  }
+  return name;
+}
