@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "app/LXLevelDB.h"
 #include "platform/dispatch/Clock.h"
 #include "platform/sqlite/SQLiteConnection.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -481,18 +481,6 @@ TEST_F(AppCommandTest, LayerDrawnControlsAnswerToTheirTexts) {
   }
 }
 
-// A case's name from its sentence: "a tap on nothing" names ATapOnNothing.
-std::string caseName(const char* what) {
-  std::string name;
-  bool first = true;
-  for (const char* c = what; *c; ++c) {
-    const auto letter = static_cast<unsigned char>(*c);
-    if (std::isalnum(letter)) name += first ? static_cast<char>(std::toupper(letter)) : *c;
-    first = letter == ' ';
-  }
-  return name;
-}
-
 // Scripts as a hostile user writes them end without a crash, with the line
 // named, and leave no picture behind, in the shots' directory or out of it.
 struct BadScript {
@@ -530,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"a pick with no picker", "photos granted\ncamera ask\npick cancel\n",
                   "line 3: no image picker on screen"},
         BadScript{"a permission of another kind", "photos maybe\n", "line 1: photos granted|denied|ask"}),
-    [](const ::testing::TestParamInfo<BadScript>& info) { return caseName(info.param.what); });
+    [](const ::testing::TestParamInfo<BadScript>& info) { return testNameOf(info.param.what); });
 
 // A device nobody makes and a script that is not there are refused as well.
 TEST_F(AppCommandTest, RefusesBadOptions) {
@@ -1154,7 +1142,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageVerbCase{"a thrown error",
                      "tap 50% 10%\nopen \"qor://p/profile?worksID=2\"\npage \"throw new Error('no luck')\"\n", 1,
                      "line 3: the page's script failed: no luck"}),
-    [](const ::testing::TestParamInfo<PageVerbCase>& info) { return caseName(info.param.what); });
+    [](const ::testing::TestParamInfo<PageVerbCase>& info) { return testNameOf(info.param.what); });
 
 // A script that never ends gives up at the wait's cap and ends the app cleanly.
 // The page loads and answers under the whole allowance first; the cap is

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -13,6 +12,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/graphics/CGImage.h"
+#include "tests/support/ParamName.h"
 #include "tests/support/PictureGolden.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/ServeProcess.h"
@@ -309,17 +309,7 @@ const BadScript kBadScripts[] = {
     {"a setting the panel lacks", "settings sepia\n", "line 1: settings [light|dark|small|medium|large|xlarge]"},
 };
 INSTANTIATE_TEST_SUITE_P(ReadCommand, ReadCommandBadScript, ::testing::ValuesIn(kBadScripts),
-                         [](const auto& info) {
-                           // "a page past the chapter" names APagePastTheChapter.
-                           std::string name;
-                           bool first = true;
-                           for (const char* c = info.param.what; *c; ++c) {
-                             const auto letter = static_cast<unsigned char>(*c);
-                             if (std::isalnum(letter)) name += first ? static_cast<char>(std::toupper(letter)) : *c;
-                             first = letter == ' ';
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return testNameOf(info.param.what); });
 
 TEST(ReadCommand, RefusesBadArguments) {
   TempDir dir;
