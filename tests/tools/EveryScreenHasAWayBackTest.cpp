@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -35,7 +36,7 @@ struct Route {
   const char* screen;
   Leave leave = Leave::kButton;
   bool asksToSignIn = false;  // signed out it asks for the sign-in before anything
-} const kRoutes[] = {
+} constexpr kRoutes[] = {
     {"/welcome/", "welcome", "LXWelcomeViewController", Leave::kItself},
     {"/settings/", "settings", "LXSettingsViewController"},
     {"/notification/", "notification", "LXNotificationListViewController"},
@@ -213,7 +214,7 @@ TEST(EveryScreenHasAWayBack, EveryScreenOfTheListIsRoutedOrSaidToOpenElsewhereAn
 
 // One `qor app` plays a slice of the routes, opened one way in one state.
 struct Slice {
-  const char* name;
+  std::string name;
   bool signedIn;
   const char* host;  // "p" pushes, "modal" presents
   size_t first, count;
@@ -280,31 +281,36 @@ TEST_P(EveryRouteHasAWayBack, OpensByItsAddressAndLeavesByItsOwnButton) {
   }
 }
 
-// Slices small enough for a machine loaded well past its cores: a third of
-// the routes signed in, a sixth signed out (each signs in and out again).
-constexpr size_t kThird = (std::size(kRoutes) + 2) / 3;
-constexpr size_t kSixth = (std::size(kRoutes) + 5) / 6;
+// Slices small enough for a machine loaded well past its cores: four routes
+// signed in, two signed out (each signs in and out again).
+constexpr size_t kSignedInRoutesPerSlice = 4;
+constexpr size_t kSignedOutRoutesPerSlice = 2;
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, EveryRouteHasAWayBack,
-    ::testing::Values(Slice{"SignedInPushed1", true, "p", 0, kThird}, Slice{"SignedInPushed2", true, "p", kThird, kThird},
-                      Slice{"SignedInPushed3", true, "p", 2 * kThird, kThird},
-                      Slice{"SignedInPresented1", true, "modal", 0, kThird},
-                      Slice{"SignedInPresented2", true, "modal", kThird, kThird},
-                      Slice{"SignedInPresented3", true, "modal", 2 * kThird, kThird},
-                      Slice{"SignedOutPushed1", false, "p", 0, kSixth},
-                      Slice{"SignedOutPushed2", false, "p", kSixth, kSixth},
-                      Slice{"SignedOutPushed3", false, "p", 2 * kSixth, kSixth},
-                      Slice{"SignedOutPushed4", false, "p", 3 * kSixth, kSixth},
-                      Slice{"SignedOutPushed5", false, "p", 4 * kSixth, kSixth},
-                      Slice{"SignedOutPushed6", false, "p", 5 * kSixth, kSixth},
-                      Slice{"SignedOutPresented1", false, "modal", 0, kSixth},
-                      Slice{"SignedOutPresented2", false, "modal", kSixth, kSixth},
-                      Slice{"SignedOutPresented3", false, "modal", 2 * kSixth, kSixth},
-                      Slice{"SignedOutPresented4", false, "modal", 3 * kSixth, kSixth},
-                      Slice{"SignedOutPresented5", false, "modal", 4 * kSixth, kSixth},
-                      Slice{"SignedOutPresented6", false, "modal", 5 * kSixth, kSixth}),
-    [](const auto& info) { return std::string(info.param.name); });
+constexpr size_t routeIndex(std::string_view route) {
+  size_t i = 0;
+  while (i < std::size(kRoutes) && kRoutes[i].route != route) ++i;
+  return i;
+}
+// Signed in, the notes are played with the book the reader opened on the shelf.
+static_assert(routeIndex("/reader/") < routeIndex("/notes/") &&
+              routeIndex("/reader/") / kSignedInRoutesPerSlice == routeIndex("/notes/") / kSignedInRoutesPerSlice);
+
+std::vector<Slice> everySlice() {
+  std::vector<Slice> slices;
+  for (const bool signedIn : {true, false}) {
+    const size_t count = signedIn ? kSignedInRoutesPerSlice : kSignedOutRoutesPerSlice;
+    for (const char* host : {"p", "modal"}) {
+      const std::string way =
+          std::string(signedIn ? "SignedIn" : "SignedOut") + (host[0] == 'p' ? "Pushed" : "Presented");
+      for (size_t first = 0; first < std::size(kRoutes); first += count)
+        slices.push_back({way + std::to_string(first / count + 1), signedIn, host, first, count});
+    }
+  }
+  return slices;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, EveryRouteHasAWayBack, ::testing::ValuesIn(everySlice()),
+                         [](const auto& info) { return info.param.name; });
 
 // The screens that do something are left by doing it: a redeemed code, a
 // posted review, erratum and feedback, a paid bill and a picked category each

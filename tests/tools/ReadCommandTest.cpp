@@ -195,27 +195,31 @@ TEST(ReadCommand, OnATabletThreeWordsOfferDefineAndATappedImageOpensTheViewer) {
   EXPECT_NE(run.out.find("define the quay was\n"), std::string::npos) << run.out;
 }
 
-TEST(ReadCommand, TheSettingsPanelOpensFromTheControlCenterAndItsButtonsChangeThemeAndSize) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    TempDir dir;
-    // On the tablet, the page after the picture: shots do not wait for pictures to decode.
-    const bool phone = std::string(profile) == "iphone-4.7";
-    std::ofstream(dir.file("script")) << (phone ? "goto 1 1\n" : "goto 1 2\n")
-                                      << "settings\nshot panel\nsettings dark\nshot dark\nsettings large\nshot large\n";
-    const ReadRun run = readSample(dir, std::string("--device ") + profile + " --script " + dir.file("script"));
-    ASSERT_EQ(run.status, 0) << run.out;
-    expectPictureMatchesGolden(dir.file("shots/panel.png"), std::string("read/settings-") + profile + ".png");
-    if (phone) expectPictureMatchesGolden(dir.file("shots/dark.png"), "read/settings-dark-iphone-4.7.png");
-    // The larger type keeps the reader on the page's first line.
-    if (phone)
-      EXPECT_NE(run.out.find("large chapter 1 page 1 location {\"chapterIndex\":1,\"blockID\":110,"),
-                std::string::npos)
-          << run.out;
-    else
-      EXPECT_NE(run.out.find("large chapter 1 page "), std::string::npos) << run.out;
-  }
+class ReadCommandSettingsPanel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ReadCommandSettingsPanel, OpensFromTheControlCenterAndItsButtonsChangeThemeAndSize) {
+  const std::string profile = GetParam();
+  TempDir dir;
+  // On the tablet, the page after the picture: shots do not wait for pictures to decode.
+  const bool phone = profile == "iphone-4.7";
+  std::ofstream(dir.file("script")) << (phone ? "goto 1 1\n" : "goto 1 2\n")
+                                    << "settings\nshot panel\nsettings dark\nshot dark\nsettings large\nshot large\n";
+  const ReadRun run = readSample(dir, "--device " + profile + " --script " + dir.file("script"));
+  ASSERT_EQ(run.status, 0) << run.out;
+  expectPictureMatchesGolden(dir.file("shots/panel.png"), "read/settings-" + profile + ".png");
+  if (phone) expectPictureMatchesGolden(dir.file("shots/dark.png"), "read/settings-dark-iphone-4.7.png");
+  // The larger type keeps the reader on the page's first line.
+  if (phone)
+    EXPECT_NE(run.out.find("large chapter 1 page 1 location {\"chapterIndex\":1,\"blockID\":110,"), std::string::npos)
+        << run.out;
+  else
+    EXPECT_NE(run.out.find("large chapter 1 page "), std::string::npos) << run.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadCommand, ReadCommandSettingsPanel, ::testing::Values("iphone-4.7", "ipad"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "ipad" ? "tablet" : "phone";
+                         });
 
 // The settings panel is one white at alpha 0.95 from its top edge down: the
 // page's text shows through its first rows, around the brightness track, no

@@ -187,38 +187,44 @@ std::vector<std::string> contentPagesIn(const std::string& dir) {
   return names;
 }
 
-}  // namespace
+// A device in a theme, a test each: on every page of the book the header's
+// line stays in its band, the first line or picture starts below it, and on
+// the measuring page the header begins at the device's inset.
+struct DeviceInTheme {
+  Device device;
+  const char* theme;
+};
+class ReaderPageGeometryOnEachDevice : public ::testing::TestWithParam<DeviceInTheme> {};
 
-// Every page of the book on both devices: the header's line stays in its band,
-// the first line or picture starts below it, and on the measuring page the
-// header begins at the device's inset.
-TEST(ReaderPageGeometry, NoHeaderTouchesTheFirstLineOrAPictureOnEitherDevice) {
+TEST_P(ReaderPageGeometryOnEachDevice, NoHeaderTouchesTheFirstLineOrAPicture) {
   TempDir dir;
   const std::string book = makeMeasuringBook(dir);
-  for (const Device& device : {kPhone, kTablet}) {
-    for (const char* theme : {"light", "dark"}) {
-      SCOPED_TRACE(std::string(device.profile) + " " + theme);
-      const std::string shots = dir.file(std::string("shots-") + device.profile + "-" + theme);
-      std::string out;
-      ASSERT_EQ(readBook(dir.file("home"), book, shots, std::string("--device ") + device.profile + " --theme " + theme,
-                         &out),
-                0)
-          << out;
-      const std::vector<std::string> pages = contentPagesIn(shots);
-      EXPECT_GE(pages.size(), 4u);
-      for (const std::string& name : pages) {
-        std::optional<Page> page = loadPage(shots + "/" + name, device);
-        ASSERT_TRUE(page) << name;
-        std::optional<HeaderClearance> measured = measureHeader(*page, device, name);
-        if (!measured || name != "c02-p000.png") continue;
-        std::optional<int> headerLeft = page->leftmostInk(measured->header.first, measured->header.second);
-        ASSERT_TRUE(headerLeft);
-        EXPECT_LE(std::abs(*headerLeft - page->px(device.headerInset)), page->px(1.5))
-            << "the header stands at the device's inset, whatever the text block's";
-      }
-    }
+  const auto& [device, theme] = GetParam();
+  const std::string shots = dir.file("shots");
+  std::string out;
+  ASSERT_EQ(
+      readBook(dir.file("home"), book, shots, std::string("--device ") + device.profile + " --theme " + theme, &out), 0)
+      << out;
+  const std::vector<std::string> pages = contentPagesIn(shots);
+  EXPECT_GE(pages.size(), 4u);
+  for (const std::string& name : pages) {
+    std::optional<Page> page = loadPage(shots + "/" + name, device);
+    ASSERT_TRUE(page) << name;
+    std::optional<HeaderClearance> measured = measureHeader(*page, device, name);
+    if (!measured || name != "c02-p000.png") continue;
+    std::optional<int> headerLeft = page->leftmostInk(measured->header.first, measured->header.second);
+    ASSERT_TRUE(headerLeft);
+    EXPECT_LE(std::abs(*headerLeft - page->px(device.headerInset)), page->px(1.5))
+        << "the header stands at the device's inset, whatever the text block's";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReaderPageGeometry, ReaderPageGeometryOnEachDevice,
+                         ::testing::Values(DeviceInTheme{kPhone, "light"}, DeviceInTheme{kPhone, "dark"},
+                                           DeviceInTheme{kTablet, "light"}, DeviceInTheme{kTablet, "dark"}),
+                         [](const auto& info) {
+                           return std::string(info.param.device.tablet ? "tablet_" : "phone_") + info.param.theme;
+                         });
 
 // A content size in both themes, a test each: the measuring page clear of its
 // header on both devices, and its line pitch over font size, for the body and
@@ -262,34 +268,50 @@ INSTANTIATE_TEST_SUITE_P(ReaderPageGeometry, ReaderPageGeometryInEachSize,
                          ::testing::Range(size_t{0}, std::size(kSizes)),
                          [](const auto& info) { return std::string(kSizes[info.param]); });
 
-// A phone, then a tablet, in one home: the tablet reads pages of its own size
-// and scale, the very pages it reads in a home of its own; and the phone,
-// coming back, its own again.
-TEST(ReaderPageGeometry, ATabletAfterAPhoneInOneHomeReadsItsOwnPages) {
+// Devices taking turns in one home, the last reading after the others, a
+// test each: the last reads pages of its own size and scale, the very pages it
+// reads in a home of its own.
+struct Turns {
+  const char* name;
+  std::vector<Device> before;
+  Device last;
+};
+class ReaderPageGeometryInOneHome : public ::testing::TestWithParam<Turns> {};
+
+TEST_P(ReaderPageGeometryInOneHome, TheLastDeviceReadsItsOwnPages) {
   TempDir dir;
   const std::string book = makeMeasuringBook(dir);
+  const Turns& turns = GetParam();
+  const std::string device = std::string("--device ") + turns.last.profile;
   std::string out;
-  ASSERT_EQ(readBook(dir.file("fresh-tablet-home"), book, dir.file("fresh-tablet"), "--device ipad", &out), 0) << out;
-  ASSERT_EQ(readBook(dir.file("fresh-phone-home"), book, dir.file("fresh-phone"), "--device iphone-4.7", &out), 0)
-      << out;
-  const struct {
-    const char* profile;
-    const char* fresh;
-  } rounds[] = {{"iphone-4.7", "fresh-phone"}, {"ipad", "fresh-tablet"}, {"iphone-4.7", "fresh-phone"}};
-  int round = 0;
-  for (const auto& r : rounds) {
-    SCOPED_TRACE(std::string(r.profile) + " round " + std::to_string(round));
-    const std::string shots = dir.file("shared-" + std::to_string(round++));
-    ASSERT_EQ(readBook(dir.file("shared-home"), book, shots, std::string("--device ") + r.profile, &out), 0) << out;
-    std::set<std::string> fresh, shared;
-    for (const auto& entry : fs::directory_iterator(dir.file(r.fresh))) fresh.insert(entry.path().filename().string());
-    for (const auto& entry : fs::directory_iterator(shots)) shared.insert(entry.path().filename().string());
-    ASSERT_EQ(shared, fresh) << "the same pages";
-    for (const std::string& name : fresh) {
-      Ref<CGImage> a = CGImage::createWithData(Data::contentsOfFile(shots + "/" + name));
-      Ref<CGImage> b = CGImage::createWithData(Data::contentsOfFile(dir.file(r.fresh) + "/" + name));
-      ASSERT_TRUE(a && b) << name;
-      EXPECT_EQ(largestDifference(*a, *b), 0) << name;
-    }
+  ASSERT_EQ(readBook(dir.file("fresh-home"), book, dir.file("fresh"), device, &out), 0) << out;
+  // The earlier turns leave the home as whole reads do, every chapter laid
+  // out for their device, without a picture of each page.
+  writeTextFile(dir.file("no-pictures"), "");
+  for (const Device& earlier : turns.before)
+    ASSERT_EQ(readBook(dir.file("shared-home"), book, dir.file("earlier"),
+                       std::string("--device ") + earlier.profile + " --script " + dir.file("no-pictures"), &out),
+              0)
+        << out;
+  const std::string shots = dir.file("shared");
+  ASSERT_EQ(readBook(dir.file("shared-home"), book, shots, device, &out), 0) << out;
+  std::set<std::string> fresh, shared;
+  for (const auto& entry : fs::directory_iterator(dir.file("fresh"))) fresh.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(shots)) shared.insert(entry.path().filename().string());
+  ASSERT_EQ(shared, fresh) << "the same pages";
+  for (const std::string& name : fresh) {
+    Ref<CGImage> a = CGImage::createWithData(Data::contentsOfFile(shots + "/" + name));
+    Ref<CGImage> b = CGImage::createWithData(Data::contentsOfFile(dir.file("fresh") + "/" + name));
+    ASSERT_TRUE(a && b) << name;
+    EXPECT_EQ(largestDifference(*a, *b), 0) << name;
   }
 }
+
+// A phone, then a tablet, in one home; and the phone coming back.
+INSTANTIATE_TEST_SUITE_P(ReaderPageGeometry, ReaderPageGeometryInOneHome,
+                         ::testing::Values(Turns{"phone_first", {}, kPhone},
+                                           Turns{"tablet_after_phone", {kPhone}, kTablet},
+                                           Turns{"phone_after_phone_and_tablet", {kPhone, kTablet}, kPhone}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -79,8 +79,18 @@ class ReadmeCommands : public ::testing::Test {
   std::vector<CommandRow> rows_;
 };
 
-TEST_F(ReadmeCommands, EveryRowRunsWithHelpAndNamesOnlyOptionsTheCommandTakes) {
-  for (const CommandRow& row : rows_) {
+// A process a row adds up over the table: a sixth of the rows, in the order
+// they stand, a test each.
+constexpr size_t kRowSlices = 6;
+
+class ReadmeCommandRows : public ReadmeCommands, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ReadmeCommandRows, EveryRowRunsWithHelpAndNamesOnlyOptionsTheCommandTakes) {
+  ASSERT_GE(rows_.size(), kRowSlices);
+  const size_t first = GetParam() * rows_.size() / kRowSlices;
+  const size_t end = (GetParam() + 1) * rows_.size() / kRowSlices;
+  for (size_t i = first; i < end; ++i) {
+    const CommandRow& row = rows_[i];
     int status = -1;
     const std::string output = runQor("'" + row.name + "' --help", &status);
     EXPECT_EQ(status, 0) << row.synopsis << "\n" << output;
@@ -93,6 +103,11 @@ TEST_F(ReadmeCommands, EveryRowRunsWithHelpAndNamesOnlyOptionsTheCommandTakes) {
           << usageLine;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadmeCommands, ReadmeCommandRows, ::testing::Range(size_t{0}, kRowSlices),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           return "sixth" + std::to_string(info.param + 1);
+                         });
 
 TEST_F(ReadmeCommands, EverySubcommandHasARowAndEveryRowASubcommand) {
   std::string help;

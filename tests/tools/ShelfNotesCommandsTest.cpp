@@ -63,6 +63,13 @@ class ShelfNotesCommandsTest : public ::testing::Test {
       fs::copy_file(entry.path(), works + "/" + entry.path().filename().string());
   }
 
+  // Signed in, with the sample on the shelf.
+  void shelveSample() {
+    login();
+    installSample();
+    qor("shelf add 42");
+  }
+
   // Standard output alone; the status is checked, standard error kept in `errors`.
   std::string qor(const std::string& arguments, int expectedStatus = 0) {
     std::string out;
@@ -104,10 +111,10 @@ TEST_F(ShelfNotesCommandsTest, ShelfChangesAreSeenByTheNextProcess) {
   EXPECT_EQ(serve->stop(), 0);
 }
 
+// The notes are a story told in scenes, each a test from a home its commands
+// prepare: written, erased and unbookmarked, unnoted, and a bookmark revived.
 TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
-  login();
-  installSample();
-  qor("shelf add 42");
+  shelveSample();
   EXPECT_EQ(qor("notes 42"), "");
   EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
   EXPECT_EQ(qor("notes 42 underline 1001 111 10 111 20"), "underline 1001 111 10 111 20\n");
@@ -120,7 +127,14 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
             "underline 1001 111 10 111 30: came in before dawn, \n"
             "note 1001 112 0 112 10: The harbour\n"
             "  kept in a ledger\n");
+  EXPECT_EQ(serve->stop(), 0);
+}
 
+TEST_F(ShelfNotesCommandsTest, ErasedUnderliningAndARemovedBookmarkAreStoredAcrossProcesses) {
+  shelveSample();
+  qor("notes 42 bookmark 1001 111 5");
+  qor("notes 42 underline 1001 111 10 111 30");
+  qor("notes 42 note 1001 112 0 112 10 'kept in a ledger'");
   EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20"), "erased the underlining\n");
   EXPECT_EQ(qor("notes 42 erase 1001 111 15 111 20", 1), "");
   EXPECT_TRUE(listingHas(errors, "qor notes: nothing was underlined there")) << errors;
@@ -133,6 +147,14 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
             "underline 1001 111 21 111 30: ore dawn, \n"
             "note 1001 112 0 112 10: The harbour\n"
             "  kept in a ledger\n");
+  EXPECT_EQ(serve->stop(), 0);
+}
+
+TEST_F(ShelfNotesCommandsTest, ARemovedNoteIsStoredAcrossProcesses) {
+  shelveSample();
+  qor("notes 42 underline 1001 111 10 111 14");
+  qor("notes 42 underline 1001 111 21 111 30");
+  qor("notes 42 note 1001 112 0 112 10 'kept in a ledger'");
   qor("notes 42 unnote 1001 112 0 112 9", 1);
   EXPECT_TRUE(listingHas(errors, "qor notes: no note of that passage")) << errors;
   EXPECT_EQ(qor("notes 42 unnote 1001 112 0 112 10"), "removed the note\n");
@@ -140,7 +162,13 @@ TEST_F(ShelfNotesCommandsTest, NotesAreStoredAcrossProcesses) {
   EXPECT_EQ(qor("notes 42"),
             "underline 1001 111 10 111 14: came \n"
             "underline 1001 111 21 111 30: ore dawn, \n");
-  // A bookmark again at the same place is the deleted one revived.
+  EXPECT_EQ(serve->stop(), 0);
+}
+
+TEST_F(ShelfNotesCommandsTest, ABookmarkAgainAtTheSamePlaceIsTheRemovedOneRevived) {
+  shelveSample();
+  qor("notes 42 bookmark 1001 111 5");
+  qor("notes 42 unbookmark 1001 111 5");
   EXPECT_EQ(qor("notes 42 bookmark 1001 111 5"), "bookmark 1001 111 5\n");
   std::string tables = qor("db " + userHome() + "/db.sqlite");
   EXPECT_TRUE(listingHas(tables, "LXBookmark: 1\n")) << tables;
@@ -199,9 +227,7 @@ TEST_F(ShelfNotesCommandsTest, ClearErrors) {
 }
 
 TEST_F(ShelfNotesCommandsTest, SignOutLeavesNoDatabaseAWithdrawnSignInKeepsIt) {
-  login();
-  installSample();
-  qor("shelf add 42");
+  shelveSample();
   qor("logout");
   EXPECT_FALSE(fs::exists(userHome()));
   qor("shelf", 1);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/sqlite/DBDatabase.h"
@@ -86,35 +87,50 @@ TEST(SyncCommandTest, RefreshedSkippedAndFailedWorksAreCountedApart) {
 
 // Two devices of one user are two homes; every command is its own process. What
 // one device writes reaches the other through `qor sync`.
-TEST(SyncCommandTest, NotesTravelBetweenTwoDevices) {
-  ScopedAppHome home;
-  TempDir deviceA, deviceB, dir;
-  ServeProcess serve({"--port", "0"});
-  std::string url = startedServerURL(serve);
-  ASSERT_FALSE(url.empty()) << serve.text();
-  ScopedEnvironmentVariable target("QOR_SERVER", url.c_str());
-  writeTextFile(dir.file("password"), "fixture-pass-1\n");
+class SyncBetweenTwoDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    url = startedServerURL(serve);
+    ASSERT_FALSE(url.empty()) << serve.text();
+    target = std::make_unique<ScopedEnvironmentVariable>("QOR_SERVER", url.c_str());
+    writeTextFile(dir.file("password"), "fixture-pass-1\n");
+  }
+
   // Standard output alone.
-  auto qor = [&](const TempDir& device, const std::string& arguments) {
+  std::string qor(const TempDir& device, const std::string& arguments) {
     ScopedEnvironmentVariable appHome("APP_HOME", device.path().c_str());
     std::string out;
     int status = runCommand(qorExecutable() + " " + arguments + " 2> " + dir.file("stderr"), &out);
     EXPECT_EQ(status, 0) << arguments << "\n" << out << readTextFile(dir.file("stderr"));
     return out;
-  };
+  }
+
+  // Signed in, with the sample book on the shelf.
+  void signInWithTheSample(const TempDir& device) {
+    qor(device, "login --user reader --password-stdin < " + dir.file("password"));
+    qor(device, "download 1");
+  }
+
   // A works refreshed within the last minute is not fetched again: the device's
   // last refresh is made two minutes older, as if that time had passed.
-  auto later = [&](const TempDir& device) {
+  void later(const TempDir& device) {
     DBDatabase database;
     ASSERT_TRUE(database.open(device.path() + "/Documents/users/1001/db.sqlite",
                               [](SQLiteConnection&, int32_t&) { return true; }));
     for (const char* table : {"LXBookmarkSyncStats", "LXAnnotationSyncStats"})
       database.executeUpdate(std::string("UPDATE ") + table + " SET refreshTime = refreshTime - 120");
     database.close();
-  };
+  }
 
-  qor(deviceA, "login --user reader --password-stdin < " + dir.file("password"));
-  qor(deviceA, "download 1");  // the sample book, on the shelf
+  ScopedAppHome home;
+  TempDir deviceA, deviceB, dir;
+  ServeProcess serve{{"--port", "0"}};
+  std::string url;
+  std::unique_ptr<ScopedEnvironmentVariable> target;
+};
+
+TEST_F(SyncBetweenTwoDevices, NotesWrittenOnOneReachTheOther) {
+  signInWithTheSample(deviceA);
   qor(deviceA, "notes 1 bookmark 1001 111 5");
   qor(deviceA, "notes 1 underline 1001 111 10 111 30");
   qor(deviceA, "notes 1 note 1001 112 0 112 10 'kept in a ledger'");
@@ -123,13 +139,23 @@ TEST(SyncCommandTest, NotesTravelBetweenTwoDevices) {
   EXPECT_TRUE(containsText(all, "bookmark 1001 111 5: ")) << all;
   EXPECT_TRUE(containsText(all, "  kept in a ledger\n")) << all;
 
-  qor(deviceB, "login --user reader --password-stdin < " + dir.file("password"));
-  qor(deviceB, "download 1");
+  signInWithTheSample(deviceB);
   later(deviceB);
   qor(deviceB, "sync");
   EXPECT_EQ(qor(deviceB, "notes 1"), all);
+  EXPECT_EQ(serve.stop(), 0);
+}
 
-  // A removal on B reaches A; the rest stays on both.
+// A removal on B reaches A; the rest stays on both.
+TEST_F(SyncBetweenTwoDevices, ARemovalOnOneReachesTheOtherAndTheRestStaysOnBoth) {
+  signInWithTheSample(deviceA);
+  qor(deviceA, "notes 1 bookmark 1001 111 5");
+  qor(deviceA, "notes 1 underline 1001 111 10 111 30");
+  qor(deviceA, "sync");
+  signInWithTheSample(deviceB);
+  later(deviceB);
+  qor(deviceB, "sync");
+
   qor(deviceB, "notes 1 unbookmark 1001 111 5");
   EXPECT_TRUE(containsText(qor(deviceB, "sync"), "unsynced 0\n"));
   later(deviceA);
