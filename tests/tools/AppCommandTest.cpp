@@ -118,62 +118,65 @@ class AppCommandTest : public ::testing::Test {
   TempDir dir, shots;
 };
 
-// The tour of scripts/run: the shelf, the sample book opened by its title under
-// the first reading's introduction, a page turned, and back to the shelf, on a
-// phone and a tablet.
-TEST_F(AppCommandTest, TourReadsTheDownloadedBookAndComesBackToTheShelf) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    TempDir pictures;
-    const AppRun run = playOnTheDownloadedBook(profile, "app-tour.txt", pictures);
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(picturesIn(pictures.path()),
-              (std::set<std::string>{"shelf.png", "introduction.png", "reader.png", "page.png", "back.png"}));
-    // The tab by its title, the book by its title, the chrome's close button by its label.
-    EXPECT_NE(run.out.find("tap \"Local\": "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("tap \"The Harbour and the Garden\": LXShelfItemCell "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("tap \"Close\": "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("wait 3: quiet"), std::string::npos) << run.out;
-    // A tour of scripts/run says nothing at warning level or worse.
-    EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
-    for (const char* shot : {"shelf", "introduction", "reader", "page", "back"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
-  }
+std::string phoneOrTablet(const ::testing::TestParamInfo<const char*>& info) {
+  return std::string(info.param) == "ipad" ? "tablet" : "phone";
 }
 
-// The help desk from the settings screen, on a phone and a tablet: the thread
-// list, the unread thread (marked read once), its third image and a swipe back
-// to the second; a reply with one picture, which reloads the thread; a new
-// feedback with a phone number and three pictures over Wi-Fi, at most three
-// uploads at a time and then one post naming them in the order picked, and
-// the list with the new thread.
-TEST_F(AppCommandTest, TheHelpDeskListsThreadsOpensOneAndItsImages) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    // A server and a home of its own, so that the thread comes unread on each device.
-    TempDir pictures, log;
-    ServedHome home{{"--request-log", log.file("requests.log")}};
-    ASSERT_TRUE(home.started());
-    AppRun run;
+// A tour on a phone and a tablet: a test for each, as each plays a long tour.
+class AppCommandOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {};
+
+using TourOnDevice = AppCommandOnDevice;
+using ShareSheetOnDevice = AppCommandOnDevice;
+using ReadersNotesOnDevice = AppCommandOnDevice;
+
+// The tour of scripts/run: the shelf, the sample book opened by its title under
+// the first reading's introduction, a page turned, and back to the shelf.
+TEST_P(TourOnDevice, ReadsTheDownloadedBookAndComesBackToTheShelf) {
+  const char* profile = GetParam();
+  TempDir pictures;
+  const AppRun run = playOnTheDownloadedBook(profile, "app-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(picturesIn(pictures.path()),
+            (std::set<std::string>{"shelf.png", "introduction.png", "reader.png", "page.png", "back.png"}));
+  // The tab by its title, the book by its title, the chrome's close button by its label.
+  EXPECT_NE(run.out.find("tap \"Local\": "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tap \"The Harbour and the Garden\": LXShelfItemCell "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tap \"Close\": "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("wait 3: quiet"), std::string::npos) << run.out;
+  // A tour of scripts/run says nothing at warning level or worse.
+  EXPECT_EQ(warningLines(run.out), std::vector<std::string>{});
+  for (const char* shot : {"shelf", "introduction", "reader", "page", "back"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, TourOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
+
+// The help desk from the settings screen, on a phone and a tablet, a scene of
+// tests/fixtures/app/feedback.txt a test, each against a server and in a home
+// of its own, so that the thread comes unread.
+class HelpDeskOnDevice : public AppCommandTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Plays the scene signed in, then reads the server's request log.
+  void play(const std::string& scene) {
+    ASSERT_TRUE(home.started()) << home.serve().text();
     run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
     ASSERT_EQ(run.status, 0) << run.out;
+    const std::string script = tourScene("/tests/fixtures/app/feedback.txt", scene, scripts);
+    ASSERT_FALSE(script.empty()) << "no scene " << scene;
     // From the source folder, where the script's pictures are.
-    run.status = runCommand("cd " + sourceDir() + " && " + qorExecutable() + " app --device " + profile +
-                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " +
-                                sourceDir() + "/tests/fixtures/app/feedback.txt 2>&1",
+    run.status = runCommand("cd " + sourceDir() + " && " + qorExecutable() + " app --device " + GetParam() +
+                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " + script +
+                                " 2>&1",
                             &run.out, true);
     ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("tap 254 367: UIImageView"), std::string::npos) << run.out;
-    for (const char* shot : {"feedback-list", "feedback-thread", "feedback-viewer", "feedback-swipe", "feedback-compose"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
-    // What was posted shows today's time: those shots are only looked for.
-    for (const char* shot : {"feedback-replied", "feedback-posted"})
-      EXPECT_TRUE(fs::exists(pictures.file(std::string(shot) + ".png"))) << shot;
-    std::vector<std::string> paths;
-    // Each upload's line: "… upload N in flight M peak P id ID WxH …".
-    std::vector<std::string> uploadIDs, uploadShapes, posts;
+    ASSERT_NO_FATAL_FAILURE(readRequests());
+  }
+
+  // The paths asked for, the uploads (at most three at a time) with their
+  // ids and shapes, and the posts. Each upload's line: "… upload N in flight
+  // M peak P id ID WxH …".
+  void readRequests() {
     std::ifstream requests(log.file("requests.log"));
     for (std::string line; std::getline(requests, line);) {
       std::istringstream words(line);
@@ -198,62 +201,105 @@ TEST_F(AppCommandTest, TheHelpDeskListsThreadsOpensOneAndItsImages) {
         posts.push_back(line);
       }
     }
-    EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng"));
-    EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng/93/followups"));
-    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/api/v2/feedback_ng/93/read"), 1);
-    EXPECT_TRUE(contains(paths, "/static/feedback-3.png"));
-    // The reply's one picture, then the new feedback's three, each posted once with its ids in the order picked.
-    ASSERT_EQ(uploadIDs.size(), 4u);
-    ASSERT_EQ(posts.size(), 2u);
-    auto idOf = [&](const std::string& shape, size_t from) {
-      for (size_t i = from; i < uploadShapes.size(); ++i)
-        if (uploadShapes[i] == shape) return uploadIDs[i];
-      return std::string("none");
-    };
-    EXPECT_NE(posts[0].find("/api/v2/feedback_ng/93/followups"), std::string::npos) << posts[0];
-    EXPECT_NE(posts[0].find("[" + uploadIDs[0] + "]"), std::string::npos) << posts[0];
-    EXPECT_EQ(uploadShapes[0], "square");
-    EXPECT_NE(posts[1].find("[" + idOf("tall", 1) + "," + idOf("wide", 1) + "," + idOf("square", 1) + "]"),
-              std::string::npos)
-        << posts[1];
-    EXPECT_NE(posts[1].find("13800138000"), std::string::npos) << posts[1];
   }
+
+  // The id of the first upload of `shape`.
+  std::string idOf(const std::string& shape) const {
+    for (size_t i = 0; i < uploadShapes.size(); ++i)
+      if (uploadShapes[i] == shape) return uploadIDs[i];
+    return "none";
+  }
+
+  void expectGoldens(std::initializer_list<const char*> shots) const {
+    for (const char* shot : shots)
+      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                                 std::string("app/") + shot + "-" + GetParam() + ".png");
+  }
+
+  TempDir pictures, log, scripts;
+  ServedHome home{{"--request-log", log.file("requests.log")}};
+  AppRun run;
+  std::vector<std::string> paths, uploadIDs, uploadShapes, posts;
+};
+
+// The thread list, the unread thread (marked read once), its third image and
+// a swipe back to the second.
+TEST_P(HelpDeskOnDevice, ListsThreadsOpensOneAndItsImages) {
+  ASSERT_NO_FATAL_FAILURE(play("thread"));
+  EXPECT_NE(run.out.find("tap 254 367: UIImageView"), std::string::npos) << run.out;
+  expectGoldens({"feedback-list", "feedback-thread", "feedback-viewer", "feedback-swipe"});
+  EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng"));
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/api/v2/feedback_ng/93/read"), 1);
+  EXPECT_TRUE(contains(paths, "/static/feedback-3.png"));
 }
+
+// A reply with one picture, posted once with its id, which reloads the thread
+// without marking it read again.
+TEST_P(HelpDeskOnDevice, RepliesWithAPictureAndReloadsTheThread) {
+  ASSERT_NO_FATAL_FAILURE(play("reply"));
+  // What was posted shows today's time: the shot is only looked for.
+  EXPECT_TRUE(fs::exists(pictures.file("feedback-replied.png")));
+  EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng/93/followups"));
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), "/api/v2/feedback_ng/93/read"), 1);
+  ASSERT_EQ(uploadIDs.size(), 1u);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].find("/api/v2/feedback_ng/93/followups"), std::string::npos) << posts[0];
+  EXPECT_NE(posts[0].find("[" + uploadIDs[0] + "]"), std::string::npos) << posts[0];
+  EXPECT_EQ(uploadShapes[0], "square");
+}
+
+// A new feedback with a phone number and three pictures over Wi-Fi: at most
+// three uploads at a time, then one post naming them in the order picked, and
+// the list with the new thread.
+TEST_P(HelpDeskOnDevice, PostsANewFeedbackWithThreePictures) {
+  ASSERT_NO_FATAL_FAILURE(play("new"));
+  expectGoldens({"feedback-compose"});
+  // What was posted shows today's time: the shot is only looked for.
+  EXPECT_TRUE(fs::exists(pictures.file("feedback-posted.png")));
+  EXPECT_TRUE(contains(paths, "/api/v2/feedback_ng"));
+  ASSERT_EQ(uploadIDs.size(), 3u);
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_NE(posts[0].find("[" + idOf("tall") + "," + idOf("wide") + "," + idOf("square") + "]"), std::string::npos)
+      << posts[0];
+  EXPECT_NE(posts[0].find("13800138000"), std::string::npos) << posts[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, HelpDeskOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The reader's share sheet: a heading selected, the menu's "Share" opens the
 // sheet over the reader with the passage's activities, and its cancel button
 // (a phone) or a tap outside its popover (a tablet) closes it.
-TEST_F(AppCommandTest, TheSelectionMenusShareOpensTheShareSheetAndCancelClosesIt) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    TempDir pictures;
-    const AppRun run = playOnTheDownloadedBook(profile, "share-tour.txt", pictures);
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("tap \"Share\": _LXReaderSelectionMenuItemRecommendButton "), std::string::npos) << run.out;
-    for (const char* shot : {"share", "share-cancelled"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
-  }
+TEST_P(ShareSheetOnDevice, TheSelectionMenusShareOpensItAndCancelClosesIt) {
+  const char* profile = GetParam();
+  TempDir pictures;
+  const AppRun run = playOnTheDownloadedBook(profile, "share-tour.txt", pictures);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("tap \"Share\": _LXReaderSelectionMenuItemRecommendButton "), std::string::npos) << run.out;
+  for (const char* shot : {"share", "share-cancelled"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
 }
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ShareSheetOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // The notes screen from the reader's control center: a pulled bookmark and an
 // underline listed on their tabs, no annotations, and the underline's row
 // taking the reader back to its page.
-TEST_F(AppCommandTest, TheReadersNotesListWhatWasMarkedAndTakeTheReaderBack) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    TempDir pictures;
-    // The lists show the day the notes were made: a day of the app's own.
-    const AppRun run = playOnTheDownloadedBook(profile, "notes.txt", pictures, "tests/fixtures/app/", false,
-                                               "--date 2016-05-01T12:00:00+0000");
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_NE(run.out.find("pull: bookmarked"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("tap \"Notes\": "), std::string::npos) << run.out;
-    for (const char* shot : {"notes-bookmarks", "notes-underlines", "notes-annotations", "notes-picked"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
-  }
+TEST_P(ReadersNotesOnDevice, ListWhatWasMarkedAndTakeTheReaderBack) {
+  const char* profile = GetParam();
+  TempDir pictures;
+  // The lists show the day the notes were made: a day of the app's own.
+  const AppRun run = playOnTheDownloadedBook(profile, "notes.txt", pictures, "tests/fixtures/app/", false,
+                                             "--date 2016-05-01T12:00:00+0000");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("pull: bookmarked"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("tap \"Notes\": "), std::string::npos) << run.out;
+  for (const char* shot : {"notes-bookmarks", "notes-underlines", "notes-annotations", "notes-picked"})
+    expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
+                               std::string("app/") + shot + "-" + profile + ".png");
 }
+
+INSTANTIATE_TEST_SUITE_P(AppCommandTest, ReadersNotesOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // A note written on a passage, read on its card, made private, edited through
 // the sheet and deleted, all from the card's own page, on a phone and a tablet:
@@ -398,32 +444,49 @@ TEST_F(AppCommandTest, ADownloadHeldByTheServerShowsItsPercentageOnTheShelfCell)
   expectPictureMatchesGolden(shots.file("held.png"), "app/shelf-held-iphone-4.7.png");
 }
 
-// The settings screen's What's New opens its page in the in-app browser, and
-// the about screen shows the template package's version and the
-// acknowledgements, on a phone and a tablet.
-TEST(AppAboutCommandTest, WhatsNewShowsItsPageAndAboutTheTemplatesVersionAndAcknowledgements) {
-  for (const char* profile : {"iphone-4.7", "ipad"}) {
-    SCOPED_TRACE(profile);
-    ServedHome home;
+// The settings screen's What's New and about screen on a phone and a tablet, a
+// scene of tests/fixtures/app/about.txt a test, each signed in against a server
+// of its own.
+class AboutOnDevice : public ::testing::TestWithParam<const char*> {
+ protected:
+  // Plays the scene under an X server of its own, as web pages need.
+  void play(const std::string& scene) {
     ASSERT_TRUE(home.started()) << home.serve().text();
-    int status = -1;
-    std::string out = runQor("login --user reader --password-stdin < " + home.password(), &status);
-    ASSERT_EQ(status, 0) << out;
-    TempDir pictures;
-    AppRun run;
-    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + profile +
-                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " +
-                                sourceDir() + "/tests/fixtures/app/about.txt 2>&1",
+    run.out = runQor("login --user reader --password-stdin < " + home.password(), &run.status);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string script = tourScene("/tests/fixtures/app/about.txt", scene, scripts);
+    ASSERT_FALSE(script.empty()) << "no scene " << scene;
+    run.status = runCommand(sourceDir() + "/scripts/with-display " + qorExecutable() + " app --device " + GetParam() +
+                                " --shots " + pictures.path() + " --launch-url qor://p/settings/ --script " + script +
+                                " 2>&1",
                             &run.out, true);
     ASSERT_EQ(run.status, 0) << run.out;
-    for (const char* answer : {"page: \"What's New\"", "tap \"Back\": LXScreenImageButton", "expect \"Templates 1\"",
-                               "page: \"Acknowledgements\""})
-      EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
-    for (const char* shot : {"whats-new", "about"})
-      expectPictureMatchesGolden(pictures.file(std::string(shot) + ".png"),
-                                 std::string("app/") + shot + "-" + profile + ".png");
   }
+
+  void expectAnswers(std::initializer_list<const char*> answers) const {
+    for (const char* answer : answers) EXPECT_NE(run.out.find(answer), std::string::npos) << answer << "\n" << run.out;
+  }
+
+  ServedHome home;
+  TempDir pictures, scripts;
+  AppRun run;
+};
+
+// What's New opens its page in the in-app browser, and its Back button leaves it.
+TEST_P(AboutOnDevice, WhatsNewShowsItsPage) {
+  ASSERT_NO_FATAL_FAILURE(play("whats-new"));
+  expectAnswers({"page: \"What's New\"", "tap \"Back\": LXScreenImageButton"});
+  expectPictureMatchesGolden(pictures.file("whats-new.png"), std::string("app/whats-new-") + GetParam() + ".png");
 }
+
+// The about screen shows the template package's version and the acknowledgements.
+TEST_P(AboutOnDevice, AboutShowsTheTemplatesVersionAndAcknowledgements) {
+  ASSERT_NO_FATAL_FAILURE(play("about"));
+  expectAnswers({"expect \"Templates 1\"", "page: \"Acknowledgements\""});
+  expectPictureMatchesGolden(pictures.file("about.png"), std::string("app/about-") + GetParam() + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(AppAboutCommandTest, AboutOnDevice, ::testing::Values("iphone-4.7", "ipad"), phoneOrTablet);
 
 // A shelf of ten thousand books opens, scrolls to its last row and back, and
 // only the cells in view (and a few waiting for reuse) exist.
